@@ -165,8 +165,21 @@ bool header_has(std::string_view cell, const HeaderWord& word) {
   return false;
 }
 
+// A bank's own export may run a heading's words together ("RunningBalance",
+// "ValueDate"): a small letter followed by a capital starts a new word.
+std::string joined_words_apart(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool capital = text[i] >= 'A' && text[i] <= 'Z';
+    if (capital && i > 0 && text[i - 1] >= 'a' && text[i - 1] <= 'z') out += ' ';
+    out += text[i];
+  }
+  return out;
+}
+
 const HeaderWord* header_word(std::string_view raw) {
-  const std::string cell = lower_text(squeeze_spaces(raw));
+  const std::string cell = lower_text(joined_words_apart(squeeze_spaces(raw)));
   if (cell.empty() || cell.size() > 60) return nullptr;
   for (const HeaderWord& word : kHeaderWords) {
     if (header_has(cell, word)) return &word;

@@ -3,13 +3,13 @@
 // a draft invoice and issued; a monthly repeating invoice run for the months that have
 // come; a credit note against a paid invoice leaving the customer credit, used on
 // another invoice; and the customer's statement over the quarter, saved as PDF and
-// CSV; and a repeating invoice due today made by the book as it opens, once however
-// often it is reloaded that day, and the next one when the window comes back into
-// view a week on. Screenshots go to
+// CSV; and a repeating invoice due today made by the book as the program starts, once
+// however often the page is reloaded or navigated that day, and the next one when the
+// window comes back into view a week on. Screenshots go to
 // build/web-screenshots/sales-quote-repeating-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-quote-repeating-road");
@@ -29,7 +29,7 @@ async function oneLine(form, description, quantity, price) {
 
 test("quote to invoice, a repeating invoice run, a credit note leaving credit, the quarter's statement", async () => {
   let baraka;
-  const { page, call } = await pageOnSetUpBook(harness, "/invoices?tab=quotes", {
+  const { page, call, businessId } = await pageOnSetUpBook(harness, "/invoices?tab=quotes", {
     viewport: { width: 1280, height: 900 },
     prepare: async (engine) => {
       await engine("setBusinessProfile", [{ vatRegistered: true }]);
@@ -180,38 +180,43 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   assert.deepEqual(await call("listRecurring"), []);
   assert.equal((await call("listInvoices", [{}])).filter((invoice) => rents.some((rent) => rent.id === invoice.id)).length, 3);
 
-  // A repeating invoice due today is made by the book itself when it opens, once: a reload
-  // the same day runs again and makes nothing more.
+  // A repeating invoice due today is made by the book itself when the program starts, once:
+  // a reload the same day asks for no run at all.
   const water = await call("saveRecurring", [
     { name: "Water delivery", contactId: baraka.id, lines: [{ description: "Water, 20 L", quantity: 4, unitPrice: 30_000, taxRateBps: 1600 }], frequency: "weekly", startDate: "2026-06-10", dueDays: 7, autoIssue: true },
   ]);
   const runs = () => harness.host.calls.filter((entry) => entry.command === "db_request" && entry.args?.method === "runRecurring").length;
+  // This window's page has run the day already: a navigation to another address runs nothing.
   const runsBefore = runs();
-  await page.setViewportSize({ width: 1280, height: 900 });
   await page.goto("/");
-  const madeToast = page.getByRole("region", { name: "Notifications" }).getByText("1 invoice made");
+  await page.locator("[data-lens]").waitFor({ timeout: 20_000 });
+  await page.waitForTimeout(2_500);
+  assert.equal(runs(), runsBefore, "a navigation the same day asks for no run");
+  const started = await harness.openPage("/", { business: businessId, viewport: { width: 1280, height: 900 } });
+  const madeToast = started.getByRole("region", { name: "Notifications" }).getByText("1 invoice made");
   await madeToast.waitFor({ timeout: 20_000 });
   assert.equal(runs(), runsBefore + 1);
-  await shot(page, "repeating-made-at-start");
-  await page.getByRole("region", { name: "Notifications" }).getByRole("button", { name: "Open invoices" }).click();
-  await page.waitForURL((url) => url.pathname.startsWith("/invoices") && url.searchParams.get("tab") === "unpaid", { timeout: 20_000 });
+  await shot(started, "repeating-made-at-start");
+  await started.getByRole("region", { name: "Notifications" }).getByRole("button", { name: "Open invoices" }).click();
+  await started.waitForURL((url) => url.pathname.startsWith("/invoices") && url.searchParams.get("tab") === "unpaid", { timeout: 20_000 });
   const madeForWater = async () => (await call("listInvoices", [{}])).filter((invoice) => invoice.recurringId === water.id);
   const [waterInvoice] = await madeForWater();
   assert.deepEqual([waterInvoice.issueDate, waterInvoice.status, waterInvoice.total], ["2026-06-10", "issued", 139_200]);
-  await page.getByRole("table", { name: "Invoices" }).getByText(waterInvoice.number).waitFor();
-  await page.reload();
-  await page.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
-  await waitUntil(() => runs() === runsBefore + 2, 20_000);
-  // The engine answers the page's run before this call, which queues behind it.
+  await started.getByRole("table", { name: "Invoices" }).getByText(waterInvoice.number).waitFor();
+  await started.reload();
+  await started.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
+  // Past the runner's start: nothing was asked, and nothing more made.
+  await started.waitForTimeout(2_500);
+  assert.equal(runs(), runsBefore + 1, "the reload asks for no second run");
   assert.equal((await madeForWater()).length, 1, "the reload made no second invoice");
   assert.equal((await call("listRecurring")).find((row) => row.id === water.id).nextDate, "2026-06-17");
-  await page.waitForTimeout(500);
-  assert.equal(await madeToast.count(), 0, "a run that made nothing tells nothing");
+  await started.waitForTimeout(500);
+  assert.equal(await madeToast.count(), 0, "the reload tells nothing");
 
   // A week on, the window left open comes back into view: the next week's water is made.
   await harness.setClock("2026-06-17T07:00:00Z");
-  await page.evaluate(() => globalThis.document.dispatchEvent(new Event("visibilitychange")));
+  await started.evaluate(() => globalThis.document.dispatchEvent(new Event("visibilitychange")));
   await madeToast.waitFor({ timeout: 20_000 });
   assert.deepEqual((await madeForWater()).map((invoice) => invoice.issueDate).sort(), ["2026-06-10", "2026-06-17"]);
-  assert.deepEqual(page.problems, []);
+  assert.deepEqual([...page.problems, ...started.problems], []);
 });

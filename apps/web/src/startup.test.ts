@@ -31,6 +31,18 @@ describe("entry module", () => {
     expect(performance.getEntriesByName("tavoro:entry")).not.toHaveLength(0);
   });
 
+  it("waits for the boot page to be parsed before it reports the paint or loads the main module", async () => {
+    const parsing = vi.spyOn(document, "readyState", "get").mockReturnValue("loading");
+    const loadMain = vi.fn(async () => void calls.push("main"));
+    const entry = runEntry({ loadMain, reload: vi.fn(), startEarly: () => calls.push("early") });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(calls).toEqual([]);
+    parsing.mockRestore();
+    document.dispatchEvent(new Event("DOMContentLoaded"));
+    await entry;
+    expect(calls).toEqual(["first_paint", "early", "main"]);
+  });
+
   it("reloads exactly once when the shell rolled the bundle back", async () => {
     screensFailedAnswer = true;
     const reload = vi.fn();

@@ -2,7 +2,7 @@
 // the boot waits for first, then loads the main module; when that fails, lets the
 // shell roll back the interface bundle or leaves a sentence on the splash.
 import { startBootLoads } from "@/boot/early-start";
-import { afterTwoFrames } from "@/boot/frames";
+import { afterTwoFrames, documentParsed } from "@/boot/frames";
 import { ENTRY_MARK, MAIN_IMPORT_MARK } from "@/boot/timings";
 import { invoke } from "@/host/desktop";
 
@@ -23,6 +23,7 @@ const defaults: EntryDeps = {
 
 export async function runEntry({ loadMain, reload, startEarly }: EntryDeps = defaults): Promise<void> {
   performance.mark(ENTRY_MARK);
+  await documentParsed();
   await afterTwoFrames();
   await invoke("first_paint").catch(() => {});
   startEarly();

@@ -1,6 +1,6 @@
 // Bytes across the JSON boundary, the strict text form and the size check.
 // @vitest-environment node
-import { decodeDbResult, encodeDbArgs, sizeCheck, strictJsonText } from "./value-encoding";
+import { decodeDbResult, encodeDbArgs, ENGINE_REPLY, sizeCheck, strictJsonText } from "./value-encoding";
 
 const NUL = "\u0000";
 
@@ -89,6 +89,14 @@ describe("size check", () => {
     ["too deep and needing strict", [0.5, nested(65)], true, 9],
   ])("%s", (_case, value, strict, answer) => {
     expect(sizeCheck(value, strict)).toBe(answer);
+  });
+
+  it("holds the engine's replies to their own bounds, and outside input to the full limits", () => {
+    const replies = [keys(5_000), keys(5_000)];
+    expect(sizeCheck(replies, false)).toBe(4);
+    expect(sizeCheck(replies, false, ENGINE_REPLY)).toBe(0);
+    expect(sizeCheck(keys(100_001), false, ENGINE_REPLY)).toBe(4);
+    expect(sizeCheck([nested(65)], false, ENGINE_REPLY)).toBe(1);
   });
 
   it("counts every text of the value together", () => {

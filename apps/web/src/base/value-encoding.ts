@@ -10,6 +10,22 @@ const MAX_ITEMS = 100_000;
 const MAX_BYTES = 33_554_432;
 const MAX_KEYS = 1_000;
 
+/** The counts a size check holds a value to; depth, texts and lists are bounded alike for every value. */
+export interface SizeLimits {
+  readonly maxKeys: number;
+  readonly maxValues: number;
+}
+
+/** What comes from outside the book (typed text, files, other devices): the size check's limits in full. */
+export const OUTSIDE_INPUT: SizeLimits = { maxKeys: MAX_KEYS, maxValues: MAX_VALUES };
+
+/**
+ * The engine's own replies, reshaped on their way to a compiled module: an object of them
+ * holds a key per row of the book (a balance per account), so it is bounded as a list is,
+ * and the module's readers refuse more rows than the engine allows.
+ */
+export const ENGINE_REPLY: SizeLimits = { maxKeys: MAX_ITEMS, maxValues: Number.POSITIVE_INFINITY };
+
 /** Size-check answers; `NEEDS_STRICT` is or-ed in when the strict flag is on. */
 export const SIZE_OK = 0;
 export const SIZE_TOO_DEEP_OR_MANY = 1;
@@ -203,6 +219,7 @@ interface SizeWalk {
   chars: number;
   strictNeeded: boolean;
   readonly strict: boolean;
+  readonly limits: SizeLimits;
 }
 
 function checkText(text: string, walk: SizeWalk): number {
@@ -213,7 +230,7 @@ function checkText(text: string, walk: SizeWalk): number {
 
 function checkValue(value: unknown, depth: number, walk: SizeWalk): number {
   walk.values += 1;
-  if (depth > MAX_DEPTH || walk.values > MAX_VALUES) return SIZE_TOO_DEEP_OR_MANY;
+  if (depth > MAX_DEPTH || walk.values > walk.limits.maxValues) return SIZE_TOO_DEEP_OR_MANY;
   if (typeof value === "string") return checkText(value, walk);
   if (typeof value === "number") {
     if (walk.strict && needsStrictNumber(value)) walk.strictNeeded = true;
@@ -242,7 +259,7 @@ function checkValue(value: unknown, depth: number, walk: SizeWalk): number {
     return checkItems(value, depth, walk);
   }
   const keys = Object.keys(value);
-  if (keys.length > MAX_KEYS) return SIZE_TOO_MANY_KEYS;
+  if (keys.length > walk.limits.maxKeys) return SIZE_TOO_MANY_KEYS;
   for (const key of keys) {
     const problem =
       checkValue(key, depth + 1, walk) ||
@@ -265,8 +282,8 @@ function checkItems(items: Iterable<unknown>, depth: number, walk: SizeWalk): nu
  * walking it depth-first (1 depth or count, 2 text, 3 items or bytes, 4 keys);
  * with `strict`, 8 is or-ed in when the value needs the strict text form.
  */
-export function sizeCheck(value: unknown, strict: boolean): number {
-  const walk: SizeWalk = { values: 0, chars: 0, strictNeeded: false, strict };
+export function sizeCheck(value: unknown, strict: boolean, limits: SizeLimits = OUTSIDE_INPUT): number {
+  const walk: SizeWalk = { values: 0, chars: 0, strictNeeded: false, strict, limits };
   const problem = checkValue(value, 0, walk);
   return problem | (walk.strictNeeded ? SIZE_NEEDS_STRICT : 0);
 }

@@ -15,7 +15,7 @@ import { useEntryPoint } from "@/page/entry-points";
 import { balancesQuery, monthlyQuery } from "@/page/shared-reads";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
-import { metaQuery } from "@/books/book-reads";
+import { accountsQuery, metaQuery } from "@/books/book-reads";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
 import { gatedCall } from "@/page/reads";
 import { core } from "@/wasm/core";
@@ -198,25 +198,33 @@ export function HomeScreen() {
   const narrowed = branch ? [{ filter: { branchId: branch } }] : [];
   const dims = branch ? { dims: { branchId: branch } } : {};
   const acrossShown = view.tabs.includes("branches") && gates.branches && gates.month && branches.length >= 2;
+  // Until the branch list answers, a stored branch may or may not narrow the cards: a read
+  // sent before it would be sent again narrowed, so the reads that take a branch wait.
+  const branchesKnown = !gates.branches || branchList.isFetched;
+  const branchSettled = storedBranch === null || branchesKnown;
 
-  const accounts = useTileQuery<Account[]>("moneyNow", "listAccounts", [], wantCash || acrossShown);
-  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery({ to: today }, narrowed[0]), wantCash);
-  const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN, narrowed[0]), wantMonth);
+  // The chart under the key every screen reads it by: the Shield's count asks for it too.
+  const accounts = useSharedTileQuery<Account[]>("moneyNow", accountsQuery, wantCash || acrossShown);
+  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery({ to: today }, narrowed[0]), wantCash && branchSettled);
+  const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN, narrowed[0]), wantMonth && branchSettled);
+  const byBranch = { byDimension: "branch" };
+  // Split by branch, what customers owe carries the whole book's figures too: with no
+  // branch chosen one read serves the owed card and the branches card.
+  const owedRead = [{ asAt: today, dueWithinDays: COMING_UP_DAYS }, byBranch];
   const receivables = useTileQuery<Receivables>(
     "owedOwe",
     "receivablesSummary",
-    [{ asAt: today, dueWithinDays: COMING_UP_DAYS }, ...narrowed],
-    wantOwed,
+    branch ? [owedRead[0], ...narrowed] : acrossShown ? owedRead : [owedRead[0]],
+    wantOwed && branchesKnown,
   );
-  const payables = useTileQuery<{ netPayable: number; suppliers: unknown[] }>("owedOwe", "agedPayables", [{ asAt: today, ...dims }], wantOwe);
-  const byBranch = { byDimension: "branch" };
+  const payables = useTileQuery<{ netPayable: number; suppliers: unknown[] }>("owedOwe", "agedPayables", [{ asAt: today, ...dims }], wantOwe && branchSettled);
   const monthsByBranch = useSharedTileQuery<MonthByBranch[]>("across", monthlyQuery(today, 2, byBranch), acrossShown);
   const cashByBranch = useSharedTileQuery<BalanceByBranch[]>("across", balancesQuery({ to: today }, byBranch), acrossShown && gates.cash);
-  const owedByBranch = useTileQuery<ReceivablesByBranch>("across", "receivablesSummary", [{ asAt: today, dueWithinDays: 0 }, byBranch], acrossShown && gates.receivables);
+  const owedByBranch = useTileQuery<ReceivablesByBranch>("across", "receivablesSummary", owedRead, acrossShown && gates.receivables);
   const checklistRead = useTileQuery<Checklist>("close", "closeChecklist", [close.to], gates.close && hasEntries);
   const developers = useDeveloperAttention(isCloud && lens === "owner" && gate.grants.has("api.manage"));
   const queryClient = useQueryClient();
-  const billsDue = useTileQuery<DueBill[]>("needs", "billsDue", [{ asAt: core.addDays(today, COMING_UP_DAYS), ...dims }], gates.billsDue);
+  const billsDue = useTileQuery<DueBill[]>("needs", "billsDue", [{ asAt: core.addDays(today, COMING_UP_DAYS), ...dims }], gates.billsDue && branchSettled);
   const quotes = useTileQuery<Quote[]>("needs", "listQuotes", [{ today }], gates.quotes);
   const unsigned = useTileQuery<{ kind: string }[]>("needs", "etimsDocs", [{ open: true }], gates.etims);
   const certificates = useTileQuery<WithholdingCertificate[]>("needs", "withholdingCertificates", [], gates.wht);
@@ -246,7 +254,7 @@ export function HomeScreen() {
     "recent",
     "moneyHistory",
     [{ limit: recentLimit }, ...narrowed],
-    gates.history && (view.main.includes("recent") || view.rail.includes("activity")),
+    gates.history && (view.main.includes("recent") || view.rail.includes("activity")) && branchSettled,
   );
 
   // Linking eTIMS is offered where its settings page shows: inside the desktop,

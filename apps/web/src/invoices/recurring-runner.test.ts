@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { runOutcome, startRecurringRunner, type Visibility } from "./recurring-runner";
 import type { RecurringRunResult } from "./sales-types";
 
@@ -116,6 +116,66 @@ describe("the repeating invoices' runner", () => {
     await settle();
     expect(r.failures).toHaveLength(1);
     expect(r.told).toEqual([]);
+  });
+});
+
+describe("the runner over page loads", () => {
+  /** The window's session store of the last run's day, which page loads share. */
+  const session = () => {
+    let kept: string | null = null;
+    return { read: () => kept, write: (day: string | null) => void (kept = day) };
+  };
+
+  // Each load of the page starts a runner of its own; the book's day follows the clock.
+  const load = (memory: ReturnType<typeof session>, runs: string[]) => {
+    const window = new FakeWindow();
+    const stop = startRecurringRunner({
+      today: async () => new Date().toISOString().slice(0, 10),
+      run: async (today) => {
+        runs.push(today);
+        return NOTHING;
+      },
+      tell: () => {},
+      fail: () => {},
+      visibility: window,
+      lastRun: memory,
+    });
+    return { window, stop };
+  };
+
+  afterEach(() => vi.useRealTimers());
+
+  it("runs at start and on a later day, not on each navigation of the same day", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-06-10T07:00:00Z"));
+    const memory = session();
+    const runs: string[] = [];
+    let page = load(memory, runs);
+    await settle();
+    expect(runs).toEqual(["2026-06-10"]);
+    // Navigations that load the page again, minutes apart: nothing more is run.
+    for (const minutes of [1, 5, 30]) {
+      page.stop();
+      vi.setSystemTime(new Date(Date.parse("2026-06-10T07:00:00Z") + minutes * 60_000));
+      page = load(memory, runs);
+      page.window.show("visible");
+      await settle();
+    }
+    expect(runs).toEqual(["2026-06-10"]);
+    // The next morning the window comes back, and the page loaded after it has nothing left to run.
+    vi.setSystemTime(new Date("2026-06-11T06:00:00Z"));
+    page.window.show("visible");
+    await settle();
+    page.stop();
+    page = load(memory, runs);
+    await settle();
+    page.stop();
+    expect(runs).toEqual(["2026-06-10", "2026-06-11"]);
+    // A new start of the program, with a session of its own, runs the day once more.
+    page = load(session(), runs);
+    await settle();
+    page.stop();
+    expect(runs).toEqual(["2026-06-10", "2026-06-11", "2026-06-11"]);
   });
 });
 

@@ -2,7 +2,8 @@
 // are made once when the book opens, and again when the window comes back into view
 // on a later day (a laptop woken the next morning). The engine never makes one date's
 // invoice twice, so a second run on the same day only costs a call; the runner still
-// skips it, and tells nothing when nothing was made.
+// skips it, and tells nothing when nothing was made. The day of the last run outlives
+// the page (a reload, a whole-address navigation), so only a new start or a new day runs.
 import type { RecurringRunResult } from "./sales-types";
 
 export interface RunOutcome {
@@ -56,13 +57,24 @@ export interface RecurringRunnerDeps {
   notNow?: (error: unknown) => boolean;
   retryMs?: number;
   visibility: Visibility;
+  /** The day the book was last run, kept beyond this page; null when it must run again. */
+  lastRun?: DayMemory;
+}
+
+export interface DayMemory {
+  read(): string | null;
+  write(day: string | null): void;
 }
 
 const RETRY_NOT_NOW_MS = 60_000;
 
 /** Runs at once and on each later day the window becomes visible; answers the stop. */
 export function startRecurringRunner(deps: RecurringRunnerDeps): () => void {
-  let lastDay: string | null = null;
+  let lastDay: string | null = deps.lastRun?.read() ?? null;
+  const remember = (day: string | null) => {
+    lastDay = day;
+    deps.lastRun?.write(day);
+  };
   let busy = false;
   let stopped = false;
   let retry: ReturnType<typeof setTimeout> | undefined;
@@ -73,13 +85,13 @@ export function startRecurringRunner(deps: RecurringRunnerDeps): () => void {
     try {
       const today = await deps.today();
       if (stopped || today === lastDay) return;
-      lastDay = today;
+      remember(today);
       const result = await deps.run(today);
       if (!stopped) deps.tell(result);
     } catch (error) {
       if (stopped) return;
       if (deps.notNow?.(error)) {
-        lastDay = null;
+        remember(null);
         clearTimeout(retry);
         retry = setTimeout(() => void runToday(), deps.retryMs ?? RETRY_NOT_NOW_MS);
       } else {

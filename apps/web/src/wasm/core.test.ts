@@ -94,6 +94,19 @@ describe("core module (the real build)", () => {
     expect(core.toCsv([["=2+2", -5], ["a\u0000b", "x"]], [1])).toBe("'=2+2,-5\r\na\u0000b,x");
   });
 
+  it("builds the statements of a book of 5,000 accounts", () => {
+    const accounts = Array.from({ length: 5_000 }, (_, i) => ({
+      id: `a${i}`,
+      code: String(10_000 + i),
+      name: `Account ${i}`,
+      type: i % 2 === 0 ? ("asset" as const) : ("income" as const),
+    }));
+    const balances = Object.fromEntries(accounts.map((account, i) => [account.id, i % 2 === 0 ? 100 : -100]));
+    expect(core.trialBalanceFromBalances(accounts, balances)).toMatchObject({ totalDebit: 250_000, balanced: true });
+    expect(core.profitAndLossFromBalances(accounts, balances).totalIncome).toBe(250_000);
+    expect(core.balanceSheetFromBalances(accounts, balances).totalAssets).toBe(250_000);
+  });
+
   it("matches rules without regard to letter case", () => {
     const rules = [{ match: { descriptionRegex: "m-?pesa" }, priority: 1 }];
     expect(core.categorize([{ description: "Paid via MPESA", amount: -1 }, { description: "Cash", amount: 1 }], rules)).toEqual([0, null]);

@@ -3,6 +3,7 @@
 // page at boot (loadCoreModule); until then every function throws "The engine
 // could not start. Reload the app and try again.".
 import { DbError } from "@/base/db-error";
+import { ENGINE_REPLY, type SizeLimits } from "@/base/value-encoding";
 import { coreModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
 import type { BackupMeta } from "./sealing";
@@ -153,10 +154,13 @@ export function loadCoreModule(): Promise<void> {
   return load();
 }
 
-/** Any function of the core module by name; a failure throws a DbError with the engine's message. */
-export function coreRequest<T = unknown>(name: string, args: unknown[]): T {
+/**
+ * Any function of the core module by name; a failure throws a DbError with the engine's
+ * message. Arguments are checked as outside input unless `limits` says otherwise.
+ */
+export function coreRequest<T = unknown>(name: string, args: unknown[], limits?: SizeLimits): T {
   if (!started) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
-  return started.request(name, args) as T;
+  return started.request(name, args, limits) as T;
 }
 
 export const core = {
@@ -240,14 +244,15 @@ export const core = {
   balancesByAccount(entries: LedgerEntryInput[], period?: ReportPeriod): BalanceMap {
     return coreRequest("balancesByAccount", [entries, period ?? {}]);
   },
+  // The statements' chart and balances are the engine's replies: a key per account of the book.
   trialBalanceFromBalances(accounts: ReportAccountInput[], balances: BalanceMap): TrialBalance {
-    return coreRequest("trialBalanceFromBalances", [accounts, balances]);
+    return coreRequest("trialBalanceFromBalances", [accounts, balances], ENGINE_REPLY);
   },
   profitAndLossFromBalances(accounts: ReportAccountInput[], balances: BalanceMap): ProfitAndLoss {
-    return coreRequest("profitAndLossFromBalances", [accounts, balances]);
+    return coreRequest("profitAndLossFromBalances", [accounts, balances], ENGINE_REPLY);
   },
   balanceSheetFromBalances(accounts: ReportAccountInput[], balances: BalanceMap): BalanceSheet {
-    return coreRequest("balanceSheetFromBalances", [accounts, balances]);
+    return coreRequest("balanceSheetFromBalances", [accounts, balances], ENGINE_REPLY);
   },
   /** For each line, the position in `rules` of the first rule (by priority) that matches it. */
   categorize(lines: RuleLineInput[], rules: { match: RuleMatch; priority?: number }[]): (number | null)[] {

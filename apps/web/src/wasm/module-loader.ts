@@ -5,7 +5,7 @@
 // it fails so the next use tries again (or when its module traps, for a loader
 // that can start a fresh one).
 import { DbError } from "@/base/db-error";
-import { decodeDbResult, sizeCheck, strictJsonText } from "@/base/value-encoding";
+import { decodeDbResult, OUTSIDE_INPUT, sizeCheck, type SizeLimits, strictJsonText } from "@/base/value-encoding";
 import { createHostImports, HOST_MODULE } from "./host-imports";
 import { takePrecompiled } from "./precompile";
 import { createWasiImports, type MemorySource, WASI_MODULE } from "./wasi-shim";
@@ -72,9 +72,13 @@ export class CompiledModule {
     return new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");
   }
 
-  /** Runs one function of the module; its failure is thrown as a DbError with the module's message. */
-  request(name: string, args: unknown[]): unknown {
-    const problems = sizeCheck(args, true) & SIZE_PROBLEM_BITS;
+  /**
+   * Runs one function of the module; its failure is thrown as a DbError with the module's
+   * message. The arguments are held to `limits`: those of outside input unless they are
+   * the engine's own replies.
+   */
+  request(name: string, args: unknown[], limits: SizeLimits = OUTSIDE_INPUT): unknown {
+    const problems = sizeCheck(args, true, limits) & SIZE_PROBLEM_BITS;
     if (problems !== 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
     const text = this.call(name, strictJsonText(args, { strict: true, records: false }));
     const reply = JSON.parse(text) as ModuleReply;

@@ -1,0 +1,139 @@
+// The engine calls of one load of the home, over a stand-in engine, on a device book with
+// two branches and customers who owe: no read is asked twice, whether the cards show the
+// whole book or a branch kept from an earlier visit.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import "@/kit/test/setup";
+
+const engine = vi.hoisted(() => ({ calls: [] as string[] }));
+const BRANCHES = [
+  { id: "nai", name: "Nairobi" },
+  { id: "msa", name: "Mombasa" },
+];
+const ANSWERS: Record<string, unknown> = {
+  listDimensions: BRANCHES,
+  listAccounts: [{ id: "cash", name: "Cash", role: "cash" }],
+  receivablesSummary: { outstanding: 5_000, overdue: 0, overdueCount: 0, due: [], byDimension: [] },
+  agedPayables: { netPayable: 0, suppliers: [] },
+  closeChecklist: { locked: false, checks: [] },
+  switchStatus: { runs: [] },
+  moneyHistory: { rows: [] },
+};
+
+vi.mock("@/engine/client", async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  db: new Proxy(
+    {},
+    {
+      get: (_, method: string) =>
+        async (...args: unknown[]) => {
+          engine.calls.push(`${method} ${JSON.stringify(args)}`);
+          // The branch list answers last, as a slower read would.
+          if (method === "listDimensions") await new Promise((resolve) => setTimeout(resolve, 20));
+          if (method === "getMeta") return null;
+          return ANSWERS[method] ?? [];
+        },
+    },
+  ),
+}));
+vi.mock("@/wasm/core", async () => ({
+  core: {
+    ...(await import("@/books/test/fake-books")).testCore,
+    periodFor: (_kind: string, date: string) => ({ from: `${date.slice(0, 8)}01`, to: date }),
+  },
+}));
+vi.mock("@/device/businesses", async (importOriginal) => ({ ...(await importOriginal<object>()), activeBusinessId: () => "biz" }));
+vi.mock("@/etims/etims-visible", () => ({ useEtimsVisible: () => false }));
+vi.mock("@/developers/attention", () => ({ useDeveloperAttention: () => ({ data: undefined }), developerAttentionText: () => null }));
+vi.mock("@tanstack/react-router", async (importOriginal) => {
+  const { createElement } = await import("react");
+  return {
+    ...(await importOriginal<object>()),
+    useNavigate: () => vi.fn(),
+    Link: ({ to, children }: { to?: string; children?: ReactNode }) => createElement("a", { href: to }, children),
+  };
+});
+vi.mock("@/page/frame-context", async () => {
+  const { COMPANY } = await import("@/books/test/fake-books");
+  const frame = {
+    status: { company: COMPANY },
+    today: "2025-03-14",
+    isCloud: false,
+    packId: "ke",
+    gate: { grants: new Set(["settings.edit"]), modules: { dimensions: true }, branchRestricted: false, grantsLoading: false },
+    modulesReady: true,
+    offers: () => true,
+    shows: () => true,
+    counts: { entries: 3, pendingStatementLines: 0, overdueInvoices: 0 },
+    quick: {},
+  };
+  return { useFrame: () => frame, useFrameIfAny: () => frame };
+});
+
+const { HomeScreen } = await import("./home-screen");
+const { createQueryClient } = await import("@/engine/query-client");
+
+async function homeLoad(): Promise<string[]> {
+  engine.calls = [];
+  // The page's own cache, with its settings: reads kept until a write marks them stale.
+  const client = createQueryClient();
+  render(
+    <QueryClientProvider client={client}>
+      <HomeScreen />
+    </QueryClientProvider>,
+  );
+  await screen.findByRole("table", { name: "This month by branch" });
+  // Settled: nothing more is asked for a while.
+  let seen = -1;
+  await waitFor(
+    () => {
+      const now = engine.calls.length;
+      const quiet = now === seen;
+      seen = now;
+      expect(quiet).toBe(true);
+    },
+    { interval: 100, timeout: 3_000 },
+  );
+  return engine.calls;
+}
+
+const narrowed = { filter: { branchId: "nai" } };
+const byBranch = { byDimension: "branch" };
+
+describe("one load of the home", () => {
+  afterEach(() => localStorage.clear());
+
+  it.each([
+    {
+      case: "the whole book",
+      stored: null,
+      // The owed card's read, split by branch, serves the branches card too.
+      receivables: [[{ asAt: "2025-03-14", dueWithinDays: 14 }, byBranch]],
+      narrowedReads: 0,
+    },
+    {
+      case: "a branch kept from an earlier visit",
+      stored: "nai",
+      receivables: [
+        [{ asAt: "2025-03-14", dueWithinDays: 14 }, narrowed],
+        [{ asAt: "2025-03-14", dueWithinDays: 14 }, byBranch],
+      ],
+      narrowedReads: 5,
+    },
+  ])("asks each read once: $case", async ({ stored, receivables, narrowedReads }) => {
+    if (stored) localStorage.setItem("tavoro.home.branch:biz", stored);
+    const calls = await homeLoad();
+    const repeated = calls.filter((call, at) => calls.indexOf(call) !== at);
+    expect(repeated).toEqual([]);
+    expect(calls.filter((call) => call.startsWith("receivablesSummary ")).sort()).toEqual(
+      receivables.map((args) => `receivablesSummary ${JSON.stringify(args)}`).sort(),
+    );
+    // A read that takes a branch is asked for the chosen one only, never first for the whole book.
+    for (const method of ["balances", "monthlyTotals", "agedPayables", "billsDue", "moneyHistory"]) {
+      const plain = calls.filter((call) => call.startsWith(`${method} `) && !call.includes("byDimension"));
+      expect(plain, method).toHaveLength(1);
+    }
+    expect(calls.filter((call) => call.includes("nai") && !call.startsWith("receivablesSummary "))).toHaveLength(narrowedReads);
+  });
+});
