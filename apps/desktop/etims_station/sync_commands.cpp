@@ -75,9 +75,17 @@ EtimsReply etims_retry_task(EtimsState& state, const EtimsCommandBody& body) {
           "refusals = 0 WHERE ref = ?1 AND state <> 'sent'",
           params));
     } else {
-      TAVORO_TRY(
-          connection.execute("UPDATE docs SET state = 'queued', next_attempt_at = NULL, "
-                             "attempts = 0, refusals = 0 WHERE state <> 'sent'"));
+      // A refused sale sent again corrected goes under a renewed reference (the
+      // invoice id, "-r" and a number): the refused one stays refused, or KRA
+      // could sign the sale twice.
+      TAVORO_TRY(connection.execute(
+          "UPDATE docs SET state = 'queued', next_attempt_at = NULL, attempts = 0, "
+          "refusals = 0 WHERE state <> 'sent' AND NOT (state = 'rejected' AND EXISTS ("
+          "SELECT 1 FROM docs AS later, (SELECT CASE WHEN rtrim(docs.ref, '0123456789') "
+          "GLOB '*-r' AND rtrim(docs.ref, '0123456789') <> docs.ref THEN "
+          "substr(docs.ref, 1, length(rtrim(docs.ref, '0123456789')) - 2) ELSE docs.ref END "
+          "AS base) WHERE later.rowid > docs.rowid AND "
+          "substr(later.ref, 1, length(base) + 2) = base || '-r'))"));
     }
     return connection.execute(
         "UPDATE zreports SET state = 'queued', next_attempt_at = NULL, attempts = 0 "

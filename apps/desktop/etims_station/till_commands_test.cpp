@@ -120,6 +120,25 @@ TEST_F(LedgerCommands, RetrySendsARejectedDocumentAgainAtOnce) {
       << "the receipt shows the delivery as it is now";
 }
 
+// A refused sale corrected and sent again goes under a renewed reference; a
+// retry of everything must not send the refused one too, or KRA signs the sale
+// twice.
+TEST_F(LedgerCommands, RetryLeavesARefusedSaleThatWasSentAgainCorrected) {
+  for (const char* ref : {"S-1", "S-2", "S-3-r2"}) {
+    ASSERT_TRUE(call("etims_issue", sale_issue(ref)).ok) << ref;
+  }
+  sql("UPDATE docs SET state = 'rejected', attempts = 12");
+  ASSERT_TRUE(call("etims_issue", sale_issue("S-1-r2")).ok);
+  ASSERT_TRUE(call("etims_issue", sale_issue("S-3-r3")).ok);
+
+  ASSERT_TRUE(call("etims_retry").ok);
+  EXPECT_EQ(doc_state("S-1"), "rejected") << "its corrected copy went as S-1-r2";
+  EXPECT_EQ(doc_state("S-3-r2"), "rejected") << "its corrected copy went as S-3-r3";
+  EXPECT_EQ(doc_state("S-2"), "sent") << "nothing replaced it: sent again";
+  EXPECT_EQ(doc_state("S-1-r2"), "sent");
+  EXPECT_EQ(doc_state("S-3-r3"), "sent");
+}
+
 // The computer's clock runs a day and more ahead of KRA's, which the agent
 // knows from its time check: the pass closes days by KRA's time, so it asks
 // the ledger to close no day still open there and goes on to its later duties.
