@@ -1,6 +1,6 @@
 // Costs of the approvals on a book with 10,000 journals waiting for the first of
 // two steps: the inbox of an approver who may decide every one of them (goal:
-// under 150 ms, the default 50 rows), holding one more journal for approval
+// under 150 ms, the default 50 rows or the whole list), holding one more journal for approval
 // (goal: under 2 ms) and deciding one step (goal: under 2 ms). The waiting
 // journals are copied on the fast road from one held through the entry, so
 // each carries that journal's draft, policy and fingerprint.
@@ -94,6 +94,21 @@ void BM_ApprovalInboxRows(benchmark::State& state) {
   state.counters["pending"] = static_cast<double>(kPending);
 }
 BENCHMARK(BM_ApprovalInboxRows)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The whole inbox, every waiting document the approver may decide.
+void BM_ApprovalInbox(benchmark::State& state) {
+  TempBook book;
+  BooksContext books = open_or_abort(book.path());
+  fill_pending_journals(books);
+  books.session_actor = finance();
+  for (auto _ : state) {
+    const Json rows = bench_call(books, "approvalInbox", {});
+    if (rows.size() != kPending) std::abort();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["pending"] = static_cast<double>(kPending);
+}
+BENCHMARK(BM_ApprovalInbox)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_HoldJournal(benchmark::State& state) {
   TempBook book;
