@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_books.hpp"
 #include "db/base/store.hpp"
@@ -81,34 +83,29 @@ void fill_pending_journals(BooksContext& books) {
   if (rows == nullptr || *rows != kPending) std::abort();
 }
 
-void BM_ApprovalInboxRows(benchmark::State& state) {
+// The inbox as the approver reads it: the screens' first rows, or the whole
+// list of every waiting document the approver may decide.
+void BM_ApprovalInbox(benchmark::State& state, std::string_view method, std::vector<Json> args,
+                      std::size_t listed) {
   TempBook book;
   BooksContext books = open_or_abort(book.path());
   fill_pending_journals(books);
   books.session_actor = finance();
   for (auto _ : state) {
-    const Json rows = bench_call(books, "approvalInboxRows", {nullptr});
-    if (rows.size() != 50) std::abort();
+    const Json rows = bench_call(books, method, args);
+    if (rows.size() != listed) std::abort();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["pending"] = static_cast<double>(kPending);
 }
-BENCHMARK(BM_ApprovalInboxRows)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-
-// The whole inbox, every waiting document the approver may decide.
-void BM_ApprovalInbox(benchmark::State& state) {
-  TempBook book;
-  BooksContext books = open_or_abort(book.path());
-  fill_pending_journals(books);
-  books.session_actor = finance();
-  for (auto _ : state) {
-    const Json rows = bench_call(books, "approvalInbox", {});
-    if (rows.size() != kPending) std::abort();
-    benchmark::DoNotOptimize(rows);
-  }
-  state.counters["pending"] = static_cast<double>(kPending);
-}
-BENCHMARK(BM_ApprovalInbox)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ApprovalInbox, rows, "approvalInboxRows", {nullptr}, 50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ApprovalInbox, whole, "approvalInbox", {}, kPending)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 void BM_HoldJournal(benchmark::State& state) {
   TempBook book;
