@@ -1,6 +1,6 @@
 // Costs of the approvals on a book with 10,000 journals waiting for the first of
 // two steps: the inbox of an approver who may decide every one of them (goal:
-// under 150 ms, the default 50 rows), holding one more journal for approval
+// under 150 ms, the default 50 rows or the whole list), holding one more journal for approval
 // (goal: under 2 ms) and deciding one step (goal: under 2 ms). The waiting
 // journals are copied on the fast road from one held through the entry, so
 // each carries that journal's draft, policy and fingerprint.
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_books.hpp"
 #include "db/base/store.hpp"
@@ -81,19 +83,29 @@ void fill_pending_journals(BooksContext& books) {
   if (rows == nullptr || *rows != kPending) std::abort();
 }
 
-void BM_ApprovalInboxRows(benchmark::State& state) {
+// The inbox as the approver reads it: the screens' first rows, or the whole
+// list of every waiting document the approver may decide.
+void BM_ApprovalInbox(benchmark::State& state, std::string_view method, std::vector<Json> args,
+                      std::size_t listed) {
   TempBook book;
   BooksContext books = open_or_abort(book.path());
   fill_pending_journals(books);
   books.session_actor = finance();
   for (auto _ : state) {
-    const Json rows = bench_call(books, "approvalInboxRows", {nullptr});
-    if (rows.size() != 50) std::abort();
+    const Json rows = bench_call(books, method, args);
+    if (rows.size() != listed) std::abort();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["pending"] = static_cast<double>(kPending);
 }
-BENCHMARK(BM_ApprovalInboxRows)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ApprovalInbox, rows, "approvalInboxRows", {nullptr}, 50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ApprovalInbox, whole, "approvalInbox", {}, kPending)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 
 void BM_HoldJournal(benchmark::State& state) {
   TempBook book;

@@ -213,6 +213,17 @@ BENCHMARK_CAPTURE(BM_ScreenRead, profitAndLoss_year_by_branch, "profitAndLoss",
 BENCHMARK_CAPTURE(BM_ScreenRead, balanceSheet_by_branch, "balanceSheet",
                   R"(["2025-12-20",{"byDimension":"branch"}])")
     ->Apply(report_timing);
+// The statements' own reads when split by branch: the year, the year before and
+// the sheet's balances to the date.
+BENCHMARK_CAPTURE(BM_ScreenRead, balances_year_by_branch, "balances",
+                  R"([{"from":"2025-01-01","to":"2025-12-20"},{"byDimension":"branch"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, balances_year_before_by_branch, "balances",
+                  R"([{"from":"2024-01-01","to":"2024-12-20"},{"byDimension":"branch"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, balances_to_date_by_branch, "balances",
+                  R"([{"to":"2025-12-20"},{"byDimension":"branch"}])")
+    ->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_ScreenRead, listEntries_month, "listEntries",
                   R"([{"from":"2025-12-01","to":"2025-12-31"}])")
     ->Apply(report_timing);
@@ -221,6 +232,26 @@ BENCHMARK_CAPTURE(BM_ScreenRead, listEntries_month_first_page, "listEntries",
     ->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_ScreenRead, listEntries_month_later_page, "listEntries",
                   R"([{"from":"2025-12-01","to":"2025-12-31","limit":100,"offset":5000}])")
+    ->Apply(report_timing);
+// The home's reads of the sales and purchases ledgers and the search palette's,
+// as the home and the palette send them with the clock on the documents' last
+// day; they read what report_book_gen --documents adds, so on a book without
+// its documents they answer empty.
+BENCHMARK_CAPTURE(BM_ScreenRead, receivablesSummary_coming_up, "receivablesSummary",
+                  R"([{"asAt":"2025-12-31","dueWithinDays":14}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, receivablesSummary_by_branch, "receivablesSummary",
+                  R"([{"asAt":"2025-12-31","dueWithinDays":0},{"byDimension":"branch"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, agedPayables, "agedPayables", R"([{"asAt":"2025-12-31"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, billsDue_coming_up, "billsDue", R"([{"asAt":"2026-01-14"}])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, listPurchaseEvidence, "listPurchaseEvidence", "[]")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, searchAll_memo, "searchAll", R"(["Entry 1201"])")
+    ->Apply(report_timing);
+BENCHMARK_CAPTURE(BM_ScreenRead, searchAll_no_match, "searchAll", R"(["zqxw1"])")
     ->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_whole, kFloorDailySql, kWholeBook)->Apply(report_timing);
 BENCHMARK_CAPTURE(BM_Floor, daily_month, kFloorDailySql, kOneMonth)->Apply(report_timing);

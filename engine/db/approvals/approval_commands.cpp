@@ -1,6 +1,7 @@
 // The approvals' methods: policies, submission and decisions, the inbox, a
 // document's state and history, and the reads and discards of the credit-note
 // and stock-adjustment requests approvals keeps.
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/read_snapshot.hpp"
 #include "db/base/write_transaction.hpp"
 
 namespace tavoro::db {
@@ -227,21 +229,40 @@ core::Result<core::Json> inbox_rows_body(BooksContext& books, std::string_view,
 
 core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
                                     std::span<const core::Json>) {
-  std::vector<std::pair<std::string, std::string>> live;
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT doc_kind,doc_id FROM approval_submissions WHERE withdrawn=0 "
-                            "ORDER BY rowid",
-                            {}, [&](RowMap&& row) -> core::Result<RowFlow> {
-                              std::string kind = TAVORO_TRY(approval_row_string(row, "doc_kind"));
-                              std::string doc = TAVORO_TRY(approval_row_string(row, "doc_id"));
-                              live.emplace_back(std::move(kind), std::move(doc));
-                              return RowFlow::Continue;
-                            }));
+  // Each document costs a handful of look-ups; in one read transaction they
+  // stop paying for a read lock apiece.
+  const ReadSnapshot snapshot(books.connection);
+  struct LiveSubmission {
+    std::string kind;
+    std::string doc;
+    StoredSubmission stored;
+    std::string policy_text;
+  };
+  std::vector<LiveSubmission> live;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT doc_kind,doc_id,submission_id,policy_json,fingerprint FROM approval_submissions "
+      "WHERE withdrawn=0 ORDER BY rowid",
+      {}, [&](RowMap&& row) -> core::Result<RowFlow> {
+        LiveSubmission submission;
+        submission.kind = TAVORO_TRY(approval_row_string(row, "doc_kind"));
+        submission.doc = TAVORO_TRY(approval_row_string(row, "doc_id"));
+        submission.stored.submission_id = TAVORO_TRY(approval_row_string(row, "submission_id"));
+        submission.policy_text = TAVORO_TRY(approval_row_string(row, "policy_json"));
+        submission.stored.fingerprint = TAVORO_TRY(approval_row_string(row, "fingerprint"));
+        live.push_back(std::move(submission));
+        return RowFlow::Continue;
+      }));
   const bool hr_view =
       !books.session_actor || std::ranges::find(books.session_actor->permissions, "hr.view") !=
                                   books.session_actor->permissions.end();
+  // Submissions under one policy keep the same copy of it: each text is read
+  // once for the call.
+  std::map<std::string, std::optional<ApprovalPolicy>, std::less<>> policies;
   core::Json out = core::Json::array();
-  for (const auto& [kind, id] : live) {
+  for (LiveSubmission& submission : live) {
+    const std::string& kind = submission.kind;
+    const std::string& id = submission.doc;
     if (is_people_kind(kind) && !hr_view) continue;
     const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
     const auto document = hook.describe(books, id);
@@ -250,7 +271,14 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
       return std::unexpected(document.error());
     }
     if (!document->open) continue;
-    const ApprovalState state = TAVORO_TRY(approval_state_of(books, kind, id, *document));
+    auto policy = policies.find(submission.policy_text);
+    if (policy == policies.end()) {
+      std::optional<ApprovalPolicy> read = TAVORO_TRY(read_stored_policy(submission.policy_text));
+      policy = policies.emplace(std::move(submission.policy_text), std::move(read)).first;
+    }
+    submission.stored.policy = policy->second;
+    const ApprovalState state =
+        TAVORO_TRY(approval_state_from(books, kind, id, *document, &submission.stored));
     const bool decides = TAVORO_TRY(approver_may_decide(books, state));
     if (!decides) continue;
     out.push_back(serialize_approval_state(state));

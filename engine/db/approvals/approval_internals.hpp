@@ -59,10 +59,27 @@ core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::strin
                                                  std::string_view document_id,
                                                  std::string_view submission_id, std::size_t steps);
 
+// A document's submission row as the state reads it, its policy copy read.
+struct StoredSubmission {
+  std::string submission_id;
+  std::optional<ApprovalPolicy> policy;
+  std::string fingerprint;
+  bool withdrawn = false;
+};
+
+// The policy copy a submission keeps (JSON null when none held it).
+core::Result<std::optional<ApprovalPolicy>> read_stored_policy(std::string_view policy_text);
+
 // The state with the document already described.
 core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_view kind,
                                               std::string_view document_id,
                                               const ApprovalDocument& document);
+// The same with the document's submission row already read (none: never
+// submitted).
+core::Result<ApprovalState> approval_state_from(BooksContext& books, std::string_view kind,
+                                                std::string_view document_id,
+                                                const ApprovalDocument& document,
+                                                const StoredSubmission* submission);
 
 // The discard of a credit-note or stock-adjustment request by its requester.
 core::Status discard_approval_request(BooksContext& books, std::string_view kind,

@@ -78,6 +78,10 @@ CREATE INDEX entry_lines_entry ON entry_lines(entry_id, account_id, amount);
 -- Every read of this index names a contact, so lines without one stay out of it
 -- and a posting of such lines writes no page of it.
 CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id) WHERE contact_id IS NOT NULL;
+-- The search palette's look through line memos: few lines carry one, so it
+-- walks this instead of every line of the journal, and a posting of lines
+-- without a memo writes no page of it.
+CREATE INDEX entry_lines_memo ON entry_lines(memo, entry_id) WHERE memo IS NOT NULL;
 
 -- The VAT analysis of sale and purchase entries, by tax class.
 CREATE TABLE entry_vat (

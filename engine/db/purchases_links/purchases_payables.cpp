@@ -136,17 +136,50 @@ core::Result<std::map<std::string, PaymentCredit, std::less<>>> credits_as_at(
   return credits;
 }
 
-// A bill standing at the end of the date, with its open amount then.
-struct StandingBill {
-  std::string id;
-  std::string contact_id;
-  std::string due_date;
-  core::Amount outstanding = 0;
-};
+// Per supplier, what the payables accounts hold for them from entries dated on
+// or before the date that no bill or supplier payment owns (nor a reversal of
+// one, however deep): positive when owed. The payables accounts' lines are
+// walked in their account index, which holds each line's entry, so the lines of
+// owned entries (nearly all of them) are passed over without reading a line or
+// an entry; led by the lines' contact index, every line of every contact was read.
+core::Result<std::vector<std::pair<std::string, core::Amount>>> payables_outside_documents(
+    BooksContext& books, const PayablesQuery& query) {
+  const std::string sql =
+      "WITH RECURSIVE owned(id) AS (SELECT entry_id FROM bills WHERE entry_id IS NOT NULL UNION "
+      "SELECT entry_id FROM supplier_payments UNION SELECT r.id FROM entries r JOIN owned o ON "
+      "r.reverses_id=o.id) "
+      "SELECT l.contact_id,l.amount FROM accounts a CROSS JOIN entry_lines l ON "
+      "l.account_id=a.id JOIN entries e ON e.id=l.entry_id WHERE a.role='payables' AND "
+      "l.entry_id NOT IN (SELECT id FROM owned) AND l.contact_id IS NOT NULL AND e.date<=?1 AND "
+      "(?2 IS NULL OR l.contact_id=?2) ORDER BY l.contact_id";
+  std::vector<std::pair<std::string, core::Amount>> positions;
+  const auto add = [&positions](RowMap&& row) -> core::Result<RowFlow> {
+    const std::string_view contact_id = TAVORO_TRY(row_str(row, "contact_id"));
+    const core::Amount amount = TAVORO_TRY(payables_amount(row, "amount"));
+    if (positions.empty() || positions.back().first != contact_id) {
+      positions.emplace_back(std::string(contact_id), 0);
+    }
+    TAVORO_TRY(subtract_payable(positions.back().second, amount));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_row(books.connection, sql,
+                            {query.as_at, payables_optional_text(query.contact_id)}, add));
+  return positions;
+}
 
-core::Result<std::vector<StandingBill>> standing_bills(BooksContext& books, std::string_view date,
-                                                       const std::optional<std::string>& contact_id,
-                                                       PayablesBranchScope scope) {
+}  // namespace
+
+std::size_t payables_bucket(std::int64_t days_past_due) {
+  if (days_past_due <= 0) return 0;
+  if (days_past_due <= 30) return 1;
+  if (days_past_due <= 60) return 2;
+  if (days_past_due <= 90) return 3;
+  return 4;
+}
+
+core::Result<std::vector<StandingBill>> bills_standing_at(
+    BooksContext& books, std::string_view date, const std::optional<std::string>& contact_id,
+    PayablesBranchScope scope) {
   const std::vector<SqlValue> params{std::string(date), payables_optional_text(contact_id)};
   std::vector<StandingBill> bills;
   std::map<std::string, std::size_t, std::less<>> index;
@@ -189,44 +222,6 @@ core::Result<std::vector<StandingBill>> standing_bills(BooksContext& books, std:
   };
   TAVORO_TRY(query_each_row(books.connection, paid_sql, params, subtract_paid));
   return bills;
-}
-
-// Per supplier, what the payables accounts hold for them from entries dated on
-// or before the date that no bill or supplier payment owns (nor a reversal of
-// one, however deep): positive when owed.
-core::Result<std::vector<std::pair<std::string, core::Amount>>> payables_outside_documents(
-    BooksContext& books, const PayablesQuery& query) {
-  const std::string sql =
-      "WITH RECURSIVE owned(id) AS (SELECT entry_id FROM bills WHERE entry_id IS NOT NULL UNION "
-      "SELECT entry_id FROM supplier_payments UNION SELECT r.id FROM entries r JOIN owned o ON "
-      "r.reverses_id=o.id) "
-      "SELECT l.contact_id,l.amount FROM entry_lines l JOIN entries e ON e.id=l.entry_id JOIN "
-      "accounts a ON a.id=l.account_id WHERE a.role='payables' AND l.contact_id IS NOT NULL AND "
-      "e.date<=?1 AND (?2 IS NULL OR l.contact_id=?2) AND e.id NOT IN (SELECT id FROM owned) "
-      "ORDER BY l.contact_id";
-  std::vector<std::pair<std::string, core::Amount>> positions;
-  const auto add = [&positions](RowMap&& row) -> core::Result<RowFlow> {
-    const std::string_view contact_id = TAVORO_TRY(row_str(row, "contact_id"));
-    const core::Amount amount = TAVORO_TRY(payables_amount(row, "amount"));
-    if (positions.empty() || positions.back().first != contact_id) {
-      positions.emplace_back(std::string(contact_id), 0);
-    }
-    TAVORO_TRY(subtract_payable(positions.back().second, amount));
-    return RowFlow::Continue;
-  };
-  TAVORO_TRY(query_each_row(books.connection, sql,
-                            {query.as_at, payables_optional_text(query.contact_id)}, add));
-  return positions;
-}
-
-}  // namespace
-
-std::size_t payables_bucket(std::int64_t days_past_due) {
-  if (days_past_due <= 0) return 0;
-  if (days_past_due <= 30) return 1;
-  if (days_past_due <= 60) return 2;
-  if (days_past_due <= 90) return 3;
-  return 4;
 }
 
 core::Result<bool> entry_standing_at(BooksContext& books, std::string_view entry_id,
@@ -343,7 +338,7 @@ core::Result<AgedPayables> payables_by_contact(BooksContext& books, const Payabl
                                                PayablesBranchScope scope) {
   std::map<std::string, AgedPayable, std::less<>> rows;
   const std::vector<StandingBill> bills =
-      TAVORO_TRY(standing_bills(books, query.as_at, query.contact_id, scope));
+      TAVORO_TRY(bills_standing_at(books, query.as_at, query.contact_id, scope));
   for (const StandingBill& bill : bills) {
     const core::Amount open =
         TAVORO_TRY(bill_outstanding_for_dims(books, bill.id, bill.outstanding, query.dims));

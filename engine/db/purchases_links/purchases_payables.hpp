@@ -65,6 +65,21 @@ core::Result<std::optional<core::Amount>> bill_outstanding_at(BooksContext& book
                                                               std::string_view bill_id,
                                                               std::string_view date);
 
+// A bill standing at the end of a date, with its open amount then.
+struct StandingBill {
+  std::string id;
+  std::string contact_id;
+  std::string due_date;
+  core::Amount outstanding = 0;
+};
+
+// Every bill standing at the end of the date (as bill_outstanding_at counts it,
+// in one pass over the bills and one over the payments), by due date and
+// number; of one supplier when named, and in the scope's branches only.
+core::Result<std::vector<StandingBill>> bills_standing_at(
+    BooksContext& books, std::string_view date, const std::optional<std::string>& contact_id,
+    PayablesBranchScope scope);
+
 // One bill line's weight in the dimension share: its net plus VAT and its own
 // dimensions (absent ones fall back to the bill's).
 struct PayableBillLine {

@@ -18,6 +18,10 @@ namespace {
   ".claim_id) AND NOT EXISTS(SELECT 1 FROM entry_state st JOIN entries u ON " \
   "u.id=st.reversed_by WHERE st.entry_id=" x ".id AND (u.date<=?1 OR u.source='conflict'))"
 
+// The invoices lead, in id order, each reaching its entry and that entry's lines
+// by key; left to itself SQLite led with the receivable lines' account index
+// and looked every line's entry and invoice up, a third slower on a book of
+// 20,000 invoices.
 constexpr std::string_view kOpenInvoicesSql =
     "SELECT i.id,i.contact_id,i.issue_date,i.due_date,i.total,"
     "(SELECT COALESCE(SUM(p.amount),0) FROM invoice_payments p JOIN entries pe ON "
@@ -31,7 +35,8 @@ constexpr std::string_view kOpenInvoicesSql =
     "AND ca.role='receivables' AND cl2.amount<0 AND " TAVORO_LIVE_AS_AT("ce")
     ") AS credited,"
     "l.branch_id,l.department_id,l.project_id,SUM(l.amount) AS weight "
-    "FROM invoices i JOIN entries e ON e.id=i.entry_id JOIN entry_lines l ON l.entry_id=e.id "
+    "FROM invoices i CROSS JOIN entries e ON e.id=i.entry_id CROSS JOIN entry_lines l ON "
+    "l.entry_id=e.id "
     "JOIN accounts a ON a.id=l.account_id "
     "WHERE i.entry_id IS NOT NULL AND i.issue_date<=?1 AND e.date<=?1 AND "
     "a.role='receivables' AND l.amount>0 AND " TAVORO_LIVE_AS_AT("e")
@@ -40,14 +45,35 @@ constexpr std::string_view kOpenInvoicesSql =
 
 #undef TAVORO_LIVE_AS_AT
 
-core::Result<core::Amount> open_invoice_amount(const RowMap& row, std::string_view column) {
-  const std::int64_t value = TAVORO_TRY(row_int(row, column));
+// The open invoices' columns, by position in kOpenInvoicesSql.
+enum OpenInvoiceColumn : int {
+  kInvoiceId,
+  kInvoiceContact,
+  kInvoiceIssueDate,
+  kInvoiceDueDate,
+  kInvoiceTotal,
+  kInvoicePaid,
+  kInvoiceCredited,
+  kWeightBranch,
+  kWeightDepartment,
+  kWeightProject,
+  kWeight,
+};
+
+core::Result<core::Amount> open_invoice_amount(const ColumnRow& row, int column) {
+  const std::int64_t value = TAVORO_TRY(row.integer(column));
   return core::safe_amount(value);
 }
 
-core::Result<std::string> open_invoice_date(const RowMap& row, std::string_view column) {
-  const std::string_view text = TAVORO_TRY(row_str(row, column));
+core::Result<std::string> open_invoice_date(const ColumnRow& row, int column) {
+  const std::string_view text = TAVORO_TRY(row.text(column));
   return core::parse_iso_date(text);
+}
+
+core::Result<std::optional<std::string>> open_invoice_tag(const ColumnRow& row, int column) {
+  const std::optional<std::string_view> tag = TAVORO_TRY(row.optional_text(column));
+  if (!tag) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(*tag));
 }
 
 core::Amount floor_at_zero(core::Wide value) {
@@ -66,31 +92,33 @@ core::Result<std::optional<std::string>> sales_record_id_by_reference(BooksConte
 
 core::Result<std::vector<OpenInvoice>> open_invoices_as_at(BooksContext& books,
                                                            std::string_view as_at) {
-  const auto rows =
-      TAVORO_TRY(query_all_rows(books.connection, kOpenInvoicesSql, {std::string(as_at)}));
+  // Rows are read in place: a map of named columns per row cost a sixth of the
+  // read over 20,000 invoices.
   std::vector<OpenInvoice> invoices;
-  for (const RowMap& row : rows) {
-    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  const auto add = [&invoices](const ColumnRow& row) -> core::Result<RowFlow> {
+    const std::string_view id = TAVORO_TRY(row.text(kInvoiceId));
     if (invoices.empty() || invoices.back().invoice_id != id) {
       OpenInvoice invoice;
       invoice.invoice_id = id;
-      invoice.contact_id = TAVORO_TRY(row_str(row, "contact_id"));
-      invoice.issue_date = TAVORO_TRY(open_invoice_date(row, "issue_date"));
-      invoice.due_date = TAVORO_TRY(open_invoice_date(row, "due_date"));
-      const core::Amount total = TAVORO_TRY(open_invoice_amount(row, "total"));
-      const core::Amount paid = TAVORO_TRY(open_invoice_amount(row, "paid"));
-      const core::Amount credited = TAVORO_TRY(open_invoice_amount(row, "credited"));
+      invoice.contact_id = TAVORO_TRY(row.text(kInvoiceContact));
+      invoice.issue_date = TAVORO_TRY(open_invoice_date(row, kInvoiceIssueDate));
+      invoice.due_date = TAVORO_TRY(open_invoice_date(row, kInvoiceDueDate));
+      const core::Amount total = TAVORO_TRY(open_invoice_amount(row, kInvoiceTotal));
+      const core::Amount paid = TAVORO_TRY(open_invoice_amount(row, kInvoicePaid));
+      const core::Amount credited = TAVORO_TRY(open_invoice_amount(row, kInvoiceCredited));
       invoice.net = floor_at_zero(core::Wide{total} - credited);
       invoice.outstanding = floor_at_zero(core::Wide{invoice.net} - paid);
       invoices.push_back(std::move(invoice));
     }
     core::ProRataPart part;
-    part.weight = TAVORO_TRY(open_invoice_amount(row, "weight"));
-    part.dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
-    part.dims.department = TAVORO_TRY(row_text(row, "department_id"));
-    part.dims.project = TAVORO_TRY(row_text(row, "project_id"));
+    part.weight = TAVORO_TRY(open_invoice_amount(row, kWeight));
+    part.dims.branch = TAVORO_TRY(open_invoice_tag(row, kWeightBranch));
+    part.dims.department = TAVORO_TRY(open_invoice_tag(row, kWeightDepartment));
+    part.dims.project = TAVORO_TRY(open_invoice_tag(row, kWeightProject));
     invoices.back().weights.push_back(std::move(part));
-  }
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection, kOpenInvoicesSql, {std::string(as_at)}, add));
   return invoices;
 }
 

@@ -187,29 +187,47 @@ core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::strin
   return progress;
 }
 
+core::Result<std::optional<ApprovalPolicy>> read_stored_policy(std::string_view policy_text) {
+  const core::Json policy = core::parse_json(policy_text);
+  if (policy.is_discarded()) return std::unexpected(core::storage_error());
+  if (policy.is_null()) return std::optional<ApprovalPolicy>();
+  ApprovalPolicy read = TAVORO_TRY(read_approval_policy(policy));
+  return std::optional<ApprovalPolicy>(std::move(read));
+}
+
 core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_view kind,
                                               std::string_view document_id,
                                               const ApprovalDocument& document) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection,
+                                 "SELECT submission_id,policy_json,fingerprint,withdrawn FROM "
+                                 "approval_submissions WHERE id=?",
+                                 {approval_submission_key(kind, document_id)}));
+  if (!row) return approval_state_from(books, kind, document_id, document, nullptr);
+  StoredSubmission submission;
+  submission.submission_id = TAVORO_TRY(approval_row_string(*row, "submission_id"));
+  const std::string_view policy_text = TAVORO_TRY(row_str(*row, "policy_json"));
+  submission.policy = TAVORO_TRY(read_stored_policy(policy_text));
+  submission.fingerprint = TAVORO_TRY(approval_row_string(*row, "fingerprint"));
+  const std::int64_t withdrawn = TAVORO_TRY(row_int(*row, "withdrawn"));
+  submission.withdrawn = withdrawn != 0;
+  return approval_state_from(books, kind, document_id, document, &submission);
+}
+
+core::Result<ApprovalState> approval_state_from(BooksContext& books, std::string_view kind,
+                                                std::string_view document_id,
+                                                const ApprovalDocument& document,
+                                                const StoredSubmission* submission) {
   ApprovalState state;
   state.doc_kind = std::string(kind);
   state.doc_id = std::string(document_id);
   state.amount = document.amount;
   state.branch_id = document.branch_id;
   state.requester_id = document.requester_id;
-  const std::optional<RowMap> row =
-      TAVORO_TRY(query_first_row(books.connection,
-                                 "SELECT submission_id,policy_json,fingerprint,withdrawn FROM "
-                                 "approval_submissions WHERE id=?",
-                                 {approval_submission_key(kind, document_id)}));
-  if (!row) return state;
-  state.submission_id = TAVORO_TRY(approval_row_string(*row, "submission_id"));
-  const std::string policy_text = TAVORO_TRY(approval_row_string(*row, "policy_json"));
-  const core::Json policy = core::parse_json(policy_text);
-  if (policy.is_discarded()) return std::unexpected(core::storage_error());
-  if (!policy.is_null()) state.policy = TAVORO_TRY(read_approval_policy(policy));
-  const std::string_view fingerprint = TAVORO_TRY(row_str(*row, "fingerprint"));
-  const std::int64_t withdrawn = TAVORO_TRY(row_int(*row, "withdrawn"));
-  if (fingerprint != document.fingerprint || withdrawn != 0) {
+  if (submission == nullptr) return state;
+  state.submission_id = submission->submission_id;
+  state.policy = submission->policy;
+  if (submission->fingerprint != document.fingerprint || submission->withdrawn) {
     state.status = ApprovalStatus::Withdrawn;
     return state;
   }
@@ -224,9 +242,10 @@ core::Result<ApprovalState> approval_state_of(BooksContext& books, std::string_v
   state.step = progress.step;
   state.note = progress.note;
   if (state.status != ApprovalStatus::PendingApproval) return state;
-  const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
-  if (!books.session_actor && approved_before) {
-    state.warnings.emplace_back(kOnlyApprover);
+  // Only the device owner, acting without sessions, is warned.
+  if (!books.session_actor) {
+    const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+    if (approved_before) state.warnings.emplace_back(kOnlyApprover);
   }
   if (static_cast<std::size_t>(state.step) < state.policy->steps.size() &&
       state.policy->steps[static_cast<std::size_t>(state.step)].kind == ApprovalStepKind::HrGroup) {

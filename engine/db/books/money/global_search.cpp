@@ -80,10 +80,14 @@ constexpr std::string_view kNewestEntriesTail =
     "AND (e.memo LIKE ?1 ESCAPE '\\' OR EXISTS(SELECT 1 FROM entry_lines l WHERE "
     "l.entry_id=e.id AND (l.memo LIKE ?1 ESCAPE '\\' OR l.amount IN (?2,-?2)))) ORDER BY e.date "
     "DESC,e.seq DESC LIMIT ?3";
+// The lines' memos are read from their own index (a pattern never matches a
+// line without one) and their amounts through the account index, one look-up
+// per account of the chart, so neither pass reads the journal's lines.
 constexpr std::string_view kWholeJournalTail =
     ") AND e.id IN (SELECT id FROM entries WHERE memo LIKE ?1 ESCAPE '\\' UNION ALL SELECT "
-    "entry_id FROM entry_lines WHERE memo LIKE ?1 ESCAPE '\\' OR amount IN (?2,-?2)) ORDER BY "
-    "e.date DESC,e.seq DESC LIMIT ?3";
+    "entry_id FROM entry_lines WHERE memo IS NOT NULL AND memo LIKE ?1 ESCAPE '\\' UNION ALL "
+    "SELECT entry_id FROM entry_lines WHERE account_id IN (SELECT id FROM accounts) AND amount "
+    "IN (?2,-?2)) ORDER BY e.date DESC,e.seq DESC LIMIT ?3";
 
 constexpr std::string_view kReplyKeys[] = {"entries", "invoices",       "contacts",
                                            "bills",   "purchaseOrders", "items"};

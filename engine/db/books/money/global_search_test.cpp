@@ -64,6 +64,28 @@ TEST_F(SearchAll, MemosAndAmountsOfStandingEntries) {
   EXPECT_EQ(search(R"(["   "])").dump(), kEmpty);
 }
 
+// Past the newest entries the journal is searched in one pass over the
+// entries' memos, the lines' memos and the lines' amounts: each of them finds
+// an entry lying behind 2,001 newer ones, and only that entry.
+TEST_F(SearchAll, EntriesBehindTheNewestAreFoundByLineMemoAndAmount) {
+  entry({"e-line-memo",
+         "2023-01-02",
+         "Supplies",
+         {{"acc-rent", 700, "Paid to Otieno Hardware"}, {"acc-cash", -700}}});
+  entry({"e-amount", "2023-01-03", "Supplies", {{"acc-rent", 98'765}, {"acc-cash", -98'765}}});
+  entry({"e-memo", "2023-01-04", "Otieno refund", {{"acc-cash", 5}, {"acc-rent", -5}}});
+  for (int i = 0; i < 2'001; ++i) {
+    entry({"e-new-" + std::to_string(i),
+           "2024-06-01",
+           "Fuel",
+           {{"acc-rent", 3, "Fuel for the van"}, {"acc-cash", -3}}});
+  }
+  EXPECT_EQ(ids(search(R"(["otieno"])")["entries"]), (Ids{"e-memo", "e-line-memo"}));
+  EXPECT_EQ(ids(search(R"(["987.65"])")["entries"]), (Ids{"e-amount"}));
+  EXPECT_EQ(ids(search(R"(["-987.65"])")["entries"]), Ids{});
+  EXPECT_EQ(ids(search(R"(["hardware"])")["entries"]), (Ids{"e-line-memo"}));
+}
+
 TEST_F(SearchAll, WildcardsInTheTextAreLiteral) {
   entry({"e-pct", "2024-01-05", "Discount 100%", {{"acc-rent", 1}, {"acc-cash", -1}}});
   entry({"e-num", "2024-01-06", "Invoice 1000", {{"acc-rent", 1}, {"acc-cash", -1}}});

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/dates.hpp"
@@ -177,8 +178,26 @@ class SummaryBuilder {
   Summary summary_;
 };
 
+// The receivable ledger by customer and combination as at the date. When the
+// journal holds nothing dated after it (the usual case of a summary as at
+// today) every line counts, so the lines are summed without reading each one's
+// entry for its date: about half of the read on a book of 20,000 invoices.
+constexpr std::string_view kReceivableLedgerSql =
+    "SELECT l.contact_id,l.branch_id,l.department_id,l.project_id,SUM(l.amount) AS signed "
+    "FROM entry_lines l JOIN entries e ON e.id=l.entry_id JOIN accounts a ON a.id=l.account_id "
+    "WHERE a.role='receivables' AND l.contact_id IS NOT NULL AND e.date<=?1 "
+    "GROUP BY l.contact_id,l.branch_id,l.department_id,l.project_id";
+constexpr std::string_view kWholeReceivableLedgerSql =
+    "SELECT l.contact_id,l.branch_id,l.department_id,l.project_id,SUM(l.amount) AS signed "
+    "FROM accounts a CROSS JOIN entry_lines l ON l.account_id=a.id "
+    "WHERE a.role='receivables' AND l.contact_id IS NOT NULL "
+    "GROUP BY l.contact_id,l.branch_id,l.department_id,l.project_id";
+
 core::Status subtract_receivable_ledger(BooksContext& books, std::string_view as_at,
                                         SummaryBuilder& builder) {
+  const SqlValue later = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT 1 FROM entries WHERE date>?1 LIMIT 1", {std::string(as_at)}));
+  const bool whole_journal = std::holds_alternative<std::monostate>(later);
   const auto subtract = [&builder](RowMap&& row) -> core::Result<RowFlow> {
     const std::string_view contact_id = TAVORO_TRY(row_str(row, "contact_id"));
     core::Dims dims = TAVORO_TRY(row_dims(row));
@@ -188,13 +207,10 @@ core::Status subtract_receivable_ledger(BooksContext& books, std::string_view as
     TAVORO_TRY(builder.subtract_ledger(std::move(key), ledger));
     return RowFlow::Continue;
   };
-  return query_each_row(
-      books.connection,
-      "SELECT l.contact_id,l.branch_id,l.department_id,l.project_id,SUM(l.amount) AS signed "
-      "FROM entry_lines l JOIN entries e ON e.id=l.entry_id JOIN accounts a ON a.id=l.account_id "
-      "WHERE a.role='receivables' AND l.contact_id IS NOT NULL AND e.date<=?1 "
-      "GROUP BY l.contact_id,l.branch_id,l.department_id,l.project_id",
-      {std::string(as_at)}, subtract);
+  if (whole_journal) {
+    return query_each_row(books.connection, kWholeReceivableLedgerSql, {}, subtract);
+  }
+  return query_each_row(books.connection, kReceivableLedgerSql, {std::string(as_at)}, subtract);
 }
 
 }  // namespace

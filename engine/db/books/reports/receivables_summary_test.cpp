@@ -32,6 +32,21 @@ TEST_F(ReceivablesSummaryTest, CreditIsWhatTheLedgerHoldsBeyondOpenInvoices) {
                                     "dueSoonCount":0,"due":[],"byDimension":[]})"));
 }
 
+// Lines count up to the date, whether the journal goes on past it (a summary
+// in the past) or ends by it (one as at today or later).
+TEST_F(ReceivablesSummaryTest, TheLedgerCountsUpToTheDateWhereverTheJournalEnds) {
+  book("2024-01-01", {{"ar", 80, {}, "c-3"}, {"capital", -80}}, "opening");
+  book("2024-07-01", {{"bank", 100}, {"ar", -100, {}, "c-3"}});  // 20 beyond what was owed
+  const struct {
+    std::string_view as_at;
+    int credit;
+  } cases[] = {{"2024-06-30", 0}, {"2024-07-01", 20}, {"2024-12-31", 20}};
+  for (const auto& c : cases) {
+    const Json result = summary(R"({"asAt":")" + std::string(c.as_at) + R"(","dueWithinDays":30})");
+    EXPECT_EQ(result["credit"], c.credit) << c.as_at;
+  }
+}
+
 TEST_F(ReceivablesSummaryTest, AFilterSeesItsBranchShareOfCredit) {
   book("2024-06-10", {{"bank", 100}, {"ar", -60, "east", "c-1"}, {"ar", -40, "west", "c-1"}});
   EXPECT_EQ(summary(R"({"asAt":"2024-06-30","dueWithinDays":5})")["credit"], 100);

@@ -64,22 +64,38 @@ core::Status check_whole_evidence_row(const core::Json& argument) {
                                              "); use patchPurchaseEvidence to change some fields"));
 }
 
-core::Result<std::optional<std::string>> stored_evidence_date(const RowMap& row,
-                                                              std::string_view column) {
-  std::optional<std::string> date = TAVORO_TRY(row_text(row, column));
+// The stored columns by their position in kPurchaseEvidenceColumns.
+enum EvidenceColumn : int {
+  kEntryId,
+  kSupplierName,
+  kSupplierTaxId,
+  kInvoiceRef,
+  kInvoiceDate,
+  kSupplierPhone,
+  kChaseRequestedAt,
+  kInformalSeller,
+  kBiiRaisedOn,
+  kBiiApprovedOn,
+  kBiiRejectedOn,
+  kBillId,
+};
+
+core::Result<std::optional<std::string>> stored_evidence_text(const ColumnRow& row, int column) {
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  if (!text) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(*text));
+}
+
+core::Result<std::optional<std::string>> stored_evidence_date(const ColumnRow& row, int column) {
+  std::optional<std::string> date = TAVORO_TRY(stored_evidence_text(row, column));
   if (date) TAVORO_TRY(core::parse_iso_date(*date));
   return date;
 }
 
-core::Result<std::optional<std::string>> stored_evidence_bill(const RowMap& row) {
-  const auto column = row.find("bill_id");
-  if (column == row.end() || std::holds_alternative<std::monostate>(column->second)) {
-    return std::nullopt;
-  }
-  const auto* id = std::get_if<std::string>(&column->second);
-  if (id == nullptr) return std::unexpected(core::storage_error());
-  TAVORO_TRY(core::check_identifier(*id));
-  return *id;
+core::Result<std::optional<std::string>> stored_evidence_bill(const ColumnRow& row) {
+  std::optional<std::string> id = TAVORO_TRY(stored_evidence_text(row, kBillId));
+  if (id) TAVORO_TRY(core::check_identifier(*id));
+  return id;
 }
 
 core::Status check_evidence_texts(const PurchaseEvidenceRow& row) {
@@ -113,15 +129,16 @@ core::Status write_evidence_row(BooksContext& books, const PurchaseEvidenceRow& 
 
 // The entry's stored evidence, or the empty evidence when it has none.
 core::Result<PurchaseEvidenceRow> current_evidence(BooksContext& books, std::string_view entry_id) {
-  const std::optional<RowMap> stored = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT * FROM purchase_evidence WHERE entry_id=?",
-                      {std::string(entry_id)}));
-  if (!stored) {
-    PurchaseEvidenceRow empty;
-    empty.entry_id = entry_id;
-    return empty;
-  }
-  PurchaseEvidenceRow row = TAVORO_TRY(read_purchase_evidence_row(*stored));
+  PurchaseEvidenceRow row;
+  row.entry_id = entry_id;
+  const auto read = [&row](const ColumnRow& stored) -> core::Result<RowFlow> {
+    row = TAVORO_TRY(read_purchase_evidence_row(stored));
+    return RowFlow::Stop;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection,
+                                   "SELECT " + std::string(kPurchaseEvidenceColumns) +
+                                       " FROM purchase_evidence p WHERE p.entry_id=?",
+                                   {std::string(entry_id)}, read));
   row.bill_id.reset();
   return row;
 }
@@ -162,15 +179,17 @@ core::Result<core::Json> patch_purchase_evidence_body(BooksContext& books, std::
 core::Result<core::Json> list_purchase_evidence_body(BooksContext& books, std::string_view,
                                                      std::span<const core::Json>) {
   core::Json rows = core::Json::array();
-  const auto add = [&](RowMap&& stored) -> core::Result<RowFlow> {
+  // Rows are read in place: a map of named columns per row was half the cost
+  // of a list of 10,000.
+  const auto add = [&](const ColumnRow& stored) -> core::Result<RowFlow> {
     const PurchaseEvidenceRow row = TAVORO_TRY(read_purchase_evidence_row(stored));
     rows.push_back(purchase_evidence_json(row));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT p.*,(SELECT b.id FROM bills b WHERE b.entry_id=p.entry_id "
-                            "LIMIT 1) AS bill_id FROM purchase_evidence p ORDER BY p.rowid",
-                            {}, add));
+  TAVORO_TRY(query_each_column_row(books.connection,
+                                   "SELECT " + std::string(kPurchaseEvidenceColumns) +
+                                       " FROM purchase_evidence p ORDER BY p.rowid",
+                                   {}, add));
   return rows;
 }
 
@@ -193,24 +212,24 @@ core::Json purchase_evidence_json(const PurchaseEvidenceRow& row) {
   return json;
 }
 
-core::Result<PurchaseEvidenceRow> read_purchase_evidence_row(const RowMap& row) {
+core::Result<PurchaseEvidenceRow> read_purchase_evidence_row(const ColumnRow& row) {
   PurchaseEvidenceRow evidence;
   evidence.bill_id = TAVORO_TRY(stored_evidence_bill(row));
-  const std::string_view entry_id = TAVORO_TRY(row_str(row, "entry_id"));
+  const std::string_view entry_id = TAVORO_TRY(row.text(kEntryId));
   evidence.entry_id = entry_id;
   TAVORO_TRY(core::check_identifier(evidence.entry_id));
-  evidence.supplier_name = TAVORO_TRY(row_text(row, "supplier_name"));
-  evidence.supplier_tax_id = TAVORO_TRY(row_text(row, "supplier_tax_id"));
-  evidence.invoice_ref = TAVORO_TRY(row_text(row, "invoice_ref"));
-  evidence.invoice_date = TAVORO_TRY(stored_evidence_date(row, "invoice_date"));
-  evidence.supplier_phone = TAVORO_TRY(row_text(row, "supplier_phone"));
-  evidence.chase_requested_at = TAVORO_TRY(stored_evidence_date(row, "chase_requested_at"));
-  const std::int64_t informal = TAVORO_TRY(row_int(row, "informal_seller"));
+  evidence.supplier_name = TAVORO_TRY(stored_evidence_text(row, kSupplierName));
+  evidence.supplier_tax_id = TAVORO_TRY(stored_evidence_text(row, kSupplierTaxId));
+  evidence.invoice_ref = TAVORO_TRY(stored_evidence_text(row, kInvoiceRef));
+  evidence.invoice_date = TAVORO_TRY(stored_evidence_date(row, kInvoiceDate));
+  evidence.supplier_phone = TAVORO_TRY(stored_evidence_text(row, kSupplierPhone));
+  evidence.chase_requested_at = TAVORO_TRY(stored_evidence_date(row, kChaseRequestedAt));
+  const std::int64_t informal = TAVORO_TRY(row.integer(kInformalSeller));
   if (informal != 0 && informal != 1) return std::unexpected(core::storage_error());
   evidence.informal_seller = informal == 1;
-  evidence.bii_raised_on = TAVORO_TRY(stored_evidence_date(row, "bii_raised_on"));
-  evidence.bii_approved_on = TAVORO_TRY(stored_evidence_date(row, "bii_approved_on"));
-  evidence.bii_rejected_on = TAVORO_TRY(stored_evidence_date(row, "bii_rejected_on"));
+  evidence.bii_raised_on = TAVORO_TRY(stored_evidence_date(row, kBiiRaisedOn));
+  evidence.bii_approved_on = TAVORO_TRY(stored_evidence_date(row, kBiiApprovedOn));
+  evidence.bii_rejected_on = TAVORO_TRY(stored_evidence_date(row, kBiiRejectedOn));
   return evidence;
 }
 

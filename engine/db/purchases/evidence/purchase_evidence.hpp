@@ -42,9 +42,16 @@ struct PurchaseEvidenceRow {
 // The twelve keys in their order, absent values as null.
 core::Json purchase_evidence_json(const PurchaseEvidenceRow& row);
 
-// A stored row (with or without a bill_id column); an id or date that does not
-// follow its rule is refused.
-core::Result<PurchaseEvidenceRow> read_purchase_evidence_row(const RowMap& row);
+// The stored columns a row is read from, in the order the reader takes them,
+// then the bill the evidence's entry posts, or null.
+inline constexpr std::string_view kPurchaseEvidenceColumns =
+    "p.entry_id,p.supplier_name,p.supplier_tax_id,p.invoice_ref,p.invoice_date,p.supplier_phone,"
+    "p.chase_requested_at,p.informal_seller,p.bii_raised_on,p.bii_approved_on,p.bii_rejected_on,"
+    "(SELECT b.id FROM bills b WHERE b.entry_id=p.entry_id LIMIT 1)";
+
+// A stored row read through kPurchaseEvidenceColumns; an id or date that does
+// not follow its rule is refused.
+core::Result<PurchaseEvidenceRow> read_purchase_evidence_row(const ColumnRow& row);
 
 // Writes the whole row in its own write (or the caller's): the entry must
 // exist and lie after the lock date, and each text hold at most

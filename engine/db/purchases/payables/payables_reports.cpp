@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/read_snapshot.hpp"
 #include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
@@ -57,26 +58,19 @@ core::Result<core::Json> supplier_balances_command(BooksContext& books, std::str
 }  // namespace
 
 core::Result<core::Json> bills_due(BooksContext& books, const PayablesQuery& query) {
-  // Bills due after the date never show, so they are not read; the rest are
-  // read whole only once they are known to be shown.
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT id,branch_id,due_date FROM bills WHERE (?1 IS NULL OR contact_id=?1) AND "
-      "due_date<=?2 AND entry_id IS NOT NULL ORDER BY due_date,number",
-      {sql_optional_text(query.contact_id), query.as_at}));
+  const ReadSnapshot snapshot(books.connection);
+  // Every bill's open amount comes from one pass over the bills and their
+  // payments; only the bills shown are then read whole.
+  const std::vector<StandingBill> standing = TAVORO_TRY(
+      bills_standing_at(books, query.as_at, query.contact_id, session_branch_scope(books)));
   core::Json list = core::Json::array();
-  for (const RowMap& row : rows) {
-    const std::optional<std::string> branch = TAVORO_TRY(row_text(row, "branch_id"));
-    if (!branch_in_scope(books, branch)) continue;
-    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    const std::optional<core::Amount> open =
-        TAVORO_TRY(bill_outstanding_at(books, id, query.as_at));
-    if (!open) continue;
-    const core::Amount share = TAVORO_TRY(bill_outstanding_for_dims(books, id, *open, query.dims));
+  for (const StandingBill& standing_bill : standing) {
+    if (standing_bill.due_date > query.as_at) continue;
+    const core::Amount share = TAVORO_TRY(
+        bill_outstanding_for_dims(books, standing_bill.id, standing_bill.outstanding, query.dims));
     if (share <= 0) continue;
-    const std::string_view due_date = TAVORO_TRY(row_str(row, "due_date"));
-    const std::int64_t days = TAVORO_TRY(core::days_between(due_date, query.as_at));
-    const Bill bill = TAVORO_TRY(get_bill(books, id));
+    const std::int64_t days = TAVORO_TRY(core::days_between(standing_bill.due_date, query.as_at));
+    const Bill bill = TAVORO_TRY(get_bill(books, standing_bill.id));
     core::Json item = core::Json::object();
     item["bill"] = TAVORO_TRY(serialize_bill(bill));
     item["outstandingAsAt"] = share;
