@@ -11,7 +11,6 @@
 #include "core/result.hpp"
 #include "db/bank/reconciliation/signed_snapshot.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/budgets/budgets.hpp"
@@ -34,16 +33,16 @@ namespace {
 
 core::Result<core::PostingContext> posting_context(BooksContext& books) {
   core::PostingContext posting;
-  const std::optional<Company> company = TAVORO_TRY(get_company(books));
-  if (company) {
-    posting.lock_date = company->lock_date;
-  } else {
-    posting.lock_date = TAVORO_TRY(lock_in_force(books));
-  }
   const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books));
   for (const Account& account : accounts)
     posting.accounts.push_back({account.id, account.code, account.is_archived()});
   return posting;
+}
+
+core::Status check_local_posting(BooksContext& books, const core::JournalDraft& draft,
+                                 bool locked) {
+  if (locked) TAVORO_TRY(check_lock_date(books, draft.date));
+  return check_journal_volume(books, draft);
 }
 
 core::Result<SyncChainHead> chain_head(BooksContext& books) {
@@ -134,6 +133,7 @@ const SyncApplyServices& sync_apply_services() {
   static const SyncApplyServices kServices = [] {
     SyncApplyServices services;
     services.posting_context = posting_context;
+    services.check_local_posting = check_local_posting;
     services.chain_head = chain_head;
     services.insert_entry = [](BooksContext& books, const core::SealedEntry& entry) {
       return insert_entry_rows(books, entry);

@@ -55,8 +55,13 @@ struct SyncChainHead {
 // caller (STORAGE_ERROR when it is needed), so tests may leave out what they do
 // not reach.
 struct SyncApplyServices {
-  // The chart and the lock date every posting is checked against.
+  // The chart every posting is checked against.
   std::function<core::Result<core::PostingContext>(BooksContext&)> posting_context;
+  // What a local posting of the draft meets besides the chart: this device's
+  // lock in force, read as a local posting reads it (left out when `locked`
+  // is false), and the journal's volume bound.
+  std::function<core::Status(BooksContext&, const core::JournalDraft&, bool locked)>
+      check_local_posting;
   // This device's last entry: its sequence number and hash.
   std::function<core::Result<SyncChainHead>(BooksContext&)> chain_head;
   // Stores a sealed entry and its lines as a local posting is stored.
@@ -129,10 +134,13 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
 // ---- journal entries --------------------------------------------------------------
 
 // Posts an entry of another device on this device's chain with the lines of the
-// set; false when it is not posted (an update, a delete, or already here). Every
+// set; false when it is not posted (an update, a delete, or already here). It
+// passes the checks a local posting passes, this device's lock included unless
+// its claim lost (here or by a loss the set carries, `lost_claims`). Every
 // error fails the whole set.
 core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices& services,
-                                     const SyncOp& entry, std::span<const SyncOp* const> lines);
+                                     const SyncOp& entry, std::span<const SyncOp* const> lines,
+                                     const std::set<std::string>& lost_claims);
 
 // ---- extension rows ---------------------------------------------------------------
 
