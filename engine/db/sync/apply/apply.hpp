@@ -75,6 +75,12 @@ struct SyncApplyServices {
   std::function<core::Status(BooksContext&, std::string_view table, std::string_view id)>
       rebuild_document_lines;
   PayrollRecordReader read_payroll_record;
+  // The rules a local write of the row keeps that neither the schema nor the
+  // column checks hold (the company record changes only as updateCompany
+  // allows), for each column a change would write; a refusal refuses the change.
+  std::function<core::Status(BooksContext&, std::string_view table, std::string_view key,
+                             std::string_view column, const SyncValue& value)>
+      check_local_write;
   // Whether an arriving budget replaces the stored one by its approval epoch and
   // status; none when both are equal and the stamps decide.
   std::function<core::Result<std::optional<bool>>(std::string_view arriving,
@@ -114,9 +120,20 @@ std::string reconciliation_id(std::string_view money_account_id, std::string_vie
 
 // ---- one change -------------------------------------------------------------------
 
+// A column as this book declares it.
+struct SyncedColumn {
+  std::string name;
+  std::string declared_type;  // as written in the schema, "" when none
+};
+
+// A value the column's declared type could never hold from a local write: a
+// TEXT column takes only text, an INTEGER or REAL column no text or bytes
+// (null always passes). INVALID_INPUT "Invalid synced value".
+core::Status check_synced_type(const SyncedColumn& column, const SyncValue& value);
+
 struct ChangeTargets {
   // Each table's columns as this book has them, read once per set.
-  std::map<std::string, std::vector<std::string>, std::less<>>* columns = nullptr;
+  std::map<std::string, std::vector<SyncedColumn>, std::less<>>* columns = nullptr;
   // The claims that arrived with the set.
   const std::set<std::string>* claim_ids = nullptr;
   std::set<std::string>* invoices = nullptr;

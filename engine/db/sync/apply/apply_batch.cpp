@@ -86,7 +86,7 @@ struct BatchRun {
   BatchCollections collections;
   core::SyncClock clock;
   std::map<std::string, std::vector<const SyncOp*>, std::less<>> entry_lines;
-  std::map<std::string, std::vector<std::string>, std::less<>> columns;
+  std::map<std::string, std::vector<SyncedColumn>, std::less<>> columns;
 
   // The lines of each entry, and the claims whose losses the set carries.
   void index_set() {
