@@ -11,6 +11,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/external_ref.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
@@ -257,6 +258,9 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
                                                     const PaymentAccounts& accounts,
                                                     const PaymentAmounts& amounts) {
   if (!invoice.entry_id) return std::unexpected(core::storage_error());
+  // A payment and a void of one invoice made apart cannot both stand.
+  const std::string invoice_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Invoice, invoice.id));
+  TAVORO_TRY(claim_documents(books, {invoice_key}, "invoice.pay", core::Json::object()));
   EntryDraft draft = TAVORO_TRY(payment_entry_draft(books, invoice, input, accounts, amounts));
   JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
 
