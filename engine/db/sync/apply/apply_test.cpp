@@ -582,6 +582,40 @@ TEST_F(SyncApplyTest, WhatALocalWriteRefusesASyncedChangeIsRefused) {
   }
 }
 
+// A value past the wire's bounds costs only its change: the set is read, that
+// change refused and listed, and the device moves past the set.
+TEST_F(SyncApplyTest, OneOversizedValueRefusesOnlyItsChange) {
+  turn_on_both();
+  core::Json long_name = contact_columns(std::string(1'153'434, 'n'));
+  core::Json huge_terms = contact_columns("Huge terms");
+  huge_terms["payment_terms_days"] = std::int64_t{1} << 60;
+  const core::Json set = change_set(
+      core::Json::array({
+          sync_change("contacts", {"c-1"}, "i", contact_columns("Before"), peer_stamp(1)),
+          sync_change("contacts", {"c-2"}, "i", long_name, peer_stamp(2)),
+          sync_change("contacts", {"c-3"}, "i", huge_terms, peer_stamp(3)),
+          sync_change("contacts", {std::int64_t{1} << 60}, "i", contact_columns("Big key"),
+                      peer_stamp(4)),
+          sync_change("contacts", {"c-5"}, "i", contact_columns("After"), peer_stamp(5)),
+      }),
+      7);
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":2,"skipped":3,"superseded":0,"rejected":2})");
+  EXPECT_EQ(receiver_rows("SELECT id FROM contacts ORDER BY id"), "c-1; c-5");
+  EXPECT_EQ(receiver_rows("SELECT pk,error FROM sync_rejects ORDER BY id"),
+            "Refused by this device's books [\"c-2\"]; Refused by this device's books [\"c-3\"]; "
+            "Unreadable change []");
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "
+                           "key='sync.state'"),
+            7);
+  // What the check says of each refused value.
+  EXPECT_EQ(check_synced_column("contacts", "name", std::string(1'153'434, 'n')).error().message,
+            "Synced text is too large");
+  EXPECT_EQ(
+      check_synced_column("contacts", "payment_terms_days", std::int64_t{1} << 60).error().message,
+      "SQLite integer is outside the safe range");
+}
+
 TEST_F(SyncApplyTest, ValuesAreCheckedByTheirColumnsNames) {
   struct Case {
     std::string_view name;

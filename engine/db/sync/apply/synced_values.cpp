@@ -188,6 +188,14 @@ core::Status check_synced_column(std::string_view table, std::string_view column
     if (*number < -kSyncedSafeInteger || *number > kSyncedSafeInteger)
       return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
   }
+  // The wire's bounds, which an incoming change is read past so that only it
+  // is refused.
+  if (const auto* number = std::get_if<std::int64_t>(&value);
+      number != nullptr && (*number < -kSyncedSafeInteger || *number > kSyncedSafeInteger))
+    return std::unexpected(core::invalid_input("SQLite integer is outside the safe range"));
+  if (const auto* real = std::get_if<double>(&value);
+      real != nullptr && std::fabs(*real) > static_cast<double>(kSyncedSafeInteger))
+    return std::unexpected(core::invalid_input("SQLite number is outside the safe range"));
   return {};
 }
 
