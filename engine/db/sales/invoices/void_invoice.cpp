@@ -13,11 +13,11 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
-#include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_entry.hpp"
+#include "db/sales/invoices/invoice_claim.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 
@@ -123,9 +123,7 @@ core::Status write_invoice_void(BooksContext& books, const Invoice& invoice,
                                 const std::string& reason, std::string_view date) {
   if (invoice.status != InvoiceStatus::Draft) {
     if (!invoice.entry_id) return std::unexpected(core::storage_error());
-    // A void and a payment of one invoice made apart cannot both stand.
-    const std::string invoice_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Invoice, invoice.id));
-    TAVORO_TRY(claim_documents(books, {invoice_key}, kInvoiceVoidAction, core::Json::object()));
+    TAVORO_TRY(claim_invoice(books, invoice.id, kInvoiceVoidAction));
     TAVORO_TRY(post_void_reversal(books, *invoice.entry_id, date,
                                   "Void " + invoice.number + ": " + reason));
     TAVORO_TRY(take_back_invoice_stock(books, invoice, date));

@@ -11,7 +11,6 @@
 #include "db/base/audit.hpp"
 #include "db/base/external_ref.hpp"
 #include "db/base/store.hpp"
-#include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
@@ -19,6 +18,7 @@
 #include "db/sales/documents/document_ids.hpp"
 #include "db/sales/external_refs/external_ref_digest.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
+#include "db/sales/invoices/invoice_claim.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
@@ -258,9 +258,7 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
                                                     const PaymentAccounts& accounts,
                                                     const PaymentAmounts& amounts) {
   if (!invoice.entry_id) return std::unexpected(core::storage_error());
-  // A payment and a void of one invoice made apart cannot both stand.
-  const std::string invoice_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Invoice, invoice.id));
-  TAVORO_TRY(claim_documents(books, {invoice_key}, "invoice.pay", core::Json::object()));
+  TAVORO_TRY(claim_invoice(books, invoice.id, kInvoicePayAction));
   EntryDraft draft = TAVORO_TRY(payment_entry_draft(books, invoice, input, accounts, amounts));
   JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
 

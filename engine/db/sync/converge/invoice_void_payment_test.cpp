@@ -1,6 +1,6 @@
-// One invoice voided on one device and paid in full on another while they are
-// apart: the two moves claim the same invoice, so the space takes the first to
-// reach it and the other device undoes its own, lists why, and both end with
+// One invoice voided on one device and settled in full on another while they
+// are apart: the two moves claim the same invoice, so the space takes the first
+// to reach it and the other device undoes its own, lists why, and both end with
 // the same invoice, journal and standing.
 #include <gtest/gtest.h>
 
@@ -14,24 +14,39 @@
 namespace tavoro::db::test_support {
 namespace {
 
-std::string invoice_state(SyncDevice& device) {
+core::Json invoice_input(std::string_view date) {
+  return {{"customerName", "Example Traders"},
+          {"issueDate", date},
+          {"dueDate", "2024-04-30"},
+          {"lines",
+           {{{"description", "Maize flour"},
+             {"quantity", 1},
+             {"unitPrice", 2'500},
+             {"taxRateBps", 1'600}}}}};
+}
+
+std::string invoice_state(SyncDevice& device, const std::string& id) {
   const auto rows = query_all_rows(
       device.books().connection,
-      "SELECT status||' '||coalesce(void_reason,'-')||' '||amount_paid AS r FROM invoices");
-  if (!rows || rows->size() != 1) return "not one invoice";
+      "SELECT status||' '||coalesce(void_reason,'-')||' '||amount_paid AS r FROM invoices "
+      "WHERE id=?",
+      {SqlValue(id)});
+  if (!rows || rows->size() != 1) return "no such invoice";
   return std::get<std::string>(rows->front().at("r"));
 }
 
 TEST(SyncInvoiceVoidAndPayment, TheFirstToReachTheSpaceStandsAndTheOtherIsUndone) {
   struct Case {
     std::string_view name;
+    bool with_credit;  // the payer settles with the customer's credit, not money
     bool void_first;
     std::string_view invoice;  // status, void reason and amount paid on both
     std::string_view loser;    // the device that lists the conflict
   };
   const Case cases[] = {
-      {"the void reaches the space first", true, "void Customer cancelled 0", "dev0join"},
-      {"the payment reaches the space first", false, "paid - 2900", "dev0seed"},
+      {"the void reaches the space first", false, true, "void Customer cancelled 0", "dev0join"},
+      {"the payment reaches the space first", false, false, "paid - 2900", "dev0seed"},
+      {"the void first, against credit used", true, true, "void Customer cancelled 0", "dev0join"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,34 +59,37 @@ TEST(SyncInvoiceVoidAndPayment, TheFirstToReachTheSpaceStandsAndTheOtherIsUndone
     SyncDevice payer(folder.path() / "payer", "dev0join", "B", host);
     ASSERT_TRUE(voider.open() && payer.open());
     ASSERT_TRUE(voider.must("setupCompany", {core::parse_json(kSharedSetup)}));
-    const auto invoice =
-        voider.must("createInvoice", {core::Json{{"customerName", "Example Traders"},
-                                                 {"issueDate", "2024-02-01"},
-                                                 {"dueDate", "2024-04-30"},
-                                                 {"lines",
-                                                  {{{"description", "Maize flour"},
-                                                    {"quantity", 1},
-                                                    {"unitPrice", 2'500},
-                                                    {"taxRateBps", 1'600}}}}}});
+    const auto bank =
+        query_scalar(voider.books().connection, "SELECT id FROM accounts WHERE code='1020'");
+    ASSERT_TRUE(bank && std::holds_alternative<std::string>(*bank));
+    const std::string bank_id = std::get<std::string>(*bank);
+    // An earlier invoice paid twice over leaves the customer a credit as large.
+    const auto overpaid = voider.must("createInvoice", {invoice_input("2024-01-15")});
+    ASSERT_TRUE(overpaid) << voider.failure();
+    ASSERT_TRUE(
+        voider.must("recordInvoicePayment",
+                    {(*overpaid)["id"],
+                     {{"date", "2024-01-20"}, {"moneyAccountId", bank_id}, {"amount", 5'800}}}))
+        << voider.failure();
+    const auto invoice = voider.must("createInvoice", {invoice_input("2024-02-01")});
     ASSERT_TRUE(invoice) << voider.failure();
     const std::string id = (*invoice)["id"];
     ASSERT_TRUE(voider.turn_on(true));
     ASSERT_TRUE(voider.drain(relay, random, none));
     ASSERT_TRUE(payer.turn_on(false));
     payer.catch_up(relay, random, none);
-    ASSERT_EQ(invoice_state(payer), "issued - 0");
+    ASSERT_EQ(invoice_state(payer, id), "issued - 0");
 
-    // Apart: one voids, the other takes the whole amount.
-    const auto bank =
-        query_scalar(payer.books().connection, "SELECT id FROM accounts WHERE code='1020'");
-    ASSERT_TRUE(bank && std::holds_alternative<std::string>(*bank));
+    // Apart: one voids, the other settles the whole amount.
     ASSERT_TRUE(voider.must("voidInvoice", {id, "Customer cancelled"})) << voider.failure();
-    ASSERT_TRUE(
-        payer.must("recordInvoicePayment", {id,
-                                            {{"date", "2024-03-01"},
-                                             {"moneyAccountId", std::get<std::string>(*bank)},
-                                             {"amount", 2'900}}}))
-        << payer.failure();
+    const auto settled =
+        c.with_credit
+            ? payer.must("applyCustomerCredit", {{{"invoiceId", id}, {"date", "2024-03-01"}}})
+            : payer.must(
+                  "recordInvoicePayment",
+                  {id, {{"date", "2024-03-01"}, {"moneyAccountId", bank_id}, {"amount", 2'900}}});
+    ASSERT_TRUE(settled) << payer.failure();
+    ASSERT_EQ(invoice_state(payer, id), "paid - 2900");
 
     SyncDevice& first = c.void_first ? voider : payer;
     SyncDevice& second = c.void_first ? payer : voider;
@@ -85,7 +103,7 @@ TEST(SyncInvoiceVoidAndPayment, TheFirstToReachTheSpaceStandsAndTheOtherIsUndone
 
     for (SyncDevice* device : {&voider, &payer}) {
       SCOPED_TRACE(device->node());
-      EXPECT_EQ(invoice_state(*device), c.invoice);
+      EXPECT_EQ(invoice_state(*device, id), c.invoice);
       EXPECT_EQ(query_int(device->books().connection,
                           "SELECT count(*) FROM sync_conflicts WHERE kind='stale'"),
                 device->node() == c.loser ? 1 : 0);
