@@ -14,17 +14,6 @@
 namespace tavoro::db::test_support {
 namespace {
 
-core::Json invoice_input(std::string_view date) {
-  return {{"customerName", "Example Traders"},
-          {"issueDate", date},
-          {"dueDate", "2024-04-30"},
-          {"lines",
-           {{{"description", "Maize flour"},
-             {"quantity", 1},
-             {"unitPrice", 2'500},
-             {"taxRateBps", 1'600}}}}};
-}
-
 std::string invoice_state(SyncDevice& device, const std::string& id) {
   const auto rows = query_all_rows(
       device.books().connection,
@@ -64,14 +53,14 @@ TEST(SyncInvoiceVoidAndPayment, TheFirstToReachTheSpaceStandsAndTheOtherIsUndone
     ASSERT_TRUE(bank && std::holds_alternative<std::string>(*bank));
     const std::string bank_id = std::get<std::string>(*bank);
     // An earlier invoice paid twice over leaves the customer a credit as large.
-    const auto overpaid = voider.must("createInvoice", {invoice_input("2024-01-15")});
+    const auto overpaid = voider.must("createInvoice", {maize_invoice("2024-01-15")});
     ASSERT_TRUE(overpaid) << voider.failure();
     ASSERT_TRUE(
         voider.must("recordInvoicePayment",
                     {(*overpaid)["id"],
                      {{"date", "2024-01-20"}, {"moneyAccountId", bank_id}, {"amount", 5'800}}}))
         << voider.failure();
-    const auto invoice = voider.must("createInvoice", {invoice_input("2024-02-01")});
+    const auto invoice = voider.must("createInvoice", {maize_invoice("2024-02-01")});
     ASSERT_TRUE(invoice) << voider.failure();
     const std::string id = (*invoice)["id"];
     ASSERT_TRUE(voider.turn_on(true));
