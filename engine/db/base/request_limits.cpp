@@ -51,7 +51,7 @@ Status check_attachment(const Json::array_t& bytes, RequestTotals& totals) {
 
 Status check_text(std::size_t length_bytes, RequestTotals& totals) {
   add_saturating(totals.text_bytes, length_bytes);
-  if (length_bytes > kMaxTextBytes || totals.text_bytes > kMaxRequestTextBytes) {
+  if (length_bytes > totals.most_text_bytes || totals.text_bytes > kMaxRequestTextBytes) {
     return refuse_request(kTooMuchText);
   }
   return {};
@@ -95,8 +95,9 @@ Status check_request_size(const Json& value, std::size_t depth, RequestTotals& t
   return {};
 }
 
-Status check_request_arguments(std::span<const Json> arguments) {
+Status check_request_arguments(std::span<const Json> arguments, std::size_t most_text_bytes) {
   RequestTotals totals;
+  totals.most_text_bytes = most_text_bytes;
   for (const Json& argument : arguments) TAVORO_TRY(check_request_size(argument, 0, totals));
   return {};
 }

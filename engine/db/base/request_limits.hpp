@@ -48,6 +48,7 @@ inline constexpr std::string_view kTooManyBytes = "This request contains too man
 struct RequestTotals {
   std::uint64_t values = 0;
   std::uint64_t text_bytes = 0;
+  std::size_t most_text_bytes = kMaxTextBytes;  // of any one text
 };
 
 // Checks one value at `depth` and adds it to the totals; the first limit passed
@@ -55,8 +56,10 @@ struct RequestTotals {
 // in key order (core::MemberKeyOrder). Allocates nothing.
 core::Status check_request_size(const core::Json& value, std::size_t depth, RequestTotals& totals);
 
-// Every argument of one call in order, at depth 0, with one pair of totals.
-core::Status check_request_arguments(std::span<const core::Json> arguments);
+// Every argument of one call in order, at depth 0, with one pair of totals;
+// one text may hold `most_text_bytes`.
+core::Status check_request_arguments(std::span<const core::Json> arguments,
+                                     std::size_t most_text_bytes = kMaxTextBytes);
 
 // Reads a request's JSON text (duplicate members refused as by
 // core::parse_json_refusing_duplicates), refusing with kTooLargeOrDeep text past

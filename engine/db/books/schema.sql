@@ -37,6 +37,12 @@ CREATE TABLE accounts (
 );
 CREATE INDEX accounts_code ON accounts(code);
 CREATE INDEX accounts_role ON accounts(role, archived);
+-- The journal and every report read an account's lines by its type.
+CREATE TRIGGER accounts_type_kept BEFORE UPDATE OF type ON accounts
+WHEN NEW.type IS NOT OLD.type
+BEGIN
+  SELECT RAISE(ABORT, 'An account keeps its type');
+END;
 
 -- The journal: append-only, one hash chain per book file in seq order.
 CREATE TABLE entries (

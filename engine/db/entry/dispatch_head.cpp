@@ -229,7 +229,11 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_till_lock(books, method, entry, args));
   TAVORO_TRY(check_assistant_ceiling(books, method, entry, args));
   TAVORO_TRY(check_name_and_count(method, args));
-  TAVORO_TRY(check_request_arguments(args));
+  // Another device's change set is read past one text's bound (the whole
+  // request's still holds): the apply refuses the one change that carries it,
+  // where refusing the set would stop this device at it for good.
+  TAVORO_TRY(check_request_arguments(
+      args, method == "syncApply" ? std::size_t{kMaxRequestTextBytes} : kMaxTextBytes));
   TAVORO_TRY(extension_guard(books, method, args));
   TAVORO_TRY(check_branch_scope(books, method, entry, args));
   TAVORO_TRY(check_meta_key_access(books, method, args));

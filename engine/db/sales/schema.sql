@@ -58,6 +58,23 @@ CREATE INDEX invoices_contact ON invoices(contact_id);
 CREATE INDEX invoices_entry ON invoices(entry_id);
 CREATE INDEX invoices_home_date ON invoices(issue_date, id) WHERE entry_id IS NOT NULL;
 CREATE INDEX invoices_customer ON invoices(customer_name COLLATE NOCASE);
+-- An issued invoice is a receivable of the ledger: it never stands without its
+-- entry, and it is voided or credited, never removed (its entry would stay).
+CREATE TRIGGER invoices_issued_entry_i BEFORE INSERT ON invoices
+WHEN NEW.status IN ('issued', 'partially_paid', 'paid') AND NEW.entry_id IS NULL
+BEGIN
+  SELECT RAISE(ABORT, 'An issued invoice keeps its journal entry');
+END;
+CREATE TRIGGER invoices_issued_entry_u BEFORE UPDATE OF status, entry_id ON invoices
+WHEN NEW.status IN ('issued', 'partially_paid', 'paid') AND NEW.entry_id IS NULL
+BEGIN
+  SELECT RAISE(ABORT, 'An issued invoice keeps its journal entry');
+END;
+CREATE TRIGGER invoices_issued_kept_d BEFORE DELETE ON invoices
+WHEN OLD.status <> 'draft'
+BEGIN
+  SELECT RAISE(ABORT, 'An issued invoice is kept');
+END;
 
 -- Payments received against an invoice. An undone payment keeps its row with
 -- the reversal's entry; it counts only while that is null and its entry lives.
@@ -76,6 +93,10 @@ CREATE INDEX invoice_payments_invoice ON invoice_payments(invoice_id);
 CREATE UNIQUE INDEX invoice_payments_external_ref ON invoice_payments(external_ref)
   WHERE external_ref IS NOT NULL;
 CREATE INDEX invoice_payments_reversal ON invoice_payments(reversal_entry_id);
+CREATE TRIGGER invoice_payments_kept_d BEFORE DELETE ON invoice_payments
+BEGIN
+  SELECT RAISE(ABORT, 'A payment is kept; undoing it reverses its entry');
+END;
 
 -- A credit note made in the books, not through eTIMS; lines restock or write
 -- off per line. It counts while its entry lives and never changes.

@@ -17,6 +17,10 @@
 
 namespace tavoro::db {
 
+// The action of the sync claim a void of an issued invoice makes on the
+// invoice: whether such a claim stands or lost decides the invoice's status.
+inline constexpr std::string_view kInvoiceVoidAction = "invoice.void";
+
 // One issued invoice as at a date. Its receivable debit lines, grouped by
 // dimension combination, weigh how its open amount spreads over dimensions.
 struct OpenInvoice {

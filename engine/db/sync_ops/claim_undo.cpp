@@ -13,6 +13,7 @@
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
 #include "db/sync_ops/sync_ops.hpp"
@@ -113,6 +114,35 @@ core::Status recost_request_items(BooksContext& books, std::string_view request_
   return relink_lost_payroll_reversal(books, key);
 }
 
+// An invoice is void while a void of it stands; once every void of it lost it
+// is issued again with its amounts restated, and a void that stands wins over
+// the payment status a losing payment left.
+core::Status settle_invoice_void(BooksContext& books, std::string_view doc,
+                                 std::string_view invoice_id) {
+  const std::string id(invoice_id);
+  constexpr std::string_view kVoids =
+      "SELECT 1 FROM doc_claims c JOIN claim_docs d ON d.claim_id=c.id WHERE d.doc=? AND "
+      "c.action=? AND ";
+  const std::optional<RowMap> standing = TAVORO_TRY(
+      query_first_row(books.connection, std::string(kVoids) + "c.standing<>'lost' LIMIT 1",
+                      {std::string(doc), std::string(kInvoiceVoidAction)}));
+  if (standing) {
+    TAVORO_TRY(sql_execute(
+        books.connection, "UPDATE invoices SET status='void' WHERE id=? AND status<>'void'", {id}));
+    return {};
+  }
+  const std::optional<RowMap> lost = TAVORO_TRY(
+      query_first_row(books.connection, std::string(kVoids) + "c.standing='lost' LIMIT 1",
+                      {std::string(doc), std::string(kInvoiceVoidAction)}));
+  if (!lost) return {};
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE invoices SET status='issued',void_reason=NULL WHERE id=? AND "
+                         "status='void'",
+                         {id}));
+  return recompute_invoice_amounts(books, id);
+}
+
+constexpr std::string_view kInvoice = "invoice:";
 constexpr std::string_view kSupplierPayment = "billpayment:";
 constexpr std::string_view kApproval = "approval:";
 constexpr std::string_view kRequest = "request:";
@@ -122,6 +152,8 @@ core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
   TAVORO_TRY(check_claim_doc_key(doc));
   if (doc.starts_with(kApproval)) return relink_lost_payroll_reversal(books, doc);
   if (doc.starts_with(kRequest)) return recost_request_items(books, doc.substr(kRequest.size()));
+  if (doc.starts_with(kInvoice))
+    return settle_invoice_void(books, doc, doc.substr(kInvoice.size()));
   if (doc.starts_with(kSupplierPayment)) {
     return unmatch_lost_supplier_payment(books, doc.substr(kSupplierPayment.size()));
   }

@@ -71,6 +71,8 @@ TEST_F(ClaimUndoTest, ALostPaymentIsReversedUnderItsClaimAndTheInvoiceIsOwedAgai
       {{"date", "2024-02-10"}, {"moneyAccountId", account("1020")}, {"amount", 500}}});
   const std::string paid = rows_text("SELECT entry_id FROM invoice_payments");
   const std::string lost = claim_of(paid);
+  // The payment claims its invoice, which the loss names.
+  const std::string doc = "invoice:" + invoice["id"].get<std::string>();
   const std::string kept_entry = journal("2024-02-12", "Till float");
   EXPECT_EQ(rows_text("SELECT amount_paid AS a,status AS b FROM invoices"), "500 partially_paid");
   const std::string txn = rows_text("SELECT txn FROM doc_claims WHERE id=?", {lost});
@@ -103,7 +105,7 @@ TEST_F(ClaimUndoTest, ALostPaymentIsReversedUnderItsClaimAndTheInvoiceIsOwedAgai
   EXPECT_EQ(rows_text("SELECT kind AS a,doc AS b,winner AS c,detail_json AS d FROM sync_conflicts "
                       "WHERE id=?",
                       {lost}),
-            "locked lock - {\"undone\":[\"" + paid + "\"],\"docs\":[]}");
+            "locked " + doc + " - {\"undone\":[\"" + paid + "\"],\"docs\":[\"" + doc + "\"]}");
   // The undoing travels in the lost claim's own transaction, with the loss.
   EXPECT_EQ(
       rows_text("SELECT DISTINCT txn FROM sync_outbox WHERE tbl IN ('entries','claim_losses') "

@@ -12,6 +12,7 @@
 #include "db/bank/reconciliation/signed_snapshot.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
+#include "db/books/company/company_update.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/budgets/budgets.hpp"
@@ -34,16 +35,24 @@ namespace {
 
 core::Result<core::PostingContext> posting_context(BooksContext& books) {
   core::PostingContext posting;
-  const std::optional<Company> company = TAVORO_TRY(get_company(books));
-  if (company) {
-    posting.lock_date = company->lock_date;
-  } else {
-    posting.lock_date = TAVORO_TRY(lock_in_force(books));
-  }
   const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books));
   for (const Account& account : accounts)
     posting.accounts.push_back({account.id, account.code, account.is_archived()});
   return posting;
+}
+
+core::Status check_local_posting(BooksContext& books, const core::JournalDraft& draft,
+                                 bool locked) {
+  if (locked) TAVORO_TRY(check_lock_date(books, draft.date));
+  return check_journal_volume(books, draft);
+}
+
+core::Status check_local_write(BooksContext& books, std::string_view table, std::string_view key,
+                               std::string_view column, const SyncValue& value) {
+  if (table != "meta" || key != kCompanyMetaKey || column != "value") return {};
+  const auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr) return std::unexpected(core::invalid_input("Invalid synced value"));
+  return check_company_replacement(books, *text);
 }
 
 core::Result<SyncChainHead> chain_head(BooksContext& books) {
@@ -134,6 +143,7 @@ const SyncApplyServices& sync_apply_services() {
   static const SyncApplyServices kServices = [] {
     SyncApplyServices services;
     services.posting_context = posting_context;
+    services.check_local_posting = check_local_posting;
     services.chain_head = chain_head;
     services.insert_entry = [](BooksContext& books, const core::SealedEntry& entry) {
       return insert_entry_rows(books, entry);
@@ -145,6 +155,7 @@ const SyncApplyServices& sync_apply_services() {
     services.next_etims_sequence = [](BooksContext& books) { return next_etims_sequence(books); };
     services.rebuild_document_lines = rebuild_document_lines;
     services.read_payroll_record = payroll_record_reads;
+    services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);
     };

@@ -49,6 +49,20 @@ core::Result<Company> patched_company(BooksContext& books, const CompanyPatch& p
 
 }  // namespace
 
+core::Status check_company_replacement(BooksContext& books, std::string_view text) {
+  const core::EngineError refused =
+      core::invalid_input("Only the business name and start date can change");
+  auto arriving = read_company(text);
+  if (!arriving) return std::unexpected(refused);
+  const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
+  if (!stored) return {};
+  const Company patched =
+      TAVORO_TRY(patched_company(books, CompanyPatch{arriving->name, arriving->start_date}));
+  arriving->lock_date = patched.lock_date;
+  if (patched != *arriving) return std::unexpected(refused);
+  return {};
+}
+
 core::Result<Company> update_company(BooksContext& books, const CompanyPatch& patch) {
   Company company;
   const WriteBody store = [&](BooksContext& inner) -> core::Status {

@@ -36,4 +36,11 @@ constexpr auto record_fields(core::RecordTag<CompanyPatch>) {
 // leave the book as it was.
 core::Result<Company> update_company(BooksContext& books, const CompanyPatch& patch);
 
+// Whether a company record made elsewhere may replace this book's, as
+// updateCompany would change it: the first record must read as one; after that
+// only the name and the start date may differ, by updateCompany's rules (the
+// lock date is never the record's). Otherwise INVALID_INPUT "Only the business
+// name and start date can change", or the rule's own refusal.
+core::Status check_company_replacement(BooksContext& books, std::string_view text);
+
 }  // namespace tavoro::db

@@ -90,22 +90,6 @@ core::Status check_storable(const EntryDraft& draft) {
   return {};
 }
 
-// Reversals mirror entries the volume already holds, so they are never
-// refused here: any entry can be taken back whatever the book holds.
-core::Status check_journal_volume(BooksContext& books, const EntryDraft& draft) {
-  if (draft.reverses_id) return {};
-  const core::Amount debits = TAVORO_TRY(journal_debit_total(draft.lines));
-  const SqlValue stored = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT debits FROM journal_volume WHERE singleton=1"));
-  const auto* volume = std::get_if<std::int64_t>(&stored);
-  if (volume == nullptr && !std::holds_alternative<std::monostate>(stored)) {
-    return std::unexpected(core::storage_error());
-  }
-  const core::Wide after = core::Wide{volume ? *volume : 0} + debits;
-  if (after > kMostJournalVolume) return std::unexpected(core::unsafe_amount());
-  return {};
-}
-
 core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string claim_id,
                                                std::optional<JournalChainHead>& known_head) {
   if (!known_head) known_head = TAVORO_TRY(last_entry_seq_hash(books));
@@ -125,6 +109,22 @@ core::Result<core::SealMetadata> seal_metadata(BooksContext& books, std::string 
 }
 
 }  // namespace
+
+// Reversals mirror entries the volume already holds, so they are never
+// refused: any entry can be taken back whatever the book holds.
+core::Status check_journal_volume(BooksContext& books, const EntryDraft& draft) {
+  if (draft.reverses_id) return {};
+  const core::Amount debits = TAVORO_TRY(journal_debit_total(draft.lines));
+  const SqlValue stored = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT debits FROM journal_volume WHERE singleton=1"));
+  const auto* volume = std::get_if<std::int64_t>(&stored);
+  if (volume == nullptr && !std::holds_alternative<std::monostate>(stored)) {
+    return std::unexpected(core::storage_error());
+  }
+  const core::Wide after = core::Wide{volume ? *volume : 0} + debits;
+  if (after > kMostJournalVolume) return std::unexpected(core::unsafe_amount());
+  return {};
+}
 
 core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine> lines) {
   core::Wide total = 0;

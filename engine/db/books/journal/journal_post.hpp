@@ -38,6 +38,10 @@ core::Result<core::Amount> journal_debit_total(std::span<const core::JournalLine
 // debits of the whole journal stay inside the range.
 inline constexpr core::Amount kMostJournalVolume = core::kMaxSafeAmount / 2;
 
+// INVALID_AMOUNT "Amount must be a safe integer of minor units" when the
+// draft's debits would take the journal past kMostJournalVolume.
+core::Status check_journal_volume(BooksContext& books, const EntryDraft& draft);
+
 // Numbers, seals, stores and audits the draft (journal.post); must run inside an
 // open write. The checks of the entry writer come first; this only refuses what
 // would break the chain or a later read (a date that is not a date, a contact

@@ -17,6 +17,8 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/journal_entry.hpp"
+#include "db/sales/invoices/invoice_claim.hpp"
+#include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 
 namespace tavoro::db {
@@ -121,6 +123,7 @@ core::Status write_invoice_void(BooksContext& books, const Invoice& invoice,
                                 const std::string& reason, std::string_view date) {
   if (invoice.status != InvoiceStatus::Draft) {
     if (!invoice.entry_id) return std::unexpected(core::storage_error());
+    TAVORO_TRY(claim_invoice(books, invoice.id, kInvoiceVoidAction));
     TAVORO_TRY(post_void_reversal(books, *invoice.entry_id, date,
                                   "Void " + invoice.number + ": " + reason));
     TAVORO_TRY(take_back_invoice_stock(books, invoice, date));

@@ -13,6 +13,7 @@
 #include "db/books/journal/entry_writer.hpp"
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/documents/document_ids.hpp"
+#include "db/sales/invoices/invoice_claim.hpp"
 
 namespace tavoro::db {
 
@@ -167,6 +168,7 @@ core::Result<core::Amount> customer_credit_at(BooksContext& books, std::string_v
 core::Result<Invoice> apply_customer_credit(BooksContext& books, const Invoice& invoice,
                                             std::string_view date, core::Amount amount,
                                             const Account& receivables) {
+  TAVORO_TRY(claim_invoice(books, invoice.id, kInvoicePayAction));
   EntryDraft draft;
   draft.date = std::string(date);
   draft.memo = credit_memo_dash("Credit used on " + invoice.number, invoice.customer_name);

@@ -18,6 +18,7 @@
 #include "db/sales/documents/document_ids.hpp"
 #include "db/sales/external_refs/external_ref_digest.hpp"
 #include "db/sales/invoices/create_invoice.hpp"
+#include "db/sales/invoices/invoice_claim.hpp"
 #include "db/sales_links/sales_links.hpp"
 
 namespace tavoro::db {
@@ -257,6 +258,7 @@ core::Result<RecordedPayment> apply_invoice_payment(BooksContext& books, const I
                                                     const PaymentAccounts& accounts,
                                                     const PaymentAmounts& amounts) {
   if (!invoice.entry_id) return std::unexpected(core::storage_error());
+  TAVORO_TRY(claim_invoice(books, invoice.id, kInvoicePayAction));
   EntryDraft draft = TAVORO_TRY(payment_entry_draft(books, invoice, input, accounts, amounts));
   JournalEntry entry = TAVORO_TRY(post_entry_with_approval(books, std::move(draft)));
 

@@ -55,8 +55,13 @@ struct SyncChainHead {
 // caller (STORAGE_ERROR when it is needed), so tests may leave out what they do
 // not reach.
 struct SyncApplyServices {
-  // The chart and the lock date every posting is checked against.
+  // The chart every posting is checked against.
   std::function<core::Result<core::PostingContext>(BooksContext&)> posting_context;
+  // What a local posting of the draft meets besides the chart: this device's
+  // lock in force, read as a local posting reads it (left out when `locked`
+  // is false), and the journal's volume bound.
+  std::function<core::Status(BooksContext&, const core::JournalDraft&, bool locked)>
+      check_local_posting;
   // This device's last entry: its sequence number and hash.
   std::function<core::Result<SyncChainHead>(BooksContext&)> chain_head;
   // Stores a sealed entry and its lines as a local posting is stored.
@@ -70,6 +75,12 @@ struct SyncApplyServices {
   std::function<core::Status(BooksContext&, std::string_view table, std::string_view id)>
       rebuild_document_lines;
   PayrollRecordReader read_payroll_record;
+  // The rules a local write of the row keeps that neither the schema nor the
+  // column checks hold (the company record changes only as updateCompany
+  // allows), for each column a change would write; a refusal refuses the change.
+  std::function<core::Status(BooksContext&, std::string_view table, std::string_view key,
+                             std::string_view column, const SyncValue& value)>
+      check_local_write;
   // Whether an arriving budget replaces the stored one by its approval epoch and
   // status; none when both are equal and the stamps decide.
   std::function<core::Result<std::optional<bool>>(std::string_view arriving,
@@ -110,9 +121,20 @@ std::string reconciliation_id(std::string_view money_account_id, std::string_vie
 
 // ---- one change -------------------------------------------------------------------
 
+// A column as this book declares it.
+struct SyncedColumn {
+  std::string name;
+  std::string declared_type;  // as written in the schema, "" when none
+};
+
+// A value the column's declared type could never hold from a local write: a
+// TEXT column takes only text, an INTEGER or REAL column no text or bytes
+// (null always passes). INVALID_INPUT "Invalid synced value".
+core::Status check_synced_type(const SyncedColumn& column, const SyncValue& value);
+
 struct ChangeTargets {
   // Each table's columns as this book has them, read once per set.
-  std::map<std::string, std::vector<std::string>, std::less<>>* columns = nullptr;
+  std::map<std::string, std::vector<SyncedColumn>, std::less<>>* columns = nullptr;
   // The claims that arrived with the set.
   const std::set<std::string>* claim_ids = nullptr;
   std::set<std::string>* invoices = nullptr;
@@ -130,10 +152,13 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
 // ---- journal entries --------------------------------------------------------------
 
 // Posts an entry of another device on this device's chain with the lines of the
-// set; false when it is not posted (an update, a delete, or already here). Every
+// set; false when it is not posted (an update, a delete, or already here). It
+// passes the checks a local posting passes, this device's lock included unless
+// its claim lost (here or by a loss the set carries, `lost_claims`). Every
 // error fails the whole set.
 core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices& services,
-                                     const SyncOp& entry, std::span<const SyncOp* const> lines);
+                                     const SyncOp& entry, std::span<const SyncOp* const> lines,
+                                     const std::set<std::string>& lost_claims);
 
 // ---- extension rows ---------------------------------------------------------------
 

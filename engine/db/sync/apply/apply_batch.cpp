@@ -35,7 +35,8 @@ bool is_refusal(const core::EngineError& error) {
 }
 
 struct BatchCollections {
-  std::set<std::string> claim_ids;  // the set's own claims, for the claim node rule
+  std::set<std::string> claim_ids;    // the set's own claims, for the claim node rule
+  std::set<std::string> lost_claims;  // claims the set's losses take back
   std::set<std::string> invoices;
   std::set<std::string> stock_items;
 };
@@ -85,10 +86,15 @@ struct BatchRun {
   BatchCollections collections;
   core::SyncClock clock;
   std::map<std::string, std::vector<const SyncOp*>, std::less<>> entry_lines;
-  std::map<std::string, std::vector<std::string>, std::less<>> columns;
+  std::map<std::string, std::vector<SyncedColumn>, std::less<>> columns;
 
-  void index_entry_lines() {
+  // The lines of each entry, and the claims whose losses the set carries.
+  void index_set() {
     for (const SyncOp& change : input.changes) {
+      if (change.tbl == "claim_losses" && change.op == 'i' && is_readable_change(change)) {
+        if (const auto* id = std::get_if<std::string>(&change.pk.front()))
+          collections.lost_claims.insert(*id);
+      }
       if (change.tbl != "entry_lines" || change.op != 'i' || !is_readable_change(change)) continue;
       if (const auto* id = std::get_if<std::string>(&change.pk.front()))
         entry_lines[*id].push_back(&change);
@@ -139,7 +145,8 @@ struct BatchRun {
         const auto found = entry_lines.find(*id);
         if (found != entry_lines.end()) lines = found->second;
       }
-      const bool posted = TAVORO_TRY(post_synced_entry(ctx, services, change, lines));
+      const bool posted =
+          TAVORO_TRY(post_synced_entry(ctx, services, change, lines, collections.lost_claims));
       return count(posted);
     }
     ChangeTargets targets{&columns, &collections.claim_ids, &collections.invoices,
@@ -199,7 +206,7 @@ struct BatchRun {
 
   core::Status run() {
     for (const SyncClaim& claim : input.claims) collections.claim_ids.insert(claim.claim_id);
-    index_entry_lines();
+    index_set();
     for (const SyncOp& change : input.changes) TAVORO_TRY(apply_one(change));
     TAVORO_TRY(rename_duplicates(ctx));
     // The extension layer's derived state (installs, records, unique values) is

@@ -44,16 +44,17 @@ core::Status upsert_sync_clock(Connection& connection, std::string_view table,
   return {};
 }
 
-core::Result<std::vector<std::string>> read_table_columns(Connection& connection,
-                                                          std::string_view table) {
-  std::vector<std::string> names;
+core::Result<std::vector<SyncedColumn>> read_table_columns(Connection& connection,
+                                                           std::string_view table) {
+  std::vector<SyncedColumn> columns;
   TAVORO_TRY(query_each_row(connection, "PRAGMA table_info(" + quote_identifier(table) + ")", {},
                             [&](RowMap&& row) -> Result<RowFlow> {
                               const std::string_view name = TAVORO_TRY(row_str(row, "name"));
-                              names.emplace_back(name);
+                              const std::string_view type = TAVORO_TRY(row_str(row, "type"));
+                              columns.push_back({std::string(name), std::string(type)});
                               return RowFlow::Continue;
                             }));
-  return names;
+  return columns;
 }
 
 // A statement inside its own savepoint, so a refused one leaves the row as it was.
@@ -593,12 +594,12 @@ core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
 core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices& services,
                                      const SyncTable& table, const SyncOp& change,
                                      ChangeTargets targets) {
-  std::vector<std::string> local_columns;
-  const std::vector<std::string>* columns = &local_columns;
+  std::vector<SyncedColumn> local_columns;
+  const std::vector<SyncedColumn>* columns = &local_columns;
   if (targets.columns != nullptr) {
     auto found = targets.columns->find(table.name);
     if (found == targets.columns->end()) {
-      std::vector<std::string> read = TAVORO_TRY(read_table_columns(ctx.connection, table.name));
+      std::vector<SyncedColumn> read = TAVORO_TRY(read_table_columns(ctx.connection, table.name));
       found = targets.columns->emplace(std::string(table.name), std::move(read)).first;
     }
     columns = &found->second;
@@ -643,14 +644,23 @@ core::Result<bool> apply_sync_change(BooksContext& ctx, const SyncApplyServices&
   if (change.op == 'u' && !tombstone.empty() && change.hlc <= tombstone) return false;
   if (!change.cols) return std::unexpected(core::invalid_input("Invalid sync columns"));
   WorkingMap working;
+  std::map<std::string_view, const SyncedColumn*, std::less<>> declared;
   for (const auto& [name, value] : *change.cols) {
-    const bool known = std::find(columns->begin(), columns->end(), name) != columns->end();
+    const auto known =
+        std::find_if(columns->begin(), columns->end(),
+                     [&](const SyncedColumn& column) { return column.name == name; });
     const bool key = std::find(table.key_columns.begin(), table.key_columns.end(), name) !=
                      table.key_columns.end();
-    if (known && !key && !table.is_local(name)) working.insert_or_assign(name, value);
+    if (known == columns->end() || key || table.is_local(name)) continue;
+    working.insert_or_assign(name, value);
+    declared[known->name] = &*known;
   }
-  for (const auto& [name, value] : working)
+  for (const auto& [name, value] : working) {
     TAVORO_TRY(check_synced_column(table.name, name, value, services.read_payroll_record));
+    TAVORO_TRY(check_synced_type(*declared.at(name), value));
+    if (services.check_local_write)
+      TAVORO_TRY(services.check_local_write(ctx, table.name, merge.first_key, name, value));
+  }
 
   if (exists) {
     if (!table.mutable_rows) return false;

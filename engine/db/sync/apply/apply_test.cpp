@@ -430,6 +430,192 @@ TEST_F(SyncApplyTest, AChangeTheBooksRefuseIsRecordedAndCountedWhileTheRestAppli
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 2);
 }
 
+// What a local write of the same row refuses, the apply refuses too: the
+// change, not the book, and a journal entry with the whole set.
+TEST_F(SyncApplyTest, WhatALocalWriteRefusesASyncedChangeIsRefused) {
+  turn_on_both();
+  // The receiver's books: a company, an issued invoice with its entry and a
+  // payment of it with its own.
+  const std::string sale =
+      at_receiver_ok("postEntry", {core::parse_json(draft_text("2024-02-01"))})["id"];
+  const std::string paid =
+      at_receiver_ok("postEntry", {core::parse_json(draft_text("2024-02-02"))})["id"];
+  for (const std::string& sql : {
+           std::string(R"(INSERT INTO meta(key,value) VALUES('company','{"name":"Duka",)"
+                       R"("packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":)"
+                       R"("01-01","createdAt":"2024-01-01T00:00:00.000Z","startDate":)"
+                       R"("2024-01-01","lockDate":null}'))"),
+           std::string("INSERT INTO contacts(id,kind,name) VALUES('c-1','customer','Amina')"),
+           "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
+           "lines_json,subtotal,tax,total,amount_paid,entry_id) VALUES('i-1','INV-1','c-1',"
+           "'Amina','2024-02-01','2024-02-28','partially_paid','[]',500,0,500,200,'" +
+               sale + "')",
+           "INSERT INTO invoice_payments(id,invoice_id,entry_id,amount,date,money_account_id) "
+           "VALUES('p-1','i-1','" +
+               paid + "',200,'2024-02-02','cash')",
+       }) {
+    ASSERT_TRUE(sql_execute_batch(receiver->connection, sql)) << sql;
+  }
+  const auto line = [](std::string_view entry, std::int64_t no, std::string_view account,
+                       std::int64_t amount) {
+    return sync_change("entry_lines", {entry, no}, "i",
+                       {{"account_id", account},
+                        {"amount", amount},
+                        {"memo", nullptr},
+                        {"contact_id", nullptr},
+                        {"branch_id", nullptr},
+                        {"department_id", nullptr},
+                        {"project_id", nullptr}},
+                       peer_stamp(100));
+  };
+  const std::int64_t safe_most = 9'007'199'254'740'991;
+  core::Json numbered_name = contact_columns("x");
+  numbered_name["name"] = 42;
+  const core::Json issued_bare = {{"number", "INV-9"},
+                                  {"contact_id", "c-1"},
+                                  {"customer_name", "Amina"},
+                                  {"issue_date", "2024-02-05"},
+                                  {"due_date", "2024-02-28"},
+                                  {"status", "issued"},
+                                  {"lines_json", "[]"},
+                                  {"subtotal", 100},
+                                  {"tax", 0},
+                                  {"total", 100},
+                                  {"entry_id", nullptr}};
+  const core::Json replaced_company = {{"value",
+                                        R"({"name":"Other","packId":"ke","packVersion":"1",)"
+                                        R"("currency":"USD","fiscalYearStart":"01-01",)"
+                                        R"("createdAt":"2024-01-01T00:00:00.000Z",)"
+                                        R"("startDate":"2024-01-01","lockDate":null})"}};
+  core::Json renamed_company = replaced_company;
+  renamed_company["value"] = R"({"name":"Kiosk","packId":"ke","packVersion":"1",)"
+                             R"("currency":"KES","fiscalYearStart":"01-01",)"
+                             R"("createdAt":"2024-01-01T00:00:00.000Z",)"
+                             R"("startDate":"2024-01-01","lockDate":null})";
+  struct Case {
+    std::string_view name;
+    core::Json ops;
+    core::Json claims;
+    std::string_view outcome;  // the counts, or the error failing the set
+    std::string_view check;    // a query of the receiver...
+    std::string_view rows;     // ...and what it answers afterwards
+  };
+  const Case cases[] = {
+      {"an entry of the most a line may hold",
+       {sync_change("entries", {"e-9"}, "i",
+                    {{"date", "2024-02-03"},
+                     {"memo", "Huge"},
+                     {"source", "manual"},
+                     {"source_ref", nullptr},
+                     {"reverses_id", nullptr},
+                     {"claim_id", "k-9"},
+                     {"created_at", "2024-03-01T09:30:00.000Z"},
+                     {"created_by_id", nullptr},
+                     {"created_by_name", nullptr}},
+                    peer_stamp(100)),
+        line("e-9", 1, "cash", safe_most), line("e-9", 2, "sales", -safe_most)},
+       nullptr,
+       "INVALID_AMOUNT: Amount must be a safe integer of minor units",
+       "SELECT count(*) FROM entries",
+       "2"},
+      {"an issued invoice without its entry",
+       {sync_change("invoices", {"i-9"}, "i", issued_bare, peer_stamp(101))},
+       nullptr,
+       R"({"applied":0,"skipped":1,"superseded":0,"rejected":1})",
+       "SELECT count(*) FROM invoices WHERE id='i-9'",
+       "0"},
+      {"a delete of an issued invoice",
+       {sync_change("invoices", {"i-1"}, "d", nullptr, peer_stamp(102))},
+       nullptr,
+       R"({"applied":0,"skipped":1,"superseded":1,"rejected":0})",
+       "SELECT id,status FROM invoices WHERE id='i-1'",
+       "i-1 partially_paid"},
+      {"a delete of a payment",
+       {sync_change("invoice_payments", {"p-1"}, "d", nullptr, peer_stamp(103))},
+       nullptr,
+       R"({"applied":0,"skipped":1,"superseded":1,"rejected":0})",
+       "SELECT i.amount_paid,i.status FROM invoice_payments p JOIN invoices i ON i.id=p.invoice_id",
+       "200 partially_paid"},
+      {"the company record replaced",
+       {sync_change("meta", {"company"}, "u", replaced_company, peer_stamp(104))},
+       nullptr,
+       R"({"applied":0,"skipped":1,"superseded":0,"rejected":1})",
+       "SELECT json_extract(value,'$.name')||' '||json_extract(value,'$.currency') FROM meta "
+       "WHERE key='company'",
+       "Duka KES"},
+      {"a new name alone, as a local update makes",
+       {sync_change("meta", {"company"}, "u", renamed_company, peer_stamp(104))},
+       nullptr,
+       R"({"applied":1,"skipped":0,"superseded":0,"rejected":0})",
+       "SELECT json_extract(value,'$.name')||' '||json_extract(value,'$.currency') FROM meta "
+       "WHERE key='company'",
+       "Kiosk KES"},
+      {"a lock claim with no record of it",
+       core::Json::array(),
+       {{{"claimId", "k-5"},
+         {"key", std::string(64, 'd')},
+         {"base", ""},
+         {"earliest", 739'000},
+         {"lock", true}}},
+       R"({"applied":0,"skipped":0,"superseded":0,"rejected":0})",
+       "SELECT count(*) FROM meta WHERE key='sync.locked'",
+       "0"},
+      {"a bank account turned to income",
+       {sync_change("accounts", {"cash"}, "u", {{"type", "income"}}, peer_stamp(105))},
+       nullptr,
+       R"({"applied":0,"skipped":1,"superseded":1,"rejected":0})",
+       "SELECT type FROM accounts WHERE id='cash'",
+       "asset"},
+      {"a number as a contact's name",
+       {sync_change("contacts", {"c-9"}, "i", numbered_name, peer_stamp(106))},
+       nullptr,
+       R"({"applied":0,"skipped":1,"superseded":0,"rejected":1})",
+       "SELECT count(*) FROM contacts WHERE id='c-9'",
+       "0"},
+  };
+  std::uint64_t next_cursor = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reply = at_receiver("syncApply", {change_set(c.ops, next_cursor++, c.claims)});
+    EXPECT_EQ(reply ? reply->dump() : reply.error().code + ": " + reply.error().message, c.outcome);
+    EXPECT_EQ(receiver_rows(c.check), c.rows);
+  }
+}
+
+// A value past the wire's bounds costs only its change: the set is read, that
+// change refused and listed, and the device moves past the set.
+TEST_F(SyncApplyTest, OneOversizedValueRefusesOnlyItsChange) {
+  turn_on_both();
+  core::Json long_name = contact_columns(std::string(1'153'434, 'n'));
+  core::Json huge_terms = contact_columns("Huge terms");
+  huge_terms["payment_terms_days"] = std::int64_t{1} << 60;
+  const core::Json set = change_set(
+      core::Json::array({
+          sync_change("contacts", {"c-1"}, "i", contact_columns("Before"), peer_stamp(1)),
+          sync_change("contacts", {"c-2"}, "i", long_name, peer_stamp(2)),
+          sync_change("contacts", {"c-3"}, "i", huge_terms, peer_stamp(3)),
+          sync_change("contacts", {std::int64_t{1} << 60}, "i", contact_columns("Big key"),
+                      peer_stamp(4)),
+          sync_change("contacts", {"c-5"}, "i", contact_columns("After"), peer_stamp(5)),
+      }),
+      7);
+  EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
+            R"({"applied":2,"skipped":3,"superseded":0,"rejected":2})");
+  EXPECT_EQ(receiver_rows("SELECT id FROM contacts ORDER BY id"), "c-1; c-5");
+  EXPECT_EQ(receiver_rows("SELECT pk,error FROM sync_rejects ORDER BY id"),
+            "Refused by this device's books [\"c-2\"]; Refused by this device's books [\"c-3\"]; "
+            "Unreadable change []");
+  EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "
+                           "key='sync.state'"),
+            7);
+  // What the check says of each refused value.
+  EXPECT_EQ(check_synced_column("contacts", "name", std::string(1'153'434, 'n')).error().message,
+            "Synced text is too large");
+  EXPECT_EQ(
+      check_synced_column("contacts", "payment_terms_days", std::int64_t{1} << 60).error().message,
+      "SQLite integer is outside the safe range");
+}
+
 TEST_F(SyncApplyTest, ValuesAreCheckedByTheirColumnsNames) {
   struct Case {
     std::string_view name;
@@ -552,8 +738,17 @@ TEST_F(SyncApplyTest, AcceptedClaimsOfAnotherDeviceSetHeadsAndTheLock) {
                           {"base", "k-1"},
                           {"earliest", 739'000},
                           {"lock", true}}});
-  EXPECT_EQ(at_receiver_ok("syncApply", {change_set(core::Json::array(), 3, claims)}).dump(),
-            R"({"applied":0,"skipped":0,"superseded":0,"rejected":0})");
+  // The lock claim's own record comes with it.
+  const core::Json lock_row = sync_change("doc_claims", {"k-2"}, "i",
+                                          {{"node", "zz99zz99"},
+                                           {"action", "lock"},
+                                           {"earliest", "2024-05-31"},
+                                           {"effect_json", R"({"date":"2024-05-31"})"},
+                                           {"created_at", "2024-03-01T09:30:00.000Z"}},
+                                          peer_stamp(1));
+  EXPECT_EQ(
+      at_receiver_ok("syncApply", {change_set(core::Json::array({lock_row}), 3, claims)}).dump(),
+      R"({"applied":1,"skipped":0,"superseded":0,"rejected":0})");
   EXPECT_EQ(receiver_rows("SELECT head FROM sync_heads ORDER BY key"), "k-1; k-2");
   EXPECT_EQ(receiver_rows("SELECT value FROM meta WHERE key='sync.locked'"), "739000");
   EXPECT_EQ(receiver_count("SELECT json_extract(value,'$.cursor') FROM meta WHERE "

@@ -85,10 +85,19 @@ core::Json entry_object(const SyncOp& entry, std::span<const SyncOp* const> line
   return object;
 }
 
+core::Result<bool> claim_is_lost(BooksContext& ctx, const std::set<std::string>& lost_claims,
+                                 const std::string& claim_id) {
+  if (lost_claims.contains(claim_id)) return true;
+  const std::optional<RowMap> lost = TAVORO_TRY(
+      query_first_row(ctx.connection, "SELECT 1 FROM claim_losses WHERE claim_id=?", {claim_id}));
+  return lost.has_value();
+}
+
 }  // namespace
 
 core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices& services,
-                                     const SyncOp& entry, std::span<const SyncOp* const> lines) {
+                                     const SyncOp& entry, std::span<const SyncOp* const> lines,
+                                     const std::set<std::string>& lost_claims) {
   const auto* id = entry.pk.empty() ? nullptr : std::get_if<std::string>(&entry.pk.front());
   if (id == nullptr) return std::unexpected(core::storage_error());
   if (entry.op != 'i') return false;
@@ -111,14 +120,16 @@ core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices&
 
   if (!services.posting_context || !services.chain_head || !services.insert_entry)
     return std::unexpected(core::storage_error());
-  core::PostingContext posting = TAVORO_TRY(services.posting_context(ctx));
-  // This device's lock date guards what is written here, not what the space
-  // has already taken: an entry accepted ahead of a lock, or the undoing of a
-  // claim that lost to one (dated as the entry it undoes), must still be posted,
-  // or the set would fail on every attempt and this device would never catch
-  // up. Which of them stand is the claims' ruling, on the device that made them.
-  posting.lock_date.reset();
+  if (!services.check_local_posting) return std::unexpected(core::storage_error());
+  // An entry whose claim lost travels with the conflict reversal that takes it
+  // back (dated like it) and the loss itself: the pair moves no balance, and
+  // refusing it would fail the set on every attempt on the very device whose
+  // lock made the claim lose.
+  const std::optional<std::string> claim = TAVORO_TRY(entry_optional_text(entry, "claim_id"));
+  const bool undone = claim && TAVORO_TRY(claim_is_lost(ctx, lost_claims, *claim));
+  const core::PostingContext posting = TAVORO_TRY(services.posting_context(ctx));
   TAVORO_TRY(core::check_journal_entry(*draft, posting));
+  TAVORO_TRY(services.check_local_posting(ctx, *draft, !undone));
   const SyncChainHead head = TAVORO_TRY(services.chain_head(ctx));
 
   const std::string claim_id = TAVORO_TRY(entry_required_text(entry, "claim_id"));

@@ -2,6 +2,7 @@
 // peer can get wrong is refused with a message (the driver records the refusal
 // and goes on); what only a damaged book holds is a storage error.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -187,6 +188,29 @@ core::Status check_synced_column(std::string_view table, std::string_view column
     if (number == nullptr) return std::unexpected(invalid_value());
     if (*number < -kSyncedSafeInteger || *number > kSyncedSafeInteger)
       return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
+  }
+  // The wire's bounds, which an incoming change is read past so that only it
+  // is refused.
+  if (const auto* number = std::get_if<std::int64_t>(&value);
+      number != nullptr && (*number < -kSyncedSafeInteger || *number > kSyncedSafeInteger))
+    return std::unexpected(core::invalid_input("SQLite integer is outside the safe range"));
+  if (const auto* real = std::get_if<double>(&value);
+      real != nullptr && std::fabs(*real) > static_cast<double>(kSyncedSafeInteger))
+    return std::unexpected(core::invalid_input("SQLite number is outside the safe range"));
+  return {};
+}
+
+core::Status check_synced_type(const SyncedColumn& column, const SyncValue& value) {
+  if (std::holds_alternative<std::monostate>(value)) return {};
+  // SQLite's affinity rules, for the three types the schema declares.
+  std::string type = column.declared_type;
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool text = std::holds_alternative<std::string>(value);
+  const bool bytes = std::holds_alternative<Blob>(value);
+  if (type.find("INT") != std::string::npos || type.find("REAL") != std::string::npos) {
+    if (text || bytes) return std::unexpected(invalid_value());
+  } else if (type.find("TEXT") != std::string::npos) {
+    if (!text) return std::unexpected(invalid_value());
   }
   return {};
 }

@@ -31,6 +31,41 @@ const core::Json* op_member(const core::Json& value, std::size_t position) {
   return found == value.end() ? nullptr : &*found;
 }
 
+core::Result<Blob> read_bytes(const core::Json& value) {
+  Blob bytes;
+  bytes.reserve(value.size());
+  for (const core::Json& item : value) {
+    if (!item.is_number_integer() || item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
+      return std::unexpected(not_a_value());
+    bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
+  }
+  return bytes;
+}
+
+// A value of an incoming change: as read_sync_value reads it, except that a
+// number, text or byte array past its bound is kept (up to what one change's
+// columns could hold), so the apply refuses that one change with the check it
+// fails instead of the whole set being unreadable for good.
+core::Result<SyncValue> read_change_value(const core::Json& value) {
+  auto read = read_sync_value(value);
+  if (read) return read;
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return SyncValue(static_cast<std::int64_t>(number));
+    return SyncValue(static_cast<double>(number));
+  }
+  if (value.is_number_integer()) return SyncValue(value.get<std::int64_t>());
+  if (value.is_number_float()) return SyncValue(value.get<double>());
+  if (value.is_string() && value.get_ref<const std::string&>().size() <= kSyncMaxColsTextBytes)
+    return SyncValue(value.get<std::string>());
+  if (value.is_array() && value.size() <= kSyncMaxColsTextBytes) {
+    Blob bytes = TAVORO_TRY(read_bytes(value));
+    return SyncValue(std::move(bytes));
+  }
+  return read;
+}
+
 core::Result<SyncOp> read_sync_op(const core::Json& value) {
   if (value.is_array() ? value.size() < 5 || value.size() > 6 : !value.is_object()) {
     return std::unexpected(core::fields_error());
@@ -64,7 +99,7 @@ core::Result<SyncOp> read_sync_op(const core::Json& value) {
   if (word != "i" && word != "u" && word != "d") return std::unexpected(core::fields_error());
   change.op = word[0];
   for (const core::Json& item : *pk) {
-    auto read = read_sync_value(item);
+    auto read = read_change_value(item);
     if (!read) return std::unexpected(core::fields_error());
     change.pk.push_back(std::move(*read));
   }
@@ -72,7 +107,7 @@ core::Result<SyncOp> read_sync_op(const core::Json& value) {
     if (!cols->is_object()) return std::unexpected(core::fields_error());
     std::vector<std::pair<std::string, SyncValue>> members;
     for (const auto& [name, item] : cols->items()) {
-      auto read = read_sync_value(item);
+      auto read = read_change_value(item);
       if (!read) return std::unexpected(core::fields_error());
       members.emplace_back(name, std::move(*read));
     }
@@ -137,14 +172,7 @@ core::Result<SyncValue> read_sync_value(const core::Json& value) {
   if (value.is_array()) {
     if (value.size() > kMaxBytes)
       return std::unexpected(core::invalid_input("Attachment exceeds 1.5 MB"));
-    Blob bytes;
-    bytes.reserve(value.size());
-    for (const core::Json& item : value) {
-      if (!item.is_number_integer() || item.get<std::int64_t>() < 0 ||
-          item.get<std::int64_t>() > 255)
-        return std::unexpected(not_a_value());
-      bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
-    }
+    Blob bytes = TAVORO_TRY(read_bytes(value));
     return SyncValue(std::move(bytes));
   }
   return std::unexpected(not_a_value());

@@ -19,7 +19,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kMaxColsTextBytes = 33'554'368;
 constexpr std::int64_t kMaxBatchBytes = 33'554'432;
 constexpr std::size_t kMaxBatchOps = 100'000;
 constexpr std::int64_t kMaxBatchClaims = 512;
@@ -93,7 +92,7 @@ struct BatchReading {
 
   // The row's columns as they travel, or none when one is beyond its bound.
   static std::optional<core::Json> columns(const SyncTable& table, char op, std::string_view text) {
-    if (text.size() > kMaxColsTextBytes) return std::nullopt;
+    if (text.size() > kSyncMaxColsTextBytes) return std::nullopt;
     core::Json stored = core::parse_json(text);
     if (!stored.is_object()) return std::nullopt;
     core::Json members = core::Json::object();

@@ -265,8 +265,6 @@ TEST(SyncIncoming, AChangeSetIsReadWholeBeforeAnythingIsApplied) {
       {set(core::Json::array({op}), 9'007'199'254'740'991ULL, 7), core::sync_outdated()},
       {with_op("/3/0", true), fields},
       {with_op("/4", "x"), fields},
-      {with_op("/5/name", std::string(1'048'577, 'x')), fields},
-      {with_op("/5/n", 9'007'199'254'740'992ULL), fields},
       {with_op("/5/photo/0", 256), fields},
       {with_op("/5/n", core::Json::object()), fields},
       {core::Json{{"ops", core::Json::array()}, {"cursor", 0}}, fields},
@@ -274,6 +272,14 @@ TEST(SyncIncoming, AChangeSetIsReadWholeBeforeAnythingIsApplied) {
   for (const Case& c : cases) {
     EXPECT_EQ(read_sync_incoming(c.value), std::unexpected(c.expected))
         << c.value.dump().substr(0, 200);
+  }
+  // A value past its bound is read all the same, for the apply to refuse its
+  // change alone.
+  for (const core::Json& past :
+       {core::Json(std::string(1'048'577, 'x')), core::Json(9'007'199'254'740'992ULL)}) {
+    const auto kept = read_sync_incoming(with_op("/5/n", past));
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(sync_op_json(kept->ops[0])["cols"]["n"], past);
   }
   const core::Json claim{{"claimId", "claim-1"}, {"key", nullptr}, {"base", ""}};
   core::Json many = set(core::Json::array(), 0, 6);

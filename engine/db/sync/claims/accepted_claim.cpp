@@ -15,8 +15,13 @@ core::Status take_accepted_claim(BooksContext& ctx, const SyncClaim& claim) {
                            "UPDATE SET head=excluded.head",
                            {*claim.key, claim.claim_id}));
   }
+  // Only a lock this book holds the record of moves the lock in force: a bare
+  // claim saying so would lock the books with nothing behind it.
   if (claim.lock) {
-    TAVORO_TRY(set_meta_value(ctx, kSyncLockedKey, std::to_string(claim.earliest.value_or(0))));
+    const std::optional<RowMap> recorded = TAVORO_TRY(query_first_row(
+        ctx.connection, "SELECT 1 FROM doc_claims WHERE id=? AND action='lock'", {claim.claim_id}));
+    if (recorded)
+      TAVORO_TRY(set_meta_value(ctx, kSyncLockedKey, std::to_string(claim.earliest.value_or(0))));
   }
   TAVORO_TRY(sql_execute(
       ctx.connection,

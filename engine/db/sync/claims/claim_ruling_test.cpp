@@ -185,6 +185,13 @@ TEST_F(ClaimRulingTest, AnAcceptedClaimMovesTheHeadAndTheLockAndSettlesOurOwnAsW
   ASSERT_TRUE(take(SyncClaim{"claim-9", key, "claim-1", std::nullopt, false}));
   EXPECT_EQ(rows_text("SELECT head FROM sync_heads WHERE key=?", {key}), "claim-9");
 
+  // Another device's lock claims, whose records came with their set.
+  for (std::string_view id : {"claim-l1", "claim-l2"}) {
+    ASSERT_TRUE(sql_execute(db(),
+                            "INSERT INTO doc_claims(id,node,action,effect_json,created_at) "
+                            "VALUES(?,'zz99zz99','lock','{}','2025-07-01T09:30:00.000Z')",
+                            {std::string(id)}));
+  }
   const std::string lock_key = sync_head_key("c2VjcmV0", "lock");
   ASSERT_TRUE(take(SyncClaim{"claim-l1", lock_key, "", 739'432, true}));
   EXPECT_EQ(rows_text("SELECT value FROM meta WHERE key='sync.locked'"), "739432");

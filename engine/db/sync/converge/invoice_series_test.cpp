@@ -14,17 +14,6 @@
 namespace tavoro::db::test_support {
 namespace {
 
-core::Json invoice_on(std::string_view date) {
-  return {{"customerName", "Example Traders"},
-          {"issueDate", date},
-          {"dueDate", "2024-04-30"},
-          {"lines",
-           {{{"description", "Maize flour"},
-             {"quantity", 1},
-             {"unitPrice", 2'500},
-             {"taxRateBps", 1'600}}}}};
-}
-
 std::string invoice_numbers(SyncDevice& device) {
   const auto rows =
       query_all_rows(device.books().connection, "SELECT number FROM invoices ORDER BY number");
@@ -52,7 +41,7 @@ TEST(SyncInvoiceSeries, DevicesNumberingOfflineNeverUseANumberTwice) {
   SyncDevice& seed = *devices[0];
   ASSERT_TRUE(seed.must("setupCompany", {core::parse_json(kSharedSetup)})) << seed.failure();
   // One invoice from before sharing began, numbered without a series.
-  ASSERT_TRUE(seed.must("createInvoice", {invoice_on("2024-01-15")})) << seed.failure();
+  ASSERT_TRUE(seed.must("createInvoice", {maize_invoice("2024-01-15")})) << seed.failure();
   ASSERT_TRUE(seed.turn_on(true)) << seed.failure();
   ASSERT_TRUE(seed.drain(relay, random, none)) << seed.failure();
   for (std::size_t i = 1; i < devices.size(); ++i) {
@@ -64,7 +53,7 @@ TEST(SyncInvoiceSeries, DevicesNumberingOfflineNeverUseANumberTwice) {
   for (auto& device : devices) {
     device->offline = true;
     for (std::string_view date : {"2024-02-01", "2024-02-02"}) {
-      ASSERT_TRUE(device->must("createInvoice", {invoice_on(date)})) << device->failure();
+      ASSERT_TRUE(device->must("createInvoice", {maize_invoice(date)})) << device->failure();
     }
   }
   for (int round = 0; round < 2; ++round) {
@@ -76,7 +65,7 @@ TEST(SyncInvoiceSeries, DevicesNumberingOfflineNeverUseANumberTwice) {
   }
   // And one more each, after taking the others' invoices.
   for (auto& device : devices) {
-    ASSERT_TRUE(device->must("createInvoice", {invoice_on("2024-02-03")})) << device->failure();
+    ASSERT_TRUE(device->must("createInvoice", {maize_invoice("2024-02-03")})) << device->failure();
   }
   for (int round = 0; round < 2; ++round) {
     for (auto& device : devices) {

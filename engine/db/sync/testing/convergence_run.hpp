@@ -38,6 +38,18 @@ inline constexpr std::string_view kSharedSetup = R"({
   "rules": []
 })";
 
+// One line of maize flour for Example Traders, issued on `date`.
+inline core::Json maize_invoice(std::string_view date) {
+  return {{"customerName", "Example Traders"},
+          {"issueDate", date},
+          {"dueDate", "2024-04-30"},
+          {"lines",
+           {{{"description", "Maize flour"},
+             {"quantity", 1},
+             {"unitPrice", 2'500},
+             {"taxRateBps", 1'600}}}}};
+}
+
 // The sizes of one run.
 struct ConvergenceShape {
   int steps = 30;

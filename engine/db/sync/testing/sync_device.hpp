@@ -160,7 +160,14 @@ class SyncDevice {
     while (failure_.empty() && !buffer_.empty() && buffer_.begin()->first == cursor_ + 1) {
       const RelayBatch batch = buffer_.begin()->second;
       buffer_.erase(buffer_.begin());
-      const auto applied = call("syncApply", {apply_argument(batch)});
+      auto applied = call("syncApply", {apply_argument(batch)});
+      if (!applied && applied.error().code == "PERIOD_LOCKED") {
+        // Another device posted into a period this one locked while they were
+        // apart: the owner, told so, reopens the books to take it in.
+        if (!must("setLockDate", {nullptr, "Taking in another device's entries"})) return;
+        ++reopened;
+        applied = call("syncApply", {apply_argument(batch)});
+      }
       if (!applied) {
         fail("syncApply of set " + std::to_string(batch.seq) + " from " + batch.device + ": " +
              applied.error().code + ": " + applied.error().message + "\n" + summary(batch));
@@ -212,6 +219,7 @@ class SyncDevice {
   bool offline = false;
   int pushed = 0;
   int refused = 0;
+  int reopened = 0;
 
  private:
   std::filesystem::path file_;
