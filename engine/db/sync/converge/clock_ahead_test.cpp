@@ -42,7 +42,8 @@ struct Space {
     }
     ASSERT_TRUE(seed().must("setupCompany", {core::parse_json(kSharedSetup)})) << seed().failure();
     const auto saved = seed().must(
-        "upsertContact", {core::Json{{"kind", "customer"}, {"name", "Wanjiru"}, {"phone", "0"}}});
+        "upsertContact",
+        {core::Json{{"kind", "customer"}, {"name", "Wanjiru"}, {"phone", "0722000001"}}});
     ASSERT_TRUE(saved) << seed().failure();
     contact = (*saved)["id"].get<std::string>();
     ASSERT_TRUE(seed().turn_on(true)) << seed().failure();
