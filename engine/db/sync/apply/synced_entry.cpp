@@ -126,7 +126,8 @@ core::Result<bool> post_synced_entry(BooksContext& ctx, const SyncApplyServices&
   // refusing it would fail the set on every attempt on the very device whose
   // lock made the claim lose.
   const std::optional<std::string> claim = TAVORO_TRY(entry_optional_text(entry, "claim_id"));
-  const bool undone = claim && TAVORO_TRY(claim_is_lost(ctx, lost_claims, *claim));
+  bool undone = false;
+  if (claim) undone = TAVORO_TRY(claim_is_lost(ctx, lost_claims, *claim));
   const core::PostingContext posting = TAVORO_TRY(services.posting_context(ctx));
   TAVORO_TRY(core::check_journal_entry(*draft, posting));
   TAVORO_TRY(services.check_local_posting(ctx, *draft, !undone));
