@@ -117,7 +117,7 @@ TEST_F(ApplyOwnStateTest, AnotherDevicesEntryInThisDevicesLockedPeriodFailsTheSe
   core::Json with_loss = set;
   with_loss["ops"].push_back(core::Json{
       {"txn", 1'000},
-      {"hlc", "999999999999999.000000.ab12cd34"},
+      {"hlc", "001709285400000.000009.ab12cd34"},
       {"tbl", "claim_losses"},
       {"pk", {claim}},
       {"op", "i"},
