@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/result.hpp"
@@ -23,8 +24,8 @@ namespace {
 using core::seal::SecretBytes;
 
 constexpr std::string_view kKeyFileUnusable =
-    "The key file beside these books can't be used. Make it readable by its owner only, or "
-    "remove it, and try again.";
+    "The key file beside these books can't be read or made. Check that its folder is yours and "
+    "that only you may read the file, then try again.";
 
 core::EngineError key_file_error() {
   return core::keychain_unavailable(kKeyFileUnusable);
@@ -93,15 +94,21 @@ core::Result<SecretBytes> load_or_make_key(const std::filesystem::path& file) {
   return std::move(*stored);
 }
 
+// The book's path from the root; as given when the working folder is gone.
+std::filesystem::path absolute_book(const std::filesystem::path& book) {
+  std::error_code failed;
+  std::filesystem::path whole = std::filesystem::absolute(book, failed);
+  return failed ? book : whole;
+}
+
 std::string business_of(const std::filesystem::path& book) {
-  return std::filesystem::absolute(book).parent_path().filename().string();
+  return absolute_book(book).parent_path().filename().string();
 }
 
 }  // namespace
 
 std::filesystem::path sealing_key_path(const std::filesystem::path& book) {
-  return std::filesystem::absolute(book).parent_path().parent_path() /
-         std::string(kSealingKeyFileName);
+  return absolute_book(book).parent_path().parent_path() / std::string(kSealingKeyFileName);
 }
 
 db::MetaSealer book_file_sealer(const std::filesystem::path& book) {

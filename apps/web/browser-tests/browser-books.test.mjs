@@ -350,7 +350,7 @@ test("sharing switched on keeps the space key sealed under the browser's own key
             if (message?.id !== id) return post.call(globalThis, message, transfer);
             globalThis.postMessage = post;
             const { ok, result, error } = message;
-            if (!(result instanceof Uint8Array)) return resolve({ ok, result, error });
+            if (!(result instanceof Uint8Array)) return resolve(ok ? { ok, result } : { ok, error });
             const text = new TextDecoder("latin1").decode(result);
             resolve({ ok, holdsKey: text.includes(clearKey), holdsSealed: text.includes('{"v":1,"sealed":"') });
           };

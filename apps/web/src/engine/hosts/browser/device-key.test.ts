@@ -1,25 +1,7 @@
 // @vitest-environment node
 import type { SealingKeyStore } from "@/device/secret-sealer";
+import { memoryKeyStore } from "@/device/testing/memory-key-store";
 import { bookSealingKey } from "./device-key";
-
-// What IndexedDB does for the device key: keeps one key object and hands it back.
-function memoryKeyStore(): SealingKeyStore & { stored(): CryptoKey | undefined; adds: number } {
-  let key: CryptoKey | undefined;
-  return {
-    adds: 0,
-    stored: () => key,
-    async get() {
-      return key;
-    },
-    async getOrAdd(fresh) {
-      if (!key) {
-        key = fresh;
-        this.adds += 1;
-      }
-      return key;
-    },
-  };
-}
 
 const hex = (bytes: Uint8Array | null) => (bytes === null ? null : Buffer.from(bytes).toString("hex"));
 
