@@ -115,7 +115,9 @@ export async function loadBooksModule(modulePath, folder, memoryOptions) {
   return {
     files: storage.files,
     calls,
-    open: (businessId, journal) => call((p, n) => x.open(p, n, journal), businessId),
+    // `key`: the book's 32-byte device key, as the worker gives it (none: a browser that keeps none).
+    open: (businessId, journal, key = new Uint8Array(0)) =>
+      call((p, n, kp, kn) => x.open(p, n, journal, kp, kn), businessId, key),
     sqliteVersion: () => call(x.sqlite_version),
     request: (method, args = []) => call(x.request, method, JSON.stringify(args)),
     exportDatabase: () => call(x.export_database),

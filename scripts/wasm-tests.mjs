@@ -196,6 +196,29 @@ async function checkLargeCommit() {
   reopened.free();
 }
 
+// The sync space key is sealed under the key the worker hands to open: the
+// export holds only the sealed form, the book reads it back, and under another
+// device's key it reads as none.
+async function checkSyncKeySealed() {
+  const clearKey = 'c2VjcmV0LXNwYWNlLWtleQ';
+  const deviceKey = new Uint8Array(32).fill(7);
+  const files = new Map();
+  const books = await load({ files });
+  books.open(business, 0, deviceKey);
+  books.verify();
+  const state = { v: 1, spaceId: 'space-1', businessId: business, node: 'ab12cd34', series: 'A', cursor: 0 };
+  books.request('syncTurnOn', [{ state, key: clearKey, seed: false }]);
+  assert.equal(books.request('syncKey'), clearKey);
+  const image = Buffer.from(books.exportDatabase()).toString('latin1');
+  assert.ok(!image.includes(clearKey), 'the export carries the key in the clear');
+  assert.ok(image.includes('{"v":1,"sealed":"'), 'the export carries the sealed form');
+  books.free();
+  const elsewhere = await load({ files });
+  elsewhere.open(business, 0, new Uint8Array(32).fill(8));
+  assert.equal(elsewhere.request('syncKey'), null, 'sealed on another device');
+  elsewhere.free();
+}
+
 let failed = 0;
 for (const binary of BINARIES) {
   const started = performance.now();
@@ -212,6 +235,7 @@ const CHECKS = [
   checkCommitFlushRefused,
   checkNothingLeftBuffered,
   checkLargeCommit,
+  checkSyncKeySealed,
 ];
 for (const check of CHECKS) {
   try {
@@ -221,6 +245,7 @@ for (const check of CHECKS) {
     failed += 1;
   }
 }
-const CHECKED = 'kept across reloads, imported, full storage refused, WAL writes gathered a commit';
+const CHECKED =
+  'kept across reloads, imported, full storage refused, WAL writes gathered a commit, sync key sealed';
 if (!failed) console.log(`tavoro_db_wasm_bg.wasm: ${CHECKED}`);
 process.exitCode = failed ? 1 : 0;

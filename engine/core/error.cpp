@@ -136,6 +136,9 @@ EngineError export_limit(std::int64_t daily_cap) {
 EngineError invalid_input(std::string_view message) {
   return make("INVALID_INPUT", message);
 }
+EngineError keychain_unavailable(std::string_view message) {
+  return make("KEYCHAIN_UNAVAILABLE", message);
+}
 EngineError not_found(std::string_view message) {
   return make("NOT_FOUND", message);
 }

@@ -96,6 +96,7 @@ EngineError out_of_surface(std::string_view message);         // OUT_OF_SURFACE
 EngineError ai_ceiling(std::string_view message);             // AI_CEILING
 EngineError principal_ceiling(std::string_view message);      // PRINCIPAL_CEILING
 EngineError source_ref_reserved(std::string_view message);    // SOURCE_REF_RESERVED
+EngineError keychain_unavailable(std::string_view message);   // KEYCHAIN_UNAVAILABLE
 
 // The ledger rules of a journal entry, each its own code.
 EngineError period_locked(std::string_view message);     // PERIOD_LOCKED

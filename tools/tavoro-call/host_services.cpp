@@ -3,7 +3,6 @@
 
 #include <sys/random.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +17,6 @@
 
 namespace tavoro::tools {
 namespace {
-
-// Fills the buffer from getrandom, which blocks only until the kernel's pool is
-// first seeded.
-void fill_random(std::array<std::uint8_t, 16>& bytes) {
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got > 0) filled += static_cast<std::size_t>(got);
-  }
-}
 
 std::int64_t steady_millis() {
   using namespace std::chrono;
@@ -60,6 +49,14 @@ std::optional<std::int64_t> test_clock_millis() {
 }
 
 }  // namespace
+
+void fill_random(std::span<std::uint8_t> bytes) {
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got > 0) filled += static_cast<std::size_t>(got);
+  }
+}
 
 std::string utc_now_rfc3339() {
   using namespace std::chrono;

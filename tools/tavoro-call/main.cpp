@@ -26,12 +26,14 @@
 #include <string_view>
 #include <vector>
 
+#include "book_sealer.hpp"
 #include "call_input.hpp"
 #include "core/actor.hpp"
 #include "core/compact_json.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/books_file.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
@@ -101,8 +103,10 @@ Json failure_line(const tavoro::core::EngineError& error) {
 }
 
 tavoro::core::Result<tavoro::db::BooksContext> open_book(const Invocation& invocation) {
-  return tavoro::db::open_books_file(invocation.book, tavoro::tools::utc_now_rfc3339,
-                                     tavoro::tools::random_uuid_v4);
+  tavoro::core::Result<tavoro::db::BooksContext> books = tavoro::db::open_books_file(
+      invocation.book, tavoro::tools::utc_now_rfc3339, tavoro::tools::random_uuid_v4);
+  if (books) tavoro::db::set_meta_sealer(*books, tavoro::tools::book_file_sealer(invocation.book));
+  return books;
 }
 
 tavoro::core::Result<Json> run(const Invocation& invocation) {

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "book_sealer.hpp"
 #include "call_input.hpp"
 #include "db/base/request_limits.hpp"
 #include "host_services.hpp"
@@ -382,6 +384,62 @@ TEST_F(TavoroCallTest, ATestClockFileFixesTheTimeAndMovesWithIt) {
   EXPECT_EXIT(utc_now_rfc3339(), ::testing::ExitedWithCode(2), "holds no RFC 3339 instant");
   ASSERT_EQ(unsetenv("TAVORO_CALL_CLOCK"), 0);
   EXPECT_NE(utc_now_rfc3339().substr(0, 10), "2026-06-05");
+}
+
+// The sync space key is sealed under a key file beside the book's folder, made
+// owner-only on the first seal: neither the book nor its export holds the key, a
+// copy of the book in another books folder has none, and a key file others may
+// read is refused rather than used.
+TEST_F(TavoroCallTest, TheSyncKeyIsSealedUnderAKeyFileBesideTheBooksFolder) {
+  constexpr std::string_view kClearKey = "c2VjcmV0LXNwYWNlLWtleQ";
+  const std::filesystem::path shop = dir / "books" / "shop2024";
+  std::filesystem::create_directories(shop);
+  const std::string sealed_book = (shop / "books.sqlite3").string();
+  const Json state = {
+      {"v", 1},        {"spaceId", "space-1"}, {"businessId", "shop2024"}, {"node", "ab12cd34"},
+      {"series", "A"}, {"cursor", 0}};
+  const Json turn_on = {
+      {"method", "syncTurnOn"},
+      {"args", Json::array({{{"state", state}, {"key", kClearKey}, {"seed", false}}})}};
+  const std::string read_key = "{\"method\":\"syncKey\"}\n";
+  const std::vector<Json> replies =
+      replies_with_bytes(run_program({"--book", sealed_book, "--lines"},
+                                     turn_on.dump() + "\n" + read_key + host_line("exportDatabase"))
+                             .out);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[1]["ok"], true) << replies[1];
+  EXPECT_EQ(replies[2]["result"], kClearKey);
+  const std::string image = replies[3].value("body", "");
+  EXPECT_EQ(image.find(kClearKey), std::string::npos) << "the export carries the key";
+  EXPECT_NE(image.find(R"({"v":1,"sealed":")"), std::string::npos);
+  std::ifstream file(sealed_book, std::ios::binary);
+  const std::string on_disk((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(on_disk.find(kClearKey), std::string::npos) << "the book file carries the key";
+
+  const std::filesystem::path key_file = dir / "books" / std::string(kSealingKeyFileName);
+  EXPECT_EQ(sealing_key_path(sealed_book), key_file);
+  ASSERT_TRUE(std::filesystem::exists(key_file));
+  EXPECT_EQ(std::filesystem::file_size(key_file), 32u);
+  EXPECT_EQ(std::filesystem::status(key_file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const std::filesystem::path moved = dir / "elsewhere" / "shop2024" / "books.sqlite3";
+  std::filesystem::create_directories(moved.parent_path());
+  std::filesystem::copy_file(sealed_book, moved);
+  const std::vector<Json> there =
+      reply_lines(run_program({"--book", moved.string(), "--lines"}, read_key).out);
+  ASSERT_EQ(there.size(), 2u);
+  EXPECT_EQ(there[1], core::parse_json(R"({"ok":true,"result":null})"))
+      << "sealed beside another books folder";
+
+  std::filesystem::permissions(key_file, std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::add);
+  const std::vector<Json> exposed =
+      reply_lines(run_program({"--book", sealed_book, "--lines"}, read_key).out);
+  ASSERT_EQ(exposed.size(), 2u);
+  EXPECT_EQ(exposed[1]["code"], "KEYCHAIN_UNAVAILABLE") << exposed[1];
+  EXPECT_EQ(std::filesystem::file_size(key_file), 32u) << "the key file is left as it was";
 }
 
 }  // namespace

@@ -330,3 +330,52 @@ test("a locked window takes the book by itself once the holder closes, and a mov
   await third.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
   assert.deepEqual(waiting.problems, []);
 });
+
+test("sharing switched on keeps the space key sealed under the browser's own key, never in the book's export", async () => {
+  assert.ok(businessId, "the book of the road above");
+  for (const page of browser.pages()) await page.close();
+  const page = await openTab("/");
+  await page.locator('[data-tile="moneyNow"]').getByRole("link", { name: /^Money in/ }).waitFor({ timeout: 20_000 });
+  const engine = page.workers().find((worker) => worker.url().includes("engine-worker"));
+  assert.ok(engine, "the page's books are served by the engine worker");
+  const clearKey = "c2VjcmV0LXNwYWNlLWtleS1icm93c2Vy";
+  // Straight to the worker, as the page's engine client sends it, with the reply taken before it reaches the page.
+  const call = (method, args = []) =>
+    engine.evaluate(
+      ({ method, args, clearKey }) =>
+        new Promise((resolve) => {
+          const id = 2 ** 40;
+          const post = globalThis.postMessage;
+          globalThis.postMessage = (message, transfer) => {
+            if (message?.id !== id) return post.call(globalThis, message, transfer);
+            globalThis.postMessage = post;
+            const { ok, result, error } = message;
+            if (!(result instanceof Uint8Array)) return resolve(ok ? { ok, result } : { ok, error });
+            const text = new TextDecoder("latin1").decode(result);
+            resolve({ ok, holdsKey: text.includes(clearKey), holdsSealed: text.includes('{"v":1,"sealed":"') });
+          };
+          globalThis.dispatchEvent(new MessageEvent("message", { data: { id, method, args } }));
+        }),
+      { method, args, clearKey },
+    );
+  const state = { v: 1, spaceId: "space-browser", businessId, node: "ab12cd34", series: "A", cursor: 0 };
+  const on = await call("syncTurnOn", [{ state, key: clearKey, seed: false }]);
+  assert.equal(on.ok, true, JSON.stringify(on.error));
+  assert.deepEqual(await call("syncKey"), { ok: true, result: clearKey });
+  assert.deepEqual(await call("exportDatabase"), { ok: true, holdsKey: false, holdsSealed: true });
+
+  // The origin's device key is kept where no script can read its bytes.
+  const kept = await page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = globalThis.indexedDB.open("tavoro-device-keys");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const read = open.result.transaction("keys").objectStore("keys").get("book-secrets");
+          read.onsuccess = () => resolve({ extractable: read.result?.extractable, name: read.result?.algorithm.name });
+          read.onerror = () => reject(read.error);
+        };
+      }),
+  );
+  assert.deepEqual(kept, { extractable: false, name: "HKDF" });
+});

@@ -14,11 +14,13 @@
 // N bytes waiting in the output buffer (read them, then release them).
 //
 // Entries (at most one book open per instance; a worker holds one instance):
-//   open(id_ptr, id_len, journal: i32) -> u32
+//   open(id_ptr, id_len, journal: i32, key_ptr, key_len) -> u32
 //       opens "tavoro-books/<businessId>/book.sqlite" through open_books_file;
 //       journal 0 = WAL under locking_mode EXCLUSIVE, 1 = rollback journal
-//       (TRUNCATE). Value null. The integrity check is not run here:
-//       integrity_pending() is 1 after a successful open.
+//       (TRUNCATE). The key is the worker's 32-byte device key for this book
+//       (key_len 0: none, and the sync key cannot be stored). Value null. The
+//       integrity check is not run here: integrity_pending() is 1 after a
+//       successful open.
 //   sqlite_version() -> u32                 value "3.40.1"
 //   request(name_ptr, name_len, args_ptr, args_len) -> u32
 //       one engine request through serve_books_request; args is the JSON list
@@ -67,8 +69,11 @@ extern "C" {
 
 __attribute__((export_name("open"))) std::uint32_t tavoro_books_open(const char* id,
                                                                      std::uint32_t id_length,
-                                                                     std::int32_t journal) {
-  return tavoro::wasm::keep_reply(handle().open(text(id, id_length), journal));
+                                                                     std::int32_t journal,
+                                                                     const char* key,
+                                                                     std::uint32_t key_length) {
+  return tavoro::wasm::keep_reply(
+      handle().open(text(id, id_length), journal, text(key, key_length)));
 }
 
 __attribute__((export_name("sqlite_version"))) std::uint32_t tavoro_books_sqlite_version() {

@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "db/base/book_open.hpp"
+#include "db/base/sync/key_sealer.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/host/host.hpp"
 #include "wasm/module_request.hpp"
@@ -35,6 +36,17 @@ core::Result<db::BookJournal> journal_of(std::int32_t journal) {
   if (journal == kJournalWalExclusive) return db::BookJournal::WalExclusive;
   if (journal == kJournalTruncate) return db::BookJournal::Truncate;
   return std::unexpected(core::invalid_input(kUnknownJournal));
+}
+
+core::Result<db::MetaSealer> sealer_of(std::string_view device_key, std::string business_id) {
+  if (device_key.empty()) {
+    return db::refusing_meta_sealer(core::keychain_unavailable(kBrowserKeyUnavailable));
+  }
+  if (device_key.size() != db::kMetaSealingKeyBytes) {
+    return std::unexpected(core::invalid_input(kDeviceKeyLength));
+  }
+  core::seal::SecretBytes key(core::seal::Bytes(device_key.begin(), device_key.end()));
+  return db::key_meta_sealer(std::move(key), std::move(business_id), secure_random_fill());
 }
 
 }  // namespace
@@ -63,7 +75,8 @@ BooksHandle::BooksHandle(db::HostClock clock, db::HostIdSource ids, core::seal::
       output_(output),
       books_parent_(std::move(books_parent)) {}
 
-std::string BooksHandle::open(std::string_view business_id, std::int32_t journal) {
+std::string BooksHandle::open(std::string_view business_id, std::int32_t journal,
+                              std::string_view device_key) {
   // Never two connections on one file: without shared memory they would not see
   // each other's writes.
   close();
@@ -71,12 +84,15 @@ std::string BooksHandle::open(std::string_view business_id, std::int32_t journal
   if (!layout) return error_reply(layout.error());
   const core::Result<db::BookJournal> chosen = journal_of(journal);
   if (!chosen) return error_reply(chosen.error());
+  core::Result<db::MetaSealer> sealer = sealer_of(device_key, layout->business_id);
+  if (!sealer) return error_reply(std::move(sealer).error());
   const std::string path = books_parent_ + layout->folder + "/" + std::string(kBookFileName);
   // The worker runs the integrity check itself shortly after the open (verify).
   auto opened = db::open_books_file(
       path, clock_, ids_, {.journal = *chosen, .integrity = db::IntegrityCheck::Deferred});
   if (!opened) return error_reply(std::move(opened).error());
   book_.emplace(std::move(*opened));
+  db::set_meta_sealer(*book_, std::move(*sealer));
   business_id_ = layout->business_id;
   return null_reply();
 }

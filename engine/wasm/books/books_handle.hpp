@@ -19,6 +19,11 @@ namespace tavoro::wasm {
 inline constexpr std::string_view kBookFileName = "book.sqlite";
 inline constexpr std::string_view kNoBookOpen = "No book is open";
 inline constexpr std::string_view kUnknownJournal = "Choose journal 0 (WAL) or 1 (rollback)";
+inline constexpr std::string_view kDeviceKeyLength = "The device key must be 32 bytes";
+// What sync says in a browser that could not keep a device key for the origin.
+inline constexpr std::string_view kBrowserKeyUnavailable =
+    "This browser can't keep your protected settings. Use Chrome, not a private tab, and try "
+    "again.";
 
 // The journal argument of open. The worker passes WAL: where syncs write
 // through, its commits need none and post about three times as fast as the
@@ -41,7 +46,13 @@ class BooksHandle {
 
   // Every call answers {"value": ...}, {"error": {"message", "code"}} or
   // {"bytes": N}.
-  std::string open(std::string_view business_id, std::int32_t journal);
+  //
+  // `device_key` is the worker's key for this book, kept outside it; the book's
+  // device-only secrets (the sync space key) are sealed under it with nonces of
+  // the module's random source. Without one (a browser that keeps no key) they
+  // cannot be stored at all, rather than stored in the clear.
+  std::string open(std::string_view business_id, std::int32_t journal,
+                   std::string_view device_key = {});
   std::string request(std::string_view method, std::string_view args_text);
   std::string attach(std::string_view mime, std::optional<std::string_view> entry_id,
                      std::string_view bytes);

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -162,6 +164,56 @@ TEST_F(BooksHandleTest, AttachmentsNameTheirEntryAndType) {
   EXPECT_EQ(error_of(books.attach("text/plain", "bad id!", "x"))["code"], "INVALID_INPUT");
   EXPECT_TRUE(error_of(books.attach("text/plain", "entry-none", "x")).is_object())
       << "an entry that does not exist";
+}
+
+// The sync space key is sealed under the worker's device key: neither the book
+// file nor its export holds it, the book reads it back opened, and the same book
+// under another device's key, or in a browser that keeps none, has no key.
+TEST_F(BooksHandleTest, TheSyncKeyIsSealedUnderTheDeviceKey) {
+  constexpr std::string_view kClearKey = "c2VjcmV0LXNwYWNlLWtleQ";
+  const std::string device_key(32, 'k');
+  const Json turn_on = Json::array({{{"state",
+                                      {{"v", 1},
+                                       {"spaceId", "space-1"},
+                                       {"businessId", kBusiness},
+                                       {"node", "ab12cd34"},
+                                       {"series", "A"},
+                                       {"cursor", 0}}},
+                                     {"key", kClearKey},
+                                     {"seed", false}}});
+  {
+    BooksHandle books = make_handle();
+    ASSERT_EQ(reply(books.open(kBusiness, kJournalTruncate, device_key)), kNull);
+    const Json on = reply(books.request("syncTurnOn", turn_on.dump()));
+    ASSERT_TRUE(on.contains("value")) << on.dump();
+    EXPECT_EQ(reply(books.request("syncKey", "[]")), Json({{"value", kClearKey}}));
+    ASSERT_TRUE(reply(books.export_database()).contains("bytes"));
+    const std::string image(output.begin(), output.end());
+    EXPECT_EQ(image.find(kClearKey), std::string::npos) << "the export carries the key";
+    EXPECT_NE(image.find(R"({"v":1,"sealed":")"), std::string::npos);
+  }
+  std::ifstream file(book_path(), std::ios::binary);
+  const std::string on_disk((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(on_disk.find(kClearKey), std::string::npos) << "the book file carries the key";
+
+  BooksHandle books = make_handle();
+  ASSERT_EQ(reply(books.open(kBusiness, kJournalTruncate, device_key)), kNull);
+  EXPECT_EQ(reply(books.request("syncKey", "[]")), Json({{"value", kClearKey}}));
+  ASSERT_EQ(reply(books.open(kBusiness, kJournalTruncate, std::string(32, 'o'))), kNull);
+  EXPECT_EQ(reply(books.request("syncKey", "[]")), Json({{"value", nullptr}}))
+      << "sealed on another device";
+
+  ASSERT_EQ(reply(books.open(kBusiness, kJournalTruncate)), kNull);
+  EXPECT_EQ(reply(books.request("syncKey", "[]")), Json({{"value", nullptr}}));
+  const Json refused = error_of(books.request("syncTurnOn", turn_on.dump()));
+  EXPECT_EQ(refused["code"], "KEYCHAIN_UNAVAILABLE") << refused.dump();
+  EXPECT_EQ(refused["message"], kBrowserKeyUnavailable);
+  ASSERT_EQ(reply(books.open(kBusiness, kJournalTruncate, device_key)), kNull);
+  EXPECT_EQ(reply(books.request("syncKey", "[]")), Json({{"value", kClearKey}}))
+      << "the refused turn-on left the key as it was";
+  EXPECT_EQ(error_of(books.open(kBusiness, kJournalTruncate, "short"))["message"],
+            kDeviceKeyLength);
 }
 
 }  // namespace

@@ -1,23 +1,6 @@
 // @vitest-environment node
-import { browserSealer, openSecret, type SealingKeyStore, sealSecret } from "./secret-sealer";
-
-// What IndexedDB does for the sealer: keeps one key object and hands it back.
-function memoryKeyStore(): SealingKeyStore & { adds: number } {
-  let key: CryptoKey | undefined;
-  return {
-    adds: 0,
-    async get() {
-      return key;
-    },
-    async getOrAdd(fresh) {
-      if (!key) {
-        key = fresh;
-        this.adds += 1;
-      }
-      return key;
-    },
-  };
-}
+import { browserSealer, openSecret, sealSecret } from "./secret-sealer";
+import { memoryKeyStore } from "./testing/memory-key-store";
 
 const SECRET = JSON.stringify({ passphrase: "three short words", recoveryKey: "ABCD-EFGH-JKMN-PQRS-TVWX-YZ01-2345-6789" });
 

@@ -92,8 +92,11 @@ function openKeyDatabase(): Promise<IDBDatabase> {
   });
 }
 
-/** The browser's key store: IndexedDB keeps CryptoKey objects without ever exposing their bytes. */
-export function indexedDbKeyStore(): SealingKeyStore {
+/**
+ * The browser's key store: IndexedDB keeps CryptoKey objects without ever exposing their bytes.
+ * `name` is the key's entry: each use of a device key has its own.
+ */
+export function indexedDbKeyStore(name: string = KEY_NAME): SealingKeyStore {
   const withStore = async <T>(mode: IDBTransactionMode, run: (store: IDBObjectStore) => Promise<T>): Promise<T> => {
     const db = await openKeyDatabase();
     try {
@@ -105,13 +108,13 @@ export function indexedDbKeyStore(): SealingKeyStore {
     }
   };
   return {
-    get: () => withStore("readonly", (store) => request(() => store.get(KEY_NAME) as IDBRequest<CryptoKey | undefined>)),
+    get: () => withStore("readonly", (store) => request(() => store.get(name) as IDBRequest<CryptoKey | undefined>)),
     // One read-write transaction: a second tab's add waits for ours and then finds our key.
     getOrAdd: (fresh) =>
       withStore("readwrite", async (store) => {
-        const known = await request(() => store.get(KEY_NAME) as IDBRequest<CryptoKey | undefined>);
+        const known = await request(() => store.get(name) as IDBRequest<CryptoKey | undefined>);
         if (known) return known;
-        await request(() => store.add(fresh, KEY_NAME));
+        await request(() => store.add(fresh, name));
         return fresh;
       }),
   };

@@ -29,8 +29,10 @@ struct MetaSealer {
       open;
 };
 
-// Gives the open book the host's sealer. A host that gives none (the browser's
-// engine, the command-line tool) keeps the key as it was given.
+// Gives the open book the host's sealer. Every host gives one (the desktop's
+// credential store, the browser's device key, the command-line tool's key file;
+// key_sealer.hpp); a book given none, as in the engine's own tests, keeps the key
+// as it was given.
 void set_meta_sealer(BooksContext& books, MetaSealer sealer);
 
 // Stores the key under sync.key: {"v":1,"sealed":"…"} when the host seals.

@@ -38,7 +38,10 @@ function fakeExports() {
     tavoro_output_release: () => {
       released += 1;
     },
-    open: (ptr: number, length: number, journal: number) => (seen.push(["open", text(ptr, length), journal]), reply()),
+    open: (ptr: number, length: number, journal: number, keyPtr: number, keyLength: number) => (
+      seen.push(["open", text(ptr, length), journal, keyLength === 0 ? null : { at: keyPtr, bytes: Array.from(heap().subarray(keyPtr, keyPtr + keyLength)) }]),
+      reply()
+    ),
     sqlite_version: () => ((answer = () => '{"value":"3.40.1"}'), reply()),
     request: (n: number, nl: number, a: number, al: number) => (seen.push(["request", text(n, nl), text(a, al)]), reply()),
     attach: (m: number, ml: number, e: number, el: number, b: number, bl: number) => (
@@ -75,13 +78,13 @@ describe("the book handle over the engine module", () => {
     const fake = fakeExports();
     const book = bookOverExports(fake.exports);
     expect(fake.exports._initialize).toHaveBeenCalledTimes(1);
-    book.open("acme2024", 0);
+    book.open("acme2024", 0, null);
     fake.answer('{"value":{"id":"e1","lines":[1,2]}}');
     expect(book.request("postEntry", '[{"memo":"Rent"}]')).toEqual({ id: "e1", lines: [1, 2] });
     fake.answer('{"value":{"id":"a1"}}');
     expect(book.attach("image/png", null, new Uint8Array(200_000).fill(3))).toEqual({ id: "a1" });
     expect(fake.seen.slice(0, 2)).toEqual([
-      ["open", "acme2024", 0],
+      ["open", "acme2024", 0, null],
       ["request", "postEntry", '[{"memo":"Rent"}]'],
     ]);
     const attached = fake.seen[2] as [string, string, string | null, number[]];
@@ -89,6 +92,16 @@ describe("the book handle over the engine module", () => {
     expect(fake.live.size).toBe(0);
     expect(book.sqliteVersion()).toBe("3.40.1");
     expect(book.integrityPending()).toBe(true);
+  });
+
+  it("hands the book's device key to the open and wipes the module's copy of it", () => {
+    const fake = fakeExports();
+    const book = bookOverExports(fake.exports);
+    book.open("acme2024", 0, new Uint8Array(32).fill(9));
+    const [, , , key] = fake.seen[0] as [string, string, number, { at: number; bytes: number[] }];
+    expect(key.bytes).toEqual(new Array(32).fill(9));
+    expect(Array.from(new Uint8Array(fake.exports.memory.buffer, key.at, 32))).toEqual(new Array(32).fill(0));
+    expect(fake.live.size).toBe(0);
   });
 
   it("reads a byte answer from the output buffer as a copy of its own, then releases it", () => {

@@ -16,7 +16,8 @@ const INPUT_TOO_LARGE = "This input is too large. Split it into smaller parts.";
 
 /** One open book of the engine module (at most one per instance). */
 export interface BookHandle {
-  open(businessId: string, journal: JournalChoice): void;
+  /** `deviceKey`: the book's 32-byte sealing key kept outside it; null when the browser keeps none. */
+  open(businessId: string, journal: JournalChoice, deviceKey: Uint8Array | null): void;
   sqliteVersion(): string;
   /** The method's result, or its bytes for a byte answer. Arguments are the JSON text of the list. */
   request(method: string, argsJson: string): unknown;
@@ -39,7 +40,7 @@ export interface BookExports {
   tavoro_output_ptr(): number;
   tavoro_output_size(): number;
   tavoro_output_release(): void;
-  open(idPtr: number, idLength: number, journal: number): number;
+  open(idPtr: number, idLength: number, journal: number, keyPtr: number, keyLength: number): number;
   sqlite_version(): number;
   request(namePtr: number, nameLength: number, argsPtr: number, argsLength: number): number;
   attach(
@@ -89,8 +90,12 @@ class ModuleBook implements BookHandle {
 
   constructor(private readonly exports: BookExports) {}
 
-  open(businessId: string, journal: JournalChoice): void {
-    this.run([this.encoder.encode(businessId)], ([id]) => this.exports.open(id!.ptr, id!.length, journal));
+  open(businessId: string, journal: JournalChoice, deviceKey: Uint8Array | null): void {
+    this.run(
+      [this.encoder.encode(businessId), deviceKey ?? new Uint8Array(0)],
+      ([id, key]) => this.exports.open(id!.ptr, id!.length, journal, key!.ptr, key!.length),
+      { wipe: true },
+    );
   }
 
   sqliteVersion(): string {
@@ -146,8 +151,15 @@ class ModuleBook implements BookHandle {
     }
   }
 
-  /** Copies the inputs into the module's memory, calls the entry, and reads its reply. */
-  private run(inputs: Uint8Array[], call: (at: { ptr: number; length: number }[]) => number): unknown {
+  /**
+   * Copies the inputs into the module's memory, calls the entry, and reads its reply.
+   * With `wipe` (a key among the inputs) their copies are zeroed before they are freed.
+   */
+  private run(
+    inputs: Uint8Array[],
+    call: (at: { ptr: number; length: number }[]) => number,
+    { wipe = false }: { wipe?: boolean } = {},
+  ): unknown {
     return this.guard(() => {
       const { tavoro_alloc: alloc, tavoro_free: free } = this.exports;
       const placed: { ptr: number; length: number }[] = [];
@@ -164,7 +176,11 @@ class ModuleBook implements BookHandle {
         const length = call(placed) >>> 0;
         return this.readReply(length);
       } finally {
-        for (const { ptr } of placed) if (ptr !== 0) free(ptr);
+        for (const { ptr, length } of placed) {
+          if (ptr === 0) continue;
+          if (wipe) new Uint8Array(this.exports.memory.buffer, ptr, length).fill(0);
+          free(ptr);
+        }
       }
     });
   }

@@ -29,14 +29,24 @@ function fakeBook() {
   const answers = new Map<string, (args: string) => unknown>();
   let pending = true;
   let damaged = false;
-  const book: BookHandle & { calls: string[]; answers: typeof answers; damage(): void; freed: boolean } = {
+  const book: BookHandle & {
+    calls: string[];
+    answers: typeof answers;
+    damage(): void;
+    freed: boolean;
+    keys: (number[] | null)[];
+  } = {
     calls,
     answers,
     freed: false,
+    keys: [],
     damage: () => {
       damaged = true;
     },
-    open: (id, journal) => void calls.push(`open ${id} ${journal}`),
+    open(id, journal, key) {
+      calls.push(`open ${id} ${journal}`);
+      book.keys.push(key === null ? null : Array.from(key));
+    },
     sqliteVersion: () => "3.40.1",
     request(method, args) {
       if (method !== "company") calls.push(`${method} ${args}`);
@@ -91,6 +101,7 @@ function startTab(
       return files;
     },
     storage: "opfs-sahpool",
+    deviceKey: async () => new Uint8Array(32).fill(5),
     post: (message, transfer) => posted.push({ message: message as Posted["message"], transfer }),
     ...options,
   });
@@ -138,6 +149,25 @@ describe("opening the book", () => {
       },
     });
     expect(tab.book.calls[0]).toBe(`open ${ID} 0`);
+  });
+
+  it("hands the engine the business's device key from outside the book and wipes its own copy", async () => {
+    const given: Uint8Array[] = [];
+    const tab = startTab({
+      deviceKey: async (businessId) => {
+        const key = new Uint8Array(32).fill(businessId === ID ? 7 : 1);
+        given.push(key);
+        return key;
+      },
+    });
+    await tab.call("status");
+    expect(tab.book.keys).toEqual([new Array(32).fill(7)]);
+    expect(Array.from(given[0]!)).toEqual(new Array(32).fill(0));
+
+    // A browser that keeps no key still opens the book; the engine then refuses to store secrets.
+    const keyless = startTab({ deviceKey: async () => null });
+    expect((await keyless.call("status")).message.result).toMatchObject({ ready: true });
+    expect(keyless.book.keys).toEqual([null]);
   });
 
   it("opens nothing in a second tab of the same business, which reads as locked", async () => {

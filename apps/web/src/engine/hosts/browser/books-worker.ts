@@ -39,6 +39,8 @@ export interface BooksWorkerDeps {
   /** The engine, loading since the worker started. */
   engine: Promise<BookStarter>;
   openFiles(folder: string): Promise<FileBackend>;
+  /** The book's sealing key, kept outside the book; null when this browser keeps none. */
+  deviceKey(businessId: string): Promise<Uint8Array | null>;
   /** The storage the book would stand on, told before its files are open. */
   storage: StorageKind;
   post(message: unknown, transfer: Transferable[]): void;
@@ -133,14 +135,18 @@ export function startBooksWorker(deps: BooksWorkerDeps): BooksWorker {
       return;
     }
     files = await deps.openFiles(business.folder);
+    const key = await deps.deviceKey(businessId);
     const start = await deps.engine;
     const opened = await start(files);
     try {
-      opened.open(businessId, BOOK_JOURNAL);
+      opened.open(businessId, BOOK_JOURNAL, key);
       sqliteVersion = opened.sqliteVersion();
     } catch (error) {
       book = opened;
       throw error;
+    } finally {
+      // The engine keeps its own copy for the book.
+      key?.fill(0);
     }
     book = opened;
     deadline = Date.now() + INTEGRITY_DEADLINE_MS;

@@ -6,6 +6,7 @@ import { type BooksLayout, helperRequest, loadHelpers } from "@/wasm/helpers";
 import { browserStorage, openBookFiles, storageKindOf } from "./book-files";
 import { startBook } from "./book-module";
 import { startBooksWorker, takeLockWhileAlive, type WorkerBusiness } from "./books-worker";
+import { bookSealingKey } from "./device-key";
 import { compileWasm, loadEngineModule } from "./engine-load";
 
 interface WorkerScope {
@@ -42,6 +43,7 @@ const worker = startBooksWorker({
   takeLock: (name) => takeLockWhileAlive(typeof navigator !== "undefined" ? (navigator.locks ?? null) : null, name),
   engine,
   openFiles: (folder) => openBookFiles(folder, storage),
+  deviceKey: (businessId) => bookSealingKey(businessId),
   storage: storageKindOf(storage),
   post: (message, transfer) => scope.postMessage(message, transfer),
 });
