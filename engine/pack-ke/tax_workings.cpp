@@ -129,11 +129,25 @@ Result<Amount> vat_credit_brought_forward(const TaxWorkingInput& input) {
   return carried;
 }
 
+// The line that says what the return leaves out of input VAT, and what it would add
+// once those purchases have their eTIMS invoice and supplier PIN.
+Result<WorkingLine> left_out_line(const core::VatLeftOut& left_out) {
+  const std::string amount = TAVORO_TRY(format_kes(left_out.vat));
+  const bool one = left_out.count == 1;
+  return rate_line("Input VAT left out",
+                   std::to_string(left_out.count) + (one ? " purchase" : " purchases") +
+                       " left out: no eTIMS invoice or supplier PIN yet. " +
+                       (one ? "It would add " : "They would add ") + amount + " of input VAT.");
+}
+
 Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   const std::string& to = input.period.to;
   const core::KeVatRate vat = TAVORO_TRY(core::row_in_effect(core::ke_vat_rates(), to));
   const Amount output = TAVORO_TRY(core::tax_tag_total(input, kOutputTag));
-  const Amount input_vat = TAVORO_TRY(core::tax_tag_total(input, kInputTag));
+  const Amount booked_input = TAVORO_TRY(core::tax_tag_total(input, kInputTag));
+  // Only what the purchases file can claim counts; the rest waits for its evidence.
+  const core::VatLeftOut left_out = input.input_vat_left_out.value_or(core::VatLeftOut{});
+  const Amount input_vat = TAVORO_TRY(core::add_amounts(booked_input, -left_out.vat));
   const Amount withheld = TAVORO_TRY(core::tax_tag_total(input, kWithheldTag));
   const Amount credit = TAVORO_TRY(vat_credit_brought_forward(input));
   const Amount less_input = TAVORO_TRY(core::add_amounts(output, -input_vat));
@@ -144,6 +158,10 @@ Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   result.title = "VAT working";
   result.lines.push_back(amount_line("Output VAT (on sales)", output));
   result.lines.push_back(amount_line("Input VAT (on purchases)", input_vat));
+  if (left_out.count > 0) {
+    WorkingLine line = TAVORO_TRY(left_out_line(left_out));
+    result.lines.push_back(std::move(line));
+  }
   result.lines.push_back(amount_line("VAT withheld by customers", withheld));
   if (credit != 0) result.lines.push_back(amount_line("VAT credit brought forward", credit));
   result.lines.push_back(net < 0 ? result_line("VAT credit carried forward", -net)

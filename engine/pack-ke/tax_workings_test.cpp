@@ -178,6 +178,46 @@ TEST(KenyanTaxWorkings, VatCreditIsCarriedMonthByMonthAndNeverBelowZero) {
   }
 }
 
+// The working claims what the Section F file claims: purchase VAT the caller left out
+// of the file for want of eTIMS evidence is taken off input VAT and said so, and a
+// month whose input then exceeds output still reads as a credit to carry forward.
+TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
+  struct Case {
+    const char* name;
+    std::optional<core::VatLeftOut> left_out;
+    std::vector<WorkingLine> lines;
+  };
+  const WorkingLine one_left_out =
+      rate("Input VAT left out",
+           "1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KES 8,965.52 "
+           "of input VAT.");
+  const Case cases[] = {
+      {"everything claimable",
+       std::nullopt,
+       {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 2'096'552),
+        line("VAT withheld by customers", 0), result("VAT credit carried forward", 1'852'552)}},
+      {"one purchase left out, still a credit",
+       core::VatLeftOut{1, 896'552},
+       {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 1'200'000),
+        one_left_out, line("VAT withheld by customers", 0),
+        result("VAT credit carried forward", 956'000)}},
+      {"two left out turn the credit into VAT payable",
+       core::VatLeftOut{2, 2'000'000},
+       {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 96'552),
+        rate("Input VAT left out",
+             "2 purchases left out: no eTIMS invoice or supplier PIN yet. They would add KES "
+             "20,000.00 of input VAT."),
+        line("VAT withheld by customers", 0), result("VAT payable", 147'448)}},
+  };
+  for (const Case& c : cases) {
+    TaxWorkingInput input = vat_book("2024-03-01");
+    post(input, "2024-03-05", "vat-out", -244'000);
+    post(input, "2024-03-06", "vat-in", 2'096'552);
+    input.input_vat_left_out = c.left_out;
+    EXPECT_EQ(working("ke.vat", input).lines, c.lines) << c.name;
+  }
+}
+
 TEST(KenyanTaxWorkings, RentalIncomeWarningsAtTheBandsEdges) {
   const std::string record_rent =
       "Record rent in the month you receive it, including part payments and payments from "

@@ -34,6 +34,8 @@ export interface TaxWorkingInput {
   entries: TaxWorkingEntry[];
   period: TaxWorkingPeriod;
   booksStart?: string | null;
+  /** Purchase VAT of the period the VAT purchases file leaves out, so the return claims what the file claims. */
+  inputVatLeftOut?: { count: number; vat: number };
   settings?: unknown;
 }
 

@@ -7,7 +7,8 @@
 // invoice or credit note that posted them (its number and date, its customer's PIN and
 // name, its lines or reason as description); any other sale takes the entry's
 // reference, date, memo and the contact on its lines. A credit note's relevant invoice
-// is the invoice it credits. No ETR serial is written: the books keep none. Purchases
+// is the invoice it credits. A sale KRA signed carries its control unit's invoice number
+// as the ETR serial; one taken back in the month is the books' own document. Purchases
 // are local ("Local"), without a customs entry number, and name the supplier, PIN,
 // invoice number and date of the entry's eTIMS evidence (the contact on the entry's
 // lines when the evidence names no supplier); the memo is the description.
@@ -146,9 +147,11 @@ export function vatSales(book: VatBook): VatSales {
     const reversed = sign < 0;
     const relevantInvoiceNumber = reversed ? document.number : text(row.creditsInvoice);
     const relevantInvoiceDate = reversed ? document.date : text(row.creditsInvoiceDate);
+    const etrSerial = reversed ? "" : text(row.etrSerial);
     sales.rows.push({
       customerPin,
       customerName: text(contact?.name) || document.name,
+      ...(etrSerial ? { etrSerial } : {}),
       invoiceDate: reversed ? counted.date : document.date,
       invoiceNumber: document.number,
       ...(document.description ? { description: document.description } : {}),
