@@ -64,7 +64,8 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
                  "lines": [{"accountId": "s", "amount": -500, "memo": "x"},
                            {"accountId": "c", "amount": 500}]}],
     "period": {"to": "2024-03-31"},
-    "booksStart": "2024-01-01"
+    "booksStart": "2024-01-01",
+    "inputVatLeftOut": {"count": 1, "vat": 896552}
   })");
   const auto input = read_tax_working_input(value);
   ASSERT_TRUE(input) << input.error().message;
@@ -73,6 +74,7 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
   EXPECT_EQ(input->entries.at(0).lines.at(0), (WorkingEntryLine{"s", -500}));
   EXPECT_EQ(input->period, (Period{std::nullopt, "2024-03-31"}));
   EXPECT_EQ(input->books_start, "2024-01-01");
+  EXPECT_EQ(input->input_vat_left_out, (VatLeftOut{1, 896'552}));
 
   const char* refused[] = {
       R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "extra": 1})",
@@ -82,6 +84,9 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
       R"({"accounts": [], "entries": [], "period": {"from": "2024-03-01"}})",
       R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31", "from": "March"}})",
       R"({"entries": [], "period": {"to": "2024-03-31"}})",
+      R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "inputVatLeftOut": {"count": -1, "vat": 5}})",
+      R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "inputVatLeftOut": {"count": 1, "vat": 0.5}})",
+      R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "inputVatLeftOut": {"count": 1}})",
       R"([])",
   };
   for (const char* text : refused) {
