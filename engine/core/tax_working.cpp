@@ -100,8 +100,9 @@ constexpr auto record_fields(RecordTag<Period>) {
 }
 
 constexpr auto record_fields(RecordTag<VatLeftOut>) {
-  return fields(member<&VatLeftOut::count, as_int<std::uint32_t>>("count"),
-                member<&VatLeftOut::vat, as_amount>("vat"));
+  return fields(
+      member<&VatLeftOut::name, as_text>("name"), member<&VatLeftOut::date, as_date>("date"),
+      member<&VatLeftOut::vat, as_amount>("vat"), member<&VatLeftOut::reason, as_text>("reason"));
 }
 
 constexpr auto record_fields(RecordTag<TaxWorkingInput>) {
@@ -110,7 +111,7 @@ constexpr auto record_fields(RecordTag<TaxWorkingInput>) {
                 member<&I::entries, as_list<as_loose_record<WorkingEntry>>>("entries"),
                 member<&I::period, as_record<Period>>("period"),
                 member<&I::books_start, as_date>("booksStart"),
-                member<&I::input_vat_left_out, as_record<VatLeftOut>>("inputVatLeftOut"),
+                member<&I::input_vat_left_out, as_list<as_record<VatLeftOut>>>("inputVatLeftOut"),
                 member<&I::settings, as_raw>("settings"));
 }
 

@@ -4,14 +4,18 @@
 #include "pack-ke/tax_workings.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "core/amount_text.hpp"
+#include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/vat_rates.hpp"
+#include "pack-ke/itax_files.hpp"
 
 namespace tavoro::pack_ke {
 namespace {
@@ -129,15 +133,49 @@ Result<Amount> vat_credit_brought_forward(const TaxWorkingInput& input) {
   return carried;
 }
 
-// The line that says what the return leaves out of input VAT, and what it would add
-// once those purchases have their eTIMS invoice and supplier PIN.
-Result<WorkingLine> left_out_line(const core::VatLeftOut& left_out) {
-  const std::string amount = TAVORO_TRY(format_kes(left_out.vat));
-  const bool one = left_out.count == 1;
-  return rate_line("Input VAT left out",
-                   std::to_string(left_out.count) + (one ? " purchase" : " purchases") +
-                       " left out: no eTIMS invoice or supplier PIN yet. " +
-                       (one ? "It would add " : "They would add ") + amount + " of input VAT.");
+// What each evidence check a purchase can fail says is missing.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLeftOutReasons = {{
+    {"missing-invoice", "no eTIMS invoice number yet"},
+    {"missing-pin", "no supplier PIN yet"},
+    {"invalid-pin", "the supplier PIN is not a KRA PIN"},
+    {"invalid-invoice", "the eTIMS invoice number does not read"},
+}};
+
+Result<std::string_view> left_out_reason(std::string_view word) {
+  for (const auto& [check, text] : kLeftOutReasons) {
+    if (check == word) return text;
+  }
+  return std::unexpected(core::fields_error());
+}
+
+struct LeftOutInput {
+  Amount vat = 0;
+  std::vector<WorkingLine> lines;
+};
+
+// What the return leaves out of input VAT: a line of the total it would add once
+// the purchases have their evidence, then a line per purchase saying what it lacks.
+Result<LeftOutInput> left_out_input(const std::vector<core::VatLeftOut>& purchases) {
+  LeftOutInput out;
+  if (purchases.empty()) return out;
+  TAVORO_TRY(core::check_input_size(purchases.size(), core::kMaxWorkingEntries));
+  std::vector<WorkingLine> each;
+  for (const core::VatLeftOut& purchase : purchases) {
+    out.vat = TAVORO_TRY(core::add_amounts(out.vat, purchase.vat));
+    const std::string_view reason = TAVORO_TRY(left_out_reason(purchase.reason));
+    const std::string vat = TAVORO_TRY(format_kes(purchase.vat));
+    const std::string date = TAVORO_TRY(itax_date(purchase.date));
+    each.push_back(rate_line(purchase.name + ", " + date, vat + " VAT: " + std::string(reason)));
+  }
+  const std::string total = TAVORO_TRY(format_kes(out.vat));
+  const bool one = purchases.size() == 1;
+  out.lines.push_back(rate_line(
+      "Input VAT left out", std::to_string(purchases.size()) + (one ? " purchase" : " purchases") +
+                                " left out: no eTIMS invoice or supplier PIN yet. " +
+                                (one ? "It would add " : "They would add ") + total +
+                                " of input VAT."));
+  std::move(each.begin(), each.end(), std::back_inserter(out.lines));
+  return out;
 }
 
 Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
@@ -146,7 +184,8 @@ Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   const Amount output = TAVORO_TRY(core::tax_tag_total(input, kOutputTag));
   const Amount booked_input = TAVORO_TRY(core::tax_tag_total(input, kInputTag));
   // Only what the purchases file can claim counts; the rest waits for its evidence.
-  const core::VatLeftOut left_out = input.input_vat_left_out.value_or(core::VatLeftOut{});
+  const LeftOutInput left_out = TAVORO_TRY(
+      left_out_input(input.input_vat_left_out.value_or(std::vector<core::VatLeftOut>{})));
   const Amount input_vat = TAVORO_TRY(core::add_amounts(booked_input, -left_out.vat));
   const Amount withheld = TAVORO_TRY(core::tax_tag_total(input, kWithheldTag));
   const Amount credit = TAVORO_TRY(vat_credit_brought_forward(input));
@@ -158,10 +197,7 @@ Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   result.title = "VAT working";
   result.lines.push_back(amount_line("Output VAT (on sales)", output));
   result.lines.push_back(amount_line("Input VAT (on purchases)", input_vat));
-  if (left_out.count > 0) {
-    WorkingLine line = TAVORO_TRY(left_out_line(left_out));
-    result.lines.push_back(std::move(line));
-  }
+  result.lines.insert(result.lines.end(), left_out.lines.begin(), left_out.lines.end());
   result.lines.push_back(amount_line("VAT withheld by customers", withheld));
   if (credit != 0) result.lines.push_back(amount_line("VAT credit brought forward", credit));
   result.lines.push_back(net < 0 ? result_line("VAT credit carried forward", -net)

@@ -5,7 +5,8 @@ import { db } from "@/engine/client";
 import type { DateRange } from "@/wasm/core";
 import type { BookContact, BookCreditNote, BookInvoice, EntryVat, LedgerEntry, PurchaseEvidence } from "./book-data";
 import { packBuilders } from "./builders";
-import { vatPurchases, type VatBook, type VatPurchases } from "./vat-files";
+import type { VatLeftOut } from "@/wasm/tax";
+import { vatPurchases, type VatBook } from "./vat-files";
 
 /** The working whose input VAT is what Section F claims. */
 export const SECTION_F_WORKING = "ke.vat";
@@ -43,8 +44,8 @@ export function vatBookOf(answers: readonly unknown[]): VatBook | undefined {
   return { vat, entries, contacts, invoices, creditNotes, evidence };
 }
 
-/** The purchase VAT of the period that Section F leaves out for want of eTIMS evidence. */
-export async function readInputVatLeftOut(client: QueryClient, period: DateRange): Promise<VatPurchases["leftOut"]> {
+/** The purchases of the period that Section F leaves out for want of eTIMS evidence. */
+export async function readInputVatLeftOut(client: QueryClient, period: DateRange): Promise<VatLeftOut[]> {
   const answers = await Promise.all(vatBookQueries(period).map((query) => client.fetchQuery(query as never)));
-  return vatPurchases(vatBookOf(answers)!, packBuilders.purchaseEvidenceCheck).leftOut;
+  return vatPurchases(vatBookOf(answers)!, packBuilders.purchaseEvidenceCheck).leftOut.purchases;
 }
