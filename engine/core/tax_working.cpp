@@ -99,12 +99,19 @@ constexpr auto record_fields(RecordTag<Period>) {
   return fields(member<&Period::from, as_date>("from"), member<&Period::to, as_date>("to"));
 }
 
+constexpr auto record_fields(RecordTag<VatLeftOut>) {
+  return fields(
+      member<&VatLeftOut::name, as_text>("name"), member<&VatLeftOut::date, as_date>("date"),
+      member<&VatLeftOut::vat, as_amount>("vat"), member<&VatLeftOut::reason, as_text>("reason"));
+}
+
 constexpr auto record_fields(RecordTag<TaxWorkingInput>) {
   using I = TaxWorkingInput;
   return fields(member<&I::accounts, as_list<as_loose_record<WorkingAccount>>>("accounts"),
                 member<&I::entries, as_list<as_loose_record<WorkingEntry>>>("entries"),
                 member<&I::period, as_record<Period>>("period"),
                 member<&I::books_start, as_date>("booksStart"),
+                member<&I::input_vat_left_out, as_list<as_record<VatLeftOut>>>("inputVatLeftOut"),
                 member<&I::settings, as_raw>("settings"));
 }
 

@@ -67,11 +67,24 @@ struct Period {
   bool operator==(const Period&) const = default;
 };
 
+// A purchase of the period whose VAT the return cannot claim yet: the caller
+// finds it among the rows its purchases file is made of, so the working claims
+// what the file claims. `reason` is the pack's word for what the evidence lacks.
+struct VatLeftOut {
+  std::string name;
+  std::string date;  // YYYY-MM-DD
+  Amount vat = 0;
+  std::string reason;
+
+  bool operator==(const VatLeftOut&) const = default;
+};
+
 struct TaxWorkingInput {
   std::vector<WorkingAccount> accounts;
   std::vector<WorkingEntry> entries;
   Period period;
   std::optional<std::string> books_start;
+  std::optional<std::vector<VatLeftOut>> input_vat_left_out;
   // Kept for the packs that read settings; neither pack here does.
   std::optional<RawJson> settings;
 };
@@ -146,7 +159,8 @@ Result<std::string> back_to_working_day(std::string date,
                                         std::span<const std::string_view> dated_holidays);
 
 // The input from a JSON object {accounts, entries, period, booksStart?,
-// settings?}: accounts {id, type, taxTag?}, entries {id?, date, source?, lines
+// inputVatLeftOut? [{name, date, vat, reason}], settings?}: accounts {id, type, taxTag?}, entries
+// {id?, date, source?, lines
 // [{accountId, amount}]}, period {from?, to}; accounts, entries and their lines
 // may carry other members, which are ignored. A refusal is INVALID_INPUT
 // kCheckFields.

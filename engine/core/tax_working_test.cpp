@@ -64,7 +64,9 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
                  "lines": [{"accountId": "s", "amount": -500, "memo": "x"},
                            {"accountId": "c", "amount": 500}]}],
     "period": {"to": "2024-03-31"},
-    "booksStart": "2024-01-01"
+    "booksStart": "2024-01-01",
+    "inputVatLeftOut": [{"name": "Duka", "date": "2024-03-10", "vat": 896552,
+                         "reason": "missing-pin"}]
   })");
   const auto input = read_tax_working_input(value);
   ASSERT_TRUE(input) << input.error().message;
@@ -73,6 +75,8 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
   EXPECT_EQ(input->entries.at(0).lines.at(0), (WorkingEntryLine{"s", -500}));
   EXPECT_EQ(input->period, (Period{std::nullopt, "2024-03-31"}));
   EXPECT_EQ(input->books_start, "2024-01-01");
+  EXPECT_EQ(input->input_vat_left_out,
+            (std::vector<VatLeftOut>{{"Duka", "2024-03-10", 896'552, "missing-pin"}}));
 
   const char* refused[] = {
       R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "extra": 1})",
@@ -82,6 +86,9 @@ TEST(TaxWorking, ReadsTheScreensRecordsAndIgnoresTheirOtherMembers) {
       R"({"accounts": [], "entries": [], "period": {"from": "2024-03-01"}})",
       R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31", "from": "March"}})",
       R"({"entries": [], "period": {"to": "2024-03-31"}})",
+      R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "inputVatLeftOut": {"vat": 5}})",
+      R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "inputVatLeftOut": [{"name": "D", "date": "2024-03-10", "vat": 0.5, "reason": "missing-pin"}]})",
+      R"({"accounts": [], "entries": [], "period": {"to": "2024-03-31"}, "inputVatLeftOut": [{"name": "D", "date": "2024-03-10", "vat": 5}]})",
       R"([])",
   };
   for (const char* text : refused) {

@@ -4,14 +4,18 @@
 #include "pack-ke/tax_workings.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "core/amount_text.hpp"
+#include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/vat_rates.hpp"
+#include "pack-ke/itax_files.hpp"
 
 namespace tavoro::pack_ke {
 namespace {
@@ -129,11 +133,60 @@ Result<Amount> vat_credit_brought_forward(const TaxWorkingInput& input) {
   return carried;
 }
 
+// What each evidence check a purchase can fail says is missing.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLeftOutReasons = {{
+    {"missing-invoice", "no eTIMS invoice number yet"},
+    {"missing-pin", "no supplier PIN yet"},
+    {"invalid-pin", "the supplier PIN is not a KRA PIN"},
+    {"invalid-invoice", "the eTIMS invoice number does not read"},
+}};
+
+Result<std::string_view> left_out_reason(std::string_view word) {
+  for (const auto& [check, text] : kLeftOutReasons) {
+    if (check == word) return text;
+  }
+  return std::unexpected(core::fields_error());
+}
+
+struct LeftOutInput {
+  Amount vat = 0;
+  std::vector<WorkingLine> lines;
+};
+
+// What the return leaves out of input VAT: a line of the total it would add once
+// the purchases have their evidence, then a line per purchase saying what it lacks.
+Result<LeftOutInput> left_out_input(const std::vector<core::VatLeftOut>& purchases) {
+  LeftOutInput out;
+  if (purchases.empty()) return out;
+  TAVORO_TRY(core::check_input_size(purchases.size(), core::kMaxWorkingEntries));
+  std::vector<WorkingLine> each;
+  for (const core::VatLeftOut& purchase : purchases) {
+    out.vat = TAVORO_TRY(core::add_amounts(out.vat, purchase.vat));
+    const std::string_view reason = TAVORO_TRY(left_out_reason(purchase.reason));
+    const std::string vat = TAVORO_TRY(format_kes(purchase.vat));
+    const std::string date = TAVORO_TRY(itax_date(purchase.date));
+    each.push_back(rate_line(purchase.name + ", " + date, vat + " VAT: " + std::string(reason)));
+  }
+  const std::string total = TAVORO_TRY(format_kes(out.vat));
+  const bool one = purchases.size() == 1;
+  out.lines.push_back(rate_line(
+      "Input VAT left out", std::to_string(purchases.size()) + (one ? " purchase" : " purchases") +
+                                " left out: no eTIMS invoice or supplier PIN yet. " +
+                                (one ? "It would add " : "They would add ") + total +
+                                " of input VAT."));
+  std::move(each.begin(), each.end(), std::back_inserter(out.lines));
+  return out;
+}
+
 Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   const std::string& to = input.period.to;
   const core::KeVatRate vat = TAVORO_TRY(core::row_in_effect(core::ke_vat_rates(), to));
   const Amount output = TAVORO_TRY(core::tax_tag_total(input, kOutputTag));
-  const Amount input_vat = TAVORO_TRY(core::tax_tag_total(input, kInputTag));
+  const Amount booked_input = TAVORO_TRY(core::tax_tag_total(input, kInputTag));
+  // Only what the purchases file can claim counts; the rest waits for its evidence.
+  const LeftOutInput left_out = TAVORO_TRY(
+      left_out_input(input.input_vat_left_out.value_or(std::vector<core::VatLeftOut>{})));
+  const Amount input_vat = TAVORO_TRY(core::add_amounts(booked_input, -left_out.vat));
   const Amount withheld = TAVORO_TRY(core::tax_tag_total(input, kWithheldTag));
   const Amount credit = TAVORO_TRY(vat_credit_brought_forward(input));
   const Amount less_input = TAVORO_TRY(core::add_amounts(output, -input_vat));
@@ -144,6 +197,7 @@ Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   result.title = "VAT working";
   result.lines.push_back(amount_line("Output VAT (on sales)", output));
   result.lines.push_back(amount_line("Input VAT (on purchases)", input_vat));
+  result.lines.insert(result.lines.end(), left_out.lines.begin(), left_out.lines.end());
   result.lines.push_back(amount_line("VAT withheld by customers", withheld));
   if (credit != 0) result.lines.push_back(amount_line("VAT credit brought forward", credit));
   result.lines.push_back(net < 0 ? result_line("VAT credit carried forward", -net)

@@ -178,6 +178,58 @@ TEST(KenyanTaxWorkings, VatCreditIsCarriedMonthByMonthAndNeverBelowZero) {
   }
 }
 
+// The working claims what the Section F file claims: purchase VAT the caller left out
+// of the file for want of eTIMS evidence is taken off input VAT, with the total it
+// would add and what each purchase lacks, and a month whose input then exceeds
+// output still reads as a credit to carry forward.
+TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
+  using LeftOut = core::VatLeftOut;
+  struct Case {
+    const char* name;
+    std::optional<std::vector<LeftOut>> left_out;
+    std::vector<WorkingLine> lines;
+  };
+  const Case cases[] = {
+      {"everything claimable",
+       std::nullopt,
+       {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 2'096'552),
+        line("VAT withheld by customers", 0), result("VAT credit carried forward", 1'852'552)}},
+      {"one purchase left out, still a credit",
+       std::vector<LeftOut>{{"Stock from the market", "2024-03-10", 896'552, "missing-invoice"}},
+       {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 1'200'000),
+        rate("Input VAT left out",
+             "1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KES "
+             "8,965.52 of input VAT."),
+        rate("Stock from the market, 10/03/2024", "KES 8,965.52 VAT: no eTIMS invoice number yet"),
+        line("VAT withheld by customers", 0), result("VAT credit carried forward", 956'000)}},
+      {"three left out turn the credit into VAT payable",
+       std::vector<LeftOut>{{"Duka", "2024-03-02", 1'000'000, "missing-pin"},
+                            {"Jua Kali", "2024-03-03", 500'000, "invalid-pin"},
+                            {"Mama Njeri", "2024-03-04", 500'000, "invalid-invoice"}},
+       {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 96'552),
+        rate("Input VAT left out",
+             "3 purchases left out: no eTIMS invoice or supplier PIN yet. They would add KES "
+             "20,000.00 of input VAT."),
+        rate("Duka, 02/03/2024", "KES 10,000.00 VAT: no supplier PIN yet"),
+        rate("Jua Kali, 03/03/2024", "KES 5,000.00 VAT: the supplier PIN is not a KRA PIN"),
+        rate("Mama Njeri, 04/03/2024", "KES 5,000.00 VAT: the eTIMS invoice number does not read"),
+        line("VAT withheld by customers", 0), result("VAT payable", 147'448)}},
+  };
+  const auto book = [](std::optional<std::vector<LeftOut>> left_out) {
+    TaxWorkingInput input = vat_book("2024-03-01");
+    post(input, "2024-03-05", "vat-out", -244'000);
+    post(input, "2024-03-06", "vat-in", 2'096'552);
+    input.input_vat_left_out = std::move(left_out);
+    return input;
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(working("ke.vat", book(c.left_out)).lines, c.lines) << c.name;
+  // A purchase the file would claim is never among those it leaves out.
+  EXPECT_EQ(
+      ke_tax_working("ke.vat", book(std::vector<LeftOut>{{"Duka", "2024-03-02", 1, "ok"}})).error(),
+      core::out_of_coverage(core::kCheckFields));
+}
+
 TEST(KenyanTaxWorkings, RentalIncomeWarningsAtTheBandsEdges) {
   const std::string record_rent =
       "Record rent in the month you receive it, including part payments and payments from "

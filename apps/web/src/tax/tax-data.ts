@@ -14,6 +14,7 @@ import { KRA_FILINGS_META, KRA_OBLIGATIONS_META, obligationKind, readFilings, re
 import type { TaxPackFunctions, WorkingAccount, WorkingDef } from "@/workings/pack-types";
 import { periodOptions, type PeriodOption } from "@/workings/periods";
 import { arrangeWorkings, type Arrangement } from "@/workings/workings";
+import { readInputVatLeftOut, SECTION_F_WORKING } from "./itax/vat-book";
 
 const RENT_TAG = "ke.rental";
 const YEAR_BACK_DAYS = 364;
@@ -113,13 +114,14 @@ export function workingPeriods(facts: TaxFacts, pack: TaxPackFunctions, working:
 export const figureQuery = (client: QueryClient, pack: TaxPackFunctions, facts: TaxFacts, working: WorkingDef, option: PeriodOption) =>
   queryOptions({
     queryKey: ["db", "taxFigure", working.id, option.period.from, option.period.to, facts.booksStart],
-    queryFn: (): Promise<OptionFigure> =>
+    queryFn: async (): Promise<OptionFigure> =>
       computeOption(
         {
           accounts: facts.accounts,
           booksStart: facts.booksStart,
           compute: pack.working,
           readBalances: (segment) => client.fetchQuery(balancesQuery<SignedBalance[]>(segment)),
+          ...(working.id === SECTION_F_WORKING ? { inputVatLeftOut: await readInputVatLeftOut(client, option.period) } : {}),
         },
         working,
         option,

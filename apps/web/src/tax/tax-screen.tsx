@@ -10,7 +10,7 @@ import { useFrame } from "@/page/frame-context";
 import { formatMonth, KpiCard, KpiStrip, localeForPack, makeMoney, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { useFormatDue } from "./format-due";
 import type { TaxPackFunctions } from "@/workings/pack-types";
-import { cardDueText, headlineLine, NO_FIGURE, type FormatDay } from "./standing";
+import { cardDueText, CREDIT_TEXT, headlineLine, isCredit, NO_FIGURE, type FormatDay } from "./standing";
 import { KenyanViews, type TaxView } from "./kenyan-views";
 import { taxFactsQuery, type TaxFacts } from "./tax-data";
 import { taxPackFunctions } from "@/workings/tax-pack";
@@ -36,13 +36,15 @@ function cardRows(facts: TaxFacts, rows: WorkingRow[]): WorkingRow[] {
 
 function WorkingCard({ row, today, money, formatDue }: { row: WorkingRow; today: string; money: MoneyFormatter; formatDue: FormatDay }) {
   const headline = row.figure?.result ? headlineLine(row.figure.result) : null;
+  // A credit is carried into the next return, so nothing falls due for it.
+  const credit = isCredit(headline);
   return (
     <Link to={"/tax" as never} search={{ open: row.working.id } as never} className="rounded-lg focus-visible:outline-2">
       <KpiCard
-        label={workingCardName(row.working.id)}
+        label={credit ? `${workingCardName(row.working.id)} credit` : workingCardName(row.working.id)}
         loading={row.loading}
         value={headline && headline.amount !== null ? money.exact(headline.amount) : NO_FIGURE}
-        sublabel={cardDueText(row.figure?.dueDate, today, formatDue)}
+        sublabel={credit ? CREDIT_TEXT : cardDueText(row.figure?.dueDate, today, formatDue)}
         wrap
       />
     </Link>

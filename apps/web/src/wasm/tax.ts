@@ -28,12 +28,22 @@ export interface TaxWorkingPeriod {
   to: string;
 }
 
+/** A purchase whose VAT the return cannot claim yet; `reason` is the evidence check it failed. */
+export interface VatLeftOut {
+  name: string;
+  date: string;
+  vat: number;
+  reason: string;
+}
+
 /** Accounts and entries may be the screens' own records: members a working does not read are ignored. */
 export interface TaxWorkingInput {
   accounts: TaxWorkingAccount[];
   entries: TaxWorkingEntry[];
   period: TaxWorkingPeriod;
   booksStart?: string | null;
+  /** The purchases of the period the VAT purchases file leaves out, so the return claims what the file claims. */
+  inputVatLeftOut?: VatLeftOut[];
   settings?: unknown;
 }
 

@@ -117,6 +117,7 @@ export function dependsOnHistory(compute: ComputeWorking, id: string, input: Tax
 export interface ComputeContext {
   accounts: readonly WorkingAccount[];
   booksStart?: string | null;
+  inputVatLeftOut?: TaxWorkingInput["inputVatLeftOut"];
   compute: ComputeWorking;
   readBalances: ReadBalances;
 }
@@ -127,8 +128,15 @@ export interface OptionFigure {
   dueDate?: string;
 }
 
-function baseInput(ctx: Pick<ComputeContext, "accounts" | "booksStart">, period: WorkingPeriod): TaxWorkingInput {
-  return { accounts: [...ctx.accounts], entries: [], settings: {}, period, ...(ctx.booksStart ? { booksStart: ctx.booksStart } : {}) };
+function baseInput(ctx: Pick<ComputeContext, "accounts" | "booksStart" | "inputVatLeftOut">, period: WorkingPeriod): TaxWorkingInput {
+  return {
+    accounts: [...ctx.accounts],
+    entries: [],
+    settings: {},
+    period,
+    ...(ctx.booksStart ? { booksStart: ctx.booksStart } : {}),
+    ...(ctx.inputVatLeftOut ? { inputVatLeftOut: ctx.inputVatLeftOut } : {}),
+  };
 }
 
 /** The due date of a whole period, which rests on its end alone. */

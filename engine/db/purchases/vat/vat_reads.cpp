@@ -15,16 +15,20 @@ namespace tavoro::db {
 namespace {
 
 // Rows of the period first; then rows of entries outside it that a live
-// reversal inside it takes back, so the return shows what is cancelled.
+// reversal inside it takes back, so the return shows what is cancelled. A sale
+// KRA signed carries the control unit's invoice number, the return's ETR serial.
 constexpr std::string_view kEntryVatSql =
-    "SELECT x.*,i.number AS credits_invoice,i.issue_date AS credits_invoice_date FROM (SELECT "
+    "SELECT x.*,i.number AS credits_invoice,i.issue_date AS credits_invoice_date,"
+    "json_extract(so.signed_json,'$.invoiceNumber') AS etr_serial FROM (SELECT "
     "v.*,0 AS later,e.date AS d,e.seq AS s FROM entry_vat v JOIN entries e ON e.id=v.entry_id "
     "WHERE (?1 IS NULL OR e.date>=?1) AND (?2 IS NULL OR e.date<=?2) UNION ALL SELECT "
     "v.*,1,o.date,o.seq FROM entry_vat v JOIN entries o ON o.id=v.entry_id WHERE NOT ((?1 IS "
     "NULL OR o.date>=?1) AND (?2 IS NULL OR o.date<=?2)) AND EXISTS(SELECT 1 FROM entries r "
     "JOIN entry_state rs ON rs.entry_id=r.id AND rs.live=1 WHERE r.reverses_id=o.id AND (?1 IS "
     "NULL OR r.date>=?1) AND (?2 IS NULL OR r.date<=?2))) x LEFT JOIN credit_notes n ON "
-    "n.entry_id=x.entry_id LEFT JOIN invoices i ON i.id=n.invoice_id ORDER BY "
+    "n.entry_id=x.entry_id LEFT JOIN invoices i ON i.id=n.invoice_id LEFT JOIN invoices si ON "
+    "si.entry_id=x.entry_id LEFT JOIN etims_outbox so ON so.invoice_id=si.id AND so.kind='sale' "
+    "AND so.state='COMPLETED' ORDER BY "
     "x.later,x.d,x.s,x.kind,x.tax_class";
 
 constexpr std::string_view kSalesWithoutVatSql =
@@ -64,6 +68,7 @@ core::Result<EntryVat> read_entry_vat_row(const RowMap& row) {
   read.credits_invoice = TAVORO_TRY(row_text(row, "credits_invoice"));
   read.credits_invoice_date = TAVORO_TRY(row_text(row, "credits_invoice_date"));
   if (read.credits_invoice_date) TAVORO_TRY(core::parse_iso_date(*read.credits_invoice_date));
+  read.etr_serial = TAVORO_TRY(row_text(row, "etr_serial"));
   return read;
 }
 
@@ -172,6 +177,7 @@ core::Json serialize_entry_vat(const EntryVat& row) {
   out["vat"] = row.vat.vat;
   if (row.credits_invoice) out["creditsInvoice"] = *row.credits_invoice;
   if (row.credits_invoice_date) out["creditsInvoiceDate"] = *row.credits_invoice_date;
+  if (row.etr_serial) out["etrSerial"] = *row.etr_serial;
   return out;
 }
 

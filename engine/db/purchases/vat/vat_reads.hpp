@@ -28,6 +28,8 @@ struct EntryVat {
   // The invoice a credit note credits, with its issue date.
   std::optional<std::string> credits_invoice;
   std::optional<std::string> credits_invoice_date;
+  // The control unit's invoice number of a sale KRA signed.
+  std::optional<std::string> etr_serial;
 
   bool operator==(const EntryVat&) const = default;
 };

@@ -114,6 +114,33 @@ TEST_F(VatReadsTest, AReversalInThePeriodBringsBackTheRowsItCancels) {
   EXPECT_EQ(refusal("entryVat", {{{"since", "2024-04-01"}}}), core::kCheckFields);
 }
 
+// Section B's ETR serial is the control unit's invoice number KRA gave the sale;
+// a sale still queued, or refused, has none yet.
+TEST_F(VatReadsTest, ASaleKraSignedCarriesItsEtrSerial) {
+  const Json signed_sale = invoice_on("2024-03-05", 10'000);
+  const Json queued_sale = invoice_on("2024-03-06", 5'000);
+  const auto outbox = [this](const Json& invoice, std::string_view ref, std::string_view state,
+                             const Json& signature) {
+    const auto done = sql_execute(
+        db(),
+        "INSERT INTO etims_outbox(id,ref,kind,invoice_id,seq,state,payload_json,subtotal,tax,"
+        "signed_json,created_at,updated_at) VALUES(?1,?1,'sale',?2,(SELECT COUNT(*)+1 FROM "
+        "etims_outbox),?3,'{}',100,16,?4,?5,?5)",
+        {SqlValue(std::string(ref)), SqlValue(invoice["id"].get<std::string>()),
+         SqlValue(std::string(state)),
+         signature.is_null() ? SqlValue() : SqlValue(signature.dump()),
+         SqlValue(std::string("2024-03-06T08:00:00Z"))});
+    ASSERT_TRUE(done) << done.error().message;
+  };
+  outbox(signed_sale, "OUT-1", "COMPLETED", {{"invoiceNumber", "KRACU0100000001/42"}});
+  outbox(queued_sale, "OUT-2", "PENDING", nullptr);
+  const Json rows = answered("entryVat", {period("2024-03-01", "2024-03-31")});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["entryId"], signed_sale["entryId"]);
+  EXPECT_EQ(rows[0].value("etrSerial", ""), "KRACU0100000001/42");
+  EXPECT_FALSE(rows[1].contains("etrSerial"));
+}
+
 // A stored row outside the vocabularies or the ranges fails the whole read.
 TEST_F(VatReadsTest, AnUnreadableAnalysisRowFailsTheList) {
   invoice_on("2024-03-05", 10'000);

@@ -14,6 +14,8 @@ export interface EntryVat {
   vat: number;
   creditsInvoice?: string | null;
   creditsInvoiceDate?: string | null;
+  /** The control unit's invoice number of a sale KRA signed. */
+  etrSerial?: string | null;
 }
 
 export interface LedgerLine {

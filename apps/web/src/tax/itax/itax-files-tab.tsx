@@ -7,7 +7,6 @@ import { Link } from "@tanstack/react-router";
 import { balanceMap, type SignedBalance } from "@/books/reports/trial-balance";
 import { balancesQuery } from "@/page/shared-reads";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
-import { db } from "@/engine/client";
 import { useFrame } from "@/page/frame-context";
 import {
   Alert,
@@ -26,8 +25,9 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import { toast } from "@/notify/notify";
-import { core, type DateRange } from "@/wasm/core";
-import type { BookAccount, BookContact, BookCreditNote, BookInvoice, EntryVat, LedgerEntry, PurchaseEvidence } from "./book-data";
+import { core } from "@/wasm/core";
+import type { BookAccount } from "./book-data";
+import { evidenceQuery, monthEntriesQuery, vatBookOf, vatBookQueries } from "./vat-book";
 import { packBuilders, type ItaxBuilders } from "./builders";
 import {
   etimsFile,
@@ -170,37 +170,14 @@ interface Shared {
   accounts: BookAccount[];
 }
 
-// Keys sit in the query families a change to the book marks stale.
-const monthEntriesQuery = (period: DateRange) => ({
-  queryKey: ["db", "entries", period.from, period.to],
-  queryFn: async () => (await db.listEntries({ from: period.from, to: period.to })) as LedgerEntry[],
-});
-
-const evidenceQuery = { queryKey: ["db", "evidence"], queryFn: async () => ((await db.listPurchaseEvidence()) ?? []) as PurchaseEvidence[] };
-
 function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared }) {
   const { period } = month;
-  const reads = useQueries({
-    queries: [
-      { queryKey: ["db", "vat", "entryVat", period.from, period.to], queryFn: async () => (await db.entryVat({ from: period.from, to: period.to })) as EntryVat[] },
-      monthEntriesQuery(period),
-      { queryKey: ["db", "contacts", "all"], queryFn: async () => (await db.listContacts({})) as BookContact[] },
-      { queryKey: ["db", "invoices", "all"], queryFn: async () => (await db.listInvoices(null)) as BookInvoice[] },
-      { queryKey: ["db", "invoices", "creditNotes"], queryFn: async () => (await db.listCreditNotes()) as BookCreditNote[] },
-      evidenceQuery,
-    ],
-  });
-  const [vat, entries, contacts, invoices, creditNotes, evidence] = reads.map((read) => read.data) as [
-    EntryVat[] | undefined,
-    LedgerEntry[] | undefined,
-    BookContact[] | undefined,
-    BookInvoice[] | undefined,
-    BookCreditNote[] | undefined,
-    PurchaseEvidence[] | undefined,
-  ];
+  const reads = useQueries({ queries: vatBookQueries(period) });
+  const [vat, entries, contacts, invoices, creditNotes, evidence] = reads.map((read) => read.data);
   const files = useMemo(() => {
-    if (!vat || !entries || !contacts || !invoices || !creditNotes || !evidence) return undefined;
-    return attempt(() => vatFiles({ vat, entries, contacts, invoices, creditNotes, evidence }, period, shared.builders, shared.money)) ?? null;
+    const book = vatBookOf([vat, entries, contacts, invoices, creditNotes, evidence]);
+    if (!book) return undefined;
+    return attempt(() => vatFiles(book, period, shared.builders, shared.money)) ?? null;
   }, [vat, entries, contacts, invoices, creditNotes, evidence, period, shared]);
   if (reads.some((read) => read.error)) {
     return <Failure message={VAT_UNREADABLE} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;

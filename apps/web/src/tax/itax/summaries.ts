@@ -28,7 +28,10 @@ export function sectionDSummary(sales: VatSales, money: Amount): string[] {
   return [salesLine(sales.sectionD, money)];
 }
 
-export function sectionFSummary(found: VatPurchases, money: Amount): string[] {
+/** What the summary reads of the purchases: how many rows, and the totals claimed and left out. */
+type SectionFTotals = Pick<VatPurchases, "rows" | "inputVat"> & { leftOut: Pick<VatPurchases["leftOut"], "count" | "vat"> };
+
+export function sectionFSummary(found: SectionFTotals, money: Amount): string[] {
   const lines = [`${purchases(found.rows.length)}, ${money(found.inputVat)} input VAT.`];
   const { count, vat } = found.leftOut;
   if (count > 0) lines.push(`${purchases(count)} with ${money(vat)} VAT left out: no eTIMS invoice or supplier PIN yet.`);

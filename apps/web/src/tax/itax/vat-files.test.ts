@@ -188,7 +188,7 @@ describe("VAT purchase rows", () => {
       },
     ]);
     expect(found.inputVat).toBe(2_240);
-    expect(found.leftOut).toEqual({ count: 1, vat: 3_200 });
+    expect(found.leftOut).toEqual({ count: 1, vat: 3_200, purchases: [{ name: "Landlord", date: "2026-03-09", vat: 3_200, reason: "missing-pin" }] });
   });
 
   it("asks the check about the PIN and invoice only, never letting an account off", () => {
@@ -205,6 +205,6 @@ describe("VAT purchase rows", () => {
       book({ entries, evidence, vat: [{ ...purchase("fuel", 10_000, 0), taxClass: "zero_rated", rateBps: 0 }, sale("fuel", "standard", 1600, 1, 1)] }),
       fakeCheck,
     );
-    expect(found).toEqual({ rows: [], inputVat: 0, leftOut: { count: 0, vat: 0 } });
+    expect(found).toEqual({ rows: [], inputVat: 0, leftOut: { count: 0, vat: 0, purchases: [] } });
   });
 });

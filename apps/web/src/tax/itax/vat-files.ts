@@ -7,11 +7,13 @@
 // invoice or credit note that posted them (its number and date, its customer's PIN and
 // name, its lines or reason as description); any other sale takes the entry's
 // reference, date, memo and the contact on its lines. A credit note's relevant invoice
-// is the invoice it credits. No ETR serial is written: the books keep none. Purchases
+// is the invoice it credits. A sale KRA signed carries its control unit's invoice number
+// as the ETR serial; one taken back in the month is the books' own document. Purchases
 // are local ("Local"), without a customs entry number, and name the supplier, PIN,
 // invoice number and date of the entry's eTIMS evidence (the contact on the entry's
 // lines when the evidence names no supplier); the memo is the description.
 import type { EvidenceCheck, EvidencePurchase, ItaxVatPurchaseRow, ItaxVatSaleRow } from "@/wasm/ke-pack";
+import type { VatLeftOut } from "@/wasm/tax";
 import {
   byEntry,
   byId,
@@ -39,6 +41,7 @@ export interface VatBook {
 // Sales at the pack's reduced rate go to their own section of the return.
 export const SECTION_D_RATE_BPS = 800;
 const LOCAL_PURCHASE = "Local";
+const UNNAMED_PURCHASE = "Purchase";
 
 interface Tally {
   count: number;
@@ -58,7 +61,7 @@ export interface VatSales {
 export interface VatPurchases {
   rows: ItaxVatPurchaseRow[];
   inputVat: number;
-  leftOut: { count: number; vat: number };
+  leftOut: { count: number; vat: number; purchases: VatLeftOut[] };
 }
 
 /** An analysis row as the month's return counts it: its sign and the day it counts on. */
@@ -146,9 +149,11 @@ export function vatSales(book: VatBook): VatSales {
     const reversed = sign < 0;
     const relevantInvoiceNumber = reversed ? document.number : text(row.creditsInvoice);
     const relevantInvoiceDate = reversed ? document.date : text(row.creditsInvoiceDate);
+    const etrSerial = reversed ? "" : text(row.etrSerial);
     sales.rows.push({
       customerPin,
       customerName: text(contact?.name) || document.name,
+      ...(etrSerial ? { etrSerial } : {}),
       invoiceDate: reversed ? counted.date : document.date,
       invoiceNumber: document.number,
       ...(document.description ? { description: document.description } : {}),
@@ -171,7 +176,7 @@ const NO_EXEMPT_ACCOUNTS: string[] = [];
 export function vatPurchases(book: VatBook, check: EvidenceCheckFunction): VatPurchases {
   const evidence = byEntry(book.evidence);
   const contacts = byId(book.contacts);
-  const purchases: VatPurchases = { rows: [], inputVat: 0, leftOut: { count: 0, vat: 0 } };
+  const purchases: VatPurchases = { rows: [], inputVat: 0, leftOut: { count: 0, vat: 0, purchases: [] } };
   for (const counted of countedRows(book.vat, book.entries)) {
     const { row, sign, entry } = counted;
     if (row.kind !== "purchase" || !carriesVat(row) || row.vat === 0) continue;
@@ -182,18 +187,20 @@ export function vatPurchases(book: VatBook, check: EvidenceCheckFunction): VatPu
     const invoiceNumber = text(proof?.invoiceRef);
     const vat = sign * row.vat;
     const verdict = check({ accountCode: "", supplierPin, invoiceRef: invoiceNumber, informal: proof?.informalSeller === true }, NO_EXEMPT_ACCOUNTS);
+    const memo = text(entry?.memo);
+    const supplierName = text(proof?.supplierName) || text(contact?.name);
     if (verdict !== "ok") {
       purchases.leftOut.count += 1;
       purchases.leftOut.vat += vat;
+      purchases.leftOut.purchases.push({ name: supplierName || memo || UNNAMED_PURCHASE, date: counted.date, vat, reason: verdict });
       continue;
     }
     const invoiceDate = text(proof?.invoiceDate) || counted.date;
     const reversed = sign < 0;
-    const memo = text(entry?.memo);
     purchases.rows.push({
       typeOfPurchase: LOCAL_PURCHASE,
       supplierPin,
-      supplierName: text(proof?.supplierName) || text(contact?.name),
+      supplierName,
       invoiceDate: reversed ? counted.date : invoiceDate,
       invoiceNumber,
       ...(memo ? { description: memo } : {}),
