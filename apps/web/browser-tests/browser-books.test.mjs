@@ -325,7 +325,15 @@ test("a locked window takes the book by itself once the holder closes, and a mov
   await third.getByRole("button", { name: "Use Tavoro here instead" }).click();
   await waiting.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
   await home(third);
+  // What the holder has typed and not saved is named before the books move back.
+  await third.getByRole("button", { name: "New", exact: true }).click();
+  await third.getByRole("dialog", { name: "What do you want to record?" }).getByRole("button", { name: "Record a sale" }).click();
+  await third.getByRole("dialog", { name: "Record money in" }).getByRole("textbox", { name: "How much?" }).fill("250");
   await waiting.getByRole("button", { name: "Open them here again" }).click();
+  await waiting.getByText(/has changes not saved yet in “Record money in”\. Save them there first/).waitFor({ timeout: 20_000 });
+  await shot(waiting, "13-unsaved-named");
+  await third.getByRole("dialog", { name: "Record money in" }).waitFor();
+  await waiting.getByRole("button", { name: "Use Tavoro here anyway" }).click();
   await home(waiting);
   await third.getByRole("heading", { name: "Tavoro moved to another window" }).waitFor({ timeout: 20_000 });
   assert.deepEqual(waiting.problems, []);

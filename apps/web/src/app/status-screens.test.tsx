@@ -51,6 +51,21 @@ describe("locked screen", () => {
   });
 });
 
+describe("forms the other window has not saved", () => {
+  it("are named before the books move, and the books move only when the user says so", async () => {
+    const askRelease = vi.fn(async (options?: { force?: boolean }): Promise<ReleaseAnswer> => (options?.force ? "released" : { unsaved: ["Record money in"] }));
+    setBookContext({ askRelease, booksFree: async () => false, whenBooksFree: () => new Promise<void>(() => {}) });
+    const reload = vi.fn();
+    render(<LockedScreen reload={reload} />);
+    fireEvent.click(screen.getByText("Use Tavoro here instead"));
+    expect(await screen.findByText(/has changes not saved yet in “Record money in”\. Save them there first/)).toBeVisible();
+    expect(reload).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByText("Use Tavoro here anyway"));
+    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    expect(askRelease).toHaveBeenLastCalledWith({ force: true });
+  });
+});
+
 describe("moved screen", () => {
   it("asks the window that has the books now to give them back, and opens them in one click", async () => {
     const askRelease = vi.fn(async (): Promise<ReleaseAnswer> => "released");

@@ -55,24 +55,30 @@ function OtherBusinesses() {
   );
 }
 
-const RELEASE_NOTES: Record<Exclude<ReleaseAnswer, "released">, string> = {
+const RELEASE_NOTES: Record<"busy" | "no-answer", string> = {
   busy: "The other window is busy. Try again in a moment.",
   "no-answer": `The other window didn't answer. Close ${PRODUCT_NAME} there (on a phone: swipe the app away), then tap Try again.`,
 };
 
+function unsavedNote(forms: readonly string[]): string {
+  const named = forms.map((form) => `“${form}”`).join(", ");
+  return `The other window has changes not saved yet in ${named}. Save them there first, or use ${PRODUCT_NAME} here anyway and lose them.`;
+}
+
 /**
  * Taking the books from the window that holds them: free books are taken at
  * once (that window closed them or went away, so nobody is left to answer);
- * otherwise that window is asked to give them up.
+ * otherwise that window is asked to give them up, and with `force` even when
+ * it named forms it has not saved.
  */
 function useTakeBooks(reload: () => void) {
   const [asking, setAsking] = useState(false);
   const [answer, setAnswer] = useState<ReleaseAnswer | null>(null);
-  const ask = async () => {
+  const ask = async (force = false) => {
     setAsking(true);
     const context = bookContext();
     let got: ReleaseAnswer = (await context.booksFree().catch(() => false)) ? "released" : "no-answer";
-    if (got !== "released") got = await context.askRelease().catch((): ReleaseAnswer => "no-answer");
+    if (got !== "released") got = await context.askRelease({ force }).catch((): ReleaseAnswer => "no-answer");
     if (got === "no-answer" && (await context.booksFree().catch(() => false))) got = "released";
     setAsking(false);
     if (got === "released") reload();
@@ -81,9 +87,18 @@ function useTakeBooks(reload: () => void) {
   return { asking, answer, ask };
 }
 
-function ReleaseStatus({ asking, answer }: { asking: boolean; answer: ReleaseAnswer | null }) {
+function ReleaseStatus({ asking, answer, onForce }: { asking: boolean; answer: ReleaseAnswer | null; onForce: () => void }) {
   if (asking) return <p role="status">Asking the other window…</p>;
-  return answer && answer !== "released" ? <p role="status">{RELEASE_NOTES[answer]}</p> : null;
+  if (answer === null || answer === "released") return null;
+  if (typeof answer === "string") return <p role="status">{RELEASE_NOTES[answer]}</p>;
+  return (
+    <>
+      <p role="status">{unsavedNote(answer.unsaved)}</p>
+      <button type="button" className={secondaryClass} onClick={onForce}>
+        Use {PRODUCT_NAME} here anyway
+      </button>
+    </>
+  );
 }
 
 export function LockedScreen({ reload = () => window.location.reload() }: { reload?: () => void }) {
@@ -102,7 +117,7 @@ export function LockedScreen({ reload = () => window.location.reload() }: { relo
       <button type="button" className={buttonClass} disabled={asking} onClick={() => void ask()}>
         {answer ? "Try again" : `Use ${PRODUCT_NAME} here instead`}
       </button>
-      <ReleaseStatus asking={asking} answer={answer} />
+      <ReleaseStatus asking={asking} answer={answer} onForce={() => void ask(true)} />
       <OtherBusinesses />
     </StatusFrame>
   );
@@ -116,7 +131,7 @@ export function MovedScreen({ reload = () => window.location.reload() }: { reloa
       <button type="button" className={buttonClass} disabled={asking} onClick={() => void ask()}>
         {answer ? "Try again" : "Open them here again"}
       </button>
-      <ReleaseStatus asking={asking} answer={answer} />
+      <ReleaseStatus asking={asking} answer={answer} onForce={() => void ask(true)} />
     </StatusFrame>
   );
 }

@@ -13,6 +13,7 @@ import { askRelease, listenForRelease } from "@/device/handoff";
 import { closeBooks } from "@/engine/client";
 import { setWebServiceFetch } from "@/engine/hosts/web-service";
 import { STATUS_KEY, answerBookReadsOffline } from "@/engine/query-client";
+import { unsavedForms } from "@/kit";
 import { webServiceFetch } from "@/online/web-service";
 import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
@@ -32,7 +33,7 @@ export function joinPageServices(queryClient: QueryClient): void {
         .filter((record) => record.id !== businessId)
         .map((record) => ({ id: record.id, name: record.name })),
     switchTo: (id) => actions.switchTo(id),
-    askRelease: () => askRelease(businessId),
+    askRelease: (options) => askRelease(businessId, options),
     booksFree: () => booksFree(businessId),
     whenBooksFree: (signal) => whenBooksFree(businessId, signal),
     listenForTakeover: () =>
@@ -41,6 +42,7 @@ export function joinPageServices(queryClient: QueryClient): void {
         isReady: () => queryClient.getQueryData<BookStatus>(STATUS_KEY)?.ready === true,
         closeBooks: () => closeBooks(),
         onReleased: markWindowMoved,
+        unsavedForms,
       }),
   });
   installBackupServices();

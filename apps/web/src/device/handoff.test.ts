@@ -33,6 +33,18 @@ describe("handing the books to another window", () => {
     expect(closeBooks).toHaveBeenCalledTimes(1);
   });
 
+  it("names the forms not saved yet and keeps the books, until asked again to take them anyway", async () => {
+    const channel = channelBus();
+    const onReleased = vi.fn();
+    const closeBooks = vi.fn(async () => true);
+    const unsavedForms = () => ["Record money in"];
+    listenForRelease({ businessId: "shop0001", isReady: () => true, closeBooks, onReleased, unsavedForms, channel });
+    expect(await askRelease("shop0001", { channel })).toEqual({ unsaved: ["Record money in"] });
+    expect(closeBooks).not.toHaveBeenCalled();
+    expect(await askRelease("shop0001", { channel, force: true })).toBe("released");
+    expect(onReleased).toHaveBeenCalledTimes(1);
+  });
+
   it("answers busy when the books do not close in time", async () => {
     const channel = channelBus();
     const onReleased = vi.fn();

@@ -1,9 +1,14 @@
 // One window asking another to give up a business's books, over a broadcast
 // channel per business: the holder closes its books and answers "released", or
-// "busy" when they would not close; an asker that hears nothing gives up.
+// "busy" when they would not close, or names its unsaved forms ("unsaved") so
+// the asker can say what would be lost before asking again with `force`; an
+// asker that hears nothing gives up.
 
-export type HandoffMessage = { type: "release-request" | "released" | "busy"; id: string };
-export type ReleaseAnswer = "released" | "busy" | "no-answer";
+export type HandoffMessage =
+  | { type: "release-request"; id: string; force?: boolean }
+  | { type: "released" | "busy"; id: string }
+  | { type: "unsaved"; id: string; forms: string[] };
+export type ReleaseAnswer = "released" | "busy" | "no-answer" | { unsaved: string[] };
 
 export const RELEASE_WAIT_MS = 6_000;
 
@@ -13,10 +18,12 @@ export function handoffChannelName(businessId: string): string {
 
 function readMessage(data: unknown): HandoffMessage | null {
   if (typeof data !== "object" || data === null) return null;
-  const { type, id } = data as Record<string, unknown>;
+  const { type, id, force, forms } = data as Record<string, unknown>;
   if (typeof id !== "string") return null;
-  if (type !== "release-request" && type !== "released" && type !== "busy") return null;
-  return { type, id };
+  if (type === "release-request") return { type, id, force: force === true };
+  if (type === "released" || type === "busy") return { type, id };
+  if (type === "unsaved" && Array.isArray(forms) && forms.every((form) => typeof form === "string")) return { type, id, forms };
+  return null;
 }
 
 type ChannelFactory = (name: string) => BroadcastChannel;
@@ -33,6 +40,8 @@ export interface ReleaseListener {
   closeBooks: () => Promise<boolean>;
   /** The books went to another window: show the moved screen. */
   onReleased: () => void;
+  /** The names of the forms open here with changes not yet saved. */
+  unsavedForms?: () => string[];
   channel?: ChannelFactory;
 }
 
@@ -48,6 +57,11 @@ export function listenForRelease(options: ReleaseListener): () => void {
     const message = readMessage(event.data);
     if (message === null || message.type !== "release-request") return;
     if (released || !options.isReady()) return;
+    const unsaved = options.unsavedForms?.() ?? [];
+    if (unsaved.length > 0 && !message.force) {
+      channel.postMessage({ type: "unsaved", id: message.id, forms: unsaved } satisfies HandoffMessage);
+      return;
+    }
     // Two askers at once share one close.
     closing ??= options.closeBooks().catch(() => false);
     void closing.then((closed) => {
@@ -63,6 +77,8 @@ export function listenForRelease(options: ReleaseListener): () => void {
 }
 
 export interface ReleaseRequest {
+  /** Take the books though the other window has unsaved forms (the user was told). */
+  force?: boolean;
   channel?: ChannelFactory | null;
   waitMs?: number;
   newId?: () => string;
@@ -84,8 +100,8 @@ export function askRelease(businessId: string, options: ReleaseRequest = {}): Pr
     channel.onmessage = (event: MessageEvent) => {
       const message = readMessage(event.data);
       if (message === null || message.id !== id || message.type === "release-request") return;
-      finish(message.type);
+      finish(message.type === "unsaved" ? { unsaved: message.forms } : message.type);
     };
-    channel.postMessage({ type: "release-request", id } satisfies HandoffMessage);
+    channel.postMessage({ type: "release-request", id, force: options.force === true } satisfies HandoffMessage);
   });
 }

@@ -5,7 +5,7 @@
 // device book with nothing else on the device.
 import { useSyncExternalStore } from "react";
 
-export type ReleaseAnswer = "released" | "busy" | "no-answer";
+export type ReleaseAnswer = "released" | "busy" | "no-answer" | { unsaved: string[] };
 
 export interface OtherBusiness {
   id: string;
@@ -16,7 +16,7 @@ export interface BookContext {
   isCloud: boolean;
   otherBusinesses: () => OtherBusiness[];
   switchTo: (id: string) => Promise<void>;
-  askRelease: () => Promise<ReleaseAnswer>;
+  askRelease: (options?: { force?: boolean }) => Promise<ReleaseAnswer>;
   // Whether no window holds the books now, and the wait until none does.
   booksFree: () => Promise<boolean>;
   whenBooksFree: (signal: AbortSignal) => Promise<void>;

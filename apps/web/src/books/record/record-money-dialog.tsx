@@ -27,6 +27,7 @@ import {
   useAppForm,
   useConfirm,
   useLinkShown,
+  useUnsavedForm,
   useMethodsGranted,
   type DimensionValue,
 } from "@/kit";
@@ -212,6 +213,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const paymentsUndo = useMethodsGranted(["listSupplierPayments", "undoBillPayment"]);
   const undoGate: Record<string, boolean> = { listBills: billsUndo, voidBill: billsUndo, listSupplierPayments: paymentsUndo, undoBillPayment: paymentsUndo };
   const values = useStore(form.store, (state) => state.values);
+  const dirty = useStore(form.store, (state) => state.isDirty);
   const contacts = useQuery({
     queryKey: ["db", "contacts"],
     queryFn: async () => ((await db.listContacts()) ?? []) as Contact[],
@@ -334,10 +336,11 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     </form.AppForm>
   );
 
+  useUnsavedForm(out ? "Record money out" : "Record money in", dirty);
   // Escape, a click outside or the close button would drop what was typed: ask first.
   const dismiss = async (next: boolean) => {
     if (submitting) return;
-    if (!next && form.state.isDirty) {
+    if (!next && dirty) {
       const discard = await askDiscard({
         title: "Discard this entry?",
         description: "What you typed here is not saved yet.",
