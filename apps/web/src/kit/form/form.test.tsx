@@ -7,6 +7,7 @@ import userEvent from "@testing-library/user-event";
 import { makeMoney } from "../format";
 import { setWindowWidth } from "../test/setup";
 import { AppFormDialog } from "./app-form-dialog";
+import { unsavedForms } from "./unsaved-forms";
 import { useAppForm } from "./form";
 
 vi.mock("@/wasm/core", () => import("../test/fake-core"));
@@ -170,6 +171,16 @@ describe("the form's dialog", () => {
       </form.AppForm>
     );
   }
+
+  it("counts as unsaved by its title while it holds changes", async () => {
+    const user = userEvent.setup();
+    const view = render(<LocationDialog save={async () => null} onClose={() => {}} />);
+    expect(unsavedForms()).toEqual([]);
+    await user.type(await screen.findByRole("textbox", { name: "Name" }), "Westlands");
+    expect(unsavedForms()).toEqual(["Add a location"]);
+    view.unmount();
+    expect(unsavedForms()).toEqual([]);
+  });
 
   it.each([1024, 390])("at %i pixels submits on Enter, waits while saving and shows the refusal above the fields", async (width) => {
     setWindowWidth(width);
