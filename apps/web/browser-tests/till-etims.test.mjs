@@ -72,6 +72,45 @@ test("a till sale is signed by KRA before its receipt is printed, and part of it
   await waitUntil(async () => (await call("posReturns", [sale.id]))[0].etimsState === "COMPLETED", 20_000);
 });
 
+test("under a cashier's PIN the runner still records KRA's signature, so the signed sale can come back", { skip }, async () => {
+  const { page, call } = await stationWithFlour();
+  const manager = { staffId: "staff-wanjiku", pin: "246810" };
+  await call("saveStaffPin", [{ id: manager.staffId, name: "Wanjiku", tillRole: "manager", pin: manager.pin }]);
+  await call("saveStaffPin", [{ id: "staff-otieno", name: "Otieno", tillRole: "cashier", pin: "1357", manager }]);
+  await page.goto("/till/");
+  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  await page.getByLabel("PIN", { exact: true }).fill("1357");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByRole("button", { name: "Open till" }).click();
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor({ timeout: 10_000 });
+
+  await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
+  await page.getByRole("button", { name: /^Pay KSh 232/ }).first().click();
+  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("232");
+  await page.getByRole("button", { name: "Complete sale" }).click();
+  const done = page.getByRole("dialog", { name: /Sale recorded/ });
+  await done.locator("[data-slot=signature]").getByText(/Signed by KRA · /).waitFor({ timeout: 20_000 });
+  await shot(page, "cashier-receipt");
+  await done.getByRole("button", { name: "Next sale" }).click();
+
+  const [sale] = await call("posSales", [{}]);
+  await page.getByRole("button", { name: "Return", exact: true }).click();
+  const back = page.getByRole("dialog", { name: "Return" });
+  await back.getByLabel("Receipt number or CU number").fill(sale.number);
+  await back.getByRole("button", { name: new RegExp(sale.number) }).click();
+  await back.getByText("This sale is on eTIMS: the return goes to KRA as a credit note.").waitFor();
+  await back.getByLabel("Quantity of Maize flour 2kg coming back").fill("1");
+  await back.getByLabel("Reason").fill("Torn bag");
+  await back.getByRole("button", { name: "Refund KSh 232" }).click();
+  const asked = page.getByRole("dialog", { name: "Manager's PIN" });
+  await asked.getByLabel("Wanjiku's PIN").fill(manager.pin);
+  await asked.getByRole("button", { name: "Approve" }).click();
+  await page.getByText("Return recorded.").waitFor();
+  await waitUntil(async () => (await call("posReturns", [sale.id]))[0].etimsState === "COMPLETED", 20_000);
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor();
+});
+
 test("with KRA away for the whole session the till keeps selling, and each receipt reaches KRA once when it is back", { skip }, async () => {
   const { agent, page, call } = await stationWithFlour();
   // KRA answers every sale with its system error until these many tries are spent.
