@@ -114,6 +114,22 @@ core::Result<EtimsTaxType> etims_band_of_line(const InvoiceLineInput& line) {
       core::invalid_input("This invoice VAT rate has no matching eTIMS tax band"));
 }
 
+// A line's amount with VAT, as KRA takes it: net plus VAT.
+core::Result<core::Amount> amount_with_vat(const core::SaleLinePricing& pricing) {
+  const core::SaleLineAmounts amounts = TAVORO_TRY(core::compute_sale_line(pricing));
+  return core::add_amounts(amounts.net, amounts.vat);
+}
+
+// KRA reads a line as quantity × price − discount = total, all with VAT, so the
+// discount goes as the line's amount with VAT before it less the amount after.
+core::Result<core::Amount> discount_with_vat(core::SaleLinePricing pricing,
+                                             core::Amount line_total) {
+  if (!pricing.discount || *pricing.discount == 0) return 0;
+  pricing.discount.reset();
+  const core::Amount before = TAVORO_TRY(amount_with_vat(pricing));
+  return core::safe_amount(core::Wide{before} - line_total);
+}
+
 }  // namespace
 
 core::Status check_fiscal_lines(const std::vector<InvoiceLineInput>& lines, core::Json& payload) {
@@ -130,15 +146,15 @@ core::Status check_fiscal_lines(const std::vector<InvoiceLineInput>& lines, core
     core::Json& element = written[k];
     if (!element.is_object()) return refuse_fiscal(kSendInvoiceLines);
     const InvoiceLineInput& line = lines[k];
-    const core::SaleLineAmounts amounts =
-        TAVORO_TRY(core::compute_sale_line(classed_sale_line(line).pricing));
+    const core::SaleLinePricing pricing = classed_sale_line(line).pricing;
+    const core::SaleLineAmounts amounts = TAVORO_TRY(core::compute_sale_line(pricing));
     const EtimsTaxType band = TAVORO_TRY(etims_band_of_line(line));
     const core::Amount line_total = TAVORO_TRY(core::add_amounts(amounts.net, amounts.vat));
     element["quantity"] = line.quantity;
     element["taxType"] = core::enum_word(kEtimsTaxTypeWords, band);
     element["lineTotal"] = line_total;
     element["lineTax"] = amounts.vat;
-    element["discount"] = 0;
+    element["discount"] = TAVORO_TRY(discount_with_vat(pricing, line_total));
   }
   fiscal = std::move(written);
   return {};
