@@ -104,7 +104,11 @@ bool runner_progress_member(std::string_view member, const core::Json& value) {
          (value.is_string() && names_hold(kRunnerDocStates, value.get_ref<const std::string&>()));
 }
 
-bool runner_outbox_call(std::string_view method, std::span<const core::Json> args) {
+bool runner_outbox_call(const BooksContext& books, std::string_view method,
+                        std::span<const core::Json> args) {
+  // The runner calls as the device; the assistant acting for the device owner
+  // is not the runner.
+  if (books.session_actor) return false;
   if (method == "etimsCompleteDoc") return true;
   const core::Json& patch = argument_at(args, 1);
   if (method != "etimsUpdateDoc" || !patch.is_object()) return false;
@@ -117,7 +121,7 @@ bool runner_outbox_call(std::string_view method, std::span<const core::Json> arg
 core::Status check_till_lock(BooksContext& books, std::string_view method, const MethodEntry* entry,
                              std::span<const core::Json> args) {
   if (!till_hand_is_device(books) || free_at_locked_till(method, entry, args) ||
-      runner_outbox_call(method, args)) {
+      runner_outbox_call(books, method, args)) {
     return {};
   }
   if (entry != nullptr && entry->kind == MethodKind::Read) return {};
