@@ -43,6 +43,8 @@ Result<Json> to_csv(const Json& args);
 
 // Tax.
 Result<Json> vat_rate_choices(const Json& args);
+// A sale line's KRA tax band from its VAT class (or null) and rate; null when none.
+Result<Json> etims_tax_band(const Json& args);
 Result<Json> tax_workings(const Json& args);
 Result<Json> tax_working(const Json& args);
 

@@ -30,6 +30,7 @@ std::span<const ModuleFunction> core_functions() {
       {"ruleKeyFrom", rule_key_from},
       {"toCsv", to_csv},
       {"vatRateChoices", vat_rate_choices},
+      {"etimsTaxBand", etims_tax_band},
       {"saleTotals", sale_totals},
       {"itaxVatSales", itax_vat_sales},
       {"itaxVatPurchases", itax_vat_purchases},

@@ -7,6 +7,7 @@
 #include "core/arg_record.hpp"
 #include "core/book_today.hpp"
 #include "core/dates.hpp"
+#include "core/etims_band.hpp"
 #include "core/fiscal_period.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
@@ -243,6 +244,18 @@ Result<Json> vat_rate_choices(const Json& args) {
         {{"class", core::tax_class_word(choice.tax_class)}, {"rateBps", choice.rate_bps}});
   }
   return list;
+}
+
+Result<Json> etims_tax_band(const Json& args) {
+  const std::optional<std::string> word = TAVORO_TRY(read_optional_text(arg(args, 0)));
+  const std::int64_t rate_bps = TAVORO_TRY(read_integer(arg(args, 1)));
+  std::optional<core::TaxClass> tax_class;
+  if (word) {
+    tax_class = core::parse_tax_class(*word);
+    if (!tax_class) return std::unexpected(core::fields_error());
+  }
+  const std::optional<std::string_view> band = core::etims_band_of(tax_class, rate_bps);
+  return band ? Json(std::string(*band)) : Json(nullptr);
 }
 
 }  // namespace tavoro::wasm::core_calls

@@ -140,6 +140,24 @@ TEST(ModuleRequest, VatRateChoicesOfThePackOnTheDay) {
             error("INVALID_INPUT", "Enter a valid date in YYYY-MM-DD format"));
 }
 
+TEST(ModuleRequest, EtimsTaxBandOfALine) {
+  const struct {
+    std::string_view args;
+    Json answer;
+  } cases[] = {
+      {R"(["zero_rated", 0])", value("C")},
+      {R"(["exempt", 0])", value("A")},
+      {R"(["non_vat", 0])", value("D")},
+      {R"([null, 0])", value("D")},
+      {R"(["standard", 1600])", value("B")},
+      {R"([null, 1600])", value("B")},
+      {R"(["standard", 800])", value("E")},
+      {R"(["standard", 1400])", value(nullptr)},
+      {R"(["sales_tax", 1600])", kCheckFieldsError},
+  };
+  for (const auto& c : cases) EXPECT_EQ(core_call("etimsTaxBand", c.args), c.answer) << c.args;
+}
+
 TEST(ModuleRequest, BooksAndReports) {
   const std::string accounts =
       R"([{"id":"s","code":"4000","name":"Sales","type":"income","archived":false},)"

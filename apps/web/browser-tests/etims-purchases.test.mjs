@@ -153,7 +153,15 @@ test("an item sold is mapped to KRA's class and registered, its code kept in the
   await call("setBusinessProfile", [{ taxId: "P000111222Q", vatRegistered: true }]);
   etims.script({ itemCode: "KE2NTKG0000001", device: { tin: "P000111222Q" } });
   const invoice = await call("createInvoice", [
-    { customerName: "Wanjiru Kamau", issueDate: day, dueDate: day, lines: [{ description: "Sugar 2kg", quantity: 1, unitPrice: 23_200, taxRateBps: 1600 }] },
+    {
+      customerName: "Wanjiru Kamau",
+      issueDate: day,
+      dueDate: day,
+      lines: [
+        { description: "Sugar 2kg", quantity: 1, unitPrice: 23_200, taxRateBps: 1600 },
+        { description: "Exercise books", quantity: 10, unitPrice: 5_000, taxRateBps: 0, taxClass: "zero_rated" },
+      ],
+    },
   ]);
   assert.ok(invoice?.id, "the invoice is made");
 
@@ -164,6 +172,8 @@ test("an item sold is mapped to KRA's class and registered, its code kept in the
   const item = card.locator("[data-slot=etims-item]").filter({ hasText: "Sugar 2kg" });
   await item.getByText("Suggested").waitFor();
   await item.getByText("Not chosen yet · VAT 16%").waitFor();
+  // A zero-rated line is proposed as it was sold, not at the standard rate.
+  await card.locator("[data-slot=etims-item]").filter({ hasText: "Exercise books" }).getByText("Not chosen yet · Zero-rated (0%)").waitFor();
   await shot(page, "items-1280");
 
   await item.getByRole("button", { name: "Change Sugar 2kg" }).click();

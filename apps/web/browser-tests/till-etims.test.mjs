@@ -35,17 +35,34 @@ async function openTill(page) {
   await page.locator("[data-slot=cart]").waitFor({ timeout: 10_000 });
 }
 
+// Bags of flour sold for the cash given; the sale's dialog once KRA has signed it.
+async function sellSigned(page, bags, cash) {
+  for (let bag = 0; bag < bags; bag += 1) await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
+  await page.getByRole("button", { name: new RegExp(`^Pay KSh ${232 * bags}`) }).first().click();
+  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill(cash);
+  await page.getByRole("button", { name: "Complete sale" }).click();
+  const done = page.getByRole("dialog", { name: /Sale recorded/ });
+  await done.locator("[data-slot=signature]").getByText(/Signed by KRA · /).waitFor({ timeout: 20_000 });
+  return done;
+}
+
+// The return dialog for one bag of a signed sale, its reason given, ready to refund.
+async function returnOneBag(page, sale) {
+  await page.getByRole("button", { name: "Return", exact: true }).click();
+  const back = page.getByRole("dialog", { name: "Return" });
+  await back.getByLabel("Receipt number or CU number").fill(sale.number);
+  await back.getByRole("button", { name: new RegExp(sale.number) }).click();
+  await back.getByText("This sale is on eTIMS: the return goes to KRA as a credit note.").waitFor();
+  await back.getByLabel("Quantity of Maize flour 2kg coming back").fill("1");
+  await back.getByLabel("Reason").fill("Torn bag");
+  return back;
+}
+
 test("a till sale is signed by KRA before its receipt is printed, and part of it comes back as a credit note", { skip }, async () => {
   const { page, call } = await stationWithFlour();
   await openTill(page);
   await page.getByText("eTIMS", { exact: true }).waitFor();
-  await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
-  await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ }).click();
-  await page.getByRole("button", { name: /^Pay KSh 464/ }).first().click();
-  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("500");
-  await page.getByRole("button", { name: "Complete sale" }).click();
-  const done = page.getByRole("dialog", { name: /Sale recorded/ });
-  await done.locator("[data-slot=signature]").getByText(/Signed by KRA · /).waitFor({ timeout: 20_000 });
+  const done = await sellSigned(page, 2, "500");
   const receipt = await done.locator("[data-slot=till-receipt] pre").innerText();
   assert.match(receipt, /SCU INFORMATION/);
   assert.match(receipt, /CU invoice no\./);
@@ -57,19 +74,41 @@ test("a till sale is signed by KRA before its receipt is printed, and part of it
 
   const [sale] = await call("posSales", [{}]);
   assert.ok(sale.cuNumber, "the sale carries KRA's invoice number");
-  await page.getByRole("button", { name: "Return", exact: true }).click();
-  const back = page.getByRole("dialog", { name: "Return" });
-  await back.getByLabel("Receipt number or CU number").fill(sale.number);
-  await back.getByRole("button", { name: new RegExp(sale.number) }).click();
-  await back.getByText("This sale is on eTIMS: the return goes to KRA as a credit note.").waitFor();
-  await back.getByLabel("Quantity of Maize flour 2kg coming back").fill("1");
-  await back.getByLabel("Reason").fill("Torn bag");
+  const back = await returnOneBag(page, sale);
   await shot(page, "return");
   await back.getByRole("button", { name: "Refund KSh 232" }).click();
   await page.getByText("Return recorded.").waitFor();
   const [credited] = await call("posReturns", [sale.id]);
   assert.ok(credited.etimsRef, "the return went to KRA as a credit note");
   await waitUntil(async () => (await call("posReturns", [sale.id]))[0].etimsState === "COMPLETED", 20_000);
+});
+
+test("under a cashier's PIN the runner still records KRA's signature, so the signed sale can come back", { skip }, async () => {
+  const { page, call } = await stationWithFlour();
+  const manager = { staffId: "staff-wanjiku", pin: "246810" };
+  await call("saveStaffPin", [{ id: manager.staffId, name: "Wanjiku", tillRole: "manager", pin: manager.pin }]);
+  await call("saveStaffPin", [{ id: "staff-otieno", name: "Otieno", tillRole: "cashier", pin: "1357", manager }]);
+  await page.goto("/till/");
+  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  await page.getByLabel("PIN", { exact: true }).fill("1357");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByRole("button", { name: "Open till" }).click();
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor({ timeout: 10_000 });
+
+  const done = await sellSigned(page, 1, "232");
+  await shot(page, "cashier-receipt");
+  await done.getByRole("button", { name: "Next sale" }).click();
+
+  const [sale] = await call("posSales", [{}]);
+  const back = await returnOneBag(page, sale);
+  await back.getByRole("button", { name: "Refund KSh 232" }).click();
+  const asked = page.getByRole("dialog", { name: "Manager's PIN" });
+  await asked.getByLabel("Wanjiku's PIN").fill(manager.pin);
+  await asked.getByRole("button", { name: "Approve" }).click();
+  await page.getByText("Return recorded.").waitFor();
+  await waitUntil(async () => (await call("posReturns", [sale.id]))[0].etimsState === "COMPLETED", 20_000);
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor();
 });
 
 test("with KRA away for the whole session the till keeps selling, and each receipt reaches KRA once when it is back", { skip }, async () => {

@@ -95,6 +95,12 @@ TEST_F(TillGateTest, OnlyTheDeviceIsGated) {
   owner.id = std::string(core::kDeviceOwnerId);
   ctx->session_actor = owner;
   EXPECT_EQ(gate("postEntry", "[{}]"), kHeld);
+  // What the eTIMS runner records passes a locked till only as the runner's.
+  EXPECT_EQ(gate("etimsCompleteDoc", R"(["d1",{}])"), kHeld);
+  EXPECT_EQ(gate("etimsUpdateDoc", R"(["d1",{"state":"FAILED"}])"), kHeld);
+  ctx->session_actor.reset();
+  EXPECT_EQ(gate("etimsCompleteDoc", R"(["d1",{}])"), kPasses);
+  EXPECT_EQ(gate("etimsUpdateDoc", R"(["d1",{"state":"FAILED"}])"), kPasses);
 }
 
 TEST_F(TillGateTest, ALockedTillRefusesTheWholeBookThroughTheEntry) {

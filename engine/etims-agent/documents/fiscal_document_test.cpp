@@ -261,7 +261,11 @@ Line priced_line(std::string tax_type, double quantity, std::int64_t unit_price,
 TEST(FiscalDocumentTest, LinesArePricedExactlyOrFromTheirPrice) {
   constexpr std::int64_t kMaxExact = 9'007'199'254'740'991;
   Line discounted_exact = exact_line("B", 11600, 1600);
-  discounted_exact.discount = 500;  // not applied to an exact line
+  discounted_exact.discount = 500;  // already off the total: only carried
+  Line over_discounted = exact_line("B", 11600, 1600);
+  over_discounted.discount = kMaxExact - 11599;
+  Line negative_discount = exact_line("B", 11600, 1600);
+  negative_discount.discount = -1;
   Line total_only = goods_line();
   total_only.line_total = 1000;
   Line tax_only = goods_line();
@@ -289,7 +293,9 @@ TEST(FiscalDocumentTest, LinesArePricedExactlyOrFromTheirPrice) {
        LineAmounts{kMaxExact, 0, kMaxExact, 1'242'372'310'998'757,
                    kMaxExact - 1'242'372'310'998'757},
        ""},
-      {discounted_exact, LineAmounts{11600, 0, 11600, 1600, 10000}, ""},
+      {discounted_exact, LineAmounts{12100, 500, 11600, 1600, 10000}, ""},
+      {over_discounted, {}, "Check the exact line total and VAT."},
+      {negative_discount, {}, "Check the exact line total and VAT."},
       {exact_line("F", 100, 0), {}, "Each line needs a KRA tax type (A to E)."},
       {total_only, {}, "Send both the exact line total and VAT."},
       {tax_only, {}, "Send both the exact line total and VAT."},

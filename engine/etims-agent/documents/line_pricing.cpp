@@ -1,7 +1,7 @@
 // Line pricing: a line either gives its exact total and VAT, which are checked
-// against its band within a cent, or is priced from quantity and unit price
-// with its discount. VAT inside a VAT-inclusive amount is rounded half up and
-// worked in 128 bits, so no total of a checked line can overflow it.
+// against its band within a cent (a discount it names is already off that
+// total), or is priced from quantity and unit price with its discount. VAT inside a VAT-inclusive
+// amount is rounded half up and worked in 128 bits, so no total of a checked line can overflow it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,7 +47,12 @@ AgentResult<LineAmounts> exact_line(const Line& line, EtimsTaxType type) {
   const std::int64_t expected = vat_inside(total, tax_type_rate_percent(type));
   if (tax < expected - kVatTolerance || tax > expected + kVatTolerance)
     return refuse_pricing(kVatOffBand);
-  return LineAmounts{total, 0, total, tax, total - tax};
+  // The discount is already off the total; it is carried so that KRA reads
+  // quantity × price − discount = total, the price being the one before it.
+  const std::int64_t discount = line.discount.value_or(0);
+  if (discount < 0 || discount > kMaxExactLineTotalCents - total)
+    return refuse_pricing(kCheckExactLine);
+  return LineAmounts{total + discount, discount, total, tax, total - tax};
 }
 
 AgentResult<LineAmounts> priced_line(const Line& line, EtimsTaxType type) {

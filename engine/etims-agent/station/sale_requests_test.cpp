@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,24 @@ TEST(SaleRequestsTest, TheSaleRequestIsWrittenMemberByMember) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->item_list[0].item_cd, "");
   EXPECT_EQ(none->item_list[1].item_cd, "");
+}
+
+// Five at 11.60 less 5.80, sent as its exact total: KRA reads the price before
+// the discount and the discount itself, so quantity × price − discount = total.
+TEST(SaleRequestsTest, ADiscountedExactLineCarriesItsPriceAndDiscount) {
+  DocumentInput document = sale();
+  Line discounted = band_b_line("Maize flour", 5, 1160);
+  discounted.line_total = 5220;
+  discounted.line_tax = 720;
+  discounted.discount = 580;
+  document.lines = {discounted};
+  const auto request = build_sale_request({station(), DocKind::Sale, {}, 0, document, {}, ""});
+  ASSERT_TRUE(request);
+  const TrnsSalesSaveItem& item = request->item_list.at(0);
+  EXPECT_EQ((std::array{item.qty, item.prc, item.sply_amt, item.dc_rt, item.dc_amt, item.taxbl_amt,
+                        item.tax_amt, item.tot_amt}),
+            (std::array{5.0, 11.6, 58.0, 10.0, 5.8, 45.0, 7.2, 52.2}));
+  EXPECT_EQ(request->tot_amt, 52.2);
 }
 
 TEST(SaleRequestsTest, ACreditNoteCarriesItsOriginalAndReason) {

@@ -80,6 +80,10 @@ describe("core module (the real build)", () => {
     expect(() => core.vatRateChoices("xx", "2024-06-30")).toThrow("No value in effect on 2024-06-30");
   });
 
+  it("gives a sale line the KRA tax band the books send it under", () => {
+    expect([core.etimsTaxBand("zero_rated", 0), core.etimsTaxBand(null, 1600), core.etimsTaxBand("standard", 800), core.etimsTaxBand("standard", 1400)]).toEqual(["C", "B", "E", null]);
+  });
+
   it("builds statements and CSV with the engine's rules", () => {
     const accounts = [
       { id: "c", code: "1000", name: "Cash", type: "asset" as const },

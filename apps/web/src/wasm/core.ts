@@ -226,6 +226,10 @@ export const core = {
   projectToYear(minor: number, period: ReportPeriod & { to: string }, altStart?: string | null): Projection {
     return coreRequest("projectToYear", [minor, period, altStart ?? null]);
   },
+  /** The KRA tax band of a sale line from its VAT class (or none) and rate, as the books send it to eTIMS; null when no band fits. */
+  etimsTaxBand(taxClass: string | null, rateBps: number): "A" | "B" | "C" | "D" | "E" | null {
+    return coreRequest("etimsTaxBand", [taxClass, rateBps]);
+  },
   /** The rated VAT classes the pack offers on the date: its standard rate, then its reduced rate where it has one. */
   vatRateChoices(packId: string, date: string): VatRateChoice[] {
     return coreRequest("vatRateChoices", [packId, date]);

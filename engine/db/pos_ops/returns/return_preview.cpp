@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/etims_band.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
 #include "db/base/arg_readers.hpp"
@@ -181,23 +182,12 @@ core::Result<std::vector<PosReturnAmount>> check_return_lines(
 
 core::Result<std::string> etims_tax_band(std::int64_t rate_bps,
                                          std::optional<core::TaxClass> tax_class) {
-  const core::TaxClass effective =
-      tax_class ? *tax_class : (rate_bps <= 0 ? core::TaxClass::NonVat : core::TaxClass::Standard);
-  switch (effective) {
-    case core::TaxClass::ZeroRated:
-      return std::string("C");
-    case core::TaxClass::Exempt:
-      return std::string("A");
-    case core::TaxClass::NonVat:
-      return std::string("D");
-    case core::TaxClass::Standard:
-    case core::TaxClass::Reduced:
-      if (rate_bps == 1'600) return std::string("B");
-      if (rate_bps == 800) return std::string("E");
-      break;
+  const std::optional<std::string_view> band = core::etims_band_of(tax_class, rate_bps);
+  if (!band) {
+    return std::unexpected(
+        core::invalid_input("This sale's VAT rate has no matching eTIMS tax band"));
   }
-  return std::unexpected(
-      core::invalid_input("This sale's VAT rate has no matching eTIMS tax band"));
+  return std::string(*band);
 }
 
 core::Json serialize_return_amounts(const std::vector<PosReturnAmount>& amounts) {

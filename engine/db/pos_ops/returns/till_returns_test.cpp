@@ -36,25 +36,34 @@ class TillReturnsTest : public test_support::TillSaleTest {
     return refusal("posReturnPreview", {Json{{"saleId", sale_id}, {"lines", std::move(lines)}}});
   }
 
-  // A fiscal sale of one VAT-inclusive line of 3 flour at 1,160, signed by KRA.
+  // A fiscal sale of one VAT-inclusive line of 3 flour at 1,160, not yet signed.
+  Json fiscal_sale(std::string_view id) {
+    return ok(
+        "posCheckout",
+        {sale_input(id,
+                    Json::array({line(
+                        "Maize flour", 3, 1'160,
+                        {{"itemId", flour}, {"taxRateBps", 1'600}, {"taxClass", "standard"}})}),
+                    Json::array({cash(3'480)}), {{"etims", Json::object()}})});
+  }
+
+  // KRA's signature recorded on the sale's document, as the eTIMS runner does.
+  std::string sign_sale() {
+    const std::string doc = rows_text("SELECT id AS a FROM etims_outbox WHERE kind='sale'");
+    return refusal("etimsCompleteDoc",
+                   {doc, Json{{"signed",
+                               {{"invoiceNumber", "CU-1"},
+                                {"etimsUrl", "https://etims.example/verify/CU-1"},
+                                {"receiptNumber", "41"},
+                                {"receiptSignature", "SIG-41"},
+                                {"signedAt", "2024-03-01T10:00:00Z"}}}}});
+  }
+
+  // The same sale, signed by KRA.
   Json signed_fiscal_sale(std::string_view id) {
     set_module("etims", true);
-    const Json sale =
-        ok("posCheckout",
-           {sale_input(id,
-                       Json::array({line(
-                           "Maize flour", 3, 1'160,
-                           {{"itemId", flour}, {"taxRateBps", 1'600}, {"taxClass", "standard"}})}),
-                       Json::array({cash(3'480)}), {{"etims", Json::object()}})});
-    const std::string doc = rows_text("SELECT id AS a FROM etims_outbox WHERE kind='sale'");
-    EXPECT_EQ(
-        refusal("etimsCompleteDoc", {doc, Json{{"signed",
-                                                {{"invoiceNumber", "CU-1"},
-                                                 {"etimsUrl", "https://etims.example/verify/CU-1"},
-                                                 {"receiptNumber", "41"},
-                                                 {"receiptSignature", "SIG-41"},
-                                                 {"signedAt", "2024-03-01T10:00:00Z"}}}}}),
-        "answered");
+    const Json sale = fiscal_sale(id);
+    EXPECT_EQ(sign_sale(), "answered");
     return sale;
   }
 
@@ -364,6 +373,59 @@ TEST_F(TillReturnsTest, SettlingARefusedReturnNeedsTheManagerWhilePinsAreOn) {
       refusal("posSettleReturn",
               {Json{{"returnId", "r-1"}, {"action", "reverse"}, {"manager", manager_proof()}}}),
       "answered");
+}
+
+// The eTIMS runner records KRA's answers as itself, not as whoever holds the
+// till: a sale KRA numbered under a cashier's PIN is signed in the books and can
+// be returned. A correction of what goes to KRA still waits for a manager.
+TEST_F(TillReturnsTest, TheRunnerRecordsKrasAnswersWhoeverHoldsTheTill) {
+  set_module("etims", true);
+  add_staff();
+  ASSERT_EQ(switch_in("c1", test_support::kCashierPin), "answered");
+  fiscal_sale("f-1");
+  const std::string sale_doc = rows_text("SELECT id AS a FROM etims_outbox WHERE kind='sale'");
+  const std::string manager = "MANAGER_PIN_REQUIRED: A manager's PIN is needed for this.";
+  const std::string locked = "TILL_LOCKED: Enter your PIN to use the till.";
+  struct PatchCase {
+    Json patch;
+    std::string_view cashier;
+    std::string_view nobody;
+  };
+  const PatchCase cases[] = {
+      {{{"state", "PENDING"},
+        {"attempts", 0},
+        {"nextAttemptAt", "2024-03-01T10:00:20Z"},
+        {"errorCode", nullptr},
+        {"error", nullptr},
+        {"offlineUrl", nullptr}},
+       "answered",
+       "answered"},
+      {{{"attempts", 1}, {"errorCode", "network"}, {"error", "Offline"}}, "answered", "answered"},
+      {{{"state", "SUBMITTED"}}, "answered", "answered"},
+      {{{"state", "pending_etims"}}, manager, locked},
+      {{{"ref", "f-1-r2"}}, manager, locked},
+      {{{"payload", Json::object()}}, manager, locked},
+      {{{"state", "PENDING"}, {"payload", Json::object()}}, manager, locked},
+  };
+  for (const PatchCase& c : cases) {
+    EXPECT_EQ(refusal("etimsUpdateDoc", {sale_doc, c.patch}), c.cashier) << c.patch.dump();
+  }
+  ASSERT_EQ(sign_sale(), "answered");
+  const Json returned =
+      ok("posReturn", {return_input("r-1", "f-1", Json::array({back(0, 1)}),
+                                    {{"etims", credit("CN-1", 1)}, {"manager", manager_proof()}})});
+  EXPECT_EQ(returned["etimsState"], "pending_etims");
+  EXPECT_EQ(refusal("etimsUpdateDoc",
+                    {credit_doc(),
+                     Json{{"state", "FAILED"}, {"errorCode", "rejected"}, {"error", "Rejected"}}}),
+            "answered")
+      << "KRA's refusal of the credit note is recorded too";
+
+  ASSERT_EQ(refusal("posLockTill", {"Front"}), "answered");
+  for (const PatchCase& c : cases) {
+    EXPECT_EQ(refusal("etimsUpdateDoc", {credit_doc(), c.patch}), c.nobody)
+        << "nobody at the till: " << c.patch.dump();
+  }
 }
 
 }  // namespace

@@ -7,14 +7,13 @@
 #include <string>
 
 #include "core/dates.hpp"
-#include "core/enum_words.hpp"
+#include "core/etims_band.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/tax_links/etims_outbox.hpp"
-#include "db/tax_links/etims_signed.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -103,15 +102,30 @@ core::Result<CreditedItems> credited_items(const core::Json& payload) {
 
 // The KRA tax band of an invoice line, by its class and, for the VAT-bearing
 // classes, by its rate alone.
-core::Result<EtimsTaxType> etims_band_of_line(const InvoiceLineInput& line) {
-  if (line.tax_class == core::TaxClass::ZeroRated) return EtimsTaxType::C;
-  if (line.tax_class == core::TaxClass::Exempt) return EtimsTaxType::A;
-  if (line.tax_class == core::TaxClass::NonVat) return EtimsTaxType::D;
-  if (!line.tax_class && line.tax_rate_bps <= 0) return EtimsTaxType::D;
-  if (line.tax_rate_bps == 1'600) return EtimsTaxType::B;
-  if (line.tax_rate_bps == 800) return EtimsTaxType::E;
-  return std::unexpected(
-      core::invalid_input("This invoice VAT rate has no matching eTIMS tax band"));
+core::Result<std::string_view> etims_band_of_line(const InvoiceLineInput& line) {
+  const std::optional<std::string_view> band =
+      core::etims_band_of(line.tax_class, line.tax_rate_bps);
+  if (!band) {
+    return std::unexpected(
+        core::invalid_input("This invoice VAT rate has no matching eTIMS tax band"));
+  }
+  return *band;
+}
+
+// A line's amount with VAT, as KRA takes it: net plus VAT.
+core::Result<core::Amount> amount_with_vat(const core::SaleLinePricing& pricing) {
+  const core::SaleLineAmounts amounts = TAVORO_TRY(core::compute_sale_line(pricing));
+  return core::add_amounts(amounts.net, amounts.vat);
+}
+
+// KRA reads a line as quantity × price − discount = total, all with VAT, so the
+// discount goes as the line's amount with VAT before it less the amount after.
+core::Result<core::Amount> discount_with_vat(core::SaleLinePricing pricing,
+                                             core::Amount line_total) {
+  if (!pricing.discount || *pricing.discount == 0) return 0;
+  pricing.discount.reset();
+  const core::Amount before = TAVORO_TRY(amount_with_vat(pricing));
+  return core::safe_amount(core::Wide{before} - line_total);
 }
 
 }  // namespace
@@ -130,15 +144,15 @@ core::Status check_fiscal_lines(const std::vector<InvoiceLineInput>& lines, core
     core::Json& element = written[k];
     if (!element.is_object()) return refuse_fiscal(kSendInvoiceLines);
     const InvoiceLineInput& line = lines[k];
-    const core::SaleLineAmounts amounts =
-        TAVORO_TRY(core::compute_sale_line(classed_sale_line(line).pricing));
-    const EtimsTaxType band = TAVORO_TRY(etims_band_of_line(line));
+    const core::SaleLinePricing pricing = classed_sale_line(line).pricing;
+    const core::SaleLineAmounts amounts = TAVORO_TRY(core::compute_sale_line(pricing));
+    const std::string_view band = TAVORO_TRY(etims_band_of_line(line));
     const core::Amount line_total = TAVORO_TRY(core::add_amounts(amounts.net, amounts.vat));
     element["quantity"] = line.quantity;
-    element["taxType"] = core::enum_word(kEtimsTaxTypeWords, band);
+    element["taxType"] = band;
     element["lineTotal"] = line_total;
     element["lineTax"] = amounts.vat;
-    element["discount"] = 0;
+    element["discount"] = TAVORO_TRY(discount_with_vat(pricing, line_total));
   }
   fiscal = std::move(written);
   return {};

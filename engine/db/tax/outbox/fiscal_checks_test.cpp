@@ -63,6 +63,28 @@ TEST_F(OutboxTest, SaleLinesAreWrittenFromTheInvoiceWhateverWasSent) {
       (Json{{"reason", "x"}}));
 }
 
+// KRA reads quantity × price − discount = total: five at 1,160 with VAT less
+// 580 is 5,220, whether the price is given with VAT or without it.
+TEST_F(OutboxTest, ADiscountedSaleLineCarriesItsDiscountWithVat) {
+  const auto discounted = [](std::int64_t unit_price, bool includes_vat, std::int64_t discount) {
+    Json line = OutboxTest::line(unit_price, 1'600, 5);
+    line["priceIncludesVat"] = includes_vat;
+    line["discount"] = discount;
+    return line;
+  };
+  const std::string id = invoice(Json::array(
+      {discounted(1'160, true, 580), discounted(1'000, false, 500), discounted(1'160, true, 0)}));
+  const Json doc =
+      ok("etimsEnqueue", {sale_input(id, "S-1", 14'000, 2'240,
+                                     {{"lines", {fiscal_line(), fiscal_line(), fiscal_line()}}})});
+  std::vector<std::string> written;
+  for (const Json& line : doc["payload"]["lines"]) {
+    written.push_back(line["lineTotal"].dump() + " " + line["lineTax"].dump() + " " +
+                      line["discount"].dump());
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"5220 720 580", "5220 720 580", "5800 800 0"}));
+}
+
 TEST_F(OutboxTest, SaleLinesMustMatchTheInvoiceAndHaveABand) {
   struct Case {
     std::string name;

@@ -9,25 +9,31 @@ import { errorMessage } from "@/notify/errors";
 import { reportError, toast } from "@/notify/notify";
 import { etims as defaultClient, etimsCodesQuery, useEtimsActive, type EtimsClient } from "@/etims/client";
 import { etimsItemsQuery } from "@/etims/items";
+import { core } from "@/wasm/core";
 import { ItemDialog } from "./item-dialog";
-import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, type ItemMapping } from "./item-rules";
+import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, type ItemMapping, type SoldLine } from "./item-rules";
 
 interface InvoiceLines {
   status?: string;
-  lines?: { description?: unknown }[];
+  lines?: { description?: unknown; taxClass?: unknown; taxRateBps?: unknown }[];
 }
 
-// The names on issued invoices, newest first, each once.
-export const soldNamesQuery = {
-  queryKey: ["db", "invoices", "etims-names"],
-  queryFn: async () => {
+// The lines of issued invoices, newest first, each with the tax band the books send it under.
+export const soldLinesQuery = {
+  queryKey: ["db", "invoices", "etims-lines"],
+  queryFn: async (): Promise<SoldLine[]> => {
     const invoices = ((await db.listInvoices()) ?? []) as InvoiceLines[];
-    const names: string[] = [];
+    const sold: SoldLine[] = [];
     for (const invoice of invoices) {
       if (invoice.status === "draft" || invoice.status === "void") continue;
-      for (const line of invoice.lines ?? []) if (typeof line.description === "string") names.push(line.description);
+      for (const line of invoice.lines ?? []) {
+        if (typeof line.description !== "string") continue;
+        const taxClass = typeof line.taxClass === "string" ? line.taxClass : null;
+        const taxType = typeof line.taxRateBps === "number" ? core.etimsTaxBand(taxClass, line.taxRateBps) : null;
+        sold.push({ name: line.description, taxType });
+      }
     }
-    return names;
+    return sold;
   },
 };
 
@@ -40,7 +46,7 @@ function ItemMappingList({ client }: { client: EtimsClient }) {
   const queryClient = useQueryClient();
   const active = useEtimsActive();
   const items = useQuery(etimsItemsQuery);
-  const sold = useQuery({ ...soldNamesQuery, enabled: methodServed("listInvoices"), meta: { inlineError: true } });
+  const sold = useQuery({ ...soldLinesQuery, enabled: methodServed("listInvoices"), meta: { inlineError: true } });
   const profile = useQuery(businessProfileQuery);
   const codes = useQuery(etimsCodesQuery);
   const [editing, setEditing] = useState<ItemMapping | null>(null);

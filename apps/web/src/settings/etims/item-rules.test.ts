@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { EtimsItemClass } from "@/etims/client";
+import type { EtimsItemClass, EtimsTaxType } from "@/etims/client";
 import {
   categoryLine,
   confirmable,
@@ -11,6 +11,7 @@ import {
   searchClasses,
   unitOptions,
   type ItemMapping,
+  type SoldLine,
 } from "./item-rules";
 
 const mapping = (fields: Partial<ItemMapping> = {}): ItemMapping => ({
@@ -57,15 +58,30 @@ describe("the kinds of item of the Kenyan pack", () => {
   });
 });
 
+const sold = (name: string, taxType: EtimsTaxType | null = null): SoldLine => ({ name, taxType });
+
 describe("the list of items", () => {
   it("lists the kept mappings, then the names sold without one, proposed from their words", () => {
-    const rows = itemRows([mapping()], [" SUGAR 2kg", "Haircut and wash", "Widget", ""], true);
+    const rows = itemRows([mapping()], [sold(" SUGAR 2kg"), sold("Haircut and wash"), sold("Widget"), sold("")], true);
     expect(rows.map((row) => [row.mapping.key, row.saved, row.mapping.categoryId, row.mapping.taxType])).toEqual([
       ["sugar 2kg", true, "food", "B"],
       ["haircut and wash", false, "beauty-services", "B"],
       ["widget", false, null, "B"],
     ]);
-    expect(itemRows([], ["Widget"], false)[0]!.mapping.taxType).toBe("D");
+    expect(itemRows([], [sold("Widget")], false)[0]!.mapping.taxType).toBe("D");
+  });
+
+  it("proposes each line taxed as it was sold, its newest line first, before its kind's preset", () => {
+    const lines = [sold("Exercise books", "C"), sold("Exercise books", "B"), sold("House rent", "B"), sold("Maize flour", "E"), sold("Tea leaves", "D"), sold("Sugar", null)];
+    const proposed = itemRows([], lines, true).map((row) => [row.mapping.name, row.mapping.taxType, categoryLine(row.mapping)]);
+    expect(proposed).toEqual([
+      ["Exercise books", "C", "Not chosen yet · Zero-rated (0%)"],
+      ["House rent", "B", "Not chosen yet · VAT 16%"],
+      ["Maize flour", "E", "Not chosen yet · VAT 8%"],
+      ["Tea leaves", "B", "Not chosen yet · VAT 16%"],
+      ["Sugar", "B", "Not chosen yet · VAT 16%"],
+    ]);
+    expect(itemRows([], [sold("Exercise books", "C")], false)[0]!.mapping.taxType).toBe("D");
   });
 
   it("confirms only the unsaved mappings that have a KRA class", () => {

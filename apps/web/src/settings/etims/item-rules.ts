@@ -121,9 +121,16 @@ export function guessCategory(name: string): ItemCategory | null {
   return ITEM_CATEGORIES.find((category) => category.terms.some((term) => words.some((word) => word.startsWith(term)))) ?? null;
 }
 
-/** A mapping proposed for a name sold but not mapped: its likely kind and that kind's presets. */
-export function proposedMapping(name: string, vatRegistered: boolean): ItemMapping {
+/** A line sold: its name and the KRA tax band the books send it under, when one fits. */
+export interface SoldLine {
+  name: string;
+  taxType: EtimsTaxType | null;
+}
+
+/** A mapping proposed for a line sold but not mapped: its likely kind and that kind's presets, taxed as the line is. */
+export function proposedMapping({ name, taxType }: SoldLine, vatRegistered: boolean): ItemMapping {
   const category = guessCategory(name);
+  const lineTax = taxType && VAT_TAX_TYPES.includes(taxType) ? taxType : null;
   return {
     key: itemKey(name),
     name: name.trim(),
@@ -133,20 +140,20 @@ export function proposedMapping(name: string, vatRegistered: boolean): ItemMappi
     kind: category?.kind ?? "goods",
     packagingUnit: category?.packagingUnit ?? "NT",
     quantityUnit: category?.quantityUnit ?? "U",
-    taxType: vatRegistered ? (category?.taxType ?? "B") : "D",
+    taxType: vatRegistered ? (lineTax ?? category?.taxType ?? "B") : "D",
     itemCode: null,
   };
 }
 
-/** The list: the kept mappings, then every name sold that has none, proposed. */
-export function itemRows(saved: readonly ItemMapping[], soldNames: readonly string[], vatRegistered: boolean): ItemRow[] {
+/** The list: the kept mappings, then every name sold that has none, proposed from its newest line. */
+export function itemRows(saved: readonly ItemMapping[], sold: readonly SoldLine[], vatRegistered: boolean): ItemRow[] {
   const keys = new Set(saved.map((mapping) => mapping.key));
   const rows: ItemRow[] = saved.map((mapping) => ({ mapping, saved: true }));
-  for (const name of soldNames) {
-    const key = itemKey(name);
+  for (const line of sold) {
+    const key = itemKey(line.name);
     if (key === "" || keys.has(key)) continue;
     keys.add(key);
-    rows.push({ mapping: proposedMapping(name, vatRegistered), saved: false });
+    rows.push({ mapping: proposedMapping(line, vatRegistered), saved: false });
   }
   return rows;
 }
