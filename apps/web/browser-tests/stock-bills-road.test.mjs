@@ -2,7 +2,8 @@
 // Kenyan book: "Stock in" owed to a supplier with the cost typed before VAT becomes a
 // bill that Bills lists, a payment run offers and a payment settles, the stock valued at
 // the typed cost and the VAT claimed; then a bill with an item line raises the item's
-// stock. Screenshots go to build/web-screenshots/stock-bills-*.png.
+// stock, and an order of the item brings its goods in when they are received.
+// Screenshots go to build/web-screenshots/stock-bills-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
@@ -82,5 +83,26 @@ test("stock in on credit is a bill that is paid; a bill's item line brings stock
   await page.getByRole("button", { name: "Issue bill" }).click();
   await toasted(page, "Bill issued");
   await waitUntil(async () => (await rice()).quantity === 104);
+
+  // An order of the item: its receipt brings the goods in before any bill.
+  await page.goto("/bills/orders/new");
+  await page.getByRole("heading", { level: 1, name: "New purchase order" }).waitFor();
+  await pickSupplier(page, SUPPLIER);
+  const ordered = page.getByRole("listitem", { name: "Line 1" });
+  const item = ordered.getByRole("combobox", { name: "Account or item" });
+  await item.click();
+  await item.fill("Rice");
+  await page.getByRole("option", { name: /Rice 5kg/ }).click();
+  await ordered.getByLabel("Quantity").fill("6");
+  await page.getByRole("button", { name: "Approve" }).click();
+  await toasted(page, "Order approved");
+  await page.getByRole("button", { name: "Mark sent" }).click();
+  await toasted(page, "Order marked sent");
+  await page.getByRole("button", { name: "Receive goods" }).click();
+  const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
+  await receive.getByLabel(/Rice 5kg/).fill("6");
+  await receive.getByRole("button", { name: "Receive" }).click();
+  await toasted(page, "Goods received");
+  await waitUntil(async () => (await rice()).quantity === 110);
   assert.deepEqual(page.problems, []);
 });
