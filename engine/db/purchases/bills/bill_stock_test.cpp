@@ -199,10 +199,10 @@ TEST_F(BillStockTest, StockBoughtOnCreditIsAnOpenBillOfOneStockLine) {
   };
   const Json standard = {{"class", "standard"}, {"rateBps", 1'600}};
   const std::vector<Case> cases = {
-      {"cost before VAT",
+      {"cost before VAT, reported to eTIMS",
        100,
        650,
-       {{"vat", standard}, {"costIncludesVat", false}},
+       {{"vat", standard}, {"costIncludesVat", false}, {"etims", true}},
        "open 75400 10400",
        "100.000 650"},
       {"cost with VAT",
@@ -231,10 +231,10 @@ TEST_F(BillStockTest, StockBoughtOnCreditIsAnOpenBillOfOneStockLine) {
                         {"%" + item + "%"}),
               each.bill);
     EXPECT_EQ(standing(item), each.standing);
-    EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM stock_moves m JOIN bills b ON "
-                        "b.entry_id=m.entry_id WHERE m.item_id=?",
+    EXPECT_EQ(rows_text("SELECT COUNT(*) AS a,COALESCE(m.etims_state,'-') AS b FROM stock_moves "
+                        "m JOIN bills b ON b.entry_id=m.entry_id WHERE m.item_id=?",
                         {item}),
-              "1");
+              each.vat.contains("etims") ? "1 pending" : "1 -");
   }
 }
 

@@ -357,6 +357,14 @@ core::Result<std::string> post_stock_bill(BooksContext& books, const StockMoveIn
   line.batch_no = trim_optional_text(input.batch_no);
   if (line.batch_no) line.expiry_date = input.expiry_date;
   const std::string entry_id = TAVORO_TRY(g_supplier_side->post_stock_bill(books, line));
+  // A bill reports its goods to eTIMS only with a supplier's eTIMS purchase; goods
+  // brought in by hand are reported as the movement asked.
+  if (move.etims) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE stock_moves SET etims_state='pending' WHERE entry_id=? AND "
+                           "etims_state IS NULL",
+                           {entry_id}));
+  }
   return first_move_of_entry(books, entry_id);
 }
 
