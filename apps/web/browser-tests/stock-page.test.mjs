@@ -304,7 +304,7 @@ test("a VAT-registered book: the item's VAT choice, a purchase owed to a new sup
   await dialog(page).getByRole("heading", { name: "Stock in: Rice 5kg" }).waitFor({ timeout: 20_000 });
   await page.waitForURL((url) => !url.search.includes("move"));
   await fill(page, "How many", "10");
-  await fill(page, "What you paid for each", "580");
+  await fill(page, "What you paid for each, before VAT", "580");
   await dialog(page).getByRole("combobox", { name: "Supplier" }).click();
   await page.getByRole("option", { name: "New supplier…" }).click();
   await fill(page, "Supplier name", "Mchele Wholesalers");

@@ -358,9 +358,28 @@ struct StockPurchaseLine {
   core::TaxClass tax_class = core::TaxClass::Standard;
 };
 
+// Stock bought by hand on a supplier's credit. It becomes an issued bill of
+// one stock line, so the debt can be paid like any bill and carries the
+// supplier's evidence; `vat` absent means the goods carry none.
+struct StockBillLine {
+  std::string contact_id;
+  std::string date;
+  std::optional<std::string> note;
+  std::optional<std::string> location_id;
+  std::string item_id;
+  std::string description;
+  double quantity = 0;
+  core::Amount unit_cost = 0;
+  std::optional<core::VatIncluded> vat;
+  bool cost_includes_vat = false;
+  std::optional<std::string> batch_no;
+  std::optional<std::string> expiry_date;
+};
+
 // Finding or making the supplier of stock recorded by hand, and posting stock
-// bought with VAT, are the purchases domain's, which sits above this one. It installs its side once
-// per process when its methods are gathered (purchases_bindings), before any call is served.
+// bought with VAT or on credit, are the purchases domain's, which sits above this one. It installs
+// its side once per process when its methods are gathered (purchases_bindings), before any call is
+// served.
 class StockSupplierSide {
  public:
   // The contact of `contact_id`, else the oldest contact of the name, else a
@@ -372,6 +391,9 @@ class StockSupplierSide {
   // write; answers the entry's id.
   virtual core::Result<std::string> post_stock_purchase(BooksContext& books,
                                                         const StockPurchaseLine& line) const = 0;
+  // Makes and issues the bill inside the caller's write; answers its entry's id.
+  virtual core::Result<std::string> post_stock_bill(BooksContext& books,
+                                                    const StockBillLine& line) const = 0;
 
  protected:
   StockSupplierSide() = default;

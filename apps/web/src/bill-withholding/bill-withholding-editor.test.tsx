@@ -6,7 +6,7 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import "@/kit/test/setup";
-import type { BillFormLine, ElectionDraft } from "./bill-withholding";
+import type { BillFormLine, ElectionDraft, WithholdingPreview } from "./bill-withholding";
 import type { WhtCode, WithholdingSettings } from "./codes";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
@@ -42,6 +42,16 @@ const LINES: BillFormLine[] = [
   { key: "b", description: "Books", net: 200_000, taxClass: "zero_rated" },
 ];
 
+// The engine's working of paying the bill whole: 2% VAT on the standard line, 5% on the audit line.
+const deduction = (code: string, kind: string, rateBps: number, amount: number) => ({ billId: "b1", code, kind, taxable: 1_000_000, rateBps, amount, note: null });
+const PREVIEW: WithholdingPreview = {
+  gross: 1_360_000,
+  cash: 1_290_000,
+  withheld: 70_000,
+  deductions: [deduction("vat", "vat", 200, 20_000), deduction("professional_resident", "income", 500, 50_000)],
+  warnings: [],
+};
+
 let latest: ElectionDraft[] = [];
 let made = 0;
 
@@ -52,7 +62,7 @@ function Harness({ settings, start = [] }: { settings: WithholdingSettings; star
       codes={CODES}
       settings={settings}
       lines={LINES}
-      total={1_360_000}
+      preview={PREVIEW}
       elections={elections}
       onChange={(next) => {
         latest = next;

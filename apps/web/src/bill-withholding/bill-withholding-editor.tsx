@@ -1,7 +1,8 @@
 // The withholding part of the bill form: one row per election (type, what it applies to,
-// the amount and why it differs), the types the settings switch on, and the preview of
-// what is withheld per type and what is left to pay. The form holds the elections, checks
-// them with `billWithholdingProblem` and stores them with `saveBillWithholding`.
+// the amount and why it differs), the types the settings switch on, and the engine's
+// preview of what is withheld per type and what is left to pay. The form holds the
+// elections, checks them with `billWithholdingProblem` and stores them with
+// `saveBillWithholding`.
 import { Amount, Badge, Button, Field, FieldLabel, Input, Select, type MoneyFormatter } from "@/kit";
 import { AmountInput } from "./amount-input";
 import {
@@ -11,11 +12,11 @@ import {
   NONE_SWITCHED_ON,
   NOT_SWITCHED_ON,
   offeredCodes,
-  previewWithholding,
   switchedOn,
   WHOLE_BILL,
   type BillFormLine,
   type ElectionDraft,
+  type WithholdingPreview,
 } from "./bill-withholding";
 import type { WhtCode, WithholdingSettings } from "./codes";
 import { ratePercent } from "./codes";
@@ -24,8 +25,8 @@ export interface BillWithholdingEditorProps {
   codes: readonly WhtCode[];
   settings: WithholdingSettings;
   lines: readonly BillFormLine[];
-  /** The bill's total with VAT, before anything is withheld. */
-  total: number;
+  /** The engine's working of paying the bill as typed in full; null while it has none. */
+  preview: WithholdingPreview | null;
   elections: readonly ElectionDraft[];
   onChange: (elections: ElectionDraft[]) => void;
   money: MoneyFormatter;
@@ -105,9 +106,8 @@ function ElectionRow({
 }
 
 export function BillWithholdingEditor(props: BillWithholdingEditorProps) {
-  const { codes, settings, lines, total, elections, onChange, money, newKey = () => crypto.randomUUID() } = props;
+  const { codes, settings, preview, elections, onChange, money, newKey = () => crypto.randomUUID() } = props;
   const anySwitchedOn = codes.some((code) => switchedOn(code, settings));
-  const preview = previewWithholding(elections, lines, codes, total);
   const add = () => onChange([...elections, { key: newKey(), code: "", lineKey: WHOLE_BILL, amountOverride: null, note: "" }]);
   return (
     <section className="flex flex-col gap-3" aria-label="Withholding" data-slot="bill-withholding">
@@ -131,33 +131,42 @@ export function BillWithholdingEditor(props: BillWithholdingEditorProps) {
         </Button>
         {!anySwitchedOn && <p className="text-sm text-muted-foreground">{NONE_SWITCHED_ON}</p>}
       </div>
-      {preview.rows.length > 0 && (
-        <dl className="grid grid-cols-[1fr_auto_auto] gap-x-4 gap-y-1 text-sm" aria-label="Withholding preview">
-          {preview.rows.map((row) => (
-            <div key={row.code.id} className="contents">
-              <dt>{`${row.code.name} · ${ratePercent(row.code.rateBps)}`}</dt>
-              <dd className="text-right text-muted-foreground">
-                <Amount value={row.taxable} money={money} />
-              </dd>
-              <dd className="text-right">
-                <Amount value={row.withheld} money={money} />
-              </dd>
-            </div>
-          ))}
-          <div className="contents font-medium">
-            <dt className="col-span-2 border-t pt-1">Tax withheld</dt>
-            <dd className="border-t pt-1 text-right">
-              <Amount value={preview.withheld} money={money} />
-            </dd>
-          </div>
-          <div className="contents font-medium">
-            <dt className="col-span-2">Net to pay</dt>
-            <dd className="text-right">
-              <Amount value={preview.netToPay} money={money} />
-            </dd>
-          </div>
-        </dl>
-      )}
+      {elections.length > 0 && preview && <WithholdingPreviewList preview={preview} codes={codes} money={money} />}
     </section>
+  );
+}
+
+/** What a settlement withholds per type, the tax withheld and the cash left to pay, as the engine works it. */
+export function WithholdingPreviewList({ preview, codes, money }: { preview: WithholdingPreview; codes: readonly WhtCode[]; money: MoneyFormatter }) {
+  if (preview.deductions.length === 0) return null;
+  return (
+    <dl className="grid grid-cols-[1fr_auto_auto] gap-x-4 gap-y-1 text-sm" aria-label="Withholding preview">
+      {preview.deductions.map((row) => {
+        const code = codes.find((each) => each.id === row.code);
+        return (
+          <div key={`${row.billId}-${row.code}`} className="contents">
+            <dt>{`${code?.name ?? row.code} · ${ratePercent(row.rateBps)}`}</dt>
+            <dd className="text-right text-muted-foreground">
+              <Amount value={row.taxable} money={money} />
+            </dd>
+            <dd className="text-right">
+              <Amount value={row.amount} money={money} />
+            </dd>
+          </div>
+        );
+      })}
+      <div className="contents font-medium">
+        <dt className="col-span-2 border-t pt-1">Tax withheld</dt>
+        <dd className="border-t pt-1 text-right">
+          <Amount value={preview.withheld} money={money} />
+        </dd>
+      </div>
+      <div className="contents font-medium">
+        <dt className="col-span-2">Net to pay</dt>
+        <dd className="text-right">
+          <Amount value={preview.cash} money={money} />
+        </dd>
+      </div>
+    </dl>
   );
 }

@@ -60,33 +60,7 @@ describe("the codes offered", () => {
   });
 });
 
-describe("the preview", () => {
-  it("groups by code; a VAT code counts only standard and reduced lines", () => {
-    const lines = [line("a", 100_000, "standard"), line("b", 50_025, "reduced"), line("c", 40_000, "zero_rated"), line("d", 10_000, "exempt")];
-    const preview = bill.previewWithholding(
-      [
-        election({ key: "1", code: "vat" }),
-        election({ key: "2", code: "professional_resident", lineKey: "a" }),
-        election({ key: "3", code: "professional_resident", lineKey: "c", amountOverride: 1_000, note: "Agreed" }),
-      ],
-      lines,
-      CODES,
-      216_025,
-    );
-    expect(preview.rows.map((row) => [row.code.id, row.taxable, row.withheld])).toEqual([
-      ["vat", 150_025, 3_001],
-      ["professional_resident", 140_000, 6_000],
-    ]);
-    expect(preview.withheld).toBe(9_001);
-    expect(preview.netToPay).toBe(207_024);
-  });
-
-  it("previews a taxable amount of zero for VAT on a bill of zero-rated lines", () => {
-    const preview = bill.previewWithholding([election({ code: "vat" })], [line("a", 80_000, "zero_rated")], CODES, 80_000);
-    expect(preview.rows.map((row) => [row.taxable, row.withheld])).toEqual([[0, 0]]);
-    expect(preview.netToPay).toBe(80_000);
-  });
-
+describe("an election's own figures", () => {
   it("rounds half away from zero as the engine does", () => {
     expect(bill.electionFigures(election({ code: "vat" }), [line("a", 25)], VAT)).toEqual({ taxable: 25, worked: 1, withheld: 1 });
     expect(bill.electionFigures(election({ code: "vat" }), [line("a", 24)], VAT).worked).toBe(0);

@@ -99,34 +99,23 @@ function overrideDiffers(election: ElectionDraft, figures: ElectionFigures): boo
   return election.amountOverride !== null && election.amountOverride !== figures.worked;
 }
 
-export interface PreviewRow {
-  code: WhtCode;
+export interface WithholdingDeduction {
+  billId: string;
+  code: string;
+  kind: string;
   taxable: number;
-  withheld: number;
+  rateBps: number;
+  amount: number;
+  note: string | null;
 }
 
-export interface BillWithholdingPreview {
-  rows: PreviewRow[];
+/** The engine's working of a settlement: what it pays in cash and what it withholds. */
+export interface WithholdingPreview {
+  gross: number;
+  cash: number;
   withheld: number;
-  netToPay: number;
-}
-
-/** The elections summed per code, in the order the codes were first chosen. */
-export function previewWithholding(
-  elections: readonly ElectionDraft[],
-  lines: readonly BillFormLine[],
-  codes: readonly WhtCode[],
-  billTotal: number,
-): BillWithholdingPreview {
-  const byCode = new Map<string, PreviewRow>();
-  for (const { election, code } of countedElections(elections, lines, codes)) {
-    const figures = electionFigures(election, lines, code);
-    const row = byCode.get(code.id) ?? { code, taxable: 0, withheld: 0 };
-    byCode.set(code.id, { code, taxable: row.taxable + figures.taxable, withheld: row.withheld + figures.withheld });
-  }
-  const rows = [...byCode.values()];
-  const withheld = rows.reduce((sum, row) => sum + row.withheld, 0);
-  return { rows, withheld, netToPay: billTotal - withheld };
+  deductions: WithholdingDeduction[];
+  warnings: string[];
 }
 
 /** The first reason the bill form cannot be saved with these elections, or null. */

@@ -2,5 +2,5 @@
 // settings, the elections editor with its preview, and the amount input.
 export * from "./codes";
 export * from "./bill-withholding";
-export { BillWithholdingEditor, type BillWithholdingEditorProps } from "./bill-withholding-editor";
+export { BillWithholdingEditor, WithholdingPreviewList, type BillWithholdingEditorProps } from "./bill-withholding-editor";
 export { AmountInput, type AmountInputProps } from "./amount-input";

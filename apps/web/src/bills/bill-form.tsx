@@ -2,7 +2,7 @@
 // withholding elections with their preview, and the notes. It saves a draft, issues it,
 // and asks for an override note when the engine finds purchase differences; replacing
 // a posted bill sends the corrected bill with the reversal's date and reason instead.
-import { useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { useBookToday } from "@/page/book-today";
@@ -12,10 +12,12 @@ import {
   codesQuery,
   saveBillWithholding,
   settingsQuery,
+  storedElections,
   WHOLE_BILL,
   type BillFormLine,
   type BillWithholdingElection,
   type ElectionDraft,
+  type WithholdingPreview,
 } from "@/bill-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -89,6 +91,16 @@ export function BillForm(props: BillFormProps) {
   const set = (change: Partial<BillDraft>) => setDraft((current) => ({ ...current, ...change }));
   const formLines: BillFormLine[] = draft.lines.map((line: LineDraft) => ({ key: line.key, description: line.description, net: lineNet(line), taxClass: line.tax.split(":")[0]!, blank: isBlank(line) }));
   const total = formLines.reduce((sum, line) => sum + line.net, 0);
+  // What the payment of the whole bill would withhold, worked by the engine on the lines as typed.
+  const draftWithholding = codes.data && elections.length > 0 ? { lines: billInput(draft).lines, elections: storedElections(elections, formLines, codes.data) } : null;
+  const preview = useQuery({
+    queryKey: ["db", "previewDraftBillWithholding", draftWithholding],
+    queryFn: async () => (await db.previewDraftBillWithholding(draftWithholding)) as WithholdingPreview,
+    enabled: !!draftWithholding && frame.offers("previewDraftBillWithholding"),
+    placeholderData: keepPreviousData,
+    retry: false,
+    meta: { inlineError: true },
+  });
 
   // A draft saved once is updated afterwards, so a second try never makes a second bill.
   const saveDraft = async (): Promise<string> => {
@@ -178,7 +190,7 @@ export function BillForm(props: BillFormProps) {
         {withholdingOn && codes.data && settings.data && !props.replacing && (
           <section aria-label="Withholding tax" className="flex flex-col gap-2">
             <h2 className="font-medium">Withholding tax</h2>
-            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} total={total} elections={elections} onChange={setElections} money={money} newKey={keys} />
+            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} preview={preview.isError ? null : (preview.data ?? null)} elections={elections} onChange={setElections} money={money} newKey={keys} />
           </section>
         )}
         <Labelled id="bill-notes" label="Notes">

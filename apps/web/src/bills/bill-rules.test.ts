@@ -70,7 +70,7 @@ describe("the form as the engine reads it", () => {
   });
 
   test("a stored line comes back to the form unchanged", () => {
-    const stored = { accountId: "acc", description: "Ink", quantity: 1.5, unitPrice: 200, discount: 0, taxClass: "standard", taxRateBps: 1600, priceIncludesVat: true, vatOverride: 30, overrideNote: "Rounded by supplier", poLineId: "po-line|x|0", receiptLineId: null };
+    const stored = { accountId: "acc", itemId: null, description: "Ink", quantity: 1.5, unitPrice: 200, discount: 0, taxClass: "standard", taxRateBps: 1600, priceIncludesVat: true, vatOverride: 30, overrideNote: "Rounded by supplier", poLineId: "po-line|x|0", receiptLineId: null };
     expect(lineInput(lineDraft("k", stored))).toEqual({ ...stored, discount: undefined });
   });
 

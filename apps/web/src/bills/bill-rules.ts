@@ -104,6 +104,8 @@ export function taxChoice(line: Pick<PurchaseLine, "taxClass" | "taxRateBps">): 
 export interface LineDraft {
   key: string;
   accountId: string | null;
+  /** A stock item bought on the line, instead of an account. */
+  itemId: string | null;
   description: string;
   quantity: string;
   unitPrice: number | null;
@@ -116,17 +118,18 @@ export interface LineDraft {
 }
 
 export function blankLine(key: string): LineDraft {
-  return { key, accountId: null, description: "", quantity: "1", unitPrice: null, tax: "standard:1600", priceIncludesVat: false, vatOverride: null, overrideNote: "" };
+  return { key, accountId: null, itemId: null, description: "", quantity: "1", unitPrice: null, tax: "standard:1600", priceIncludesVat: false, vatOverride: null, overrideNote: "" };
 }
 
 export function isBlank(line: LineDraft): boolean {
-  return !line.accountId && !line.description.trim() && line.unitPrice === null;
+  return !line.accountId && !line.itemId && !line.description.trim() && line.unitPrice === null;
 }
 
 export function lineDraft(key: string, line: PurchaseLine): LineDraft {
   return {
     key,
     accountId: line.accountId,
+    itemId: line.itemId ?? null,
     description: line.description,
     quantity: String(line.quantity),
     unitPrice: line.unitPrice,
@@ -149,7 +152,8 @@ function quantityOf(text: string): number | string {
 export function lineInput(line: LineDraft): PurchaseLine {
   const [taxClass, rate] = line.tax.split(":");
   return {
-    accountId: line.accountId,
+    accountId: line.itemId ? null : line.accountId,
+    itemId: line.itemId,
     description: line.description.trim(),
     quantity: quantityOf(line.quantity) as number,
     unitPrice: line.unitPrice ?? 0,

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, Navigate, useParams, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
 import { useBookToday } from "@/page/book-today";
-import type { BillWithholdingElection } from "@/bill-withholding";
+import { codesQuery, WithholdingPreviewList, type BillWithholdingElection, type WithholdingPreview } from "@/bill-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
@@ -56,7 +56,32 @@ export function BillScreen() {
   const withholding = useWithholding(bill.data);
   if (!bill.data || (editable(bill.data) && withholding.isPending && withholding.fetchStatus !== "idle")) return <Loading read={bill} retry={() => void bill.refetch()} />;
   if (editable(bill.data)) return <BillForm key={bill.data.id} bill={bill.data} elections={withholding.data ?? []} />;
-  return <BillDetails bill={bill.data} />;
+  return <BillDetails bill={bill.data} withheld={(withholding.data?.length ?? 0) > 0} />;
+}
+
+/** What paying the rest of a bill withholds, as the payment itself would work it. */
+function WithholdingCard({ bill }: { bill: Bill }) {
+  const frame = useFrame();
+  const { money } = useBookMoney();
+  const codes = useQuery(codesQuery);
+  const allocations = [{ billId: bill.id, amount: bill.outstanding }];
+  const preview = useQuery({
+    queryKey: ["db", "previewBillWithholding", allocations],
+    queryFn: async () => (await db.previewBillWithholding(allocations)) as WithholdingPreview,
+    enabled: frame.offers("previewBillWithholding"),
+    meta: { inlineError: true },
+  });
+  if (!preview.data || !codes.data) return null;
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>Withholding tax</CardTitle>
+      </CardHeader>
+      <CardContent>
+        <WithholdingPreviewList preview={preview.data} codes={codes.data} money={money} />
+      </CardContent>
+    </Card>
+  );
 }
 
 export function NewBillScreen() {
@@ -147,7 +172,7 @@ function PaymentRow({ payment, billId }: { payment: SupplierPayment; billId: str
   );
 }
 
-function BillDetails({ bill }: { bill: Bill }) {
+function BillDetails({ bill, withheld }: { bill: Bill; withheld: boolean }) {
   const frame = useFrame();
   const { money, locale } = useBookMoney();
   const names = useSupplierNames();
@@ -258,6 +283,7 @@ function BillDetails({ bill }: { bill: Bill }) {
           </dl>
         </CardContent>
       </Card>
+      {withheld && payable(bill) && <WithholdingCard bill={bill} />}
       <Card>
         <CardHeader>
           <CardTitle>Payments</CardTitle>

@@ -1,8 +1,10 @@
-// The purchase lines of a bill or an order: account, description, quantity, price and
-// tax per line, with the VAT override and its note, added and removed freely. Blank lines
+// The purchase lines of a bill or an order: account or stock item, description, quantity,
+// price and tax per line, with the VAT override and its note, added and removed freely. Blank lines
 // are left out of what is saved.
-import { useQuery } from "@tanstack/react-query";
+import { queryOptions, useQuery } from "@tanstack/react-query";
 import { accountsQuery } from "@/books/book-reads";
+import { db } from "@/engine/client";
+import { useFrame } from "@/page/frame-context";
 import { friendlyName } from "@/books";
 import { AmountInput } from "@/bill-withholding";
 import { Button, ComboboxPicker, Field, FieldLabel, Input, Select, Switch, type MoneyFormatter } from "@/kit";
@@ -11,14 +13,42 @@ import { blankLine, TAX_CHOICES, type LineDraft } from "./bill-rules";
 // The kinds of account a purchase line may go to; the engine still judges each one.
 const LINE_TYPES: Record<string, string> = { expense: "Costs", asset: "Assets" };
 
+interface PurchaseItem {
+  id: string;
+  name: string;
+  sku: string | null;
+  cost: number;
+  unit: string;
+}
+
+const purchaseItemsQuery = queryOptions({
+  queryKey: ["db", "stockItems", "purchases"],
+  queryFn: async () => ((await db.stockItems({})) ?? []) as PurchaseItem[],
+});
+
+// A stock item shares the account picker; its value says which it is.
+const ITEM_PREFIX = "item:";
+
 export function usePurchaseAccounts() {
+  const frame = useFrame();
   const chart = useQuery(accountsQuery);
-  return Object.entries(LINE_TYPES).map(([type, label]) => ({
+  const items = useQuery({ ...purchaseItemsQuery, enabled: frame.offers("stockItems") });
+  const accounts = Object.entries(LINE_TYPES).map(([type, label]) => ({
     label,
     options: (chart.data ?? [])
       .filter((account) => account.type === type && !account.archived)
       .map((account) => ({ value: account.id, label: friendlyName(account.name), description: account.code, keywords: [account.code] })),
   }));
+  const stock = (items.data ?? []).map((item) => ({ value: ITEM_PREFIX + item.id, label: item.name, description: item.sku ?? undefined, keywords: item.sku ? [item.sku] : undefined }));
+  return { groups: stock.length ? [...accounts, { label: "Stock items", options: stock }] : accounts, items: items.data ?? [] };
+}
+
+/** The line after choosing an account or an item: an item names the line and prices it at its cost unless typed. */
+function chosen(line: LineDraft, value: string | null, items: readonly PurchaseItem[]): Partial<LineDraft> {
+  if (!value?.startsWith(ITEM_PREFIX)) return { accountId: value, itemId: null };
+  const item = items.find((each) => ITEM_PREFIX + each.id === value);
+  if (!item) return {};
+  return { accountId: null, itemId: item.id, description: line.description.trim() ? line.description : item.name, unitPrice: line.unitPrice ?? item.cost };
 }
 
 export interface LineEditorProps {
@@ -31,7 +61,7 @@ export interface LineEditorProps {
 }
 
 export function LineEditor({ lines, onChange, money, newKey, withOverride = true }: LineEditorProps) {
-  const accounts = usePurchaseAccounts();
+  const { groups, items } = usePurchaseAccounts();
   const update = (key: string, change: Partial<LineDraft>) => onChange(lines.map((line) => (line.key === key ? { ...line, ...change } : line)));
   return (
     <section aria-label="Lines" className="flex flex-col gap-3" data-slot="purchase-lines">
@@ -42,14 +72,14 @@ export function LineEditor({ lines, onChange, money, newKey, withOverride = true
           return (
             <li key={line.key} aria-label={name} className="grid gap-3 rounded-lg border p-3 sm:grid-cols-[minmax(10rem,2fr)_minmax(10rem,2fr)_6rem_9rem_9rem_auto]">
               <Field>
-                <FieldLabel id={`${id}-account-label`}>Account</FieldLabel>
+                <FieldLabel id={`${id}-account-label`}>Account or item</FieldLabel>
                 <ComboboxPicker
                   aria-labelledby={`${id}-account-label`}
-                  options={accounts}
-                  value={line.accountId}
-                  onValueChange={(accountId) => update(line.key, { accountId })}
-                  placeholder="Choose an account"
-                  title="Account"
+                  options={groups}
+                  value={line.itemId ? ITEM_PREFIX + line.itemId : line.accountId}
+                  onValueChange={(value) => update(line.key, chosen(line, value, items))}
+                  placeholder="Choose an account or item"
+                  title="Account or item"
                 />
               </Field>
               <Field>

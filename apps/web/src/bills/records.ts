@@ -83,23 +83,9 @@ export interface Contact {
   taxId?: string | null;
 }
 
-export interface WithholdingDeduction {
-  billId: string;
-  code: string;
-  kind: string;
-  taxable: number;
-  rateBps: number;
-  amount: number;
-  note: string | null;
-}
+import type { WithholdingDeduction, WithholdingPreview } from "@/bill-withholding";
 
-export interface WithholdingPreview {
-  gross: number;
-  cash: number;
-  withheld: number;
-  deductions: WithholdingDeduction[];
-  warnings: string[];
-}
+export type { WithholdingDeduction, WithholdingPreview };
 
 export interface PurchaseWarning {
   code: string;

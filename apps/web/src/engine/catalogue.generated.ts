@@ -793,6 +793,7 @@ const POLICY_ROWS = {
   "withholdingSettings": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "billWithholding": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "previewBillWithholding": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
+  "previewDraftBillWithholding": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "withholdingCertificates": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "withholdingReport": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "withholdingItaxCsv": { kind: "Read", module: "withholding", permission: "tax.view", served: true },

@@ -42,8 +42,8 @@ TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
     std::string_view first;
     std::string_view last;
   };
-  for (const Case& c : {Case{purchases_assets_payments_method_order(), 117,
-                             "exportSupplierPaymentDetailsCsv", "payBillFromLine"},
+  for (const Case& c : {Case{purchases_assets_payments_method_order(), 118,
+                             "exportSupplierPaymentDetailsCsv", "previewDraftBillWithholding"},
                         Case{books_tax_sales_payroll_method_order(), 110, "etimsStationStatus",
                              "payrollRunPayslips"},
                         Case{till_method_order(), 27, "stockBatches", "posSettleReturn"}}) {

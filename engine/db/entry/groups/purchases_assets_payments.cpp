@@ -1,5 +1,5 @@
 // Group 2: purchases, assets and payments, with company settings, period close,
-// money history and search. Its 117 names in the order the group compares them;
+// money history and search. Its 118 names in the order the group compares them;
 // methods whose domains have not landed are listed without a body and answered
 // "not mine" until then.
 #include <array>
@@ -129,6 +129,7 @@ constexpr std::string_view kPurchasesAssetsPaymentsMethods[] = {
     "supplierBalances",
     "suggestBillMatches",
     "payBillFromLine",
+    "previewDraftBillWithholding",
 };
 
 constexpr std::array kPurchasesAssetsPaymentsOrder{MethodNames{kPurchasesAssetsPaymentsMethods}};

@@ -186,5 +186,57 @@ TEST_F(BillStockTest, AGoodsReceiptBringsTrackedGoodsInAgainstAccount2095) {
   EXPECT_EQ(stock_books(), "2080 2080");
 }
 
+// Stock in on the supplier's credit is a bill, so it can be paid like one: the
+// cost is net or gross as the input says, and the VAT goes to input VAT.
+TEST_F(BillStockTest, StockBoughtOnCreditIsAnOpenBillOfOneStockLine) {
+  struct Case {
+    const char* name;
+    double quantity;
+    std::int64_t unit_cost;
+    Json vat;  // what the movement says of VAT
+    std::string bill;
+    std::string standing;
+  };
+  const Json standard = {{"class", "standard"}, {"rateBps", 1'600}};
+  const std::vector<Case> cases = {
+      {"cost before VAT, reported to eTIMS",
+       100,
+       650,
+       {{"vat", standard}, {"costIncludesVat", false}, {"etims", true}},
+       "open 75400 10400",
+       "100.000 650"},
+      {"cost with VAT",
+       1,
+       1'160,
+       {{"vat", standard}, {"costIncludesVat", true}},
+       "open 1160 160",
+       "1.000 1000"},
+      {"no VAT", 2, 500, Json::object(), "open 1000 0", "2.000 500"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string item = stock_item(std::string("Tins ") + each.name);
+    Json move = {{"itemId", item},
+                 {"date", "2024-02-01"},
+                 {"kind", "purchase"},
+                 {"quantity", each.quantity},
+                 {"unitCost", each.unit_cost},
+                 {"contactId", supplier()}};
+    move.update(each.vat);
+    answered("recordStockMove", {move});
+    EXPECT_EQ(rows_text("SELECT b.status AS a,b.total AS b,(SELECT COALESCE(SUM(l.amount),0) "
+                        "FROM entry_lines l JOIN accounts a ON a.id=l.account_id WHERE "
+                        "l.entry_id=b.entry_id AND a.code='1300') AS c FROM bills b WHERE "
+                        "b.input_json LIKE ?",
+                        {"%" + item + "%"}),
+              each.bill);
+    EXPECT_EQ(standing(item), each.standing);
+    EXPECT_EQ(rows_text("SELECT COUNT(*) AS a,COALESCE(m.etims_state,'-') AS b FROM stock_moves "
+                        "m JOIN bills b ON b.entry_id=m.entry_id WHERE m.item_id=?",
+                        {item}),
+              each.vat.contains("etims") ? "1 pending" : "1 -");
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -63,6 +63,23 @@ core::Status check_election_claims(std::span<const BillWithholdingElection> elec
   return {};
 }
 
+core::Result<std::vector<WithholdingLine>> withholding_lines(
+    std::span<const PurchaseLineInput> lines) {
+  std::vector<WithholdingLine> out;
+  out.reserve(lines.size());
+  for (const PurchaseLineInput& line : lines) {
+    const CheckedPurchaseLine checked = TAVORO_TRY(check_purchase_line(line));
+    const bool vat_base = checked.tax_class == core::TaxClass::Standard ||
+                          checked.tax_class == core::TaxClass::Reduced;
+    out.push_back({checked.net, vat_base});
+  }
+  return out;
+}
+
+core::Result<CertifiedWithholding> no_certified_withholding(std::string_view, std::string_view) {
+  return CertifiedWithholding{};
+}
+
 core::Result<WithholdingBillFacts> withholding_facts(BooksContext& books,
                                                      std::string_view bill_id) {
   const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
@@ -73,13 +90,7 @@ core::Result<WithholdingBillFacts> withholding_facts(BooksContext& books,
   facts.elections = TAVORO_TRY(stored_elections(books, bill.id));
   // Most bills carry no elections: their lines are not priced again for nothing.
   if (facts.elections.empty()) return facts;
-  facts.lines.reserve(bill.input.lines.size());
-  for (const PurchaseLineInput& line : bill.input.lines) {
-    const CheckedPurchaseLine checked = TAVORO_TRY(check_purchase_line(line));
-    const bool vat_base = checked.tax_class == core::TaxClass::Standard ||
-                          checked.tax_class == core::TaxClass::Reduced;
-    facts.lines.push_back({checked.net, vat_base});
-  }
+  facts.lines = TAVORO_TRY(withholding_lines(bill.input.lines));
   return facts;
 }
 
@@ -158,6 +169,23 @@ core::Result<WithholdingPreview> compute_bill_withholding(
           },
   };
   return preview_withholding(settings, settlements, sources);
+}
+
+core::Result<WithholdingPreview> preview_draft_bill_withholding(BooksContext& books,
+                                                                DraftBillWithholding draft) {
+  const PurchaseLinesTotals totals = TAVORO_TRY(check_purchase_lines(draft.lines));
+  WithholdingBillFacts facts;
+  facts.total = TAVORO_TRY(core::add_amounts(totals.subtotal, totals.tax));
+  facts.outstanding = facts.total;
+  facts.elections = std::move(draft.elections);
+  facts.lines = TAVORO_TRY(withholding_lines(draft.lines));
+  const WithholdingSettings settings = TAVORO_TRY(load_withholding_settings(books));
+  const WithholdingSources sources{
+      .bill = [&facts](std::string_view) -> core::Result<WithholdingBillFacts> { return facts; },
+      .certified = no_certified_withholding,
+  };
+  const BillAllocation whole{"", facts.total};
+  return preview_withholding(settings, std::span(&whole, 1), sources);
 }
 
 }  // namespace tavoro::db

@@ -24,6 +24,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/purchases/bill_payments.hpp"
+#include "db/purchases/bills/bill_record.hpp"
 #include "pack-ke/withholding_codes.hpp"
 
 namespace tavoro::db {
@@ -122,6 +123,19 @@ core::Status store_bill_withholding(BooksContext& books, const BillWithholding& 
 // A settlement is a BillAllocation: the gross amount applied to one bill.
 core::Result<WithholdingPreview> compute_bill_withholding(
     BooksContext& books, std::span<const BillAllocation> settlements);
+// A bill still being typed, as its form holds it: blank lines left out, the
+// elections naming lines by their position among the rest.
+struct DraftBillWithholding {
+  std::vector<PurchaseLineInput> lines;
+  std::vector<BillWithholdingElection> elections;
+
+  bool operator==(const DraftBillWithholding&) const = default;
+};
+
+// The same working for a bill still being typed, paid whole at once: the
+// lines as the bill form holds them and the elections by line position.
+core::Result<WithholdingPreview> preview_draft_bill_withholding(BooksContext& books,
+                                                                DraftBillWithholding draft);
 
 // ---- JSON -------------------------------------------------------------------------
 

@@ -193,6 +193,39 @@ TEST_F(BillWithholdingTest, PreviewWithholdsTheShareOfWhatASettlementPays) {
   }
 }
 
+// The bill form's preview is the payment's own working over the lines as typed:
+// the cash is the bill with its VAT less what is withheld, never the net less it.
+TEST_F(BillWithholdingTest, ADraftBeingTypedPreviewsAsTheWholeBillWouldBePaid) {
+  ASSERT_TRUE(call("saveWithholdingSettings",
+                   R"([{"vatAgent":true,"incomeCodes":["professional_resident"]}])"));
+  const Json lines = Json::array(
+      {classed_line(100'000, "standard", 1'600), classed_line(50'000, "zero_rated", 0)});
+  const Json elections = Json::array({election("professional_resident", 0), election("vat")});
+  const std::string bill = draft_id();
+  ASSERT_TRUE(set(bill, elections));
+  const auto paid = call_with("previewBillWithholding",
+                              {Json::array({Json{{"billId", bill}, {"amount", 166'000}}})});
+  ASSERT_TRUE(paid) << paid.error().message;
+  const auto typed =
+      call_with("previewDraftBillWithholding", {Json{{"lines", lines}, {"elections", elections}}});
+  ASSERT_TRUE(typed) << typed.error().message;
+  EXPECT_EQ((*typed)["gross"], 166'000);
+  EXPECT_EQ((*typed)["withheld"], 5'000 + 2'000);
+  EXPECT_EQ((*typed)["cash"], 159'000);
+  Json same = *paid;
+  for (Json& deduction : same["deductions"]) deduction["billId"] = "";
+  EXPECT_EQ(*typed, same);
+
+  const auto unknown =
+      call_with("previewDraftBillWithholding",
+                {Json{{"lines", lines}, {"elections", Json::array({election("nope")})}}});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message, "Unknown withholding code");
+  const auto stray = call_with("previewDraftBillWithholding", {Json{{"lines", lines}}});
+  ASSERT_FALSE(stray);
+  EXPECT_EQ(stray.error().code, "INVALID_INPUT");
+}
+
 TEST_F(BillWithholdingTest, CertificatesOfLiveSettlementsAreTakenOffWhatIsStillDue) {
   ASSERT_TRUE(call("saveWithholdingSettings", R"([{"vatAgent":true,"incomeCodes":[]}])"));
   const Json draft_bill = created(bill_input(contact("Consult Ltd"), Json::array({line(100'000)})));

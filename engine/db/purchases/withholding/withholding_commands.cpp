@@ -66,6 +66,16 @@ core::Result<core::Json> preview_bill_withholding_command(BooksContext& books, s
   return serialize_withholding_preview(preview);
 }
 
+core::Result<core::Json> preview_draft_bill_withholding_command(BooksContext& books,
+                                                                std::string_view,
+                                                                std::span<const core::Json> args) {
+  DraftBillWithholding draft =
+      TAVORO_TRY(read_draft_bill_withholding_argument(argument_at(args, 0)));
+  const WithholdingPreview preview =
+      TAVORO_TRY(preview_draft_bill_withholding(books, std::move(draft)));
+  return serialize_withholding_preview(preview);
+}
+
 }  // namespace
 
 BindingTable withholding_bindings() {
@@ -76,6 +86,7 @@ BindingTable withholding_bindings() {
       {"billWithholding", bill_withholding_command},
       {"setBillWithholding", set_bill_withholding_command},
       {"previewBillWithholding", preview_bill_withholding_command},
+      {"previewDraftBillWithholding", preview_draft_bill_withholding_command},
   };
   return kBindings;
 }

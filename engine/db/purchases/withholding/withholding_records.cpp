@@ -34,6 +34,16 @@ constexpr auto record_fields(core::RecordTag<BillWithholding>) {
           "elections"));
 }
 
+constexpr auto as_draft_line = read_purchase_line;
+
+constexpr auto record_fields(core::RecordTag<DraftBillWithholding>) {
+  using R = DraftBillWithholding;
+  return core::fields(
+      core::member<&R::lines, core::as_list<as_draft_line>>("lines"),
+      core::member<&R::elections, core::as_list<core::as_record<BillWithholdingElection>>>(
+          "elections"));
+}
+
 constexpr auto record_fields(core::RecordTag<CustomerWithholdingInput>) {
   using R = CustomerWithholdingInput;
   return core::list_fields(
@@ -133,6 +143,11 @@ core::Result<BillWithholding> read_bill_withholding_argument(const core::Json& a
 core::Result<std::vector<BillAllocation>> read_bill_allocations_argument(
     const core::Json& argument) {
   return core::read_checked_value<core::as_list<core::as_record<BillAllocation>>>(argument);
+}
+
+core::Result<DraftBillWithholding> read_draft_bill_withholding_argument(
+    const core::Json& argument) {
+  return core::read_checked_record<DraftBillWithholding>(argument);
 }
 
 core::Result<CustomerWithholdingInput> read_customer_withholding_input(const core::Json& argument) {

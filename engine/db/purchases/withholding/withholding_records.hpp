@@ -16,6 +16,7 @@ core::Result<WithholdingSettings> read_withholding_settings_argument(const core:
 core::Result<BillWithholding> read_bill_withholding_argument(const core::Json& argument);
 core::Result<std::vector<BillAllocation>> read_bill_allocations_argument(
     const core::Json& argument);
+core::Result<DraftBillWithholding> read_draft_bill_withholding_argument(const core::Json& argument);
 
 // The JSON array of a bill_withholding row; anything else is STORAGE_ERROR.
 core::Result<std::vector<BillWithholdingElection>> read_stored_elections(std::string_view text);

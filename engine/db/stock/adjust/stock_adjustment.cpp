@@ -289,6 +289,15 @@ core::Result<std::optional<Adjustment>> check_adjustment(BooksContext& books,
   return adjustment;
 }
 
+core::Result<std::string> first_move_of_entry(BooksContext& books, const std::string& entry_id) {
+  const SqlValue id = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT id FROM stock_moves WHERE entry_id=? ORDER BY seq LIMIT 1", {entry_id}));
+  const auto* text = std::get_if<std::string>(&id);
+  if (!text) return std::unexpected(core::storage_error());
+  return *text;
+}
+
 // Goods bought or returned with VAT post as a purchase of one stock line: the
 // gross splits into the net, which prices the goods, and the VAT.
 core::Result<std::string> post_stock_with_vat(BooksContext& books, const Adjustment& adjustment,
@@ -321,15 +330,42 @@ core::Result<std::string> post_stock_with_vat(BooksContext& books, const Adjustm
   line.rate_bps = checked.rate_bps;
   line.tax_class = checked.tax_class;
   const std::string entry_id = TAVORO_TRY(g_supplier_side->post_stock_purchase(books, line));
-  const SqlValue id = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT id FROM stock_moves WHERE entry_id=? ORDER BY seq LIMIT 1", {entry_id}));
-  const auto* text = std::get_if<std::string>(&id);
-  if (!text) return std::unexpected(core::storage_error());
+  const std::string id = TAVORO_TRY(first_move_of_entry(books, entry_id));
   if (adjustment.own_vat) {
     TAVORO_TRY(record_vat_override(books, entry_id, gross, vat, rate, checked.vat));
   }
-  return *text;
+  return id;
+}
+
+// Goods bought on a supplier's credit become a bill, so the debt is paid in a
+// payment run like every other and the supplier's invoice has a home. The
+// bill's note is the movement's, which names the supplier in the stock history.
+core::Result<std::string> post_stock_bill(BooksContext& books, const StockMoveInput& input,
+                                          const Adjustment& adjustment,
+                                          const StockSupplier& supplier, const NewStockMove& move) {
+  StockBillLine line;
+  line.contact_id = supplier.id;
+  line.date = input.date;
+  line.note = move.note;
+  line.location_id = adjustment.location;
+  line.item_id = adjustment.item.id;
+  line.description = adjustment.item.name;
+  line.quantity = adjustment.quantity;
+  line.unit_cost = adjustment.unit_cost;
+  if (adjustment.own_vat) line.vat = adjustment.vat;
+  line.cost_includes_vat = adjustment.cost_includes_vat;
+  line.batch_no = trim_optional_text(input.batch_no);
+  if (line.batch_no) line.expiry_date = input.expiry_date;
+  const std::string entry_id = TAVORO_TRY(g_supplier_side->post_stock_bill(books, line));
+  // A bill reports its goods to eTIMS only with a supplier's eTIMS purchase; goods
+  // brought in by hand are reported as the movement asked.
+  if (move.etims) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE stock_moves SET etims_state='pending' WHERE entry_id=? AND "
+                           "etims_state IS NULL",
+                           {entry_id}));
+  }
+  return first_move_of_entry(books, entry_id);
 }
 
 core::Result<std::string> post_stock_adjustment(BooksContext& books, const StockMoveInput& input,
@@ -365,7 +401,10 @@ core::Result<std::string> post_stock_adjustment(BooksContext& books, const Stock
   move.etims = input.etims.value_or(false);
   move.kind = adjustment.kind;
   std::string id;
-  if (adjustment.vat) {
+  // Goods that cost nothing leave nothing owed, so no bill.
+  if (owed && supplier && adjustment.kind == StockMoveKind::Purchase && adjustment.unit_cost > 0) {
+    id = TAVORO_TRY(post_stock_bill(books, input, adjustment, *supplier, move));
+  } else if (adjustment.vat) {
     id = TAVORO_TRY(post_stock_with_vat(books, adjustment, move, counter));
   } else {
     id = TAVORO_TRY(record_stock_move(books, adjustment.item, move, counter));

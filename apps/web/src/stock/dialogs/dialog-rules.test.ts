@@ -136,7 +136,13 @@ describe("the StockMoveInput of each mode", () => {
       "a purchase owed to a new supplier, VAT in the cost, into a batch",
       { supplierId: NEW_SUPPLIER, supplierName: " Juma Wholesale ", paidFrom: SUPPLIER_OWED, costIncludesVat: true, batchNo: " B-7 ", expiryDate: "2027-01-31", locationId: "shop" },
       { ...batched, etims: true },
-      { itemId: "flour", kind: "purchase", date: "2026-03-02", quantity: 10, unitCost: 25_000, supplier: "Juma Wholesale", confirmOversell: false, etims: true, locationId: "shop", vat: { class: "standard", rateBps: 1600 }, batchNo: "B-7", expiryDate: "2027-01-31" },
+      { itemId: "flour", kind: "purchase", date: "2026-03-02", quantity: 10, unitCost: 25_000, supplier: "Juma Wholesale", confirmOversell: false, etims: true, locationId: "shop", vat: { class: "standard", rateBps: 1600 }, costIncludesVat: true, batchNo: "B-7", expiryDate: "2027-01-31" },
+    ],
+    [
+      "a purchase whose cost is before VAT still claims the input VAT",
+      { supplierId: "c-1", paidFrom: SUPPLIER_OWED, costIncludesVat: false },
+      plain,
+      { itemId: "flour", kind: "purchase", date: "2026-03-02", quantity: 10, unitCost: 25_000, contactId: "c-1", confirmOversell: false, etims: false, vat: { class: "standard", rateBps: 1600 }, costIncludesVat: false },
     ],
     [
       "a purchase paid in cash from a known supplier, no VAT in a book that is not registered",

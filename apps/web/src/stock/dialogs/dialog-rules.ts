@@ -209,8 +209,12 @@ export function moveInput(form: MoveForm, context: MoveContext): Record<string, 
   if (form.note.trim()) input.note = form.note.trim();
   input.etims = context.etims;
   if (form.locationId && kind !== "revalue") input.locationId = form.locationId;
-  // VAT is named only when it is in the cost; otherwise the purchase carries none.
-  if (kind === "purchase" && form.costIncludesVat && context.vat.registered) input.vat = { class: "standard", rateBps: context.vat.standardBps };
+  // A registered book claims the input VAT of every purchase; the switch only says
+  // whether the typed cost already holds it, so the stock is valued at the net either way.
+  if (kind === "purchase" && context.vat.registered) {
+    input.vat = { class: "standard", rateBps: context.vat.standardBps };
+    input.costIncludesVat = form.costIncludesVat;
+  }
   if (context.trackBatches && kind !== "count" && kind !== "revalue") {
     if (BATCH_IN_KINDS.has(kind)) {
       const batchNo = form.batchNo.trim();

@@ -154,16 +154,20 @@ export function MoveDialog(props: MoveDialogProps) {
   const batches = useQuery({ ...itemBatchesQuery(item.id), enabled: batchesAsked });
   const batchList = batchesAsked && batches.data ? batchesOf(batches.data, item.id).batches : [];
 
-  // The VAT inside a purchase's total, at the standard rate.
+  // The purchase's VAT at the standard rate: inside the typed total, or added to it.
+  const vatShown = kind === "purchase" && vat.registered;
   const vatLine = (() => {
-    if (kind !== "purchase" || !vat.registered || !form.costIncludesVat) return null;
+    if (!vatShown) return null;
     const quantity = readQuantity(form.quantity);
     const cost = readMoney(form.unitCost);
     if (quantity == null || cost == null) return null;
     const total = Math.round(quantity * cost);
     if (total <= 0) return null;
-    return DIALOG_WORDS.vatLine(money(core.inclusiveTax(total, vat.standardBps)), rateLabel(vat.standardBps));
+    const rate = rateLabel(vat.standardBps);
+    if (form.costIncludesVat) return DIALOG_WORDS.vatLine(money(core.inclusiveTax(total, vat.standardBps)), rate);
+    return DIALOG_WORDS.vatAdded(money(core.applyRate(total, vat.standardBps)), rate);
   })();
+  const costLabel = kind === "revalue" ? DIALOG_WORDS.newCost : !vatShown ? DIALOG_WORDS.unitCost : form.costIncludesVat ? DIALOG_WORDS.unitCostWithVat : DIALOG_WORDS.unitCostBeforeVat;
 
   const save = async () => {
     const found = checkMove(form, context);
@@ -239,7 +243,7 @@ export function MoveDialog(props: MoveDialogProps) {
         />
       )}
       {COST_KINDS.has(kind) && (
-        <TextRow label={kind === "revalue" ? DIALOG_WORDS.newCost : DIALOG_WORDS.unitCost} inputMode="decimal" value={form.unitCost} onChange={set("unitCost")} error={errors.unitCost} />
+        <TextRow label={costLabel} inputMode="decimal" value={form.unitCost} onChange={set("unitCost")} error={errors.unitCost} />
       )}
       {SUPPLIER_KINDS.has(kind) && (
         <>
