@@ -258,7 +258,7 @@ test("review: category rules added, applied, deleted and restored; a pick kept a
   assert.deepEqual(page.problems, []);
 });
 
-test("review in a VAT-registered book: an M-PESA sale posted with the VAT recording money offers, and the VAT screen finds no sale without VAT", async () => {
+test("review in a VAT-registered book: an M-PESA sale posted with the VAT recording money offers, a rule that carries VAT, and the VAT screen finds no sale without VAT", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/money/review");
   await page.setViewportSize({ width: 1280, height: 1000 });
   await call("setBusinessProfile", [{ vatRegistered: true, taxId: "P051234567X" }]);
@@ -271,11 +271,36 @@ test("review in a VAT-registered book: an M-PESA sale posted with the VAT record
       lines: [
         { date: "2026-03-06", description: "Merchant Payment", amount: 370_000, counterparty: "PETER OTIENO", source: "ke.mpesa-business" },
         { date: "2026-03-07", description: "Matatu fare town", amount: -15_000, source: "ke.mpesa-business" },
+        { date: "2026-03-08", description: "Merchant Payment", amount: 100_000, counterparty: "SHULE YETU SCHOOL", source: "ke.mpesa-business" },
       ],
     },
   ]);
   await page.reload();
-  await count(page).filter({ hasText: "2 lines" }).waitFor({ timeout: 20_000 });
+  await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
+
+  // A rule carries the VAT of what it matches: the school's exempt fees.
+  await page.getByRole("button", { name: "Rules", exact: true }).click();
+  const sheet = page.getByRole("dialog", { name: "Category rules" });
+  await sheet.getByRole("button", { name: "Add a rule" }).click();
+  const form = sheet.getByRole("form", { name: "New rule" });
+  await form.getByLabel("Text has any of").fill("shule yetu");
+  const picker = form.getByRole("combobox", { name: "Suggest the category" });
+  await picker.click();
+  await picker.fill("sales");
+  await page.getByRole("option", { name: /^Sales/ }).first().click();
+  await form.getByRole("combobox", { name: "VAT included" }).click();
+  await page.getByRole("option", { name: "VAT Exempt" }).click();
+  await form.getByLabel("Name").fill("School fees");
+  await form.getByRole("button", { name: "Add rule" }).click();
+  await sheet.locator('[data-slot="rule"]').filter({ hasText: "School fees" }).getByText(/VAT Exempt/).waitFor({ timeout: 10_000 });
+  assert.equal((await call("listRules")).find((rule) => rule.label === "School fees").taxClass, "exempt");
+  await shot(page, "rule-vat");
+  await sheet.getByRole("button", { name: "Apply to waiting lines" }).click();
+  await sheet.getByText("1 waiting line got a new suggestion.").waitFor({ timeout: 10_000 });
+  await sheet.getByRole("button", { name: "Close" }).click();
+  const school = row(page, "SHULE YETU");
+  await school.getByText("Suggested by a rule").waitFor({ timeout: 10_000 });
+  await school.getByRole("combobox", { name: /^VAT for / }).filter({ hasText: "VAT Exempt" }).waitFor();
 
   // A sale to Sales starts at standard VAT as the record form does; a fare to an expense, with no eTIMS invoice, starts at none.
   const sale = row(page, "PETER OTIENO");
@@ -293,12 +318,17 @@ test("review in a VAT-registered book: an M-PESA sale posted with the VAT record
   await fare.getByRole("combobox", { name: /^VAT for / }).filter({ hasText: "No VAT" }).waitFor();
   await shot(page, "vat-choice");
   await sale.getByRole("button", { name: /^Post / }).click();
+  await count(page).filter({ hasText: "2 lines" }).waitFor({ timeout: 10_000 });
+  await school.getByRole("button", { name: /^Post / }).click();
   await count(page).filter({ hasText: "1 line" }).waitFor({ timeout: 10_000 });
 
   const vat = await call("entryVat", [{ from: "2026-03-01", to: "2026-03-31" }]);
   assert.deepEqual(
     vat.map((row) => [row.kind, row.taxClass, row.net, row.vat]),
-    [["sale", "standard", 318_966, 51_034]],
+    [
+      ["sale", "standard", 318_966, 51_034],
+      ["sale", "exempt", 100_000, 0],
+    ],
   );
   assert.equal(await call("salesWithoutVat", [{ from: "2026-03-01", to: "2026-03-31" }]), 0);
 

@@ -90,6 +90,9 @@ describe("statement lines", () => {
       ["sale chosen without VAT", registered, line("a", { amount: 370_000 }), sales, "none", "none"],
       ["refund out of sales", registered, line("a", { amount: -5_000 }), sales, undefined, "none"],
       ["fuel without an eTIMS invoice", registered, line("a", { amount: -15_000 }), fuel, undefined, "none"],
+      ["a rule's class the book keeps no choice for", registered, line("a", { amount: 370_000, suggestedAccountId: "sales", suggestionSource: "rule", suggestedTaxClass: "non_vat" }), sales, undefined, "none"],
+      ["a rule's zero rate", registered, line("a", { amount: 370_000, suggestedAccountId: "sales", suggestionSource: "rule", suggestedTaxClass: "zero_rated" }), sales, undefined, "zero_rated"],
+      ["a rule's VAT, once the user picked another category", registered, line("a", { amount: -15_000, suggestedAccountId: "sales", suggestionSource: "rule", suggestedTaxClass: "zero_rated" }), fuel, undefined, "none"],
       ["a book not registered", { registered: false, classes: [] }, line("a", { amount: 370_000 }), sales, "standard", "none"],
     ];
     for (const [name, settings, statementLine, category, chosen, expected] of cases) {

@@ -19,6 +19,8 @@ export interface StatementLine {
   source: string | null;
   status: LineStatus;
   suggestedAccountId: string | null;
+  /** The VAT of the rule that suggested the category, while the suggestion is the rule's. */
+  suggestedTaxClass?: string | null;
   suggestionSource: "rule" | "ai" | "user" | null;
   entryId: string | null;
 }
@@ -115,7 +117,20 @@ export type LineVatChoice = TaxClass | "none";
 export function lineVatChoice(settings: VatSettings, line: StatementLine, category: Account | undefined, chosen: LineVatChoice | undefined): LineVatChoice {
   if (!settings.registered) return "none";
   if (chosen) return chosen;
+  if (line.suggestionSource === "rule" && line.suggestedTaxClass && category && category.id === line.suggestedAccountId) {
+    return vatChoiceOf(settings, line.suggestedTaxClass);
+  }
   return defaultVatOn({ registered: true, category, direction: lineDirection(line), hasEvidence: false }) ? "standard" : "none";
+}
+
+/** A stored tax class as a choice the book offers; a class it has no rate for carries no VAT. */
+export function vatChoiceOf(settings: VatSettings, taxClass: string): LineVatChoice {
+  return settings.classes.find((option) => option.value === taxClass)?.value ?? "none";
+}
+
+/** The VAT choices of a line or a rule: none, then the book's classes. */
+export function vatChoiceItems(settings: VatSettings): { value: LineVatChoice; label: string }[] {
+  return [{ value: "none", label: "No VAT" }, ...settings.classes.map((option) => ({ value: option.value, label: `VAT ${option.label}` }))];
 }
 
 export function lineVat(settings: VatSettings, choice: LineVatChoice): SentVat | null {

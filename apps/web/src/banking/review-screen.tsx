@@ -36,6 +36,7 @@ import {
   lineTitle,
   lineVat,
   lineVatChoice,
+  vatChoiceItems,
   type LineVatChoice,
   matchesByLine,
   openTransfers,
@@ -209,7 +210,7 @@ export function ReviewScreen() {
               {vat.registered && category && (
                 <Select
                   aria-label={`VAT for ${lineTitle(line)}`}
-                  items={[{ value: "none", label: "No VAT" }, ...vat.classes.map((option) => ({ value: option.value, label: `VAT ${option.label}` }))]}
+                  items={vatChoiceItems(vat)}
                   value={vatChoice(line, category)}
                   onValueChange={(next) => setVatPicks((current) => new Map(current).set(line.id, next as LineVatChoice))}
                 />
@@ -458,7 +459,7 @@ export function ReviewScreen() {
       {waiting && hidden.length > 0 && <HiddenSuggestions hidden={hidden} lines={lineById} money={money} busy={write.busy} onShow={(key) => hide(key, false)} />}
       {opened?.kind === "match" && <MatchDialog line={opened.line} matches={matches.get(opened.line.id) ?? []} money={money} byId={byId} onClose={close} canHide={canHide} />}
       {opened?.kind === "learn" && <LearnRuleDialog line={opened.line} accountId={opened.accountId} money={money} byId={byId} onClose={close} onLearned={setNote} />}
-      {route.rules && <RulesSheet accounts={accounts} byId={byId} money={money} onClose={() => setSearch({ ...route, rules: undefined })} />}
+      {route.rules && <RulesSheet accounts={accounts} byId={byId} money={money} vat={vat} onClose={() => setSearch({ ...route, rules: undefined })} />}
       {opened?.kind === "recategorise" && <RecategoriseDialog line={opened.line} accounts={accounts} money={money} byId={byId} onClose={close} />}
       {opened?.kind === "transfer" && <TransferDialog pair={opened.pair} lines={lineById} money={money} byId={byId} onClose={close} />}
       {opened?.kind === "ignore" && (
