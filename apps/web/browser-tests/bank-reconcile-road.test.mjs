@@ -205,6 +205,23 @@ test("reconcile: nothing imported, the engine asks for the balance; a few hundre
   assert.deepEqual(page.problems, []);
 });
 
+test("reconcile: signed off with the name left empty, the record names the device's owner as the signer", async () => {
+  const { page } = await open();
+  const start = page.locator('[data-slot="recon-new"]');
+  await start.getByLabel("Statement balance").fill("0.00", { timeout: 20_000 });
+  await start.getByRole("button", { name: "Save" }).click();
+  await status(page).filter({ hasText: "In progress" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Sign off", exact: true }).click();
+  const signing = page.getByRole("dialog", { name: "Sign off this bank match" });
+  await signing.getByText("Left empty, it is signed by this device's owner.").waitFor();
+  await signing.getByRole("button", { name: "Sign off", exact: true }).click();
+  await signing.waitFor({ state: "detached", timeout: 10_000 });
+  await status(page).filter({ hasText: "Signed off" }).waitFor();
+  await page.locator('[data-slot="recon-signed"]').getByText("Signed off by Owner on 5 Apr 2026").waitFor();
+  await shot(page, "signed-by-owner");
+  assert.deepEqual(page.problems, []);
+});
+
 test("reconcile: sign-off in three steps with a second reviewer, the engine's refusals shown in the forms", async () => {
   const { page, call, id } = await open((id) => `/money/reconcile?account=${id("1020")}&asAt=2026-03-31`);
   const bank = id("1020");

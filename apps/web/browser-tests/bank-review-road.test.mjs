@@ -67,11 +67,11 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   await shot(page, "waiting");
 
   // The invoice hidden as no match of the payment leaves the line, and comes back when shown again.
-  await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).click();
+  await page.getByRole("button", { name: "Match INV-0001" }).click();
   const hiding = page.getByRole("dialog", { name: "Match this line" });
   await hiding.getByRole("button", { name: "Not this one: hide INV-0001" }).click();
   await hiding.waitFor({ state: "detached", timeout: 10_000 });
-  await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).waitFor({ state: "detached", timeout: 10_000 });
+  await page.getByRole("button", { name: "Match INV-0001" }).waitFor({ state: "detached", timeout: 10_000 });
   const hidden = page.locator('[data-slot="hidden-suggestions"]');
   await hidden.getByRole("button", { name: "Hidden suggestions (1)" }).click();
   await hidden.getByText(/Invoice match: ALICE MUTHONI/).waitFor();
@@ -79,7 +79,7 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   await hidden.getByRole("button", { name: "Show again" }).click();
 
   // The customer's payment goes to the invoice.
-  await page.getByRole("button", { name: /^Match .*ALICE MUTHONI/ }).click({ timeout: 10_000 });
+  await page.getByRole("button", { name: "Match INV-0001" }).click({ timeout: 10_000 });
   const matching = page.getByRole("dialog", { name: "Match this line" });
   await matching.getByText(/INV-0001 · Alice Muthoni/).waitFor();
   await shot(page, "match-dialog");
@@ -144,7 +144,7 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   await count(page).filter({ hasText: "3 lines" }).waitFor();
   await page.getByRole("radio", { name: "To review" }).click();
   await count(page).filter({ hasText: "1 line" }).waitFor();
-  await page.getByRole("button", { name: /^Match .*Business Payment Charge/ }).click();
+  await page.getByRole("button", { name: /^Link .*Business Payment Charge/ }).click();
   const linking = page.getByRole("dialog", { name: "Match this line" });
   await linking.getByText(/already booked/).waitFor();
   await linking.getByRole("button", { name: "Match", exact: true }).click();
@@ -255,6 +255,89 @@ test("review: category rules added, applied, deleted and restored; a pick kept a
   const learned = (await rules()).find((rule) => rule.id.startsWith("user."));
   assert.deepEqual(learned.match, { descriptionIncludes: ["JANE WANJIRU"], direction: "in" });
   assert.equal(learned.target.accountId, id("4100"));
+  assert.deepEqual(page.problems, []);
+});
+
+test("review in a VAT-registered book: an M-PESA sale posted with the VAT recording money offers, a rule that carries VAT, and the VAT screen finds no sale without VAT", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await call("setBusinessProfile", [{ vatRegistered: true, taxId: "P051234567X" }]);
+  const accounts = await call("listAccounts");
+  const id = (code) => accounts.find((account) => account.code === code).id;
+  await call("importStatement", [
+    {
+      moneyAccountId: id("1010"),
+      sourceFileName: "march.csv",
+      lines: [
+        { date: "2026-03-06", description: "Merchant Payment", amount: 370_000, counterparty: "PETER OTIENO", source: "ke.mpesa-business" },
+        { date: "2026-03-07", description: "Matatu fare town", amount: -15_000, source: "ke.mpesa-business" },
+        { date: "2026-03-08", description: "Merchant Payment", amount: 100_000, counterparty: "SHULE YETU SCHOOL", source: "ke.mpesa-business" },
+      ],
+    },
+  ]);
+  await page.reload();
+  await count(page).filter({ hasText: "3 lines" }).waitFor({ timeout: 20_000 });
+
+  // A rule carries the VAT of what it matches: the school's exempt fees.
+  await page.getByRole("button", { name: "Rules", exact: true }).click();
+  const sheet = page.getByRole("dialog", { name: "Category rules" });
+  await sheet.getByRole("button", { name: "Add a rule" }).click();
+  const form = sheet.getByRole("form", { name: "New rule" });
+  await form.getByLabel("Text has any of").fill("shule yetu");
+  const picker = form.getByRole("combobox", { name: "Suggest the category" });
+  await picker.click();
+  await picker.fill("sales");
+  await page.getByRole("option", { name: /^Sales/ }).first().click();
+  await form.getByRole("combobox", { name: "VAT included" }).click();
+  await page.getByRole("option", { name: "VAT Exempt" }).click();
+  await form.getByLabel("Name").fill("School fees");
+  await form.getByRole("button", { name: "Add rule" }).click();
+  await sheet.locator('[data-slot="rule"]').filter({ hasText: "School fees" }).getByText(/VAT Exempt/).waitFor({ timeout: 10_000 });
+  assert.equal((await call("listRules")).find((rule) => rule.label === "School fees").taxClass, "exempt");
+  await shot(page, "rule-vat");
+  await sheet.getByRole("button", { name: "Apply to waiting lines" }).click();
+  await sheet.getByText("1 waiting line got a new suggestion.").waitFor({ timeout: 10_000 });
+  await sheet.getByRole("button", { name: "Close" }).click();
+  const school = row(page, "SHULE YETU");
+  await school.getByText("Suggested by a rule").waitFor({ timeout: 10_000 });
+  await school.getByRole("combobox", { name: /^VAT for / }).filter({ hasText: "VAT Exempt" }).waitFor();
+
+  // A sale to Sales starts at standard VAT as the record form does; a fare to an expense, with no eTIMS invoice, starts at none.
+  const sale = row(page, "PETER OTIENO");
+  await sale.getByRole("button", { name: /^Category for / }).click();
+  await page.getByRole("searchbox", { name: "Search categories" }).fill("sales");
+  await page.getByRole("option", { name: /^Sales/ }).first().click();
+  const saleVat = sale.getByRole("combobox", { name: /^VAT for / });
+  await saleVat.filter({ hasText: "VAT 16%" }).waitFor({ timeout: 10_000 });
+  await page.getByRole("searchbox", { name: "Search categories" }).waitFor({ state: "detached" });
+  await shot(page, "vat-sale-picked");
+  const fare = row(page, "Matatu fare");
+  await fare.getByRole("button", { name: /^Category for / }).click();
+  await page.getByRole("searchbox", { name: "Search categories" }).fill("transport");
+  await page.getByRole("option", { name: /Transport/ }).first().click();
+  await fare.getByRole("combobox", { name: /^VAT for / }).filter({ hasText: "No VAT" }).waitFor();
+  await shot(page, "vat-choice");
+  await sale.getByRole("button", { name: /^Post / }).click();
+  await count(page).filter({ hasText: "2 lines" }).waitFor({ timeout: 10_000 });
+  await school.getByRole("button", { name: /^Post / }).click();
+  await count(page).filter({ hasText: "1 line" }).waitFor({ timeout: 10_000 });
+
+  const vat = await call("entryVat", [{ from: "2026-03-01", to: "2026-03-31" }]);
+  assert.deepEqual(
+    vat.map((row) => [row.kind, row.taxClass, row.net, row.vat]),
+    [
+      ["sale", "standard", 318_966, 51_034],
+      ["sale", "exempt", 100_000, 0],
+    ],
+  );
+  assert.equal(await call("salesWithoutVat", [{ from: "2026-03-01", to: "2026-03-31" }]), 0);
+
+  await page.goto("/tax?open=ke.vat");
+  const detail = page.locator("[data-slot=tax-working-detail]");
+  await detail.getByText(/March 2026/).first().waitFor({ timeout: 20_000 });
+  await detail.getByText(/510\.34/).first().waitFor({ timeout: 10_000 });
+  assert.equal(await detail.locator("[data-slot=sales-without-vat]").count(), 0);
+  await shot(page, "vat-screen");
   assert.deepEqual(page.problems, []);
 });
 

@@ -135,6 +135,31 @@ test("money out in a VAT-registered book shows the VAT of the pack's rates", asy
   assert.deepEqual(page.problems, []);
 });
 
+test("money out of a bank account past what it holds asks first, naming the balance it would leave", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money", { viewport: { width: 1280, height: 1000 } });
+  const bank = (await call("listAccounts")).find((account) => account.role === "bank");
+  await page.getByRole("button", { name: "Money out" }).click();
+  const dialog = page.getByRole("dialog", { name: "Record money out" });
+  await dialog.getByRole("textbox", { name: "How much?" }).fill("25,500");
+  await dialog.getByRole("combobox", { name: "Paid with" }).click();
+  await page.getByRole("option", { name: /Bank/ }).first().click();
+  await dialog.getByRole("combobox", { name: "What was it for?" }).fill("rent");
+  await page.getByRole("option", { name: /^Rent/ }).first().click();
+  await dialog.getByRole("button", { name: "Save to my books" }).click();
+  const question = page.getByRole("dialog", { name: "Pay out more than this account holds?" });
+  await question.getByText(/This leaves .+ at −KSh\s?25,500 on \d{4}-\d{2}-\d{2}\./).waitFor({ timeout: 10_000 });
+  await page.screenshot({ path: path.join(SHOTS, "record-money-out-overdrawn.png") });
+  await question.getByRole("button", { name: "Go back" }).click();
+  await question.waitFor({ state: "detached" });
+  assert.equal((await call("listEntries", [{ from: "2000-01-01", to: "2099-12-31" }])).length, 0, "nothing saved while the person goes back");
+  await dialog.getByRole("button", { name: "Save to my books" }).click();
+  await question.getByRole("button", { name: "Save anyway" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  const [entry] = await call("listEntries", [{ from: "2000-01-01", to: "2099-12-31" }]);
+  assert.equal(entry.lines.find((line) => line.accountId === bank.id).amount, -2_550_000);
+  assert.deepEqual(page.problems, []);
+});
+
 test("opening balances post one balanced entry the day before the book starts", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/settings/business");
   await page.setViewportSize({ width: 1280, height: 900 });

@@ -265,7 +265,7 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByText("1 transaction imported").waitFor({ timeout: 20_000 });
   await page.goto("/money/review");
-  await page.getByRole("button", { name: /^Match .*WANJIRU TRADERS/ }).click({ timeout: 20_000 });
+  await page.getByRole("button", { name: `Match ${sale.number}` }).click({ timeout: 20_000 });
   const matching = page.getByRole("dialog", { name: "Match this line" });
   await matching.getByText(new RegExp(`${sale.number} · Wanjiru Traders`)).waitFor();
   await shot(page, "match-invoice");

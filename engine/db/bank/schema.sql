@@ -36,6 +36,8 @@ CREATE TABLE statement_lines (
   status TEXT NOT NULL DEFAULT 'new' CHECK (status IN ('new','posted','ignored')),
   suggested_account_id TEXT REFERENCES accounts(id),
   suggestion_source TEXT CHECK (suggestion_source IN ('rule','ai','user')),
+  suggested_tax_class TEXT
+    CHECK (suggested_tax_class IN ('standard','reduced','zero_rated','exempt','non_vat')),
   entry_id TEXT REFERENCES entries(id),
   imported_at TEXT NOT NULL,
   ignore_reason TEXT,

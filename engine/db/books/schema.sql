@@ -375,7 +375,8 @@ CREATE TABLE rules (
   priority INTEGER NOT NULL,
   match_json TEXT NOT NULL,
   account_id TEXT NOT NULL REFERENCES accounts(id),
-  label TEXT
+  label TEXT,
+  tax_class TEXT CHECK (tax_class IN ('standard','reduced','zero_rated','exempt','non_vat'))
 );
 
 -- Files kept in the book: receipts backing money entries, and people files.

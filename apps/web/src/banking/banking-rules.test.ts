@@ -3,7 +3,23 @@
 // match date, the next sign-off step, the chain check's sentences and "tick all"; the
 // keys of hidden suggestions, the settings' fields, match group parts and the record's steps.
 import { describe, expect, it } from "vitest";
-import { lineTitle, matchesByLine, matchKey, openTransfers, pickedPair, postPlan, readSuggestionKey, shownLines, transferKey, type StatementLine, type TransferSuggestion } from "./lines";
+import type { Account, VatSettings } from "@/books";
+import {
+  lineTitle,
+  lineVat,
+  lineVatChoice,
+  matchesByLine,
+  matchKey,
+  openTransfers,
+  pickedPair,
+  postPlan,
+  readSuggestionKey,
+  shownLines,
+  transferKey,
+  type LineVatChoice,
+  type StatementLine,
+  type TransferSuggestion,
+} from "./lines";
 import {
   allocationOf,
   chainFindings,
@@ -62,6 +78,33 @@ describe("statement lines", () => {
       { lineId: "b", accountId: "fuel" },
     ]);
     expect(missing.map((l) => l.id)).toEqual(["c"]);
+  });
+
+  it("posts a line's VAT as recording money would: a sale to sales at standard VAT unless the user chose otherwise", () => {
+    const registered: VatSettings = { registered: true, classes: [{ value: "standard", label: "16%", rateBps: 1600 }, { value: "zero_rated", label: "Zero-rated", rateBps: 0 }] };
+    const sales: Account = { id: "sales", code: "4000", name: "Sales", type: "income", role: "sales" };
+    const fuel: Account = { id: "fuel", code: "6300", name: "Transport & fuel", type: "expense" };
+    const cases: [string, VatSettings, StatementLine, Account, LineVatChoice | undefined, LineVatChoice][] = [
+      ["sale to sales", registered, line("a", { amount: 370_000 }), sales, undefined, "standard"],
+      ["sale chosen zero-rated", registered, line("a", { amount: 370_000 }), sales, "zero_rated", "zero_rated"],
+      ["sale chosen without VAT", registered, line("a", { amount: 370_000 }), sales, "none", "none"],
+      ["refund out of sales", registered, line("a", { amount: -5_000 }), sales, undefined, "none"],
+      ["fuel without an eTIMS invoice", registered, line("a", { amount: -15_000 }), fuel, undefined, "none"],
+      ["a rule's class the book keeps no choice for", registered, line("a", { amount: 370_000, suggestedAccountId: "sales", suggestionSource: "rule", suggestedTaxClass: "non_vat" }), sales, undefined, "none"],
+      ["a rule's zero rate", registered, line("a", { amount: 370_000, suggestedAccountId: "sales", suggestionSource: "rule", suggestedTaxClass: "zero_rated" }), sales, undefined, "zero_rated"],
+      ["a rule's VAT, once the user picked another category", registered, line("a", { amount: -15_000, suggestedAccountId: "sales", suggestionSource: "rule", suggestedTaxClass: "zero_rated" }), fuel, undefined, "none"],
+      ["a book not registered", { registered: false, classes: [] }, line("a", { amount: 370_000 }), sales, "standard", "none"],
+    ];
+    for (const [name, settings, statementLine, category, chosen, expected] of cases) {
+      expect(lineVatChoice(settings, statementLine, category, chosen), name).toBe(expected);
+    }
+    const { posts } = postPlan([line("a", { amount: 370_000 }), line("b", { amount: -15_000 })], new Map([["a", "sales"], ["b", "fuel"]]), (l, accountId) =>
+      lineVat(registered, lineVatChoice(registered, l, accountId === "sales" ? sales : fuel, undefined)),
+    );
+    expect(posts).toEqual([
+      { lineId: "a", accountId: "sales", vat: { class: "standard", rateBps: 1600 } },
+      { lineId: "b", accountId: "fuel" },
+    ]);
   });
 
   it("orders a line's invoices and bills by score, the engine's order among equals, and entries after them", () => {

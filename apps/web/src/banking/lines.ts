@@ -1,7 +1,7 @@
 // Statement lines as the review inbox reads them: what the engine answers for lines,
 // invoice, bill and transfer suggestions, and the few pure steps the screen takes
 // over them (which lines show, what a bulk post sends, the best match of a line).
-import type { Direction } from "@/books";
+import { defaultVatOn, sentVat, type Account, type Direction, type SentVat, type TaxClass, type VatSettings } from "@/books";
 
 export type LineStatus = "new" | "posted" | "ignored";
 
@@ -19,6 +19,8 @@ export interface StatementLine {
   source: string | null;
   status: LineStatus;
   suggestedAccountId: string | null;
+  /** The VAT of the rule that suggested the category, while the suggestion is the rule's. */
+  suggestedTaxClass?: string | null;
   suggestionSource: "rule" | "ai" | "user" | null;
   entryId: string | null;
 }
@@ -105,17 +107,55 @@ export function chosenCategory(line: StatementLine, picks: ReadonlyMap<string, s
   return picks.get(line.id) ?? line.suggestedAccountId ?? null;
 }
 
+/** A line's VAT choice: "none", or the tax class its amount includes. */
+export type LineVatChoice = TaxClass | "none";
+
+/**
+ * The VAT a line posts with: the user's choice, else what recording money starts at for
+ * the same category and direction (a sale into a sales account includes standard VAT).
+ */
+export function lineVatChoice(settings: VatSettings, line: StatementLine, category: Account | undefined, chosen: LineVatChoice | undefined): LineVatChoice {
+  if (!settings.registered) return "none";
+  if (chosen) return chosen;
+  if (line.suggestionSource === "rule" && line.suggestedTaxClass && category && category.id === line.suggestedAccountId) {
+    return vatChoiceOf(settings, line.suggestedTaxClass);
+  }
+  return defaultVatOn({ registered: true, category, direction: lineDirection(line), hasEvidence: false }) ? "standard" : "none";
+}
+
+/** A stored tax class as a choice the book offers; a class it has no rate for carries no VAT. */
+export function vatChoiceOf(settings: VatSettings, taxClass: string): LineVatChoice {
+  return settings.classes.find((option) => option.value === taxClass)?.value ?? "none";
+}
+
+/** The VAT choices of a line or a rule: none, then the book's classes. */
+export function vatChoiceItems(settings: VatSettings): { value: LineVatChoice; label: string }[] {
+  return [{ value: "none", label: "No VAT" }, ...settings.classes.map((option) => ({ value: option.value, label: `VAT ${option.label}` }))];
+}
+
+export function lineVat(settings: VatSettings, choice: LineVatChoice): SentVat | null {
+  return choice === "none" ? null : sentVat(settings, true, choice);
+}
+
 /**
  * The `postStatementLines` input for the picked lines that have a category, and the
  * lines left out because they have none yet.
  */
-export function postPlan(lines: readonly StatementLine[], picks: ReadonlyMap<string, string>) {
-  const posts: { lineId: string; accountId: string }[] = [];
+export function postPlan(
+  lines: readonly StatementLine[],
+  picks: ReadonlyMap<string, string>,
+  vatOf: (line: StatementLine, accountId: string) => SentVat | null = () => null,
+) {
+  const posts: { lineId: string; accountId: string; vat?: SentVat }[] = [];
   const missing: StatementLine[] = [];
   for (const line of lines) {
     const accountId = chosenCategory(line, picks);
-    if (accountId) posts.push({ lineId: line.id, accountId });
-    else missing.push(line);
+    if (!accountId) {
+      missing.push(line);
+      continue;
+    }
+    const vat = vatOf(line, accountId);
+    posts.push(vat ? { lineId: line.id, accountId, vat } : { lineId: line.id, accountId });
   }
   return { posts, missing };
 }

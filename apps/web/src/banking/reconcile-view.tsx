@@ -235,7 +235,7 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
           }}
         />
       )}
-      {opened === "sign" && step && <SignDialog recon={recon} step={step} onClose={close} />}
+      {opened === "sign" && step && <SignDialog recon={recon} step={step} nameNeeded={settings.data?.signOff === true} onClose={close} />}
       {opened === "return" && (
         <NoteDialog
           open
@@ -376,7 +376,7 @@ function DifferenceDialog({ recon, money, accounts, onClose }: DialogProps & { a
   );
 }
 
-function SignDialog({ recon, step, onClose }: { recon: Reconciliation; step: SignStep; onClose: () => void }) {
+function SignDialog({ recon, step, nameNeeded, onClose }: { recon: Reconciliation; step: SignStep; nameNeeded: boolean; onClose: () => void }) {
   const [name, setName] = useState("");
   const [note, setNote] = useState("");
   const write = useWrite();
@@ -386,6 +386,7 @@ function SignDialog({ recon, step, onClose }: { recon: Reconciliation; step: Sig
       <label className="flex flex-col gap-1 text-sm">
         Your name
         <Input value={name} autoComplete="name" onChange={(event) => setName(event.target.value)} />
+        {!nameNeeded && <span className="text-xs text-muted-foreground">Left empty, it is signed by this device's owner.</span>}
       </label>
       <label className="flex flex-col gap-1 text-sm">
         Note

@@ -8,6 +8,7 @@ import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
 import { useFirstPageFirst } from "@/page/first-page";
 import { db } from "@/engine/client";
+import { businessProfileQuery, companyQuery, vatSettings } from "@/books";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import {
@@ -24,6 +25,7 @@ import {
   EmptyState,
   formatDay,
   NoteDialog,
+  Select,
   selectColumn,
   ToggleGroup,
   useDataGrid,
@@ -32,6 +34,10 @@ import { ALL, accountName, Labelled, MoneyAccountSelect, quietly, Refusal, useBo
 import {
   chosenCategory,
   lineTitle,
+  lineVat,
+  lineVatChoice,
+  vatChoiceItems,
+  type LineVatChoice,
   matchesByLine,
   openTransfers,
   PAGE_SIZE,
@@ -77,6 +83,14 @@ export function ReviewScreen() {
   const money = useBookMoney();
   const { accounts, byId, places } = useChart();
   const [picks, setPicks] = useState<Map<string, string>>(new Map());
+  const [vatPicks, setVatPicks] = useState<Map<string, LineVatChoice>>(new Map());
+  const company = useQuery(companyQuery);
+  const profile = useQuery(businessProfileQuery);
+  const vat = useMemo(
+    () => vatSettings({ packId: company.data?.packId ?? "", vatRegistered: profile.data?.vatRegistered === true, today }),
+    [company.data?.packId, profile.data?.vatRegistered, today],
+  );
+  const vatChoice = (line: StatementLine, accountId: string) => lineVatChoice(vat, line, byId.get(accountId), vatPicks.get(line.id));
   const [opened, setOpened] = useState<Opened | null>(null);
   const [shown, setShown] = useState(PAGE_SIZE);
   const [note, setNote] = useState("");
@@ -145,7 +159,7 @@ export function ReviewScreen() {
   };
 
   const post = (lines: StatementLine[]) => {
-    const { posts, missing } = postPlan(lines, picks);
+    const { posts, missing } = postPlan(lines, picks, (line, accountId) => lineVat(vat, vatChoice(line, accountId)));
     if (posts.length === 0) {
       write.setProblem(missing.length === 1 ? "Choose a category for this line first." : "Choose a category for the lines first.");
       return;
@@ -155,7 +169,9 @@ export function ReviewScreen() {
         .run(() => db.postStatementLines(posts))
         .then(() => {
           table.resetRowSelection();
-          setPicks((current) => new Map([...current].filter(([id]) => !posts.some((p) => p.lineId === id))));
+          const left = <T,>(current: Map<string, T>) => new Map([...current].filter(([id]) => !posts.some((p) => p.lineId === id)));
+          setPicks(left);
+          setVatPicks(left);
         }),
     );
   };
@@ -191,6 +207,14 @@ export function ReviewScreen() {
           return (
             <span className="flex flex-col gap-1">
               <CategoryPicker line={line} accounts={accounts} value={category} onChange={(id) => pick(line.id, id)} label={`Category for ${lineTitle(line)}`} inRow />
+              {vat.registered && category && (
+                <Select
+                  aria-label={`VAT for ${lineTitle(line)}`}
+                  items={vatChoiceItems(vat)}
+                  value={vatChoice(line, category)}
+                  onValueChange={(next) => setVatPicks((current) => new Map(current).set(line.id, next as LineVatChoice))}
+                />
+              )}
               <span className="flex flex-wrap items-center gap-x-2 text-xs text-muted-foreground">
                 {suggested && line.suggestedAccountId && <span>{suggested}</span>}
                 {category && frame.offers("learnRule") && (
@@ -215,7 +239,7 @@ export function ReviewScreen() {
             return (
               <span className="flex flex-wrap justify-end gap-1">
                 {candidates && (
-                  <Button size="sm" variant="outline" aria-label={`Match ${title}`} onClick={() => setOpened({ kind: "match", line })}>
+                  <Button size="sm" variant="outline" aria-label={candidates[0]!.kind === "entry" ? `Link ${title}` : undefined} onClick={() => setOpened({ kind: "match", line })}>
                     {candidates[0]!.kind === "entry" ? "Link" : `Match ${candidates[0]!.number}`}
                   </Button>
                 )}
@@ -255,7 +279,7 @@ export function ReviewScreen() {
     ];
     // `post` and `restore` read the picks and the table, which the memo's inputs cover.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [status, waiting, byId, accounts, picks, matches, money, today, write.busy, frame]);
+  }, [status, waiting, byId, accounts, picks, vatPicks, vat, matches, money, today, write.busy, frame]);
   const table = useDataGrid({ data: rows, columns, getRowId: (line) => line.id, enableRowSelection: status !== "posted" });
   const selected = table.getSelectedRowModel().rows.map((row) => row.original);
   const picked = waiting ? pickedPair(selected) : null;
@@ -435,7 +459,7 @@ export function ReviewScreen() {
       {waiting && hidden.length > 0 && <HiddenSuggestions hidden={hidden} lines={lineById} money={money} busy={write.busy} onShow={(key) => hide(key, false)} />}
       {opened?.kind === "match" && <MatchDialog line={opened.line} matches={matches.get(opened.line.id) ?? []} money={money} byId={byId} onClose={close} canHide={canHide} />}
       {opened?.kind === "learn" && <LearnRuleDialog line={opened.line} accountId={opened.accountId} money={money} byId={byId} onClose={close} onLearned={setNote} />}
-      {route.rules && <RulesSheet accounts={accounts} byId={byId} money={money} onClose={() => setSearch({ ...route, rules: undefined })} />}
+      {route.rules && <RulesSheet accounts={accounts} byId={byId} money={money} vat={vat} onClose={() => setSearch({ ...route, rules: undefined })} />}
       {opened?.kind === "recategorise" && <RecategoriseDialog line={opened.line} accounts={accounts} money={money} byId={byId} onClose={close} />}
       {opened?.kind === "transfer" && <TransferDialog pair={opened.pair} lines={lineById} money={money} byId={byId} onClose={close} />}
       {opened?.kind === "ignore" && (

@@ -4,12 +4,13 @@
 // built-in rules brought back. Each write answers in the engine's words.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { categoryOptions, groupedOptions, type Account } from "@/books";
+import { categoryOptions, groupedOptions, type Account, type VatSettings } from "@/books";
 import { db } from "@/engine/client";
 import { useFrame } from "@/page/frame-context";
 import { packById } from "@/packs/packs";
 import { Badge, Button, ComboboxPicker, fieldMoney, Input, Select, Sheet, SheetContent, SheetDescription, SheetTitle, type MoneyFormatter } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
+import { vatChoiceItems, vatChoiceOf, type LineVatChoice } from "./lines";
 import { draftMatch, matchWords, ORIGIN_LABELS, priorityField, ruleAccountId, ruleOrigin, type CategoryRule, type RuleDraft } from "./rules";
 
 const DIRECTIONS = [
@@ -32,7 +33,7 @@ function useRuleAccounts(accounts: readonly Account[], direction: RuleDraft["dir
   }, [accounts, direction]);
 }
 
-function AddRuleForm({ accounts, money, onDone }: { accounts: readonly Account[]; money: MoneyFormatter; onDone: (note: string) => void }) {
+function AddRuleForm({ accounts, money, vat, onDone }: { accounts: readonly Account[]; money: MoneyFormatter; vat: VatSettings; onDone: (note: string) => void }) {
   const codec = useMemo(() => fieldMoney(money.currency.code, money.locale), [money]);
   const [words, setWords] = useState("");
   const [pattern, setPattern] = useState("");
@@ -43,6 +44,7 @@ function AddRuleForm({ accounts, money, onDone }: { accounts: readonly Account[]
   const [accountId, setAccountId] = useState<string | null>(null);
   const [priority, setPriority] = useState(DEFAULT_PRIORITY);
   const [label, setLabel] = useState("");
+  const [taxClass, setTaxClass] = useState<LineVatChoice>("none");
   const [fieldErrors, setFieldErrors] = useState<Record<string, string>>({});
   const write = useWrite();
   const options = useRuleAccounts(accounts, direction);
@@ -66,7 +68,7 @@ function AddRuleForm({ accounts, money, onDone }: { accounts: readonly Account[]
     if (Object.keys(errors).length > 0 || rank === null || !accountId) return;
     const match = draftMatch({ words, pattern, direction, minAbs, maxAbs, sources });
     quietly(
-      write.run(() => db.addRule({ priority: rank, match, accountId, ...(label.trim() ? { label: label.trim() } : {}) })).then(() => onDone(`Rule added. Apply the rules to use it on the waiting lines.`)),
+      write.run(() => db.addRule({ priority: rank, match, accountId, ...(label.trim() ? { label: label.trim() } : {}), ...(taxClass !== "none" ? { taxClass } : {}) })).then(() => onDone(`Rule added. Apply the rules to use it on the waiting lines.`)),
     );
   };
 
@@ -131,6 +133,12 @@ function AddRuleForm({ accounts, money, onDone }: { accounts: readonly Account[]
         />
         {field("account")}
       </div>
+      {vat.registered && (
+        <div className="flex flex-col gap-1 text-sm">
+          <span id="rule-vat">VAT included</span>
+          <Select aria-labelledby="rule-vat" items={vatChoiceItems(vat)} value={taxClass} onValueChange={(next) => setTaxClass(next as LineVatChoice)} />
+        </div>
+      )}
       <div className="grid grid-cols-2 gap-3">
         <label className="flex flex-col gap-1 text-sm">
           Priority
@@ -156,7 +164,7 @@ function AddRuleForm({ accounts, money, onDone }: { accounts: readonly Account[]
   );
 }
 
-function RuleRow({ rule, origin, byId, money, canDelete }: { rule: CategoryRule; origin: keyof typeof ORIGIN_LABELS; byId: ReadonlyMap<string, Account>; money: MoneyFormatter; canDelete: boolean }) {
+function RuleRow({ rule, origin, byId, money, vat, canDelete }: { rule: CategoryRule; origin: keyof typeof ORIGIN_LABELS; byId: ReadonlyMap<string, Account>; money: MoneyFormatter; vat: VatSettings; canDelete: boolean }) {
   const [asking, setAsking] = useState(false);
   const write = useWrite();
   const what = matchWords(rule.match, (minor) => money.exact(minor));
@@ -168,7 +176,8 @@ function RuleRow({ rule, origin, byId, money, canDelete }: { rule: CategoryRule;
       </div>
       {rule.label && <span className="text-xs break-words text-muted-foreground">{what}</span>}
       <span className="text-muted-foreground">
-        → {accountName(byId, ruleAccountId(rule))} · priority {rule.priority}
+        → {accountName(byId, ruleAccountId(rule))}
+        {rule.taxClass && vat.registered && ` · ${vatChoiceItems(vat).find((item) => item.value === vatChoiceOf(vat, rule.taxClass!))!.label}`} · priority {rule.priority}
       </span>
       {canDelete &&
         (asking ? (
@@ -191,7 +200,7 @@ function RuleRow({ rule, origin, byId, money, canDelete }: { rule: CategoryRule;
   );
 }
 
-export function RulesSheet({ accounts, byId, money, onClose }: { accounts: readonly Account[]; byId: ReadonlyMap<string, Account>; money: MoneyFormatter; onClose: () => void }) {
+export function RulesSheet({ accounts, byId, money, vat, onClose }: { accounts: readonly Account[]; byId: ReadonlyMap<string, Account>; money: MoneyFormatter; vat: VatSettings; onClose: () => void }) {
   const frame = useFrame();
   const rules = useQuery({ queryKey: ["db", "listRules"], queryFn: async () => ((await db.listRules()) ?? []) as CategoryRule[] });
   const pack = useMemo(() => {
@@ -251,6 +260,7 @@ export function RulesSheet({ accounts, byId, money, onClose }: { accounts: reado
           <AddRuleForm
             accounts={accounts}
             money={money}
+            vat={vat}
             onDone={(note) => {
               setAdding(false);
               setDone(note);
@@ -261,7 +271,7 @@ export function RulesSheet({ accounts, byId, money, onClose }: { accounts: reado
         {rules.data && rules.data.length > 0 && (
           <ul aria-label="Rules" className="flex flex-col">
             {rules.data.slice(0, shown).map((rule) => (
-              <RuleRow key={rule.id} rule={rule} origin={ruleOrigin(rule, packIds)} byId={byId} money={money} canDelete={frame.offers("deleteRule")} />
+              <RuleRow key={rule.id} rule={rule} origin={ruleOrigin(rule, packIds)} byId={byId} money={money} vat={vat} canDelete={frame.offers("deleteRule")} />
             ))}
           </ul>
         )}

@@ -9,6 +9,7 @@ export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/
 export * from "./record/categories";
 export * from "./record/receipt";
 export * from "./record/undo-entry";
+export { defaultVatOn, sentVat, vatSettings, type SentVat, type TaxClass, type VatSettings } from "./record/vat";
 export {
   BOOK_ZONE_META,
   bookToday,

@@ -36,6 +36,8 @@ export interface CategoryRule {
   match: RuleMatch;
   target: { accountCode: string } | { accountId: string };
   label?: string;
+  /** The VAT a line the rule matches includes. */
+  taxClass?: string;
 }
 
 export interface CountryPack {

@@ -168,6 +168,9 @@ core::Json statement_line_json(const StoredStatementLine& line) {
       line.suggestion_source
           ? core::Json(kSuggestionSourceWords[static_cast<std::size_t>(*line.suggestion_source)])
           : core::Json(nullptr);
+  out["suggestedTaxClass"] = line.suggested_tax_class
+                                 ? core::Json(core::tax_class_word(*line.suggested_tax_class))
+                                 : core::Json(nullptr);
   out["entryId"] = optional_text_json(line.entry_id);
   return out;
 }

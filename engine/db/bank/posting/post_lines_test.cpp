@@ -74,6 +74,37 @@ TEST_F(PostLinesTest, MoneyInToIncomeIsASaleAndARuleSuggestionKeepsItsSource) {
   EXPECT_EQ(rows_text("SELECT suggestion_source AS r FROM statement_lines"), "rule");
 }
 
+TEST_F(PostLinesTest, ARulesVatReachesTheLineAndThePostedSaleCountsInTheVatAnalysis) {
+  add_line({.id = "sale", .account = "1010", .amount = 370'000, .description = "PETER OTIENO"});
+  add_line({.id = "bare", .account = "1010", .amount = 50'000, .description = "JANE"});
+  const Json rule = {{"priority", 50},
+                     {"match", {{"descriptionIncludes", {"peter"}}}},
+                     {"accountId", account("4000")},
+                     {"taxClass", "standard"}};
+  ASSERT_TRUE(call_with("addRule", {rule}));
+  ASSERT_TRUE(call("applyRules"));
+  const auto rules = call("listRules");
+  ASSERT_TRUE(rules) << rules.error().message;
+  EXPECT_EQ((*rules)[0]["taxClass"], "standard");
+  EXPECT_EQ(rows_text("SELECT id||' '||COALESCE(suggested_tax_class,'-') AS r FROM "
+                      "statement_lines ORDER BY id"),
+            "bare -; sale standard");
+  const auto waiting = call_with("listStatementLines", {Json("new")});
+  ASSERT_TRUE(waiting) << waiting.error().message;
+  for (const Json& line : *waiting) {
+    EXPECT_EQ(line["suggestedTaxClass"], line["id"] == "sale" ? Json("standard") : Json(nullptr));
+  }
+
+  ASSERT_TRUE(post_lines(
+      Json::array({item("sale", "4000", {{"class", "standard"}}), item("bare", "4000")})));
+  EXPECT_EQ(rows_text("SELECT kind||' '||tax_class||' '||net||' '||vat AS r FROM entry_vat"),
+            "sale standard 318966 51034");
+  const Json february = {{"from", "2024-02-01"}, {"to", "2024-02-29"}};
+  const auto without_vat = call_with("salesWithoutVat", {february});
+  ASSERT_TRUE(without_vat) << without_vat.error().message;
+  EXPECT_EQ(*without_vat, 50'000) << "only the line posted without VAT";
+}
+
 TEST_F(PostLinesTest, MissingAndSettledLinesArePassedOverAndNotCounted) {
   add_line({.id = "l1", .account = "1020", .amount = -500});
   add_line({.id = "l2", .account = "1020", .amount = -700, .status = "ignored"});

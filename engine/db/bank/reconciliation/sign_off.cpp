@@ -2,6 +2,7 @@
 // is signed and recording it in the event chain.
 #include <nlohmann/json.hpp>
 
+#include "core/actor.hpp"
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
@@ -111,7 +112,7 @@ core::Result<core::Json> sign_reconciliation_command(BooksContext& books, std::s
                                                      std::span<const core::Json> args) {
   const SignReconciliationInput input =
       TAVORO_TRY(core::read_checked_record<SignReconciliationInput>(argument_at(args, 0)));
-  const std::string name = books.session_actor ? books.session_actor->name : input.name;
+  std::string name = books.session_actor ? books.session_actor->name : input.name;
   std::optional<Reconciliation> signed_record;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     Reconciliation view = TAVORO_TRY(get_reconciliation(inner, input.reconciliation_id));
@@ -120,6 +121,9 @@ core::Result<core::Json> sign_reconciliation_command(BooksContext& books, std::s
         name.size() > kMostSignerNameBytes) {
       TAVORO_TRY(refuse_sign("Enter the signer's name"));
     }
+    // A book that asks for no name still says who signed: with no member signed in,
+    // the one acting is the device's owner.
+    if (trim_white_space(name).empty()) name = core::device_owner_actor().name;
     if (input.note) TAVORO_TRY(core::check_text_length(input.note->size(), kMostSignNoteBytes));
     if (!step_allowed(view.status, input.status, settings)) {
       TAVORO_TRY(

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/actor.hpp"
 #include "core/recon_chain.hpp"
 #include "core/strict_json.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
@@ -54,15 +55,15 @@ class SignOffTest : public BankTest {
   }
 };
 
-TEST_F(SignOffTest, WithoutSignOffADraftLocksInOneCallWithAnEmptyName) {
+TEST_F(SignOffTest, WithoutSignOffADraftLocksInOneCallSignedByTheDeviceOwnerWhenNoNameIsGiven) {
   add_line({.id = "in", .account = "1020", .amount = 100, .date = "2024-01-10"});
   const std::string id = save("2024-01-31", 0);
-  const Json locked = *sign(id, "locked", "");
+  const Json locked = *sign(id, "locked", "  ");
   EXPECT_EQ(locked["status"], "locked");
-  EXPECT_EQ(locked["lockedBy"], nullptr);
+  EXPECT_EQ(locked["lockedBy"], core::device_owner_actor().name);
   EXPECT_NE(locked["lockedAt"], nullptr);
   EXPECT_EQ(locked["items"].size(), 1u);
-  EXPECT_EQ(last_event_detail("lock")["name"], "");
+  EXPECT_EQ(last_event_detail("lock")["name"], core::device_owner_actor().name);
   EXPECT_EQ(count("SELECT COUNT(*) FROM reconciliation_snapshot_items"), 1);
   // The lock guards the account, until it is reopened.
   EXPECT_EQ(error_with("ignoreStatementLines", {Json::array({"in"}), nullptr}),
@@ -100,6 +101,15 @@ TEST_F(SignOffTest, TheNameAndTheStepsFollowTheSettings) {
                       "FROM reconciliations"),
             hash);
   EXPECT_EQ(bank_events(), "settings; statement-balance; prepare; review");
+
+  // A signed-in member signs as themself, whatever name the screen sent.
+  core::Actor member = core::device_owner_actor();
+  member.id = "m1";
+  member.name = "Chebet Koech";
+  books().session_actor = member;
+  const Json locked = *sign(id, "locked", "");
+  books().session_actor.reset();
+  EXPECT_EQ(locked["lockedBy"], "Chebet Koech");
 }
 
 TEST_F(SignOffTest, ANoteOverridesASameReviewerALockedDifferenceAndEarlierDrafts) {

@@ -38,11 +38,13 @@ core::Json rule_target_json(const RuleTarget& target) {
 
 constexpr auto record_fields(core::RecordTag<CategoryRule>) {
   using R = CategoryRule;
-  return core::fields(core::member<&R::id, core::as_identifier>("id"),
-                      core::member<&R::priority, core::as_int<std::int32_t>>("priority"),
-                      core::member<&R::match, read_rule_match>("match"),
-                      core::member<&R::target, read_rule_target>("target"),
-                      core::member<&R::label, core::as_text>("label"));
+  return core::fields(
+      core::member<&R::id, core::as_identifier>("id"),
+      core::member<&R::priority, core::as_int<std::int32_t>>("priority"),
+      core::member<&R::match, read_rule_match>("match"),
+      core::member<&R::target, read_rule_target>("target"),
+      core::member<&R::label, core::as_text>("label"),
+      core::member<&R::tax_class, core::as_word<core::TaxClass, core::kTaxClassWords>>("taxClass"));
 }
 
 core::Result<core::RuleMatch> read_rule_match(const core::Json& value) {
@@ -70,6 +72,7 @@ core::Json category_rule_json(const CategoryRule& rule) {
   json["match"] = core::rule_match_to_json(rule.match);
   json["target"] = rule_target_json(rule.target);
   if (rule.label) json["label"] = *rule.label;
+  if (rule.tax_class) json["taxClass"] = core::tax_class_word(*rule.tax_class);
   return json;
 }
 

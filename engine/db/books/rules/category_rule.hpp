@@ -13,6 +13,7 @@
 #include "core/bank_rules.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/vat_amount.hpp"
 
 namespace tavoro::db {
 
@@ -34,6 +35,7 @@ struct CategoryRule {
   core::RuleMatch match;
   RuleTarget target;
   std::optional<std::string> label;
+  std::optional<core::TaxClass> tax_class;  // the VAT a line it matches includes
 
   bool operator==(const CategoryRule&) const = default;
 };

@@ -10,7 +10,7 @@ namespace {
 using test_support::BooksTest;
 
 CategoryRule rule_to(std::string id, RuleTarget target) {
-  return CategoryRule{std::move(id), 20, {}, std::move(target), std::nullopt};
+  return CategoryRule{std::move(id), 20, {}, std::move(target), std::nullopt, std::nullopt};
 }
 
 KraTaxPick owed(std::optional<core::Amount> paye, std::optional<core::Amount> vat) {

@@ -10,6 +10,7 @@
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
 #include "db/books/rules/rule_account.hpp"
+#include "db/books/rules/save_rule.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -32,22 +33,26 @@ bool suggested_by_rule(const StoredStatementLine& line) {
   return line.suggestion_source == SuggestionSource::Rule;
 }
 
-// True when the line changed.
+// True when the line changed. The rule's VAT goes with its account.
 core::Result<bool> suggest(BooksContext& books, const StoredStatementLine& line,
-                           const std::optional<std::string>& account_id) {
+                           const std::optional<std::string>& account_id,
+                           const std::optional<core::TaxClass>& tax_class) {
   if (account_id) {
-    if (suggested_by_rule(line) && line.suggested_account_id == account_id) return false;
-    TAVORO_TRY(sql_execute(
-        books.connection,
-        "UPDATE statement_lines SET suggested_account_id=?,suggestion_source='rule' WHERE id=?",
-        {*account_id, line.id}));
+    if (suggested_by_rule(line) && line.suggested_account_id == account_id &&
+        line.suggested_tax_class == tax_class) {
+      return false;
+    }
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE statement_lines SET suggested_account_id=?,suggestion_source="
+                           "'rule',suggested_tax_class=? WHERE id=?",
+                           {*account_id, tax_class_value(tax_class), line.id}));
     return true;
   }
   if (!suggested_by_rule(line)) return false;
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE statement_lines SET suggested_account_id=NULL,suggestion_source=NULL WHERE id=?",
-      {line.id}));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE statement_lines SET suggested_account_id=NULL,suggestion_source="
+                         "NULL,suggested_tax_class=NULL WHERE id=?",
+                         {line.id}));
   return true;
 }
 
@@ -66,10 +71,12 @@ core::Result<std::int64_t> apply_rules_to_lines(BooksContext& books,
   std::int64_t changed = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::optional<std::string> account_id;
+    std::optional<core::TaxClass> tax_class;
     if (const std::optional<std::size_t> rule = matches[i]) {
       account_id = TAVORO_TRY(journal_role_accounts_ke(books, rules[*rule], lines[i].amount, pick));
+      tax_class = rules[*rule].tax_class;
     }
-    const bool suggested = TAVORO_TRY(suggest(books, lines[i], account_id));
+    const bool suggested = TAVORO_TRY(suggest(books, lines[i], account_id, tax_class));
     if (suggested) ++changed;
   }
   return changed;

@@ -44,6 +44,7 @@ struct AddRuleInput {
   core::RuleMatch match;
   std::string account_id;
   std::optional<std::string> label;
+  std::optional<core::TaxClass> tax_class;
 };
 
 enum class LearnScope { Counterparty, Description };
@@ -57,10 +58,12 @@ struct LearnRuleInput {
 
 constexpr auto record_fields(core::RecordTag<AddRuleInput>) {
   using R = AddRuleInput;
-  return core::fields(core::member<&R::priority, core::as_int<std::int32_t>>("priority"),
-                      core::member<&R::match, read_rule_match>("match"),
-                      core::member<&R::account_id, core::as_identifier>("accountId"),
-                      core::member<&R::label, core::as_text>("label"));
+  return core::fields(
+      core::member<&R::priority, core::as_int<std::int32_t>>("priority"),
+      core::member<&R::match, read_rule_match>("match"),
+      core::member<&R::account_id, core::as_identifier>("accountId"),
+      core::member<&R::label, core::as_text>("label"),
+      core::member<&R::tax_class, core::as_word<core::TaxClass, core::kTaxClassWords>>("taxClass"));
 }
 
 constexpr auto record_fields(core::RecordTag<LearnRuleInput>) {
@@ -124,8 +127,12 @@ static core::Result<core::Json> add_rule_command(BooksContext& books, std::strin
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const Account account = TAVORO_TRY(get_active_account(inner, input.account_id));
     const std::string id = TAVORO_TRY(new_id(inner));
-    const CategoryRule rule{id, input.priority, input.match, AccountIdTarget{account.id},
-                            input.label};
+    const CategoryRule rule{.id = id,
+                            .priority = input.priority,
+                            .match = input.match,
+                            .target = AccountIdTarget{account.id},
+                            .label = input.label,
+                            .tax_class = input.tax_class};
     TAVORO_TRY(check_rules_for_matching(std::span(&rule, 1)));
     TAVORO_TRY(check_pattern_usable(rule.match));
     return save_rule(inner, rule, account.id);
@@ -176,7 +183,8 @@ static core::Result<core::Json> learn_rule_command(BooksContext& books, std::str
     const LearntRule learnt =
         TAVORO_TRY(learnt_rule_for(line, account, input.scope.value_or(LearnScope::Counterparty)));
     // A phrase too long for the matcher would make every later run of the rules fail.
-    const CategoryRule probe{{}, 0, learnt.match, AccountIdTarget{account.id}, std::nullopt};
+    const CategoryRule probe{{},           0,           learnt.match, AccountIdTarget{account.id},
+                             std::nullopt, std::nullopt};
     TAVORO_TRY(check_rules_for_matching(std::span(&probe, 1)));
     result = TAVORO_TRY(learn_rule(inner, line, account, learnt));
     return {};

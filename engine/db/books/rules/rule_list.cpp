@@ -28,6 +28,8 @@ core::Result<CategoryRule> read_rule_row(const RowMap& row) {
   const std::string_view account_id = TAVORO_TRY(row_str(row, "account_id"));
   rule.target = AccountIdTarget{std::string(account_id)};
   rule.label = TAVORO_TRY(row_text(row, "label"));
+  rule.tax_class =
+      TAVORO_TRY(row_optional_word<core::TaxClass>(row, "tax_class", core::kTaxClassWords));
   return rule;
 }
 

@@ -61,8 +61,9 @@ core::Result<LearnRuleResult> store_learnt_rule(BooksContext& books, const Accou
   }
   const std::string fresh_id = TAVORO_TRY(new_id(books));
   const std::string id = std::string(kLearntRulePrefix) + fresh_id;
-  const CategoryRule rule{id, static_cast<std::int32_t>(core::kLearnedRulePriority), learnt.match,
-                          AccountIdTarget{account.id}, learnt.label};
+  const CategoryRule rule{id,           static_cast<std::int32_t>(core::kLearnedRulePriority),
+                          learnt.match, AccountIdTarget{account.id},
+                          learnt.label, std::nullopt};
   TAVORO_TRY(save_rule(books, rule, account.id));
   return LearnRuleResult{id, false};
 }

@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 #include "db/books/rules/category_rule.hpp"
 
 namespace tavoro::db {
@@ -18,5 +19,8 @@ inline constexpr std::size_t kMaxRuleLabelBytes = 4'096;
 // already used by a rule, or an account id that names no account, fails in the
 // store (the account when the write's foreign keys are checked).
 core::Status save_rule(BooksContext& books, const CategoryRule& rule, std::string_view account_id);
+
+// A rule's VAT as its column holds it: the class's word, or null.
+SqlValue tax_class_value(const std::optional<core::TaxClass>& tax_class);
 
 }  // namespace tavoro::db

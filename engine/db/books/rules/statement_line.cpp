@@ -65,6 +65,8 @@ core::Result<StoredStatementLine> read_statement_line_row(const RowMap& row) {
   line.suggested_account_id = TAVORO_TRY(row_optional_identifier(row, "suggested_account_id"));
   line.suggestion_source = TAVORO_TRY(
       (row_optional_word<SuggestionSource, kSuggestionSourceWords>(row, "suggestion_source")));
+  line.suggested_tax_class = TAVORO_TRY(
+      (row_optional_word<core::TaxClass, core::kTaxClassWords>(row, "suggested_tax_class")));
   line.entry_id = TAVORO_TRY(row_optional_identifier(row, "entry_id"));
   return line;
 }

@@ -10,6 +10,7 @@
 
 #include "core/error.hpp"
 #include "core/money.hpp"
+#include "core/vat_amount.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 
@@ -39,6 +40,9 @@ struct StoredStatementLine {
   StatementLineStatus status = StatementLineStatus::New;
   std::optional<std::string> suggested_account_id;
   std::optional<SuggestionSource> suggestion_source;
+  // The VAT of the rule that suggested the category; it holds only while the
+  // suggestion is the rule's.
+  std::optional<core::TaxClass> suggested_tax_class;
   std::optional<std::string> entry_id;
 
   bool operator==(const StoredStatementLine&) const = default;

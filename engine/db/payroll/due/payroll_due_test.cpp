@@ -199,7 +199,7 @@ TEST_F(PayrollDueTest, ATaxPaymentMatchesThePayeOwedOnce) {
   add_run(march);
   const PayrollLine line = pay("l-1", march, "e-1", 10'000'000);
   KraTaxPick pick;
-  const CategoryRule kra{"ke.kra", 20, {}, AccountIdTarget{"a-vol"}, std::nullopt};
+  const CategoryRule kra{"ke.kra", 20, {}, AccountIdTarget{"a-vol"}, std::nullopt, std::nullopt};
   const auto account = journal_role_accounts_ke(books(), kra, -line.result.paye, pick);
   ASSERT_TRUE(account) << account.error().message;
   EXPECT_EQ(account->value_or("none"), "a-paye");

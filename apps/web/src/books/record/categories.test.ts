@@ -67,7 +67,7 @@ describe("categories of the chart", () => {
       ["Business costs", ["Stock bought to sell", "Rent", "Transport & fuel", "Bank & M-PESA charges", "Other costs (sort out later)"]],
       ["Payroll", ["Net salaries payable"]],
       ["Personal", ["Personal, not business"]],
-      ["Moving between my accounts", ["To M-PESA", "To Bank", "To Petty float"]],
+      ["Moving between my accounts", ["To M-PESA", "To Bank"]],
       ["Loans & overdraft", ["Loan repayment", "Fuliza overdraft (repaid)"]],
       ["Taxes", ["Paid KRA VAT"]],
     ]);
@@ -78,9 +78,20 @@ describe("categories of the chart", () => {
     expect(labelsOf(groups)).toEqual([
       ["Money from sales & work", ["Sales", "Service income", "Other money in (sort out later)"]],
       ["Owner's money", ["Owner put money in"]],
-      ["Moving between my accounts", ["From Cash", "From Bank", "From Petty float"]],
+      ["Moving between my accounts", ["From Cash", "From Bank"]],
       ["Loans & overdraft", ["Loan received", "Fuliza overdraft (borrowed)"]],
     ]);
+  });
+
+  it("moves money only between money accounts, never to or from a fixed asset or its accumulated depreciation", () => {
+    const chart = [
+      acct("cash", "Cash", "asset", "cash"),
+      acct("mpesa", "M-Pesa", "asset", "mobileMoney"),
+      acct("van", "Motor vehicles at cost", "asset"),
+      acct("van-dep", "Accumulated depreciation: motor vehicles", "asset"),
+    ];
+    expect(labelsOf(groupedOptions(categoryOptions(chart, "in", { moneyAccountId: "mpesa" }), "in"))).toEqual([["Moving between my accounts", ["From Cash"]]]);
+    expect(labelsOf(groupedOptions(categoryOptions(chart, "out", { moneyAccountId: "mpesa" }), "out"))).toEqual([["Moving between my accounts", ["To Cash"]]]);
   });
 
   it("describes and finds options by what people call them", () => {

@@ -173,10 +173,13 @@ function liabilityOption(account: Account, direction: Direction, friendly: strin
 function optionFor(account: Account, direction: Direction): Omit<CategoryOption, "accountId" | "keywords"> | null {
   const friendly = friendlyName(account.name);
   const role = account.role ?? "";
-  if (isMoneyAccount(account) || (account.type === "asset" && !role)) {
+  // A transfer moves money between the places that hold it; any other asset (equipment,
+  // its accumulated depreciation) holds none to move, and is bought through the register.
+  if (isMoneyAccount(account)) {
     const word = direction === "out" ? "To" : "From";
     return { label: `${word} ${friendly}`, group: "transfer", description: TRANSFER_DESCRIPTION, catchAll: false };
   }
+
   const described = { label: friendly, description: descriptionFor(account.name) };
   switch (account.type) {
     case "income":

@@ -88,6 +88,27 @@ describe("record money form", () => {
     expect(toast.info).toHaveBeenCalledWith("Saved: KSh 1,160 · Sales", expect.objectContaining({ action: expect.objectContaining({ label: "Undo" }) }));
   });
 
+  it.each([
+    ["enough in the cash", "1000", 200_000, null, true],
+    ["cash overdrawn, gone back", "1000", 50_000, false, false],
+    ["cash overdrawn, saved anyway", "1000", 50_000, true, true],
+    ["a mobile wallet, whose overdraft is a loan of its own", "1010", 50_000, null, true],
+  ] as const)("asks before paying out more than cash or a bank account holds: %s", async (_, accountId, balance, answer, saved) => {
+    const user = userEvent.setup();
+    open(book({ balances: () => [{ accountId, signed: balance }], getMeta: (key: unknown) => (key === "money.lastAccount" ? accountId : null) }), "out");
+    await user.type(await screen.findByRole("textbox", { name: "How much?" }), "1160");
+    await user.click(screen.getByRole("button", { name: /What was it for/ }));
+    await user.click(within(await screen.findByRole("listbox")).getByRole("option", { name: /Rent/ }));
+    await user.click(screen.getByRole("button", { name: "Save to my books" }));
+    if (answer !== null) {
+      const question = await screen.findByRole("dialog", { name: "Pay out more than this account holds?" });
+      expect(within(question).getByText(/This leaves Cash at −KSh\s?660 on 2025-03-14\./)).toBeInTheDocument();
+      await user.click(within(question).getByRole("button", { name: answer ? "Save anyway" : "Go back" }));
+    }
+    if (saved) await waitFor(() => expect(engine.db.recordMoney).toHaveBeenCalledWith(expect.objectContaining({ direction: "out", amount: 116_000, moneyAccountId: accountId })));
+    else expect(engine.db.recordMoney).not.toHaveBeenCalled();
+  });
+
   it("sends the rate chosen under Change rate", async () => {
     const user = userEvent.setup();
     open(book());

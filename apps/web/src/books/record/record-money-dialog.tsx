@@ -129,6 +129,7 @@ interface FormValues {
 }
 
 const NOTE_MAX = 200;
+const OVERDRAW_ASKED = new Set(["cash", "bank"]);
 const CONTACT_NAME_MAX = 120;
 const CONTACT_PHONE_MAX = 30;
 const INVOICE_REF_MAX = 40;
@@ -166,7 +167,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const [preparing, setPreparing] = useState(false);
   const [etimsOpen, setEtimsOpen] = useState(false);
   const [recentLists, setRecentLists] = useState(recent);
-  const { ask: askDiscard, element: discardQuestion } = useConfirm();
+  const { ask, element: question } = useConfirm();
 
   const blank = (keep: Partial<FormValues> = {}): FormValues => ({
     direction: initialDirection,
@@ -232,9 +233,33 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const vatOn = vatTouched ?? defaultVatOn({ registered: vat.registered, category, direction: values.direction, hasEvidence });
   const vatClass = vat.classes.find((option) => option.value === values.taxClass) ?? vat.classes[0];
 
+  // As the till asks before it sells stock it does not have: cash or a bank account cannot
+  // go below nothing (an overdraft is a loan account of its own), so paying out past what
+  // one holds is most often a slip, and the person confirms it first.
+  async function overdrawConfirmed(value: FormValues): Promise<boolean> {
+    const place = places.find((account) => account.id === value.moneyAccountId);
+    if (value.direction !== "out" || !place || !OVERDRAW_ASKED.has(place.role ?? "") || !methodServed("balances")) return true;
+    let rows: { accountId: string; signed: number }[];
+    try {
+      rows = ((await db.balances({ to: value.date })) ?? []) as typeof rows;
+    } catch {
+      // Someone who may record money but not read the reports saves without the question.
+      return true;
+    }
+    const left = (rows.find((row) => row.accountId === place.id)?.signed ?? 0) - value.amount!;
+    if (left >= 0) return true;
+    return ask({
+      title: "Pay out more than this account holds?",
+      description: `This leaves ${friendlyName(place.name)} at ${money(left)} on ${value.date}.`,
+      confirmLabel: "Save anyway",
+      cancelLabel: "Go back",
+    });
+  }
+
   async function save(value: FormValues): Promise<boolean> {
     let attachmentId: string | null = null;
     try {
+      if (!(await overdrawConfirmed(value))) return false;
       const valuePin = normalizePin(value.supplierPin);
       const existing = contactList.find((contact) => contact.id === value.contactId);
       let contactId = value.newContactName === null ? value.contactId || null : null;
@@ -341,7 +366,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
   const dismiss = async (next: boolean) => {
     if (submitting) return;
     if (!next && dirty) {
-      const discard = await askDiscard({
+      const discard = await ask({
         title: "Discard this entry?",
         description: "What you typed here is not saved yet.",
         confirmLabel: "Discard",
@@ -543,7 +568,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
           </FieldGroup>
         </form.Form>
       </form.AppForm>
-      {discardQuestion}
+      {question}
     </ResponsiveDialog>
   );
 }
