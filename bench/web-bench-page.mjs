@@ -143,7 +143,7 @@ export function timeEngineCalls(harness) {
       return await holder(envelope);
     } finally {
       const answered = performance.now();
-      times.push({ method: envelope.method, args: envelope.args, ms: answered - Math.max(sent, lastAnswer) });
+      times.push({ method: envelope.method, ms: answered - Math.max(sent, lastAnswer) });
       lastAnswer = answered;
     }
   };
