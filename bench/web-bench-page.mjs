@@ -13,7 +13,8 @@ const SETTLE_TIMEOUT_MS = 60_000;
 // Runs in the page before its own scripts.
 export function watchPage() {
   // `startedAt`: the document's start, which a fixed clock moves away from 0.
-  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, keyAt: 0, clickedAt: 0, inFlight: 0, awaiting: null, drawnAt: 0 };
+  // `tiles`: each card's (`[data-tile]`) last change inside it.
+  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, keyAt: 0, clickedAt: 0, inFlight: 0, awaiting: null, drawnAt: 0, tiles: {} };
   window.benchWatch = watch;
   const send = window.fetch.bind(window);
   window.fetch = async (input, init) => {
@@ -35,8 +36,20 @@ export function watchPage() {
       watch.inFlight -= 1;
     }
   };
-  new MutationObserver(() => {
+  new MutationObserver((records) => {
     watch.lastChange = performance.now();
+    const touched = (tile) => (watch.tiles[tile.dataset.tile] = watch.lastChange);
+    for (const record of records) {
+      const target = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+      const tile = target?.closest("[data-tile]");
+      if (tile) touched(tile);
+      // A card drawn whole at once is a node added outside any card.
+      for (const node of record.addedNodes) {
+        if (node.nodeType !== Node.ELEMENT_NODE) continue;
+        if (node.matches("[data-tile]")) touched(node);
+        node.querySelectorAll("[data-tile]").forEach(touched);
+      }
+    }
     const awaited = watch.awaiting;
     if (awaited) {
       const element = document.querySelector(awaited.selector);
@@ -84,6 +97,7 @@ export const snapshot = (page) =>
       keyAt: watch.keyAt,
       clickedAt: watch.clickedAt,
       drawnAt: watch.drawnAt,
+      tiles: watch.tiles,
     };
   });
 

@@ -33,6 +33,7 @@ async function measureHome(page) {
   const seen = await snapshot(page);
   const answered = Math.max(...seen.reads.map((read) => read.answered));
   return {
+    tiles: seen.tiles,
     settledAt: Math.max(seen.lastChange, answered),
     firstSent: Math.min(...seen.reads.map((read) => read.sent)),
     lastAnswered: answered,
@@ -107,6 +108,15 @@ try {
   ]) {
     const times = homes.map((home) => home[key]);
     console.log(`| ${label} | ${ms(first[key])} | ${ms(median(times))} | ${ms(Math.max(...times))} | |`);
+  }
+  // Each card's last change: when it was drawn with what its reads answered. A
+  // card whose reads all answer before it is first drawn shows its first drawing.
+  const tileNames = [...new Set(homes.flatMap((home) => Object.keys(home.tiles)))];
+  const drawn = (home, tile) => home.tiles[tile] ?? 0;
+  const byDrawn = tileNames.sort((a, b) => median(homes.map((home) => drawn(home, a))) - median(homes.map((home) => drawn(home, b))));
+  for (const tile of byDrawn) {
+    const times = homes.map((home) => drawn(home, tile));
+    console.log(`| home: card "${tile}" drawn | ${ms(drawn(first, tile))} | ${ms(median(times))} | ${ms(Math.max(...times))} | ${tile === byDrawn[0] ? 300 : 1000} |`);
   }
   for (const search of searches) {
     const after = search.samples.map((sample) => sample.afterDebounce);

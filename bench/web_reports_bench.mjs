@@ -7,8 +7,8 @@
 // A switch runs from the tab's click until the tab has settled: its last engine read
 // answered and its last change drawn, nothing changing for a while after; each run
 // starts on a fresh page showing another tab, so the switched-to tab reads everything
-// anew. The book's year 2025 is read (the clock stands in December 2025), whole and
-// split by branch.
+// anew, once the frame's background runners have started. The book's year 2025 is
+// read (the clock stands in December 2025), whole and split by branch.
 // Times are the page's own clock (performance.now()).
 import path from "node:path";
 import { REPO_ROOT } from "../tools/web-harness/paths.mjs";
@@ -26,6 +26,14 @@ const runs = options.runs;
 
 // A tab is drawn once none of its parts still shows a skeleton.
 const settle = (page) => settleWhen(page, null, "[data-slot=reports-screen] [data-slot=skeleton]");
+// The frame starts its background runners (repeating invoices, device sync, the eTIMS
+// outbox) up to 3 s after it mounts, each with reads of its own: a switch is measured
+// once they have started and settled, or their reads would count as the tab's.
+const RUNNERS_STARTED_MS = 3_500;
+const runnersStarted = async (page) => {
+  await page.waitForFunction((ms) => performance.now() - window.benchWatch.startedAt > ms, RUNNERS_STARTED_MS, { timeout: SETTLE_TIMEOUT_MS });
+  await settle(page);
+};
 
 /** One switch: the click's time to the tab's last change; the engine's share by method. */
 async function switchTo(page, tab) {
@@ -61,6 +69,7 @@ try {
           await page.getByRole("option", { name: "By branch" }).click();
           await settle(page);
         }
+        await runnersStarted(page);
         const sample = await switchTo(page, tab);
         samples.push(sample.total);
         reads = sample.reads;

@@ -1,6 +1,7 @@
 // The approvals' methods: policies, submission and decisions, the inbox, a
 // document's state and history, and the reads and discards of the credit-note
 // and stock-adjustment requests approvals keeps.
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -239,23 +240,46 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     std::string policy_text;
   };
   std::vector<LiveSubmission> live;
-  TAVORO_TRY(query_each_row(
+  // Read in place: a map of named columns per row cost more than the row's use.
+  TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT doc_kind,doc_id,submission_id,policy_json,fingerprint FROM approval_submissions "
       "WHERE withdrawn=0 ORDER BY rowid",
-      {}, [&](RowMap&& row) -> core::Result<RowFlow> {
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view kind = TAVORO_TRY(row.text(0));
+        const std::string_view doc = TAVORO_TRY(row.text(1));
+        const std::string_view submission_id = TAVORO_TRY(row.text(2));
+        const std::string_view policy_text = TAVORO_TRY(row.text(3));
+        const std::string_view fingerprint = TAVORO_TRY(row.text(4));
         LiveSubmission submission;
-        submission.kind = TAVORO_TRY(approval_row_string(row, "doc_kind"));
-        submission.doc = TAVORO_TRY(approval_row_string(row, "doc_id"));
-        submission.stored.submission_id = TAVORO_TRY(approval_row_string(row, "submission_id"));
-        submission.policy_text = TAVORO_TRY(approval_row_string(row, "policy_json"));
-        submission.stored.fingerprint = TAVORO_TRY(approval_row_string(row, "fingerprint"));
+        submission.kind = std::string(kind);
+        submission.doc = std::string(doc);
+        submission.stored.submission_id = std::string(submission_id);
+        submission.policy_text = std::string(policy_text);
+        submission.stored.fingerprint = std::string(fingerprint);
         live.push_back(std::move(submission));
         return RowFlow::Continue;
       }));
   const bool hr_view =
       !books.session_actor || std::ranges::find(books.session_actor->permissions, "hr.view") !=
                                   books.session_actor->permissions.end();
+  // Held journals are described together, in one query: one by one, their two
+  // look-ups were most of what a journal's row cost.
+  HeldJournalDocuments journals;
+  const auto journal_hook = find_approval_handler("journal");
+  const bool journals_in_bulk =
+      journal_hook && journal_hook->describe == describe_journal_for_approval &&
+      std::ranges::any_of(live, [](const LiveSubmission& s) { return s.kind == "journal"; });
+  if (journals_in_bulk) journals = TAVORO_TRY(describe_live_held_journals(books));
+  const auto describe = [&](const ApprovalHook& hook, std::string_view kind,
+                            std::string_view id) -> core::Result<ApprovalDocument> {
+    if (!journals_in_bulk || kind != "journal") return hook.describe(books, id);
+    const auto found = journals.find(id);
+    if (found == journals.end()) {
+      return std::unexpected(core::invalid_input("Journal draft not found"));
+    }
+    return found->second;
+  };
   // Submissions under one policy keep the same copy of it: each text is read
   // once for the call.
   std::map<std::string, std::optional<ApprovalPolicy>, std::less<>> policies;
@@ -265,7 +289,7 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     const std::string& id = submission.doc;
     if (is_people_kind(kind) && !hr_view) continue;
     const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
-    const auto document = hook.describe(books, id);
+    const auto document = describe(hook, kind, id);
     if (!document) {
       if (document.error().code == "INVALID_INPUT") continue;
       return std::unexpected(document.error());

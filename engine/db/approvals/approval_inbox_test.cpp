@@ -107,6 +107,33 @@ TEST_F(ApprovalInboxTest, ListsWhatTheCallerDecidesOldestFirstWithinTheLimit) {
   EXPECT_EQ(titles(inbox(finance)), "Journal Rent");
 }
 
+TEST_F(ApprovalInboxTest, TheWholeListDescribesEachHeldJournalAsItsOwnStateDoes) {
+  const std::string rent = held_journal("Rent", 1'000);
+  const std::string power = held_journal("Power", 2'500);
+  const std::string fuel = held_journal("Fuel", 300);
+  // A draft changed after it was submitted no longer matches its fingerprint.
+  exec(
+      "UPDATE approval_journals SET draft_json=json_set(draft_json,'$.date','2024-02-06') "
+      "WHERE id='" +
+      power + "'");
+  ok("discardApprovalJournal", {Json(fuel)});
+  const auto listed = as(finance, "approvalInbox", {});
+  ASSERT_TRUE(listed) << listed.error().message;
+  std::string ids;
+  for (const Json& row : *listed) {
+    ids += row["docId"].get<std::string>() + " ";
+    const auto own = as(finance, "approvalState", {row["docKind"], row["docId"]});
+    ASSERT_TRUE(own) << own.error().message;
+    EXPECT_EQ(row, *own);
+  }
+  EXPECT_EQ(ids.find(fuel), std::string::npos);
+  EXPECT_NE(ids.find(rent), std::string::npos);
+  // A stored draft without its lines fails the whole list, as it fails its state.
+  exec("UPDATE approval_journals SET draft_json='{}' WHERE id='" + rent + "'");
+  EXPECT_FALSE(as(finance, "approvalInbox", {}));
+  EXPECT_FALSE(as(finance, "approvalState", {Json("journal"), Json(rent)}));
+}
+
 TEST_F(ApprovalInboxTest, KindsWithoutATitleSourceAndJournalsWithoutAMemoAreListed) {
   const std::string blank = held_journal("Fuel");
   exec("UPDATE approval_journals SET draft_json=json_set(draft_json,'$.memo',json('null'))");

@@ -1,6 +1,8 @@
 // What the approvals layer's own files share and nobody else uses.
 #pragma once
 
+#include <map>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +82,12 @@ core::Result<ApprovalState> approval_state_from(BooksContext& books, std::string
                                                 std::string_view document_id,
                                                 const ApprovalDocument& document,
                                                 const StoredSubmission* submission);
+
+// The held journals of the live journal submissions by id, each described (or
+// refused) as describe_journal_for_approval would, read in one query for a
+// whole inbox; a journal with no row is left out.
+using HeldJournalDocuments = std::map<std::string, core::Result<ApprovalDocument>, std::less<>>;
+core::Result<HeldJournalDocuments> describe_live_held_journals(BooksContext& books);
 
 // The discard of a credit-note or stock-adjustment request by its requester.
 core::Status discard_approval_request(BooksContext& books, std::string_view kind,

@@ -2,11 +2,13 @@
 // of the screens the address matches, which needs nothing but the router and is
 // loaded as soon as the main module runs, and the book's status, which the guard
 // reads before any screen of a book and which needs the engine client. Both are
-// on their way, or in, when the router first resolves.
+// on their way, or in, when the router first resolves; the module switches follow
+// the status.
 import type { QueryClient } from "@tanstack/react-query";
 import type { ParsedLocation } from "@tanstack/react-router";
 import type { AppRouter } from "@/app/router";
 import { isPublicPath, isSetupPath } from "@/page/paths";
+import { modulesQuery } from "@/page/frame-context";
 import { statusQuery } from "@/page/status";
 
 type RouteComponents = Record<string, { options: { component?: { preload?: () => Promise<void> } } } | undefined>;
@@ -30,5 +32,8 @@ export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp
   if (isPublicPath(pathname)) return;
   // A failure stays in the cache for the guard, which reads again.
   void client.prefetchQuery(statusQuery);
+  // The frame draws no screen before the module switches: asked for by the frame, they
+  // would queue behind every read its screen sends first (the engine answers in turn).
+  void client.prefetchQuery(modulesQuery);
   if (!isSetupPath(pathname) && notSetUp()) loadScreenCode(router, router.buildLocation({ to: "/setup" }));
 }

@@ -306,6 +306,8 @@ export const COMING_SHOWN_SMALL = 4;
 export interface DatedAmount {
   date: string;
   amount: number;
+  /** How many the row stands for, when more than one. */
+  count?: number;
 }
 
 /** Bills (or customers' payments) due on one day become one row with their count and sum. */
@@ -314,7 +316,7 @@ export function groupByDay(kind: "bills" | "customers", due: readonly DatedAmoun
   for (const row of due) {
     if (row.date < from || row.date > to) continue;
     const day = days.get(row.date) ?? { count: 0, sum: 0 };
-    day.count += 1;
+    day.count += row.count ?? 1;
     day.sum += row.amount;
     days.set(row.date, day);
   }

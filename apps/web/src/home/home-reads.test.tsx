@@ -104,6 +104,14 @@ const byBranch = { byDimension: "branch" };
 describe("one load of the home", () => {
   afterEach(() => localStorage.clear());
 
+  it("asks for the bills due, the payment runs and the evidence only in the form its cards show", async () => {
+    const calls = await homeLoad();
+    const of = (method: string) => calls.filter((call) => call.startsWith(`${method} `));
+    expect(of("billsDue")).toEqual([`billsDue ${JSON.stringify([{ asAt: "2025-03-28" }, { byDueDate: true }])}`]);
+    expect(of("listPaymentRuns")).toEqual([`listPaymentRuns ${JSON.stringify([{ status: ["approved", "file_produced"] }])}`]);
+    expect(of("listPurchaseEvidence")).toEqual([`listPurchaseEvidence ${JSON.stringify([{ from: "2025-03-01", to: "2025-03-31" }])}`]);
+  });
+
   it.each([
     {
       case: "the whole book",

@@ -56,7 +56,7 @@ import {
 } from "./home-model";
 import { useEtimsVisible } from "@/etims/etims-visible";
 import { planQuickActions } from "./quick-actions";
-import { servedComingUp, servedQueue, type DueBill, type PaymentRun, type PayrollDueRow, type PayrollRunRow, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
+import { RUN_TO_CONFIRM, servedComingUp, servedQueue, type BillsDueOn, type PaymentRun, type PayrollDueRow, type PayrollRunRow, type PurchaseOrder, type Quote, type Recurring, type ServedReads } from "./queue";
 import { toFileRows } from "@/books/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/books/withholding/records";
 import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
@@ -148,7 +148,10 @@ export function HomeScreen() {
   const simple = isSimpleLayout(!isCloud, gate.modules);
   const viewName = simple ? "simple" : lens;
   const view = VIEWS[viewName];
-  const on = (module: string) => moduleOn(gate, module);
+  // Until the module switches answer, every module reads as on: the reads of a module
+  // wait for them, so none is sent for a module that is off and the switches are not
+  // queued behind the slow reads they gate (the engine answers one call at a time).
+  const on = (module: string) => frame.modulesReady && moduleOn(gate, module);
   const wholeBook = !gate.branchRestricted;
   const counts = frame.counts;
   const { nudge } = useBackupNudge(frame);
@@ -200,7 +203,7 @@ export function HomeScreen() {
   const acrossShown = view.tabs.includes("branches") && gates.branches && gates.month && branches.length >= 2;
   // Until the branch list answers, a stored branch may or may not narrow the cards: a read
   // sent before it would be sent again narrowed, so the reads that take a branch wait.
-  const branchesKnown = !gates.branches || branchList.isFetched;
+  const branchesKnown = frame.modulesReady && (!gates.branches || branchList.isFetched);
   const branchSettled = storedBranch === null || branchesKnown;
 
   // The chart under the key every screen reads it by: the Shield's count asks for it too.
@@ -224,11 +227,12 @@ export function HomeScreen() {
   const checklistRead = useTileQuery<Checklist>("close", "closeChecklist", [close.to], gates.close && hasEntries);
   const developers = useDeveloperAttention(isCloud && lens === "owner" && gate.grants.has("api.manage"));
   const queryClient = useQueryClient();
-  const billsDue = useTileQuery<DueBill[]>("needs", "billsDue", [{ asAt: core.addDays(today, COMING_UP_DAYS), ...dims }], gates.billsDue && branchSettled);
+  // The queue and "Coming up" only count and sum the bills, so they are asked for by due date.
+  const billsDue = useTileQuery<BillsDueOn[]>("needs", "billsDue", [{ asAt: core.addDays(today, COMING_UP_DAYS), ...dims }, { byDueDate: true }], gates.billsDue && branchSettled);
   const quotes = useTileQuery<Quote[]>("needs", "listQuotes", [{ today }], gates.quotes);
   const unsigned = useTileQuery<{ kind: string }[]>("needs", "etimsDocs", [{ open: true }], gates.etims);
   const certificates = useTileQuery<WithholdingCertificate[]>("needs", "withholdingCertificates", [], gates.wht);
-  const paymentRuns = useTileQuery<PaymentRun[]>("needs", "listPaymentRuns", [], gates.paymentRuns);
+  const paymentRuns = useTileQuery<PaymentRun[]>("needs", "listPaymentRuns", [{ status: RUN_TO_CONFIRM }], gates.paymentRuns);
   const orders = useTileQuery<PurchaseOrder[]>("needs", "listPurchaseOrders", [], gates.orders);
   const recurring = useTileQuery<Recurring[]>("comingUp", "listRecurring", [{ today }], gates.recurring);
   const payrollDue = useTileQuery<PayrollDueRow[]>("needs", "payrollDue", [], gates.payroll && offers("payrollDue"));

@@ -288,11 +288,11 @@ describe("quick actions", () => {
 
 describe("the queue and what is coming up, from the served reads", () => {
   const today = "2026-12-17";
-  const bill = (id: string, dueDate: string, outstandingAsAt: number) => ({ bill: { id, input: { dueDate } }, outstandingAsAt });
+  const bills = (dueDate: string, count: number, outstandingAsAt: number) => ({ dueDate, count, outstandingAsAt });
   const reads: ServedReads = {
     today,
     pendingLines: 72,
-    billsDue: [bill("b1", "2026-12-15", 5_000), bill("b2", "2026-12-20", 7_000), bill("b3", "2026-12-20", 1_000), bill("b4", "2026-12-30", 2_000)],
+    billsDue: [bills("2026-12-15", 1, 5_000), bills("2026-12-20", 2, 8_000), bills("2026-12-30", 1, 2_000)],
     quotes: [{ status: "sent" }, { status: "sent" }, { status: "accepted" }],
     unsigned: [{ kind: "invoice" }, { kind: "credit_note" }],
     certificatesToFile: 1,
@@ -323,7 +323,7 @@ describe("the queue and what is coming up, from the served reads", () => {
 
   it("leaves a kind out while its read is not there or finds nothing", () => {
     expect(servedQueue({ today })).toEqual([]);
-    expect(servedQueue({ today, pendingLines: 1, billsDue: [bill("b5", "2026-12-24", 100)] }).map((item) => [item.text, item.urgency])).toEqual([
+    expect(servedQueue({ today, pendingLines: 1, billsDue: [bills("2026-12-24", 1, 100)] }).map((item) => [item.text, item.urgency])).toEqual([
       ["1 imported transaction needs a category", 2],
       ["1 bill due this week", 2],
     ]);

@@ -9,8 +9,10 @@ export const QUEUE_DAYS = 7;
 /** A month's payroll is asked for once its pay date is this near. */
 const START_DAYS = 10;
 
-export interface DueBill {
-  bill: { id: string; input: { dueDate: string } };
+/** The bills due on one date, as `billsDue` answers them by due date. */
+export interface BillsDueOn {
+  dueDate: string;
+  count: number;
   outstandingAsAt: number;
 }
 
@@ -63,7 +65,7 @@ export interface PayrollRunRow {
 export interface ServedReads {
   today: string;
   pendingLines?: number;
-  billsDue?: readonly DueBill[];
+  billsDue?: readonly BillsDueOn[];
   quotes?: readonly Quote[];
   /** Fiscal documents KRA has not signed yet. */
   unsigned?: readonly { kind: string }[];
@@ -85,7 +87,8 @@ export interface ServedReads {
 const dayMonth = (date: string) => formatDayText(date, "en-KE", false);
 const monthName = (period: string) => formatMonth(period.slice(0, 7)).split(" ")[0] ?? period;
 
-const RUN_TO_CONFIRM = new Set(["approved", "file_produced"]);
+/** The payment runs waiting to be confirmed paid: the home asks for these only. */
+export const RUN_TO_CONFIRM = ["approved", "file_produced"];
 const ORDER_TO_RECEIVE = new Set(["sent", "partially_received"]);
 const ORDER_DELIVERING = new Set(["sent", "partially_received", "approved"]);
 
@@ -97,11 +100,12 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
   push(lines > 0 && { kind: "review", group: "Books", urgency: 2, text: `${lines.toLocaleString("en")} imported ${plural(lines, "transaction needs", "transactions need")} a category`, to: "/money/review" });
 
   const weekEnd = core.addDays(reads.today, QUEUE_DAYS);
-  const week = (reads.billsDue ?? []).filter((row) => row.bill.input.dueDate <= weekEnd);
-  if (week.length > 0) {
-    const late = week.some((row) => row.bill.input.dueDate < reads.today);
-    const amount = week.reduce((sum, row) => sum + row.outstandingAsAt, 0);
-    push({ kind: "billsDue", group: "Pay", urgency: late ? 0 : 2, text: `${week.length} ${plural(week.length, "bill", "bills")} due this week`, amount, to: "/bills", search: { due: "week" } });
+  const week = (reads.billsDue ?? []).filter((day) => day.dueDate <= weekEnd);
+  const weekBills = week.reduce((sum, day) => sum + day.count, 0);
+  if (weekBills > 0) {
+    const late = week.some((day) => day.dueDate < reads.today);
+    const amount = week.reduce((sum, day) => sum + day.outstandingAsAt, 0);
+    push({ kind: "billsDue", group: "Pay", urgency: late ? 0 : 2, text: `${weekBills} ${plural(weekBills, "bill", "bills")} due this week`, amount, to: "/bills", search: { due: "week" } });
   }
 
   const sent = (reads.quotes ?? []).filter((quote) => quote.status === "sent").length;
@@ -119,7 +123,7 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
       shield.count > 0 && { kind: "shield", group: "Tax", urgency: 3, text: `${shield.count} ${plural(shield.count, "expense has", "expenses have")} no eTIMS receipt`, amount: shield.amount, to: "/tax", search: { view: "shield" } },
   );
 
-  const runs = (reads.paymentRuns ?? []).filter((run) => RUN_TO_CONFIRM.has(run.status));
+  const runs = (reads.paymentRuns ?? []).filter((run) => RUN_TO_CONFIRM.includes(run.status));
   if (runs.length === 1) {
     const [run] = runs as [PaymentRun];
     push({ kind: "paymentRun", group: "Pay", urgency: 1, text: `Payment run of ${dayMonth(run.input.paymentDate)}: confirm it was paid`, to: `/bills/runs/${run.id}` });
@@ -176,7 +180,7 @@ export function servedComingUp(reads: ServedReads): ComingItem[] {
   const end = core.addDays(today, COMING_UP_DAYS);
   const inWindow = (date: string | null | undefined): date is string => !!date && date >= today && date <= end;
   const items: ComingItem[] = [];
-  const bills = (reads.billsDue ?? []).map((row) => ({ date: row.bill.input.dueDate, amount: row.outstandingAsAt }));
+  const bills = (reads.billsDue ?? []).map((day) => ({ date: day.dueDate, amount: day.outstandingAsAt, count: day.count }));
   items.push(...groupByDay("bills", bills, today, end));
   for (const schedule of reads.recurring ?? []) {
     if (schedule.state !== "active" || schedule.paused || !inWindow(schedule.nextDate)) continue;

@@ -33,6 +33,14 @@ export const evidenceQuery = queryOptions({
   queryFn: async () => ((await db.listPurchaseEvidence()) ?? []) as Evidence[],
 });
 
+// The evidence of the entries dated from `from` to `to` only, for a reader of those
+// entries alone; under the whole list's key, so what refreshes it refreshes this.
+export const periodEvidenceQuery = (from: string, to: string) =>
+  queryOptions({
+    queryKey: ["db", "evidence", from, to],
+    queryFn: async () => ((await db.listPurchaseEvidence({ from, to })) ?? []) as Evidence[],
+  });
+
 // Entries up to today, so a purchase of a past month reversed since then is left out.
 export const shieldEntriesQuery = (from: string, to: string) =>
   queryOptions({
@@ -99,10 +107,11 @@ export function useShieldMonth(today: string, month: DateRange, pack: ShieldPack
 /** This month's purchases without an eTIMS invoice, read through the cache the tax screen shares. */
 export async function readMissingEtims(client: QueryClient, today: string, pack: ShieldPack = shieldPack): Promise<MissingEtims> {
   const month = monthOf(today);
+  const to = later(month.to, today);
   const [accounts, evidence, entries] = await Promise.all([
     client.fetchQuery(accountsQuery),
-    client.fetchQuery(evidenceQuery),
-    client.fetchQuery(shieldEntriesQuery(month.from, later(month.to, today))),
+    client.fetchQuery(periodEvidenceQuery(month.from, to)),
+    client.fetchQuery(shieldEntriesQuery(month.from, to)),
   ]);
   return missingEtims(monthPurchases(entries, accounts, evidence, month, today, pack));
 }

@@ -120,19 +120,19 @@ core::Status record_journal_posting(BooksContext& books, std::string_view journa
   return {};
 }
 
-core::Result<ApprovalDocument> describe_journal_for_approval(BooksContext& books,
-                                                             std::string_view id) {
-  const std::optional<HeldJournal> journal = TAVORO_TRY(load_held_journal(books, id));
-  if (!journal) return std::unexpected(core::invalid_input("Journal draft not found"));
-  const core::Json draft = core::parse_json(journal->draft_json);
+namespace {
+
+// The held journal as its kind's describe shows it: what the draft stored for it
+// debits, its fingerprint, and open while neither posted nor discarded.
+core::Result<ApprovalDocument> held_journal_document(const HeldJournal& journal, bool posted) {
+  const core::Json draft = core::parse_json(journal.draft_json);
   if (!draft.is_object() || !draft.contains("lines") || !draft["lines"].is_array()) {
     return std::unexpected(core::storage_error());
   }
-  const std::optional<std::string> posting = TAVORO_TRY(find_journal_posting(books, id));
   ApprovalDocument document;
-  document.requester_id = journal->requester_id;
-  document.branch_id = journal->branch_id;
-  document.open = !posting && !journal->discarded;
+  document.requester_id = journal.requester_id;
+  document.branch_id = journal.branch_id;
+  document.open = !posted && !journal.discarded;
   core::Json lines = core::Json::array();
   core::Amount debits = 0;
   for (const core::Json& line : draft["lines"]) {
@@ -156,6 +156,50 @@ core::Result<ApprovalDocument> describe_journal_for_approval(BooksContext& books
       {member("date"), member("source"), member("sourceRef"), member("reversesId"), lines});
   document.fingerprint = TAVORO_TRY(json_fingerprint(fingerprint));
   return document;
+}
+
+// One row of the held journals' listing, in its columns' order.
+core::Result<ApprovalDocument> listed_held_journal(const ColumnRow& row) {
+  const std::string_view id = TAVORO_TRY(row.text(0));
+  const std::string_view requester_id = TAVORO_TRY(row.text(1));
+  const std::string_view draft_json = TAVORO_TRY(row.text(2));
+  HeldJournal journal;
+  journal.id = std::string(id);
+  journal.requester_id = std::string(requester_id);
+  journal.draft_json = std::string(draft_json);
+  const std::optional<std::string_view> branch = TAVORO_TRY(row.optional_text(3));
+  if (branch) journal.branch_id = std::string(*branch);
+  const std::optional<std::string_view> discarded = TAVORO_TRY(row.optional_text(4));
+  journal.discarded = discarded.has_value();
+  const std::int64_t posted = TAVORO_TRY(row.integer(5));
+  return held_journal_document(journal, posted != 0);
+}
+
+}  // namespace
+
+core::Result<ApprovalDocument> describe_journal_for_approval(BooksContext& books,
+                                                             std::string_view id) {
+  const std::optional<HeldJournal> journal = TAVORO_TRY(load_held_journal(books, id));
+  if (!journal) return std::unexpected(core::invalid_input("Journal draft not found"));
+  const std::optional<std::string> posting = TAVORO_TRY(find_journal_posting(books, id));
+  return held_journal_document(*journal, posting.has_value());
+}
+
+core::Result<HeldJournalDocuments> describe_live_held_journals(BooksContext& books) {
+  HeldJournalDocuments documents;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT j.id,j.requester_id,j.draft_json,j.branch_id,j.discarded_at,EXISTS(SELECT 1 FROM "
+      "approval_journal_postings r WHERE r.doc_id=j.id AND " +
+          std::string(kClaimNotLost) +
+          ") FROM approval_journals j WHERE j.id IN (SELECT doc_id FROM approval_submissions "
+          "WHERE doc_kind='journal' AND withdrawn=0)",
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row.text(0));
+        documents.emplace(std::string(id), listed_held_journal(row));
+        return RowFlow::Continue;
+      }));
+  return documents;
 }
 
 core::Result<core::Json> store_held_journal(BooksContext& books, const core::Json& draft_json,

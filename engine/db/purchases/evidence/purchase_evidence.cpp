@@ -176,8 +176,30 @@ core::Result<core::Json> patch_purchase_evidence_body(BooksContext& books, std::
   return purchase_evidence_json(merged);
 }
 
+// The entries' dates a reader asks the evidence of: a screen that looks at one
+// month of purchases need not carry every purchase's evidence.
+struct EvidencePeriod {
+  std::string from;
+  std::string to;
+};
+
+constexpr auto record_fields(core::RecordTag<EvidencePeriod>) {
+  return core::fields(core::member<&EvidencePeriod::from, core::as_date>("from"),
+                      core::member<&EvidencePeriod::to, core::as_date>("to"));
+}
+
 core::Result<core::Json> list_purchase_evidence_body(BooksContext& books, std::string_view,
-                                                     std::span<const core::Json>) {
+                                                     std::span<const core::Json> args) {
+  const core::Json& argument = argument_at(args, 0);
+  std::string sql = "SELECT " + std::string(kPurchaseEvidenceColumns) + " FROM purchase_evidence p";
+  std::vector<SqlValue> params;
+  if (!argument.is_null()) {
+    EvidencePeriod period = TAVORO_TRY(core::read_checked_record<EvidencePeriod>(argument));
+    sql += " JOIN entries e ON e.id=p.entry_id WHERE e.date>=? AND e.date<=?";
+    params.emplace_back(std::move(period.from));
+    params.emplace_back(std::move(period.to));
+  }
+  sql += " ORDER BY p.rowid";
   core::Json rows = core::Json::array();
   // Rows are read in place: a map of named columns per row was half the cost
   // of a list of 10,000.
@@ -186,10 +208,7 @@ core::Result<core::Json> list_purchase_evidence_body(BooksContext& books, std::s
     rows.push_back(purchase_evidence_json(row));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_column_row(books.connection,
-                                   "SELECT " + std::string(kPurchaseEvidenceColumns) +
-                                       " FROM purchase_evidence p ORDER BY p.rowid",
-                                   {}, add));
+  TAVORO_TRY(query_each_column_row(books.connection, sql, params, add));
   return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/books/testing/journal_fixture.hpp"
 #include "db/purchases/evidence/purchase_evidence.hpp"
@@ -234,6 +235,30 @@ TEST_F(EvidenceOfBillsTest, TheListNamesTheBillOfEachEntryInTheOrderRowsWereMade
   // A stored date that is not a date spoils the whole list.
   exec("UPDATE purchase_evidence SET bii_raised_on='2024-02-30' WHERE entry_id='" + entry_id + "'");
   EXPECT_FALSE(call("listPurchaseEvidence"));
+}
+
+TEST_F(EvidenceOfBillsTest, APeriodListsTheEvidenceOfTheEntriesDatedWithinIt) {
+  const std::string later = spent("2024-03-01");
+  const std::string last_day = spent("2024-02-29");
+  for (const std::string& id : {later, entry_id, last_day}) {
+    ASSERT_TRUE(call("patchPurchaseEvidence", "[\"" + id + R"(",{"invoiceRef":"KRA-1"}])"));
+  }
+  const auto listed = [&](std::string_view argument) {
+    const auto list = call("listPurchaseEvidence", argument);
+    std::vector<std::string> ids;
+    if (!list) return std::vector<std::string>{list.error().message};
+    for (const auto& row : *list) ids.push_back(row["entryId"].get<std::string>());
+    return ids;
+  };
+  // In the order the rows were made, as the whole list.
+  EXPECT_EQ(listed(R"([{"from":"2024-02-01","to":"2024-02-29"}])"),
+            (std::vector<std::string>{entry_id, last_day}));
+  EXPECT_EQ(listed(R"([{"from":"2024-03-01","to":"2024-03-31"}])"),
+            (std::vector<std::string>{later}));
+  EXPECT_EQ(listed("[]"), (std::vector<std::string>{later, entry_id, last_day}));
+  EXPECT_EQ(listed(R"([{"from":"2024-02-01"}])"),
+            (std::vector<std::string>{std::string(kCheckFields)}));
+  EXPECT_EQ(listed(R"([{"from":"2024-02-01","to":"2024-02-30"}])").size(), 1U);
 }
 
 TEST_F(EvidenceOfBillsTest, AnInvoiceReferenceAnInformalSellerOrABillsScanIsAReceipt) {

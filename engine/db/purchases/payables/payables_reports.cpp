@@ -33,10 +33,25 @@ struct SupplierOwed {
   std::vector<core::Amount> columns;
 };
 
+// How the bills due are answered: whole, or for a reader that only counts and
+// sums them (the home), one row per due date.
+struct BillsDueForm {
+  bool by_due_date = false;
+};
+
+constexpr auto record_fields(core::RecordTag<BillsDueForm>) {
+  return core::fields(core::member<&BillsDueForm::by_due_date, core::as_bool>(
+      "byDueDate", core::Presence::Optional));
+}
+
 core::Result<core::Json> bills_due_command(BooksContext& books, std::string_view,
                                            std::span<const core::Json> args) {
   const PayablesQuery query =
       TAVORO_TRY(core::read_checked_record<PayablesQuery>(argument_at(args, 0)));
+  const core::Json& form_argument = argument_at(args, 1);
+  if (form_argument.is_null()) return bills_due(books, query);
+  const BillsDueForm form = TAVORO_TRY(core::read_checked_record<BillsDueForm>(form_argument));
+  if (form.by_due_date) return bills_due_by_date(books, query);
   return bills_due(books, query);
 }
 
@@ -57,25 +72,75 @@ core::Result<core::Json> supplier_balances_command(BooksContext& books, std::str
 
 }  // namespace
 
-core::Result<core::Json> bills_due(BooksContext& books, const PayablesQuery& query) {
-  const ReadSnapshot snapshot(books.connection);
-  // Every bill's open amount comes from one pass over the bills and their
-  // payments; only the bills shown are then read whole.
+namespace {
+
+// Calls `emit(standing bill, its open share)` for each bill due by `asAt`, in due
+// date then number order. Every bill's open amount comes from one pass over the
+// bills and their payments, inside the caller's read snapshot.
+template <class Emit>
+core::Result<void> each_bill_due(BooksContext& books, const PayablesQuery& query, Emit&& emit) {
   const std::vector<StandingBill> standing = TAVORO_TRY(
       bills_standing_at(books, query.as_at, query.contact_id, session_branch_scope(books)));
-  core::Json list = core::Json::array();
   for (const StandingBill& standing_bill : standing) {
     if (standing_bill.due_date > query.as_at) continue;
     const core::Amount share = TAVORO_TRY(
         bill_outstanding_for_dims(books, standing_bill.id, standing_bill.outstanding, query.dims));
     if (share <= 0) continue;
-    const std::int64_t days = TAVORO_TRY(core::days_between(standing_bill.due_date, query.as_at));
-    const Bill bill = TAVORO_TRY(get_bill(books, standing_bill.id));
-    core::Json item = core::Json::object();
-    item["bill"] = TAVORO_TRY(serialize_bill(bill));
-    item["outstandingAsAt"] = share;
-    item["daysOverdue"] = days;
-    list.push_back(std::move(item));
+    TAVORO_TRY(emit(standing_bill, share));
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<core::Json> bills_due(BooksContext& books, const PayablesQuery& query) {
+  const ReadSnapshot snapshot(books.connection);
+  core::Json list = core::Json::array();
+  // Only the bills shown are read whole.
+  TAVORO_TRY(each_bill_due(
+      books, query,
+      [&](const StandingBill& standing_bill, core::Amount share) -> core::Result<void> {
+        const std::int64_t days =
+            TAVORO_TRY(core::days_between(standing_bill.due_date, query.as_at));
+        const Bill bill = TAVORO_TRY(get_bill(books, standing_bill.id));
+        core::Json item = core::Json::object();
+        item["bill"] = TAVORO_TRY(serialize_bill(bill));
+        item["outstandingAsAt"] = share;
+        item["daysOverdue"] = days;
+        list.push_back(std::move(item));
+        return {};
+      }));
+  return list;
+}
+
+core::Result<core::Json> bills_due_by_date(BooksContext& books, const PayablesQuery& query) {
+  struct DueDay {
+    std::string due_date;
+    std::int64_t count = 0;
+    core::Amount outstanding = 0;
+  };
+  const ReadSnapshot snapshot(books.connection);
+  std::vector<DueDay> days;
+  // The bills come in due date order, so a date's bills are one run of them.
+  TAVORO_TRY(each_bill_due(
+      books, query,
+      [&](const StandingBill& standing_bill, core::Amount share) -> core::Result<void> {
+        if (days.empty() || days.back().due_date != standing_bill.due_date) {
+          days.push_back(DueDay{standing_bill.due_date});
+        }
+        DueDay& day = days.back();
+        TAVORO_TRY(add_to(day.outstanding, share));
+        day.count += 1;
+        return {};
+      }));
+  core::Json list = core::Json::array();
+  for (const DueDay& day : days) {
+    core::Json row = core::Json::object();
+    row["dueDate"] = day.due_date;
+    row["count"] = day.count;
+    row["outstandingAsAt"] = day.outstanding;
+    row["daysOverdue"] = TAVORO_TRY(core::days_between(day.due_date, query.as_at));
+    list.push_back(std::move(row));
   }
   return list;
 }

@@ -67,6 +67,10 @@ struct SupplierStatement {
 // least 1; by due date, then number.
 core::Result<core::Json> bills_due(BooksContext& books, const PayablesQuery& query);
 
+// The same bills, one row per due date for a reader that only counts and sums
+// them: [{dueDate, count, outstandingAsAt, daysOverdue}], by due date.
+core::Result<core::Json> bills_due_by_date(BooksContext& books, const PayablesQuery& query);
+
 // The supplier's movements on the payables account from `from` to `to`, one
 // line per entry in date and journal order, with the balance before and the
 // running balance. `to` before `from` is INVALID_INPUT kStatementEndBeforeStart.

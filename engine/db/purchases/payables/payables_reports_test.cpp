@@ -229,6 +229,28 @@ TEST_F(PayablesTest, BillsAgeIntoBucketsByDaysPastDue) {
   EXPECT_EQ(refusal("billsDue", {Json{{"asAt", "2024-02-03"}, {"other", 1}}}), core::kCheckFields);
 }
 
+TEST_F(PayablesTest, BillsDueByDueDateCountAndSumTheBillsOfEachDate) {
+  const std::string s = supplier();
+  const std::string part_paid = bill_of(s, 1'000, "2024-02-01", "2024-02-10");
+  bill_of(s, 250, "2024-02-02", "2024-02-10");
+  bill_of(s, 75, "2024-02-03", "2024-02-20");
+  bill_of(s, 9, "2024-02-03", "2024-03-02");  // not yet due
+  pay("p-1", s, "2024-02-05", 600, {{part_paid, 600}});
+  const Json by_date = Json{{"byDueDate", true}};
+  EXPECT_EQ(
+      answered("billsDue", {Json{{"asAt", "2024-02-25"}}, by_date}),
+      Json::parse(R"([{"dueDate":"2024-02-10","count":2,"outstandingAsAt":650,"daysOverdue":15},
+                           {"dueDate":"2024-02-20","count":1,"outstandingAsAt":75,"daysOverdue":5}])"));
+  // Without the form, or with it off, the bills come whole as before.
+  const Json whole = answered("billsDue", {Json{{"asAt", "2024-02-25"}}});
+  ASSERT_EQ(whole.size(), 3U);
+  EXPECT_EQ(answered("billsDue", {Json{{"asAt", "2024-02-25"}}, Json{{"byDueDate", false}}}),
+            whole);
+  EXPECT_EQ(answered("billsDue", {Json{{"asAt", "2024-01-31"}}, by_date}), Json::array());
+  EXPECT_EQ(refusal("billsDue", {Json{{"asAt", "2024-02-25"}}, Json{{"other", true}}}),
+            core::kCheckFields);
+}
+
 TEST_F(PayablesTest, ABillCountsWhileItsEntryStandsAndPaymentsWhileTheirsDo) {
   const std::string s = supplier();
   const std::string later = bill_of(s, 500, "2024-03-05", "2024-03-05");

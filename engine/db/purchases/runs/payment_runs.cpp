@@ -1,5 +1,6 @@
 #include "db/purchases/runs/payment_runs.hpp"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -126,11 +127,30 @@ core::Result<core::Json> get_payment_run_body(BooksContext& books, std::string_v
   return serialize_payment_run(run);
 }
 
+// The states a reader asks the runs in (the home asks for those waiting to be
+// confirmed paid); a run's state is the derived one, as the list shows it.
+struct RunsInStates {
+  std::vector<PaymentRunStatus> status;
+};
+
+constexpr auto record_fields(core::RecordTag<RunsInStates>) {
+  return core::fields(
+      core::member<&RunsInStates::status,
+                   &core::as_list<core::as_word<PaymentRunStatus, kPaymentRunStatusWords>>>(
+          "status"));
+}
+
 core::Result<core::Json> list_payment_runs_body(BooksContext& books, std::string_view,
-                                                std::span<const core::Json>) {
+                                                std::span<const core::Json> args) {
+  const core::Json& argument = argument_at(args, 0);
+  std::optional<RunsInStates> states;
+  if (!argument.is_null()) states = TAVORO_TRY(core::read_checked_record<RunsInStates>(argument));
   const std::vector<PaymentRun> runs = TAVORO_TRY(load_payment_runs(books));
   core::Json list = core::Json::array();
-  for (const PaymentRun& run : runs) list.push_back(serialize_payment_run(run));
+  for (const PaymentRun& run : runs) {
+    if (states && std::ranges::find(states->status, run.status) == states->status.end()) continue;
+    list.push_back(serialize_payment_run(run));
+  }
   return list;
 }
 

@@ -74,6 +74,11 @@ TEST_F(PaymentRunTest, ADraftReadsBackAsCreated) {
 
   EXPECT_EQ(answered("getPaymentRun", {run["id"]}), run);
   EXPECT_EQ(answered("listPaymentRuns", {}), Json::array({run}));
+  // Asked for in some states, only the runs in one of them.
+  EXPECT_EQ(answered("listPaymentRuns", {Json{{"status", {"draft", "paid"}}}}), Json::array({run}));
+  EXPECT_EQ(answered("listPaymentRuns", {Json{{"status", {"approved"}}}}), Json::array());
+  EXPECT_EQ(answered("listPaymentRuns", {Json{{"status", Json::array()}}}), Json::array());
+  EXPECT_EQ(refusal("listPaymentRuns", {Json{{"status", {"waiting"}}}}), core::kCheckFields);
   EXPECT_EQ(rows_text("SELECT action AS a,json_extract(detail,'$.runId') AS b FROM audit_log "
                       "WHERE action LIKE 'payment_run.%'"),
             "payment_run.created " + run["id"].get<std::string>());

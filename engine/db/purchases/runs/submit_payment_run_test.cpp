@@ -110,6 +110,10 @@ TEST_F(SubmitRunTest, FilesComeOnlyFromAnApprovedRunAndAreKeptAsFirstProduced) {
 
   const core::Json run = answered("getPaymentRun", {core::Json(run_id)});
   EXPECT_EQ(run["status"], "file_produced");
+  // The runs waiting to be confirmed paid, as the home asks for them.
+  const core::Json waiting = {{"status", {"approved", "file_produced"}}};
+  EXPECT_EQ(answered("listPaymentRuns", {waiting}), core::Json::array({run}));
+  EXPECT_EQ(answered("listPaymentRuns", {core::Json{{"status", {"draft"}}}}), core::Json::array());
   ASSERT_EQ(run["files"].size(), 2U);
   EXPECT_EQ(run["files"][0], file);
   EXPECT_EQ(run["files"][1], mpesa);
