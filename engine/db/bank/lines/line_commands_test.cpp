@@ -168,6 +168,7 @@ TEST_F(StatementLinesTest, ListingByStatus) {
                          {"status", "new"},
                          {"suggestedAccountId", nullptr},
                          {"suggestionSource", nullptr},
+                         {"suggestedTaxClass", nullptr},
                          {"entryId", nullptr}}));
   for (const char* args :
        {R"(["Posted"])", R"(["all"])", "[1]", R"([{"new":null}])", R"(["new", {"limit": -1}])",

@@ -75,6 +75,8 @@ TEST_F(PostLinesTest, MoneyInToIncomeIsASaleAndARuleSuggestionKeepsItsSource) {
 }
 
 TEST_F(PostLinesTest, ARulesVatReachesTheLineAndThePostedSaleCountsInTheVatAnalysis) {
+  // As in a pack's chart, the return counts what reaches the sales account.
+  exec("UPDATE accounts SET role='sales' WHERE code='4000'");
   add_line({.id = "sale", .account = "1010", .amount = 370'000, .description = "PETER OTIENO"});
   add_line({.id = "bare", .account = "1010", .amount = 50'000, .description = "JANE"});
   const Json rule = {{"priority", 50},
