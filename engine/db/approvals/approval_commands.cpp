@@ -321,7 +321,8 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     if (found == journals.end()) {
       return std::unexpected(core::invalid_input("Journal draft not found"));
     }
-    return found->second;
+    // Each document has one live submission, so its description is taken once.
+    return std::move(found->second);
   };
   // Submissions under one policy keep the same copy of it: each text is read,
   // and written out again, once for the call.

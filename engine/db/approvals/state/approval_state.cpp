@@ -127,27 +127,31 @@ core::Json serialize_approval_state(const ApprovalState& state) {
 }
 
 core::Json serialize_approval_state_with(const ApprovalState& state, core::Json policy) {
-  core::Json out = core::Json::object();
-  // Room for all thirteen members at once: a whole inbox writes out thousands
-  // of states, and growing each one member by member was a visible share.
-  out.get_ref<core::Json::object_t&>().reserve(13);
+  // The members are appended straight to the object's list, room made for all
+  // of them at once: their names are distinct, and a whole inbox writes out
+  // thousands of states, where looking each name up first was a visible share.
+  core::Json::object_t members;
+  members.reserve(13);
+  const auto add = [&](const char* key, core::Json value) {
+    members.core::Json::object_t::Container::emplace_back(key, std::move(value));
+  };
   core::Json warnings = core::Json::array();
   for (const std::string& warning : state.warnings) warnings.push_back(warning);
-  out["warnings"] = std::move(warnings);
-  out["docKind"] = state.doc_kind;
-  out["docId"] = state.doc_id;
-  out["amount"] = state.amount;
-  out["branchId"] = approval_text_or_null(state.branch_id);
-  out["submissionId"] = approval_text_or_null(state.submission_id);
-  out["status"] = std::string(approval_status_word(state.status));
-  out["step"] = state.step;
-  out["policy"] = std::move(policy);
-  out["requesterId"] = state.requester_id;
-  out["note"] = approval_text_or_null(state.note);
-  out["label"] = approval_text_or_null(state.label);
-  out["routingNote"] = approval_text_or_null(state.routing_note);
-  out["autoApproved"] = state.auto_approved;
-  return out;
+  add("warnings", std::move(warnings));
+  add("docKind", state.doc_kind);
+  add("docId", state.doc_id);
+  add("amount", state.amount);
+  add("branchId", approval_text_or_null(state.branch_id));
+  add("submissionId", approval_text_or_null(state.submission_id));
+  add("status", std::string(approval_status_word(state.status)));
+  add("step", state.step);
+  add("policy", std::move(policy));
+  add("requesterId", state.requester_id);
+  add("note", approval_text_or_null(state.note));
+  add("label", approval_text_or_null(state.label));
+  add("routingNote", approval_text_or_null(state.routing_note));
+  add("autoApproved", state.auto_approved);
+  return core::Json(std::move(members));
 }
 
 core::Json approval_request_reply(std::string_view id, const ApprovalState& state) {
