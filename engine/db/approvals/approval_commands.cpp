@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/arg_record.hpp"
@@ -260,6 +261,48 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
         live.push_back(std::move(submission));
         return RowFlow::Continue;
       }));
+  // The decisions of every live submission's document in one query, kept by
+  // document in the order they were made: two look-ups per document were a
+  // tenth of the call. A document with a row this read cannot take looks its
+  // own up, so it fails as its state does.
+  struct ReadDecisions {
+    DecisionRows rows;
+    bool unreadable = false;
+  };
+  std::map<std::pair<std::string, std::string>, ReadDecisions> decisions;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT a.doc_kind,a.doc_id,a.submission_id,a.step,a.status,a.note,"
+      "COALESCE(c.standing,'pending'),a.actor_id FROM approval_submissions s JOIN approvals a ON "
+      "a.doc_kind=s.doc_kind AND a.doc_id=s.doc_id LEFT JOIN doc_claims c ON c.id=a.claim_id WHERE "
+      "s.withdrawn=0 ORDER BY a.at,a.rowid",
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view kind = TAVORO_TRY(row.text(0));
+        const std::string_view doc = TAVORO_TRY(row.text(1));
+        ReadDecisions& read = decisions[{std::string(kind), std::string(doc)}];
+        if (read.unreadable) return RowFlow::Continue;
+        const auto submission_id = row.text(2);
+        const auto step = row.integer(3);
+        const auto status = row.text(4);
+        const auto note = row.optional_text(5);
+        const auto standing = row.text(6);
+        const auto actor_id = row.text(7);
+        if (!submission_id || !step || !status || !note || !standing || !actor_id ||
+            (*status != "approved" && *status != "rejected")) {
+          read.unreadable = true;
+          return RowFlow::Continue;
+        }
+        DecisionRow decision;
+        decision.submission_id = std::string(*submission_id);
+        decision.step = static_cast<int>(*step);
+        decision.approved = *status == "approved";
+        if (*note) decision.note = std::string(**note);
+        decision.standing = std::string(*standing);
+        decision.actor_id = std::string(*actor_id);
+        read.rows.push_back(std::move(decision));
+        return RowFlow::Continue;
+      }));
+  const DecisionRows undecided;
   const bool hr_view =
       !books.session_actor || std::ranges::find(books.session_actor->permissions, "hr.view") !=
                                   books.session_actor->permissions.end();
@@ -278,11 +321,16 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     if (found == journals.end()) {
       return std::unexpected(core::invalid_input("Journal draft not found"));
     }
-    return found->second;
+    // Each document has one live submission, so its description is taken once.
+    return std::move(found->second);
   };
-  // Submissions under one policy keep the same copy of it: each text is read
-  // once for the call.
-  std::map<std::string, std::optional<ApprovalPolicy>, std::less<>> policies;
+  // Submissions under one policy keep the same copy of it: each text is read,
+  // and written out again, once for the call.
+  struct ReadPolicy {
+    std::optional<ApprovalPolicy> policy;
+    core::Json written;
+  };
+  std::map<std::string, ReadPolicy, std::less<>> policies;
   core::Json out = core::Json::array();
   for (LiveSubmission& submission : live) {
     const std::string& kind = submission.kind;
@@ -297,15 +345,24 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     if (!document->open) continue;
     auto policy = policies.find(submission.policy_text);
     if (policy == policies.end()) {
-      std::optional<ApprovalPolicy> read = TAVORO_TRY(read_stored_policy(submission.policy_text));
+      ReadPolicy read;
+      read.policy = TAVORO_TRY(read_stored_policy(submission.policy_text));
+      read.written = read.policy ? serialize_approval_policy(*read.policy) : core::Json(nullptr);
       policy = policies.emplace(std::move(submission.policy_text), std::move(read)).first;
     }
-    submission.stored.policy = policy->second;
+    submission.stored.policy = policy->second.policy;
+    const auto read = decisions.find(std::pair(kind, id));
+    if (read == decisions.end()) {
+      submission.stored.decisions = &undecided;
+    } else if (!read->second.unreadable) {
+      submission.stored.decisions = &read->second.rows;
+    }
     const ApprovalState state =
         TAVORO_TRY(approval_state_from(books, kind, id, *document, &submission.stored));
-    const bool decides = TAVORO_TRY(approver_may_decide(books, state));
+    const bool decides =
+        TAVORO_TRY(approver_may_decide_among(books, state, submission.stored.decisions));
     if (!decides) continue;
-    out.push_back(serialize_approval_state(state));
+    out.push_back(serialize_approval_state_with(state, policy->second.written));
   }
   return out;
 }

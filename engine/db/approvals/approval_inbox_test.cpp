@@ -134,6 +134,49 @@ TEST_F(ApprovalInboxTest, TheWholeListDescribesEachHeldJournalAsItsOwnStateDoes)
   EXPECT_FALSE(as(finance, "approvalState", {Json("journal"), Json(rent)}));
 }
 
+TEST_F(ApprovalInboxTest, TheWholeListWeighsEachDocumentsDecisionsAsItsOwnStateDoes) {
+  const std::string halfway = held_journal("Rent");
+  const std::string rejected = held_journal("Power");
+  const std::string reclaimed = held_journal("Fuel");
+  const std::string resubmitted = held_journal("Water");
+  const std::string untouched = held_journal("Phone");
+  ASSERT_TRUE(decide(finance, "journal", halfway, true, "Checked"));
+  ASSERT_TRUE(decide(finance, "journal", rejected, false, "Wrong account"));
+  ASSERT_TRUE(decide(finance, "journal", reclaimed, true));
+  ASSERT_TRUE(decide(finance, "journal", resubmitted, true));
+  exec(
+      "UPDATE doc_claims SET standing='lost' WHERE id=(SELECT claim_id FROM approvals WHERE "
+      "doc_id='" +
+      reclaimed + "')");
+  // A later submission of the same document counts none of the earlier one's decisions.
+  exec("UPDATE approval_submissions SET submission_id='again' WHERE doc_id='" + resubmitted + "'");
+
+  const auto listed_ids = [&](const core::Actor& actor) {
+    const auto listed = as(actor, "approvalInbox", {});
+    EXPECT_TRUE(listed) << listed.error().message;
+    std::string ids;
+    for (const Json& row : listed.value_or(Json::array())) {
+      ids += row["docId"].get<std::string>() + " ";
+      const auto own = as(actor, "approvalState", {row["docKind"], row["docId"]});
+      EXPECT_TRUE(own) << own.error().message;
+      EXPECT_EQ(row, own.value_or(Json()));
+    }
+    return ids;
+  };
+  EXPECT_EQ(listed_ids(finance), reclaimed + " " + resubmitted + " " + untouched + " ");
+  EXPECT_EQ(listed_ids(director), halfway + " ");
+  const Json second = as(director, "approvalInbox", {}).value_or(Json::array());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0]["step"], 1);
+  EXPECT_EQ(second[0]["note"], "Checked");
+
+  // A decision of the earlier submission that cannot be read fails the whole
+  // list, as it fails the document's own state.
+  exec("UPDATE approvals SET note=x'00' WHERE doc_id='" + resubmitted + "'");
+  EXPECT_FALSE(as(finance, "approvalInbox", {}));
+  EXPECT_FALSE(as(finance, "approvalState", {Json("journal"), Json(resubmitted)}));
+}
+
 TEST_F(ApprovalInboxTest, KindsWithoutATitleSourceAndJournalsWithoutAMemoAreListed) {
   const std::string blank = held_journal("Fuel");
   exec("UPDATE approval_journals SET draft_json=json_set(draft_json,'$.memo',json('null'))");

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <map>
-
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/actor.hpp"
 #include "core/error.hpp"
@@ -35,6 +35,9 @@ core::Result<std::string> json_fingerprint(const core::Json& value);
 
 core::Json approval_text_or_null(const std::optional<std::string>& text);
 
+// The state written out with its policy already written (JSON null for none).
+core::Json serialize_approval_state_with(const ApprovalState& state, core::Json policy);
+
 // ASCII letters compared without regard to case.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 bool holds_grant(const core::Actor& actor, std::string_view grant);
@@ -50,6 +53,22 @@ core::Status check_approval_state_access(BooksContext& books, const ApprovalStat
 // Whether the acting principal approved a step of the state's submission.
 core::Result<bool> actor_approved_in_submission(BooksContext& books, const ApprovalState& state);
 
+// A decision as the state reads it; `standing` is its sync claim's.
+struct DecisionRow {
+  std::string submission_id;
+  int step = 0;
+  bool approved = false;
+  std::optional<std::string> note;
+  std::string standing;
+  std::string actor_id;
+};
+using DecisionRows = std::vector<DecisionRow>;
+
+// Whether the actor approved a step of the state's submission among its
+// decisions.
+bool actor_approved_among(const DecisionRows& decisions, const ApprovalState& state,
+                          std::string_view actor_id);
+
 // How far the decisions of a pending submission have come: pending at the
 // step reached, or decided.
 struct ApprovalProgress {
@@ -60,6 +79,14 @@ struct ApprovalProgress {
 core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::string_view kind,
                                                  std::string_view document_id,
                                                  std::string_view submission_id, std::size_t steps);
+// The same over decisions already read, in the order they were made.
+ApprovalProgress approval_progress_among(const DecisionRows& decisions,
+                                         std::string_view submission_id, std::size_t steps);
+
+// Whether the acting principal may decide the state's step; `decisions`, when
+// given, are the submission's already read (none: they are looked up).
+core::Result<bool> approver_may_decide_among(BooksContext& books, const ApprovalState& state,
+                                             const DecisionRows* decisions);
 
 // A document's submission row as the state reads it, its policy copy read.
 struct StoredSubmission {
@@ -67,6 +94,9 @@ struct StoredSubmission {
   std::optional<ApprovalPolicy> policy;
   std::string fingerprint;
   bool withdrawn = false;
+  // The submission's decisions already read, in the order they were made
+  // (none: the state looks them up).
+  const DecisionRows* decisions = nullptr;
 };
 
 // The policy copy a submission keeps (JSON null when none held it).

@@ -100,6 +100,11 @@ core::Result<ApprovalState> record_approval_decision(BooksContext& books, std::s
 }  // namespace
 
 core::Result<bool> approver_may_decide(BooksContext& books, const ApprovalState& state) {
+  return approver_may_decide_among(books, state, nullptr);
+}
+
+core::Result<bool> approver_may_decide_among(BooksContext& books, const ApprovalState& state,
+                                             const DecisionRows* decisions) {
   if (!state.policy) return false;
   const ApprovalPolicy& policy = *state.policy;
   const core::Actor actor = current_actor(books);
@@ -116,7 +121,12 @@ core::Result<bool> approver_may_decide(BooksContext& books, const ApprovalState&
     return false;
   }
   if (!holds_grant(actor, "approvals.approve")) return false;
-  const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+  bool approved_before = false;
+  if (decisions != nullptr) {
+    approved_before = actor_approved_among(*decisions, state, actor.id);
+  } else {
+    approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+  }
   if (approved_before && actor.id != kDeviceOwner) {
     return false;
   }

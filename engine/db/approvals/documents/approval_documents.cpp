@@ -4,6 +4,7 @@
 // the decision's sync claim, and rows whose claim lost are ignored.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
@@ -124,15 +125,14 @@ namespace {
 
 // The held journal as its kind's describe shows it: what the draft stored for it
 // debits, its fingerprint, and open while neither posted nor discarded.
-core::Result<ApprovalDocument> held_journal_document(const HeldJournal& journal, bool posted) {
-  const core::Json draft = core::parse_json(journal.draft_json);
+// `document` comes with its requester, branch and openness; the draft's text is
+// read where it lies, a whole inbox's drafts being read at once.
+core::Result<ApprovalDocument> held_draft_document(std::string_view draft_text,
+                                                   ApprovalDocument document) {
+  const core::Json draft = core::parse_json(draft_text);
   if (!draft.is_object() || !draft.contains("lines") || !draft["lines"].is_array()) {
     return std::unexpected(core::storage_error());
   }
-  ApprovalDocument document;
-  document.requester_id = journal.requester_id;
-  document.branch_id = journal.branch_id;
-  document.open = !posted && !journal.discarded;
   core::Json lines = core::Json::array();
   core::Amount debits = 0;
   for (const core::Json& line : draft["lines"]) {
@@ -152,27 +152,34 @@ core::Result<ApprovalDocument> held_journal_document(const HeldJournal& journal,
     const auto found = draft.find(key);
     return found == draft.end() ? core::Json(nullptr) : *found;
   };
-  const core::Json fingerprint = core::Json::array(
-      {member("date"), member("source"), member("sourceRef"), member("reversesId"), lines});
+  core::Json fingerprint = core::Json::array(
+      {member("date"), member("source"), member("sourceRef"), member("reversesId")});
+  fingerprint.push_back(std::move(lines));
   document.fingerprint = TAVORO_TRY(json_fingerprint(fingerprint));
   return document;
 }
 
+core::Result<ApprovalDocument> held_journal_document(const HeldJournal& journal, bool posted) {
+  ApprovalDocument document;
+  document.requester_id = journal.requester_id;
+  document.branch_id = journal.branch_id;
+  document.open = !posted && !journal.discarded;
+  return held_draft_document(journal.draft_json, std::move(document));
+}
+
 // One row of the held journals' listing, in its columns' order.
 core::Result<ApprovalDocument> listed_held_journal(const ColumnRow& row) {
-  const std::string_view id = TAVORO_TRY(row.text(0));
+  TAVORO_TRY(row.text(0));
   const std::string_view requester_id = TAVORO_TRY(row.text(1));
   const std::string_view draft_json = TAVORO_TRY(row.text(2));
-  HeldJournal journal;
-  journal.id = std::string(id);
-  journal.requester_id = std::string(requester_id);
-  journal.draft_json = std::string(draft_json);
+  ApprovalDocument document;
+  document.requester_id = std::string(requester_id);
   const std::optional<std::string_view> branch = TAVORO_TRY(row.optional_text(3));
-  if (branch) journal.branch_id = std::string(*branch);
+  if (branch) document.branch_id = std::string(*branch);
   const std::optional<std::string_view> discarded = TAVORO_TRY(row.optional_text(4));
-  journal.discarded = discarded.has_value();
   const std::int64_t posted = TAVORO_TRY(row.integer(5));
-  return held_journal_document(journal, posted != 0);
+  document.open = posted == 0 && !discarded.has_value();
+  return held_draft_document(draft_json, std::move(document));
 }
 
 }  // namespace

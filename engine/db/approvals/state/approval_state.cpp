@@ -21,21 +21,13 @@ constexpr std::string_view kOnlyApprover =
     "You are the only member who can approve. Add a note to approve another step.";
 constexpr std::string_view kSentToHr = "No linked manager; sent to HR";
 
-struct DecisionRow {
-  std::string submission_id;
-  int step = 0;
-  bool approved = false;
-  std::optional<std::string> note;
-  std::string standing;
-};
-
-core::Result<std::vector<DecisionRow>> load_decision_rows(BooksContext& books,
-                                                          std::string_view kind,
-                                                          std::string_view document_id) {
-  std::vector<DecisionRow> rows;
+core::Result<DecisionRows> load_decision_rows(BooksContext& books, std::string_view kind,
+                                              std::string_view document_id) {
+  DecisionRows rows;
   TAVORO_TRY(query_each_row(
       books.connection,
-      "SELECT a.submission_id,a.step,a.status,a.note,COALESCE(c.standing,'pending') AS standing "
+      "SELECT a.submission_id,a.step,a.status,a.note,COALESCE(c.standing,'pending') AS standing,"
+      "a.actor_id "
       "FROM approvals a LEFT JOIN doc_claims c ON c.id=a.claim_id WHERE a.doc_kind=? AND "
       "a.doc_id=? ORDER BY a.at,a.rowid",
       {std::string(kind), std::string(document_id)}, [&](RowMap&& row) -> core::Result<RowFlow> {
@@ -50,6 +42,7 @@ core::Result<std::vector<DecisionRow>> load_decision_rows(BooksContext& books,
         decision.approved = status == "approved";
         decision.note = TAVORO_TRY(row_text(row, "note"));
         decision.standing = TAVORO_TRY(approval_row_string(row, "standing"));
+        decision.actor_id = TAVORO_TRY(approval_row_string(row, "actor_id"));
         rows.push_back(std::move(decision));
         return RowFlow::Continue;
       }));
@@ -129,24 +122,36 @@ core::Json approval_text_or_null(const std::optional<std::string>& text) {
 }
 
 core::Json serialize_approval_state(const ApprovalState& state) {
-  core::Json out = core::Json::object();
+  return serialize_approval_state_with(
+      state, state.policy ? serialize_approval_policy(*state.policy) : core::Json(nullptr));
+}
+
+core::Json serialize_approval_state_with(const ApprovalState& state, core::Json policy) {
+  // The members are appended straight to the object's list, room made for all
+  // of them at once: their names are distinct, and a whole inbox writes out
+  // thousands of states, where looking each name up first was a visible share.
+  core::Json::object_t members;
+  members.reserve(13);
+  const auto add = [&](const char* key, core::Json value) {
+    members.core::Json::object_t::Container::emplace_back(key, std::move(value));
+  };
   core::Json warnings = core::Json::array();
   for (const std::string& warning : state.warnings) warnings.push_back(warning);
-  out["warnings"] = std::move(warnings);
-  out["docKind"] = state.doc_kind;
-  out["docId"] = state.doc_id;
-  out["amount"] = state.amount;
-  out["branchId"] = approval_text_or_null(state.branch_id);
-  out["submissionId"] = approval_text_or_null(state.submission_id);
-  out["status"] = std::string(approval_status_word(state.status));
-  out["step"] = state.step;
-  out["policy"] = state.policy ? serialize_approval_policy(*state.policy) : core::Json(nullptr);
-  out["requesterId"] = state.requester_id;
-  out["note"] = approval_text_or_null(state.note);
-  out["label"] = approval_text_or_null(state.label);
-  out["routingNote"] = approval_text_or_null(state.routing_note);
-  out["autoApproved"] = state.auto_approved;
-  return out;
+  add("warnings", std::move(warnings));
+  add("docKind", state.doc_kind);
+  add("docId", state.doc_id);
+  add("amount", state.amount);
+  add("branchId", approval_text_or_null(state.branch_id));
+  add("submissionId", approval_text_or_null(state.submission_id));
+  add("status", std::string(approval_status_word(state.status)));
+  add("step", state.step);
+  add("policy", std::move(policy));
+  add("requesterId", state.requester_id);
+  add("note", approval_text_or_null(state.note));
+  add("label", approval_text_or_null(state.label));
+  add("routingNote", approval_text_or_null(state.routing_note));
+  add("autoApproved", state.auto_approved);
+  return core::Json(std::move(members));
 }
 
 core::Json approval_request_reply(std::string_view id, const ApprovalState& state) {
@@ -161,8 +166,13 @@ core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::strin
                                                  std::string_view document_id,
                                                  std::string_view submission_id,
                                                  std::size_t steps) {
+  const DecisionRows rows = TAVORO_TRY(load_decision_rows(books, kind, document_id));
+  return approval_progress_among(rows, submission_id, steps);
+}
+
+ApprovalProgress approval_progress_among(const DecisionRows& rows, std::string_view submission_id,
+                                         std::size_t steps) {
   ApprovalProgress progress;
-  const std::vector<DecisionRow> rows = TAVORO_TRY(load_decision_rows(books, kind, document_id));
   for (int n = 1; n <= static_cast<int>(steps); ++n) {
     const DecisionRow* picked = nullptr;
     for (const DecisionRow& decision : rows) {
@@ -236,15 +246,27 @@ core::Result<ApprovalState> approval_state_from(BooksContext& books, std::string
     state.auto_approved = true;
     return state;
   }
-  const ApprovalProgress progress = TAVORO_TRY(approval_progress(
-      books, kind, document_id, *state.submission_id, state.policy->steps.size()));
+  ApprovalProgress progress;
+  if (submission->decisions != nullptr) {
+    progress = approval_progress_among(*submission->decisions, *state.submission_id,
+                                       state.policy->steps.size());
+  } else {
+    progress = TAVORO_TRY(approval_progress(books, kind, document_id, *state.submission_id,
+                                            state.policy->steps.size()));
+  }
   state.status = progress.status;
   state.step = progress.step;
   state.note = progress.note;
   if (state.status != ApprovalStatus::PendingApproval) return state;
   // Only the device owner, acting without sessions, is warned.
   if (!books.session_actor) {
-    const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+    bool approved_before = false;
+    if (submission->decisions != nullptr) {
+      approved_before =
+          actor_approved_among(*submission->decisions, state, current_actor(books).id);
+    } else {
+      approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+    }
     if (approved_before) state.warnings.emplace_back(kOnlyApprover);
   }
   if (static_cast<std::size_t>(state.step) < state.policy->steps.size() &&
@@ -263,6 +285,15 @@ core::Result<bool> actor_approved_in_submission(BooksContext& books, const Appro
           std::string(kClaimNotLost) + " LIMIT 1",
       {state.doc_kind, state.doc_id, *state.submission_id, current_actor(books).id}));
   return !std::holds_alternative<std::monostate>(found);
+}
+
+bool actor_approved_among(const DecisionRows& decisions, const ApprovalState& state,
+                          std::string_view actor_id) {
+  if (!state.submission_id) return false;
+  return std::ranges::any_of(decisions, [&](const DecisionRow& decision) {
+    return decision.submission_id == *state.submission_id && decision.actor_id == actor_id &&
+           decision.approved && decision.standing != "lost";
+  });
 }
 
 core::Result<ApprovalState> load_approval_state(BooksContext& books, std::string_view kind,
