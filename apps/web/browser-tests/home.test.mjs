@@ -50,6 +50,8 @@ test("the owner's home of a set-up book shows the frame and the owner's cards", 
     assert.ok(sidebar.includes(label), `the sidebar shows ${label}`);
   }
   assert.ok(!sidebar.includes("Fixed assets"), "assets are off in a new Kenyan book");
+  // The work queue is drawn once the reads it counts have answered, after the money card.
+  await page.locator("[data-lens]").getByText("Needs you today", { exact: true }).waitFor({ timeout: 20_000 });
   const home = await page.locator("[data-lens]").innerText();
   assert.match(home, /Good (morning|afternoon|evening)/);
   assert.match(home, /Duka la Amani/);
