@@ -27,7 +27,6 @@ import {
   useAppForm,
   useConfirm,
   useLinkShown,
-  useUnsavedForm,
   useMethodsGranted,
   type DimensionValue,
 } from "@/kit";
@@ -361,7 +360,6 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     </form.AppForm>
   );
 
-  useUnsavedForm(out ? "Record money out" : "Record money in", dirty);
   // Escape, a click outside or the close button would drop what was typed: ask first.
   const dismiss = async (next: boolean) => {
     if (submitting) return;

@@ -1,9 +1,7 @@
 // The dialog of a `useAppForm` form: Cancel and the submit button in its footer, the
 // form's own errors above its fields, Enter submitting as the button does. While the
 // form submits nothing closes it and Cancel waits, so what was typed is never lost
-// halfway, and while it holds changes not yet saved another window asking for the
-// books is told of it by the title. It is placed inside the form's `AppForm`,
-// whose form it shows.
+// halfway. It is placed inside the form's `AppForm`, whose form it shows.
 import { useStore } from "@tanstack/react-form";
 import type { ReactNode } from "react";
 import { ResponsiveDialog } from "../overlays/dialog";
@@ -11,7 +9,6 @@ import { Button } from "../ui/button";
 import { useFormContext } from "./context";
 import { Form, FormErrorSummary, SubmitButton } from "./form";
 import { FieldGroup } from "./layout";
-import { useUnsavedForm } from "./unsaved-forms";
 
 export interface AppFormDialogProps {
   /** The dialog's title, also the form's accessible name. */
@@ -26,7 +23,6 @@ export interface AppFormDialogProps {
 export function AppFormDialog({ title, submitLabel, pendingLabel, onClose, children }: AppFormDialogProps) {
   const form = useFormContext();
   const submitting = useStore(form.store, (state) => state.isSubmitting);
-  useUnsavedForm(title, useStore(form.store, (state) => state.isDirty));
   const footer = (
     <>
       <Button variant="outline" disabled={submitting} onClick={onClose}>

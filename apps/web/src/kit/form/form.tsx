@@ -7,6 +7,7 @@ import { Button, type ButtonProps } from "../ui/button";
 import { Spinner } from "../ui/loading";
 import { fieldContext, formContext, useFormContext } from "./context";
 import { errorMessages } from "./errors";
+import { useUnsavedForm } from "./unsaved-forms";
 import {
   CheckboxField,
   ChoiceField,
@@ -22,6 +23,10 @@ import {
 /** A form element without native validation; submitting runs the form's own submit. */
 export function Form({ children, ...props }: Omit<FormHTMLAttributes<HTMLFormElement>, "onSubmit"> & { children: ReactNode }) {
   const form = useFormContext();
+  // A form with changes not yet saved is named by its label to another window
+  // that asks for the books, before they move.
+  const dirty = useStore(form.store, (state) => state.isDirty);
+  useUnsavedForm(props["aria-label"] ?? "", dirty && !!props["aria-label"]);
   return (
     <form
       noValidate
