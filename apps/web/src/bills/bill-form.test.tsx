@@ -51,6 +51,22 @@ async function typedBill() {
   return user;
 }
 
+describe("a bill being typed", () => {
+  it("is named as unsaved to a window that asks for the books, until it is saved", async () => {
+    const { unsavedForms } = await import("@/kit");
+    const view = render(
+      <QueryClientProvider client={new QueryClient()}>
+        <BillForm contactId="s1" />
+      </QueryClientProvider>,
+    );
+    expect(unsavedForms()).toEqual([]);
+    await userEvent.setup().type(screen.getByLabelText("Description"), "Paper");
+    expect(unsavedForms()).toEqual(["New bill"]);
+    view.unmount();
+    expect(unsavedForms()).toEqual([]);
+  });
+});
+
 describe("issuing from the bill form", () => {
   it("shows the engine's refusal and sends nothing more", async () => {
     vi.mocked(db.createBill).mockRejectedValue(refusal("INVALID_INPUT", "Contact not found"));

@@ -23,7 +23,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { billInput, blankLine, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
@@ -76,6 +76,8 @@ export function BillForm(props: BillFormProps) {
       note: each.note ?? "",
     })),
   );
+  // What the form last held as saved: anything since is named to a window that asks for the books.
+  const [saved, setSaved] = useState({ draft, elections });
   const [savedId, setSavedId] = useState<string | null>(props.replacing ? null : (props.bill?.id ?? null));
   const [hadElections, setHadElections] = useState(!!props.elections?.length);
   const [refusal, setRefusal] = useState<string | null>(null);
@@ -107,6 +109,7 @@ export function BillForm(props: BillFormProps) {
     const input = billInput(draft);
     const bill = (savedId ? await db.updateDraftBill(savedId, input) : await db.createBill(input)) as Bill;
     setSavedId(bill.id);
+    setSaved({ draft, elections });
     if (codes.data && (await saveBillWithholding(bill.id, { elections, lines: formLines, codes: codes.data, hadElections }))) setHadElections(elections.length > 0);
     return bill.id;
   };
@@ -154,6 +157,7 @@ export function BillForm(props: BillFormProps) {
     );
 
   const title = props.replacing ? `Replace ${props.bill?.number}` : props.bill ? `Draft ${props.bill.number}` : "New bill";
+  useUnsavedForm(title, draft !== saved.draft || elections !== saved.elections);
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader
