@@ -49,6 +49,14 @@ describe("backup nudge", () => {
     ]);
   });
 
+  it("a browser that promised to keep the books adds nothing to the reminder", () => {
+    for (const over of [{ entries: 3 }, { entries: 10 }, { lastAt: daysAgo(1), entriesAtBackup: "1", entries: 2 }]) {
+      const kept = backupNudge({ ...base, storage: "opfs-sahpool", kept: true, ...over });
+      expect(kept).toEqual(backupNudge({ ...base, storage: "opfs-sahpool", ...over }));
+      expect(kept.evictable).toBeUndefined();
+    }
+  });
+
   it("'Later' keeps the banner away for three days", () => {
     localStorage.clear();
     const until = snoozeBackup("biz00001", NOW);
