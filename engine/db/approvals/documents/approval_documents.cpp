@@ -8,6 +8,7 @@
 
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
+#include "db/approvals/documents/held_draft_facts.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
@@ -70,14 +71,6 @@ core::Result<core::Amount> safe_amount(std::int64_t value) {
   return value;
 }
 
-core::Json line_fingerprint(const core::Json& line) {
-  const auto member = [&](std::string_view key) {
-    const auto found = line.find(key);
-    return found == line.end() ? core::Json(nullptr) : *found;
-  };
-  return core::Json::array({member("accountId"), member("amount"), member("contactId")});
-}
-
 }  // namespace
 
 // ---- held journals -------------------------------------------------------------
@@ -129,31 +122,20 @@ namespace {
 // read where it lies, a whole inbox's drafts being read at once.
 core::Result<ApprovalDocument> held_draft_document(std::string_view draft_text,
                                                    ApprovalDocument document) {
-  const core::Json draft = core::parse_json(draft_text);
-  if (!draft.is_object() || !draft.contains("lines") || !draft["lines"].is_array()) {
-    return std::unexpected(core::storage_error());
-  }
+  HeldDraftFacts facts = TAVORO_TRY(read_draft_facts(draft_text));
   core::Json lines = core::Json::array();
   core::Amount debits = 0;
-  for (const core::Json& line : draft["lines"]) {
-    if (!line.is_object()) return std::unexpected(core::storage_error());
-    lines.push_back(line_fingerprint(line));
-    const auto amount = line.find("amount");
-    if (amount == line.end() || !amount->is_number_integer()) {
-      return std::unexpected(core::storage_error());
-    }
-    const core::Amount value = amount->get<core::Amount>();
-    if (value > 0 && __builtin_add_overflow(debits, value, &debits)) {
+  for (HeldDraftLine& line : facts.lines) {
+    lines.push_back(core::Json::array(
+        {std::move(line.account_id), core::Json(line.amount), std::move(line.contact_id)}));
+    if (line.amount > 0 && __builtin_add_overflow(debits, line.amount, &debits)) {
       return std::unexpected(core::invalid_amount("Amount is outside the safe range"));
     }
   }
   document.amount = TAVORO_TRY(safe_amount(debits));
-  const auto member = [&](std::string_view key) {
-    const auto found = draft.find(key);
-    return found == draft.end() ? core::Json(nullptr) : *found;
-  };
-  core::Json fingerprint = core::Json::array(
-      {member("date"), member("source"), member("sourceRef"), member("reversesId")});
+  core::Json fingerprint =
+      core::Json::array({std::move(facts.date), std::move(facts.source),
+                         std::move(facts.source_ref), std::move(facts.reverses_id)});
   fingerprint.push_back(std::move(lines));
   document.fingerprint = TAVORO_TRY(json_fingerprint(fingerprint));
   return document;
