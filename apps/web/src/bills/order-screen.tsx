@@ -10,7 +10,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea } from "@/kit";
+import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, useUnsavedForm } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { blankLine, isBlank, lineDraft, lineInput, ORDER_STATUS, type LineDraft } from "./bill-rules";
@@ -81,6 +81,11 @@ function OrderForm({ order, contactId }: { order?: PurchaseOrder; contactId?: st
     if (saved) void navigate({ to: "/bills/orders/$id" as never, params: { id: saved.id } as never });
   };
   const title = order ? `Draft ${order.number}` : "New purchase order";
+  // The order keeps its own fields rather than the kit's form, so what was typed
+  // is compared with how the form opened to name it as unsaved.
+  const typed = JSON.stringify([supplier, date, expected, notes, lines]);
+  const [opened] = useState(typed);
+  useUnsavedForm(title, typed !== opened);
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader title={title} breadcrumb={<Crumb />} />
