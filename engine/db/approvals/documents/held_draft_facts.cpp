@@ -206,7 +206,6 @@ std::optional<HeldDraftFacts> read_stored_draft_facts(std::string_view draft_tex
   return reader.facts();
 }
 
-
 core::Result<HeldDraftFacts> read_draft_facts_whole(std::string_view draft_text) {
   const core::Json draft = core::parse_json(draft_text);
   if (!draft.is_object() || !draft.contains("lines") || !draft["lines"].is_array()) {
