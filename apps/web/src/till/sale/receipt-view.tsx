@@ -2,7 +2,8 @@
 // of the receipt's own length, or saved as a PDF.
 import { useState } from "react";
 import { saveFile } from "@/files/save";
-import { Button, PrintOnly, printDocument, qrModules, ReceiptQr, TITLE_RESTORE_MS } from "@/kit";
+import { Button, formatStampText, PrintOnly, printDocument, qrModules, ReceiptQr, TITLE_RESTORE_MS } from "@/kit";
+import { useBookClock } from "@/page/book-today";
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { engineSentence } from "../engine-sentence";
@@ -61,9 +62,11 @@ export function ReceiptView({ sale, business, money, copy = false }: { sale: Pos
   const figures = receiptSale(sale);
   const format = { money, quantity: (value: number) => formatQuantity(value, "en-KE") };
   const signed = (sale.etims ?? null) as EtimsSignedData | null;
+  const clock = useBookClock();
+  const stamp = (text: string) => formatStampText(text, clock);
   const layout = (paper: PaperWidth) => {
     const width = PAPER_CHARACTERS[paper];
-    return receiptLines(business, figures, width, format, copy, fiscalPart(signed, width, money, copy));
+    return receiptLines(business, figures, width, format, copy, fiscalPart(signed, width, money, copy, stamp));
   };
   const screenLines = layout(80);
   const paperLines = printing ? layout(printing) : screenLines;
@@ -120,10 +123,10 @@ function qrRows(url: string): boolean[][] | null {
 }
 
 /** The signed sale's fiscal lines; a fiscal part that can't be laid out leaves the receipt without it. */
-function fiscalPart(signed: EtimsSignedData | null, width: number, money: (minor: number) => string, copy: boolean): string[] {
+function fiscalPart(signed: EtimsSignedData | null, width: number, money: (minor: number) => string, copy: boolean, stamp: (text: string) => string): string[] {
   if (!signed) return [];
   try {
-    return etimsReceiptLines(signed, width, money, copy);
+    return etimsReceiptLines(signed, width, money, copy, stamp);
   } catch {
     return [];
   }

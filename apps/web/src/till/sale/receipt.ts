@@ -55,6 +55,13 @@ export interface ReceiptBusiness {
   address?: string | null;
   phone?: string | null;
   pin?: string | null;
+  /** The M-PESA till number customers pay into. */
+  tillNumber?: string | null;
+}
+
+/** The business as its receipts name it, from the company's name and the profile Settings keeps. */
+export function receiptBusiness(name: string, profile: { address?: string | null; phone?: string | null; taxId?: string | null; tillNumber?: string | null } | undefined): ReceiptBusiness {
+  return { name, address: profile?.address ?? null, phone: profile?.phone ?? null, pin: profile?.taxId ?? null, tillNumber: profile?.tillNumber ?? null };
 }
 
 export interface ReceiptLine {
@@ -95,7 +102,8 @@ export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width
   const push = (lines: string[]) => out.push(...lines);
   const label = (text: string, value: string) => push(labelLine(text, value, width));
   if (copy) push(["", ...centred(W.copy, width), ""]);
-  for (const part of [business.name, business.address, business.phone, business.pin ? W.pin(business.pin) : null]) if (part?.trim()) push(centred(part.trim(), width));
+  const till = business.tillNumber?.trim();
+  for (const part of [business.name, business.address, business.phone, business.pin ? W.pin(business.pin) : null, till ? W.mpesaTill(till) : null]) if (part?.trim()) push(centred(part.trim(), width));
   out.push(rule(width));
   label(W.receipt, sale.number);
   label(W.date, `${sale.date} ${sale.time}`.trim());
