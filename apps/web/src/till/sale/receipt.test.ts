@@ -50,7 +50,7 @@ describe("the receipt's text", () => {
     expect(lines).toEqual(
       expect.arrayContaining([
         "Receipt                 INV-0042",
-        "Date            2026-03-10 14:05",
+        "Date          10 Mar 2026, 14:05",
         "Sugar 1kg                 361.00",
         "  2 x 180.50",
         "  Discount                -10.00",

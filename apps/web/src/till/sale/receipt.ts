@@ -1,6 +1,6 @@
 // The till receipt as fixed-width text (32 characters a line on 58 mm paper, 48 on
 // 80 mm), laid out from a recorded sale, and its PDF copy in a monospaced font.
-import { PdfWriter } from "@/kit";
+import { formatDayText, PdfWriter } from "@/kit";
 import { RECEIPT_WORDS as W } from "../till-words";
 
 export type PaperWidth = 58 | 80;
@@ -75,8 +75,9 @@ export interface ReceiptLine {
 
 export interface ReceiptSale {
   number: string;
+  /** The sale's day, "YYYY-MM-DD". */
   date: string;
-  /** Hours and minutes of recording. */
+  /** Hours and minutes of recording in the book's zone. */
   time: string;
   till: string;
   cashier: string;
@@ -106,7 +107,7 @@ export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width
   for (const part of [business.name, business.address, business.phone, business.pin ? W.pin(business.pin) : null, till ? W.mpesaTill(till) : null]) if (part?.trim()) push(centred(part.trim(), width));
   out.push(rule(width));
   label(W.receipt, sale.number);
-  label(W.date, `${sale.date} ${sale.time}`.trim());
+  label(W.date, [formatDayText(sale.date), sale.time].filter(Boolean).join(", "));
   label(W.till, sale.till);
   label(W.cashier, sale.cashier);
   if (sale.customerName.trim() && sale.customerName !== WALK_IN) label(W.customer, sale.customerName);
