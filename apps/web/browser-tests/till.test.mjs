@@ -115,6 +115,34 @@ test("a session opens, sells by search and by scanner, holds and resumes, takes 
   assert.equal(items.find((item) => item.name === "Maize flour 2kg").quantity, 18);
 });
 
+test("M-PESA is one tap beside cash: the sale is paid in one step and the M-PESA account receives it", async () => {
+  const { page, engine } = await openTill("Duka la M-PESA", stockUp);
+  await openSession(page);
+  await tapItem(page, "Sugar 1kg");
+  await tapItem(page, "Cooking oil 1L");
+  await page.getByRole("button", { name: /^Pay KSh 530\.50/ }).click();
+  await dialog(page).getByRole("radiogroup", { name: "Pay with" }).getByRole("radio", { name: "M-PESA" }).click();
+  await page.keyboard.type("qjk7x2l9pa");
+  assert.equal(await dialog(page).getByLabel("M-PESA amount").inputValue(), "530.50");
+  await shot(page, "mpesa-payment");
+  await page.keyboard.press("Enter");
+  const done = page.getByRole("dialog", { name: /Sale recorded/ });
+  await done.waitFor({ timeout: 10_000 });
+  assert.match(await done.locator("[data-slot=till-receipt] pre").innerText(), /M-PESA QJK7X2L9PA\s+530\.50/);
+  await shot(page, "mpesa-receipt");
+
+  const [sale] = await engine("posSales", [{}]);
+  const recorded = await engine("posGetSale", [sale.id]);
+  assert.deepEqual(
+    recorded.tenders.map((tender) => [tender.kind, tender.amount, tender.reference ?? null]),
+    [["mpesa", 53_050, "QJK7X2L9PA"]],
+  );
+  assert.equal(recorded.changeDue, 0);
+  const mpesa = (await engine("listAccounts")).find((account) => account.role === "mobileMoney" && !account.archived);
+  const rows = (await engine("trialBalance", [{ to: TODAY }])).total.rows;
+  assert.equal(rows.find((row) => row.code === mpesa.code)?.debit, 53_050, "the M-PESA account received the sale");
+});
+
 const MANAGER = { id: "staff-wanjiku", name: "Wanjiku", pin: "246810" };
 const CASHIER = { id: "staff-otieno", name: "Otieno", pin: "1357" };
 

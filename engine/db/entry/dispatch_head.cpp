@@ -88,36 +88,6 @@ bool free_at_locked_till(std::string_view method, const MethodEntry* entry,
   return key.is_string() && names_hold(kRunnerMetaKeys, key.get_ref<const std::string&>());
 }
 
-// What the eTIMS runner records on the fiscal outbox as it works, whoever holds
-// the till: KRA's signature, and the progress and refusal it notes between
-// sends. Without them a sale KRA numbered stays pending in the books until a
-// manager comes by. Changing what goes to KRA (the reference or the payload) or
-// putting a document back in the queue is a person's correction and stays held.
-constexpr std::string_view kRunnerDocMembers[] = {
-    "state", "attempts", "nextAttemptAt", "errorCode", "error", "offlineUrl",
-};
-constexpr std::string_view kRunnerDocStates[] = {"PENDING", "SUBMITTED", "FAILED"};
-
-bool runner_progress_member(std::string_view member, const core::Json& value) {
-  if (!names_hold(kRunnerDocMembers, member)) return false;
-  return member != "state" ||
-         (value.is_string() && names_hold(kRunnerDocStates, value.get_ref<const std::string&>()));
-}
-
-bool runner_outbox_call(const BooksContext& books, std::string_view method,
-                        std::span<const core::Json> args) {
-  // The runner calls as the device; the assistant acting for the device owner
-  // is not the runner.
-  if (books.session_actor) return false;
-  if (method == "etimsCompleteDoc") return true;
-  const core::Json& patch = argument_at(args, 1);
-  if (method != "etimsUpdateDoc" || !patch.is_object()) return false;
-  for (const auto& [member, value] : patch.items()) {
-    if (!runner_progress_member(member, value)) return false;
-  }
-  return true;
-}
-
 core::Status check_till_lock(BooksContext& books, std::string_view method, const MethodEntry* entry,
                              std::span<const core::Json> args) {
   if (!till_hand_is_device(books) || free_at_locked_till(method, entry, args) ||

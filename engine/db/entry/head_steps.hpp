@@ -1,5 +1,6 @@
-// The dispatcher head's two table-driven steps, each in its own source: the
-// branch scope of a restricted member and the rules on meta keys.
+// The dispatcher head's table-driven parts, each in its own source: the branch
+// scope of a restricted member, the rules on meta keys, and the eTIMS runner's
+// outbox calls the till lock lets through.
 #pragma once
 
 #include <span>
@@ -30,5 +31,11 @@ core::Status check_branch_scope(BooksContext& books, std::string_view method,
 // Step 7: applies only to getMeta and setMeta called by an actor.
 core::Status check_meta_key_access(const BooksContext& books, std::string_view method,
                                    std::span<const core::Json> args);
+
+// Whether the call is the eTIMS runner's own work on the fiscal outbox (made
+// as the device), which passes a till whoever holds it. Reads the document a
+// renumbering names; a document that does not read is not the runner's.
+bool runner_outbox_call(BooksContext& books, std::string_view method,
+                        std::span<const core::Json> args);
 
 }  // namespace tavoro::db

@@ -17,6 +17,8 @@ export interface Company {
 export interface BusinessProfile {
   vatRegistered?: boolean;
   taxId?: string | null;
+  phone?: string | null;
+  address?: string | null;
   tillNumber?: string | null;
   paybill?: string | null;
 }

@@ -9,10 +9,15 @@ import type { Invoice, SaleLine } from "./sales-types";
 export interface InvoicePaper {
   business: string;
   businessTaxId?: string | null;
+  businessPhone?: string | null;
+  /** The M-PESA till number customers pay into. */
+  tillNumber?: string | null;
   vatRegistered: boolean;
   customerTaxId?: string | null;
   money: MoneyFormatter;
   formatDate: (date: string) => string;
+  /** A stored time of day, such as when KRA signed, as a person reads it. */
+  formatStamp: (stamp: string) => string;
 }
 
 const MARGIN = 48;
@@ -69,9 +74,17 @@ export function invoicePdf(invoice: Invoice, paper: InvoicePaper): Uint8Array {
   const title = invoice.status === "void" ? "VOID INVOICE" : paper.vatRegistered ? "TAX INVOICE" : "INVOICE";
   rightText(right, y, title, "F2", 16);
   y -= 16;
-  if (paper.businessTaxId) pdf.text(MARGIN, y, `PIN ${paper.businessTaxId}`, { color: "grey" });
   rightText(right, y, invoice.number, "F2", 11);
-  y -= 28;
+  const reach = [
+    paper.businessTaxId?.trim() ? `PIN ${paper.businessTaxId.trim()}` : null,
+    paper.businessPhone?.trim() ? `Tel ${paper.businessPhone.trim()}` : null,
+    paper.tillNumber?.trim() ? `M-PESA till ${paper.tillNumber.trim()}` : null,
+  ].filter((line): line is string => line !== null);
+  for (const line of reach) {
+    pdf.text(MARGIN, y, truncate(line, "F1", 9, right - 180 - MARGIN), { color: "grey" });
+    y -= 12;
+  }
+  y -= reach.length > 0 ? 16 : 28;
 
   pdf.text(MARGIN, y, "Bill to", { color: "grey" });
   const facts: [string, string][] = [
@@ -148,15 +161,19 @@ export function invoicePdf(invoice: Invoice, paper: InvoicePaper): Uint8Array {
   }
   if (invoice.etims?.invoiceNumber) {
     const signed = invoice.etims;
+    const stamp = (value: unknown) => {
+      const shown = text(value);
+      return shown && paper.formatStamp(shown);
+    };
     // KRA's receipt as the invoice screen shows it: the control unit's numbers and
     // signature beside the QR code of the link at which a customer checks it.
     const rows: [string, string | null | undefined][] = [
       ["Receipt no.", receiptCounter(signed.receiptNumber, signed.totalReceiptNumber)],
       ["SCU ID", text(signed.serialNumber)],
-      ["Date", text(signed.cuDateTime)],
+      ["Date", stamp(signed.cuDateTime)],
       ["Internal data", text(signed.internalData)],
       ["Receipt signature", text(signed.receiptSignature)],
-      ["Signed", signed.signedAt],
+      ["Signed", stamp(signed.signedAt)],
     ];
     const shown = rows.filter((row): row is [string, string] => !!row[1]);
     const modules = qrOf(signed.etimsUrl);

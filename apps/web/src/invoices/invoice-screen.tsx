@@ -207,10 +207,13 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
   const paper = {
     business: setup.company.name,
     businessTaxId: setup.businessTaxId,
+    businessPhone: setup.businessPhone,
+    tillNumber: setup.tillNumber,
     vatRegistered: setup.vatRegistered,
     customerTaxId: customer?.taxId ?? null,
     money,
     formatDate,
+    formatStamp: setup.formatStamp,
   };
   // The file is made from the invoice as stored when it is asked for: the eTIMS
   // card follows KRA's receipt the moment it arrives, before this screen's copy

@@ -2,11 +2,11 @@
 // today, whether it charges VAT and at which rates, and the accounts.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
-import { useBookToday } from "@/page/book-today";
+import { useBookClock, useBookToday } from "@/page/book-today";
 import { businessProfileQuery, companyQuery, moneyAccounts, type Account, type Company } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { vatSettings } from "@/books/record/vat";
-import { formatLongDate, localeForPack, makeMoney, type MoneyFormatter } from "@/kit";
+import { formatLongDate, formatStampText, localeForPack, makeMoney, type MoneyFormatter } from "@/kit";
 import { core } from "@/wasm/core";
 import { DEFAULT_TERMS_DAYS, vatChoices, type VatChoice } from "./sales-rules";
 import type { Contact } from "./sales-types";
@@ -18,11 +18,16 @@ export interface SalesSetup {
   today: string;
   vatRegistered: boolean;
   businessTaxId: string | null;
+  businessPhone: string | null;
+  /** The M-PESA till number customers pay into. */
+  tillNumber: string | null;
   vat: VatChoice[];
   accounts: Account[];
   /** Where a customer's payment can go: the cash, bank and mobile-money accounts. */
   moneyPlaces: Account[];
   formatDate: (date: string) => string;
+  /** A stored time, such as when KRA signed, in the book's zone. */
+  formatStamp: (stamp: string) => string;
   dueFor: (issueDate: string, customer: Contact | null) => string;
 }
 
@@ -32,6 +37,7 @@ export function useSalesSetup(): { setup: SalesSetup | null; error: unknown; pen
   const profile = useQuery(businessProfileQuery);
   const accounts = useQuery(accountsQuery);
   const today = useBookToday();
+  const clock = useBookClock();
   const setup = useMemo((): SalesSetup | null => {
     if (!company.data || !profile.data || !accounts.data || !today) return null;
     const locale = localeForPack(company.data.packId);
@@ -43,13 +49,16 @@ export function useSalesSetup(): { setup: SalesSetup | null; error: unknown; pen
       today,
       vatRegistered: settings.registered,
       businessTaxId: profile.data.taxId ?? null,
+      businessPhone: profile.data.phone ?? null,
+      tillNumber: profile.data.tillNumber ?? null,
       vat: vatChoices(settings.classes),
       accounts: accounts.data,
       moneyPlaces: moneyAccounts(accounts.data),
       formatDate: (date) => formatLongDate(date, locale),
+      formatStamp: (stamp) => formatStampText(stamp, clock, locale),
       dueFor: (issueDate, customer) => core.addDays(issueDate, customer && customer.paymentTermsDays > 0 ? customer.paymentTermsDays : DEFAULT_TERMS_DAYS),
     };
-  }, [company.data, profile.data, accounts.data, today]);
+  }, [company.data, profile.data, accounts.data, today, clock]);
   const reads = [company, profile, accounts];
   return { setup, error: reads.find((read) => read.isError)?.error ?? null, pending: reads.some((read) => read.isPending) };
 }

@@ -1,6 +1,6 @@
 // Money and date texts as screens show them: formatter, typed amounts, field codec, days.
 // @vitest-environment node
-import { dayFormatter, formatDayRange, formatDayText } from "./day-format";
+import { dayFormatter, formatDayRange, formatDayText, formatStampText } from "./day-format";
 import { fieldMoney, formatDisplayAmount, relativeDay, STRICT_MONEY_MESSAGE } from "./field-money";
 import {
   currencyInfo,
@@ -120,6 +120,20 @@ describe("dates", () => {
     expect(formatDayRange("2024-03-01", "2024-03-31")).toBe("1 Mar – 31 Mar 2024");
     expect(formatDayRange("2024-03-01", "2024-03-01")).toBe("1 Mar 2024");
     expect(dayFormatter("en-KE", true)).toBe(dayFormatter("en-KE", true));
+  });
+
+  // The clock stands for the book's zone, three hours ahead of UTC.
+  const clock = { day: (at: string) => new Date(Date.parse(at) + 3 * 3_600_000).toISOString().slice(0, 10), time: (at: string) => new Date(Date.parse(at) + 3 * 3_600_000).toISOString().slice(11, 16) };
+  it.each([
+    ["an instant in UTC, read in the book's zone", "2026-12-31T22:14:03.120Z", "1 Jan 2027, 01:14"],
+    ["an instant with its offset", "2026-12-31T11:14:03+03:00", "31 Dec 2026, 11:14"],
+    ["a wall-clock time", "2026-12-31T11:14:03", "31 Dec 2026, 11:14"],
+    ["KRA's fourteen digits", "20261231111403", "31 Dec 2026, 11:14"],
+    ["an impossible day", "2026-02-30T11:14:03", "2026-02-30T11:14:03"],
+    ["an hour past the day", "2026-12-31T25:14:03", "2026-12-31T25:14:03"],
+    ["other text", "soon", "soon"],
+  ])("writes %s as a date and time of day", (_, text, shown) => {
+    expect(formatStampText(text, clock)).toBe(shown);
   });
 
   it("relative days look back only", () => {

@@ -45,6 +45,7 @@ export const SALE_WORDS = {
   lockHint: "Lock the till for the next cashier",
   // Payment
   payment: "Payment",
+  payWith: "Pay with",
   cash: "Cash",
   mpesa: "M-PESA",
   card: "Card",
@@ -95,6 +96,7 @@ export const RECEIPT_WORDS = {
   tender: { cash: "Cash", mpesa: "M-PESA", card: "Card" } as Record<string, string>,
   batch: (batchNo: string, expiry: string | null) => (expiry ? `  Batch ${batchNo} exp ${expiry}` : `  Batch ${batchNo}`),
   pin: (pin: string) => `PIN: ${pin}`,
+  mpesaTill: (till: string) => `M-PESA till: ${till}`,
   pricesIncludeVat: "Prices include VAT",
   thankYou: "Thank you",
   copy: "*** COPY ***",

@@ -428,5 +428,53 @@ TEST_F(TillReturnsTest, TheRunnerRecordsKrasAnswersWhoeverHoldsTheTill) {
   }
 }
 
+// A sale a manager sent back to KRA under its old number is answered
+// "duplicate", and the runner renumbers it to the invoice's next number while a
+// cashier holds the till. Any other number or payload stays a manager's.
+TEST_F(TillReturnsTest, TheRunnerRenumbersASaleKraCallsADuplicateWhoeverHoldsTheTill) {
+  set_module("etims", true);
+  add_staff();
+  ASSERT_EQ(switch_in("c1", test_support::kCashierPin), "answered");
+  fiscal_sale("f-1");
+  const std::string doc = rows_text("SELECT id AS a FROM etims_outbox WHERE kind='sale'");
+  const std::string invoice = rows_text("SELECT ref AS a FROM etims_outbox WHERE id=?", {doc});
+  const Json payload =
+      Json::parse(rows_text("SELECT payload_json AS a FROM etims_outbox WHERE id=?", {doc}));
+  ASSERT_EQ(switch_in("m1", test_support::kManagerPin), "answered");
+  ASSERT_EQ(refusal("etimsUpdateDoc",
+                    {doc, Json{{"state", "pending_etims"}, {"errorCode", "resubmitted"}}}),
+            "answered");
+  ASSERT_EQ(switch_in("c1", test_support::kCashierPin), "answered");
+  const auto renumbered = [&](const std::string& ref, Json members = Json::object()) {
+    Json sent = payload;
+    sent["traderInvoiceNumber"] = ref;
+    Json patch = {
+        {"ref", ref}, {"payload", sent}, {"nextAttemptAt", nullptr}, {"errorCode", "resubmitted"}};
+    for (auto& [key, value] : members.items()) patch[key] = value;
+    return refusal("etimsUpdateDoc", {doc, patch});
+  };
+  const std::string manager = "MANAGER_PIN_REQUIRED: A manager's PIN is needed for this.";
+  EXPECT_EQ(renumbered(invoice + "-r3"), manager) << "a number skipped";
+  EXPECT_EQ(renumbered(invoice + "-x"), manager) << "a number of a person's own";
+  EXPECT_EQ(renumbered(invoice + "-r2", {{"payload", {{"traderInvoiceNumber", invoice + "-r2"}}}}),
+            manager)
+      << "another payload";
+  EXPECT_EQ(renumbered(invoice + "-r2", {{"state", "pending_etims"}}), manager)
+      << "put back in the queue as well";
+  EXPECT_EQ(refusal("etimsUpdateDoc", {doc, Json{{"ref", invoice + "-r2"}}}), manager)
+      << "the number without its payload";
+
+  ASSERT_EQ(renumbered(invoice + "-r2"), "answered");
+  EXPECT_EQ(rows_text("SELECT ref || ' ' || json_extract(payload_json,'$.traderInvoiceNumber') "
+                      "AS a FROM etims_outbox WHERE id=?",
+                      {doc}),
+            invoice + "-r2 " + invoice + "-r2");
+  EXPECT_EQ(renumbered(invoice + "-r3"), "answered") << "KRA holds the second number too";
+  // Once a send has failed on the way the document is no longer the one a
+  // manager sent back: KRA may hold it under this number.
+  ASSERT_EQ(refusal("etimsUpdateDoc", {doc, Json{{"errorCode", "network"}}}), "answered");
+  EXPECT_EQ(renumbered(invoice + "-r4", {{"errorCode", "network"}}), manager);
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -1,3 +1,4 @@
+import { formatStampText } from "@/kit";
 import type { ItemMapping } from "@/etims/items";
 import { EMPTY_CART } from "../sale/cart";
 import type { SaleLine } from "../line-rules";
@@ -98,13 +99,14 @@ describe("the receipt's fiscal part", () => {
       32,
       (minor) => (minor / 100).toFixed(2),
       true,
+      (text) => formatStampText(text, { day: () => "", time: () => "" }),
     );
     expect(lines).toEqual([
       "-".repeat(32),
       "B-16% 311.21               49.79",
       "-".repeat(32),
       "        SCU INFORMATION",
-      "Date         2026-03-10 14:05:09",
+      "Date          10 Mar 2026, 14:05",
       "SCU ID           KRACU0100000123",
       "CU invoice no.",
       "              KRACU0100000123/45",

@@ -114,15 +114,18 @@ export interface EtimsSignedData {
 
 const BAND_LABELS: Record<string, string> = { A: "A-Exempt", B: "B-16%", C: "C-Zero rated", D: "D-Non VAT", E: "E-8%" };
 
-/** The receipt's fiscal part: the tax rows, then the SCU information with its codes; a copy says it is no official receipt. */
-export function etimsReceiptLines(signed: EtimsSignedData, width: number, money: (minor: number) => string, copy: boolean): string[] {
+/**
+ * The receipt's fiscal part: the tax rows, then the SCU information with its codes (its
+ * time as `stamp` reads it); a copy says it is no official receipt.
+ */
+export function etimsReceiptLines(signed: EtimsSignedData, width: number, money: (minor: number) => string, copy: boolean, stamp: (text: string) => string): string[] {
   const out: string[] = [rule(width)];
   for (const row of signed.taxSummary ?? []) {
     out.push(...labelLine(`${BAND_LABELS[row.taxType] ?? row.taxType} ${money(row.taxable)}`, money(row.tax), width));
   }
   out.push(rule(width), ...centred("SCU INFORMATION", width));
   const label = (text: string, value: string | undefined) => value && out.push(...labelLine(text, value, width));
-  label("Date", signed.cuDateTime);
+  label("Date", signed.cuDateTime && stamp(signed.cuDateTime));
   label("SCU ID", signed.serialNumber);
   label("CU invoice no.", signed.invoiceNumber);
   label("Receipt no.", [signed.receiptNumber, signed.totalReceiptNumber].filter(Boolean).join("/") || undefined);

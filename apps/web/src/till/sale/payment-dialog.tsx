@@ -1,9 +1,9 @@
-// The payment of a sale: cash into the drawer (with quick amounts), M-PESA and card
-// into their accounts, split over up to four payments; "Complete sale" waits until the
-// payments cover the total in a way the engine accepts.
+// The payment of a sale: cash into the drawer (with quick amounts) or M-PESA into its
+// account, chosen with one tap, and card beside them, split over up to four payments;
+// "Complete sale" waits until the payments cover the total in a way the engine accepts.
 import { useState, type FormEvent } from "react";
 import type { Account } from "@/books/record/categories";
-import { Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Spinner } from "@/kit";
+import { Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Spinner, ToggleGroup } from "@/kit";
 import type { TillMoney } from "../till-money";
 import { SALE_WORDS as W } from "../till-words";
 import { CARD_REFERENCE_LENGTH, checkTenders, MAX_TENDERS, MPESA_REFERENCE_LENGTH, quickCash, type Tender, type TenderKind } from "./cart";
@@ -29,10 +29,14 @@ const live = (accounts: readonly Account[], role: string) => accounts.filter((ac
 
 export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, onClose }: PaymentDialogProps) {
   const plain = (minor: number) => money.format(minor);
-  const [forms, setForms] = useState<TenderForm[]>(() => [{ kind: "cash", accountId: drawerAccountId, amountText: money.input(total), reference: "" }]);
-  const [pending, setPending] = useState(false);
   const mpesaAccounts = live(accounts, "mobileMoney");
   const cardAccounts = live(accounts, "bank");
+  const tenderForm = (kind: TenderKind, amount: number): TenderForm => {
+    const accountId = kind === "cash" ? drawerAccountId : ((kind === "mpesa" ? mpesaAccounts : cardAccounts)[0]?.id ?? "");
+    return { kind, accountId, amountText: money.input(amount), reference: "" };
+  };
+  const [forms, setForms] = useState<TenderForm[]>(() => [tenderForm("cash", total)]);
+  const [pending, setPending] = useState(false);
 
   const tenders: Tender[] = forms.map((form) => ({
     kind: form.kind,
@@ -44,11 +48,14 @@ export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, 
   const problem = check.problem;
 
   const update = (index: number, change: Partial<TenderForm>) => setForms(forms.map((form, at) => (at === index ? { ...form, ...change } : form)));
+  const has = (kind: TenderKind) => forms.some((form) => form.kind === kind);
   const split = () => {
-    const kind: TenderKind = forms.some((form) => form.kind === "mpesa") ? "card" : "mpesa";
-    const choices = kind === "mpesa" ? mpesaAccounts : cardAccounts;
-    setForms([...forms, { kind, accountId: choices[0]?.id ?? "", amountText: money.input(check.remaining), reference: "" }]);
+    const kind: TenderKind = !has("cash") ? "cash" : !has("mpesa") ? "mpesa" : "card";
+    setForms([...forms, tenderForm(kind, check.remaining)]);
   };
+  // One payment of the whole sale: the tender is one tap, not a split.
+  const single = forms.length === 1 && mpesaAccounts.length > 0;
+  const payWith = (kind: TenderKind) => kind !== forms[0]?.kind && setForms([tenderForm(kind, total)]);
 
   const complete = async (event: FormEvent) => {
     event.preventDefault();
@@ -75,6 +82,20 @@ export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, 
       }
     >
       <form id="till-payment" className="flex flex-col gap-4" onSubmit={complete} data-slot="till-payment">
+        {single && (
+          <ToggleGroup
+            aria-label={W.payWith}
+            variant="segmented"
+            size="lg"
+            className="w-full [&>button]:flex-1"
+            items={[
+              { value: "cash", label: W.cash },
+              { value: "mpesa", label: W.mpesa },
+            ]}
+            value={[forms[0]!.kind]}
+            onValueChange={(next) => next[0] && payWith(next[0] as TenderKind)}
+          />
+        )}
         {forms.map((form, index) => {
           const choices = form.kind === "mpesa" ? mpesaAccounts : form.kind === "card" ? cardAccounts : [];
           const name = form.kind === "cash" ? W.cash : form.kind === "mpesa" ? W.mpesa : W.card;
@@ -84,7 +105,7 @@ export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, 
               <div className="flex items-end gap-2">
                 <Field className="flex-1">
                   <FieldLabel htmlFor={`tender-${index}`}>{`${name} ${W.amount.toLowerCase()}`}</FieldLabel>
-                  <Input id={`tender-${index}`} inputMode="decimal" autoFocus={index === 0} value={form.amountText} onChange={(event) => update(index, { amountText: event.target.value })} />
+                  <Input id={`tender-${index}`} inputMode="decimal" autoFocus={index === 0 && form.kind === "cash"} value={form.amountText} onChange={(event) => update(index, { amountText: event.target.value })} />
                 </Field>
                 {index > 0 && (
                   <Button variant="ghost" size="sm" onClick={() => setForms(forms.filter((_, at) => at !== index))}>
@@ -113,6 +134,7 @@ export function PaymentDialog({ total, drawerAccountId, accounts, money, onPay, 
                   <Input
                     id={`tender-reference-${index}`}
                     maxLength={form.kind === "mpesa" ? MPESA_REFERENCE_LENGTH : CARD_REFERENCE_LENGTH}
+                    autoFocus={index === 0}
                     autoCapitalize="characters"
                     value={form.reference}
                     onChange={(event) => update(index, { reference: event.target.value })}

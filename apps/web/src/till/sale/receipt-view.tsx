@@ -2,7 +2,8 @@
 // of the receipt's own length, or saved as a PDF.
 import { useState } from "react";
 import { saveFile } from "@/files/save";
-import { Button, PrintOnly, printDocument, qrModules, ReceiptQr, TITLE_RESTORE_MS } from "@/kit";
+import { Button, formatStampText, PrintOnly, printDocument, qrModules, ReceiptQr, TITLE_RESTORE_MS, type StampClock } from "@/kit";
+import { useBookClock } from "@/page/book-today";
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { engineSentence } from "../engine-sentence";
@@ -12,8 +13,8 @@ import type { PosSale } from "../till-queries";
 import { SALE_WORDS as W } from "../till-words";
 import { PAPER_CHARACTERS, printedHeightMm, receiptLines, receiptPdf, type PaperWidth, type ReceiptBusiness, type ReceiptSale } from "./receipt";
 
-/** The receipt's figures from the sale the engine recorded. */
-export function receiptSale(sale: PosSale): ReceiptSale {
+/** The receipt's figures from the sale the engine recorded, its time of day on the book's clock. */
+export function receiptSale(sale: PosSale, clock: StampClock): ReceiptSale {
   const lines = sale.lines.map((line) => {
     const amount = lineGross(line.quantity, line.unitPrice);
     const batches = (sale.batches ?? [])
@@ -21,12 +22,10 @@ export function receiptSale(sale: PosSale): ReceiptSale {
       .map((batch) => ({ batchNo: batch.batchNo, expiryDate: batch.expiryDate ?? null }));
     return { description: line.description, quantity: line.quantity, unitPrice: line.unitPrice, discount: line.discount ?? 0, amount, batches };
   });
-  const recorded = new Date(sale.createdAt);
-  const time = Number.isNaN(recorded.getTime()) ? "" : `${String(recorded.getHours()).padStart(2, "0")}:${String(recorded.getMinutes()).padStart(2, "0")}`;
   return {
     number: sale.number,
     date: sale.date,
-    time,
+    time: clock.time(sale.createdAt),
     till: sale.till,
     cashier: sale.cashier,
     customerName: sale.customerName,
@@ -58,12 +57,14 @@ function printAt(paper: PaperWidth, lineCount: number, qr: boolean, title: strin
 
 export function ReceiptView({ sale, business, money, copy = false }: { sale: PosSale; business: ReceiptBusiness; money: (minor: number) => string; copy?: boolean }) {
   const [printing, setPrinting] = useState<PaperWidth | null>(null);
-  const figures = receiptSale(sale);
+  const clock = useBookClock();
+  const figures = receiptSale(sale, clock);
   const format = { money, quantity: (value: number) => formatQuantity(value, "en-KE") };
   const signed = (sale.etims ?? null) as EtimsSignedData | null;
+  const stamp = (text: string) => formatStampText(text, clock);
   const layout = (paper: PaperWidth) => {
     const width = PAPER_CHARACTERS[paper];
-    return receiptLines(business, figures, width, format, copy, fiscalPart(signed, width, money, copy));
+    return receiptLines(business, figures, width, format, copy, fiscalPart(signed, width, money, copy, stamp));
   };
   const screenLines = layout(80);
   const paperLines = printing ? layout(printing) : screenLines;
@@ -120,10 +121,10 @@ function qrRows(url: string): boolean[][] | null {
 }
 
 /** The signed sale's fiscal lines; a fiscal part that can't be laid out leaves the receipt without it. */
-function fiscalPart(signed: EtimsSignedData | null, width: number, money: (minor: number) => string, copy: boolean): string[] {
+function fiscalPart(signed: EtimsSignedData | null, width: number, money: (minor: number) => string, copy: boolean, stamp: (text: string) => string): string[] {
   if (!signed) return [];
   try {
-    return etimsReceiptLines(signed, width, money, copy);
+    return etimsReceiptLines(signed, width, money, copy, stamp);
   } catch {
     return [];
   }

@@ -1,4 +1,4 @@
-import { codeLines, labelLine, receiptLines, wrapWords, type ReceiptSale } from "./receipt";
+import { codeLines, labelLine, receiptBusiness, receiptLines, receiptPdf, wrapWords, type ReceiptSale } from "./receipt";
 
 const format = { money: (minor: number) => (minor / 100).toFixed(2), quantity: String };
 const SALE: ReceiptSale = {
@@ -50,7 +50,7 @@ describe("the receipt's text", () => {
     expect(lines).toEqual(
       expect.arrayContaining([
         "Receipt                 INV-0042",
-        "Date            2026-03-10 14:05",
+        "Date          10 Mar 2026, 14:05",
         "Sugar 1kg                 361.00",
         "  2 x 180.50",
         "  Discount                -10.00",
@@ -69,5 +69,13 @@ describe("the receipt's text", () => {
     expect(lines.slice(0, 3)).toEqual(["", `${" ".repeat(18)}*** COPY ***`, ""]);
     expect(lines.slice(-3)).toEqual(["", `${" ".repeat(18)}*** COPY ***`, ""]);
     expect(lines).toContain(`Customer${" ".repeat(30)}Mama Njeri`);
+  });
+
+  it("heads the receipt and its PDF with the business's phone and M-PESA till from Settings", () => {
+    const business = receiptBusiness("Duka la Mama", { phone: " 0712 345 678 ", taxId: "P051234567X", tillNumber: "123456" });
+    const lines = receiptLines(business, SALE, 32, format);
+    expect(lines.slice(0, 5)).toEqual(["          Duka la Mama", "          0712 345 678", "        PIN: P051234567X", "      M-PESA till: 123456", "-".repeat(32)]);
+    const pdf = new TextDecoder("latin1").decode(receiptPdf(lines, { title: "Receipt INV-0042", author: business.name, paper: 58 }));
+    for (const text of ["0712 345 678", "M-PESA till: 123456"]) expect(pdf).toContain(`${text}) Tj`);
   });
 });

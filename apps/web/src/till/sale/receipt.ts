@@ -1,6 +1,6 @@
 // The till receipt as fixed-width text (32 characters a line on 58 mm paper, 48 on
 // 80 mm), laid out from a recorded sale, and its PDF copy in a monospaced font.
-import { PdfWriter } from "@/kit";
+import { formatDayText, PdfWriter } from "@/kit";
 import { RECEIPT_WORDS as W } from "../till-words";
 
 export type PaperWidth = 58 | 80;
@@ -55,6 +55,13 @@ export interface ReceiptBusiness {
   address?: string | null;
   phone?: string | null;
   pin?: string | null;
+  /** The M-PESA till number customers pay into. */
+  tillNumber?: string | null;
+}
+
+/** The business as its receipts name it, from the company's name and the profile Settings keeps. */
+export function receiptBusiness(name: string, profile: { address?: string | null; phone?: string | null; taxId?: string | null; tillNumber?: string | null } | undefined): ReceiptBusiness {
+  return { name, address: profile?.address ?? null, phone: profile?.phone ?? null, pin: profile?.taxId ?? null, tillNumber: profile?.tillNumber ?? null };
 }
 
 export interface ReceiptLine {
@@ -68,8 +75,9 @@ export interface ReceiptLine {
 
 export interface ReceiptSale {
   number: string;
+  /** The sale's day, "YYYY-MM-DD". */
   date: string;
-  /** Hours and minutes of recording. */
+  /** Hours and minutes of recording in the book's zone. */
   time: string;
   till: string;
   cashier: string;
@@ -95,10 +103,11 @@ export function receiptLines(business: ReceiptBusiness, sale: ReceiptSale, width
   const push = (lines: string[]) => out.push(...lines);
   const label = (text: string, value: string) => push(labelLine(text, value, width));
   if (copy) push(["", ...centred(W.copy, width), ""]);
-  for (const part of [business.name, business.address, business.phone, business.pin ? W.pin(business.pin) : null]) if (part?.trim()) push(centred(part.trim(), width));
+  const till = business.tillNumber?.trim();
+  for (const part of [business.name, business.address, business.phone, business.pin ? W.pin(business.pin) : null, till ? W.mpesaTill(till) : null]) if (part?.trim()) push(centred(part.trim(), width));
   out.push(rule(width));
   label(W.receipt, sale.number);
-  label(W.date, `${sale.date} ${sale.time}`.trim());
+  label(W.date, [formatDayText(sale.date), sale.time].filter(Boolean).join(", "));
   label(W.till, sale.till);
   label(W.cashier, sale.cashier);
   if (sale.customerName.trim() && sale.customerName !== WALK_IN) label(W.customer, sale.customerName);

@@ -39,7 +39,7 @@ import { HeldSheet } from "./held-sheet";
 import { searchItems, sellable, type TillItem } from "./item-search";
 import { PaymentDialog } from "./payment-dialog";
 import { ReceiptView } from "./receipt-view";
-import type { ReceiptBusiness } from "./receipt";
+import { receiptBusiness, type ReceiptBusiness } from "./receipt";
 
 const tillItemsQuery = queryOptions({
   queryKey: ["db", "stockItems", { archived: true }],
@@ -135,12 +135,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
   const forSale = useMemo(() => sellable(all), [all]);
   const shown = useMemo(() => searchItems(forSale, typed, locale), [forSale, typed, locale]);
   const totals = cartTotals(cart.lines);
-  const business: ReceiptBusiness = {
-    name: frame.status?.company?.name ?? "",
-    address: (profile.data as { address?: string | null } | undefined)?.address ?? null,
-    phone: (profile.data as { phone?: string | null } | undefined)?.phone ?? null,
-    pin: profile.data?.taxId ?? null,
-  };
+  const business = receiptBusiness(frame.status?.company?.name ?? "", profile.data);
 
   const add = useCallback(
     (item: TillItem) => {

@@ -12,7 +12,7 @@ import { difference } from "../close/cash-count";
 import { ShiftSummary } from "../close/close-dialog";
 import { engineSentence } from "../engine-sentence";
 import { PinList } from "../pins/pin-list";
-import type { ReceiptBusiness } from "../sale/receipt";
+import { receiptBusiness, type ReceiptBusiness } from "../sale/receipt";
 import { ReceiptView } from "../sale/receipt-view";
 import { useTillMoney, type TillMoney } from "../till-money";
 import { saleQuery, sessionReportQuery, sessionSalesQuery, sessionsQuery, type PosSession } from "../till-queries";
@@ -30,7 +30,7 @@ export function SessionsPage() {
   const sessions = useQuery(sessionsQuery);
   const profile = useQuery(businessProfileQuery);
   const [summary, setSummary] = useState<PosSession | null>(null);
-  const business: ReceiptBusiness = { name: frame.status?.company?.name ?? "", pin: profile.data?.taxId ?? null };
+  const business = receiptBusiness(frame.status?.company?.name ?? "", profile.data);
 
   let body;
   if (sessions.isPending) body = <Skeleton className="h-48" />;
