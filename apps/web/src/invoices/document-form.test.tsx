@@ -97,6 +97,20 @@ describe("the sales document form", () => {
     });
   });
 
+  it("names every field it cannot read on one press, and keeps a price that is no number as typed", async () => {
+    const onAction = vi.fn(async () => {});
+    const user = renderForm(onAction);
+    await user.clear(screen.getByLabelText("Quantity"));
+    await user.type(screen.getByLabelText("Quantity"), "two");
+    await user.type(screen.getByLabelText("Price"), "12,5oo");
+    await user.click(screen.getByRole("button", { name: "Add a line" }));
+    await user.click(screen.getByRole("button", { name: "Issue invoice" }));
+    const errors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
+    await waitFor(() => expect(errors()).toEqual(["Enter the quantity as a number, like 2 or 1.5", "Enter an amount like 1,500 or 1,500.50", "Enter the price"]));
+    expect(screen.getAllByLabelText("Price")[0]).toHaveValue("12,5oo");
+    expect(onAction).not.toHaveBeenCalled();
+  });
+
   it("shows the engine's line amounts and totals on each change, and its refusal beside the line", async () => {
     const user = renderForm(async () => {});
     expect(screen.getByText("The VAT and totals show once every line has a quantity and a price.")).toBeInTheDocument();

@@ -17,6 +17,7 @@ import {
   FieldGroup,
   FieldRow,
   Spinner,
+  submitForm,
   useAppForm,
   type ButtonVariant,
   type MoneyFormatter,
@@ -88,6 +89,12 @@ export function DocumentForm(props: DocumentFormProps) {
     defaultValues: initial,
     onSubmitMeta: { action: actions[0]?.id ?? "" },
     listeners: { onChange: () => clearProblems() },
+    // A field that refused what was typed stops the submit; the lines' own problems
+    // are shown with it, so one press names every field.
+    onSubmitInvalid: ({ value }) => {
+      const read = documentInput(value);
+      if ("problems" in read) read.problems.forEach(show);
+    },
     onSubmit: async ({ value, meta }) => {
       const read = documentInput(value);
       if ("problems" in read) {
@@ -132,7 +139,7 @@ export function DocumentForm(props: DocumentFormProps) {
     clearProblems();
     setRunning(action);
     try {
-      await form.handleSubmit({ action });
+      await submitForm(form, { action });
     } finally {
       setRunning(null);
     }
