@@ -6,7 +6,7 @@
 // Screenshots go to build/web-screenshots/form-refusals-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, next, screenshots } from "./helpers.mjs";
+import { harnessForFile, next, screenshots, soloShopAtMoney } from "./helpers.mjs";
 import { choose, pickAccount, purchasesOn } from "./purchases-seeds.mjs";
 
 const shot = screenshots("form-refusals");
@@ -23,14 +23,7 @@ async function refusalOf(control) {
 }
 
 test("opening balances, an invoice price and a bill's supplier are refused where they were typed", async () => {
-  const page = await harness.openPage("/setup");
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
-  await page.getByLabel("Business name").fill("Mama Mboga Stores");
-  await page.getByLabel("What does it do?").selectOption("shop");
-  await page.getByRole("radio", { name: "Just me" }).check();
-  await next(page, "What does your business use?");
-  await next(page, "Your money");
+  const page = await soloShopAtMoney(harness);
 
   // Both refusals at their fields; Next does not move on, and nothing typed is dropped.
   const cash = page.getByRole("textbox", { name: "Cash on hand" });
