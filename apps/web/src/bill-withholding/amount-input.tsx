@@ -1,7 +1,7 @@
 // A money field that shows the amount it stands for, and the text as typed while it has
 // focus, so a figure worked out elsewhere is never fought over mid-keystroke. Text that
 // does not read as an amount stays as typed, with its refusal beneath it.
-import { useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { DEFAULT_MONEY_INVALID } from "@/kit/form/fields";
 import { FieldError, fieldMoney, Input, unreadableAmountMessage, type MoneyFormatter } from "@/kit";
 
@@ -17,8 +17,34 @@ export interface AmountInputProps {
   invalid?: boolean;
 }
 
+/**
+ * The refusals of a form's amount inputs, by input id: `report` is each input's
+ * `onProblem`, and while `standing` the form sends nothing (each refusal is at its field).
+ */
+export function useAmountProblems(): { standing: boolean; report: (id: string, problem: string | null) => void } {
+  const [problems, setProblems] = useState<ReadonlyMap<string, string>>(() => new Map());
+  const report = useCallback(
+    (id: string, problem: string | null) =>
+      setProblems((current) => {
+        if ((current.get(id) ?? null) === problem) return current;
+        const next = new Map(current);
+        if (problem) next.set(id, problem);
+        else next.delete(id);
+        return next;
+      }),
+    [],
+  );
+  return { standing: problems.size > 0, report };
+}
+
 export function AmountInput({ id, amount, onAmount, onProblem, money, describedBy, invalid }: AmountInputProps) {
   const codec = fieldMoney(money.currency.code, money.locale);
+  // An input taken away (a line removed) takes its refusal with it.
+  const reported = useRef(onProblem);
+  useEffect(() => {
+    reported.current = onProblem;
+  });
+  useEffect(() => () => reported.current?.(null), []);
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
   // As the form kit's fields, the refusal shows once the field is left, not mid-keystroke.

@@ -88,6 +88,17 @@ describe("issuing from the bill form", () => {
     expect(db.createBill).not.toHaveBeenCalled();
   });
 
+  it("forgets the refusal of a line that is removed, and issues the lines left", async () => {
+    vi.mocked(db.createBill).mockResolvedValue({ id: "b1" });
+    vi.mocked(db.issueBill).mockResolvedValue({ id: "b1", status: "open" });
+    const user = await typedBill();
+    await user.click(screen.getByRole("button", { name: "Add line" }));
+    await user.type(screen.getAllByLabelText("Unit price")[1]!, "12,5oo");
+    await user.click(screen.getByRole("button", { name: "Remove line 2" }));
+    await user.click(screen.getByRole("button", { name: "Issue bill" }));
+    await waitFor(() => expect(db.issueBill).toHaveBeenCalledWith("b1", null));
+  });
+
   it("asks for a note on purchase differences and issues the same draft with it", async () => {
     vi.mocked(db.createBill).mockResolvedValue({ id: "b1" });
     vi.mocked(db.updateDraftBill).mockResolvedValue({ id: "b1" });

@@ -18,6 +18,7 @@ import {
   type BillWithholdingElection,
   type ElectionDraft,
   type WithholdingPreview,
+  useAmountProblems,
 } from "@/bill-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -83,15 +84,7 @@ export function BillForm(props: BillFormProps) {
   const [hadElections, setHadElections] = useState(!!props.elections?.length);
   const [refusal, setRefusal] = useState<string | null>(null);
   const [supplierProblem, setSupplierProblem] = useState<string | null>(null);
-  // Typed amounts that do not read, by field id: the bill is not sent while one stands.
-  const [amountProblems, setAmountProblems] = useState<ReadonlyMap<string, string>>(() => new Map());
-  const amountProblem = (id: string, problem: string | null) =>
-    setAmountProblems((current) => {
-      const next = new Map(current);
-      if (problem) next.set(id, problem);
-      else next.delete(id);
-      return next;
-    });
+  const amounts = useAmountProblems();
   const [warnings, setWarnings] = useState<PurchaseWarning[] | null>(null);
   const [overrideNote, setOverrideNote] = useState("");
   const [reason, setReason] = useState("");
@@ -106,8 +99,7 @@ export function BillForm(props: BillFormProps) {
   const refusedHere = () => {
     const supplier = draft.contactId ? null : SUPPLIER_MISSING;
     setSupplierProblem(supplier);
-    const typed = [...amountProblems.keys()].some((id) => draft.lines.some((line) => id.startsWith(`line-${line.key}-`)));
-    return supplier !== null || typed;
+    return supplier !== null || amounts.standing;
   };
   const formLines: BillFormLine[] = draft.lines.map((line: LineDraft) => ({ key: line.key, description: line.description, net: lineNet(line), taxClass: line.tax.split(":")[0]!, blank: isBlank(line) }));
   const total = formLines.reduce((sum, line) => sum + line.net, 0);
@@ -216,14 +208,14 @@ export function BillForm(props: BillFormProps) {
             <Input id="bill-supplier-number" maxLength={4096} value={draft.supplierNumber} onChange={(event) => set({ supplierNumber: event.target.value })} />
           </Labelled>
         </div>
-        <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} onAmountProblem={amountProblem} />
+        <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} onAmountProblem={amounts.report} />
         <p className="self-end text-sm text-muted-foreground">
           Before VAT <Amount value={total} money={money} signed />
         </p>
         {withholdingOn && codes.data && settings.data && !props.replacing && (
           <section aria-label="Withholding tax" className="flex flex-col gap-2">
             <h2 className="font-medium">Withholding tax</h2>
-            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} preview={preview.isError ? null : (preview.data ?? null)} elections={elections} onChange={setElections} money={money} newKey={keys} />
+            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} preview={preview.isError ? null : (preview.data ?? null)} elections={elections} onChange={setElections} money={money} newKey={keys} onAmountProblem={amounts.report} />
           </section>
         )}
         <Labelled id="bill-notes" label="Notes">
