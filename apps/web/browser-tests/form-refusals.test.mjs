@@ -74,7 +74,10 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   await choose(bill, page, "Tax", "Exempt");
   await page.getByRole("button", { name: "Issue bill" }).click();
   await page.getByText("Choose a supplier").waitFor();
-  assert.equal(await refusalOf(page.getByRole("combobox", { name: "Supplier" })), "Choose a supplier");
+  const supplier = page.getByRole("combobox", { name: "Supplier" });
+  assert.equal(await refusalOf(supplier), "Choose a supplier");
+  const border = (control) => control.evaluate((element) => globalThis.getComputedStyle(element).borderTopColor);
+  assert.notEqual(await border(supplier), await border(bill.getByLabel("Description")), "the supplier is outlined as refused");
   assert.equal(await page.locator("[data-slot=engine-refusal]").count(), 0, "nothing at the foot of the form");
   assert.deepEqual(await call("listBills"), []);
   await shot(page, "bill-supplier");
