@@ -47,7 +47,7 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   const opening = (await call("listEntries", [{}])).filter((entry) => entry.source === "opening");
   assert.deepEqual(opening.map((entry) => entry.lines.map((each) => each.amount).sort((a, b) => a - b)), [[-1_300_000, 50_000, 1_250_000]]);
 
-  // An invoice with no customer and a price that is no number: both named on one press.
+  // An invoice with no customer, a quantity and a price that are no numbers: all named on one press.
   await page.goto("/invoices/new");
   await page.getByRole("heading", { level: 1, name: "New invoice" }).waitFor({ timeout: 20_000 });
   const form = page.getByRole("form", { name: "New invoice" });
@@ -59,6 +59,7 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   await form.getByRole("button", { name: "Issue invoice" }).click();
   await form.getByText("Enter the quantity as a number, like 2 or 1.5").waitFor();
   assert.equal(await refusalOf(price), "Enter an amount like 1,500 or 1,500.50");
+  assert.equal(await refusalOf(form.getByRole("combobox", { name: "Customer" })), "Choose a customer");
   assert.equal(await price.inputValue(), "12,5oo", "the price is kept as typed");
   assert.deepEqual(await call("listInvoices", [{}]), []);
   await shot(page, "invoice-price");

@@ -207,6 +207,7 @@ export function parseQuantity(text: string): number | null {
 
 export const QUANTITY_NOT_A_NUMBER = "Enter the quantity as a number, like 2 or 1.5";
 export const PRICE_MISSING = "Enter the price";
+export const CUSTOMER_MISSING = "Choose a customer";
 
 export interface FormProblem {
   /** The form field it belongs beside; null for the form as a whole, "lines" for the lines. */
@@ -313,9 +314,10 @@ export interface DocumentInput {
 }
 
 /** The parts every sales document sends, or every line field the form must show instead. */
-export function documentInput(values: DocumentValues): { input: DocumentInput } | { problems: FormProblem[] } {
+export function documentInput(values: DocumentValues, options: { customerRequired?: boolean } = {}): { input: DocumentInput } | { problems: FormProblem[] } {
   const lines: SaleLine[] = [];
   const problems: FormProblem[] = [];
+  if (options.customerRequired && !values.contactId && !values.customerName.trim()) problems.push({ field: "contactId", message: CUSTOMER_MISSING });
   values.lines.forEach((line, index) => {
     const read = lineInput(line, index);
     if ("problem" in read) problems.push(...lineProblems(line, index));
