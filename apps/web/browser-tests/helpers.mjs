@@ -50,6 +50,19 @@ export async function next(page, heading) {
   await page.getByRole("heading", { level: 1, name: heading }).waitFor();
 }
 
+/** A new Kenyan shop of one person in the set-up wizard, on its money step. */
+export async function soloShopAtMoney(harness, name = "Mama Mboga Stores") {
+  const page = await harness.openPage("/setup");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Business name").fill(name);
+  await page.getByLabel("What does it do?").selectOption("shop");
+  await page.getByRole("radio", { name: "Just me" }).check();
+  await next(page, "What does your business use?");
+  await next(page, "Your money");
+  return page;
+}
+
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
   for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;

@@ -12,7 +12,7 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS, soloShopAtMoney, waitUntil } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-invoice-road");
@@ -35,14 +35,7 @@ const MPESA = [
 
 /** A Kenyan shop of one person made through the set-up wizard, VAT-registered, with a till; the page lands on home. */
 async function shopFromTheWizard() {
-  const page = await harness.openPage("/setup");
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
-  await page.getByLabel("Business name").fill("Mama Mboga Stores");
-  await page.getByLabel("What does it do?").selectOption("shop");
-  await page.getByRole("radio", { name: "Just me" }).check();
-  await next(page, "What does your business use?");
-  await next(page, "Your money");
+  const page = await soloShopAtMoney(harness);
   await page.getByRole("checkbox", { name: "Bank account", exact: true }).check();
   await page.getByRole("radio", { name: "Start of this year" }).check();
   await next(page, "Invoice and tax details");

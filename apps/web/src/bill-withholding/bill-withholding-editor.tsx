@@ -31,6 +31,8 @@ export interface BillWithholdingEditorProps {
   onChange: (elections: ElectionDraft[]) => void;
   money: MoneyFormatter;
   newKey?: () => string;
+  /** The refusal of a typed amount that does not read, by the field's id (null once it reads). */
+  onAmountProblem?: (id: string, problem: string | null) => void;
 }
 
 function ElectionRow({
@@ -87,6 +89,7 @@ function ElectionRow({
             amount={figures.withheld}
             money={money}
             onAmount={(amount) => update({ amountOverride: amount === null || amount === figures.worked ? null : amount })}
+            onProblem={(problem) => props.onAmountProblem?.(`${id}-amount`, problem)}
           />
         ) : (
           <Input id={`${id}-amount`} disabled value="" />

@@ -3,4 +3,4 @@
 export * from "./codes";
 export * from "./bill-withholding";
 export { BillWithholdingEditor, WithholdingPreviewList, type BillWithholdingEditorProps } from "./bill-withholding-editor";
-export { AmountInput, type AmountInputProps } from "./amount-input";
+export { AmountInput, useAmountProblems, type AmountInputProps } from "./amount-input";

@@ -39,15 +39,15 @@ afterEach(() => vi.clearAllMocks());
 
 const refusal = (code: string, message: string) => Object.assign(new Error(message), { code, message });
 
-async function typedBill() {
+async function typedBill({ contactId = "s1", price = "500" }: { contactId?: string; price?: string } = {}) {
   const user = userEvent.setup();
   render(
     <QueryClientProvider client={new QueryClient()}>
-      <BillForm contactId="s1" />
+      <BillForm contactId={contactId || undefined} />
     </QueryClientProvider>,
   );
   await user.type(screen.getByLabelText("Description"), "Paper");
-  await user.type(screen.getByLabelText("Unit price"), "500");
+  await user.type(screen.getByLabelText("Unit price"), price);
   return user;
 }
 
@@ -75,6 +75,28 @@ describe("issuing from the bill form", () => {
     expect(await screen.findByText("Contact not found.")).toBeInTheDocument();
     expect(db.issueBill).not.toHaveBeenCalled();
     expect(vi.mocked(db.createBill).mock.calls[0]![0]).toMatchObject({ contactId: "s1", issueDate: "2026-03-16", lines: [{ description: "Paper", unitPrice: 50_000, quantity: 1 }] });
+  });
+
+  it("names a missing supplier and an unreadable price at their fields, keeps the price as typed and sends nothing", async () => {
+    const user = await typedBill({ contactId: "", price: "12,5oo" });
+    await user.click(screen.getByRole("button", { name: "Issue bill" }));
+    const supplier = await screen.findByText("Choose a supplier");
+    expect(supplier.id).toBe("bill-supplier-error");
+    expect(screen.getByText("Enter an amount like 1,500 or 1,500.50").id).toBe(`${screen.getByLabelText("Unit price").id}-amount-error`);
+    expect(screen.getByLabelText("Unit price")).toHaveValue("12,5oo");
+    expect(document.querySelector("[data-slot=engine-refusal]")).toBeNull();
+    expect(db.createBill).not.toHaveBeenCalled();
+  });
+
+  it("forgets the refusal of a line that is removed, and issues the lines left", async () => {
+    vi.mocked(db.createBill).mockResolvedValue({ id: "b1" });
+    vi.mocked(db.issueBill).mockResolvedValue({ id: "b1", status: "open" });
+    const user = await typedBill();
+    await user.click(screen.getByRole("button", { name: "Add line" }));
+    await user.type(screen.getAllByLabelText("Unit price")[1]!, "12,5oo");
+    await user.click(screen.getByRole("button", { name: "Remove line 2" }));
+    await user.click(screen.getByRole("button", { name: "Issue bill" }));
+    await waitFor(() => expect(db.issueBill).toHaveBeenCalledWith("b1", null));
   });
 
   it("asks for a note on purchase differences and issues the same draft with it", async () => {

@@ -18,6 +18,7 @@ import {
   type BillWithholdingElection,
   type ElectionDraft,
   type WithholdingPreview,
+  useAmountProblems,
 } from "@/bill-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -33,6 +34,7 @@ import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
 import { SupplierField } from "./supplier-field";
 
 export const CONFIRMATION_REQUIRED = "PURCHASE_CONFIRMATION_REQUIRED";
+export const SUPPLIER_MISSING = "Choose a supplier";
 
 export interface BillFormProps {
   /** A draft being edited, or the posted bill being replaced. */
@@ -81,6 +83,8 @@ export function BillForm(props: BillFormProps) {
   const [savedId, setSavedId] = useState<string | null>(props.replacing ? null : (props.bill?.id ?? null));
   const [hadElections, setHadElections] = useState(!!props.elections?.length);
   const [refusal, setRefusal] = useState<string | null>(null);
+  const [supplierProblem, setSupplierProblem] = useState<string | null>(null);
+  const amounts = useAmountProblems();
   const [warnings, setWarnings] = useState<PurchaseWarning[] | null>(null);
   const [overrideNote, setOverrideNote] = useState("");
   const [reason, setReason] = useState("");
@@ -91,6 +95,12 @@ export function BillForm(props: BillFormProps) {
   const settings = useQuery({ ...settingsQuery, enabled: withholdingOn });
 
   const set = (change: Partial<BillDraft>) => setDraft((current) => ({ ...current, ...change }));
+  // Every refusal of the form itself is shown at its field at once, and nothing is sent.
+  const refusedHere = () => {
+    const supplier = draft.contactId ? null : SUPPLIER_MISSING;
+    setSupplierProblem(supplier);
+    return supplier !== null || amounts.standing;
+  };
   const formLines: BillFormLine[] = draft.lines.map((line: LineDraft) => ({ key: line.key, description: line.description, net: lineNet(line), taxClass: line.tax.split(":")[0]!, blank: isBlank(line) }));
   const total = formLines.reduce((sum, line) => sum + line.net, 0);
   // What the payment of the whole bill would withhold, worked by the engine on the lines as typed.
@@ -115,8 +125,9 @@ export function BillForm(props: BillFormProps) {
   };
 
   const run = async (work: () => Promise<Bill | string>, done: string) => {
-    setBusy(true);
     setRefusal(null);
+    if (refusedHere()) return;
+    setBusy(true);
     const problem = codes.data ? billWithholdingProblem(elections, formLines, codes.data) : null;
     if (problem) {
       setRefusal(problem);
@@ -174,8 +185,18 @@ export function BillForm(props: BillFormProps) {
         }}
       >
         <div className="grid gap-4 sm:grid-cols-2">
-          <Labelled id="bill-supplier" label="Supplier" className="sm:col-span-2">
-            <SupplierField id="bill-supplier" value={draft.contactId} onChange={(contactId) => set({ contactId })} disabled={props.replacing} />
+          <Labelled id="bill-supplier" label="Supplier" className="sm:col-span-2" error={supplierProblem}>
+            <SupplierField
+              id="bill-supplier"
+              value={draft.contactId}
+              onChange={(contactId) => {
+                set({ contactId });
+                if (contactId) setSupplierProblem(null);
+              }}
+              disabled={props.replacing}
+              invalid={!!supplierProblem}
+              describedBy={supplierProblem ? "bill-supplier-error" : undefined}
+            />
           </Labelled>
           <Labelled id="bill-issue-date" label="Bill date">
             <Input id="bill-issue-date" type="date" value={draft.issueDate} onChange={(event) => set({ issueDate: event.target.value })} />
@@ -187,14 +208,14 @@ export function BillForm(props: BillFormProps) {
             <Input id="bill-supplier-number" maxLength={4096} value={draft.supplierNumber} onChange={(event) => set({ supplierNumber: event.target.value })} />
           </Labelled>
         </div>
-        <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} />
+        <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} onAmountProblem={amounts.report} />
         <p className="self-end text-sm text-muted-foreground">
           Before VAT <Amount value={total} money={money} signed />
         </p>
         {withholdingOn && codes.data && settings.data && !props.replacing && (
           <section aria-label="Withholding tax" className="flex flex-col gap-2">
             <h2 className="font-medium">Withholding tax</h2>
-            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} preview={preview.isError ? null : (preview.data ?? null)} elections={elections} onChange={setElections} money={money} newKey={keys} />
+            <BillWithholdingEditor codes={codes.data} settings={settings.data} lines={formLines} preview={preview.isError ? null : (preview.data ?? null)} elections={elections} onChange={setElections} money={money} newKey={keys} onAmountProblem={amounts.report} />
           </section>
         )}
         <Labelled id="bill-notes" label="Notes">

@@ -58,9 +58,11 @@ export interface LineEditorProps {
   newKey: () => string;
   /** Order lines carry no VAT override: the bill decides its VAT. */
   withOverride?: boolean;
+  /** The refusal of a typed amount that does not read, by the field's id (null once it reads). */
+  onAmountProblem?: (id: string, problem: string | null) => void;
 }
 
-export function LineEditor({ lines, onChange, money, newKey, withOverride = true }: LineEditorProps) {
+export function LineEditor({ lines, onChange, money, newKey, withOverride = true, onAmountProblem }: LineEditorProps) {
   const { groups, items } = usePurchaseAccounts();
   const update = (key: string, change: Partial<LineDraft>) => onChange(lines.map((line) => (line.key === key ? { ...line, ...change } : line)));
   return (
@@ -92,7 +94,13 @@ export function LineEditor({ lines, onChange, money, newKey, withOverride = true
               </Field>
               <Field>
                 <FieldLabel htmlFor={`${id}-price`}>Unit price</FieldLabel>
-                <AmountInput id={`${id}-price`} amount={line.unitPrice} money={money} onAmount={(unitPrice) => update(line.key, { unitPrice })} />
+                <AmountInput
+                  id={`${id}-price`}
+                  amount={line.unitPrice}
+                  money={money}
+                  onAmount={(unitPrice) => update(line.key, { unitPrice })}
+                  onProblem={(problem) => onAmountProblem?.(`${id}-price`, problem)}
+                />
               </Field>
               <Field>
                 <FieldLabel id={`${id}-tax-label`}>Tax</FieldLabel>
@@ -111,7 +119,13 @@ export function LineEditor({ lines, onChange, money, newKey, withOverride = true
                   </label>
                   <Field className="w-36">
                     <FieldLabel htmlFor={`${id}-vat`}>VAT override</FieldLabel>
-                    <AmountInput id={`${id}-vat`} amount={line.vatOverride} money={money} onAmount={(vatOverride) => update(line.key, { vatOverride })} />
+                    <AmountInput
+                      id={`${id}-vat`}
+                      amount={line.vatOverride}
+                      money={money}
+                      onAmount={(vatOverride) => update(line.key, { vatOverride })}
+                      onProblem={(problem) => onAmountProblem?.(`${id}-vat`, problem)}
+                    />
                   </Field>
                   {line.vatOverride !== null && (
                     <Field className="min-w-48 flex-1">

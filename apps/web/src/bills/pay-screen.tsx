@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
-import { AmountInput } from "@/bill-withholding";
+import { AmountInput, useAmountProblems } from "@/bill-withholding";
 import { friendlyName, moneyAccounts } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
@@ -35,6 +35,7 @@ export function PayScreen() {
   const [chosen, setChosen] = useState<Map<string, number | null> | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const typed = useAmountProblems();
   const [requestKey] = useState(() => crypto.randomUUID());
   const chart = useQuery(accountsQuery);
   const places = moneyAccounts(chart.data ?? []);
@@ -57,6 +58,8 @@ export function PayScreen() {
   const account = accountId || places[0]?.id || "";
 
   const finish = async (work: () => Promise<unknown>, done: string) => {
+    // An amount that does not read is refused at its field; nothing is paid meanwhile.
+    if (typed.standing) return;
     setBusy(true);
     setRefusal(null);
     try {
@@ -147,7 +150,7 @@ export function PayScreen() {
                       <Amount value={bill.outstanding} money={money} />
                     </TableCell>
                     <TableCell className="w-40">
-                      <AmountInput id={`settle-${bill.id}`} amount={amounts.get(bill.id) ?? null} money={money} onAmount={(amount) => setAmount(bill.id, amount)} />
+                      <AmountInput id={`settle-${bill.id}`} amount={amounts.get(bill.id) ?? null} money={money} onAmount={(amount) => setAmount(bill.id, amount)} onProblem={(problem) => typed.report(`settle-${bill.id}`, problem)} />
                     </TableCell>
                   </TableRow>
                 ))}
@@ -187,7 +190,7 @@ export function PayScreen() {
         )}
         <div className="grid gap-4 sm:grid-cols-2">
           <Labelled id="pay-amount" label="Amount paid">
-            <AmountInput id="pay-amount" amount={cash} money={money} onAmount={setPaid} />
+            <AmountInput id="pay-amount" amount={cash} money={money} onAmount={setPaid} onProblem={(problem) => typed.report("pay-amount", problem)} />
           </Labelled>
           <Labelled id="pay-reference" label="Reference">
             <Input id="pay-reference" value={reference} onChange={(event) => setReference(event.target.value)} />

@@ -29,11 +29,12 @@ export function CustomerField({ value, onChange, errors = [], label = "Customer"
         side="customer"
         aria-labelledby={`${id}-label`}
         aria-invalid={errors.length > 0 || undefined}
+        aria-describedby={errors.length > 0 ? `${id}-error` : undefined}
         value={value || null}
         disabled={disabled}
         onValueChange={(_id, contact) => onChange(contact)}
       />
-      {errors.length > 0 && <FieldError messages={errors} />}
+      {errors.length > 0 && <FieldError id={`${id}-error`} messages={errors} />}
     </div>
   );
 }

@@ -35,7 +35,7 @@ const { blankLine, vatChoices } = await import("./sales-rules");
 
 const VAT = vatChoices([{ value: "standard", label: "16%", rateBps: 1600 }]);
 
-function renderForm(onAction: (action: string, input: unknown) => Promise<void>) {
+function renderForm(onAction: (action: string, input: unknown) => Promise<void>, { customerRequired = false } = {}) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
     <QueryClientProvider client={client}>
@@ -49,6 +49,7 @@ function renderForm(onAction: (action: string, input: unknown) => Promise<void>)
         actions={[{ id: "issue", label: "Issue invoice", pendingLabel: "Issuing…" }]}
         onAction={onAction}
         dueFor={() => "2026-06-19"}
+        customerRequired={customerRequired}
       />
     </QueryClientProvider>,
   );
@@ -95,6 +96,20 @@ describe("the sales document form", () => {
       dueDate: "2026-06-03",
       lines: [{ description: "Sugar 2kg", quantity: 1.5, unitPrice: 25_000, taxRateBps: 1600, taxClass: "standard", priceIncludesVat: false }],
     });
+  });
+
+  it("names every field it cannot read on one press, and keeps a price that is no number as typed", async () => {
+    const onAction = vi.fn(async () => {});
+    const user = renderForm(onAction, { customerRequired: true });
+    await user.clear(screen.getByLabelText("Quantity"));
+    await user.type(screen.getByLabelText("Quantity"), "two");
+    await user.type(screen.getByLabelText("Price"), "12,5oo");
+    await user.click(screen.getByRole("button", { name: "Add a line" }));
+    await user.click(screen.getByRole("button", { name: "Issue invoice" }));
+    const errors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
+    await waitFor(() => expect(errors()).toEqual(["Choose a customer", "Enter the quantity as a number, like 2 or 1.5", "Enter an amount like 1,500 or 1,500.50", "Enter the price"]));
+    expect(screen.getAllByLabelText("Price")[0]).toHaveValue("12,5oo");
+    expect(onAction).not.toHaveBeenCalled();
   });
 
   it("shows the engine's line amounts and totals on each change, and its refusal beside the line", async () => {

@@ -17,6 +17,7 @@ import {
   FieldGroup,
   FieldRow,
   Spinner,
+  submitForm,
   useAppForm,
   type ButtonVariant,
   type MoneyFormatter,
@@ -69,6 +70,8 @@ export interface DocumentFormProps {
   /** A refusal about one of the screen's own fields; answers whether it showed it. */
   onOwnProblem?: (problem: FormProblem) => boolean;
   readOnly?: boolean;
+  /** The engine wants a customer for this document: a missing one is named with the other refusals. */
+  customerRequired?: boolean;
 }
 
 const SERVER_SLOT = "onServer";
@@ -88,8 +91,14 @@ export function DocumentForm(props: DocumentFormProps) {
     defaultValues: initial,
     onSubmitMeta: { action: actions[0]?.id ?? "" },
     listeners: { onChange: () => clearProblems() },
+    // A field that refused what was typed stops the submit; the lines' own problems
+    // are shown with it, so one press names every field.
+    onSubmitInvalid: ({ value }) => {
+      const read = documentInput(value, props);
+      if ("problems" in read) read.problems.forEach(show);
+    },
     onSubmit: async ({ value, meta }) => {
-      const read = documentInput(value);
+      const read = documentInput(value, props);
       if ("problems" in read) {
         read.problems.forEach(show);
         return;
@@ -132,7 +141,7 @@ export function DocumentForm(props: DocumentFormProps) {
     clearProblems();
     setRunning(action);
     try {
-      await form.handleSubmit({ action });
+      await submitForm(form, { action });
     } finally {
       setRunning(null);
     }

@@ -165,6 +165,7 @@ function InvoiceEditor({ setup, draft, initial, notice }: { setup: SalesSetup; d
         saved={draft}
         actions={canWrite ? NEW_ACTIONS : []}
         onAction={onAction}
+        customerRequired
         dueFor={setup.dueFor}
         readOnly={!canWrite}
       />

@@ -194,6 +194,7 @@ function QuoteEditor({ setup, quote, contactId }: { setup: SalesSetup; quote: Qu
         saved={quote}
         actions={!canWrite || invoiced ? [] : quote ? EDIT_ACTIONS : NEW_ACTIONS}
         onAction={onAction}
+        customerRequired
         dueFor={(issueDate) => core.addDays(issueDate, QUOTE_DAYS)}
         readOnly={!canWrite || invoiced}
       />

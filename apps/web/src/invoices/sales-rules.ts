@@ -207,6 +207,7 @@ export function parseQuantity(text: string): number | null {
 
 export const QUANTITY_NOT_A_NUMBER = "Enter the quantity as a number, like 2 or 1.5";
 export const PRICE_MISSING = "Enter the price";
+export const CUSTOMER_MISSING = "Choose a customer";
 
 export interface FormProblem {
   /** The form field it belongs beside; null for the form as a whole, "lines" for the lines. */
@@ -215,10 +216,18 @@ export interface FormProblem {
 }
 
 /** The line as the engine takes it, or what keeps it from being sent. */
+/** Every field of the line that does not read, in the order they are drawn. */
+export function lineProblems(line: LineValues, index: number): FormProblem[] {
+  const problems: FormProblem[] = [];
+  if (parseQuantity(line.quantity) === null) problems.push({ field: `lines[${index}].quantity`, message: QUANTITY_NOT_A_NUMBER });
+  if (line.unitPrice === null) problems.push({ field: `lines[${index}].unitPrice`, message: PRICE_MISSING });
+  return problems;
+}
+
 export function lineInput(line: LineValues, index: number): { line: SaleLine } | { problem: FormProblem } {
   const quantity = parseQuantity(line.quantity);
-  if (quantity === null) return { problem: { field: `lines[${index}].quantity`, message: QUANTITY_NOT_A_NUMBER } };
-  if (line.unitPrice === null) return { problem: { field: `lines[${index}].unitPrice`, message: PRICE_MISSING } };
+  const unitPrice = line.unitPrice;
+  if (quantity === null || unitPrice === null) return { problem: lineProblems(line, index)[0]! };
   const dims = normalizeDimensions(line.dims);
   return {
     line: {
@@ -226,7 +235,7 @@ export function lineInput(line: LineValues, index: number): { line: SaleLine } |
       ...(dims ? { dims } : {}),
       description: line.description,
       quantity,
-      unitPrice: line.unitPrice,
+      unitPrice,
       taxRateBps: line.taxRateBps,
       taxClass: line.taxClass,
       priceIncludesVat: line.priceIncludesVat,
@@ -304,13 +313,14 @@ export interface DocumentInput {
   dims?: Dims;
 }
 
-/** The parts every sales document sends, or the first thing the form must show instead. */
-export function documentInput(values: DocumentValues): { input: DocumentInput } | { problems: FormProblem[] } {
+/** The parts every sales document sends, or every line field the form must show instead. */
+export function documentInput(values: DocumentValues, options: { customerRequired?: boolean } = {}): { input: DocumentInput } | { problems: FormProblem[] } {
   const lines: SaleLine[] = [];
   const problems: FormProblem[] = [];
+  if (options.customerRequired && !values.contactId && !values.customerName.trim()) problems.push({ field: "contactId", message: CUSTOMER_MISSING });
   values.lines.forEach((line, index) => {
     const read = lineInput(line, index);
-    if ("problem" in read) problems.push(read.problem);
+    if ("problem" in read) problems.push(...lineProblems(line, index));
     else lines.push(read.line);
   });
   if (problems.length > 0) return { problems };

@@ -5,6 +5,35 @@ import { currencyInfo, formatDay, formatLongDate, type Currency } from "./format
 
 export const STRICT_MONEY_MESSAGE = "Enter an amount like 1,500 or -1,500.50";
 
+/** The largest amount the books keep: whole minor units within the engine's safe range. */
+export const MAX_AMOUNT_MINOR = Number.MAX_SAFE_INTEGER;
+
+/** What a field says of an amount past the books' limit, the limit written as `format` writes amounts. */
+export function tooLargeMessage(format: (minor: number) => string): string {
+  return `That amount is too large: the most an amount can be is ${format(MAX_AMOUNT_MINOR)}`;
+}
+
+const MONEY_MARKS = /(?<!\p{L})(?:kshs|ksh|kes|shs|sh|zar|ngn|usd|r)\.?(?!\p{L})|[₦$€£\s'\u2019+\-\u2212()]|\/[=-]$/giu;
+
+/**
+ * Whether text that did not read as an amount is a number past the books' limit, so
+ * the field can say so rather than ask for an amount like 1,500. The whole part is
+ * what stands before a final mark with one or two digits after it.
+ */
+export function amountTooLarge(text: string): boolean {
+  const bare = text.replace(MONEY_MARKS, "");
+  if (!/^\d[\d.,]*$/.test(bare)) return false;
+  const decimal = /[.,](\d{1,2})$/.exec(bare);
+  const whole = (decimal ? bare.slice(0, decimal.index) : bare).replace(/[.,]/g, "");
+  const cents = (decimal?.[1] ?? "").padEnd(2, "0");
+  return BigInt(whole + cents) > BigInt(MAX_AMOUNT_MINOR);
+}
+
+/** The refusal of typed text that is not an amount: too large, else `unreadable`. */
+export function unreadableAmountMessage(text: string, unreadable: string, format: (minor: number) => string): string {
+  return amountTooLarge(text) ? tooLargeMessage(format) : unreadable;
+}
+
 const FIELD_WORDS = /(?<!\p{L})(?:kshs|ksh|kes|shs|sh|zar|ngn|usd|r)\.?(?!\p{L})/giu;
 const FIELD_SYMBOLS = /[₦$€£]/g;
 
@@ -38,7 +67,7 @@ export function fieldMoney(currency?: string | null, locale = "en-KE"): FieldMon
     parseStrict(text, options) {
       if (!text.trim()) return null;
       const value = parse(text, options);
-      if (value === null) throw new Error(STRICT_MONEY_MESSAGE);
+      if (value === null) throw new Error(unreadableAmountMessage(text, STRICT_MONEY_MESSAGE, format));
       return value;
     },
     format,

@@ -3,8 +3,10 @@ import { packById } from "@/packs/packs";
 import { createBooks, creationPlan, OPENING_POSTED_META, TERMS_FIRST, type CreationClient } from "./create";
 import { NOT_AN_INVITE, inviteTokenOf, readInviteLink, readJoinCode, stopTokenOf } from "./links";
 import { appliedBlocks, pickedFor, switchPlan, toggleModule, toggleNote, type ChoiceContext } from "./modules";
+import { parseMoneyInput } from "@/kit/money-input";
 import {
   addBranch,
+  balanceErrors,
   branchErrors,
   fitBranches,
   initialValues,
@@ -179,6 +181,22 @@ describe("start date and tax numbers", () => {
     ["+254 712 345 678 9012", "Enter a phone number, like 0712 345 678"],
   ])("phone %j → %j", (text, error) => {
     expect(phoneError(text)).toBe(error);
+  });
+});
+
+describe("opening balances", () => {
+  const reader = { read: (text: string) => parseMoneyInput(text, { allowNegative: true }), unreadable: (text: string) => `not ${text}` };
+  const asTyped = (balanceTexts: WizardValues["balanceTexts"], change: Partial<WizardValues> = {}) =>
+    balanceErrors({ ...initialValues("ke"), moneyPlaces: ["cash", "mobileMoney", "bank"], balanceTexts, ...change }, ke, reader);
+
+  it.each<[string, WizardValues["balanceTexts"], Partial<WizardValues>, Record<string, string>]>([
+    ["an overdrawn bank and cash below zero are kept", { bank: "-1,500", cash: "-20" }, {}, {}],
+    ["M-PESA below zero is refused", { mobileMoney: "-1" }, {}, { "balance.mobileMoney": "M-PESA can't be overdrawn: enter what it held, 0 or more" }],
+    ["text that is no amount is refused where it was typed", { cash: "12,5oo", mobileMoney: "2,000" }, {}, { "balance.cash": "not 12,5oo" }],
+    ["M-PESA imported from its statement is not asked", { mobileMoney: "-1" }, { importMpesa: true }, {}],
+    ["a place not chosen is not asked", { bank: "abc" }, { moneyPlaces: ["cash"] }, {}],
+  ])("%s", (_case, texts, change, errors) => {
+    expect(asTyped(texts, change)).toEqual(errors);
   });
 });
 

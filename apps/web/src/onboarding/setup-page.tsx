@@ -10,7 +10,7 @@ import { bookToday } from "@/books";
 import { db } from "@/engine/client";
 import { methodServed } from "@/engine/method-policy";
 import { invalidateBooks } from "@/engine/query-client";
-import { fieldMoney } from "@/kit/field-money";
+import { fieldMoney, unreadableAmountMessage } from "@/kit/field-money";
 import { formatLongDate } from "@/kit/format";
 import { DisabledReason } from "@/kit/overlays/tooltip";
 import { Button } from "@/kit/ui/button";
@@ -59,6 +59,9 @@ import {
 import {
   accountNameFor,
   addBranch,
+  askedBalances,
+  balanceErrors,
+  balanceKey,
   branchCountOf,
   branchErrors,
   BRANCH_NAME_MAX,
@@ -76,6 +79,7 @@ import {
   startDateError,
   startDateOf,
   usesBranches,
+  type BalanceReader,
   type BranchChoice,
   type DateTools,
   type MoneyPlace,
@@ -460,6 +464,7 @@ function stepErrors(
   if (step === "money") {
     if (!packPlaces(pack).some((p) => values.moneyPlaces.includes(p))) out.places = "Choose at least one";
     put("start", startDateError(startDateOf(values, pack, dates), dates));
+    if (startDateError(startDateOf(values, pack, dates), dates) === null) Object.assign(out, balanceErrors(values, pack, balanceMoney(pack)));
   }
   if (step === "details") Object.assign(out, detailsErrors(values));
   return out;
@@ -772,6 +777,18 @@ function BranchNames({ values, set, leave, errors }: StepProps & { errors: Recor
   );
 }
 
+const BALANCE_UNREADABLE = "Enter an amount like 1,500 or 1,500.50";
+
+// Balances are read in the pack's currency, and may be below zero (a bank overdraft).
+function balanceMoney(pack: CountryPack): BalanceReader & { format(minor: number): string } {
+  const money = fieldMoney(pack.currency.code, pack.locale);
+  return {
+    read: (text) => money.parse(text, { allowNegative: true }),
+    unreadable: (text) => unreadableAmountMessage(text, BALANCE_UNREADABLE, money.format),
+    format: money.format,
+  };
+}
+
 function MoneyStep({
   values,
   set,
@@ -781,24 +798,20 @@ function MoneyStep({
   errors,
 }: StepProps & { pack: CountryPack; dates: DateTools; errors: Record<string, string> }) {
   const places = packPlaces(pack);
-  const money = fieldMoney(pack.currency.code, pack.locale);
-  const [texts, setTexts] = useState<Partial<Record<MoneyPlace, string>>>(() =>
-    Object.fromEntries(Object.entries(values.balances).map(([place, amount]) => [place, money.format(amount as number)])),
-  );
-  const [moneyErrors, setMoneyErrors] = useState<Partial<Record<MoneyPlace, string>>>({});
+  const money = balanceMoney(pack);
   const start = startDateOf(values, pack, dates);
   const startOk = startDateError(start, dates) === null;
   const chosen = places.filter((p) => values.moneyPlaces.includes(p));
-  const skipMobile = pack.id === "ke" && values.importMpesa;
+  const asked = askedBalances(values, pack);
+  const textOf = (place: MoneyPlace) => values.balanceTexts[place] ?? (values.balances[place] === undefined ? "" : money.format(values.balances[place]));
 
+  // The text stays as typed; only an amount that reads is kept as the balance.
   const setBalance = (place: MoneyPlace, text: string) => {
-    setTexts((t) => ({ ...t, [place]: text }));
-    const amount = text.trim() === "" ? undefined : money.parse(text, { allowNegative: true });
-    setMoneyErrors((e) => ({ ...e, [place]: amount === null ? "Enter an amount like 1,500 or 1,500.50" : undefined }));
+    const amount = text.trim() === "" ? null : money.read(text);
     const balances = { ...values.balances };
-    if (amount === undefined || amount === null) delete balances[place];
+    if (amount === null) delete balances[place];
     else balances[place] = amount;
-    set({ balances });
+    set({ balances, balanceTexts: { ...values.balanceTexts, [place]: text } });
   };
 
   return (
@@ -845,18 +858,17 @@ function MoneyStep({
       {startOk && chosen.length > 0 && (
         <Question label={`What did you have at the end of ${formatLongDate(dates.addDays(start, -1), pack.locale)}?`}>
           <p className="text-xs text-muted-foreground">Optional</p>
-          {chosen
-            .filter((place) => !(place === "mobileMoney" && skipMobile))
-            .map((place) => (
-              <InputRow
-                key={place}
-                label={accountNameFor(pack, place)}
-                inputMode="text"
-                value={texts[place] ?? ""}
-                onChange={(text) => setBalance(place, text)}
-                error={moneyErrors[place]}
-              />
-            ))}
+          {asked.map((place) => (
+            <InputRow
+              key={place}
+              label={accountNameFor(pack, place)}
+              inputMode="text"
+              value={textOf(place)}
+              onChange={(text) => setBalance(place, text)}
+              onBlur={() => leave?.(balanceKey(place))}
+              error={errors[balanceKey(place)]}
+            />
+          ))}
           {pack.id === "ke" && chosen.includes("mobileMoney") && (
             <label className="flex items-center gap-2 text-sm">
               <Checkbox checked={values.importMpesa} onCheckedChange={(importMpesa) => set({ importMpesa })} />

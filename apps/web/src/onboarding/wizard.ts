@@ -33,6 +33,8 @@ export interface WizardValues {
   moneyPlaces: MoneyPlace[];
   moneyTouched: boolean;
   balances: Partial<Record<MoneyPlace, number>>;
+  /** The opening balances as typed, kept while they do not read so nothing typed is lost. */
+  balanceTexts: Partial<Record<MoneyPlace, string>>;
   startChoice: StartChoice;
   customStart: string;
   importMpesa: boolean;
@@ -64,6 +66,7 @@ export function initialValues(packId: string, where: "device" | "cloud" = "devic
     moneyPlaces: ["cash", "mobileMoney"],
     moneyTouched: false,
     balances: {},
+    balanceTexts: {},
     startChoice: "month",
     customStart: "",
     importMpesa: false,
@@ -219,6 +222,41 @@ export function startDateError(start: string, dates: DateTools): string | null {
   const earliest = `${String(Number(dates.today.slice(0, 4)) - START_YEARS_BACK).padStart(4, "0")}${dates.today.slice(4)}`;
   if (start < earliest) return `Pick a day in the last ${START_YEARS_BACK} years`;
   return null;
+}
+
+/** How the money step reads a typed balance, and what it says of text that is no amount. */
+export interface BalanceReader {
+  read(text: string): number | null;
+  unreadable(text: string): string;
+}
+
+/** The key of a money place's opening balance among a step's errors. */
+export function balanceKey(place: MoneyPlace): string {
+  return `balance.${place}`;
+}
+
+/** The money places whose opening balance the step asks for. */
+export function askedBalances(values: WizardValues, pack: CountryPack): MoneyPlace[] {
+  const skipMobile = pack.id === "ke" && values.importMpesa;
+  return packPlaces(pack).filter((place) => values.moneyPlaces.includes(place) && !(place === "mobileMoney" && skipMobile));
+}
+
+/**
+ * The opening balances that cannot be kept as typed. A mobile money wallet cannot be
+ * overdrawn, so it never opens below zero; a bank account can (an overdraft).
+ */
+export function balanceErrors(values: WizardValues, pack: CountryPack, reader: BalanceReader): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const place of askedBalances(values, pack)) {
+    const text = values.balanceTexts[place]?.trim() ?? "";
+    if (text === "") continue;
+    const amount = reader.read(text);
+    if (amount === null) out[balanceKey(place)] = reader.unreadable(text);
+    else if (place === "mobileMoney" && amount < 0) {
+      out[balanceKey(place)] = `${accountNameFor(pack, place)} can't be overdrawn: enter what it held, 0 or more`;
+    }
+  }
+  return out;
 }
 
 // ---- Invoice and tax details

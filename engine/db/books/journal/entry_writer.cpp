@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/account_role.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
@@ -115,6 +116,33 @@ core::Status check_opening_date(const EntryDraft& draft, const std::optional<Com
                           day_before + ", the day before your books start. Date them on that day"));
 }
 
+// A mobile money wallet cannot be overdrawn, so no opening leaves one below zero; a
+// bank account can be (an overdraft), and later journals move a wallet's money freely.
+core::Status check_opening_wallets(BooksContext& books, const EntryDraft& draft) {
+  if (draft.source != core::EntrySource::Opening) return {};
+  std::vector<std::pair<std::string_view, core::Wide>> totals;
+  for (const JournalLine& line : draft.lines) {
+    const auto known = std::ranges::find(totals, std::string_view(line.account_id),
+                                         &std::pair<std::string_view, core::Wide>::first);
+    if (known == totals.end()) {
+      totals.emplace_back(line.account_id, line.amount);
+    } else {
+      known->second += line.amount;
+    }
+  }
+  for (const auto& [account_id, total] : totals) {
+    if (total >= 0) continue;
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        books.connection, "SELECT role FROM accounts WHERE id=?", {std::string(account_id)}));
+    if (!row) continue;
+    const std::optional<std::string> role = TAVORO_TRY(row_text(*row, "role"));
+    if (role == core::account_role_word(core::AccountRole::MobileMoney)) {
+      return std::unexpected(core::invalid_input(kWalletOpensBelowZero));
+    }
+  }
+  return {};
+}
+
 // The company record carries the lock in force; folding the lock claims is the
 // dearest read of a posting, so it is done once for both uses, and once for
 // every posting sharing the facts.
@@ -144,7 +172,8 @@ core::Status check_ledger_rules(BooksContext& books, PostingFacts& facts, const 
   posting.accounts = TAVORO_TRY(posting_accounts(books, facts, draft.lines));
   posting.lock_date = lock;
   TAVORO_TRY(core::check_journal_entry(draft, posting));
-  return check_opening_date(draft, company);
+  TAVORO_TRY(check_opening_date(draft, company));
+  return check_opening_wallets(books, draft);
 }
 
 }  // namespace

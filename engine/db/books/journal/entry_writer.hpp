@@ -42,6 +42,8 @@ inline constexpr std::string_view kReversalMustNegate =
     "A reversal must negate every original journal line";
 inline constexpr std::string_view kReversalKeepsDimensions =
     "Reversals keep the original branch, department and project";
+inline constexpr std::string_view kWalletOpensBelowZero =
+    "A mobile money wallet can't be overdrawn, so its opening balance can't be below zero";
 
 // Checks the draft and posts it in a write of its own (a nested level when a
 // write is open, sharing its sync claim). Nothing is written on a refusal.

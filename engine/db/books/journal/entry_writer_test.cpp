@@ -207,6 +207,43 @@ TEST_F(EntryWriterTest, OpeningBalancesAreDatedTheDayBeforeTheBooksStart) {
   EXPECT_EQ((*reply)["source"], "opening");
 }
 
+// A mobile money wallet cannot be overdrawn, so it never opens below zero; a bank
+// account can, and any journal may still move a wallet's money out.
+TEST_F(EntryWriterTest, AWalletNeverOpensBelowZero) {
+  exec(
+      "INSERT INTO accounts(id,code,name,type,archived,role) VALUES"
+      "('mpesa','1020','M-PESA','asset',0,'mobileMoney'),('bank','1010','Bank','asset',0,'bank')");
+  struct Case {
+    std::string_view source;
+    std::string_view lines;
+    bool posts;
+  };
+  const Case cases[] = {
+      {"opening", R"([{"accountId":"mpesa","amount":-5},{"accountId":"sales","amount":5}])", false},
+      {"opening", R"([{"accountId":"mpesa","amount":9},{"accountId":"mpesa","amount":-10},
+          {"accountId":"sales","amount":1}])",
+       false},
+      {"opening", R"([{"accountId":"mpesa","amount":5},{"accountId":"sales","amount":-5}])", true},
+      {"opening", R"([{"accountId":"bank","amount":-5},{"accountId":"sales","amount":5}])", true},
+      {"manual", R"([{"accountId":"mpesa","amount":-5},{"accountId":"sales","amount":5}])", true},
+  };
+  int posted = 0;
+  for (const Case& each : cases) {
+    const auto reply =
+        post(R"({"date":"2024-02-10","memo":"m","source":")" + std::string(each.source) +
+             R"(","lines":)" + std::string(each.lines) + "}");
+    posted += each.posts ? 1 : 0;
+    if (each.posts) {
+      EXPECT_TRUE(reply) << each.lines << ": " << reply.error().message;
+      continue;
+    }
+    ASSERT_FALSE(reply) << each.lines;
+    EXPECT_EQ(reply.error().code, "INVALID_INPUT");
+    EXPECT_EQ(reply.error().message, kWalletOpensBelowZero);
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM entries"), posted) << "a refused opening stores nothing";
+}
+
 TEST_F(EntryWriterTest, TheMethodPostsOnlyManualJournalsTransfersAndOpenings) {
   constexpr std::string_view kUseTheDocument =
       "Use the document's own action to record or reverse it";

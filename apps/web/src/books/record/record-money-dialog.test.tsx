@@ -205,6 +205,17 @@ describe("record money form", () => {
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });
 
+  it("says one thing of an amount it cannot read, with every other field's refusal on the same press", async () => {
+    const user = userEvent.setup();
+    open(book());
+    await user.type(await screen.findByRole("textbox", { name: "How much?" }), "12,5oo");
+    await user.click(screen.getByRole("button", { name: "Save to my books" }));
+    const errors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
+    await waitFor(() => expect(errors()).toEqual(["Enter an amount like 1,500 or 1,500.50", "Choose what it was for"]));
+    expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("12,5oo");
+    expect(engine.db.recordMoney).not.toHaveBeenCalled();
+  });
+
   it("asks before Escape throws away what was typed, and closes at once when nothing was", async () => {
     const user = userEvent.setup();
     const onOpenChange = open(book());

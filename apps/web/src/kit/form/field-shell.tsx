@@ -26,6 +26,11 @@ export interface ControlProps {
   onBlur: () => void;
 }
 
+// A text that does not read as a value keeps its error in a slot of its own, so the
+// screen's validators neither clear it nor are cleared by it. While it stands it is the
+// field's one message: "Enter how much" beside it would speak of a field that is not empty.
+export const PARSE_SLOT = "onParse";
+
 export function controlId(uniqueId: string, name: string): string {
   return `${uniqueId}-${name.replace(/[^A-Za-z0-9_-]/g, "_")}`;
 }
@@ -36,7 +41,8 @@ export function useFieldShell(props: BaseFieldProps) {
   const blurred = useStore(field.store, (state) => state.meta.isBlurred);
   const attempts = useStore(field.form.store, (state) => state.submissionAttempts);
   const id = controlId(useId(), field.name);
-  const messages = errorMessages(errorMap as Record<string, unknown>);
+  const parseError = (errorMap as Record<string, unknown>)[PARSE_SLOT];
+  const messages = errorMessages(parseError ? [parseError] : (errorMap as Record<string, unknown>));
   const invalid = messages.length > 0 && (blurred || attempts > 0);
   const ids = { label: `${id}-label`, description: `${id}-description`, error: `${id}-error` };
   const control: ControlProps = {

@@ -3,13 +3,14 @@
 import { useStore } from "@tanstack/react-form";
 import { useState, type HTMLAttributes, type ReactNode } from "react";
 import { cn } from "../cn";
+import { unreadableAmountMessage } from "../field-money";
 import { ComboboxPicker } from "../pickers/combobox-picker";
 import { DatePicker, type DatePreset } from "../pickers/date-picker";
 import type { PickerOptions } from "../pickers/search";
 import { Select, type SelectItem } from "../pickers/select";
 import { Checkbox, Input, InputGroup, InputGroupAddon, Switch, Textarea } from "../ui/controls";
 import { useFieldContext } from "./context";
-import { FieldShell, useFieldShell, type BaseFieldProps } from "./field-shell";
+import { FieldShell, PARSE_SLOT, useFieldShell, type BaseFieldProps } from "./field-shell";
 
 export interface TextFieldProps extends BaseFieldProps {
   type?: string;
@@ -114,9 +115,6 @@ export interface MoneyFieldProps extends BaseFieldProps {
   autoFocus?: boolean;
 }
 
-// The parse error lives in its own slot of the error map, so the screen's validators
-// neither clear it nor are cleared by it.
-const PARSE_SLOT = "onParse";
 
 export function MoneyField(props: MoneyFieldProps) {
   const shell = useFieldShell(props);
@@ -147,7 +145,7 @@ export function MoneyField(props: MoneyFieldProps) {
     }
     const parsed = parse(next);
     field.handleChange(parsed);
-    setParseError(parsed === null ? (props.invalidMessage ?? DEFAULT_MONEY_INVALID) : undefined);
+    setParseError(parsed === null ? unreadableAmountMessage(next, props.invalidMessage ?? DEFAULT_MONEY_INVALID, format) : undefined);
   };
 
   const onBlur = () => {

@@ -152,6 +152,44 @@ describe("money field", () => {
   });
 });
 
+function PriceForm({ onSubmit }: { onSubmit: () => void }) {
+  const form = useAppForm({ defaultValues: { price: null as number | null, item: "" }, onSubmit });
+  return (
+    <form.AppForm>
+      <form.Form>
+        <form.AppField name="price" validators={{ onChange: ({ value }) => (value === null ? "Enter how much" : undefined) }}>
+          {(field) => <field.MoneyField label="Price" parse={money.parse} format={money.plain} />}
+        </form.AppField>
+        <form.AppField name="item" validators={{ onChange: ({ value }) => (value ? undefined : "Name the item") }}>
+          {(field) => <field.TextField label="Item" />}
+        </form.AppField>
+      </form.Form>
+      <form.SubmitButton>Save</form.SubmitButton>
+    </form.AppForm>
+  );
+}
+
+const fieldErrors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
+
+describe("a refused amount", () => {
+  it.each([
+    ["12,5oo", "Enter an amount like 1,500 or 1,500.50"],
+    ["99999999999999999999", "That amount is too large: the most an amount can be is 90,071,992,547,409.91"],
+  ])("%s is kept as typed with one message, and one press shows every field's refusal", async (typed, message) => {
+    const user = userEvent.setup();
+    const onSubmit = vi.fn();
+    render(<PriceForm onSubmit={onSubmit} />);
+    const price = screen.getByRole("textbox", { name: "Price" });
+    await user.type(price, typed);
+    await user.tab();
+    expect(price).toHaveValue(typed);
+    expect(fieldErrors()).toEqual([message]);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(fieldErrors()).toEqual([message, "Name the item"]);
+    expect(onSubmit).not.toHaveBeenCalled();
+  });
+});
+
 describe("the form's dialog", () => {
   function LocationDialog({ save, onClose }: { save: (name: string) => Promise<string | null>; onClose: () => void }) {
     const form = useAppForm({

@@ -1,6 +1,6 @@
 // The form hook every screen uses (`useAppForm` with `AppField` and the field components
 // by name) and the form parts dialogs place in their bodies and footers.
-import { createFormHook, useStore } from "@tanstack/react-form";
+import { createFormHook, useStore, type AnyFormApi } from "@tanstack/react-form";
 import type { FormHTMLAttributes, MouseEvent, ReactNode } from "react";
 import { Alert, AlertDescription } from "../ui/alert";
 import { Button, type ButtonProps } from "../ui/button";
@@ -20,6 +20,16 @@ import {
   TextField,
 } from "./fields";
 
+/**
+ * Submits the form once every field has been asked. A first submit of a form that is
+ * already invalid stops at the fields that had spoken, so each press would show one
+ * more refusal; asked first, every field shows its refusal on the one press.
+ */
+export async function submitForm(form: AnyFormApi, meta?: unknown): Promise<void> {
+  if (!form.state.canSubmit) await form.validateAllFields("submit");
+  await (meta === undefined ? form.handleSubmit() : form.handleSubmit(meta));
+}
+
 /** A form element without native validation; submitting runs the form's own submit. */
 export function Form({ children, ...props }: Omit<FormHTMLAttributes<HTMLFormElement>, "onSubmit"> & { children: ReactNode }) {
   const form = useFormContext();
@@ -34,7 +44,7 @@ export function Form({ children, ...props }: Omit<FormHTMLAttributes<HTMLFormEle
       onSubmit={(event) => {
         event.preventDefault();
         event.stopPropagation();
-        void form.handleSubmit();
+        void submitForm(form);
       }}
       {...props}
     >
@@ -51,19 +61,21 @@ export interface SubmitButtonProps extends Omit<ButtonProps, "type"> {
 
 export function SubmitButton({ pendingLabel, submitMeta, disabled, children, onClick, ...props }: SubmitButtonProps) {
   const form = useFormContext();
-  const canSubmit = useStore(form.store, (state) => state.canSubmit);
   const submitting = useStore(form.store, (state) => state.isSubmitting);
+  // Until it is first pressed the button stays pressable whatever the fields say, so the
+  // press shows every refusal; after that it waits for the refusals to be put right.
+  const refused = useStore(form.store, (state) => state.submissionAttempts > 0 && !state.canSubmit);
   // Dialog footers render apart from the form element, so the button submits the form itself.
   const submit = (event: MouseEvent<HTMLButtonElement>) => {
     onClick?.(event);
     if (event.defaultPrevented) return;
     event.preventDefault();
-    void (submitMeta === undefined ? form.handleSubmit() : form.handleSubmit(submitMeta as never));
+    void submitForm(form, submitMeta);
   };
   return (
     <Button
       type="submit"
-      disabled={disabled || !canSubmit || submitting}
+      disabled={disabled || refused || submitting}
       aria-busy={submitting || undefined}
       onClick={submit}
       {...props}

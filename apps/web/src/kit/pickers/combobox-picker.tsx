@@ -91,7 +91,7 @@ function DrawerPicker({
         aria-haspopup="dialog"
         aria-expanded={open}
         data-slot="combobox-picker"
-        className={cn(buttonClass("outline"), "w-full justify-between font-normal", !chosen && "text-muted-foreground", className)}
+        className={cn(buttonClass("outline"), "w-full justify-between font-normal aria-invalid:border-destructive", !chosen && "text-muted-foreground", className)}
         onClick={() => changeOpen(true)}
         {...aria}
       >
@@ -200,7 +200,7 @@ function InlinePicker({
         autoSelect
         placeholder={placeholder}
         data-slot="combobox-picker"
-        className={cn("h-9 w-full rounded-md border bg-background px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring", className)}
+        className={cn("h-9 w-full rounded-md border bg-background px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-ring aria-invalid:border-destructive", className)}
         onBlur={() => {
           // Emptying the input and leaving it clears the choice.
           if (emptied.current && value !== null) onValueChange(null);

@@ -23,6 +23,8 @@ function parseAmount(text: string, _currency: string, _options: { decimalSeparat
   const fraction = decimals ? body.slice(last + 1) : "";
   if (!/^\d*$/.test(whole) || !/^\d{0,2}$/.test(fraction) || whole + fraction === "") throw new Error("Enter an amount like 1,500");
   const minor = Number(whole || "0") * 100 + Number(fraction.padEnd(2, "0"));
+  // As the engine, an amount past the safe range of minor units is refused.
+  if (!Number.isSafeInteger(minor)) throw new Error("Amount must be a safe integer of minor units");
   return negative ? -minor : minor;
 }
 

@@ -1,0 +1,85 @@
+// Refusals at the field a person typed into, through the real engine: the set-up
+// wizard stays on its money step while an opening balance is refused (M-PESA below
+// zero, a cash figure that is no number) and keeps what was typed; an invoice price
+// of "12,5oo" is kept and named at its field with every other refusal of the form; a
+// bill without a supplier is refused at the supplier. Nothing is saved on a refusal.
+// Screenshots go to build/web-screenshots/form-refusals-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, next, screenshots, soloShopAtMoney } from "./helpers.mjs";
+import { choose, pickAccount, purchasesOn } from "./purchases-seeds.mjs";
+
+const shot = screenshots("form-refusals");
+const harness = await harnessForFile({ clock: "2026-05-20T07:00:00Z" });
+
+/** The refusal shown for the control: the error its aria-describedby names. */
+async function refusalOf(control) {
+  const ids = ((await control.getAttribute("aria-describedby")) ?? "").split(" ").filter(Boolean);
+  for (const id of ids) {
+    const text = await control.page().evaluate((each) => globalThis.document.getElementById(each)?.getAttribute("role") === "alert" ? globalThis.document.getElementById(each).textContent : null, id);
+    if (text) return text.trim();
+  }
+  return null;
+}
+
+test("opening balances, an invoice price and a bill's supplier are refused where they were typed", async () => {
+  const page = await soloShopAtMoney(harness);
+
+  // Both refusals at their fields; Next does not move on, and nothing typed is dropped.
+  const cash = page.getByRole("textbox", { name: "Cash on hand" });
+  const mpesa = page.getByRole("textbox", { name: "M-PESA" });
+  await cash.fill("12,5oo");
+  await mpesa.fill("-500");
+  await page.getByRole("button", { name: "Next" }).click();
+  assert.equal(await refusalOf(cash), "Enter an amount like 1,500 or 1,500.50");
+  assert.equal(await refusalOf(mpesa), "M-PESA can't be overdrawn: enter what it held, 0 or more");
+  assert.equal(await page.getByRole("heading", { level: 1 }).innerText(), "Your money");
+  assert.deepEqual([await cash.inputValue(), await mpesa.inputValue()], ["12,5oo", "-500"]);
+  await shot(page, "wizard-balances");
+  await cash.fill("12,500");
+  await mpesa.fill("500");
+  await next(page, "Invoice and tax details");
+  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await page.getByRole("button", { name: "Create business" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  const businessId = await page.evaluate(() => globalThis.sessionStorage.getItem("tavoro.business"));
+  const call = async (method, args = []) => (await harness.books.request(businessId, method, args)).result;
+  const opening = (await call("listEntries", [{}])).filter((entry) => entry.source === "opening");
+  assert.deepEqual(opening.map((entry) => entry.lines.map((each) => each.amount).sort((a, b) => a - b)), [[-1_300_000, 50_000, 1_250_000]]);
+
+  // An invoice with no customer, a quantity and a price that are no numbers: all named on one press.
+  await page.goto("/invoices/new");
+  await page.getByRole("heading", { level: 1, name: "New invoice" }).waitFor({ timeout: 20_000 });
+  const form = page.getByRole("form", { name: "New invoice" });
+  const sale = form.locator("[data-slot=sale-line]").first();
+  await sale.getByLabel(/what was sold/).fill("Sugar 2kg");
+  const price = sale.getByRole("textbox", { name: "Price", exact: true });
+  await price.fill("12,5oo");
+  await sale.getByLabel("Quantity").fill("two");
+  await form.getByRole("button", { name: "Issue invoice" }).click();
+  await form.getByText("Enter the quantity as a number, like 2 or 1.5").waitFor();
+  assert.equal(await refusalOf(price), "Enter an amount like 1,500 or 1,500.50");
+  assert.equal(await refusalOf(form.getByRole("combobox", { name: "Customer" })), "Choose a customer");
+  assert.equal(await price.inputValue(), "12,5oo", "the price is kept as typed");
+  assert.deepEqual(await call("listInvoices", [{}]), []);
+  await shot(page, "invoice-price");
+
+  // A bill without a supplier: the refusal at the supplier, no bill made.
+  await purchasesOn(call);
+  await page.goto("/bills/new");
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor({ timeout: 20_000 });
+  const bill = page.getByRole("listitem", { name: "Line 1" });
+  await pickAccount(page, bill, "6990", /6990/);
+  await bill.getByLabel("Description").fill("Cleaning");
+  await bill.getByLabel("Unit price").fill("1,500");
+  await choose(bill, page, "Tax", "Exempt");
+  await page.getByRole("button", { name: "Issue bill" }).click();
+  await page.getByText("Choose a supplier").waitFor();
+  const supplier = page.getByRole("combobox", { name: "Supplier" });
+  assert.equal(await refusalOf(supplier), "Choose a supplier");
+  const border = (control) => control.evaluate((element) => globalThis.getComputedStyle(element).borderTopColor);
+  assert.notEqual(await border(supplier), await border(bill.getByLabel("Description")), "the supplier is outlined as refused");
+  assert.equal(await page.locator("[data-slot=engine-refusal]").count(), 0, "nothing at the foot of the form");
+  assert.deepEqual(await call("listBills"), []);
+  await shot(page, "bill-supplier");
+});
