@@ -16,6 +16,7 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/metrics/read_period.hpp"
+#include "db/purchases_links/input_vat_left_out.hpp"
 #include "pack-ke/tax_workings.hpp"
 #include "pack-za/tax_workings.hpp"
 
@@ -106,6 +107,12 @@ core::Result<std::vector<core::WorkingAccount>> working_accounts(BooksContext& b
   return accounts;
 }
 
+constexpr std::string_view kVatObligation = "ke.vat";
+
+bool filtered_by_dimension(const ListQuery& filter) {
+  return filter.branch_id || filter.department_id || filter.project_id;
+}
+
 std::string obligation_id(const std::string& obligation, const std::string& pack_id) {
   if (obligation.find('.') != std::string::npos) return obligation;
   return pack_id + "." + obligation;
@@ -136,6 +143,12 @@ core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& que
   input.settings = core::RawJson(serialize_company(company));
 
   const std::string obligation = obligation_id(*query.obligation, company.pack_id);
+  // The return claims the input VAT its purchases file claims, in this month and
+  // in the months whose credit it brings forward. The file is the whole
+  // business's, so a working of one branch or project claims what it booked.
+  if (obligation == kVatObligation && !filtered_by_dimension(query.filter)) {
+    input.input_vat_left_out = TAVORO_TRY(input_vat_left_out(books, input.period.to));
+  }
   core::Result<core::TaxWorkingResult> worked =
       std::unexpected(core::out_of_coverage(core::kNoPackTaxWorking));
   if (company.pack_id == "ke") {
