@@ -1,6 +1,7 @@
 #include "db/purchases_links/input_vat_left_out.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -46,10 +47,12 @@ core::Result<std::vector<core::VatLeftOut>> input_vat_left_out(BooksContext& boo
       [&left_out](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view date = TAVORO_TRY(row.text(0));
         const std::optional<std::string_view> reversed_on = TAVORO_TRY(row.optional_text(1));
-        const core::Amount vat = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(2))));
+        const std::int64_t stored_vat = TAVORO_TRY(row.integer(2));
+        const core::Amount vat = TAVORO_TRY(core::safe_amount(stored_vat));
         const std::optional<std::string_view> evidence_pin = TAVORO_TRY(row.optional_text(3));
         const std::optional<std::string_view> invoice = TAVORO_TRY(row.optional_text(4));
-        const bool informal = TAVORO_TRY(row.integer(5)) != 0;
+        const std::int64_t informal_seller = TAVORO_TRY(row.integer(5));
+        const bool informal = informal_seller != 0;
         const std::optional<std::string_view> contact_pin = TAVORO_TRY(row.optional_text(6));
         const std::string_view name = TAVORO_TRY(row.text(7));
         pack_ke::EvidencePurchase purchase;

@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "core/tax_working.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
@@ -124,6 +125,24 @@ core::Result<core::Json> tax_working_command(BooksContext& books, std::string_vi
   return tax_working(books, query);
 }
 
+// The purchases the VAT return leaves out up to a day, for a working computed
+// elsewhere (the tax screen's, the accountant pack's) to claim what the purchases
+// file claims: [{name, date, vat, reason}].
+core::Result<core::Json> input_vat_left_out_command(BooksContext& books, std::string_view,
+                                                    std::span<const core::Json> args) {
+  const std::string day = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
+  const std::string to = TAVORO_TRY(core::parse_iso_date(day));
+  const std::vector<core::VatLeftOut> purchases = TAVORO_TRY(input_vat_left_out(books, to));
+  core::Json reply = core::Json::array();
+  for (const core::VatLeftOut& purchase : purchases) {
+    reply.push_back({{"name", purchase.name},
+                     {"date", purchase.date},
+                     {"vat", purchase.vat},
+                     {"reason", purchase.reason}});
+  }
+  return reply;
+}
+
 }  // namespace
 
 core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& query) {
@@ -163,7 +182,8 @@ core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& que
 }
 
 BindingTable tax_working_bindings() {
-  static constexpr MethodBinding kBindings[] = {{"taxWorking", tax_working_command}};
+  static constexpr MethodBinding kBindings[] = {{"taxWorking", tax_working_command},
+                                                {"inputVatLeftOut", input_vat_left_out_command}};
   return kBindings;
 }
 

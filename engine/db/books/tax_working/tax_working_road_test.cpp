@@ -89,6 +89,14 @@ TEST_F(TaxWorkingRoadTest, AKenyanVatWorkingClaimsOnlyPurchasesWithTheirEvidence
       "takings, 06/03/2024 KES 0.80 VAT: no eTIMS invoice number yet; VAT withheld by customers "
       "0; ";
   EXPECT_EQ(figures(), march + "VAT payable 160; ");
+  // What a working computed outside the engine is given to claim the same.
+  const auto left_out = call("inputVatLeftOut", R"(["2024-03-31"])");
+  ASSERT_TRUE(left_out) << left_out.error().message;
+  EXPECT_EQ(*left_out, core::parse_json(R"([
+    {"name": "Till takings", "date": "2024-02-10", "vat": 160, "reason": "missing-invoice"},
+    {"name": "Till takings", "date": "2024-03-06", "vat": 80, "reason": "missing-invoice"}])"));
+  EXPECT_EQ(call("inputVatLeftOut", R"(["2024-02-30"])").error().message,
+            "Enter a valid date in YYYY-MM-DD format");
   // February's evidence arrives: its 160 is a credit brought into March.
   exec("INSERT INTO purchase_evidence(entry_id,supplier_tax_id,invoice_ref) VALUES('" + february +
        "','P051234567X','KRAMW0010000001')");
