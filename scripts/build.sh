@@ -10,7 +10,8 @@
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
-#                           web build it embeds) and tavoro-call; what scripts/run.sh uses
+#                           web build it embeds, which must be built first: the program
+#                           is refused without it) and tavoro-call; what scripts/run.sh uses
 #   scripts/build.sh bench  -O2, benchmarks on, tests off
 #   scripts/build.sh wasm   the engine for wasm32-wasi (in larger unity batches: at clang's
 #                           -O3 a batch pays more for what its files share, and compiles
@@ -46,6 +47,22 @@ case "$flavour" in
 esac
 
 if (($#)); then targets=("$@"); fi
+
+# The program for running embeds the web build. Without one CMake embeds the
+# placeholder page (enough for the tests, which check the embedding itself),
+# which opens no books: a program built so would only pretend to be ready.
+if [[ $flavour == run && ! -f apps/web/dist-desktop/index.html ]]; then
+  for target in "${targets[@]}"; do
+    if [[ $target == tavoro ]]; then
+      echo "scripts/build.sh run: the desktop program embeds the web interface, and" \
+        "apps/web/dist-desktop holds no build of it. Build the interface first:" \
+        "scripts/run.sh builds it, then the program, and starts it; by hand, build the" \
+        "engine's WebAssembly modules as scripts/run.sh does, then run npm run build in" \
+        "apps/web." >&2
+      exit 1
+    fi
+  done
+fi
 
 cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
 cmake --build "build/$flavour" -j "$jobs" ${targets[@]+--target "${targets[@]}"}

@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 415}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 416}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -67,7 +67,7 @@ TEST(Registry, RowCountsPerPermission) {
       {"payroll.edit", 24},
       {"purchases.edit", 21},
       {"attendance.record", 21},
-      {"tax.view", 19},
+      {"tax.view", 20},
       {"stock.edit", 18},
       {"ext.use", 18},
       {"assets.view", 13},
@@ -91,7 +91,7 @@ TEST(Registry, RowCountsPerPermission) {
 
 TEST(Registry, RowCountsPerModule) {
   const std::map<std::string, int> expected{
-      {"", 109},
+      {"", 110},
       {"ai", 42},
       {"approvals", 22},
       {"assets", 24},

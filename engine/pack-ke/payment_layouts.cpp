@@ -16,20 +16,30 @@ struct LayoutRow {
   std::string_view id;
   std::string_view name;
   std::string_view columns;
+  std::size_t reference_characters;
 };
 
+// A portal's payment reference is kept to the 35 characters of a transfer's
+// narrative line, the most a bank passes on to the payee's statement; the generic
+// file, read by people, keeps a longer one.
+constexpr std::size_t kPortalReference = 35;
+
 constexpr std::array<LayoutRow, 9> kLayoutRows = {{
-    {"equity", "Equity", "account,accountName,bank,branch,amount,reference,date"},
-    {"kcb", "KCB", "bank,branch,account,accountName,amount,reference,date"},
-    {"ncba", "NCBA", "date,accountName,account,bank,branch,amount,reference"},
-    {"coop", "Co-operative Bank", "account,accountName,amount,bank,branch,reference,date"},
-    {"stanbic", "Stanbic", "date,bank,branch,account,accountName,amount,reference"},
-    {"absa", "Absa", "reference,accountName,bank,branch,account,amount,date"},
-    {"pesalink", "PesaLink", "bank,account,accountName,amount,reference,date,branch"},
+    {"equity", "Equity", "account,accountName,bank,branch,amount,reference,date", kPortalReference},
+    {"kcb", "KCB", "bank,branch,account,accountName,amount,reference,date", kPortalReference},
+    {"ncba", "NCBA", "date,accountName,account,bank,branch,amount,reference", kPortalReference},
+    {"coop", "Co-operative Bank", "account,accountName,amount,bank,branch,reference,date",
+     kPortalReference},
+    {"stanbic", "Stanbic", "date,bank,branch,account,accountName,amount,reference",
+     kPortalReference},
+    {"absa", "Absa", "reference,accountName,bank,branch,account,amount,date", kPortalReference},
+    {"pesalink", "PesaLink", "bank,account,accountName,amount,reference,date,branch",
+     kPortalReference},
     {"generic", "Generic CSV",
-     "date,method,accountName,bank,branch,account,paybill,till,accountReference,amount,reference"},
+     "date,method,accountName,bank,branch,account,paybill,till,accountReference,amount,reference",
+     140},
     {"mpesa", "M-PESA paybill / till",
-     "method,paybill,till,accountReference,accountName,amount,reference,date"},
+     "method,paybill,till,accountReference,accountName,amount,reference,date", kPortalReference},
 }};
 
 struct BankCodeRow {
@@ -107,6 +117,13 @@ std::optional<BulkLayout> find_payment_file_layout(std::string_view id) {
     if (layout.id == id) return std::move(layout);
   }
   return std::nullopt;
+}
+
+std::size_t payment_reference_characters(std::string_view layout_id) {
+  for (const LayoutRow& row : kLayoutRows) {
+    if (row.id == layout_id) return row.reference_characters;
+  }
+  return kPortalReference;
 }
 
 core::Json serialize_bulk_layout(const BulkLayout& layout) {

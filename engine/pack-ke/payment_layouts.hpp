@@ -42,6 +42,10 @@ std::vector<BulkLayout> ke_payment_file_layouts();
 // The layout with that id exactly, or absent.
 std::optional<BulkLayout> find_payment_file_layout(std::string_view id);
 
+// The most characters (code points) the layout's payment reference holds; an
+// unknown layout gets a bank portal's.
+std::size_t payment_reference_characters(std::string_view layout_id);
+
 // {id, name, columns, verified}.
 core::Json serialize_bulk_layout(const BulkLayout& layout);
 

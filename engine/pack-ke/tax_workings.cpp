@@ -7,6 +7,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -99,7 +100,13 @@ struct MonthVat {
   Amount output = 0;
 };
 
-// The credit carried into the period: month by month before it, input less
+std::span<const core::VatLeftOut> left_out_purchases(const TaxWorkingInput& input) {
+  if (!input.input_vat_left_out) return {};
+  return *input.input_vat_left_out;
+}
+
+// The credit carried into the period: month by month before it, the input VAT
+// its return could claim (less what it left out for want of eTIMS evidence) less
 // output, never carried below zero.
 Result<Amount> vat_credit_brought_forward(const TaxWorkingInput& input) {
   if (!input.period.from) return 0;
@@ -123,6 +130,11 @@ Result<Amount> vat_credit_brought_forward(const TaxWorkingInput& input) {
         month.output = TAVORO_TRY(core::add_amounts(month.output, -line.amount));
       }
     }
+  }
+  for (const core::VatLeftOut& purchase : left_out_purchases(input)) {
+    if (core::text_le(from, purchase.date)) continue;
+    MonthVat& month = months[purchase.date.substr(0, 7)];
+    month.input = TAVORO_TRY(core::add_amounts(month.input, -purchase.vat));
   }
   Amount carried = 0;
   for (const auto& [key, month] : months) {
@@ -154,11 +166,18 @@ struct LeftOutInput {
 };
 
 // What the return leaves out of input VAT: a line of the total it would add once
-// the purchases have their evidence, then a line per purchase saying what it lacks.
-Result<LeftOutInput> left_out_input(const std::vector<core::VatLeftOut>& purchases) {
+// the purchases of the period have their evidence, then a line per purchase saying
+// what it lacks. Those of earlier months are the credit brought forward's.
+Result<LeftOutInput> left_out_input(const TaxWorkingInput& input) {
   LeftOutInput out;
+  const std::span<const core::VatLeftOut> all = left_out_purchases(input);
+  TAVORO_TRY(core::check_input_size(all.size(), core::kMaxWorkingEntries));
+  std::vector<core::VatLeftOut> purchases;
+  std::ranges::copy_if(all, std::back_inserter(purchases), [&](const core::VatLeftOut& purchase) {
+    return (!input.period.from || core::text_le(*input.period.from, purchase.date)) &&
+           core::text_le(purchase.date, input.period.to);
+  });
   if (purchases.empty()) return out;
-  TAVORO_TRY(core::check_input_size(purchases.size(), core::kMaxWorkingEntries));
   std::vector<WorkingLine> each;
   for (const core::VatLeftOut& purchase : purchases) {
     out.vat = TAVORO_TRY(core::add_amounts(out.vat, purchase.vat));
@@ -184,8 +203,7 @@ Result<TaxWorkingResult> vat_return(const TaxWorkingInput& input) {
   const Amount output = TAVORO_TRY(core::tax_tag_total(input, kOutputTag));
   const Amount booked_input = TAVORO_TRY(core::tax_tag_total(input, kInputTag));
   // Only what the purchases file can claim counts; the rest waits for its evidence.
-  const LeftOutInput left_out = TAVORO_TRY(
-      left_out_input(input.input_vat_left_out.value_or(std::vector<core::VatLeftOut>{})));
+  const LeftOutInput left_out = TAVORO_TRY(left_out_input(input));
   const Amount input_vat = TAVORO_TRY(core::add_amounts(booked_input, -left_out.vat));
   const Amount withheld = TAVORO_TRY(core::tax_tag_total(input, kWithheldTag));
   const Amount credit = TAVORO_TRY(vat_credit_brought_forward(input));

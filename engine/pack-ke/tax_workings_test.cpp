@@ -230,6 +230,21 @@ TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
       core::out_of_coverage(core::kCheckFields));
 }
 
+// An earlier month brings forward only the credit its own return claimed: the
+// purchases its file left out are not listed again, nor are those of later months.
+TEST(KenyanTaxWorkings, AnEarlierMonthsCreditCountsOnlyTheInputVatItsReturnClaimed) {
+  TaxWorkingInput input = vat_book("2024-03-01");
+  post(input, "2024-02-10", "vat-in", 100'000);
+  post(input, "2024-03-05", "vat-out", -150'000);
+  input.input_vat_left_out = std::vector<core::VatLeftOut>{
+      {"Duka", "2024-02-12", 60'000, "missing-pin"}, {"Later", "2024-04-02", 5'000, "missing-pin"}};
+  EXPECT_EQ(working("ke.vat", input).lines,
+            (std::vector<WorkingLine>{
+                line("Output VAT (on sales)", 150'000), line("Input VAT (on purchases)", 0),
+                line("VAT withheld by customers", 0), line("VAT credit brought forward", 40'000),
+                result("VAT payable", 110'000)}));
+}
+
 TEST(KenyanTaxWorkings, RentalIncomeWarningsAtTheBandsEdges) {
   const std::string record_rent =
       "Record rent in the month you receive it, including part payments and payments from "

@@ -108,7 +108,11 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.getByRole("button", { name: "Submit" }).click();
   await toasted(page, "Payment run submitted");
   await page.getByRole("button", { name: "Download bank file" }).waitFor();
-  await choose(page, page, "Bank file layout", /^KCB/);
+  await page.getByRole("button", { name: "Cancel run" }).waitFor();
+  const unconfirmed = page.getByText("No published format confirms this layout: check it with your bank before you upload the file.");
+  assert.equal(await unconfirmed.count(), 0, "the generic layout, the program's own, needs no check");
+  await choose(page, page, "Bank file layout", "KCB");
+  await unconfirmed.waitFor();
   const [run] = await call("listPaymentRuns");
   const fileName = `payment-run-2026-03-16-kcb.csv`;
   harness.host.files.nextChoice = { name: fileName };
@@ -128,6 +132,14 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await confirm.getByRole("button", { name: "Confirm payment" }).click();
   await toasted(page, "Payment run confirmed");
   await page.getByText(/Paid KSh ?14,500 to 1 supplier$/).waitFor();
+  await page.getByRole("button", { name: "Undo payments" }).waitFor();
+  assert.equal(await page.getByRole("button", { name: "Cancel run" }).count(), 0, "money the bank has sent is undone, not cancelled");
+  await page.getByRole("button", { name: "Undo payments" }).click();
+  const undo = page.getByRole("dialog", { name: "Undo this run's payments" });
+  await undo.getByLabel("Undo its payments on").waitFor();
+  await shot(page, "run-undo");
+  await page.keyboard.press("Escape");
+  await undo.waitFor({ state: "hidden" });
   assert.deepEqual(
     (await call("listBills")).map((bill) => bill.status),
     ["paid", "paid"],

@@ -1,7 +1,8 @@
 // A VAT-registered shop's December on the tax screen, in Chromium through the real
 // engine and the real core module: the VAT working claims the input VAT the Section F
 // file claims and says what it leaves out, a month of more input than output reads as
-// a credit to carry forward, and Section B carries the ETR serial of the sale KRA signed.
+// a credit to carry forward (bringing forward only what earlier returns claimed), and
+// Section B carries the ETR serial of the sale KRA signed.
 // Screenshots go to build/web-screenshots/tax-vat-claim-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -28,14 +29,16 @@ test("the VAT working claims what Section F claims, a credit reads as one and Se
     queued.id,
     { signed: { invoiceNumber: CU_INVOICE, etimsUrl: "https://etims.example/verify/42", receiptNumber: "42", receiptSignature: "SIG-42", signedAt: "2026-12-05T10:00:00Z" } },
   ]);
-  const spend = (memo, amount) =>
+  const spend = (memo, amount, date = "2026-12-10") =>
     call("recordMoney", [
-      { direction: "out", amount, moneyAccountId: id("1000"), categoryAccountId: id("6300"), date: "2026-12-10", memo, contactId: null, vat: { class: "standard", rateBps: 1600 } },
+      { direction: "out", amount, moneyAccountId: id("1000"), categoryAccountId: id("6300"), date, memo, contactId: null, vat: { class: "standard", rateBps: 1600 } },
     ]);
   // 12,000 of input VAT backed by an eTIMS invoice; 8,965.52 with nothing behind it yet.
   const duka = await spend("Stock from Duka", 8_700_000);
   await call("patchPurchaseEvidence", [duka.id, { supplierName: "Duka Ltd", supplierTaxId: "P051234567X", invoiceRef: "KRA/2026-0001", invoiceDate: "2026-12-10" }]);
   await spend("Stock from the market", 6_500_002);
+  // November's return could not claim this purchase's 160 either, so it brings no credit into December.
+  await spend("Stock from the wholesaler", 116_000, "2026-11-20");
 
   await page.setViewportSize({ width: 1280, height: 1000 });
   await page.goto("/tax");
@@ -54,6 +57,7 @@ test("the VAT working claims what Section F claims, a credit reads as one and Se
   const market = screen.getByRole("row").filter({ hasText: "Stock from the market, 10/12/2026" });
   assert.match(await market.innerText(), /KES 8,965\.52 VAT: no eTIMS invoice number yet/);
   assert.match(await screen.getByRole("row").filter({ hasText: "VAT credit carried forward" }).innerText(), /KSh 9,560\.00/);
+  assert.equal(await screen.getByRole("row").filter({ hasText: "VAT credit brought forward" }).count(), 0);
   await shot(page, "working");
 
   await page.goto("/tax?view=exports");

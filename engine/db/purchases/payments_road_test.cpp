@@ -257,14 +257,17 @@ TEST_F(PaymentsRoadTest, FromBillsToAPaymentRunAndBackThroughTheEntry) {
   EXPECT_EQ(submitted["status"], "approved");
   EXPECT_EQ(submitted["preview"], preview);
 
-  // The three files, byte for byte; each reference is "<run> <supplier>".
-  const std::string run = run_id.get<std::string>();
+  // The three files, byte for byte; each reference names the bills the payment
+  // settles (these have no supplier's invoice number).
+  const std::string acme_reference = supplies["number"].get<std::string>();
+  const std::string bee_reference =
+      bee_rent["number"].get<std::string>() + " " + bee_supplies["number"].get<std::string>();
   const std::string crlf = "\r\n";
   const std::string acme_transfer =
-      R"("KCB","Moi Avenue","1234567890","Acme Supplies Ltd","106.00",")" + run + " " + acme +
+      R"("KCB","Moi Avenue","1234567890","Acme Supplies Ltd","106.00",")" + acme_reference +
       R"(","2024-03-15")";
   const std::string bee_paybill = R"("mpesa_paybill","247247","","ACC-9","Bee Farm","250.00",")" +
-                                  run + " " + bee + R"(","2024-03-15")";
+                                  bee_reference + R"(","2024-03-15")";
   const Json kcb = answered("producePaymentRunFile", {run_id, "kcb"});
   EXPECT_EQ(kcb["csv"], R"("bank","branch","account","accountName","amount","reference","date")" +
                             crlf + acme_transfer + crlf);
@@ -277,10 +280,10 @@ TEST_F(PaymentsRoadTest, FromBillsToAPaymentRunAndBackThroughTheEntry) {
   EXPECT_EQ(mpesa["total"], 25'000);
   const std::string acme_generic = R"("2024-03-15","bank_transfer","Acme Supplies Ltd","KCB",)"
                                    R"("Moi Avenue","1234567890","","","","106.00",")" +
-                                   run + " " + acme + "\"";
+                                   acme_reference + "\"";
   const std::string bee_generic = R"("2024-03-15","mpesa_paybill","Bee Farm","","","","247247",)"
                                   R"("","ACC-9","250.00",")" +
-                                  run + " " + bee + "\"";
+                                  bee_reference + "\"";
   const Json generic = answered("producePaymentRunFile", {run_id, "generic"});
   EXPECT_EQ(generic["csv"],
             R"("date","method","accountName","bank","branch","account","paybill","till",)"

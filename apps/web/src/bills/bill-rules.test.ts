@@ -2,8 +2,8 @@
 // The bill screens' own rules: which bills each tab and filter lists, the lines and
 // allocations as the engine reads them (blank lines and unchosen bills left out, a
 // quantity that is no number passed on as typed for the engine to refuse).
-import type { Bill } from "./records";
-import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, tabOf } from "./bill-rules";
+import type { Bill, RunStatus } from "./records";
+import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, runEnding, tabOf } from "./bill-rules";
 
 function bill(id: string, status: Bill["status"], contactId: string, dueDate: string | null, outstanding = 100): Bill {
   return {
@@ -103,5 +103,20 @@ describe("order matching tolerances as typed", () => {
   it("reads quantities as plain decimals and shows stored basis points back as the percentage typed", () => {
     expect([readNumber("0"), readNumber("2.5"), readNumber("-1"), readNumber("2."), readNumber("two"), readNumber("")]).toEqual([0, 2.5, -1, 2, null, null]);
     for (const typed of ["1", "2.5", "0.01", "100"]) expect(percentFromBps(bpsFromPercent(typed)!)).toBe(typed);
+  });
+});
+
+describe("how a payment run can still be ended", () => {
+  it.each<[RunStatus, ReturnType<typeof runEnding>]>([
+    ["draft", "cancel"],
+    ["pending_approval", "cancel"],
+    ["approved", "cancel"],
+    ["file_produced", "cancel"],
+    ["paid", "undo"],
+    ["partially_reversed", "undo"],
+    ["reversed", null],
+    ["cancelled", null],
+  ])("a %s run: %s", (status, ending) => {
+    expect(runEnding(status)).toBe(ending);
   });
 });

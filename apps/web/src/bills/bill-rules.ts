@@ -87,6 +87,19 @@ export const RUN_STATUS: Record<RunStatus, { label: string; variant: BadgeVarian
   partially_reversed: { label: "Part reversed", variant: "warning" },
 };
 
+/**
+ * How a run can still be ended, as the engine cancels it: before anything is paid a
+ * cancellation leaves the books as they were ("cancel"); once the bank has paid, the
+ * same call undoes the run's supplier payments ("undo"), which is all that is left to
+ * do for money already sent. A cancelled run, or one whose payments are all undone,
+ * has nothing left to end.
+ */
+export function runEnding(status: RunStatus): "cancel" | "undo" | null {
+  if (status === "paid" || status === "partially_reversed") return "undo";
+  if (status === "cancelled" || status === "reversed") return null;
+  return "cancel";
+}
+
 /** The tax of a purchase line as one choice: class and rate together. */
 export const TAX_CHOICES = [
   { value: "standard:1600", label: "VAT 16%" },

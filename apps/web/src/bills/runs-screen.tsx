@@ -1,7 +1,8 @@
 // Payment runs: the list of runs; a new run from the bills due by a date, previewed with
 // every warning before it is kept; and one run carried from draft to the bank: submitted,
 // its bulk file made in the bank's layout and saved byte for byte as the engine wrote it,
-// then confirmed with what the bank paid, or cancelled.
+// then confirmed with what the bank paid; cancelled before it is paid, or its payments
+// undone after.
 import { useQuery } from "@tanstack/react-query";
 import { Link, Navigate, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
@@ -33,10 +34,13 @@ import {
 } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { addDays, RUN_STATUS, sumOf, WEEK_DAYS } from "./bill-rules";
+import { addDays, RUN_STATUS, runEnding, sumOf, WEEK_DAYS } from "./bill-rules";
 import { runQuery, runsQuery, type BulkFile, type BulkLayout, type DueBill, type PaymentRun, type RunPreview } from "./records";
 import { BillsCrumb, Labelled, Refusal, RefusalDialog, StatusBadge, useBookMoney } from "./shared";
 import { useSupplierNames } from "./supplier-field";
+
+// The banks publish no format these layouts could be checked against.
+const UNCONFIRMED_LAYOUT = "No published format confirms this layout: check it with your bank before you upload the file.";
 
 function Crumb() {
   return (
@@ -346,22 +350,32 @@ function ConfirmRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => vo
   );
 }
 
-function CancelRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => void }) {
+// One call ends a run either way; the words say what it does to the books.
+const ENDING_WORDS = {
+  cancel: { title: "Cancel this payment run", submit: "Cancel run", note: "Why it is cancelled", done: "Payment run cancelled" },
+  undo: { title: "Undo this run's payments", submit: "Undo payments", note: "Why they are undone", done: "Payments undone" },
+} as const;
+
+function EndRunDialog({ run, ending, onClose }: { run: PaymentRun; ending: "cancel" | "undo"; onClose: () => void }) {
   const today = useBookToday();
   const [date, setDate] = useState(today);
   const [note, setNote] = useState("");
   const { refusal, busy, write } = useRunWrite();
+  const words = ENDING_WORDS[ending];
   const submit = async () => {
-    if (await write(() => db.cancelPaymentRun(run.id, date, note), "Payment run cancelled")) onClose();
+    if (await write(() => db.cancelPaymentRun(run.id, date, note), words.done)) onClose();
   };
   return (
-    <RefusalDialog title="Cancel this payment run" submitLabel="Cancel run" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
-      {run.status === "paid" && (
-        <Labelled id="cancel-date" label="Undo its payments on">
-          <Input id="cancel-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
-        </Labelled>
+    <RefusalDialog title={words.title} submitLabel={words.submit} refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
+      {ending === "undo" && (
+        <>
+          <p className="text-sm text-muted-foreground">The bank has paid this run. Undo its payments only when the money came back: its bills become unpaid again.</p>
+          <Labelled id="cancel-date" label="Undo its payments on">
+            <Input id="cancel-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+          </Labelled>
+        </>
       )}
-      <Labelled id="cancel-note" label="Why it is cancelled">
+      <Labelled id="cancel-note" label={words.note}>
         <Input id="cancel-note" maxLength={4096} value={note} autoFocus onChange={(event) => setNote(event.target.value)} />
       </Labelled>
     </RefusalDialog>
@@ -379,16 +393,18 @@ export function RunScreen() {
   const { money, locale } = useBookMoney();
   const layouts = useQuery({ queryKey: ["db", "paymentRunBankLayouts"], queryFn: async () => ((await db.paymentRunBankLayouts()) ?? []) as BulkLayout[] });
   const [layout, setLayout] = useState("generic");
-  const [dialog, setDialog] = useState<"confirm" | "cancel" | null>(null);
+  const [dialog, setDialog] = useState<"confirm" | "end" | null>(null);
   const { refusal, busy, write } = useRunWrite();
   if (!run.data) return run.isError ? <RetryAlert title="Couldn't open this payment run" onRetry={() => void run.refetch()} /> : <Spinner />;
   const current = run.data;
   const fileReady = current.status === "approved" || current.status === "file_produced";
+  const ending = runEnding(current.status);
+  const chosenLayout = layouts.data?.find((each) => each.id === layout);
   const download = () =>
     write(async () => {
       const file = (await db.producePaymentRunFile(current.id, layout)) as BulkFile;
+      // A file's one warning is its unconfirmed layout, said once beside the chooser.
       await saveFile(new Blob([file.csv], { type: "text/csv" }), bankFileName(current, layout), "csv");
-      if (file.warnings.length > 0) toast.warning(file.warnings.join(" "));
     }, "Bank file saved");
   const actions = (
     <>
@@ -402,9 +418,9 @@ export function RunScreen() {
           Confirm payment
         </Button>
       )}
-      {current.status !== "cancelled" && frame.offers("cancelPaymentRun") && (
-        <Button size="sm" variant="ghost" onClick={() => setDialog("cancel")}>
-          Cancel run
+      {ending && frame.offers("cancelPaymentRun") && (
+        <Button size="sm" variant="ghost" onClick={() => setDialog("end")}>
+          {ENDING_WORDS[ending].submit}
         </Button>
       )}
     </>
@@ -433,7 +449,7 @@ export function RunScreen() {
               id="run-layout"
               aria-label="Bank file layout"
               className="min-w-48"
-              items={(layouts.data ?? []).map((each) => ({ value: each.id, label: each.verified ? each.name : `${each.name} (unconfirmed)` }))}
+              items={(layouts.data ?? []).map((each) => ({ value: each.id, label: each.name }))}
               value={layout}
               onValueChange={setLayout}
             />
@@ -441,6 +457,7 @@ export function RunScreen() {
           <Button size="sm" variant="outline" disabled={busy} onClick={() => void download()}>
             Download bank file
           </Button>
+          {chosenLayout && !chosenLayout.verified && <p className="basis-full text-sm text-muted-foreground">{UNCONFIRMED_LAYOUT}</p>}
         </div>
       )}
       {shown ? <PreviewTable preview={shown} /> : <p className="text-sm text-muted-foreground">The payments are fixed when the run is submitted.</p>}
@@ -454,7 +471,7 @@ export function RunScreen() {
         </ul>
       )}
       {dialog === "confirm" && <ConfirmRunDialog run={current} onClose={() => setDialog(null)} />}
-      {dialog === "cancel" && <CancelRunDialog run={current} onClose={() => setDialog(null)} />}
+      {dialog === "end" && ending && <EndRunDialog run={current} ending={ending} onClose={() => setDialog(null)} />}
     </section>
   );
 }

@@ -68,6 +68,7 @@ const POLICY_ROWS = {
   "listContacts": { kind: "Read", module: "", permission: "people.view", served: true },
   "metricTax": { kind: "Read", module: "", permission: "tax.view", served: true },
   "taxWorking": { kind: "Read", module: "", permission: "tax.view", served: true },
+  "inputVatLeftOut": { kind: "Read", module: "", permission: "tax.view", served: true },
   "statutoryToRemit": { kind: "Read", module: "", permission: "tax.view", served: true },
   "entryVat": { kind: "Read", module: "", permission: "tax.view", served: true },
   "salesWithoutVat": { kind: "Read", module: "", permission: "tax.view", served: true },

@@ -62,6 +62,7 @@ function books(overrides: Record<string, (...args: unknown[]) => Promise<unknown
           ],
     ),
     listEntries: vi.fn(async () => ENTRIES),
+    inputVatLeftOut: vi.fn(async () => []),
     getBusinessProfile: vi.fn(async () => ({ vatRegistered: false })),
     agedReceivables: vi.fn(async () => ({
       asAt: "2024-03-10",
@@ -148,6 +149,7 @@ describe("the accountant pack", () => {
   it("reads balances to the end and for the period, the entries to the end, and ageing at today", () => {
     expect(engine.balances.mock.calls).toEqual([[{ to: "2024-03-15" }], [{ from: "2024-03-01", to: "2024-03-15" }]]);
     expect(engine.listEntries.mock.calls).toEqual([[{ to: "2024-03-15" }]]);
+    expect(engine.inputVatLeftOut.mock.calls).toEqual([["2024-03-15"]]);
     expect(engine.agedReceivables.mock.calls).toEqual([[{ asAt: "2024-03-10" }]]);
     expect(engine.agedPayables.mock.calls).toEqual([[{ asAt: "2024-03-10" }]]);
   });

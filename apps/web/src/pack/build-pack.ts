@@ -8,6 +8,7 @@ import { countedRows, formatLongDate, localeForPack, makeMoney, renderTablesPdf,
 import { writeWorkbook } from "@/kit/export/xlsx";
 import { zipStored, type ZipEntry } from "@/kit/export/zip";
 import { core } from "@/wasm/core";
+import type { VatLeftOut } from "@/wasm/tax";
 import { PRACTICE_KIND, SUMMARY_ENTRY, type PackFile } from "./pack-file";
 import type { AgedPayables, AgedReceivables } from "@/books/reports/aged";
 import type { TaxPackFunctions, WorkingAccount, WorkingEntry } from "@/workings/pack-types";
@@ -98,7 +99,7 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
   const money = makeMoney(company.currency, locale);
 
   // The entries up to the end: the ledger takes the period's, the tax workings what they need before it.
-  const [accounts, closing, period, history, receivables, payables, profile] = await Promise.all([
+  const [accounts, closing, period, history, receivables, payables, profile, inputVatLeftOut] = await Promise.all([
     books.listAccounts() as Promise<(ChartAccount & WorkingAccount)[]>,
     books.balances({ to }) as Promise<SignedBalance[]>,
     books.balances({ from, to }) as Promise<SignedBalance[]>,
@@ -106,6 +107,7 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
     optionalRead("agedReceivables", offers, () => books.agedReceivables({ asAt }) as Promise<AgedReceivables>),
     optionalRead("agedPayables", offers, () => books.agedPayables({ asAt }) as Promise<AgedPayables>),
     optionalRead("getBusinessProfile", offers, () => books.getBusinessProfile() as Promise<{ vatRegistered?: boolean } | null>),
+    optionalRead("inputVatLeftOut", offers, () => books.inputVatLeftOut(to) as Promise<VatLeftOut[]>),
   ]);
   const entries = history.filter((entry) => entry.date >= from);
 
@@ -123,6 +125,7 @@ export async function buildAccountantPack({ label, from, to }: PackRequest, ctx:
       locale,
       accounts,
       entries: history,
+      inputVatLeftOut,
     },
     ctx.tax ?? taxPackFunctions,
   );

@@ -8,6 +8,7 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { taxWorkingReport, NO_RETURN_APPLIES } = await import("./pack-tax");
+const { taxPackFunctions } = await import("@/workings/tax-pack");
 
 beforeAll(async () => {
   serveBuiltModules();
@@ -63,5 +64,32 @@ describe("the pack's tax working", () => {
   ])("says no return applies when %s", (_case, facts, refuse) => {
     const pack = facts.packId === "ng" ? { ...standIn(), workings: () => [] } : standIn(refuse);
     expect(texts(taxWorkingReport(facts, pack).doc.tables[0]!.rows)).toEqual([NO_RETURN_APPLIES]);
+  });
+});
+
+describe("the pack's VAT working with the Kenyan pack", () => {
+  const facts = {
+    ...FACTS,
+    from: "2024-03-01",
+    to: "2024-03-31",
+    today: "2024-04-10",
+    accounts: [
+      { id: "vat-in", type: "asset" as const, taxTag: "ke.vat.input" },
+      { id: "vat-out", type: "liability" as const, taxTag: "ke.vat.output" },
+      { id: "cash", type: "asset" as const },
+    ],
+    entries: [
+      { id: "feb", date: "2024-02-10", source: "manual", lines: [{ accountId: "vat-in", amount: 16_000 }, { accountId: "cash", amount: -16_000 }] },
+      { id: "mar", date: "2024-03-05", source: "manual", lines: [{ accountId: "vat-out", amount: -24_000 }, { accountId: "cash", amount: 24_000 }] },
+    ],
+  };
+  const march = (inputVatLeftOut?: { name: string; date: string; vat: number; reason: string }[]) =>
+    texts(taxWorkingReport({ ...facts, ...(inputVatLeftOut ? { inputVatLeftOut } : {}) }, taxPackFunctions).doc.tables[0]!.rows).filter(
+      (text) => text.startsWith("VAT credit") || text.startsWith("VAT payable"),
+    );
+
+  it("brings forward only the credit an earlier month's return claimed", () => {
+    expect(march()).toEqual(["VAT credit brought forward | 16000", "VAT payable | 8000"]);
+    expect(march([{ name: "Duka", date: "2024-02-10", vat: 16_000, reason: "missing-pin" }])).toEqual(["VAT payable | 24000"]);
   });
 });

@@ -4,6 +4,7 @@
 import type { ExportRow } from "@/kit";
 import { formatLongDate } from "@/kit";
 import { core } from "@/wasm/core";
+import type { VatLeftOut } from "@/wasm/tax";
 import { dueDateOf } from "@/workings/compute";
 import type { TaxPackFunctions, WorkingAccount, WorkingDef, WorkingEntry } from "@/workings/pack-types";
 import { periodHolding, periodLabel } from "@/workings/periods";
@@ -27,6 +28,8 @@ export interface PackTaxFacts {
   accounts: readonly WorkingAccount[];
   /** The book's entries up to the pack's end. */
   entries: readonly WorkingEntry[];
+  /** The purchases the VAT purchases files leave out up to the pack's end, so each month claims what its file claims. */
+  inputVatLeftOut?: readonly VatLeftOut[] | null;
 }
 
 function applyingWorkings(facts: PackTaxFacts, pack: TaxPackFunctions): WorkingDef[] {
@@ -51,6 +54,7 @@ function periodRows(facts: PackTaxFacts, pack: TaxPackFunctions, working: Workin
       settings: {},
       period: part,
       ...(facts.booksStart ? { booksStart: facts.booksStart } : {}),
+      ...(facts.inputVatLeftOut ? { inputVatLeftOut: [...facts.inputVatLeftOut] } : {}),
     });
     const due = dueDateOf(pack.working, working.id, full) ?? result.dueDate;
     return [

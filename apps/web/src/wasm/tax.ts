@@ -42,7 +42,10 @@ export interface TaxWorkingInput {
   entries: TaxWorkingEntry[];
   period: TaxWorkingPeriod;
   booksStart?: string | null;
-  /** The purchases of the period the VAT purchases file leaves out, so the return claims what the file claims. */
+  /**
+   * The purchases the VAT purchases file leaves out, so the return claims what the file claims: those of
+   * the period are left out of its input VAT, those of earlier months out of the credit they bring forward.
+   */
   inputVatLeftOut?: VatLeftOut[];
   settings?: unknown;
 }

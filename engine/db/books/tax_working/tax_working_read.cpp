@@ -12,10 +12,12 @@
 #include "core/result.hpp"
 #include "core/tax_working.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/metrics/read_period.hpp"
+#include "db/purchases_links/input_vat_left_out.hpp"
 #include "pack-ke/tax_workings.hpp"
 #include "pack-za/tax_workings.hpp"
 
@@ -106,6 +108,12 @@ core::Result<std::vector<core::WorkingAccount>> working_accounts(BooksContext& b
   return accounts;
 }
 
+constexpr std::string_view kVatObligation = "ke.vat";
+
+bool filtered_by_dimension(const ListQuery& filter) {
+  return filter.branch_id || filter.department_id || filter.project_id;
+}
+
 std::string obligation_id(const std::string& obligation, const std::string& pack_id) {
   if (obligation.find('.') != std::string::npos) return obligation;
   return pack_id + "." + obligation;
@@ -115,6 +123,24 @@ core::Result<core::Json> tax_working_command(BooksContext& books, std::string_vi
                                              std::span<const core::Json> args) {
   const ReportQuery query = TAVORO_TRY(parse_report_query(argument_at(args, 0)));
   return tax_working(books, query);
+}
+
+// The purchases the VAT return leaves out up to a day, for a working computed
+// elsewhere (the tax screen's, the accountant pack's) to claim what the purchases
+// file claims: [{name, date, vat, reason}].
+core::Result<core::Json> input_vat_left_out_command(BooksContext& books, std::string_view,
+                                                    std::span<const core::Json> args) {
+  const std::string day = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
+  const std::string to = TAVORO_TRY(core::parse_iso_date(day));
+  const std::vector<core::VatLeftOut> purchases = TAVORO_TRY(input_vat_left_out(books, to));
+  core::Json reply = core::Json::array();
+  for (const core::VatLeftOut& purchase : purchases) {
+    reply.push_back({{"name", purchase.name},
+                     {"date", purchase.date},
+                     {"vat", purchase.vat},
+                     {"reason", purchase.reason}});
+  }
+  return reply;
 }
 
 }  // namespace
@@ -136,6 +162,12 @@ core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& que
   input.settings = core::RawJson(serialize_company(company));
 
   const std::string obligation = obligation_id(*query.obligation, company.pack_id);
+  // The return claims the input VAT its purchases file claims, in this month and
+  // in the months whose credit it brings forward. The file is the whole
+  // business's, so a working of one branch or project claims what it booked.
+  if (obligation == kVatObligation && !filtered_by_dimension(query.filter)) {
+    input.input_vat_left_out = TAVORO_TRY(input_vat_left_out(books, input.period.to));
+  }
   core::Result<core::TaxWorkingResult> worked =
       std::unexpected(core::out_of_coverage(core::kNoPackTaxWorking));
   if (company.pack_id == "ke") {
@@ -150,7 +182,8 @@ core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& que
 }
 
 BindingTable tax_working_bindings() {
-  static constexpr MethodBinding kBindings[] = {{"taxWorking", tax_working_command}};
+  static constexpr MethodBinding kBindings[] = {{"taxWorking", tax_working_command},
+                                                {"inputVatLeftOut", input_vat_left_out_command}};
   return kBindings;
 }
 

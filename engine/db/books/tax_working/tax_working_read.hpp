@@ -19,7 +19,7 @@ inline constexpr std::string_view kChooseTaxObligation = "Choose the tax obligat
 // The pack's result with `obligation` added: the working id it ran.
 core::Result<core::Json> tax_working(BooksContext& books, const ReportQuery& query);
 
-// taxWorking.
+// taxWorking, inputVatLeftOut.
 BindingTable tax_working_bindings();
 
 }  // namespace tavoro::db

@@ -45,6 +45,22 @@ class TaxWorkingRoadTest : public test_support::JournalTest {
     return reply ? *reply : Json();
   }
 
+  // A purchase of the VAT paid out of cash, with its analysis row and no evidence.
+  std::string vat_purchase(std::string_view date, std::int64_t net, std::int64_t vat) {
+    const std::string id = posted_id(test_support::draft_text(
+        date, R"([{"accountId":"vat-in","amount":)" + std::to_string(vat) +
+                  R"(},{"accountId":"cash","amount":-)" + std::to_string(vat) + "}]"));
+    exec("INSERT INTO entry_vat(entry_id,kind,tax_class,rate_bps,net,vat) VALUES('" + id +
+         "','purchase','standard',1600," + std::to_string(net) + "," + std::to_string(vat) + ")");
+    return id;
+  }
+
+  Json left_out(std::string_view to) {
+    const auto reply = call("inputVatLeftOut", Json::array({to}).dump());
+    EXPECT_TRUE(reply) << reply.error().message;
+    return reply ? *reply : Json();
+  }
+
   core::EngineError refusal(std::string_view query) {
     const auto reply = call("taxWorking", "[" + std::string(query) + "]");
     EXPECT_FALSE(reply) << query;
@@ -54,6 +70,62 @@ class TaxWorkingRoadTest : public test_support::JournalTest {
 
 constexpr std::string_view kMarchVat =
     R"({"kind":"tax_working","obligation":"vat","period":{"from":"2024-03-01","to":"2024-03-31"}})";
+
+// A reversed purchase is left out as each month's return counts it: in its own
+// month, and taken back in the month of a reversal that falls in another; one
+// reversed within its month, or after the day asked for, nowhere else.
+TEST_F(TaxWorkingRoadTest, AReversedPurchaseIsLeftOutAsEachMonthsReturnCountsIt) {
+  set_pack("ke");
+  const std::string february = vat_purchase("2024-02-10", 1'000, 160);
+  const std::string march = vat_purchase("2024-03-06", 500, 80);
+  for (const auto& [id, date] :
+       {std::pair{february, "2024-03-04"}, std::pair{march, "2024-03-20"}}) {
+    ASSERT_TRUE(call("reverseEntry", Json::array({id, date}).dump()));
+  }
+  EXPECT_EQ(left_out("2024-03-31"), core::parse_json(R"([
+    {"name": "Till takings", "date": "2024-02-10", "vat": 160, "reason": "missing-invoice"},
+    {"name": "Till takings", "date": "2024-03-04", "vat": -160, "reason": "missing-invoice"}])"));
+  EXPECT_EQ(left_out("2024-02-29"), core::parse_json(R"([
+    {"name": "Till takings", "date": "2024-02-10", "vat": 160, "reason": "missing-invoice"}])"));
+}
+
+// The working claims the input VAT the purchases file claims: a purchase without
+// its eTIMS evidence is left out of its month, and of the credit that month
+// brings forward, until the evidence comes.
+TEST_F(TaxWorkingRoadTest, AKenyanVatWorkingClaimsOnlyPurchasesWithTheirEvidence) {
+  set_pack("ke");
+  const std::string february = vat_purchase("2024-02-10", 1'000, 160);
+  vat_purchase("2024-03-06", 500, 80);
+  post_lines("2024-03-05", R"([{"accountId":"cash","amount":1160},
+                              {"accountId":"vat-out","amount":-160},
+                              {"accountId":"sales","amount":-1000}])");
+  const auto figures = [this] {
+    std::string text;
+    const Json reply = working(kMarchVat);
+    for (const Json& line : reply["lines"]) {
+      text += line["label"].get<std::string>() + " " +
+              (line["amount"].is_null() ? line["note"].get<std::string>() : line["amount"].dump()) +
+              "; ";
+    }
+    return text;
+  };
+  const std::string march =
+      "Output VAT (on sales) 160; Input VAT (on purchases) 0; Input VAT left out 1 purchase left "
+      "out: no eTIMS invoice or supplier PIN yet. It would add KES 0.80 of input VAT.; Till "
+      "takings, 06/03/2024 KES 0.80 VAT: no eTIMS invoice number yet; VAT withheld by customers "
+      "0; ";
+  EXPECT_EQ(figures(), march + "VAT payable 160; ");
+  // What a working computed outside the engine is given to claim the same.
+  EXPECT_EQ(left_out("2024-03-31"), core::parse_json(R"([
+    {"name": "Till takings", "date": "2024-02-10", "vat": 160, "reason": "missing-invoice"},
+    {"name": "Till takings", "date": "2024-03-06", "vat": 80, "reason": "missing-invoice"}])"));
+  EXPECT_EQ(call("inputVatLeftOut", R"(["2024-02-30"])").error().message,
+            "Enter a valid date in YYYY-MM-DD format");
+  // February's evidence arrives: its 160 is a credit brought into March.
+  exec("INSERT INTO purchase_evidence(entry_id,supplier_tax_id,invoice_ref) VALUES('" + february +
+       "','P051234567X','KRAMW0010000001')");
+  EXPECT_EQ(figures(), march + "VAT credit brought forward 160; VAT payable 0; ");
+}
 
 TEST_F(TaxWorkingRoadTest, AKenyanBookRunsTheKenyanWorkingOverItsPostedLines) {
   set_pack("ke");

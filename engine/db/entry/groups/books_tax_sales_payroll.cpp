@@ -1,4 +1,4 @@
-// Group 3: books, tax, sales and payroll. Its 109 names in the order the group
+// Group 3: books, tax, sales and payroll. Its 111 names in the order the group
 // compares them; a name no domain binds yet is answered "not mine" until its domain lands.
 #include <array>
 #include <nlohmann/json.hpp>
@@ -121,6 +121,7 @@ constexpr std::string_view kBooksTaxSalesPayrollMethods[] = {
     "exportEmployeesCsv",
     "exportPayrollCsv",
     "payrollRunPayslips",
+    "inputVatLeftOut",
 };
 
 constexpr std::array kBooksTaxSalesPayrollOrder{MethodNames{kBooksTaxSalesPayrollMethods}};

@@ -42,11 +42,11 @@ TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
     std::string_view first;
     std::string_view last;
   };
-  for (const Case& c : {Case{purchases_assets_payments_method_order(), 118,
-                             "exportSupplierPaymentDetailsCsv", "previewDraftBillWithholding"},
-                        Case{books_tax_sales_payroll_method_order(), 110, "etimsStationStatus",
-                             "payrollRunPayslips"},
-                        Case{till_method_order(), 27, "stockBatches", "posSettleReturn"}}) {
+  for (const Case& c :
+       {Case{purchases_assets_payments_method_order(), 118, "exportSupplierPaymentDetailsCsv",
+             "previewDraftBillWithholding"},
+        Case{books_tax_sales_payroll_method_order(), 111, "etimsStationStatus", "inputVatLeftOut"},
+        Case{till_method_order(), 27, "stockBatches", "posSettleReturn"}}) {
     const std::vector<std::string_view> names = names_in_order(c.order);
     ASSERT_EQ(names.size(), c.count);
     EXPECT_EQ(names.front(), c.first);

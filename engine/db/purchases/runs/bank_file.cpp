@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/unicode_text.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -73,6 +74,55 @@ std::string bank_file_cell(std::string_view column, std::string_view payment_dat
   if (column == "amount") return std::string(amount);
   if (column == "reference") return row.reference;
   return std::string();
+}
+
+// A supplier's own number as typed may hold line breaks or tabs, which a bank
+// portal would take for the end of a field.
+void append_reference_text(std::string& out, std::string_view text) {
+  for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+}
+
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += core::decode_utf8(text, pos).length_bytes) {
+    ++count;
+  }
+  return count;
+}
+
+// The first `most` code points of the text.
+std::string_view first_code_points(std::string_view text, std::size_t most) {
+  std::size_t pos = 0;
+  for (std::size_t kept = 0; kept < most && pos < text.size(); ++kept) {
+    pos += core::decode_utf8(text, pos).length_bytes;
+  }
+  return text.substr(0, pos);
+}
+
+// What the payee's statement shows of a payment: each bill it settles as its
+// number, "/" and the supplier's invoice number, the bills one space apart, as
+// many whole ones as the layout's reference holds (the first cut short when
+// even it does not fit), so a supplier matches the money to its invoices.
+core::Result<std::string> payment_reference(const PaymentRunSupplier& supplier,
+                                            const BillNumbersById& bills, std::size_t most) {
+  std::string reference;
+  for (const BillAllocation& allocation : supplier.allocations) {
+    const auto found = bills.find(allocation.bill_id);
+    if (found == bills.end()) return std::unexpected(bank_file_unreadable());
+    std::string piece;
+    append_reference_text(piece, found->second.number);
+    if (found->second.supplier_number && !found->second.supplier_number->empty()) {
+      piece += '/';
+      append_reference_text(piece, *found->second.supplier_number);
+    }
+    const std::string joined = reference.empty() ? piece : reference + ' ' + piece;
+    if (code_points(joined) > most) {
+      if (reference.empty()) reference = first_code_points(piece, most);
+      break;
+    }
+    reference = joined;
+  }
+  return reference;
 }
 
 void append_bank_file_line(std::string& csv, std::span<const std::string> cells) {
@@ -147,10 +197,10 @@ core::Result<BulkFile> read_bulk_file(const core::Json& value) {
   return file;
 }
 
-core::Result<BulkFile> build_bulk_file(std::string_view run_id, std::string_view payment_date,
-                                       std::string_view layout_id,
+core::Result<BulkFile> build_bulk_file(std::string_view payment_date, std::string_view layout_id,
                                        std::span<const PaymentRunSupplier> suppliers,
-                                       std::uint8_t exponent) {
+                                       const BillNumbersById& bills, std::uint8_t exponent) {
+  const std::size_t reference_characters = pack_ke::payment_reference_characters(layout_id);
   std::vector<BankFileRow> rows;
   for (const PaymentRunSupplier& supplier : suppliers) {
     if (supplier.cash == 0) continue;
@@ -158,7 +208,7 @@ core::Result<BulkFile> build_bulk_file(std::string_view run_id, std::string_view
     TAVORO_TRY(check_bank_file_details(supplier.details));
     BankFileRow row;
     row.supplier = &supplier;
-    row.reference = std::string(run_id) + " " + supplier.contact_id;
+    row.reference = TAVORO_TRY(payment_reference(supplier, bills, reference_characters));
     rows.push_back(std::move(row));
   }
   if (rows.empty())

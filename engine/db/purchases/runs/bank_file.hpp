@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,15 +37,24 @@ core::Json serialize_bulk_file(const BulkFile& file);
 // read is STORAGE_ERROR.
 core::Result<BulkFile> read_bulk_file(const core::Json& value);
 
+// How a payee knows a bill: the bill's number and the supplier's own invoice
+// number, when the bill has one. Both are fixed once the bill is issued.
+struct BillNumbers {
+  std::string number;
+  std::optional<std::string> supplier_number;
+};
+using BillNumbersById = std::map<std::string, BillNumbers, std::less<>>;
+
 // The file of one layout over the frozen instructions of a run: the suppliers
 // whose method belongs in the layout and who are paid some cash, in snapshot
-// order. Refuses incomplete details, a layout with no payments, an unknown
-// layout, a payment below 1 and a total beyond the safe range. Reads nothing
-// from a book; `exponent` is the book currency's count of minor digits.
-core::Result<BulkFile> build_bulk_file(std::string_view run_id, std::string_view payment_date,
-                                       std::string_view layout_id,
+// order, each payment's reference naming the bills it settles by `bills`.
+// Refuses incomplete details, a layout with no payments, an unknown layout, a
+// payment below 1 and a total beyond the safe range; a settled bill missing from
+// `bills` is STORAGE_ERROR. Reads nothing from a book; `exponent` is the book
+// currency's count of minor digits.
+core::Result<BulkFile> build_bulk_file(std::string_view payment_date, std::string_view layout_id,
                                        std::span<const PaymentRunSupplier> suppliers,
-                                       std::uint8_t exponent);
+                                       const BillNumbersById& bills, std::uint8_t exponent);
 
 // The id a run's file of a layout is stored under: "paymentrunfile:<run>:<layout>".
 std::string payment_run_file_id(std::string_view run_id, std::string_view layout_id);

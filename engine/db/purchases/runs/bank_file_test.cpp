@@ -33,6 +33,7 @@ PaymentRunSupplier by_transfer(std::string contact_id, core::Amount cash) {
   supplier.details.account_name = "Acme Supplies Ltd";
   supplier.cash = cash;
   supplier.gross = cash;
+  supplier.allocations = {{.bill_id = "bill-" + supplier.contact_id, .amount = cash}};
   return supplier;
 }
 
@@ -46,6 +47,7 @@ PaymentRunSupplier by_paybill(std::string contact_id, core::Amount cash) {
   supplier.details.account_name = "Bee Farm";
   supplier.cash = cash;
   supplier.gross = cash;
+  supplier.allocations = {{.bill_id = "bill-" + supplier.contact_id, .amount = cash}};
   return supplier;
 }
 
@@ -56,6 +58,7 @@ PaymentRunSupplier by_method(std::string contact_id, pack_ke::PaymentMethod meth
   supplier.details.contact_id = std::move(contact_id);
   supplier.details.method = method;
   supplier.cash = cash;
+  supplier.allocations = {{.bill_id = "bill-" + supplier.contact_id, .amount = cash}};
   return supplier;
 }
 
@@ -64,9 +67,23 @@ std::vector<PaymentRunSupplier> run_one() {
   return {by_transfer("c-a", 150'000), by_paybill("c-b", 250'050)};
 }
 
+// Each bill the suppliers settle, numbered after its supplier, with the
+// supplier's own invoice number.
+BillNumbersById numbers_of(const std::vector<PaymentRunSupplier>& suppliers) {
+  BillNumbersById bills;
+  for (const PaymentRunSupplier& supplier : suppliers) {
+    for (const BillAllocation& allocation : supplier.allocations) {
+      bills[allocation.bill_id] = {.number = "BILL-" + supplier.contact_id,
+                                   .supplier_number = "INV-" + supplier.contact_id};
+    }
+  }
+  return bills;
+}
+
 core::Result<BulkFile> bank_file(std::string_view layout,
                                  const std::vector<PaymentRunSupplier>& suppliers) {
-  return build_bulk_file("run-1", "2025-03-31", layout, suppliers, pack_ke::kKesExponent);
+  return build_bulk_file("2025-03-31", layout, suppliers, numbers_of(suppliers),
+                         pack_ke::kKesExponent);
 }
 
 TEST(BankFile, LayoutsMatchTheGoldenFilesByteForByte) {
@@ -152,7 +169,7 @@ TEST(BankFile, SuppliersPaidNothingAreLeftOutEvenWithoutDetails) {
   const auto file = bank_file("kcb", {withheld_whole, by_transfer("c-a", 5)});
   ASSERT_TRUE(file) << file.error().message;
   EXPECT_EQ(file->count, 1U);
-  EXPECT_NE(file->csv.find("\"0.05\",\"run-1 c-a\""), std::string::npos) << file->csv;
+  EXPECT_NE(file->csv.find("\"0.05\",\"BILL-c-a/INV-c-a\""), std::string::npos) << file->csv;
   EXPECT_EQ(file->csv.find("c-0"), std::string::npos);
 
   const auto none = bank_file("generic", {withheld_whole});
@@ -168,8 +185,68 @@ TEST(BankFile, CellsASpreadsheetWouldRunGetTheirApostrophe) {
   const auto file = bank_file("kcb", {supplier});
   ASSERT_TRUE(file);
   EXPECT_EQ(file->csv.substr(file->csv.find("\r\n") + 2),
-            "\"Say \"\"hi\"\"\",\"'=SUM(A1)\",\"1234567890\",\"'-x\",\"1.00\",\"run-1 c-a\","
-            "\"2025-03-31\"\r\n");
+            "\"Say \"\"hi\"\"\",\"'=SUM(A1)\",\"1234567890\",\"'-x\",\"1.00\","
+            "\"BILL-c-a/INV-c-a\",\"2025-03-31\"\r\n");
+}
+
+// The reference is what the supplier's statement shows: the bills paid by number
+// and the supplier's own invoice number, whole bills up to the layout's length.
+TEST(BankFile, EachPaymentIsReferencedByItsBillsAndTheSuppliersInvoiceNumbers) {
+  struct Case {
+    std::string_view name;
+    std::string_view layout;
+    std::vector<BillNumbers> bills;
+    std::string reference;
+  };
+  const std::string long_number(40, '7');
+  const auto enyes = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "\xC3\x91";  // Ñ, two bytes
+    return text;
+  };
+  const Case cases[] = {
+      {"one bill", "kcb", {{"BILL-0001", "INV-778"}}, "BILL-0001/INV-778"},
+      {"no supplier number",
+       "kcb",
+       {{"BILL-0001", std::nullopt}, {"BILL-0002", ""}},
+       "BILL-0001 BILL-0002"},
+      {"whole bills up to 35 characters",
+       "kcb",
+       {{"BILL-0001", "INV-778"}, {"BILL-0002", "INV-779"}, {"BILL-0003", "INV-780"}},
+       "BILL-0001/INV-778 BILL-0002/INV-779"},
+      {"the generic file holds more",
+       "generic",
+       {{"BILL-0001", "INV-778"}, {"BILL-0002", "INV-779"}, {"BILL-0003", "INV-780"}},
+       "BILL-0001/INV-778 BILL-0002/INV-779 BILL-0003/INV-780"},
+      {"a first bill too long is cut short",
+       "kcb",
+       {{"BILL-0001", long_number}},
+       "BILL-0001/" + long_number.substr(0, 25)},
+      {"line breaks and tabs become spaces",
+       "kcb",
+       {{"BILL-0001", "A\tB\r\nC"}},
+       "BILL-0001/A B  C"},
+      {"cut by characters, not bytes", "kcb", {{"BILL-0001", enyes(30)}}, "BILL-0001/" + enyes(25)},
+  };
+  for (const Case& c : cases) {
+    PaymentRunSupplier supplier = by_transfer("c-a", 100);
+    supplier.allocations.clear();
+    BillNumbersById bills;
+    for (std::size_t i = 0; i < c.bills.size(); ++i) {
+      const std::string id = "bill-" + std::to_string(i);
+      supplier.allocations.push_back({.bill_id = id, .amount = 100});
+      bills[id] = c.bills[i];
+    }
+    const auto file = build_bulk_file("2025-03-31", c.layout, std::vector{supplier}, bills,
+                                      pack_ke::kKesExponent);
+    ASSERT_TRUE(file) << c.name << ": " << file.error().message;
+    EXPECT_NE(file->csv.find("\"" + c.reference + "\""), std::string::npos) << c.name << "\n"
+                                                                            << file->csv;
+  }
+  const auto unknown = build_bulk_file("2025-03-31", "kcb", std::vector{by_transfer("c-a", 100)},
+                                       {}, pack_ke::kKesExponent);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().code, "STORAGE_ERROR");
 }
 
 TEST(BankFile, ATotalBeyondTheSafeRangeIsAnAmountError) {

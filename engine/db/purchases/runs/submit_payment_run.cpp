@@ -59,6 +59,28 @@ core::Result<std::optional<BulkFile>> stored_payment_run_file(BooksContext& book
   return std::optional<BulkFile>(std::move(file));
 }
 
+// The bills the frozen instructions settle, as the bank file names them. An
+// issued bill's numbers never change, so the books as they are now give the
+// numbers the run was approved with.
+core::Result<BillNumbersById> run_bill_numbers(BooksContext& books,
+                                               const PaymentRunPreview& preview) {
+  BillNumbersById bills;
+  for (const PaymentRunSupplier& supplier : preview.suppliers) {
+    for (const BillAllocation& allocation : supplier.allocations) {
+      if (bills.contains(allocation.bill_id)) continue;
+      const std::optional<RowMap> row = TAVORO_TRY(
+          query_first_row(books.connection, "SELECT number,supplier_number FROM bills WHERE id=?",
+                          {allocation.bill_id}));
+      if (!row) return std::unexpected(core::storage_error());
+      BillNumbers numbers;
+      numbers.number = TAVORO_TRY(row_str(*row, "number"));
+      numbers.supplier_number = TAVORO_TRY(row_text(*row, "supplier_number"));
+      bills.emplace(allocation.bill_id, std::move(numbers));
+    }
+  }
+  return bills;
+}
+
 core::Result<core::Json> submit_payment_run_command(BooksContext& books, std::string_view,
                                                     std::span<const core::Json> args) {
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
@@ -148,8 +170,9 @@ core::Result<BulkFile> produce_payment_run_file(BooksContext& books, std::string
     }
     if (!run.preview) return std::unexpected(core::storage_error());
     const std::uint8_t exponent = TAVORO_TRY(book_currency_exponent(inner));
-    BulkFile file = TAVORO_TRY(build_bulk_file(run.id, run.input.payment_date, layout_id,
-                                               run.preview->suppliers, exponent));
+    const BillNumbersById bills = TAVORO_TRY(run_bill_numbers(inner, *run.preview));
+    BulkFile file = TAVORO_TRY(build_bulk_file(run.input.payment_date, layout_id,
+                                               run.preview->suppliers, bills, exponent));
     TAVORO_TRY(store_payment_run_file(inner, run.id, file));
     answer = std::move(file);
     return {};

@@ -91,7 +91,8 @@ TEST_F(SubmitRunTest, FilesComeOnlyFromAnApprovedRunAndAreKeptAsFirstProduced) {
   EXPECT_EQ(file["layout"]["id"], "kcb");
   EXPECT_EQ(file["count"], 1);
   EXPECT_EQ(file["total"], 150'000);
-  EXPECT_NE(file["csv"].get<std::string>().find("\"1500.00\",\"" + run_id + " " + supplier_a),
+  EXPECT_NE(file["csv"].get<std::string>().find("\"1500.00\",\"" +
+                                                bill_a["number"].get<std::string>() + "\""),
             std::string::npos);
   EXPECT_EQ(
       rows_text("SELECT id AS a,layout_id AS b FROM payment_run_files WHERE run_id=?", {run_id}),
@@ -121,6 +122,34 @@ TEST_F(SubmitRunTest, FilesComeOnlyFromAnApprovedRunAndAreKeptAsFirstProduced) {
   EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.layout') AS a,json_extract(detail,'$.total') "
                       "AS b FROM audit_log WHERE action='payment_run.file' ORDER BY rowid"),
             "kcb 150000; mpesa 250050");
+}
+
+// The supplier's statement shows what the payment settles: each bill's number and
+// the supplier's own invoice number, as the bank's reference field holds them.
+TEST_F(SubmitRunTest, TheBankFileReferencesEachPaymentByItsBillsAndTheSuppliersNumbers) {
+  core::Json input = bill_input(supplier_a, core::Json::array({exempt_line(50'000)}));
+  input["issueDate"] = "2025-01-20";
+  input["dueDate"] = "2025-03-31";
+  input["supplierNumber"] = "INV-778";
+  const core::Json invoiced = answered("issueBill", {core::Json(drafted(input))});
+  const std::string run_id =
+      drafted_run(run_input({allocation(bill_a, 150'000), allocation(invoiced, 50'000)}));
+  answered("submitPaymentRun", {core::Json(run_id)});
+
+  const std::string csv =
+      answered("producePaymentRunFile", {core::Json(run_id), "kcb"})["csv"].get<std::string>();
+  const std::size_t row = csv.find("\r\n") + 2;
+  ASSERT_EQ(csv.find("\r\n", row) + 2, csv.size()) << csv;  // one supplier, one payment
+  std::vector<std::string> cells;
+  for (std::size_t at = row + 1; at < csv.size() - 2;) {
+    const std::size_t end = csv.find('"', at);
+    cells.push_back(csv.substr(at, end - at));
+    at = end + 3;
+  }
+  ASSERT_EQ(cells.size(), 7U) << csv;
+  EXPECT_EQ(cells[4], "2000.00");
+  EXPECT_EQ(cells[5], bill_a["number"].get<std::string>() + " " +
+                          invoiced["number"].get<std::string>() + "/INV-778");
 }
 
 TEST_F(SubmitRunTest, TheNineLayoutsInTableOrder) {

@@ -17,9 +17,13 @@ namespace {
 // Rows of the period first; then rows of entries outside it that a live
 // reversal inside it takes back, so the return shows what is cancelled. A sale
 // KRA signed carries the control unit's invoice number, the return's ETR serial.
+// So does a credit note KRA signed: the books record it as an entry of its
+// invoice whose memo begins "Credit note <its number> for " (the eTIMS credit
+// note booking), and the invoice it credits is that entry's.
 constexpr std::string_view kEntryVatSql =
-    "SELECT x.*,i.number AS credits_invoice,i.issue_date AS credits_invoice_date,"
-    "json_extract(so.signed_json,'$.invoiceNumber') AS etr_serial FROM (SELECT "
+    "SELECT x.*,coalesce(i.number,cn.number) AS credits_invoice,coalesce(i.issue_date,"
+    "cn.issue_date) AS credits_invoice_date,coalesce(json_extract(so.signed_json,"
+    "'$.invoiceNumber'),cn.serial) AS etr_serial FROM (SELECT "
     "v.*,0 AS later,e.date AS d,e.seq AS s FROM entry_vat v JOIN entries e ON e.id=v.entry_id "
     "WHERE (?1 IS NULL OR e.date>=?1) AND (?2 IS NULL OR e.date<=?2) UNION ALL SELECT "
     "v.*,1,o.date,o.seq FROM entry_vat v JOIN entries o ON o.id=v.entry_id WHERE NOT ((?1 IS "
@@ -28,7 +32,12 @@ constexpr std::string_view kEntryVatSql =
     "NULL OR r.date>=?1) AND (?2 IS NULL OR r.date<=?2))) x LEFT JOIN credit_notes n ON "
     "n.entry_id=x.entry_id LEFT JOIN invoices i ON i.id=n.invoice_id LEFT JOIN invoices si ON "
     "si.entry_id=x.entry_id LEFT JOIN etims_outbox so ON so.invoice_id=si.id AND so.kind='sale' "
-    "AND so.state='COMPLETED' ORDER BY "
+    "AND so.state='COMPLETED' LEFT JOIN (SELECT ci.number,ci.issue_date,json_extract("
+    "co.signed_json,'$.invoiceNumber') AS serial,ce.id AS entry_id FROM entries ce JOIN invoices "
+    "ci ON ci.number=ce.source_ref JOIN etims_outbox co ON co.invoice_id=ci.id AND "
+    "co.kind='credit_note' AND co.state='COMPLETED' WHERE ce.source='invoice' AND "
+    "instr(ce.memo,'Credit note '||json_extract(co.signed_json,'$.invoiceNumber')||' for ')=1) "
+    "cn ON cn.entry_id=x.entry_id AND n.id IS NULL AND si.id IS NULL ORDER BY "
     "x.later,x.d,x.s,x.kind,x.tax_class";
 
 constexpr std::string_view kSalesWithoutVatSql =

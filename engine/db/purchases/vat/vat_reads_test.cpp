@@ -141,6 +141,47 @@ TEST_F(VatReadsTest, ASaleKraSignedCarriesItsEtrSerial) {
   EXPECT_FALSE(rows[1].contains("etrSerial"));
 }
 
+// A credit note KRA signed is booked as an entry of its invoice, with KRA's number
+// for it: Section B gives it that serial and the invoice it credits.
+TEST_F(VatReadsTest, ACreditNoteKraSignedCarriesItsEtrSerialAndItsInvoice) {
+  set_module("etims", true);
+  const Json sale = invoice_on("2024-03-05", 10'000);
+  const auto signed_by_kra = [this](Json document, std::string_view cu_number) {
+    const Json queued = answered("etimsEnqueue", {std::move(document)});
+    answered("etimsCompleteDoc", {queued["id"],
+                                  {{"signed",
+                                    {{"invoiceNumber", cu_number},
+                                     {"etimsUrl", "https://etims.example/verify"},
+                                     {"receiptNumber", "41"},
+                                     {"receiptSignature", "SIG-41"},
+                                     {"signedAt", "2024-03-20T10:00:00Z"}}}}});
+  };
+  signed_by_kra({{"kind", "sale"},
+                 {"invoiceId", sale["id"]},
+                 {"ref", "S-1"},
+                 {"payload", Json::object()},
+                 {"subtotal", 10'000},
+                 {"tax", 1'600}},
+                "KRACU0100000001/42");
+  signed_by_kra({{"kind", "credit_note"},
+                 {"invoiceId", sale["id"]},
+                 {"ref", "CN-1"},
+                 {"originalRef", "S-1"},
+                 {"payload", {{"date", "2024-03-20"}}},
+                 {"subtotal", 2'500},
+                 {"tax", 400}},
+                "KRACU0100000001/57");
+
+  const Json rows = answered("entryVat", {period("2024-03-01", "2024-03-31")});
+  ASSERT_EQ(rows.size(), 2u) << rows.dump();
+  EXPECT_EQ(rows[0].value("etrSerial", ""), "KRACU0100000001/42");
+  EXPECT_FALSE(rows[0].contains("creditsInvoice"));
+  EXPECT_EQ(rows[1]["vat"], -400);
+  EXPECT_EQ(rows[1].value("etrSerial", ""), "KRACU0100000001/57");
+  EXPECT_EQ(rows[1].value("creditsInvoice", ""), sale["number"]);
+  EXPECT_EQ(rows[1].value("creditsInvoiceDate", ""), "2024-03-05");
+}
+
 // A stored row outside the vocabularies or the ranges fails the whole read.
 TEST_F(VatReadsTest, AnUnreadableAnalysisRowFailsTheList) {
   invoice_on("2024-03-05", 10'000);

@@ -218,6 +218,8 @@ core::Status book_etims_credit_note(BooksContext& books, const EtimsDoc& doc,
   const Account sales = TAVORO_TRY(account_for_role(books, core::AccountRole::Sales));
   EntryDraft draft;
   draft.date = std::string(date);
+  // The VAT return's read (entryVat) finds KRA's document behind the entry by
+  // these opening words.
   draft.memo = "Credit note " + std::string(cu_invoice_number) + " for " + invoice.number +
                " \xE2\x80\x94 " + invoice.customer_name;
   draft.source = core::EntrySource::Invoice;

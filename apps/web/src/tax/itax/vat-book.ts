@@ -2,7 +2,7 @@
 // screen's VAT working, so the working claims the input VAT the purchases file claims.
 import type { QueryClient } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import type { DateRange } from "@/wasm/core";
+import { core, type DateRange } from "@/wasm/core";
 import type { BookContact, BookCreditNote, BookInvoice, EntryVat, LedgerEntry, PurchaseEvidence } from "./book-data";
 import { packBuilders } from "./builders";
 import type { VatLeftOut } from "@/wasm/tax";
@@ -44,8 +44,21 @@ export function vatBookOf(answers: readonly unknown[]): VatBook | undefined {
   return { vat, entries, contacts, invoices, creditNotes, evidence };
 }
 
-/** The purchases of the period that Section F leaves out for want of eTIMS evidence. */
+/** The purchases the engine leaves out of the returns up to the day, by the rule the files follow. */
+export const inputVatLeftOutQuery = (to: string) => ({
+  queryKey: ["db", "vat", "inputVatLeftOut", to],
+  queryFn: async () => ((await db.inputVatLeftOut(to)) ?? []) as VatLeftOut[],
+});
+
+/**
+ * The purchases that Section F leaves out for want of eTIMS evidence: the period's as its own file leaves
+ * them out, and before them the earlier months', whose credit brought forward counts only what their
+ * returns claimed.
+ */
 export async function readInputVatLeftOut(client: QueryClient, period: DateRange): Promise<VatLeftOut[]> {
   const answers = await Promise.all(vatBookQueries(period).map((query) => client.fetchQuery(query as never)));
-  return vatPurchases(vatBookOf(answers)!, packBuilders.purchaseEvidenceCheck).leftOut.purchases;
+  const own = vatPurchases(vatBookOf(answers)!, packBuilders.purchaseEvidenceCheck).leftOut.purchases;
+  if (!period.from) return own;
+  const earlier = await client.fetchQuery(inputVatLeftOutQuery(core.addDays(period.from, -1)));
+  return [...earlier, ...own];
 }
