@@ -137,7 +137,7 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
     throw error;
   });
   assert.deepEqual({ ...sent, apiBase: undefined }, { apiBase: undefined, environment: "production", tin: "P051234567X", bhfId: "00", serial: "SN-100", deviceName: "Front desk", phone: "254712345678" });
-  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await confirm.getByRole("button", { name: "Yes, use this device" }).click();
 
   const device = page.locator("[data-slot=etims-device]");
   await device.getByText("2 receipts waiting for KRA").waitFor();
