@@ -3,7 +3,7 @@
 // on this PC. Each form checks what it can before the agent is asked; on success
 // the person checks the taxpayer KRA answered before the device card opens.
 import { useQuery } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { businessProfileQuery } from "@/books";
 import type { EtimsDeviceStatus } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
@@ -49,12 +49,10 @@ function FailureAlert({ text }: { text: string | null }) {
 }
 
 function SetUpForm({ pending, onDone }: { pending: EtimsDeviceStatus["pendingSetup"]; onDone: (status: EtimsDeviceStatus) => void }) {
-  const [values, setValues] = useState({ pin: pending?.tin ?? "", branch: pending?.bhfId ?? "", serial: pending?.serial ?? "", name: "", phone: "" });
-  // The PIN the business gave when its books were set up, once the profile has been read.
+  const [typed, setValues] = useState({ pin: pending?.tin ?? (null as string | null), branch: pending?.bhfId ?? "", serial: pending?.serial ?? "", name: "", phone: "" });
+  // Until a PIN is typed, the one the business gave when its books were set up.
   const knownPin = useQuery(businessProfileQuery).data?.taxId ?? "";
-  useEffect(() => {
-    if (knownPin) setValues((old) => (old.pin === "" ? { ...old, pin: knownPin } : old));
-  }, [knownPin]);
+  const values = { ...typed, pin: typed.pin ?? knownPin };
   const { errors, failure, busy, send } = useSubmit(onDone);
   const confirm = useConfirm();
   const set = (key: keyof typeof values) => (value: string) => setValues((old) => ({ ...old, [key]: value }));
