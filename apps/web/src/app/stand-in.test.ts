@@ -13,6 +13,7 @@ import { moduleInfo, offeredModules, recommendedBlocks, type ChoiceContext } fro
 import { bottomItems, navSections } from "@/frame/nav";
 import { matchPages } from "@/frame/palette-pages";
 import { hubTiles } from "@/accountant/accountant-links";
+import { NAMED_SCREENS } from "@/notify/screen-links";
 
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 
@@ -64,6 +65,12 @@ describe("routes still showing their title", () => {
     }
     expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));
     expect(matchPages("import", gate).map((page) => page.title)).toEqual(["Import a statement"]);
+  });
+});
+
+describe("the screens a message names", () => {
+  it.each(Object.entries(NAMED_SCREENS))("%s links to a built screen, %s", (_, to) => {
+    expect(shows(to)).toBe(true);
   });
 });
 

@@ -11,7 +11,7 @@ export const WORDS = {
   importRegister: "Import register",
   loadFailed: "Couldn't load the asset register",
   moduleOff: "Fixed assets are switched off for this business.",
-  moduleOffHint: "An owner can switch them on in Settings.",
+  moduleOffHint: "An owner can switch them on in Settings → Features.",
 
   // Register
   asAt: "As at",
