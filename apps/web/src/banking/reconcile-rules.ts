@@ -138,6 +138,21 @@ export function monthEndBefore(today: string): string {
   return end.toISOString().slice(0, 10);
 }
 
+/** The date a bank match opens on: the last month end, or today when the books start after it. */
+export function startingDate(today: string, booksStart: string | null): string {
+  const end = monthEndBefore(today);
+  return booksStart && end < booksStart ? today : end;
+}
+
+/**
+ * The account a bank match opens on: the first with an imported statement, else the
+ * first bank or M-PESA account (cash has no statement to match), else the first there is.
+ */
+export function startingAccount(places: readonly { id: string; role?: string | null }[], statements: readonly { moneyAccountId: string }[]): string | undefined {
+  const stated = new Set(statements.map((statement) => statement.moneyAccountId));
+  return (places.find((place) => stated.has(place.id)) ?? places.find((place) => place.role === "bank" || place.role === "mobileMoney") ?? places[0])?.id;
+}
+
 export const STATUS_LABELS: Record<ReconStatus, string> = {
   draft: "In progress",
   prepared: "Prepared",
