@@ -1,7 +1,6 @@
 // The chart of accounts as the accountant's screen lists it, and the rules of its
 // add-account dialog: the code suggested for each type, the checks of code and name,
 // and the argument `createAccount` is sent.
-import { friendlyName } from "@/books/record/categories";
 import { firstFreeCode } from "@/books/account-codes";
 import type { AccountTemplate } from "@/packs/packs";
 import { core, type AccountType } from "@/wasm/core";
@@ -28,7 +27,7 @@ export interface AccountRow extends ChartAccount {
 export function accountRows(accounts: readonly ChartAccount[], balances: readonly SignedBalance[]): AccountRow[] {
   const signed = new Map(balances.map((balance) => [balance.accountId, balance.signed]));
   return accounts
-    .map((account) => ({ ...account, name: friendlyName(account.name), balance: core.naturalBalance(account.type, signed.get(account.id) ?? 0) }))
+    .map((account) => ({ ...account, balance: core.naturalBalance(account.type, signed.get(account.id) ?? 0) }))
     .sort((a, b) => a.code.localeCompare(b.code));
 }
 

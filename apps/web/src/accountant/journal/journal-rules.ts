@@ -1,7 +1,6 @@
 // The journal as the accountant's screen lists it (each entry's owner, total, lines and
 // state), the texts of its sources and reversal failures, and the rules of the new
 // entry form: its line problems, its checks on submit and the draft `postEntry` is sent.
-import { friendlyName } from "@/books/record/categories";
 import { isIsoDay, type MoneyFormatter, type PickerGroup } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { ACCOUNT_GROUP_LABELS, ACCOUNT_TYPES } from "../account-labels";
@@ -104,7 +103,7 @@ export function linesLabel(lines: readonly EntryLine[], accounts: ReadonlyMap<st
     .map((line) => {
       const account = accounts.get(line.accountId);
       const side = line.amount > 0 ? "Dr" : "Cr";
-      return `${account ? `${account.code} ${friendlyName(account.name)}` : "?"} ${side} ${money.digits(line.amount, true)}`;
+      return `${account ? `${account.code} ${account.name}` : "?"} ${side} ${money.digits(line.amount, true)}`;
     })
     .join(" · ");
 }
@@ -260,7 +259,7 @@ export function accountPickerGroups(accounts: readonly ChartAccount[]): PickerGr
       .sort((a, b) => a.code.localeCompare(b.code))
       .map((account) => ({
         value: account.id,
-        label: `${account.code} ${friendlyName(account.name)}`,
+        label: `${account.code} ${account.name}`,
         keywords: [account.code, ...(account.taxTag ? [account.taxTag] : [])],
       })),
   })).filter((group) => group.options.length > 0);

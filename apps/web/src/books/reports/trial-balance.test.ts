@@ -1,7 +1,7 @@
 // The trial balance file: an empty side is an empty cell, not a zero, and the totals
 // close the one table.
 import { describe, expect, it } from "vitest";
-import { reportChart, trialBalanceDocument } from "./trial-balance";
+import { trialBalanceDocument } from "./trial-balance";
 
 describe("the trial balance export", () => {
   it("leaves an empty side empty and ends with the totals", () => {
@@ -33,15 +33,5 @@ describe("the trial balance export", () => {
   it("names no filter when the whole book is shown", () => {
     const doc = trialBalanceDocument({ rows: [], totalDebit: 0, totalCredit: 0, balanced: true }, { to: "2026-03-31", longDate: "31 March 2026", filters: "" });
     expect(doc).not.toHaveProperty("filters");
-  });
-});
-
-describe("the chart the reports are built from", () => {
-  it.each([
-    ["Cost of goods sold", "Stock bought to sell"],
-    ["Other expenses (to review)", "Other costs (sort out later)"],
-    ["Rent", "Rent"],
-  ])("names %s as the record form does: %s", (stored, shown) => {
-    expect(reportChart([{ id: "a", code: "5000", name: stored, type: "expense" }])).toEqual([{ id: "a", code: "5000", name: shown, type: "expense" }]);
   });
 });

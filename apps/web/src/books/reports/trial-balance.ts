@@ -4,7 +4,6 @@
 // statements and the accountant pack alike.
 import { core, type AccountType, type BalanceMap, type ReportAccountInput, type TrialBalance } from "@/wasm/core";
 import type { ExportDocument } from "@/kit";
-import { friendlyName } from "../record/categories";
 
 export interface ChartAccount {
   id: string;
@@ -26,12 +25,9 @@ export function balanceMap(balances: readonly SignedBalance[]): BalanceMap {
   return map;
 }
 
-/**
- * The chart as the core's statement builders take it: the screens' extra members are left
- * behind, and each account goes under the one name the record form gives it.
- */
+/** The chart as the core's statement builders take it: the screens' extra members are left behind. */
 export const reportChart = (accounts: readonly ReportAccountInput[]): ReportAccountInput[] =>
-  accounts.map(({ id, code, name, type }) => ({ id, code, name: friendlyName(name), type }));
+  accounts.map(({ id, code, name, type }) => ({ id, code, name, type }));
 
 export function buildTrialBalance(accounts: readonly ChartAccount[], balances: readonly SignedBalance[]): TrialBalance {
   return core.trialBalanceFromBalances(reportChart(accounts), balanceMap(balances));
