@@ -234,7 +234,7 @@ test("chart of accounts: suggested codes follow the type, a used code is refused
   // The list is long and drawn only near its view: a search brings the archived account up.
   await search.fill("Old fuel");
   assert.match(await grid.getByRole("row").filter({ hasText: "Old fuel" }).innerText(), /6010\s+Old fuel\s+Archived\s+Expense/);
-  await page.locator("[data-slot=data-grid-count]").getByText("1 accounts", { exact: true }).waitFor();
+  await page.locator("[data-slot=data-grid-count]").getByText("1 account", { exact: true }).waitFor();
   await search.fill("");
 
   await page.getByRole("button", { name: "Add account" }).click();

@@ -26,11 +26,11 @@ const longMonth = (month) => `${MONTHS[Number(month.slice(5, 7)) - 1]} ${month.s
 
 const dialog = (page) => page.getByRole("dialog");
 
-/** A Kenyan book whose books start on 1 January of last year, with the asset module on (or off). */
-async function openAssets(name, { on = true, prepare } = {}) {
+/** A Kenyan book whose books start on 1 January of last year (or on `startDate`), with the asset module on (or off). */
+async function openAssets(name, { on = true, prepare, startDate = `${Number(YEAR) - 1}-01-01` } = {}) {
   const { page, businessId } = await pageOnSetUpBook(harness, "/assets", {
     name,
-    startDate: `${Number(YEAR) - 1}-01-01`,
+    startDate,
     viewport: DEVICE_BOOK_VIEWPORT,
     prepare: async (engine) => {
       if (on) await engine("setModuleEnabled", ["assets", true]);
@@ -203,6 +203,21 @@ async function addAsset(engine, fields) {
 }
 
 const classNamed = (classes, start) => classes.find((c) => c.name.startsWith(start)).id;
+
+test("depreciation opens on the first month that can be depreciated, for books that start this month", async () => {
+  const { page } = await openAssets("Duka Jipya", {
+    startDate: `${MONTH}-01`,
+    prepare: async (engine) => {
+      const { classes } = await seededClasses(engine);
+      await addAsset(engine, { name: "Shop counter", classId: classNamed(classes, "Furniture"), acquisitionDate: `${MONTH}-01`, cost: 40_000_00 });
+    },
+  });
+  await page.getByRole("tab", { name: "Depreciation" }).click();
+  const month = page.getByRole("combobox", { name: "Month", exact: true });
+  await month.waitFor();
+  await shot(page, "depreciation-first-month");
+  assert.match(await month.innerText(), new RegExp(longMonth(MONTH)), "this month, not last month before the books start");
+});
 
 test("a month's depreciation previewed, changed and recorded, missed months caught up, and a run undone", async () => {
   const twoBack = shiftMonth(MONTH, -2);

@@ -168,6 +168,21 @@ test("reconcile: matched at the month end, a difference booked, signed off, a ch
   assert.deepEqual(page.problems, []);
 });
 
+test("reconcile: opened without a choice, on the account with a statement and a date within books that start this month", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/", { startDate: "2026-04-01" });
+  const accounts = await call("listAccounts");
+  const mpesa = accounts.find((account) => account.role === "mobileMoney");
+  await call("importStatement", [{ moneyAccountId: mpesa.id, sourceFileName: "mpesa-april.csv", lines: [{ date: "2026-04-02", description: "Till takings", amount: 250_000, balance: 250_000, source: "mpesa.csv" }] }]);
+  await page.goto("/money/reconcile");
+  await page.getByRole("heading", { level: 1, name: "Match with bank" }).waitFor({ timeout: 20_000 });
+  const bankMatch = page.getByRole("search", { name: "Bank match" });
+  await page.locator('[data-slot="recon-new"]').waitFor({ timeout: 20_000 });
+  const [account, asAt] = (await bankMatch.innerText()).split("\n").filter((text) => /M-PESA|Cash|Bank|2026/.test(text));
+  await shot(page, "starting-choices");
+  assert.equal(account, "M-PESA", "the account with a statement, not the cash box");
+  assert.match(asAt, /^5 Apr(il)? 2026$/, "today, since the books start after the last month end");
+});
+
 test("reconcile: nothing imported, the engine asks for the balance; a few hundred lines; 390 px", async () => {
   const { page, call, id } = await open();
   const start = page.locator('[data-slot="recon-new"]');

@@ -48,7 +48,7 @@ const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: 
 test("a station set up against KRA signs an issued invoice, reports its stock and closes the day", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const { agent, harness, page, call, confirm } = await station();
   await shot(page, "confirm");
-  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await confirm.getByRole("button", { name: "Yes, use this device" }).click();
   const device = page.locator("[data-slot=etims-device]");
   await device.getByText("Main device").waitFor({ timeout: 20_000 });
   const status = await agent.run("etims_status");
@@ -107,7 +107,7 @@ test("a station set up against KRA signs an issued invoice, reports its stock an
 
 test("a sale KRA refuses with 999 for a while waits in the queue and reaches KRA once it answers", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const { agent, page, call, confirm } = await station();
-  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await confirm.getByRole("button", { name: "Yes, use this device" }).click();
   await call("etimsSaveItems", [[FLOUR]]);
   await agent.failKra({ endpoint: "saveTrnsSales", resultCd: "999", times: 4 });
   // The agent signs the sale and keeps it for KRA; the books wait for KRA to take it.
@@ -142,7 +142,7 @@ test("a sale KRA refuses with 999 for a while waits in the queue and reaches KRA
 
 test("a sale KRA refuses shows KRA's answer without a receipt, and reaches KRA once corrected and sent again", { skip: hostBinary ? false : "the eTIMS host program is not built" }, async () => {
   const { agent, harness, page, call, confirm } = await station();
-  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await confirm.getByRole("button", { name: "Yes, use this device" }).click();
   await call("etimsSaveItems", [[FLOUR]]);
   const customer = await call("upsertContact", [{ kind: "customer", name: "Wanjiru Kamau", taxId: "P051111111A" }]);
   await agent.failKra({ endpoint: "saveTrnsSales", resultCd: "896", times: 1 });

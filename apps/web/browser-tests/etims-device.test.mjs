@@ -100,6 +100,16 @@ test("a computer not set up offers the three ways in, and the forms refuse what 
   await page.close();
 });
 
+test("the set-up starts with the KRA PIN the business gave", async () => {
+  etims.reset();
+  const { page } = await pageOnSetUpBook(harness, "/settings/etims", { prepare: (call) => call("setBusinessProfile", [{ taxId: "P051234567X" }]) });
+  const form = page.locator("[data-slot=etims-setup]").getByRole("tabpanel");
+  await form.getByLabel("Branch ID").waitFor({ timeout: 20_000 });
+  await waitUntil(async () => (await form.getByLabel("KRA PIN").inputValue()) === "P051234567X");
+  await shot(page, "setup-prefilled");
+  await page.close();
+});
+
 test("a set-up KRA answered is checked, then the device, tills, close, reports, journal and notices show the agent's figures", async () => {
   etims.reset();
   let sent = null;
@@ -137,7 +147,7 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
     throw error;
   });
   assert.deepEqual({ ...sent, apiBase: undefined }, { apiBase: undefined, environment: "production", tin: "P051234567X", bhfId: "00", serial: "SN-100", deviceName: "Front desk", phone: "254712345678" });
-  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await confirm.getByRole("button", { name: "Yes, use this device" }).click();
 
   const device = page.locator("[data-slot=etims-device]");
   await device.getByText("2 receipts waiting for KRA").waitFor();

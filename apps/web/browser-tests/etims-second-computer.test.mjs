@@ -54,7 +54,7 @@ test("a till paired with the main device issues from that device's numbers", { s
   await form.getByLabel("Name of this computer").fill("Front desk");
   await form.getByLabel("Business mobile number").fill("0712 345 678");
   await form.getByRole("button", { name: "Set up this computer" }).click();
-  await main.page.locator("[data-slot=etims-confirm]").getByRole("button", { name: "Fiscal device" }).click({ timeout: 20_000 });
+  await main.page.locator("[data-slot=etims-confirm]").getByRole("button", { name: "Yes, use this device" }).click({ timeout: 20_000 });
   await main.page.getByRole("button", { name: "Add a till" }).click({ timeout: 20_000 });
   const code = (await main.page.locator("[data-slot=etims-pairing-code]").innerText({ timeout: 20_000 })).trim();
   await shot(main.page, "code");
@@ -67,7 +67,7 @@ test("a till paired with the main device issues from that device's numbers", { s
   await join.getByLabel("Pairing code").fill(code);
   await join.getByLabel("Name of this computer").fill("Back counter");
   await join.getByRole("button", { name: "Join" }).click();
-  await till.page.locator("[data-slot=etims-confirm]").getByRole("button", { name: "Fiscal device" }).click({ timeout: 20_000 });
+  await till.page.locator("[data-slot=etims-confirm]").getByRole("button", { name: "Yes, use this device" }).click({ timeout: 20_000 });
   await till.page.locator("[data-slot=etims-device]").waitFor({ timeout: 20_000 });
   await shot(till.page, "till-device");
   const status = await tillAgent.run("etims_status");

@@ -191,7 +191,7 @@ async function station() {
   await form.getByRole("button", { name: "Set up this computer" }).click();
   const confirm = page.locator("[data-slot=etims-confirm]");
   await confirm.getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
-  await confirm.getByRole("button", { name: "Fiscal device" }).click();
+  await confirm.getByRole("button", { name: "Yes, use this device" }).click();
   await page.locator("[data-slot=etims-device]").getByText("Main device").waitFor({ timeout: 20_000 });
   return { agent, harness, page, call };
 }

@@ -1,8 +1,8 @@
 // The tax road on one Kenyan book, in Chromium through the real engine and the
 // real core module, signed in on the fake service whose KRA gateway is in test
 // mode: VAT on the tax screen with its due chip and the sales without VAT, the
-// VAT3 Section B file, a purchase's eTIMS details checked with KRA on the Ravizov
-// Iriviv, the business's PIN proven, a nil VAT return filed from under the
+// VAT3 Section B file, a purchase's eTIMS details checked with KRA on the purchase
+// invoice check, the business's PIN proven, a nil VAT return filed from under the
 // working for a month without postings, and a withholding certificate filed with
 // the month's iTax worksheet saved.
 // Screenshots go to build/web-screenshots/tax-road-*.png.
@@ -97,8 +97,8 @@ test("the tax road: VAT, its Section B file, an eTIMS check, a proven PIN, a nil
   );
   await shot(page, "2-section-b");
 
-  // The Ravizov Iriviv: the diesel's eTIMS invoice checked with KRA and kept on its entry.
-  await tabs.getByRole("tab", { name: /Ravizov Iriviv/ }).click();
+  // The purchase invoice check: the diesel's eTIMS invoice checked with KRA and kept on its entry.
+  await tabs.getByRole("tab", { name: /Purchase invoice check/ }).click();
   const todo = page.getByRole("region", { name: "To do" });
   const task = todo.locator("[data-slot=shield-task]").filter({ hasText: "Diesel for the van" });
   await task.getByRole("button", { name: "Add eTIMS details" }).click({ timeout: 20_000 });

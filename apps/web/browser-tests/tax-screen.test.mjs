@@ -54,7 +54,7 @@ test("VAT with its due chip and the sales without VAT, then its working for Febr
   // A Kenyan book's other views are tabs that the address remembers.
   await page.setViewportSize({ width: 1280, height: 1000 });
   const tabs = page.getByRole("tablist", { name: "Tax views" });
-  await tabs.getByRole("tab", { name: /Ravizov Iriviv/ }).click();
+  await tabs.getByRole("tab", { name: /Purchase invoice check/ }).click();
   await page.waitForURL((url) => url.searchParams.get("view") === "shield");
   await page.getByText("At risk", { exact: true }).waitFor();
   await tabs.getByRole("tab", { name: "iTax files" }).click();

@@ -1,4 +1,4 @@
-// The Ravizov Iriviv on a Kenyan book, in Chromium through the real engine, signed
+// The purchase invoice check on a Kenyan book, in Chromium through the real engine, signed
 // in on the fake service whose KRA gateway checks invoices: the month's purchases
 // without an eTIMS invoice are at risk, a purchase's eTIMS details are checked with
 // KRA and stored on its entry (read back through listPurchaseEvidence) with the
@@ -53,7 +53,7 @@ test("the Shield shows a month's purchases at risk and keeps a purchase's eTIMS 
     .locator("[data-slot=shield]")
     .waitFor({ timeout: 20_000 })
     .then(() => true, () => false);
-  if (!hosted) return t.skip("the tax screen does not host the Ravizov Iriviv tab yet");
+  if (!hosted) return t.skip("the tax screen does not host the purchase invoice check tab yet");
   await page.getByText("At risk this month").waitFor();
   const atRisk = page.locator("[data-slot=shield-at-risk]");
   assert.match(await atRisk.innerText(), /KSh\s?13,100/);

@@ -1,14 +1,19 @@
 // Routes that still show only their title, as the real route tree has them: no link
-// leads to one (the navigation's, the palette's, a built screen's), while an area's
-// own entry in the navigation keeps the area on the map.
+// leads to one (the navigation's, the palette's, a built screen's, the home's quick
+// actions, the set-up wizard's choices), while an area's own entry in the navigation
+// keeps the area on the map as long as some screen of it is built.
 import { createMemoryHistory } from "@tanstack/react-router";
 import { describe, expect, it, vi } from "vitest";
 import { createAppRouter } from "@/app/router";
 import { createQueryClient } from "@/engine/query-client";
-import { ALL_GRANTS, builtRoutes, routeVisible, type FrameGateContext } from "@/page/gate";
+import { ALL_GRANTS, builtAreas, builtRoutes, routeVisible, type FrameGateContext } from "@/page/gate";
+import { planQuickActions } from "@/home/quick-actions";
+import type { QuickActionId } from "@/home/home-model";
+import { moduleInfo, offeredModules, recommendedBlocks, type ChoiceContext } from "@/onboarding/modules";
 import { bottomItems, navSections } from "@/frame/nav";
 import { matchPages } from "@/frame/palette-pages";
 import { hubTiles } from "@/accountant/accountant-links";
+import { NAMED_SCREENS } from "@/notify/screen-links";
 
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 
@@ -19,6 +24,7 @@ const gate: FrameGateContext = {
   grantsLoading: false,
   branchRestricted: false,
   built: builtRoutes(router),
+  areaBuilt: builtAreas(router),
 };
 const shows = (path: string) => routeVisible(path, gate);
 
@@ -49,7 +55,9 @@ describe("routes still showing their title", () => {
     // An inner entry shows once its screen is built.
     expect(entries).toContain("/money/reconcile");
     // An area's own entry stays, so the area is still on the map.
-    expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings"]));
+    expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings", "/payroll"]));
+    // An area of title-only pages is left off, its module on or not.
+    for (const area of ["/people", "/assistant"]) expect(entries).not.toContain(area);
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
     for (const title of ["Your own lists and tasks"]) {
@@ -57,6 +65,45 @@ describe("routes still showing their title", () => {
     }
     expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));
     expect(matchPages("import", gate).map((page) => page.title)).toEqual(["Import a statement"]);
+  });
+});
+
+describe("the screens a message names", () => {
+  it.each(Object.entries(NAMED_SCREENS))("%s links to a built screen, %s", (_, to) => {
+    expect(shows(to)).toBe(true);
+  });
+});
+
+describe("the home's quick actions", () => {
+  const quick = { offers: () => true, moduleOn: () => true, shows, canRecord: true, canQuickAdd: true };
+  it.each<[QuickActionId, boolean]>([
+    ["payroll", true],
+    ["employee", true],
+    ["reconcile", true],
+    ["paymentRun", true],
+    ["leave", false],
+    ["recordLeave", false],
+  ])("%s is offered: %s", (id, offered) => {
+    const plan = planQuickActions([id], quick, false);
+    expect([...plan.buttons, ...plan.more].map((action) => action.id)).toEqual(offered ? [id] : []);
+  });
+});
+
+describe("the set-up wizard's choices", () => {
+  const built = builtRoutes(router);
+  const team: ChoiceContext = { kind: "shop", size: "mid", branchCount: 2, packId: "ke", built, cloud: true };
+  it.each([
+    ["a team on the cloud", team],
+    ["a team on this device", { ...team, cloud: false }],
+  ])("%s is offered and recommended only modules whose screen is built", (_, ctx) => {
+    const offered = offeredModules(ctx);
+    expect(offered).toContain("payroll");
+    for (const id of offered) expect(built(moduleInfo(id)!.opens!)).toBe(true);
+    for (const id of ["hr", "self_service", "leave", "attendance"]) expect(offered).not.toContain(id);
+    // People comes on only as what Payroll needs.
+    const recommended = recommendedBlocks(ctx);
+    expect(recommended).toMatchObject({ payroll: true, hr: true, self_service: false, leave: false, attendance: false });
+    expect(recommendedBlocks({ ...ctx, packId: "za" })).toMatchObject({ payroll: false, hr: false });
   });
 });
 

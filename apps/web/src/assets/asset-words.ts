@@ -1,7 +1,7 @@
 // Every text of the fixed-asset screens.
+import { counted } from "@/kit/counted";
 import type { AssetStatus, DepreciationMethod, HistoryKind } from "./asset-types";
 
-const plural = (n: number, one: string, many: string) => (n === 1 ? `1 ${one}` : `${n.toLocaleString("en")} ${many}`);
 
 export const WORDS = {
   title: "Fixed assets",
@@ -11,7 +11,7 @@ export const WORDS = {
   importRegister: "Import register",
   loadFailed: "Couldn't load the asset register",
   moduleOff: "Fixed assets are switched off for this business.",
-  moduleOffHint: "An owner can switch them on in Settings.",
+  moduleOffHint: "An owner can switch them on in Settings → Features.",
 
   // Register
   asAt: "As at",
@@ -24,7 +24,7 @@ export const WORDS = {
   carryingAmount: "Carrying amount",
   cost: "Cost",
   accDepreciation: "Acc. depreciation",
-  inUseLine: (count: number, date: string) => `${plural(count, "asset", "assets")} in use · as at ${date}`,
+  inUseLine: (count: number, date: string) => `${counted(count, "asset", "assets")} in use · as at ${date}`,
   notRecorded: "Depreciation not recorded: ",
   recordDepreciation: "Record depreciation",
   columns: { asset: "Asset", tag: "Tag", class: "Class", branch: "Branch", heldBy: "Held by", acquired: "Acquired" },
@@ -131,7 +131,7 @@ export const WORDS = {
   recorded: "Recorded",
   notRecordedBadge: "Not recorded",
   charge: "Charge",
-  assetsCount: (n: number) => plural(n, "asset", "assets"),
+  assetsCount: (n: number) => counted(n, "asset", "assets"),
   changedCount: (n: number) => `· ${n} changed`,
   recordMonth: (month: string) => `Record ${month}`,
   recordUpTo: (month: string) => `Record up to ${month}`,
@@ -210,14 +210,14 @@ export const WORDS = {
   downloadTemplate: "Download template",
   tooLarge: "Choose a CSV smaller than 4 MB.",
   notTemplate: "This file doesn't use the template's columns. Download the template and fill it in.",
-  staysBehind: (n: number) => `${plural(n, "sold or written-off asset stays", "sold or written-off assets stay")} in the other book.`,
-  unknownClass: (n: number, examples: string) => `${plural(n, "asset", "assets")}: ${examples}`,
+  staysBehind: (n: number) => `${counted(n, "sold or written-off asset stays", "sold or written-off assets stay")} in the other book.`,
+  unknownClass: (n: number, examples: string) => `${counted(n, "asset", "assets")}: ${examples}`,
   chooseClass: "Choose a class",
   chooseEachClass: "Choose a class for each one to import.",
   depreciatedTooLate: (latest: string, dayBefore: string) => `This file is depreciated to ${latest}. Use ${dayBefore}, the day before these books start.`,
   datedTooLate: "Some assets are dated on or after these books start. Use earlier dates.",
   import: "Import",
   importing: "Importing…",
-  imported: (n: number) => `${plural(n, "asset", "assets")} imported.`,
-  rowsReady: (n: number) => `${plural(n, "asset", "assets")} to import.`,
+  imported: (n: number) => `${counted(n, "asset", "assets")} imported.`,
+  rowsReady: (n: number) => `${counted(n, "asset", "assets")} to import.`,
 } as const;

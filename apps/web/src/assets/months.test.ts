@@ -52,6 +52,15 @@ describe("the order depreciation is recorded in", () => {
     expect(scheduleStart(rows, [...all, run("2024-06")], "2024-06-15")).toBe("2024-07");
   });
 
+  it.each([
+    ["books and assets from this month open on this month", [row("a", { acquired: "2024-06-03" })], "2024-06-01", "2024-06"],
+    ["an asset bought in the books' first month, before this month", [row("a", { acquired: "2024-03-20", posted: "2024-05-02" })], "2024-05-01", "2024-05"],
+    ["books from this month open on it even with an older asset brought in", [row("a", { acquired: "2020-01-10", posted: "2024-06-01" })], "2024-06-01", "2024-06"],
+    ["books from long ago open on last month", [row("a", { acquired: "2024-05-03" })], "2023-01-01", "2024-05"],
+  ])("never before what can be depreciated: %s", (_name, given, booksStart, month) => {
+    expect(defaultDepreciationMonth(given, [], "2024-06-15", booksStart)).toBe(month);
+  });
+
   it("an empty register misses nothing", () => {
     expect(unrecordedBefore([], [], "2024-06")).toEqual([]);
     expect(defaultDepreciationMonth([], [], "2024-01-05")).toBe("2023-12");

@@ -81,10 +81,26 @@ export function unrecordedBefore(rows: readonly Pick<AssetRow, "asset">[], runs:
   return monthRange(earliest, shiftMonth(month, -1)).filter((m) => !recorded.has(m));
 }
 
-/** The month the depreciation tab opens on: the first unrecorded before last month, else last month. */
-export function defaultDepreciationMonth(rows: readonly Pick<AssetRow, "asset">[], runs: readonly DepreciationRun[], today: string): string {
-  const lastMonth = shiftMonth(monthOf(today), -1);
-  return unrecordedBefore(rows, runs, lastMonth)[0] ?? lastMonth;
+/**
+ * The month the depreciation tab opens on: the first unrecorded before last month, else
+ * last month, unless no asset is depreciated in it yet or the books start after it: then
+ * the first month that can be depreciated, up to this month.
+ */
+export function defaultDepreciationMonth(
+  rows: readonly Pick<AssetRow, "asset">[],
+  runs: readonly DepreciationRun[],
+  today: string,
+  booksStart: string | null = null,
+): string {
+  const thisMonth = monthOf(today);
+  const lastMonth = shiftMonth(thisMonth, -1);
+  const missing = unrecordedBefore(rows, runs, lastMonth)[0];
+  if (missing) return missing;
+  const earliest = rows.length === 0 ? null : rows.map(startMonth).reduce((a, b) => (a < b ? a : b));
+  const books = booksStart ? monthOf(booksStart) : null;
+  const floor = [earliest, books].reduce<string | null>((a, b) => (a === null || (b !== null && b > a) ? b : a), null);
+  if (floor === null || floor <= lastMonth) return lastMonth;
+  return floor < thisMonth ? floor : thisMonth;
 }
 
 /** Where the schedule starts: the first unrecorded month up to this month, else after the latest run, else this month. */

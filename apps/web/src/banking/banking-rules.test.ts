@@ -29,6 +29,8 @@ import {
   eventWords,
   groupTotals,
   monthEndBefore,
+  startingAccount,
+  startingDate,
   nextStep,
   readSettingsText,
   settingsText,
@@ -164,6 +166,26 @@ describe("bank match", () => {
     ["2026-01-20", "2025-12-31"],
   ])("the default date for %s is %s", (today, end) => {
     expect(monthEndBefore(today)).toBe(end);
+  });
+
+  it.each([
+    ["the last month end, within the books", "2026-04-15", "2026-01-01", "2026-03-31"],
+    ["today, for books that start after the last month end", "2026-04-15", "2026-04-01", "2026-04-15"],
+    ["the last month end, for books without a start", "2026-04-15", null, "2026-03-31"],
+  ])("opens on %s", (_name, today, booksStart, date) => {
+    expect(startingDate(today, booksStart)).toBe(date);
+  });
+
+  const cash = { id: "cash", role: "cash" };
+  const mpesa = { id: "mpesa", role: "mobileMoney" };
+  const bank = { id: "bank", role: "bank" };
+  it.each([
+    ["the account with a statement", [cash, mpesa, bank], [{ moneyAccountId: "bank" }], "bank"],
+    ["the first bank or M-PESA account, before cash", [cash, mpesa, bank], [], "mpesa"],
+    ["cash, when it is all there is", [cash], [], "cash"],
+    ["nothing, without money accounts", [], [], undefined],
+  ])("opens on %s", (_name, places, statements, account) => {
+    expect(startingAccount(places, statements)).toBe(account);
   });
 
   it.each([

@@ -1,6 +1,8 @@
 // The bank match as the engine answers it, and the screen's own small decisions over
 // it: the default date, which sign-off step the buttons offer, how the chain check
 // reads, and what "tick all" sends.
+import { counted } from "@/kit/counted";
+
 export type ReconStatus = "draft" | "prepared" | "reviewed" | "locked";
 
 export interface ReconItem {
@@ -136,6 +138,21 @@ export function monthEndBefore(today: string): string {
   return end.toISOString().slice(0, 10);
 }
 
+/** The date a bank match opens on: the last month end, or today when the books start after it. */
+export function startingDate(today: string, booksStart: string | null): string {
+  const end = monthEndBefore(today);
+  return booksStart && end < booksStart ? today : end;
+}
+
+/**
+ * The account a bank match opens on: the first with an imported statement, else the
+ * first bank or M-PESA account (cash has no statement to match), else the first there is.
+ */
+export function startingAccount(places: readonly { id: string; role?: string | null }[], statements: readonly { moneyAccountId: string }[]): string | undefined {
+  const stated = new Set(statements.map((statement) => statement.moneyAccountId));
+  return (places.find((place) => stated.has(place.id)) ?? places.find((place) => place.role === "bank" || place.role === "mobileMoney") ?? places[0])?.id;
+}
+
 export const STATUS_LABELS: Record<ReconStatus, string> = {
   draft: "In progress",
   prepared: "Prepared",
@@ -166,15 +183,14 @@ export function nextStep(status: ReconStatus, settings: Pick<ReconSettings, "sig
   }
 }
 
-const count = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
 /** The chain check in plain sentences; empty when nothing is amiss. */
 export function chainFindings(report: ChainReport): string[] {
   const found: string[] = [];
-  if (report.brokenLinks.length > 0) found.push(`${count(report.brokenLinks.length, "break", "breaks")} in the record of matching work`);
-  if (report.missingHeads.length > 0) found.push(`${count(report.missingHeads.length, "missing latest step", "missing latest steps")} of a device`);
-  if (report.snapshotMismatches.length > 0) found.push(`${count(report.snapshotMismatches.length, "signed bank match differs", "signed bank matches differ")} from what was signed`);
-  if (report.refusedEvents > 0) found.push(`${count(report.refusedEvents, "step", "steps")} refused from another device`);
+  if (report.brokenLinks.length > 0) found.push(`${counted(report.brokenLinks.length, "break", "breaks")} in the record of matching work`);
+  if (report.missingHeads.length > 0) found.push(`${counted(report.missingHeads.length, "missing latest step", "missing latest steps")} of a device`);
+  if (report.snapshotMismatches.length > 0) found.push(`${counted(report.snapshotMismatches.length, "signed bank match differs", "signed bank matches differ")} from what was signed`);
+  if (report.refusedEvents > 0) found.push(`${counted(report.refusedEvents, "step", "steps")} refused from another device`);
   return found;
 }
 

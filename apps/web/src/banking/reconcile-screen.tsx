@@ -31,6 +31,7 @@ import {
   ToggleGroup,
 } from "@/kit";
 import { categoryOptions } from "@/books";
+import { companyQuery } from "@/books/book-reads";
 import { accountName, Labelled, MoneyAccountSelect, quietly, Refusal, useBookMoney, useChart, useWrite } from "./common";
 import { ReconciliationView } from "./reconcile-view";
 import {
@@ -39,10 +40,11 @@ import {
   eventNote,
   eventsNaming,
   eventWords,
-  monthEndBefore,
   newestFirst,
   readSettingsText,
   settingsText,
+  startingAccount,
+  startingDate,
   STATUS_LABELS,
   type ChainReport,
   type Reconciliation,
@@ -68,8 +70,16 @@ export function ReconcileScreen() {
   const money = useBookMoney();
   const { byId, places, loaded } = useChart();
   const [setting, setSetting] = useState(false);
-  const account = route.account ?? places[0]?.id;
-  const asAt = route.asAt ?? monthEndBefore(today);
+  // Opened without a choice, the match starts where there is something to match, within the books.
+  const statements = useQuery({
+    queryKey: ["db", "listStatements", null],
+    queryFn: async () => ((await db.listStatements()) ?? []) as { moneyAccountId: string }[],
+    enabled: route.account === undefined && frame.offers("listStatements"),
+  });
+  const company = useQuery(companyQuery).data;
+  const booksStart = (frame.status?.company?.startDate as string | null | undefined) ?? company?.startDate ?? null;
+  const account = route.account ?? (statements.isPending && statements.fetchStatus !== "idle" ? undefined : startingAccount(places, statements.data ?? []));
+  const asAt = route.asAt ?? startingDate(today, booksStart);
   const go = (next: ReconcileSearch) => void navigate({ to: "/money/reconcile" as never, search: { account, asAt, ...next } as never, replace: true });
 
   const summaries = useQuery({

@@ -4,6 +4,7 @@
 // then confirmed with what the bank paid; cancelled before it is paid, or its payments
 // undone after.
 import { useQuery } from "@tanstack/react-query";
+import { counted } from "@/kit/counted";
 import { Link, Navigate, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
@@ -432,11 +433,11 @@ export function RunScreen() {
       <div className="flex flex-wrap items-center gap-3 text-sm">
         <StatusBadge status={current.status} table={RUN_STATUS} />
         <span>
-          {current.lines.length} bills · <Amount value={sumOf(current.lines)} money={money} />
+          {counted(current.lines.length, "bill", "bills")} · <Amount value={sumOf(current.lines)} money={money} />
         </span>
         {current.cashPaid > 0 && (
           <span>
-            Paid <Amount value={current.cashPaid} money={money} /> to {current.paidSuppliers.length === 1 ? "1 supplier" : `${current.paidSuppliers.length} suppliers`}
+            Paid <Amount value={current.cashPaid} money={money} /> to {counted(current.paidSuppliers.length, "supplier", "suppliers")}
           </span>
         )}
         {current.note && <span className="text-muted-foreground">{current.note}</span>}

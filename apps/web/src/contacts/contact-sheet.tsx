@@ -10,6 +10,7 @@ import { ContactDialog, KIND_LABELS, servesSide } from "@/parties";
 import type { ContactRow } from "./contacts-rules";
 import { PaymentDetailsForm } from "./payment-details-form";
 import { TermsForm } from "./terms-form";
+import { LinkedText } from "@/notify/screen-links";
 
 export interface ContactSheetProps {
   row: ContactRow;
@@ -96,7 +97,7 @@ export function ContactSheet({ row, money, offers, paymentRunsOff, onClose }: Co
               <PaymentDetailsForm contact={row} canEdit={offers("saveSupplierPaymentDetails")} />
             ) : (
               <p className="text-sm text-muted-foreground">
-                {paymentRunsOff ? "Switch on Payment runs in Settings → Features to keep how this supplier is paid." : "You don't have access to payment details."}
+                <LinkedText>{paymentRunsOff ? "Switch on Payment runs in Settings → Features to keep how this supplier is paid." : "You don't have access to payment details."}</LinkedText>
               </p>
             )}
           </Section>

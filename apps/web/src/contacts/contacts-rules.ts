@@ -1,7 +1,7 @@
 // The contacts screen's model: its tabs and what each lists, the balances owed and owing
 // set beside each contact, the spreadsheet of contacts it exports, and how a spreadsheet
 // brought in becomes one engine save per row.
-import { csvRecords, type ExportDocument } from "@/kit";
+import { counted, csvRecords, type ExportDocument } from "@/kit";
 import { KIND_LABELS, type Contact, type ContactInput, type ContactKind } from "@/parties";
 
 export type ContactsTab = "owed" | "owe" | "customers" | "suppliers";
@@ -193,11 +193,10 @@ export interface ImportOutcome {
   refused: ImportRefusal[];
 }
 
-const plural = (n: number, one: string, many: string) => `${n.toLocaleString("en")} ${n === 1 ? one : many}`;
 
 export function outcomeText({ saved, refused }: ImportOutcome): string {
-  const done = saved === 0 ? "No contacts imported" : `${plural(saved, "contact", "contacts")} imported`;
-  return refused.length === 0 ? done : `${done}; ${plural(refused.length, "row was", "rows were")} not imported`;
+  const done = saved === 0 ? "No contacts imported" : `${counted(saved, "contact", "contacts")} imported`;
+  return refused.length === 0 ? done : `${done}; ${counted(refused.length, "row was", "rows were")} not imported`;
 }
 
 /** "Row 4 · Kamau: Enter a valid email address." */

@@ -15,6 +15,7 @@ import { useEntryPoint } from "@/page/entry-points";
 import { balancesQuery, monthlyQuery } from "@/page/shared-reads";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
+import { friendlyName } from "@/books/record/categories";
 import { accountsQuery, metaQuery } from "@/books/book-reads";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
 import { gatedCall } from "@/page/reads";
@@ -101,7 +102,7 @@ export function cashChips(accounts: readonly Account[], balances: readonly Balan
   for (const account of money) {
     const balance = byAccount.get(account.id) ?? 0;
     const firstOfRole = moneyRoles.includes(account.role ?? "") && money.find((other) => other.role === account.role) === account;
-    if (balance !== 0 || firstOfRole) chips.push({ id: account.id, name: account.name, balance });
+    if (balance !== 0 || firstOfRole) chips.push({ id: account.id, name: friendlyName(account.name), balance });
   }
   return chips;
 }

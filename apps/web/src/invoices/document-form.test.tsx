@@ -7,6 +7,7 @@ import userEvent from "@testing-library/user-event";
 import { DbError } from "@/base/db-error";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import "@/kit/test/setup";
+import { wholeText } from "@/kit/test/whole-text";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
@@ -146,10 +147,11 @@ describe("the sales document form", () => {
     await user.type(screen.getByLabelText(/what was sold/), "Oil");
     await user.type(screen.getByLabelText("Price"), "400");
     await user.click(screen.getByRole("button", { name: "Issue invoice" }));
-    const shown = await screen.findByText(message);
+    // A message naming another screen holds a link to it.
+    const shown = await screen.findByText(wholeText(message));
     if (field) expect(shown.closest("[data-slot=field]")).toHaveTextContent(field);
     await user.type(screen.getByLabelText(/what was sold/), " 1L");
-    await waitFor(() => expect(screen.queryByText(message)).not.toBeInTheDocument());
+    await waitFor(() => expect(screen.queryByText(wholeText(message))).not.toBeInTheDocument());
   });
 
   it("adds a customer through the shared quick add and keeps the engine's refusal in its dialog", async () => {

@@ -7,6 +7,7 @@ export * from "./money-input";
 export * from "./amount";
 export * from "./cn";
 export * from "./use-min-width";
+export * from "./counted";
 
 export * from "./form/form";
 export * from "./form/layout";

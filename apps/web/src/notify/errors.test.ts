@@ -55,7 +55,8 @@ describe("messages", () => {
       new DbError("Switch on Payroll in Settings to make changes", "MODULE_OFF"),
       "Payroll is off. Switch it on in Settings → Features, or ask an Owner.",
     ],
-    [{ code: "RATE_LIMITED", retryAfterSeconds: 7200 }, "Too many requests. Try again in 3600 seconds."],
+    [{ code: "RATE_LIMITED", retryAfterSeconds: 7200 }, "Too many requests. Try again in 3,600 seconds."],
+    [{ code: "RATE_LIMITED", retryAfterSeconds: 0.4 }, "Too many requests. Try again in 1 second."],
     [{ code: "RATE_LIMITED", retryAfterSeconds: 2.1 }, "Too many requests. Try again in 3 seconds."],
     [{ code: "RATE_LIMITED" }, "Too many requests. Wait a minute and try again."],
   ])("words %o", (value, message) => {

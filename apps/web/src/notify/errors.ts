@@ -1,6 +1,7 @@
 // Turns any thrown value into one of the codes the user is shown, and words it:
 // the message table, aliases, the retry rules and the operation titles.
 import { PRODUCT_NAME, SUPPORT_EMAIL } from "@/base/constants";
+import { counted } from "@/base/counted";
 
 const MESSAGES = {
   UNKNOWN: `We couldn't finish that action. Try again; if it keeps happening, contact ${SUPPORT_EMAIL}.`,
@@ -242,7 +243,7 @@ export function errorMessage(value: unknown, fallback: string = MESSAGES.UNKNOWN
   if (code === "RATE_LIMITED") {
     const seconds = retryAfterSeconds(value);
     if (seconds !== undefined && seconds > 0) {
-      return `Too many requests. Try again in ${Math.min(3600, Math.ceil(seconds))} seconds.`;
+      return `Too many requests. Try again in ${counted(Math.min(3600, Math.ceil(seconds)), "second", "seconds")}.`;
     }
   }
   if (code === "UNKNOWN") return fallback;

@@ -72,7 +72,7 @@ describe("reporting errors", () => {
     );
     fireEvent.click(screen.getByText("Retry"));
     expect(retry).not.toHaveBeenCalled();
-    expect(currentToasts()[0]?.title).toBe("Try again in 3600 seconds.");
+    expect(currentToasts()[0]?.title).toBe("Try again in 3,600 seconds.");
   });
 
   it("offers the retry for a retryable code and reports its failure again", async () => {

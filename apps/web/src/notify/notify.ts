@@ -1,6 +1,7 @@
 // Error reporting and notifications: every failure the user should hear of goes
 // through reportError, which rate-limits, de-duplicates and words it as a toast
 // with at most one action; `toast` is the plain notification API.
+import { counted } from "@/base/counted";
 import { recordError, recordEvent, type ErrorSource } from "@/base/telemetry";
 import {
   classify,
@@ -104,7 +105,7 @@ function actionFor(error: unknown, code: ErrorCode, context: ReportContext, notB
     onClick: () => {
       const waitMs = notBefore - Date.now();
       if (waitMs > 0) {
-        showToast("info", `Try again in ${Math.ceil(waitMs / 1000)} seconds.`, { id });
+        showToast("info", `Try again in ${counted(Math.ceil(waitMs / 1000), "second", "seconds")}.`, { id });
         return;
       }
       dismissToast(id);

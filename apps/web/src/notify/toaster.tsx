@@ -8,6 +8,7 @@ import {
   subscribeToasts,
   type Toast,
 } from "./toasts";
+import { LinkedText } from "./screen-links";
 
 const KIND_STYLES: Record<Toast["kind"], string> = {
   success: "border-l-emerald-600",
@@ -25,9 +26,13 @@ function ToastCard({ toast }: { toast: Toast }) {
       className={`pointer-events-auto flex w-80 max-w-full gap-3 rounded-lg border border-l-4 border-stone-200 bg-white p-3 text-sm text-stone-900 shadow-lg dark:border-stone-700 dark:bg-stone-800 dark:text-stone-50 ${KIND_STYLES[toast.kind]}`}
     >
       <div className="min-w-0 flex-1">
-        <p className="font-medium">{toast.title}</p>
+        <p className="font-medium">
+          <LinkedText>{toast.title}</LinkedText>
+        </p>
         {toast.description ? (
-          <p className="mt-1 text-stone-600 dark:text-stone-300">{toast.description}</p>
+          <p className="mt-1 text-stone-600 dark:text-stone-300">
+            <LinkedText>{toast.description}</LinkedText>
+          </p>
         ) : null}
         {toast.action ? (
           <button

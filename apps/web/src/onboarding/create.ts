@@ -64,6 +64,8 @@ export interface PlanContext {
   saveBranches?: boolean;
   /** Cloud books: the calls come from a member, whom the engine lets write only some meta keys. */
   remote?: boolean;
+  /** Whether a path leads to a screen of its own, as the features step was shown. */
+  built?: (path: string) => boolean;
 }
 
 export function creationPlan(values: WizardValues, ctx: PlanContext): CreationPlan {
@@ -72,7 +74,7 @@ export function creationPlan(values: WizardValues, ctx: PlanContext): CreationPl
   const start = startDateOf(values, pack, dates);
   const count = branchCountOf(values);
   const blocks = appliedBlocks(
-    { kind: values.kind, size: values.size, branchCount: count, packId: pack.id, cloud: values.where === "cloud" },
+    { kind: values.kind, size: values.size, branchCount: count, packId: pack.id, cloud: values.where === "cloud", built: ctx.built },
     values.blocks ?? {},
     values.touched,
   );

@@ -13,6 +13,8 @@ export interface ModuleInfo {
   place: Place;
   requires: readonly string[];
   value?: string;
+  /** The screen the module's work is done on, for a module set-up offers. */
+  opens?: string;
 }
 
 const row = (id: string, name: string, place: Place, requires: string[] = [], value?: string): ModuleInfo => ({
@@ -22,6 +24,29 @@ const row = (id: string, name: string, place: Place, requires: string[] = [], va
   requires,
   value,
 });
+
+// Where each module set-up offers leads: a choice whose screen still shows only its
+// title is neither offered nor recommended, so set-up never sends a user there.
+const OPENS: Readonly<Record<string, string>> = {
+  hr: "/people",
+  self_service: "/me",
+  leave: "/people/leave",
+  attendance: "/people/attendance",
+  quotes: "/invoices/quotes/new",
+  recurring: "/invoices/repeating/new",
+  purchase_orders: "/bills/orders/new",
+  payment_runs: "/bills/runs",
+  withholding: "/bills/withholding",
+  stock: "/stock",
+  locations: "/settings/locations",
+  dimensions: "/settings/dimensions",
+  payroll: "/payroll",
+  assets: "/assets",
+  budgets: "/budgets",
+  approvals: "/approvals",
+  requests: "/requests",
+  etims: "/settings/etims",
+};
 
 export const MODULES: readonly ModuleInfo[] = [
   row("hr", "People", "People", [], "Staff records, contracts and documents"),
@@ -54,7 +79,7 @@ export const MODULES: readonly ModuleInfo[] = [
   row("ai", "AI", "Home"),
   row("consolidation", "Group reports", "Reports"),
   row("extensions", "Your own lists and tasks", "Settings", ["approvals"]),
-];
+].map((m) => (OPENS[m.id] ? { ...m, opens: OPENS[m.id] } : m));
 
 const BY_ID = new Map(MODULES.map((m) => [m.id, m]));
 
@@ -96,6 +121,20 @@ export interface ChoiceContext {
   branchCount: number;
   packId: string;
   cloud: boolean;
+  /** Whether a path leads to a screen of its own; absent, every screen counts as built. */
+  built?: (path: string) => boolean;
+}
+
+/** Whether set-up may offer the module: its screen, if it has one, is built. */
+function screenBuilt(id: string, ctx: Pick<ChoiceContext, "built">): boolean {
+  const opens = moduleInfo(id)?.opens;
+  return opens === undefined || (ctx.built?.(opens) ?? true);
+}
+
+/** The modules the features step shows: those set-up decides about, less what is excluded or not built yet. */
+export function offeredModules(ctx: Pick<ChoiceContext, "packId" | "cloud" | "built">): string[] {
+  const excluded = excludedModules(ctx);
+  return SHOWN_MODULES.filter((id) => !excluded.has(id) && screenBuilt(id, ctx));
 }
 
 export function excludedModules(ctx: Pick<ChoiceContext, "packId" | "cloud">): Set<string> {
@@ -183,7 +222,10 @@ function forceOff(blocks: Blocks, excluded: Set<string>): Blocks {
 }
 
 export function recommendedBlocks(ctx: ChoiceContext): Blocks {
-  return withRequirements(recommendedRaw(ctx));
+  const raw = recommendedRaw(ctx);
+  // A module without a screen yet comes on only as what another needs (People for Payroll).
+  for (const id of Object.keys(raw)) if (!screenBuilt(id, ctx)) raw[id] = false;
+  return withRequirements(raw);
 }
 
 /**

@@ -12,6 +12,7 @@ import { methodServed } from "@/engine/method-policy";
 import { invalidateBooks } from "@/engine/query-client";
 import { fieldMoney, unreadableAmountMessage } from "@/kit/field-money";
 import { formatLongDate } from "@/kit/format";
+import { useRouteBuilt } from "@/kit/route-built";
 import { DisabledReason } from "@/kit/overlays/tooltip";
 import { Button } from "@/kit/ui/button";
 import { Checkbox, Collapsible, RadioGroup, Switch } from "@/kit/ui/controls";
@@ -49,7 +50,7 @@ import {
   moduleInfo,
   pickedFor,
   PLACES,
-  SHOWN_MODULES,
+  offeredModules,
   toggleModule,
   toggleNote,
   type Blocks,
@@ -159,6 +160,7 @@ export function SetupPage() {
 /** The new cloud business, opened after its books were made: the same creation steps, run here. */
 function FinishCloudSetup({ values }: { values: WizardValues }) {
   const navigate = useNavigate();
+  const { built } = useRouteBuilt();
   const queryClient = useQueryClient();
   const started = useRef(false);
   const [error, setError] = useState<string | null>(null);
@@ -172,6 +174,7 @@ function FinishCloudSetup({ values }: { values: WizardValues }) {
         now: nowMs(),
         saveBranches: methodServed("saveDimension"),
         remote: true,
+        built,
       });
       await createBooks(db as unknown as CreationClient, plan);
       clearSetupSession();
@@ -202,6 +205,7 @@ function FinishCloudSetup({ values }: { values: WizardValues }) {
 }
 
 function SetupWizard() {
+  const { built } = useRouteBuilt();
   const packs = useMemo(() => availablePacks(), []);
   const [resumed] = useState(() => readDraft(packs.map((p) => p.id)));
   const [values, setValues] = useState<WizardValues>(() => {
@@ -279,7 +283,7 @@ function SetupWizard() {
   }, [step]);
 
   const count = branchCountOf(values);
-  const ctx = { kind: values.kind, size: values.size, branchCount: count, packId: pack.id, cloud: where === "cloud" };
+  const ctx = { kind: values.kind, size: values.size, branchCount: count, packId: pack.id, cloud: where === "cloud", built };
   const blocks = appliedBlocks(ctx, values.blocks ?? {}, values.touched);
 
   const errors = stepErrors(step, values, blocks, pack, dates, saveBranches);
@@ -312,7 +316,7 @@ function SetupWizard() {
   const create = async () => {
     setCreating(true);
     try {
-      const plan = creationPlan({ ...values, where }, { pack, dates, now: nowMs(), saveBranches });
+      const plan = creationPlan({ ...values, where }, { pack, dates, now: nowMs(), saveBranches, built });
       if (where === "cloud") {
         const business = await provisionCloudBooks(cloudApi, values, pack, setStage);
         savePending(values);
@@ -385,6 +389,7 @@ function SetupWizard() {
                 set={set}
                 leave={leave}
                 blocks={blocks}
+                offered={offeredModules(ctx)}
                 excluded={excludedModules(ctx)}
                 errors={shownErrors}
                 saveBranches={saveBranches}
@@ -661,6 +666,7 @@ function BlocksStep({
   set,
   leave,
   blocks,
+  offered,
   excluded,
   errors,
   saveBranches,
@@ -668,6 +674,8 @@ function BlocksStep({
   useCloud,
 }: StepProps & {
   blocks: Blocks;
+  /** The modules shown, in catalogue order. */
+  offered: readonly string[];
   excluded: Set<string>;
   errors: Record<string, string>;
   saveBranches: boolean;
@@ -680,7 +688,6 @@ function BlocksStep({
     const timer = setTimeout(() => setNote(null), NOTE_MS);
     return () => clearTimeout(timer);
   }, [note]);
-  const offered = SHOWN_MODULES.filter((id) => !excluded.has(id));
   const on = offered.filter((id) => blocks[id]);
   const off = offered.filter((id) => !blocks[id]);
   const count = branchCountOf(values);

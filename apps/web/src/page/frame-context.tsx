@@ -2,7 +2,7 @@
 // today, the module switches, the gate, the counts, and the quick actions.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import { queryOptions, useQuery } from "@tanstack/react-query";
-import { useRouter } from "@tanstack/react-router";
+import { useRouteBuilt } from "@/kit/route-built";
 import { bookContext } from "./book-context";
 import { useBookToday } from "./book-today";
 import { countsQuery } from "./shared-reads";
@@ -11,7 +11,6 @@ import { MethodGateProvider } from "@/kit/overlays/gate";
 import type { MoneyDirection } from "./entry-points";
 import { useBookAccess } from "./book-access";
 import {
-  builtRoutes,
   methodOffered,
   modulesFrom,
   routeVisible,
@@ -79,9 +78,7 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
   const isCloud = bookContext().isCloud;
   const modules = useQuery(modulesQuery);
   const closedVersion = useClosedMethodsVersion();
-  // A part drawn on its own, without a router, counts every route as built.
-  const router = useRouter({ warn: false }) as Parameters<typeof builtRoutes>[0] | undefined;
-  const built = useMemo(() => (router ? builtRoutes(router) : undefined), [router]);
+  const { built, areaBuilt } = useRouteBuilt();
   const access = useBookAccess(isCloud);
   const gate = useMemo<FrameGateContext>(
     () => ({
@@ -90,8 +87,9 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
       grantsLoading: access.loading,
       branchRestricted: false,
       built,
+      areaBuilt,
     }),
-    [modules.data, access.grants, access.loading, built],
+    [modules.data, access.grants, access.loading, built, areaBuilt],
   );
   const hasCompany = !!status?.company;
   const countsOn = hasCompany && methodOffered("counts", gate);

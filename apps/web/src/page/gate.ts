@@ -6,11 +6,15 @@ import { useSyncExternalStore } from "react";
 import { PERMISSIONS, type Grant } from "@/engine/catalogue";
 import { methodAvailable, type MethodContext } from "@/engine/method-policy";
 
+export { builtAreas, builtRoutes, type RouterLike } from "@/kit/route-built";
+
 export interface FrameGateContext extends MethodContext {
   /** The grants are still loading: every route counts as visible, actions still use `grants`. */
   grantsLoading: boolean;
   /** Whether a path leads to a screen of its own; absent, every route counts as built. */
   built?: (path: string) => boolean;
+  /** Whether an area (such as "/people") holds any screen of its own; absent, every area does. */
+  areaBuilt?: (area: string) => boolean;
 }
 
 interface RouteGate {
@@ -80,34 +84,13 @@ export function routeVisible(path: string, ctx: FrameGateContext, gatePath = pat
 
 /**
  * An area's own entry in the navigation (one part of a path, such as "/invoices") keeps
- * the area on the map while its landing page still shows only its title; an entry deeper
+ * the area on the map while its landing page still shows only its title, as long as some
+ * screen of the area is built: an area of title-only pages is left off. An entry deeper
  * in an area follows the rule of every other link.
  */
 export function navEntryVisible(path: string, ctx: FrameGateContext): boolean {
   const areaEntry = /^\/[^/]+$/.test(path);
-  return areaEntry ? gateOpen(path, ctx) : routeVisible(path, ctx);
-}
-
-interface MatchedRoute {
-  options: { staticData?: { standIn?: boolean } };
-}
-
-/** The router's answer to whether a path leads to a screen of its own: a path no route matches leads nowhere. */
-export function builtRoutes(router: {
-  getMatchedRoutes: (pathname: string) => readonly [unknown, unknown, MatchedRoute | undefined];
-}): (path: string) => boolean {
-  // The route tree does not change while the page lives, and every render of the
-  // navigation, cards and lists asks again for the same paths: each is matched once.
-  const answers = new Map<string, boolean>();
-  return (path) => {
-    let built = answers.get(path);
-    if (built === undefined) {
-      const found = router.getMatchedRoutes(path)[2];
-      built = found !== undefined && found.options.staticData?.standIn !== true;
-      answers.set(path, built);
-    }
-    return built;
-  };
+  return areaEntry ? gateOpen(path, ctx) && (ctx.areaBuilt?.(path) ?? true) : routeVisible(path, ctx);
 }
 
 // Methods the engine answered with "Unknown database request": their gate stays closed

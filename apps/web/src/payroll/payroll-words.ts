@@ -5,7 +5,7 @@ export const WORDS = {
   title: "Payroll",
   tabs: { runs: "Pay runs", employees: "Employees", settings: "Settings" },
   moduleOff: "Payroll is switched off for this business.",
-  moduleOffHint: "Switch it on in Settings, Features.",
+  moduleOffHint: "Switch it on in Settings → Features.",
   loadFailed: "Couldn't load payroll",
   retry: "Try again",
   hidden: "Hidden",

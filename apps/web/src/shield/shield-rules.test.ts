@@ -156,6 +156,7 @@ describe("summary", () => {
     expect(summary).toMatchObject({ total: 2_100, supported: 500, exempt: 600, atRisk: 1_000, atRiskCount: 4 });
     expect(summary.count).toEqual({ missing: 1, requested: 1, received: 1, checked: 1, exempt: 1, lost: 1 });
     expect(meterText(summary)).toBe("1 of 5 purchases checked");
+    expect(meterText(shieldSummary([purchase("a", { stage: "missing", amount: 100 })]))).toBe("0 of 1 purchase checked");
   });
 });
 

@@ -3,6 +3,7 @@
 // month's summary and the tasks the screen lists. The pack's rules (the evidence
 // check and the buyer-initiated invoice window) come in as functions, so these
 // rules stay plain and testable.
+import { counted } from "@/kit/counted";
 import { normalizePin } from "@/packs/kra-pin";
 import type { BiiDates, BiiStatus, EvidenceBasis, EvidenceCheck } from "./pack";
 
@@ -411,7 +412,7 @@ export function biiProgress(daysLeft: number): number {
 
 export function meterText(summary: ShieldSummary): string {
   const count = STAGES.filter((stage) => stage !== "exempt").reduce((sum, stage) => sum + summary.count[stage], 0);
-  return `${summary.count.checked} of ${count} purchases checked`;
+  return `${summary.count.checked} of ${counted(count, "purchase", "purchases")} checked`;
 }
 
 /** The month's other purchases from the supplier of `purchase`. */

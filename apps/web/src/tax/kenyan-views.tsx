@@ -1,4 +1,4 @@
-// A Kenyan book's tax screen: the workings' cards with the Ravizov Iriviv's
+// A Kenyan book's tax screen: the workings' cards with the purchase invoice check's
 // amount at risk and missing eTIMS invoices, and the three views as tabs.
 import type { ReactNode } from "react";
 import { useNavigate } from "@tanstack/react-router";
@@ -22,7 +22,7 @@ export interface KenyanViewsProps {
   facts: TaxFacts;
   view: TaxView | undefined;
   money: MoneyFormatter;
-  /** The cards row, given the Ravizov Iriviv's cards to add after the workings'. */
+  /** The cards row, given the purchase invoice check's cards to add after the workings'. */
   cards: (extra: ReactNode) => ReactNode;
   taxes: ReactNode;
 }
@@ -67,7 +67,7 @@ export function KenyanViews({ facts, view, money, cards, taxes }: KenyanViewsPro
             id: TAB_IDS.shield,
             label: (
               <span className="flex items-center gap-1.5">
-                Ravizov Iriviv
+                Purchase invoice check
                 {numbers && numbers.badge > 0 && <Badge variant="warning">{numbers.badge}</Badge>}
               </span>
             ),

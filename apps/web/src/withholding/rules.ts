@@ -2,6 +2,7 @@
 // and settings: which list each tab shows, the words of each cell,
 // the months with their totals, the income codes in resident and non-resident pairs,
 // and the words around the iTax worksheet.
+import { counted } from "@/kit/counted";
 import { core } from "@/wasm/core";
 import { customerRows, filedRows, toFileRows } from "@/books/withholding/certificate-lists";
 import { ratePercent } from "@/bill-withholding/codes";
@@ -33,9 +34,7 @@ export function tabOf(raw: unknown): WithholdingTab {
 export const KIND_NAMES: Record<WithholdingKind, string> = { income: "Income tax", vat: "VAT" };
 
 
-export function countWord(count: number, one: string, many: string): string {
-  return `${count} ${count === 1 ? one : many}`;
-}
+export const countWord = counted;
 
 export function rowsOfTab(tab: "to_file" | "filed" | "customers", rows: readonly WithholdingCertificate[]): WithholdingCertificate[] {
   return tab === "to_file" ? toFileRows(rows) : tab === "filed" ? filedRows(rows) : customerRows(rows);
@@ -118,7 +117,7 @@ const UNVERIFIED_COLUMNS = "Unverified iTax columns";
 
 export function savedToast(file: Pick<BulkFile, "count" | "warnings">): { title: string; warnings: string[] } {
   return {
-    title: `iTax CSV saved · ${countWord(file.count, "row", "rows")}`,
+    title: `iTax CSV saved · ${counted(file.count, "row", "rows")}`,
     warnings: file.warnings.filter((warning) => !warning.startsWith(UNVERIFIED_COLUMNS)),
   };
 }

@@ -3,6 +3,7 @@
 // that adds one.
 import { useMemo, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
+import { counted } from "@/kit/counted";
 import { useBookToday } from "@/page/book-today";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
@@ -99,7 +100,7 @@ export function AccountsScreen() {
         search="Search accounts…"
         loading={loading}
         viewOptions={false}
-        countLabel={(shown) => `${shown.toLocaleString()} accounts`}
+        countLabel={(shown) => counted(shown, "account", "accounts")}
         renderCard={(row) => {
           const account = row.original;
           return (

@@ -46,7 +46,7 @@ export function DepreciationTab({ onAdd, noClasses }: { onAdd: () => void; noCla
   const runs = useQuery(runsQuery);
   const rows = useMemo(() => (register.data ?? []).filter((row) => row.status !== "reversed"), [register.data]);
   const [chosen, setChosen] = useState<string | null>(null);
-  const month = chosen ?? (register.data && runs.data ? defaultDepreciationMonth(rows, runs.data, page.today) : null);
+  const month = chosen ?? (register.data && runs.data ? defaultDepreciationMonth(rows, runs.data, page.today, page.startDate) : null);
   // The month opened on stays chosen: recording it shows it recorded rather than moving on.
   if (chosen === null && month !== null) setChosen(month);
 

@@ -3,6 +3,7 @@
 import type { FieldsetHTMLAttributes, HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
 import { FieldLabel } from "../ui/controls";
+import { LinkedText } from "@/notify/screen-links";
 
 type DivProps = HTMLAttributes<HTMLDivElement>;
 
@@ -77,11 +78,13 @@ export function FieldError({ id, messages, className }: { id?: string; messages:
   return (
     <div id={id} role="alert" data-slot="field-error" className={cn("text-sm text-destructive", className)}>
       {messages.length === 1 ? (
-        messages[0]
+        <LinkedText>{messages[0]}</LinkedText>
       ) : (
         <ul className="ml-4 list-disc">
           {messages.map((message) => (
-            <li key={message}>{message}</li>
+            <li key={message}>
+              <LinkedText>{message}</LinkedText>
+            </li>
           ))}
         </ul>
       )}

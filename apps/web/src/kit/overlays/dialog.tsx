@@ -15,6 +15,7 @@ import {
 import { cn } from "../cn";
 import { CloseIcon } from "../icons";
 import { BREAKPOINTS, useMinWidth } from "../use-min-width";
+import { LinkedText } from "@/notify/screen-links";
 
 export interface OverlayRootProps {
   open?: boolean;
@@ -151,8 +152,12 @@ export function DialogTitle({ className, ...props }: HTMLAttributes<HTMLHeadingE
   return <Ariakit.DialogHeading data-slot="dialog-title" className={cn("text-lg font-semibold leading-none", className)} {...props} />;
 }
 
-export function DialogDescription({ className, ...props }: HTMLAttributes<HTMLParagraphElement>) {
-  return <Ariakit.DialogDescription data-slot="dialog-description" className={cn("text-sm text-muted-foreground", className)} {...props} />;
+export function DialogDescription({ className, children, ...props }: HTMLAttributes<HTMLParagraphElement>) {
+  return (
+    <Ariakit.DialogDescription data-slot="dialog-description" className={cn("text-sm text-muted-foreground", className)} {...props}>
+      <LinkedText>{children}</LinkedText>
+    </Ariakit.DialogDescription>
+  );
 }
 
 // Open drawers in opening order: each one in front shrinks those behind it.

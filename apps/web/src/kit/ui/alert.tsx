@@ -2,6 +2,7 @@
 import type { HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
 import { Button } from "./button";
+import { LinkedText } from "@/notify/screen-links";
 
 export type AlertVariant = "default" | "destructive" | "warning" | "success" | "info";
 
@@ -37,8 +38,12 @@ export function AlertTitle({ className, ...props }: HTMLAttributes<HTMLDivElemen
   return <div data-slot="alert-title" className={cn("col-start-2 font-medium", className)} {...props} />;
 }
 
-export function AlertDescription({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
-  return <div data-slot="alert-description" className={cn("col-start-2 text-sm opacity-90", className)} {...props} />;
+export function AlertDescription({ className, children, ...props }: HTMLAttributes<HTMLDivElement>) {
+  return (
+    <div data-slot="alert-description" className={cn("col-start-2 text-sm opacity-90", className)} {...props}>
+      <LinkedText>{children}</LinkedText>
+    </div>
+  );
 }
 
 export function AlertAction({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
@@ -109,7 +114,11 @@ export function EmptyState({
         <div data-slot="empty-state-title" className={cn("font-medium", small ? "text-sm" : "text-base")}>
           {title}
         </div>
-        {description && <div className="text-sm text-muted-foreground">{description}</div>}
+        {description && (
+          <div className="text-sm text-muted-foreground">
+            <LinkedText>{description}</LinkedText>
+          </div>
+        )}
       </div>
       {children}
       {(action || secondaryAction) && (

@@ -70,14 +70,14 @@ export interface StatCardProps {
   trend?: StatTrend;
   footer?: ReactNode;
   loading?: boolean;
-  labelStyle?: "auto" | "bracket" | "plain";
+  /** A label reads as plain words; "bracket" asks for the small mono label between brackets. */
+  labelStyle?: "bracket" | "plain";
   valueStyle?: string;
   className?: string;
 }
 
-export function StatCard({ label, value, description, icon, trend, footer, loading, labelStyle = "auto", valueStyle, className }: StatCardProps) {
-  // A plain text label reads as a bracket label; anything richer is shown as given.
-  const bracket = labelStyle === "bracket" || (labelStyle === "auto" && typeof label === "string");
+export function StatCard({ label, value, description, icon, trend, footer, loading, labelStyle = "plain", valueStyle, className }: StatCardProps) {
+  const bracket = labelStyle === "bracket";
   const good = trend ? trendIsGood(trend) : null;
   return (
     <Card size="sm" data-slot="stat-card" className={cn("px-4", className)}>

@@ -24,7 +24,9 @@ describe("StatCard", () => {
     const trend = screen.getByText("12%").parentElement!;
     expect(trend).toHaveAttribute("data-good", "true");
     expect(trend).toHaveTextContent("(down)");
-    expect(screen.getByText("Spent").closest("[data-slot=bracket-label]")).toBeInTheDocument();
+    // A card's title reads as the words it is, not as a code between brackets.
+    expect(screen.getByText("Spent").closest("[data-slot=bracket-label]")).toBeNull();
+    expect(screen.getByText("Spent").closest("[data-slot=stat-card]")).not.toHaveTextContent("[");
   });
 });
 

@@ -34,12 +34,15 @@ const CHART: Account[] = [
   account("4300", "Interest earned on till", { role: "mobileMoney" }),
   account("6000", "Rent", { type: "expense" }),
   account("6100", "Airtime", { type: "expense" }),
+  account("5000", "Cost of goods sold", { type: "expense", role: "costOfSales" }),
+  account("6900", "Other expenses (to review)", { type: "expense", role: "uncategorizedExpense" }),
 ];
 
 describe("groupAccounts", () => {
   it.each([
     ["in", ["Sales", "Service income"]],
-    ["out", ["Airtime", "Rent"]],
+    // An account reads as the record form names it: one name for it everywhere.
+    ["out", ["Airtime", "Other costs (sort out later)", "Rent", "Stock bought to sell"]],
     ["money", ["Cash box", "Interest earned on till", "M-PESA"]],
   ] as const)("the %s group lists non-archived accounts by name", (id, names) => {
     expect(groupAccounts(group(id), CHART).map((each) => each.name)).toEqual(names);
@@ -66,7 +69,12 @@ describe("firstFreeCode", () => {
 });
 
 describe("nameProblem", () => {
-  const chart = [account("4000", "Sales"), account("6200", "matatu fare", { type: "expense" }), account("4200", "Old income", { archived: true })];
+  const chart = [
+    account("4000", "Sales"),
+    account("6200", "matatu fare", { type: "expense" }),
+    account("4200", "Old income", { archived: true }),
+    account("5000", "Cost of goods sold", { type: "expense" }),
+  ];
   it.each([
     ["Hair products", null],
     ["  Go ", null],
@@ -80,6 +88,8 @@ describe("nameProblem", () => {
     ["Matatu Fare", NAME_TAKEN],
     ["  SALES ", NAME_TAKEN],
     ["Old income", null],
+    // The name an account is shown under holds it too.
+    ["stock bought to sell", NAME_TAKEN],
   ] as const)("%j gives %j", (name, problem) => {
     expect(nameProblem(name, chart)).toBe(problem);
   });

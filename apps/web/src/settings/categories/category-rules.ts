@@ -3,7 +3,7 @@
 // group's range so that a user who knows no chart never chooses one.
 import type { AccountType } from "@/wasm/core";
 import { firstFreeCode } from "@/books/account-codes";
-import { isMoneyAccount, type Account } from "@/books/record/categories";
+import { friendlyName, isMoneyAccount, type Account } from "@/books/record/categories";
 
 export type CategoryGroupId = "in" | "out" | "money";
 export type MoneyKind = "mobileMoney" | "bank" | "cash";
@@ -43,9 +43,12 @@ function belongs(group: CategoryGroup, account: Account): boolean {
   return account.type === group.type && !isMoneyAccount(account);
 }
 
-/** The group's accounts as its card lists them, by name. */
+/** The group's accounts as its card lists them: by the name the record form gives each, in its order. */
 export function groupAccounts(group: CategoryGroup, accounts: readonly Account[]): Account[] {
-  return accounts.filter((account) => belongs(group, account)).sort((a, b) => a.name.localeCompare(b.name));
+  return accounts
+    .filter((account) => belongs(group, account))
+    .map((account) => ({ ...account, name: friendlyName(account.name) }))
+    .sort((a, b) => a.name.localeCompare(b.name));
 }
 
 const fold = (name: string) => name.trim().toLowerCase();
@@ -56,7 +59,8 @@ export function nameProblem(name: string, accounts: readonly Account[]): string 
   if (trimmed.length < CATEGORY_NAME_MIN) return NAME_HINT;
   if (trimmed.length > CATEGORY_NAME_MAX) return NAME_TOO_LONG;
   const folded = fold(trimmed);
-  if (accounts.some((account) => !account.archived && fold(account.name) === folded)) return NAME_TAKEN;
+  // A name the books show for an account holds it, as stored or as the record form says it.
+  if (accounts.some((account) => !account.archived && (fold(account.name) === folded || fold(friendlyName(account.name)) === folded))) return NAME_TAKEN;
   return null;
 }
 

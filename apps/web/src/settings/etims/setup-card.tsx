@@ -2,7 +2,9 @@
 // the main device as a till with its pairing code, or taking over KRA's own client
 // on this PC. Each form checks what it can before the agent is asked; on success
 // the person checks the taxpayer KRA answered before the device card opens.
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
+import { businessProfileQuery } from "@/books";
 import type { EtimsDeviceStatus } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
 import { putDeviceStatus } from "@/etims/etims-services";
@@ -47,7 +49,10 @@ function FailureAlert({ text }: { text: string | null }) {
 }
 
 function SetUpForm({ pending, onDone }: { pending: EtimsDeviceStatus["pendingSetup"]; onDone: (status: EtimsDeviceStatus) => void }) {
-  const [values, setValues] = useState({ pin: pending?.tin ?? "", branch: pending?.bhfId ?? "", serial: pending?.serial ?? "", name: "", phone: "" });
+  const [typed, setValues] = useState({ pin: pending?.tin ?? (null as string | null), branch: pending?.bhfId ?? "", serial: pending?.serial ?? "", name: "", phone: "" });
+  // Until a PIN is typed, the one the business gave when its books were set up.
+  const knownPin = useQuery(businessProfileQuery).data?.taxId ?? "";
+  const values = { ...typed, pin: typed.pin ?? knownPin };
   const { errors, failure, busy, send } = useSubmit(onDone);
   const confirm = useConfirm();
   const set = (key: keyof typeof values) => (value: string) => setValues((old) => ({ ...old, [key]: value }));
@@ -167,7 +172,7 @@ function Confirmation({ status, onOpen }: { status: EtimsDeviceStatus; onOpen: (
           <dd>{[status.branchName, status.bhfId].filter(Boolean).join(" · ")}</dd>
         </dl>
         <Button className="w-fit" onClick={onOpen}>
-          Fiscal device
+          Yes, use this device
         </Button>
       </CardContent>
     </Card>

@@ -9,6 +9,7 @@ import { webcrypto } from "node:crypto";
 import type { ReactNode } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import "@/kit/test/setup";
+import { wholeText } from "@/kit/test/whole-text";
 import { syncStatus } from "@/page/sync-status";
 import type { SyncConflict, SyncInfo, SyncReject, SyncStateValue } from "./sync-runner";
 import type { SetupDeps } from "./sync-setup";
@@ -128,7 +129,8 @@ describe("Your other devices", () => {
     world.recoveryKey = null;
     show();
     fireEvent.click(await screen.findByRole("button", { name: "Switch on" }));
-    await screen.findByText("Protect your books with a backup passphrase first (Settings → Backups).");
+    await screen.findByText(wholeText("Protect your books with a backup passphrase first (Settings → Backups)."));
+    expect(screen.getByRole("link", { name: "Settings → Backups" })).toHaveAttribute("href", "/settings/backups");
     expect(world.calls).toEqual([]);
   });
 

@@ -141,7 +141,7 @@ describe("iTax files view", () => {
     expect(within(list).getByText("No purchases this month have a checked eTIMS invoice and supplier PIN yet.")).toBeInTheDocument();
     expect(within(list).getByText("Left out: 1 with a missing or wrong supplier PIN")).toBeInTheDocument();
     expect(within(list).getByText("Nothing to download for this period.")).toBeInTheDocument();
-    expect(within(list).getByRole("link", { name: "Open Ravizov Iriviv" })).toHaveAttribute("href", "/tax?view=shield");
+    expect(within(list).getByRole("link", { name: "Check purchase invoices" })).toHaveAttribute("href", "/tax?view=shield");
   });
 
   it("says when the VAT analysis can't be read and reads it again on Try again", async () => {

@@ -229,7 +229,7 @@ function EtimsFiles({ month, shared }: { month: PeriodOption; shared: Shared }) 
     file.rows === 0 ? (
       <div className="pt-1">
         <Link to={"/tax" as never} search={{ view: "shield" } as never} className={buttonClass("outline", "sm")}>
-          Open Ravizov Iriviv
+          Check purchase invoices
         </Link>
       </div>
     ) : undefined;

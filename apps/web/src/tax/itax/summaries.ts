@@ -1,13 +1,11 @@
 // The lines under each iTax file that say what is in it and what to type by hand.
+import { counted } from "@/kit/counted";
 import type { TaxWorkingResult } from "@/wasm/tax";
 import type { LeftOut } from "./etims-list";
 import type { VatPurchases, VatSales } from "./vat-files";
 
 export type Amount = (minor: number) => string;
 
-function counted(count: number, one: string, many: string): string {
-  return `${count} ${count === 1 ? one : many}`;
-}
 
 const purchases = (count: number) => counted(count, "purchase", "purchases");
 

@@ -1,4 +1,4 @@
-// The Ravizov Iriviv tab of the tax screen: how much of a month's spending lacks the
+// The purchase invoice check tab of the tax screen: how much of a month's spending lacks the
 // eTIMS invoice KRA needs, the suppliers to follow up with their actions, the
 // buyer-initiated invoices waiting for their sellers, and the checked ones.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
@@ -331,7 +331,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, 
   const others = editing && data ? otherPurchases(data.lists, editing) : [];
 
   return (
-    <section className="flex flex-col gap-6" data-slot="shield" aria-label="Ravizov Iriviv">
+    <section className="flex flex-col gap-6" data-slot="shield" aria-label="Purchase invoice check">
       <div className="flex flex-col gap-3 md:flex-row md:items-center md:justify-between">
         <p className="text-sm text-muted-foreground">Checks each purchase has the eTIMS invoice KRA needs.</p>
         <Select
