@@ -36,7 +36,6 @@ const STATEMENT = [
 const SUPPLIER = "Unga Distributors";
 const SUPPLIER_PIN = "P052222222B";
 const STOCK = { net: 750_000, vat: 120_000 };
-const FLOUR = { key: "maize flour 2kg", name: "Maize flour 2kg", itemClassCode: "50221300", packagingUnit: "BG", quantityUnit: "KG", taxType: "B" };
 const TILL = { net: 40_000, vat: 6_400 };
 const MPESA_SALE = { net: 200_000, vat: 32_000 };
 const KPLC_VAT = 16_000;
@@ -287,11 +286,20 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await shot(page, "27-run-paid");
   assert.equal((await call("getBill", [bill.id])).status, "paid");
 
-  // The flour's KRA category, as the till asks before selling it. The eTIMS settings'
-  // list of what is sold holds invoice lines only, so it is kept through the engine here.
-  await call("etimsSaveItems", [[FLOUR]]);
-  await page.reload();
-
+  // The flour's KRA category, picked once on the eTIMS settings before the till sells it.
+  await page.getByRole("link", { name: "Settings" }).first().click();
+  await page.getByRole("link", { name: "eTIMS invoices" }).click();
+  const selling = page.locator("[data-slot=etims-items]");
+  await selling.getByRole("button", { name: "Change Maize flour 2kg" }).click({ timeout: 20_000 });
+  const mapping = page.getByRole("dialog", { name: "Maize flour 2kg on eTIMS" });
+  await mapping.getByLabel("KRA category").fill("food");
+  await mapping.getByRole("radio", { name: /Food, Beverage and Tobacco Products/ }).check();
+  await shot(page, "28-etims-item");
+  await mapping.getByRole("button", { name: "Save" }).click();
+  await mapping.waitFor({ state: "detached", timeout: 10_000 });
+  const mapped = selling.locator("[data-slot=etims-item]").filter({ hasText: "Maize flour 2kg" });
+  await mapped.getByText("Food, Beverage and Tobacco Products").waitFor({ timeout: 10_000 });
+  assert.equal(await mapped.getByText("Suggested").count(), 0, "the flour's category is kept");
   // The till's people: a manager, and a cashier she lets in with her PIN.
   await page.getByRole("link", { name: "Till" }).first().click();
   await page.getByRole("heading", { level: 1, name: "Till" }).waitFor({ timeout: 20_000 });
