@@ -267,9 +267,8 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByRole("heading", { level: 1, name: "New payment run" }).waitFor({ timeout: 20_000 });
   await page.getByRole("table", { name: "Bills due" }).getByText(bill.number).waitFor({ timeout: 20_000 });
   await shot(page, "24-run-new");
-  // The run pays from the bank, where the supplier's transfer goes out.
-  await page.getByRole("combobox", { name: "Paid from" }).click();
-  await page.getByRole("option", { name: /Bank account/ }).click();
+  // The run pays from the bank, which sends the supplier's transfer.
+  assert.match(await page.getByRole("combobox", { name: "Paid from" }).innerText(), /Bank account/);
   await page.getByRole("button", { name: "Preview" }).click();
   const paid = page.getByRole("table", { name: "Suppliers paid" }).locator("tbody tr");
   await paid.first().waitFor();
@@ -285,6 +284,8 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByText(/Paid KSh ?8,700 to 1 supplier$/).waitFor({ timeout: 20_000 });
   await shot(page, "27-run-paid");
   assert.equal((await call("getBill", [bill.id])).status, "paid");
+  const [run] = await call("listPaymentRuns");
+  assert.equal(run.input.moneyAccountId, (await call("listAccounts")).find((account) => account.role === "bank").id, "the run paid from the bank");
 
   // The flour's KRA category, picked once on the eTIMS settings before the till sells it.
   await page.getByRole("link", { name: "Settings" }).first().click();

@@ -3,7 +3,7 @@
 // allocations as the engine reads them (blank lines and unchosen bills left out, a
 // quantity that is no number passed on as typed for the engine to refuse).
 import type { Bill } from "./records";
-import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, tabOf } from "./bill-rules";
+import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, runAccountOf, tabOf } from "./bill-rules";
 
 function bill(id: string, status: Bill["status"], contactId: string, dueDate: string | null, outstanding = 100): Bill {
   return {
@@ -103,5 +103,15 @@ describe("order matching tolerances as typed", () => {
   it("reads quantities as plain decimals and shows stored basis points back as the percentage typed", () => {
     expect([readNumber("0"), readNumber("2.5"), readNumber("-1"), readNumber("2."), readNumber("two"), readNumber("")]).toEqual([0, 2.5, -1, 2, null, null]);
     for (const typed of ["1", "2.5", "0.01", "100"]) expect(percentFromBps(bpsFromPercent(typed)!)).toBe(typed);
+  });
+});
+
+describe("the account a payment run pays from", () => {
+  it("is the first bank account, else the first money account", () => {
+    const cash = { id: "cash", role: "cash" };
+    const mpesa = { id: "mpesa", role: "mobileMoney" };
+    expect(runAccountOf([cash, mpesa, { id: "bank", role: "bank" }, { id: "second", role: "bank" }])).toBe("bank");
+    expect(runAccountOf([cash, mpesa])).toBe("cash");
+    expect(runAccountOf([])).toBe("");
   });
 });
