@@ -13,7 +13,7 @@ import { after, test } from "node:test";
 import { EtimsHost } from "../../../tools/web-harness/etims-host.mjs";
 import { etimsHostBinary, STATION_PIN } from "./etims-station.mjs";
 import { engineCall, harnessForFile, next, screenshots, waitUntil } from "./helpers.mjs";
-import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+import { dismissToasts } from "./sales-helpers.mjs";
 
 const shot = screenshots("shop-month");
 // 09:00 in Nairobi on the last day of March 2026: the month is the book's first.
@@ -179,11 +179,11 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   const search = page.getByRole("search", { name: "Bank match" });
   await search.getByRole("combobox", { name: "Account" }).click();
   await page.getByRole("option", { name: /M-PESA/ }).first().click();
-  await shot(page, "15-reconcile-start");
-  await pickDate(page, search, "As at", "2026-03-31");
+  // In the books' first month the match starts at today, not at a month end before them.
   const start = page.locator('[data-slot="recon-new"]');
-  await start.getByText(/Start the bank match of M-PESA as at 31 Mar 2026/).waitFor({ timeout: 20_000 });
-  await shot(page, "16-reconcile-month-end");
+  await start.getByText("Start the bank match of M-PESA as at 31 Mar 2026").waitFor({ timeout: 20_000 });
+  await start.getByText("The imported statement says KSh 8,148.00 on 20 Mar 2026.").waitFor();
+  await shot(page, "15-reconcile-start");
   assert.equal(await start.getByLabel("Statement balance").inputValue(), "8,148.00", "the statement's closing balance is offered");
   await start.getByRole("button", { name: "Save" }).click();
   const figures = page.locator('[data-slot="recon-figures"]');

@@ -28,6 +28,7 @@ import {
   eventsNaming,
   eventWords,
   groupTotals,
+  defaultMatchDate,
   monthEndBefore,
   nextStep,
   readSettingsText,
@@ -164,6 +165,15 @@ describe("bank match", () => {
     ["2026-01-20", "2025-12-31"],
   ])("the default date for %s is %s", (today, end) => {
     expect(monthEndBefore(today)).toBe(end);
+  });
+
+  it.each([
+    ["2026-03-31", "2026-03-01", "2026-03-31"],
+    ["2026-04-15", "2026-03-01", "2026-03-31"],
+    ["2026-04-15", "2026-03-31", "2026-03-31"],
+    ["2026-04-15", null, "2026-03-31"],
+  ])("on %s with books from %s, a match starts at %s", (today, start, date) => {
+    expect(defaultMatchDate(today, start)).toBe(date);
   });
 
   it.each([

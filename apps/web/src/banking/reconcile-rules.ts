@@ -136,6 +136,15 @@ export function monthEndBefore(today: string): string {
   return end.toISOString().slice(0, 10);
 }
 
+/**
+ * The date a match starts at: the last month end, or today while the books are in their
+ * first month, when that month end comes before they start and holds nothing to match.
+ */
+export function defaultMatchDate(today: string, booksStart: string | null | undefined): string {
+  const end = monthEndBefore(today);
+  return booksStart && end < booksStart ? today : end;
+}
+
 export const STATUS_LABELS: Record<ReconStatus, string> = {
   draft: "In progress",
   prepared: "Prepared",

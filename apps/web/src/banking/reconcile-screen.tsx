@@ -30,16 +30,16 @@ import {
   Skeleton,
   ToggleGroup,
 } from "@/kit";
-import { categoryOptions } from "@/books";
+import { categoryOptions, companyQuery } from "@/books";
 import { accountName, Labelled, MoneyAccountSelect, quietly, Refusal, useBookMoney, useChart, useWrite } from "./common";
 import { ReconciliationView } from "./reconcile-view";
 import {
   chainFindings,
   chainProblems,
+  defaultMatchDate,
   eventNote,
   eventsNaming,
   eventWords,
-  monthEndBefore,
   newestFirst,
   readSettingsText,
   settingsText,
@@ -69,7 +69,8 @@ export function ReconcileScreen() {
   const { byId, places, loaded } = useChart();
   const [setting, setSetting] = useState(false);
   const account = route.account ?? places[0]?.id;
-  const asAt = route.asAt ?? monthEndBefore(today);
+  const company = useQuery(companyQuery);
+  const asAt = route.asAt ?? defaultMatchDate(today, company.data?.startDate);
   const go = (next: ReconcileSearch) => void navigate({ to: "/money/reconcile" as never, search: { account, asAt, ...next } as never, replace: true });
 
   const summaries = useQuery({
