@@ -257,7 +257,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await billRow.click();
   const evidence = page.getByRole("form", { name: "Purchase evidence" });
   await evidence.getByLabel("eTIMS invoice number").fill(SUPPLIER_INVOICE);
-  if ((await evidence.getByLabel("Supplier's KRA PIN").inputValue()) === "") await evidence.getByLabel("Supplier's KRA PIN").fill(SUPPLIER_PIN);
+  await evidence.getByLabel("Supplier's KRA PIN").fill(SUPPLIER_PIN);
   await shot(page, "23-bill-evidence");
   await evidence.getByRole("button", { name: "Save evidence" }).click();
   await page.getByRole("region", { name: "Notifications" }).getByText("Evidence saved").first().waitFor();
@@ -383,5 +383,9 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   assert.equal(sum(sales, /^Amount of VAT/) + vatOn(MPESA_SALE.net + TILL.net), OUTPUT_VAT);
   const purchases = await savedCsv(harness, sectionF.getByRole("button", { name: "CSV: VAT purchases, Section F" }), "vat3-section-f-purchases");
   assert.deepEqual([purchases.rows.length, sum(purchases, /^Taxable Value/), sum(purchases, /^Amount of VAT/)], [1, STOCK.net, INPUT_VAT]);
+  await page.getByRole("link", { name: "Home" }).first().click();
+  await page.getByText("Cash and this month").waitFor();
+  await dismissToasts(page);
+  await shot(page, "35-home");
   assert.deepEqual(page.problems, []);
 });
