@@ -278,7 +278,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByRole("button", { name: "Submit" }).click();
   await page.getByRole("button", { name: "Confirm payment" }).click({ timeout: 20_000 });
   const confirm = page.getByRole("dialog", { name: "Confirm what the bank paid" });
-  await confirm.getByLabel("Bank confirmation reference").fill("KCB-2026-0331");
+  await confirm.getByRole("textbox").first().fill("KCB-2026-0331");
   await shot(page, "26-run-confirm");
   await confirm.getByRole("button", { name: "Confirm payment" }).click();
   await page.getByText(/Paid KSh ?8,700 to 1 supplier$/).waitFor({ timeout: 20_000 });
