@@ -3,7 +3,7 @@
 // allocations as the engine reads them (blank lines and unchosen bills left out, a
 // quantity that is no number passed on as typed for the engine to refuse).
 import type { Bill, RunStatus } from "./records";
-import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, runEnding, tabOf } from "./bill-rules";
+import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, runAccountOf, runEnding, tabOf } from "./bill-rules";
 
 function bill(id: string, status: Bill["status"], contactId: string, dueDate: string | null, outstanding = 100): Bill {
   return {
@@ -118,5 +118,15 @@ describe("how a payment run can still be ended", () => {
     ["cancelled", null],
   ])("a %s run: %s", (status, ending) => {
     expect(runEnding(status)).toBe(ending);
+  });
+});
+
+describe("the account a payment run pays from", () => {
+  it("is the first bank account, else the first money account", () => {
+    const cash = { id: "cash", role: "cash" };
+    const mpesa = { id: "mpesa", role: "mobileMoney" };
+    expect(runAccountOf([cash, mpesa, { id: "bank", role: "bank" }, { id: "second", role: "bank" }])).toBe("bank");
+    expect(runAccountOf([cash, mpesa])).toBe("cash");
+    expect(runAccountOf([])).toBe("");
   });
 });

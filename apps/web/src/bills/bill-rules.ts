@@ -219,6 +219,14 @@ export function sumOf(allocations: readonly Allocation[]): number {
   return allocations.reduce((sum, each) => sum + each.amount, 0);
 }
 
+/**
+ * The account a payment run pays from until one is chosen: the first bank account, since
+ * the bank sends a run's transfers; else the first place money is kept.
+ */
+export function runAccountOf(places: readonly { id: string; role?: string | null }[]): string {
+  return (places.find((place) => place.role === "bank") ?? places[0])?.id ?? "";
+}
+
 /** Whether a bill can still be changed in the form (only a draft can). */
 export function editable(bill: Pick<Bill, "status">): boolean {
   return bill.status === "draft";

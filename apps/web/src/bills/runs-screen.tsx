@@ -35,7 +35,7 @@ import {
 } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { addDays, RUN_STATUS, runEnding, sumOf, WEEK_DAYS } from "./bill-rules";
+import { addDays, RUN_STATUS, runAccountOf, runEnding, sumOf, WEEK_DAYS } from "./bill-rules";
 import { runQuery, runsQuery, type BulkFile, type BulkLayout, type DueBill, type PaymentRun, type RunPreview } from "./records";
 import { BillsCrumb, Labelled, Refusal, RefusalDialog, StatusBadge, useBookMoney } from "./shared";
 import { useSupplierNames } from "./supplier-field";
@@ -186,7 +186,7 @@ function NewRun(route: { dueBy?: string }) {
   const [busy, setBusy] = useState(false);
   const chart = useQuery(accountsQuery);
   const places = moneyAccounts(chart.data ?? []);
-  const account = accountId || places[0]?.id || "";
+  const account = accountId || runAccountOf(places);
   const due = useQuery({
     queryKey: ["db", "paymentRunDueBills", dueBy],
     queryFn: async () => ((await db.paymentRunDueBills({ dueBy })) ?? []) as DueBill[],

@@ -2,16 +2,18 @@
 // eTIMS with the codes KRA expects; items sold but not mapped are proposed.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { businessProfileQuery } from "@/books";
+import { businessProfileQuery, companyQuery, vatSettings } from "@/books";
 import { db, methodServed } from "@/engine/client";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, RetryAlert, Skeleton } from "@/kit";
 import { errorMessage } from "@/notify/errors";
 import { reportError, toast } from "@/notify/notify";
 import { etims as defaultClient, etimsCodesQuery, useEtimsActive, type EtimsClient } from "@/etims/client";
 import { etimsItemsQuery } from "@/etims/items";
+import { useBookToday } from "@/page/book-today";
+import { useFrame } from "@/page/frame-context";
 import { core } from "@/wasm/core";
 import { ItemDialog } from "./item-dialog";
-import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, type ItemMapping, type SoldLine } from "./item-rules";
+import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, stockSoldLines, type ItemMapping, type SoldLine, type StockForSale } from "./item-rules";
 
 interface InvoiceLines {
   status?: string;
@@ -37,6 +39,11 @@ export const soldLinesQuery = {
   },
 };
 
+const stockForSaleQuery = {
+  queryKey: ["db", "stock", "items", "etims"],
+  queryFn: async () => ((await db.stockItems({})) ?? []) as StockForSale[],
+};
+
 /** The list, once the books keep the item catalogue. */
 export function ItemMappingCard({ client }: { client?: EtimsClient }) {
   return methodServed("etimsItems") ? <ItemMappingList client={client ?? defaultClient} /> : null;
@@ -48,12 +55,18 @@ function ItemMappingList({ client }: { client: EtimsClient }) {
   const items = useQuery(etimsItemsQuery);
   const sold = useQuery({ ...soldLinesQuery, enabled: methodServed("listInvoices"), meta: { inlineError: true } });
   const profile = useQuery(businessProfileQuery);
+  const company = useQuery(companyQuery);
+  const stock = useQuery({ ...stockForSaleQuery, enabled: useFrame().offers("stockItems"), meta: { inlineError: true } });
+  const today = useBookToday();
   const codes = useQuery(etimsCodesQuery);
   const [editing, setEditing] = useState<ItemMapping | null>(null);
   const [busy, setBusy] = useState(false);
   const vatRegistered = profile.data?.vatRegistered === true;
   const canWrite = methodServed("etimsSaveItems");
-  const rows = items.data ? itemRows(items.data, sold.data ?? [], vatRegistered) : null;
+  const vat = vatSettings({ packId: company.data?.packId ?? "", vatRegistered, today });
+  const rateOf = (taxClass: string) => vat.classes.find((option) => option.value === taxClass)?.rateBps ?? 0;
+  const stockLines = stockSoldLines(stock.data ?? [], (taxClass) => core.etimsTaxBand(taxClass, rateOf(taxClass)));
+  const rows = items.data ? itemRows(items.data, [...(sold.data ?? []), ...stockLines], vatRegistered) : null;
   const toConfirm = rows ? confirmable(rows) : [];
 
   const save = async (mappings: ItemMapping[]): Promise<boolean> => {

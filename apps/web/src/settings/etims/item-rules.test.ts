@@ -9,6 +9,7 @@ import {
   mappingToSave,
   saveItems,
   searchClasses,
+  stockSoldLines,
   unitOptions,
   type ItemMapping,
   type SoldLine,
@@ -82,6 +83,26 @@ describe("the list of items", () => {
       ["Sugar", "B", "Not chosen yet · VAT 16%"],
     ]);
     expect(itemRows([], [sold("Exercise books", "C")], false)[0]!.mapping.taxType).toBe("D");
+  });
+
+  it("proposes the stock items not yet invoiced under their VAT class's band, leaving out archived ones", () => {
+    const bands: Record<string, EtimsTaxType> = { standard: "B", zero_rated: "C" };
+    const stock = stockSoldLines(
+      [
+        { name: "Exercise books", taxClass: "zero_rated" },
+        { name: "sugar 2KG", taxClass: "zero_rated" },
+        { name: "Maize flour 2kg", taxClass: "standard" },
+        { name: "Old stock", taxClass: "standard", archived: true },
+      ],
+      (taxClass) => bands[taxClass] ?? null,
+    );
+    const rows = itemRows([], [sold("Sugar 2kg", "B"), ...stock], true).map((row) => [row.mapping.name, row.mapping.taxType]);
+    // An item already invoiced keeps the band it was sold under.
+    expect(rows).toEqual([
+      ["Sugar 2kg", "B"],
+      ["Exercise books", "C"],
+      ["Maize flour 2kg", "B"],
+    ]);
   });
 
   it("confirms only the unsaved mappings that have a KRA class", () => {

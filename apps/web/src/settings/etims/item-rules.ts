@@ -127,6 +127,21 @@ export interface SoldLine {
   taxType: EtimsTaxType | null;
 }
 
+/** A stock item as `stockItems` answers it, the members the list reads. */
+export interface StockForSale {
+  name: string;
+  taxClass: string;
+  archived?: boolean;
+}
+
+/**
+ * The items kept in stock as lines sold under their VAT class's band, so the till's
+ * goods can be given their KRA category before the first sale; archived ones are not sold.
+ */
+export function stockSoldLines(items: readonly StockForSale[], band: (taxClass: string) => EtimsTaxType | null): SoldLine[] {
+  return items.filter((item) => !item.archived).map((item) => ({ name: item.name, taxType: band(item.taxClass) }));
+}
+
 /** A mapping proposed for a line sold but not mapped: its likely kind and that kind's presets, taxed as the line is. */
 export function proposedMapping({ name, taxType }: SoldLine, vatRegistered: boolean): ItemMapping {
   const category = guessCategory(name);
