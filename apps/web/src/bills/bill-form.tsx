@@ -23,7 +23,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { billInput, blankLine, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
@@ -64,7 +64,8 @@ export function BillForm(props: BillFormProps) {
   const frame = useFrame();
   const today = useBookToday();
   const navigate = useNavigate();
-  const { money } = useBookMoney();
+  const { money, locale } = useBookMoney();
+  const { confirmDate, element: dateQuestion } = useFarAheadCheck(locale);
   const [keys] = useState(counter);
   const [draft, setDraft] = useState(() => startingDraft(props, today, keys));
   const [elections, setElections] = useState<ElectionDraft[]>(() =>
@@ -138,8 +139,9 @@ export function BillForm(props: BillFormProps) {
     }
   };
 
-  const issue = () =>
-    run(async () => {
+  const issue = async () => {
+    if (!(await confirmDate(draft.issueDate, today))) return;
+    await run(async () => {
       const id = await saveDraft();
       try {
         return (await db.issueBill(id, overrideNote.trim() ? { overrideNote } : null)) as Bill;
@@ -148,6 +150,7 @@ export function BillForm(props: BillFormProps) {
         throw error;
       }
     }, "Bill issued");
+  };
   const save = () => run(saveDraft, "Draft saved");
   const replace = () =>
     run(
@@ -178,10 +181,10 @@ export function BillForm(props: BillFormProps) {
             <SupplierField id="bill-supplier" value={draft.contactId} onChange={(contactId) => set({ contactId })} disabled={props.replacing} />
           </Labelled>
           <Labelled id="bill-issue-date" label="Bill date">
-            <Input id="bill-issue-date" type="date" value={draft.issueDate} onChange={(event) => set({ issueDate: event.target.value })} />
+            <DatePicker id="bill-issue-date" value={draft.issueDate} onValueChange={(next) => next && set({ issueDate: next })} />
           </Labelled>
           <Labelled id="bill-due-date" label="Due date">
-            <Input id="bill-due-date" type="date" value={draft.dueDate} onChange={(event) => set({ dueDate: event.target.value })} />
+            <DatePicker id="bill-due-date" value={draft.dueDate} onValueChange={(next) => next && set({ dueDate: next })} />
           </Labelled>
           <Labelled id="bill-supplier-number" label="Supplier's invoice number">
             <Input id="bill-supplier-number" maxLength={4096} value={draft.supplierNumber} onChange={(event) => set({ supplierNumber: event.target.value })} />
@@ -203,7 +206,7 @@ export function BillForm(props: BillFormProps) {
         {props.replacing && (
           <div className="grid gap-4 sm:grid-cols-2">
             <Labelled id="bill-reversal-date" label="Reverse the old bill on">
-              <Input id="bill-reversal-date" type="date" value={reversalDate} onChange={(event) => setReversalDate(event.target.value)} />
+              <DatePicker id="bill-reversal-date" value={reversalDate} onValueChange={(next) => next && setReversalDate(next)} />
             </Labelled>
             <Labelled id="bill-reason" label="Why it is replaced">
               <Input id="bill-reason" maxLength={4096} value={reason} onChange={(event) => setReason(event.target.value)} />
@@ -228,6 +231,7 @@ export function BillForm(props: BillFormProps) {
           </Labelled>
         )}
         <Refusal message={refusal} />
+        {dateQuestion}
         <div className="flex flex-wrap justify-end gap-2">
           <Link to={"/bills" as never} className={buttonClass("ghost")}>
             Cancel

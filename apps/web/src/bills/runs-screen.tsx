@@ -30,6 +30,7 @@ import {
   TableCell,
   TableHead,
   TableRow,
+  DatePicker,
 } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
@@ -220,15 +221,10 @@ function NewRun(route: { dueBy?: string }) {
       <PageHeader title="New payment run" breadcrumb={<Crumb />} />
       <div className="grid gap-4 sm:grid-cols-3">
         <Labelled id="run-due-by" label="Bills due by">
-          <Input
-            id="run-due-by"
-            type="date"
-            value={dueBy}
-            onChange={(event) => event.target.value && void navigate({ to: "/bills/runs/new" as never, search: { dueBy: event.target.value } as never, replace: true })}
-          />
+          <DatePicker id="run-due-by" value={dueBy} onValueChange={(next) => next && void navigate({ to: "/bills/runs/new" as never, search: { dueBy: next } as never, replace: true })} />
         </Labelled>
         <Labelled id="run-date" label="Payment date">
-          <Input id="run-date" type="date" value={paymentDate} onChange={(event) => (setPaymentDate(event.target.value), setPreview(null))} />
+          <DatePicker id="run-date" value={paymentDate} onValueChange={(next) => next && (setPaymentDate(next), setPreview(null))} />
         </Labelled>
         <Labelled id="run-account" label="Paid from">
           <Select id="run-account" aria-label="Paid from" items={places.map((each) => ({ value: each.id, label: friendlyName(each.name) }))} value={account} onValueChange={(next) => (setAccountId(next), setPreview(null))} />
@@ -358,7 +354,7 @@ function CancelRunDialog({ run, onClose }: { run: PaymentRun; onClose: () => voi
     <RefusalDialog title="Cancel this payment run" submitLabel="Cancel run" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       {run.status === "paid" && (
         <Labelled id="cancel-date" label="Undo its payments on">
-          <Input id="cancel-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+          <DatePicker id="cancel-date" value={date} onValueChange={(next) => next && setDate(next)} />
         </Labelled>
       )}
       <Labelled id="cancel-note" label="Why it is cancelled">

@@ -1,0 +1,78 @@
+// Dates outside the books' span, through the real engine on a book that starts on
+// 1 January 2026: an invoice dated before the start is refused with a sentence at its
+// date, nothing made; a bill typed ten years ahead is asked about before it posts, and
+// once kept it is voided on its own date, where its reversal nets it to nothing. Every
+// date field is the kit's picker, showing its day as the lists do.
+// Screenshots go to build/web-screenshots/dates-road-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { pickAccount, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
+import { pickDate } from "./sales-helpers.mjs";
+
+const shot = screenshots("dates-road");
+
+// 09:00 in Nairobi on 16 March 2026.
+const harness = await harnessForFile({ clock: "2026-03-16T06:00:00Z" });
+
+test("an invoice dated before the books start is refused; a bill typed years ahead is asked about, kept and voided", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/invoices/new", { startDate: "2026-01-01" });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await purchasesOn(call);
+  await call("upsertContact", [{ name: "Wanjiru Traders", kind: "customer" }]);
+  await call("upsertContact", [{ name: "Usafi Cleaners", kind: "supplier" }]);
+
+  // Before the books start: the sentence at the issue date, no invoice made.
+  await page.goto("/invoices/new");
+  await page.getByRole("heading", { level: 1, name: "New invoice" }).waitFor({ timeout: 20_000 });
+  const form = page.getByRole("form", { name: "New invoice" });
+  const customer = form.getByRole("combobox", { name: "Customer" });
+  await customer.click();
+  await customer.fill("Wanjiru");
+  await page.getByRole("option", { name: "Wanjiru Traders" }).click();
+  const sale = form.locator("[data-slot=sale-line]").first();
+  await sale.getByLabel(/what was sold/).fill("Maize flour 2kg");
+  await sale.getByLabel("Quantity").fill("2");
+  await sale.getByLabel("Price", { exact: true }).fill("250");
+  await pickDate(page, form, "Issue date", "2025-12-15");
+  assert.equal((await form.getByRole("button", { name: "Issue date", exact: true }).innerText()).trim(), "15 Dec 2025");
+  await form.getByRole("button", { name: "Issue invoice" }).click();
+  const sentence = "Your books start on 1 Jan 2026. Use that date or a later one; what came before belongs in the opening balances.";
+  const said = form.locator("[data-slot=field]").filter({ hasText: "Issue date" }).getByText(sentence);
+  await said.waitFor();
+  assert.deepEqual(await call("listInvoices", [{}]), [], "nothing was made");
+  await shot(page, "invoice-before-start");
+
+  // Ten years ahead: asked before it posts; kept, it issues.
+  await page.goto("/bills/new");
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor({ timeout: 20_000 });
+  await pickSupplier(page, "Usafi Cleaners");
+  const line = page.getByRole("listitem", { name: "Line 1" });
+  await pickAccount(page, line, "6990", /6990/);
+  await line.getByLabel("Description").fill("Cleaning");
+  await line.getByLabel("Unit price").fill("800");
+  await pickDate(page, page, "Bill date", "2036-03-16");
+  await pickDate(page, page, "Due date", "2036-03-16");
+  await page.getByRole("button", { name: "Issue bill" }).click();
+  const question = page.getByRole("dialog", { name: "Is this date right?" });
+  await question.getByText("This is dated 16 Mar 2036, more than a year from today. Check the year before it goes into your books.").waitFor();
+  await shot(page, "bill-far-ahead");
+  await question.getByRole("button", { name: "Keep this date" }).click();
+  await toasted(page, "Bill issued");
+  const [bill] = await call("listBills");
+  assert.equal(bill.status, "open");
+  assert.equal(bill.input.issueDate, "2036-03-16");
+
+  // The void starts on the bill's own date, in the picker every form uses.
+  await page.getByRole("heading", { level: 1, name: new RegExp(bill.number) }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Void", exact: true }).click();
+  const voiding = page.getByRole("dialog", { name: `Void ${bill.number}` });
+  assert.equal((await voiding.getByRole("button", { name: "Reversal date" }).innerText()).trim(), "16 Mar 2036");
+  assert.equal(await voiding.getByText(/YYYY-MM-DD/).count(), 0);
+  await voiding.getByLabel("Reason").fill("Typed the wrong year");
+  await shot(page, "bill-void");
+  await voiding.getByRole("button", { name: "Void bill" }).click();
+  await toasted(page, `${bill.number} voided`);
+  assert.equal((await call("getBill", [bill.id])).status, "void");
+  assert.deepEqual(page.problems, []);
+});
