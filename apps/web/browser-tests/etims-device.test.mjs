@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { NOT_SET_UP_STATUS } from "../../../tools/web-harness/etims-fake.mjs";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { pickDate } from "./sales-helpers.mjs";
 
 const shot = screenshots("etims-device");
 const harness = await harnessForFile();
@@ -174,7 +175,7 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
 
   const reports = page.locator("[data-slot=etims-till-reports]");
   await reports.getByText("No receipts on this day.").first().waitFor();
-  await reports.getByLabel("Day").fill(yesterday);
+  await pickDate(page, reports, "Day", yesterday);
   await reports.getByText("Matches the Z-report").waitFor();
   await reports.getByText("Closed in Z-report 12").waitFor();
   await reports.getByText("45,240.00").first().waitFor();

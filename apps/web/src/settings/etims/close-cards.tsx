@@ -6,7 +6,7 @@ import { useState } from "react";
 import type { EtimsPluReport, EtimsXReport, EtimsZReport } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
 import { LOCAL_ETIMS_KEY, putDeviceStatus } from "@/etims/etims-services";
-import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, Input, PrintOnly, printDocument, Skeleton, Tabs } from "@/kit";
+import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, DatePicker, PrintOnly, printDocument, Skeleton, Tabs } from "@/kit";
 import { toast } from "@/notify/notify";
 import { failureText } from "./device-parts";
 import { JournalDialog } from "./journal-dialog";
@@ -183,10 +183,10 @@ export function TillReportsCard() {
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
         <div className="flex flex-wrap items-end gap-2">
-          <label className="flex flex-col gap-1 text-sm">
-            <span>Day</span>
-            <Input type="date" className="w-44" value={day} max={today} onChange={(event) => event.target.value && event.target.value <= today && setDay(event.target.value)} />
-          </label>
+          <div className="flex flex-col gap-1 text-sm">
+            <label htmlFor="till-report-day">Day</label>
+            <DatePicker id="till-report-day" className="w-44" value={day} max={today} onValueChange={(next) => next && next <= today && setDay(next)} />
+          </div>
           <Button variant="outline" size="sm" onClick={() => printDocument(`${name} · ${day}`)}>
             Print
           </Button>
