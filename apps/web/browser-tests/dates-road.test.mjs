@@ -1,8 +1,9 @@
 // Dates outside the books' span, through the real engine on a book that starts on
 // 1 January 2026: an invoice dated before the start is refused with a sentence at its
-// date, nothing made; a bill typed ten years ahead is asked about before it posts, and
-// once kept it is voided on its own date, where its reversal nets it to nothing. Every
-// date field is the kit's picker, showing its day as the lists do.
+// date, nothing made, and one dated years ahead is asked about; a bill typed ten
+// years ahead is asked about before it posts, and once kept it is voided on its own
+// date, where its reversal nets it to nothing. Every date field is the kit's picker,
+// showing its day as the lists do.
 // Screenshots go to build/web-screenshots/dates-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -42,6 +43,14 @@ test("an invoice dated before the books start is refused; a bill typed years ahe
   await said.waitFor();
   assert.deepEqual(await call("listInvoices", [{}]), [], "nothing was made");
   await shot(page, "invoice-before-start");
+  // Years ahead the invoice is asked about; going back to change it sends nothing.
+  await pickDate(page, form, "Issue date", "2035-03-16");
+  await form.getByRole("button", { name: "Issue invoice" }).click();
+  const asked = page.getByRole("dialog", { name: "Is this date right?" });
+  await asked.getByText("This is dated 16 Mar 2035, more than a year from today. Check the year before it goes into your books.").waitFor();
+  await asked.getByRole("button", { name: "Change the date" }).click();
+  await asked.waitFor({ state: "detached" });
+  assert.deepEqual(await call("listInvoices", [{}]), [], "still nothing made");
 
   // Ten years ahead: asked before it posts; kept, it issues.
   await page.goto("/bills/new");
