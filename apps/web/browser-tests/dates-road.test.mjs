@@ -1,13 +1,13 @@
-// Dates outside the books' span, through the real engine on a book that starts on
-// 1 January 2026: an invoice dated before the start is refused with a sentence at its
-// date, nothing made, and one dated years ahead is asked about; a bill typed ten
-// years ahead is asked about before it posts, and once kept it is voided on its own
-// date, where its reversal nets it to nothing. Every date field is the kit's picker,
-// showing its day as the lists do.
+// Dates outside the books' span, through the real engine on a shop whose books start
+// on 1 January 2026, picked in the set-up wizard: an invoice dated before the start is
+// refused with a sentence at its date, nothing made, and one dated years ahead is
+// asked about; a bill typed ten years ahead is asked about before it posts, and once
+// kept it is voided on its own date, where its reversal nets it to nothing. Every date
+// field is the kit's picker, showing its day as the lists do.
 // Screenshots go to build/web-screenshots/dates-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, next, screenshots } from "./helpers.mjs";
 import { pickAccount, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
 import { pickDate } from "./sales-helpers.mjs";
 
@@ -16,9 +16,32 @@ const shot = screenshots("dates-road");
 // 09:00 in Nairobi on 16 March 2026.
 const harness = await harnessForFile({ clock: "2026-03-16T06:00:00Z" });
 
-test("an invoice dated before the books start is refused; a bill typed years ahead is asked about, kept and voided", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/invoices/new", { startDate: "2026-01-01" });
+/** A shop made through the set-up wizard with its books starting on the day picked in the wizard's date field. */
+async function shopStartingOn(day, shown) {
+  const page = await harness.openPage("/setup");
   await page.setViewportSize({ width: 1280, height: 900 });
+  await page.getByRole("heading", { level: 1, name: "Set up your business" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Business name").fill("Mama Mboga Stores");
+  await page.getByLabel("What does it do?").selectOption("shop");
+  await page.getByRole("radio", { name: "Just me" }).check();
+  await next(page, "What does your business use?");
+  await next(page, "Your money");
+  await page.getByRole("radio", { name: "Pick a date" }).check();
+  await pickDate(page, page, "Start date", day);
+  assert.equal((await page.getByRole("button", { name: "Start date" }).innerText()).trim(), shown);
+  assert.equal(await page.locator("input[type=date]").count(), 0, "the kit's picker, not the browser's own");
+  await shot(page, "wizard-start");
+  await next(page, "Invoice and tax details");
+  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await page.getByRole("button", { name: "Create business" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  const businessId = await page.evaluate(() => globalThis.sessionStorage.getItem("tavoro.business"));
+  return { page, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
+}
+
+test("an invoice dated before the books start is refused; a bill typed years ahead is asked about, kept and voided", async () => {
+  const { page, call } = await shopStartingOn("2026-01-01", "1 Jan 2026");
+  assert.equal((await call("company")).startDate, "2026-01-01");
   await purchasesOn(call);
   await call("upsertContact", [{ name: "Wanjiru Traders", kind: "customer" }]);
   await call("upsertContact", [{ name: "Usafi Cleaners", kind: "supplier" }]);
@@ -78,6 +101,7 @@ test("an invoice dated before the books start is refused; a bill typed years ahe
   const voiding = page.getByRole("dialog", { name: `Void ${bill.number}` });
   assert.equal((await voiding.getByRole("button", { name: "Reversal date" }).innerText()).trim(), "16 Mar 2036");
   assert.equal(await voiding.getByText(/YYYY-MM-DD/).count(), 0);
+  assert.equal(await page.locator("input[type=date]").count(), 0, "the evidence dates are the kit's picker too");
   await voiding.getByLabel("Reason").fill("Typed the wrong year");
   await shot(page, "bill-void");
   await voiding.getByRole("button", { name: "Void bill" }).click();
