@@ -189,6 +189,9 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
   const journal = page.locator("[data-slot=etims-journal]");
   await journal.getByText("42 · KRACU0100000001/42").waitFor();
   await journal.getByText("−1,160.00").waitFor();
+  // The receipt's time reads as the From and To fields beside it write days.
+  const yesterdayWords = new Intl.DateTimeFormat("en-KE", { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(new Date(`${yesterday}T00:00:00Z`));
+  await journal.getByText(`${yesterdayWords} 16:20 · Credit note`).waitFor();
   assert.equal(await page.getByRole("button", { name: "Show more" }).count(), 0, "a last page shows no more");
   const asked = harness.host.calls.filter((call) => call.command === "etims_journal").at(-1);
   assert.equal(asked.args.search, undefined, "an empty search is not sent");

@@ -10,7 +10,7 @@ import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHead
 import { toast } from "@/notify/notify";
 import { failureText } from "./device-parts";
 import { JournalDialog } from "./journal-dialog";
-import { DELIVERY_LABEL, deliveryLabel, kenyaToday, matchesZ, receiptCount, reportAmount, showDay, zAmount, zOfDay } from "./report-rules";
+import { DELIVERY_LABEL, dayWords, deliveryLabel, kenyaToday, matchesZ, receiptCount, reportAmount, zAmount, zOfDay } from "./report-rules";
 
 const NO_RECEIPTS = "No receipts on this day.";
 const NOTICES_STALE_MS = 60 * 60_000;
@@ -59,7 +59,7 @@ export function DailyCloseCard({ online }: { online: boolean }) {
             {shown.map((z) => (
               <li key={z.date} className="flex flex-wrap items-center gap-x-3 gap-y-1 border-b py-2 text-sm last:border-b-0" data-slot="etims-z-row">
                 <span className="font-medium tabular-nums">Z{z.rptNo}</span>
-                <span className="tabular-nums">{showDay(z.date)}</span>
+                <span className="tabular-nums">{dayWords(z.date)}</span>
                 <span className="text-muted-foreground">{receiptCount(z.receipts)}</span>
                 <span className="ml-auto tabular-nums">{zAmount(z.salesCents - z.returnsCents)}</span>
                 <DeliveryBadge delivery={z.state} />
@@ -227,7 +227,7 @@ export function NoticesCard() {
           {shown.map((notice, index) => (
             <li key={`${notice.date}-${index}`} className="flex flex-col gap-0.5">
               <p className="font-medium">{notice.title}</p>
-              <p className="text-xs text-muted-foreground">{notice.date}</p>
+              <p className="text-xs text-muted-foreground">{dayWords(notice.date)}</p>
               <p className="text-sm whitespace-pre-line">{notice.body}</p>
             </li>
           ))}

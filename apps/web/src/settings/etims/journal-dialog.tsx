@@ -9,7 +9,7 @@ import { saveFile } from "@/files/save";
 import { Button, DatePicker, Input, ResponsiveDialog, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
 import { failureText } from "./device-parts";
-import { daysBefore, deliveryLabel, journalCsv, journalQuery, kenyaToday, reportAmount } from "./report-rules";
+import { daysBefore, deliveryLabel, journalCsv, journalQuery, kenyaToday, receiptWhen, reportAmount } from "./report-rules";
 
 const PAGE = 100;
 const EXPORT_PAGE = 500;
@@ -35,7 +35,7 @@ function JournalRow({ row }: { row: EtimsJournalRow }) {
         <span className="tabular-nums">{`${credit ? "−" : ""}${reportAmount(row.amountCents)}`}</span>
       </div>
       <div className="flex flex-wrap justify-between gap-2 text-muted-foreground">
-        <span>{`${row.receiptDateTime.replace("T", " ")} · ${credit ? "Credit note" : "Sale"}`}</span>
+        <span>{`${receiptWhen(row.receiptDateTime)} · ${credit ? "Credit note" : "Sale"}`}</span>
         <span>{deliveryLabel(row.delivery)}</span>
       </div>
       {row.items.length > 0 && <p className="text-muted-foreground break-words">{row.items.join(", ")}</p>}
