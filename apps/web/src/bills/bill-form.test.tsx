@@ -2,7 +2,8 @@
 // with nothing else sent, and the purchase differences asking for a note, the retry
 // updating the same draft (never a second bill) and issuing it with that note; a bill
 // dated more than a year ahead issued only once the person keeps the date, and the
-// void of one dated years ahead starting on its own date in the kit's picker.
+// void or replacement of one dated years ahead starting on its own date in the kit's
+// picker.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -138,6 +139,18 @@ describe("voiding a bill", () => {
     await user.click(screen.getByRole("button", { name: "Void bill" }));
     await waitFor(() => expect(db.voidBill).toHaveBeenCalled());
     expect(vi.mocked(db.voidBill).mock.calls[0]!.slice(1)).toEqual([sent, "Wrong year"]);
+  });
+});
+
+describe("replacing a bill dated years ahead", () => {
+  it("reverses the old one on its own date, while the new one starts today", () => {
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <BillForm bill={bill("2036-03-16")} replacing />
+      </QueryClientProvider>,
+    );
+    expect(screen.getByRole("button", { name: "Reverse the old bill on" })).toHaveTextContent("16 Mar 2036");
+    expect(screen.getByRole("button", { name: "Bill date" })).toHaveTextContent("16 Mar 2026");
   });
 });
 

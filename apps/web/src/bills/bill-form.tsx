@@ -26,7 +26,7 @@ import { useFrame } from "@/page/frame-context";
 import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { billInput, blankLine, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
+import { billInput, blankLine, firstReversalDay, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
 import { LineEditor } from "./line-editor";
 import type { Bill, PurchaseWarning } from "./records";
 import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
@@ -85,7 +85,7 @@ export function BillForm(props: BillFormProps) {
   const [warnings, setWarnings] = useState<PurchaseWarning[] | null>(null);
   const [overrideNote, setOverrideNote] = useState("");
   const [reason, setReason] = useState("");
-  const [reversalDate, setReversalDate] = useState(today);
+  const [reversalDate, setReversalDate] = useState(() => (props.bill ? firstReversalDay(props.bill, today) : today));
   const [busy, setBusy] = useState(false);
   const withholdingOn = frame.offers("setBillWithholding");
   const codes = useQuery({ ...codesQuery, enabled: withholdingOn });
@@ -206,7 +206,7 @@ export function BillForm(props: BillFormProps) {
         {props.replacing && (
           <div className="grid gap-4 sm:grid-cols-2">
             <Labelled id="bill-reversal-date" label="Reverse the old bill on">
-              <DatePicker id="bill-reversal-date" value={reversalDate} onValueChange={(next) => next && setReversalDate(next)} />
+              <DatePicker id="bill-reversal-date" value={reversalDate} min={props.bill?.input.issueDate} onValueChange={(next) => next && setReversalDate(next)} />
             </Labelled>
             <Labelled id="bill-reason" label="Why it is replaced">
               <Input id="bill-reason" maxLength={4096} value={reason} onChange={(event) => setReason(event.target.value)} />

@@ -7,14 +7,13 @@ import { invalidateBooks } from "@/engine/query-client";
 import { DatePicker, FormDialog, Input } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
+import { firstReversalDay } from "./bill-rules";
 import type { Bill } from "./records";
 import { Labelled, Refusal } from "./shared";
 
-// A bill is reversed on its own date or later; one mistyped years ahead is
-// offered its own date, where the reversal nets it to nothing.
 export function VoidDialog({ bill, onClose }: { bill: Bill; onClose: () => void }) {
   const today = useBookToday();
-  const [date, setDate] = useState(today < bill.input.issueDate ? bill.input.issueDate : today);
+  const [date, setDate] = useState(() => firstReversalDay(bill, today));
   const [reason, setReason] = useState("");
   const [refusal, setRefusal] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);

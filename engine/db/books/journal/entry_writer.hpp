@@ -36,8 +36,9 @@ struct PostingFacts {
   std::vector<core::PostingAccount> accounts;
   std::vector<std::string> missing_accounts;  // named but not in the chart
   std::optional<JournalChainHead> head;
-  // Posts what the books held when they started, so the day before the start,
-  // the opening balances' day, is theirs too (post_opening_day_entry).
+  // Set when the postings carry what the books held as they started
+  // (post_opening_day_entry): the day before the start, the opening balances'
+  // day, is open to them too.
   bool opening_day = false;
 };
 
