@@ -263,7 +263,9 @@ const BOOKS_START = /before your books start on \d{4}-\d{2}-\d{2}/;
 export function formMessage(value: unknown): string {
   const own = text(value, "message").trim();
   if (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own)) return errorMessage(value);
-  return /[.!?]$/.test(own) ? own : `${own}.`;
+  // The engine names days as "YYYY-MM-DD"; beside date fields they read as the fields do.
+  const worded = own.replace(/\b\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])\b/g, (day) => shortDate(day));
+  return /[.!?]$/.test(worded) ? worded : `${worded}.`;
 }
 
 export function codeMessage(code: ErrorCode): string {
