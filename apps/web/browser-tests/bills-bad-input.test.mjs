@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 import { choose, pickAccount, purchasesOn, toasted } from "./purchases-seeds.mjs";
+import { pickDate } from "./sales-helpers.mjs";
 
 const shot = screenshots("bills-bad");
 
@@ -85,14 +86,14 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
   // A date in a locked month: the post is refused; moved to an open day, the same bill issues.
   await call("setLockDate", ["2026-02-28", "February done"]);
   await line.getByLabel("Quantity").fill("2");
-  await page.getByLabel("Bill date").fill("2026-02-10");
-  await page.getByLabel("Due date").fill("2026-02-10");
+  await pickDate(page, page, "Bill date", "2026-02-10");
+  await pickDate(page, page, "Due date", "2026-02-10");
   await page.getByRole("button", { name: "Issue bill" }).click();
   await page.locator("[data-slot=engine-refusal]").getByText(/Your books are closed up to 28 Feb 2026/).waitFor();
   assert.deepEqual((await call("listBills")).map((each) => each.status).sort(), ["draft", "paid"], "kept as a draft, not posted");
   await shot(page, "locked-month");
-  await page.getByLabel("Bill date").fill("2026-03-10");
-  await page.getByLabel("Due date").fill("2026-03-20");
+  await pickDate(page, page, "Bill date", "2026-03-10");
+  await pickDate(page, page, "Due date", "2026-03-20");
   await page.getByRole("button", { name: "Issue bill" }).click();
   await toasted(page, "Bill issued");
   assert.deepEqual((await call("listBills")).map((each) => each.status).sort(), ["open", "paid"], "the same bill issued, no second one");

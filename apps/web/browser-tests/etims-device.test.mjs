@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { NOT_SET_UP_STATUS } from "../../../tools/web-harness/etims-fake.mjs";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { pickDate } from "./sales-helpers.mjs";
 
 const shot = screenshots("etims-device");
 const harness = await harnessForFile();
@@ -184,7 +185,7 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
 
   const reports = page.locator("[data-slot=etims-till-reports]");
   await reports.getByText("No receipts on this day.").first().waitFor();
-  await reports.getByLabel("Day").fill(yesterday);
+  await pickDate(page, reports, "Day", yesterday);
   await reports.getByText("Matches the Z-report").waitFor();
   await reports.getByText("Closed in Z-report 12").waitFor();
   await reports.getByText("45,240.00").first().waitFor();
@@ -198,6 +199,9 @@ test("a set-up KRA answered is checked, then the device, tills, close, reports, 
   const journal = page.locator("[data-slot=etims-journal]");
   await journal.getByText("42 · KRACU0100000001/42").waitFor();
   await journal.getByText("−1,160.00").waitFor();
+  // The receipt's time reads as the From and To fields beside it write days.
+  const yesterdayWords = new Intl.DateTimeFormat("en-KE", { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(new Date(`${yesterday}T00:00:00Z`));
+  await journal.getByText(`${yesterdayWords} 16:20 · Credit note`).waitFor();
   assert.equal(await page.getByRole("button", { name: "Show more" }).count(), 0, "a last page shows no more");
   const asked = harness.host.calls.filter((call) => call.command === "etims_journal").at(-1);
   assert.equal(asked.args.search, undefined, "an empty search is not sent");

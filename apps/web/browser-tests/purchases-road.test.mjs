@@ -70,7 +70,7 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await page.getByRole("button", { name: "Receive goods" }).click();
   const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
   await receive.getByLabel(/Paper ream/).fill("4");
-  await receive.getByRole("button", { name: "Receive" }).click();
+  await receive.getByRole("button", { name: "Receive", exact: true }).click();
   await toasted(page, "Goods received");
   await page.getByText("Part received").waitFor();
   await shot(page, "order");

@@ -147,7 +147,7 @@ test("money out of a bank account past what it holds asks first, naming the bala
   await page.getByRole("option", { name: /^Rent/ }).first().click();
   await dialog.getByRole("button", { name: "Save to my books" }).click();
   const question = page.getByRole("dialog", { name: "Pay out more than this account holds?" });
-  await question.getByText(/This leaves .+ at −KSh\s?25,500 on \d{4}-\d{2}-\d{2}\./).waitFor({ timeout: 10_000 });
+  await question.getByText(/This leaves .+ at −KSh\s?25,500 on \d{1,2} [A-Z][a-z]{2} \d{4}\./).waitFor({ timeout: 10_000 });
   await page.screenshot({ path: path.join(SHOTS, "record-money-out-overdrawn.png") });
   await question.getByRole("button", { name: "Go back" }).click();
   await question.waitFor({ state: "detached" });

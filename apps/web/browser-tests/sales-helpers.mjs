@@ -18,6 +18,8 @@ export async function pickDate(page, scope, label, iso) {
   await popover.getByRole("combobox", { name: "Year" }).selectOption(String(year));
   await popover.getByRole("combobox", { name: "Month" }).selectOption({ label: MONTHS[month - 1] });
   await popover.getByRole("button", { name: `${day} ${MONTHS[month - 1]} ${year}`, exact: true }).click();
+  // Picking closes the calendar; its month buttons would otherwise share names with the page's.
+  await popover.waitFor({ state: "hidden" });
 }
 
 export async function dismissToasts(page) {

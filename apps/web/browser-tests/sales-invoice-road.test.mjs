@@ -201,6 +201,9 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   for (const amount of ["1,000.00", "1,220.00"]) {
     await page.locator("[data-slot=invoice-payment]").filter({ hasText: amount }).getByRole("button", { name: "Undo" }).click();
     const undo = page.getByRole("dialog", { name: "Undo this payment?" });
+    // The day it was received reads as its date field shows it.
+    await undo.getByText(/received on 20 May 2026\. /).waitFor();
+    assert.equal((await undo.getByRole("button", { name: "Undo date" }).innerText()).trim(), "20 May 2026");
     await undo.getByRole("button", { name: "Undo payment" }).click();
     await undo.waitFor({ state: "detached" });
   }

@@ -101,7 +101,7 @@ test("stock in on credit is a bill that is paid; a bill's item line brings stock
   await page.getByRole("button", { name: "Receive goods" }).click();
   const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
   await receive.getByLabel(/Rice 5kg/).fill("6");
-  await receive.getByRole("button", { name: "Receive" }).click();
+  await receive.getByRole("button", { name: "Receive", exact: true }).click();
   await toasted(page, "Goods received");
   await waitUntil(async () => (await rice()).quantity === 110);
   assert.deepEqual(page.problems, []);

@@ -315,7 +315,7 @@ core::Result<std::string> create_invoice(ImportState& state, const SwitchDocumen
   draft.lines = {
       core::JournalLine{state.receivables, document.outstanding, std::nullopt, customer_id, {}},
       core::JournalLine{state.opening, -document.outstanding, std::nullopt, std::nullopt, {}}};
-  const JournalEntry entry = TAVORO_TRY(post_entry(books, std::move(draft)));
+  const JournalEntry entry = TAVORO_TRY(post_opening_day_entry(books, std::move(draft)));
   const std::string lines_json =
       TAVORO_TRY(compact_json_text(core::Json::array({invoice_line_json(line)})));
   const std::string issued_at = TAVORO_TRY(clock_now_text(books));
@@ -363,7 +363,7 @@ core::Result<std::string> create_bill(ImportState& state, const SwitchDocumentIn
   draft.lines = {
       core::JournalLine{state.opening, document.outstanding, std::nullopt, std::nullopt, {}},
       core::JournalLine{state.payables, -document.outstanding, std::nullopt, supplier_id, {}}};
-  const JournalEntry entry = TAVORO_TRY(post_entry(books, std::move(draft)));
+  const JournalEntry entry = TAVORO_TRY(post_opening_day_entry(books, std::move(draft)));
   BillInput bill;
   bill.contact_id = supplier_id;
   bill.supplier_number = trimmed;

@@ -1,11 +1,15 @@
 // The bill form's issue over a mocked engine: a refusal shown in the engine's words
 // with nothing else sent, and the purchase differences asking for a note, the retry
-// updating the same draft (never a second bill) and issuing it with that note.
+// updating the same draft (never a second bill) and issuing it with that note; a bill
+// dated more than a year ahead issued only once the person keeps the date, and the
+// void or replacement of one dated years ahead starting on its own date in the kit's
+// picker.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 import "@/kit/test/setup";
+import type { Bill } from "./records";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 vi.mock("@/engine/client", () => ({
@@ -13,6 +17,7 @@ vi.mock("@/engine/client", () => ({
     createBill: vi.fn(),
     updateDraftBill: vi.fn(),
     issueBill: vi.fn(),
+    voidBill: vi.fn(async () => ({ id: "b1", status: "void" })),
     billMatchWarnings: vi.fn(),
     listContacts: vi.fn(async () => [{ id: "s1", name: "Acme Ltd" }]),
     listAccounts: vi.fn(async () => []),
@@ -29,6 +34,7 @@ vi.mock("@/page/page-header", () => ({ PageHeader: ({ title }: { title: string }
 const { loadCoreModule } = await import("@/wasm/core");
 const { db } = await import("@/engine/client");
 const { BillForm } = await import("./bill-form");
+const { VoidDialog } = await import("./void-dialog");
 
 beforeAll(async () => {
   serveBuiltModules();
@@ -118,5 +124,75 @@ describe("issuing from the bill form", () => {
       ["b1", null],
       ["b1", { overrideNote: "Price rose after the order" }],
     ]);
+  });
+});
+
+function bill(issueDate: string, status: Bill["status"] = "open"): Bill {
+  return {
+    id: "b1",
+    number: "BILL-0001",
+    status,
+    input: { contactId: "s1", issueDate, dueDate: issueDate, lines: [{ accountId: "a1", description: "Paper", quantity: 1, unitPrice: 50_000 }] as never },
+    lineIds: [],
+    subtotal: 50_000,
+    tax: 0,
+    total: 50_000,
+    amountPaid: 0,
+    outstanding: 50_000,
+    entryId: "e1",
+    reversalEntryId: null,
+    replacesId: null,
+    overrideNote: null,
+    voidReason: null,
+  };
+}
+
+describe("voiding a bill", () => {
+  it.each([
+    ["dated years ahead, on the bill's own date", "2036-03-16", "16 Mar 2036", "2036-03-16"],
+    ["dated earlier, today", "2026-02-01", "16 Mar 2026", "2026-03-16"],
+  ])("%s, shown as every date field shows it", async (_case, issueDate, shown, sent) => {
+    const user = userEvent.setup();
+    render(<VoidDialog bill={bill(issueDate)} onClose={() => undefined} />);
+    const field = screen.getByRole("button", { name: "Reversal date" });
+    expect(field).toHaveTextContent(shown);
+    expect(screen.queryByText(/YYYY-MM-DD/)).not.toBeInTheDocument();
+    await user.type(screen.getByLabelText("Reason"), "Wrong year");
+    await user.click(screen.getByRole("button", { name: "Void bill" }));
+    await waitFor(() => expect(db.voidBill).toHaveBeenCalled());
+    expect(vi.mocked(db.voidBill).mock.calls[0]!.slice(1)).toEqual([sent, "Wrong year"]);
+  });
+});
+
+describe("replacing a bill dated years ahead", () => {
+  it("reverses the old one on its own date, while the new one starts today", () => {
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <BillForm bill={bill("2036-03-16")} replacing />
+      </QueryClientProvider>,
+    );
+    expect(screen.getByRole("button", { name: "Reverse the old bill on" })).toHaveTextContent("16 Mar 2036");
+    expect(screen.getByRole("button", { name: "Bill date" })).toHaveTextContent("16 Mar 2026");
+  });
+});
+
+describe("issuing a bill dated more than a year ahead", () => {
+  it("asks in a sentence, sends nothing on a change of mind, and issues once the date is kept", async () => {
+    vi.mocked(db.updateDraftBill).mockResolvedValue({ id: "b1" });
+    vi.mocked(db.issueBill).mockResolvedValue({ id: "b1", status: "open" });
+    const user = userEvent.setup();
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <BillForm bill={bill("2036-03-16", "draft")} />
+      </QueryClientProvider>,
+    );
+    expect(screen.getByRole("button", { name: "Bill date" })).toHaveTextContent("16 Mar 2036");
+    await user.click(screen.getByRole("button", { name: "Issue bill" }));
+    expect(await screen.findByText("This is dated 16 Mar 2036, more than a year from today. Check the year before it goes into your books.")).toBeInTheDocument();
+    await user.click(screen.getByRole("button", { name: "Change the date" }));
+    expect(db.issueBill).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("button", { name: "Issue bill" }));
+    await user.click(await screen.findByRole("button", { name: "Keep this date" }));
+    await waitFor(() => expect(db.issueBill).toHaveBeenCalledWith("b1", null));
   });
 });

@@ -24,10 +24,10 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { billInput, blankLine, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
+import { billInput, blankLine, firstReversalDay, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
 import { LineEditor } from "./line-editor";
 import type { Bill, PurchaseWarning } from "./records";
 import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
@@ -66,7 +66,8 @@ export function BillForm(props: BillFormProps) {
   const frame = useFrame();
   const today = useBookToday();
   const navigate = useNavigate();
-  const { money } = useBookMoney();
+  const { money, locale } = useBookMoney();
+  const { confirmDate, element: dateQuestion } = useFarAheadCheck(locale);
   const [keys] = useState(counter);
   const [draft, setDraft] = useState(() => startingDraft(props, today, keys));
   const [elections, setElections] = useState<ElectionDraft[]>(() =>
@@ -88,7 +89,7 @@ export function BillForm(props: BillFormProps) {
   const [warnings, setWarnings] = useState<PurchaseWarning[] | null>(null);
   const [overrideNote, setOverrideNote] = useState("");
   const [reason, setReason] = useState("");
-  const [reversalDate, setReversalDate] = useState(today);
+  const [reversalDate, setReversalDate] = useState(() => (props.bill ? firstReversalDay(props.bill, today) : today));
   const [busy, setBusy] = useState(false);
   const withholdingOn = frame.offers("setBillWithholding");
   const codes = useQuery({ ...codesQuery, enabled: withholdingOn });
@@ -149,8 +150,9 @@ export function BillForm(props: BillFormProps) {
     }
   };
 
-  const issue = () =>
-    run(async () => {
+  const issue = async () => {
+    if (!(await confirmDate(draft.issueDate, today))) return;
+    await run(async () => {
       const id = await saveDraft();
       try {
         return (await db.issueBill(id, overrideNote.trim() ? { overrideNote } : null)) as Bill;
@@ -159,6 +161,7 @@ export function BillForm(props: BillFormProps) {
         throw error;
       }
     }, "Bill issued");
+  };
   const save = () => run(saveDraft, "Draft saved");
   const replace = () =>
     run(
@@ -199,10 +202,10 @@ export function BillForm(props: BillFormProps) {
             />
           </Labelled>
           <Labelled id="bill-issue-date" label="Bill date">
-            <Input id="bill-issue-date" type="date" value={draft.issueDate} onChange={(event) => set({ issueDate: event.target.value })} />
+            <DatePicker id="bill-issue-date" value={draft.issueDate} onValueChange={(next) => next && set({ issueDate: next })} />
           </Labelled>
           <Labelled id="bill-due-date" label="Due date">
-            <Input id="bill-due-date" type="date" value={draft.dueDate} onChange={(event) => set({ dueDate: event.target.value })} />
+            <DatePicker id="bill-due-date" value={draft.dueDate} onValueChange={(next) => next && set({ dueDate: next })} />
           </Labelled>
           <Labelled id="bill-supplier-number" label="Supplier's invoice number">
             <Input id="bill-supplier-number" maxLength={4096} value={draft.supplierNumber} onChange={(event) => set({ supplierNumber: event.target.value })} />
@@ -224,7 +227,7 @@ export function BillForm(props: BillFormProps) {
         {props.replacing && (
           <div className="grid gap-4 sm:grid-cols-2">
             <Labelled id="bill-reversal-date" label="Reverse the old bill on">
-              <Input id="bill-reversal-date" type="date" value={reversalDate} onChange={(event) => setReversalDate(event.target.value)} />
+              <DatePicker id="bill-reversal-date" value={reversalDate} min={props.bill?.input.issueDate} onValueChange={(next) => next && setReversalDate(next)} />
             </Labelled>
             <Labelled id="bill-reason" label="Why it is replaced">
               <Input id="bill-reason" maxLength={4096} value={reason} onChange={(event) => setReason(event.target.value)} />
@@ -249,6 +252,7 @@ export function BillForm(props: BillFormProps) {
           </Labelled>
         )}
         <Refusal message={refusal} />
+        {dateQuestion}
         <div className="flex flex-wrap justify-end gap-2">
           <Link to={"/bills" as never} className={buttonClass("ghost")}>
             Cancel

@@ -37,6 +37,15 @@ export function addDays(day: string, days: number): string {
   return date.toISOString().slice(0, 10);
 }
 
+/**
+ * The first day a posted bill may be reversed on, and so where its void or replacement
+ * starts: today, or the bill's own date when that is later, so a bill mistyped years
+ * ahead is reversed where it nets to nothing.
+ */
+export function firstReversalDay(bill: Pick<Bill, "input">, today: string): string {
+  return today < bill.input.issueDate ? bill.input.issueDate : today;
+}
+
 export interface BillFilter {
   tab: BillTab;
   supplier?: string;

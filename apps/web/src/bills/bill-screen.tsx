@@ -18,9 +18,7 @@ import {
   CardContent,
   CardHeader,
   CardTitle,
-  FormDialog,
   formatLongDate,
-  Input,
   RetryAlert,
   Spinner,
   Table,
@@ -31,10 +29,11 @@ import {
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { BillForm } from "./bill-form";
+import { VoidDialog } from "./void-dialog";
 import { EvidenceCard } from "./evidence-card";
 import { BILL_STATUS, editable, payable, TAX_CHOICES, taxChoice } from "./bill-rules";
 import { billQuery, paymentsQuery, type Bill, type SupplierPayment } from "./records";
-import { BillsCrumb, Labelled, Refusal, StatusBadge, useBookMoney } from "./shared";
+import { BillsCrumb, StatusBadge, useBookMoney } from "./shared";
 import { useSupplierNames } from "./supplier-field";
 
 function useWithholding(bill: Bill | undefined) {
@@ -96,40 +95,6 @@ function ReplaceBill({ id }: { id: string }) {
   const old = useQuery(billQuery(id));
   if (!old.data) return <Loading read={old} retry={() => void old.refetch()} />;
   return <BillForm key={old.data.id} bill={old.data} replacing />;
-}
-
-function VoidDialog({ bill, onClose }: { bill: Bill; onClose: () => void }) {
-  const today = useBookToday();
-  const [date, setDate] = useState(today);
-  const [reason, setReason] = useState("");
-  const [refusal, setRefusal] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
-  const submit = async () => {
-    setSaving(true);
-    try {
-      await db.voidBill(bill.id, date, reason);
-      await invalidateBooks();
-      toast.success(`${bill.number} voided`);
-      onClose();
-    } catch (error) {
-      setRefusal(formMessage(error));
-      setSaving(false);
-    }
-  };
-  return (
-    <FormDialog title={`Void ${bill.number}`} submitLabel="Void bill" savingLabel="Voiding…" saving={saving} onSubmit={(event) => {
-        event?.preventDefault();
-        void submit();
-      }} onClose={onClose}>
-      <Labelled id="void-date" label="Reversal date">
-        <Input id="void-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
-      </Labelled>
-      <Labelled id="void-reason" label="Reason">
-        <Input id="void-reason" maxLength={4096} value={reason} autoFocus onChange={(event) => setReason(event.target.value)} />
-      </Labelled>
-      <Refusal message={refusal} />
-    </FormDialog>
-  );
 }
 
 function PaymentRow({ payment, billId }: { payment: SupplierPayment; billId: string }) {

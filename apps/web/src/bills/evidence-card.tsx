@@ -6,7 +6,7 @@ import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { useFrame } from "@/page/frame-context";
-import { Button, Card, CardContent, CardHeader, CardTitle, Input, Switch } from "@/kit";
+import { Button, Card, CardContent, CardHeader, CardTitle, DatePicker, Input, Switch } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { Labelled, Refusal } from "./shared";
@@ -32,6 +32,11 @@ const BII_DATES = [
   ["biiRaisedOn", "Buyer-initiated invoice raised on"],
   ["biiApprovedOn", "Approved by the seller on"],
 ] as const;
+
+// Evidence dates may be left out, so a kept one can be taken back to none.
+function EvidenceDate({ id, value, onChange }: { id: string; value: string; onChange: (value: string) => void }) {
+  return <DatePicker id={id} value={value} placeholder="No date" presets={value ? [{ label: "No date", value: "" }] : undefined} onValueChange={(next) => onChange(next ?? "")} />;
+}
 
 type Editable = Omit<PurchaseEvidence, "entryId" | "billId" | "supplierName">;
 
@@ -78,7 +83,11 @@ function EvidenceForm({ entryId, saved }: { entryId: string; saved: PurchaseEvid
       <div className="grid gap-3 sm:grid-cols-3">
         {(draft.informalSeller ? BII_DATES.map(([key, label]) => [key, label, "date"] as const) : TEXTS).map(([key, label, type]) => (
           <Labelled key={key} id={`evidence-${key}`} label={label}>
-            <Input id={`evidence-${key}`} type={type} maxLength={4096} value={(draft[key] as string | null) ?? ""} onChange={(event) => setDraft({ ...draft, [key]: event.target.value })} />
+            {type === "date" ? (
+              <EvidenceDate id={`evidence-${key}`} value={(draft[key] as string | null) ?? ""} onChange={(value) => setDraft({ ...draft, [key]: value })} />
+            ) : (
+              <Input id={`evidence-${key}`} maxLength={4096} value={(draft[key] as string | null) ?? ""} onChange={(event) => setDraft({ ...draft, [key]: event.target.value })} />
+            )}
           </Labelled>
         ))}
       </div>

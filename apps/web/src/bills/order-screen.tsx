@@ -10,7 +10,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, useUnsavedForm } from "@/kit";
+import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, useUnsavedForm, DatePicker } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { blankLine, isBlank, lineDraft, lineInput, ORDER_STATUS, type LineDraft } from "./bill-rules";
@@ -103,10 +103,10 @@ function OrderForm({ order, contactId }: { order?: PurchaseOrder; contactId?: st
             <SupplierField id="order-supplier" value={supplier} onChange={setSupplier} />
           </Labelled>
           <Labelled id="order-date" label="Order date">
-            <Input id="order-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+            <DatePicker id="order-date" value={date} onValueChange={(next) => next && setDate(next)} />
           </Labelled>
           <Labelled id="order-expected" label="Expected by">
-            <Input id="order-expected" type="date" value={expected} onChange={(event) => setExpected(event.target.value)} />
+            <DatePicker id="order-expected" value={expected} onValueChange={(next) => next && setExpected(next)} />
           </Labelled>
         </div>
         <LineEditor lines={lines} onChange={setLines} money={money} newKey={keys} withOverride={false} />
@@ -164,7 +164,7 @@ function ReceiveDialog({ order, onClose }: { order: PurchaseOrder; onClose: () =
   return (
     <RefusalDialog title={`Receive goods on ${order.number}`} submitLabel="Receive" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <Labelled id="receive-date" label="Received on">
-        <Input id="receive-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+        <DatePicker id="receive-date" value={date} onValueChange={(next) => next && setDate(next)} />
       </Labelled>
       {order.lines.map((line, index) => (
         <Labelled key={line.id} id={`receive-${index}`} label={`${line.description || `Line ${index + 1}`} (ordered ${line.quantity}, received ${line.receivedQuantity})`}>
@@ -199,7 +199,7 @@ function BillFromOrderDialog({ order, receipts, onClose }: { order: PurchaseOrde
   return (
     <RefusalDialog title={`Bill from ${order.number}`} submitLabel="Draft the bill" refusal={refusal} busy={busy} onSubmit={() => void submit()} onClose={onClose}>
       <Labelled id="order-bill-date" label="Bill date">
-        <Input id="order-bill-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+        <DatePicker id="order-bill-date" value={date} onValueChange={(next) => next && setDate(next)} />
       </Labelled>
       <Labelled id="order-bill-receipt" label="Bill for">
         <Select

@@ -13,7 +13,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Amount, Button, buttonClass, Checkbox, formatLongDate, Input, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { Amount, Button, buttonClass, Checkbox, formatLongDate, Input, Select, Table, TableCell, TableHead, TableRow, DatePicker } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { allocationsOf, payable, sumOf } from "./bill-rules";
@@ -112,7 +112,7 @@ export function PayScreen() {
             />
           </Labelled>
           <Labelled id="pay-date" label="Payment date">
-            <Input id="pay-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+            <DatePicker id="pay-date" value={date} onValueChange={(next) => next && setDate(next)} />
           </Labelled>
           <Labelled id="pay-account" label="Paid from">
             <Select id="pay-account" aria-label="Paid from" items={places.map((each) => ({ value: each.id, label: friendlyName(each.name) }))} value={account} onValueChange={setAccountId} />

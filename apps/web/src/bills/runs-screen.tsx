@@ -32,6 +32,7 @@ import {
   TableCell,
   TableHead,
   TableRow,
+  DatePicker,
 } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
@@ -225,15 +226,10 @@ function NewRun(route: { dueBy?: string }) {
       <PageHeader title="New payment run" breadcrumb={<Crumb />} />
       <div className="grid gap-4 sm:grid-cols-3">
         <Labelled id="run-due-by" label="Bills due by">
-          <Input
-            id="run-due-by"
-            type="date"
-            value={dueBy}
-            onChange={(event) => event.target.value && void navigate({ to: "/bills/runs/new" as never, search: { dueBy: event.target.value } as never, replace: true })}
-          />
+          <DatePicker id="run-due-by" value={dueBy} onValueChange={(next) => next && void navigate({ to: "/bills/runs/new" as never, search: { dueBy: next } as never, replace: true })} />
         </Labelled>
         <Labelled id="run-date" label="Payment date">
-          <Input id="run-date" type="date" value={paymentDate} onChange={(event) => (setPaymentDate(event.target.value), setPreview(null))} />
+          <DatePicker id="run-date" value={paymentDate} onValueChange={(next) => next && (setPaymentDate(next), setPreview(null))} />
         </Labelled>
         <Labelled id="run-account" label="Paid from">
           <Select id="run-account" aria-label="Paid from" items={places.map((each) => ({ value: each.id, label: friendlyName(each.name) }))} value={account} onValueChange={(next) => (setAccountId(next), setPreview(null))} />
@@ -372,7 +368,7 @@ function EndRunDialog({ run, ending, onClose }: { run: PaymentRun; ending: "canc
         <>
           <p className="text-sm text-muted-foreground">The bank has paid this run. Undo its payments only when the money came back: its bills become unpaid again.</p>
           <Labelled id="cancel-date" label="Undo its payments on">
-            <Input id="cancel-date" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
+            <DatePicker id="cancel-date" value={date} onValueChange={(next) => next && setDate(next)} />
           </Labelled>
         </>
       )}

@@ -5,7 +5,7 @@ import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router"
 import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/page/page-header";
-import { Amount, buttonClass, formatLongDate, Input, RetryAlert, Spinner, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { Amount, buttonClass, formatLongDate, RetryAlert, Spinner, Table, TableCell, TableHead, TableRow, DatePicker } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import type { SupplierStatement } from "./records";
 import { Labelled, Refusal, useBookMoney } from "./shared";
@@ -44,10 +44,10 @@ export function StatementScreen() {
       />
       <div className="grid max-w-md grid-cols-2 gap-3">
         <Labelled id="statement-from" label="From">
-          <Input id="statement-from" type="date" value={from} onChange={(event) => event.target.value && setRange({ from: event.target.value })} />
+          <DatePicker id="statement-from" value={from} onValueChange={(next) => next && setRange({ from: next })} />
         </Labelled>
         <Labelled id="statement-to" label="To">
-          <Input id="statement-to" type="date" value={to} onChange={(event) => event.target.value && setRange({ to: event.target.value })} />
+          <DatePicker id="statement-to" value={to} onValueChange={(next) => next && setRange({ to: next })} />
         </Labelled>
       </div>
       {statement.isError && <Refusal message={formMessage(statement.error)} />}

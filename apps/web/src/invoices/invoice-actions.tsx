@@ -4,7 +4,7 @@ import { useId, useState } from "react";
 import { friendlyName, type Account } from "@/books";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { DatePicker, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
+import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem } from "./action-dialog";
 import { creditLines } from "./sales-rules";
@@ -72,7 +72,7 @@ export function UndoPaymentDialog({ invoice, money, today, onClose, payment }: B
   return (
     <ActionDialog
       title="Undo this payment?"
-      description={`${money.exact(payment.amount)} received on ${payment.date}. The payment is reversed on the date you choose and the invoice is open again.`}
+      description={`${money.exact(payment.amount)} received on ${formatLongDate(payment.date)}. The payment is reversed on the date you choose and the invoice is open again.`}
       confirmLabel="Undo payment"
       pendingLabel="Undoing…"
       destructive

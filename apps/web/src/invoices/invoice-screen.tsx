@@ -30,6 +30,7 @@ import {
   TableHead,
   TableRow,
   useMethodsAllowed,
+  useFarAheadCheck,
   useMinWidth,
   type MoneyFormatter,
 } from "@/kit";
@@ -115,12 +116,14 @@ function InvoiceEditor({ setup, draft, initial, notice }: { setup: SalesSetup; d
   const navigate = useNavigate();
   const canWrite = useMethodsAllowed(draft ? ["updateDraftInvoice", "issueInvoice"] : ["createInvoice"]);
   const [voiding, setVoiding] = useState(false);
+  const { confirmDate, element: dateQuestion } = useFarAheadCheck(setup.locale);
   const values = useMemo(() => initial ?? documentValues(draft!), [initial, draft]);
   const open = (invoice: Invoice, issued: boolean) =>
     void navigate({ to: "/invoices/$id" as never, params: { id: invoice.id } as never, search: (issued ? { sent: "new" } : {}) as never, replace: !draft });
 
   const onAction = async (action: string, input: DocumentInput & { dueDate: string }) => {
     const issue = action === "issue";
+    if (issue && !(await confirmDate(input.issueDate, setup.today))) return;
     let saved: Invoice;
     if (draft) {
       saved = (await db.updateDraftInvoice(draft.id, input)) as Invoice;
@@ -170,6 +173,7 @@ function InvoiceEditor({ setup, draft, initial, notice }: { setup: SalesSetup; d
         readOnly={!canWrite}
       />
       {voiding && draft && <VoidDialog invoice={draft} onClose={() => setVoiding(false)} />}
+      {dateQuestion}
     </section>
   );
 }

@@ -153,6 +153,7 @@ describe("where a refusal is shown", () => {
     ["Enter the customer's name", undefined, "contactId"],
     ["The due date cannot be before the issue date", undefined, "dueDate"],
     ["Books are locked up to 2026-03-31", "PERIOD_LOCKED", "issueDate"],
+    ["This is dated 2025-12-15, before your books start on 2026-01-01", "INVALID_INPUT", "issueDate"],
     ["Each line needs a quantity greater than zero", undefined, "lines"],
     ["A discount cannot be more than the line amount", undefined, "lines"],
     ["Give the repeating invoice a name, like Rent, Unit 4", undefined, "name"],

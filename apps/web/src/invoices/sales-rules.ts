@@ -343,6 +343,7 @@ export function documentInput(values: DocumentValues, options: { customerRequire
 const FIELD_OF_SENTENCE: readonly [RegExp, string | null][] = [
   [/^Enter the customer's name|^Contact not found|^Choose the customer/, "contactId"],
   [/^The due date cannot be before the issue date/, "dueDate"],
+  [/before your books start on/, "issueDate"],
   [/^The quote cannot expire before its date/, "dueDate"],
   [/^Give the repeating invoice a name/, "name"],
   [/^The end date cannot be before the first invoice/, "endDate"],

@@ -99,7 +99,8 @@ function utcDate(day: string): Date {
 
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
-function dateFormat(locale: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+/** One formatter per locale and options, in UTC, kept for every day a screen writes. */
+export function dateFormat(locale: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
   const key = `${locale}|${JSON.stringify(options)}`;
   let format = formatters.get(key);
   if (!format) {
@@ -109,12 +110,17 @@ function dateFormat(locale: string, options: Intl.DateTimeFormatOptions): Intl.D
   return format;
 }
 
-function dayAndMonth(date: string, locale: string, withYear: boolean): string {
+const DAY_MONTH_YEAR: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", year: "numeric" };
+const DAY_MONTH: Intl.DateTimeFormatOptions = { day: "numeric", month: "short" };
+
+/** The one way a screen writes a day ("5 Mar 2025", or "5 Mar"); anything else is shown as it came. */
+export function dayAndMonth(date: string, locale: string, withYear: boolean): string {
   if (!isIsoDay(date)) return date;
-  const options: Intl.DateTimeFormatOptions = withYear
-    ? { day: "numeric", month: "short", year: "numeric" }
-    : { day: "numeric", month: "short" };
-  return dateFormat(locale, options).format(utcDate(date));
+  return dayFormatter(locale, withYear).format(utcDate(date));
+}
+
+export function dayFormatter(locale = DEFAULT_LOCALE, withYear = true): Intl.DateTimeFormat {
+  return dateFormat(locale, withYear ? DAY_MONTH_YEAR : DAY_MONTH);
 }
 
 export function formatDay(date: string, today: string, locale: string = DEFAULT_LOCALE): string {

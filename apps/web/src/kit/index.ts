@@ -34,6 +34,7 @@ export * from "./overlays/gate";
 export * from "./pickers/search";
 export * from "./pickers/combobox-picker";
 export * from "./pickers/date-picker";
+export * from "./pickers/far-ahead";
 export * from "./pickers/period";
 export * from "./pickers/period-picker";
 export * from "./pickers/select";

@@ -41,6 +41,11 @@ describe("messages", () => {
     expect(formMessage(error)).toBe("Choose an employee.");
     expect(errorMessage(error)).toBe("We couldn't use those details. Check the fields and try again.");
     expect(formMessage(new DbError("  Pick a date!  ", "INVALID_DATE"))).toBe("Pick a date!");
+    expect(formMessage(new DbError("The reversal date cannot precede the bill, dated 2036-03-16. Void it on that day or later", "INVALID_INPUT"))).toBe(
+      "The reversal date cannot precede the bill, dated 16 Mar 2036. Void it on that day or later.",
+    );
+    expect(formMessage(new DbError("Reference 2036-13-40 is not a day", "INVALID_INPUT"))).toBe("Reference 2036-13-40 is not a day.");
+    expect(formMessage(new DbError("This is dated 2025-12-15, before your books start on 2026-01-01", "INVALID_INPUT"))).toMatch(/^Your books start on 1 Jan 2026\./);
     expect(formMessage(new DbError("", "INVALID_AMOUNT"))).toBe(
       "That amount couldn't be saved. Enter an amount greater than zero.",
     );
@@ -50,6 +55,10 @@ describe("messages", () => {
     [
       new DbError("Books are locked up to 2025-03-05", "PERIOD_LOCKED"),
       "Your books are closed up to 5 Mar 2025. Use a later date, or reopen them in Settings → Business.",
+    ],
+    [
+      new DbError("This is dated 2025-12-15, before your books start on 2026-01-01. Date it on or after 2026-01-01", "INVALID_INPUT"),
+      "Your books start on 1 Jan 2026. Use that date or a later one; what came before belongs in the opening balances.",
     ],
     [
       new DbError("Switch on Payroll in Settings to make changes", "MODULE_OFF"),

@@ -234,6 +234,12 @@ export function errorMessage(value: unknown, fallback: string = MESSAGES.UNKNOWN
       return `Your books are closed up to ${shortDate(locked[1])}. Use a later date, or reopen them in Settings → Business.`;
     }
   }
+  if (code === "INVALID_INPUT") {
+    const early = /before your books start on (\d{4}-\d{2}-\d{2})/.exec(own);
+    if (early?.[1]) {
+      return `Your books start on ${shortDate(early[1])}. Use that date or a later one; what came before belongs in the opening balances.`;
+    }
+  }
   if (code === "MODULE_OFF") {
     const feature = /Switch on (.+?) in Settings/.exec(own);
     if (feature?.[1]) {
@@ -251,12 +257,16 @@ export function errorMessage(value: unknown, fallback: string = MESSAGES.UNKNOWN
 }
 
 const FORM_CODES = new Set<ErrorCode>(["INVALID_INPUT", "INVALID_AMOUNT", "INVALID_DATE"]);
+// Sentences whose dates errorMessage writes as the screen shows dates.
+const BOOKS_START = /before your books start on \d{4}-\d{2}-\d{2}/;
 
 // The engine's own validation sentence where it has one, so the user reads what to fix.
 export function formMessage(value: unknown): string {
   const own = text(value, "message").trim();
-  if (!own || !FORM_CODES.has(classify(value))) return errorMessage(value);
-  return /[.!?]$/.test(own) ? own : `${own}.`;
+  if (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own)) return errorMessage(value);
+  // The engine names days as "YYYY-MM-DD"; beside date fields they read as the fields do.
+  const worded = own.replace(/\b\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])\b/g, (day) => shortDate(day));
+  return /[.!?]$/.test(worded) ? worded : `${worded}.`;
 }
 
 export function codeMessage(code: ErrorCode): string {

@@ -13,6 +13,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { fieldMoney, unreadableAmountMessage } from "@/kit/field-money";
 import { formatLongDate } from "@/kit/format";
 import { useRouteBuilt } from "@/kit/route-built";
+import { DatePicker } from "@/kit/pickers/date-picker";
 import { DisabledReason } from "@/kit/overlays/tooltip";
 import { Button } from "@/kit/ui/button";
 import { Checkbox, Collapsible, RadioGroup, Switch } from "@/kit/ui/controls";
@@ -853,13 +854,18 @@ function MoneyStep({
           onValueChange={(startChoice) => set({ startChoice: startChoice as StartChoice })}
         />
         {values.startChoice === "custom" && (
-          <InputRow
-            label="Start date"
-            type="date"
-            value={values.customStart}
-            onChange={(customStart) => set({ customStart })}
-            onBlur={() => leave?.("start")}
-          />
+          <div className="grid gap-1.5">
+            <label htmlFor="setup-start-date" className="text-sm font-medium">
+              Start date
+            </label>
+            <DatePicker
+              id="setup-start-date"
+              value={values.customStart}
+              formatDate={(date) => formatLongDate(date, pack.locale)}
+              onValueChange={(customStart) => customStart && set({ customStart })}
+              onBlur={() => leave?.("start")}
+            />
+          </div>
         )}
       </Question>
       {startOk && chosen.length > 0 && (

@@ -143,6 +143,25 @@ core::Status check_opening_wallets(BooksContext& books, const EntryDraft& draft)
   return {};
 }
 
+// What came before the books start is carried in the opening balances, dated
+// the day before; only those, balances brought across with them and their
+// reversals may sit on that day, and no entry before it, so a document mistyped
+// into an earlier year is refused when it posts rather than found later.
+core::Status check_books_started(const EntryDraft& draft, const std::optional<Company>& company,
+                                 bool opening_day) {
+  if (!company || !company->start_date || draft.date >= *company->start_date) return {};
+  // The opening balances' own date is checked by check_opening_date.
+  if (draft.source == core::EntrySource::Opening) return {};
+  const std::string day_before = TAVORO_TRY(core::add_days(*company->start_date, -1));
+  if ((opening_day || draft.source == core::EntrySource::Reversal) && draft.date == day_before) {
+    return {};
+  }
+  return std::unexpected(
+      core::invalid_input("This is dated " + draft.date + ", before your books start on " +
+                          *company->start_date + ". Date it on or after " + *company->start_date +
+                          "; what came before belongs in the opening balances"));
+}
+
 // The company record carries the lock in force; folding the lock claims is the
 // dearest read of a posting, so it is done once for both uses, and once for
 // every posting sharing the facts.
@@ -162,6 +181,7 @@ core::Status check_ledger_rules(BooksContext& books, PostingFacts& facts, const 
   TAVORO_TRY(read_company_and_lock(books, facts));
   const std::optional<Company>& company = *facts.company;
   const std::optional<std::string>& lock = facts.lock;
+  TAVORO_TRY(check_books_started(draft, company, facts.opening_day));
   // Every line shares the draft's date, so the lock is asked once: the first
   // line it refuses would be the first line.
   if (!draft.lines.empty()) TAVORO_TRY(check_date_against_lock(lock, draft.date));
@@ -232,6 +252,18 @@ core::Result<JournalEntry> post_draft_in_write(BooksContext& books, PostingFacts
                                                EntryDraft draft) {
   TAVORO_TRY(check_reversal_lines(books, draft, facts));
   return post_checked_in_write(books, facts, std::move(draft));
+}
+
+core::Result<JournalEntry> post_opening_day_entry(BooksContext& books, EntryDraft draft) {
+  std::optional<JournalEntry> posted;
+  const auto body = [&](BooksContext& inner) -> core::Status {
+    PostingFacts facts;
+    facts.opening_day = true;
+    posted = TAVORO_TRY(post_draft_in_write(inner, facts, std::move(draft)));
+    return {};
+  };
+  TAVORO_TRY(write_transaction(books, body));
+  return std::move(*posted);
 }
 
 core::Result<std::vector<JournalEntry>> post_entries(BooksContext& books,

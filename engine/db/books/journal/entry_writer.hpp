@@ -36,6 +36,10 @@ struct PostingFacts {
   std::vector<core::PostingAccount> accounts;
   std::vector<std::string> missing_accounts;  // named but not in the chart
   std::optional<JournalChainHead> head;
+  // Set when the postings carry what the books held as they started
+  // (post_opening_day_entry): the day before the start, the opening balances'
+  // day, is open to them too.
+  bool opening_day = false;
 };
 
 inline constexpr std::string_view kReversalMustNegate =
@@ -83,6 +87,11 @@ core::Result<JournalEntry> post_checked_in_write(BooksContext& books, PostingFac
 // lines) reads what does not depend on the entry once.
 core::Result<JournalEntry> post_draft_in_write(BooksContext& books, PostingFacts& facts,
                                                EntryDraft draft);
+
+// post_entry for a balance brought across from another system as a document
+// (an invoice or bill still open when the books started): it may be dated the
+// day before the books start, with the opening balances.
+core::Result<JournalEntry> post_opening_day_entry(BooksContext& books, EntryDraft draft);
 
 // Checks and posts every draft, in order, in one write: the first refusal is
 // returned and nothing is written. What does not depend on the entry is read

@@ -96,6 +96,15 @@ TEST_F(EntryWriterTest, TheFirstFailingCheckIsReported) {
              "dims":{"branch":"b-2"}}])");
        },
        "BRANCH_FORBIDDEN", "This is outside the branches you work in.", true},
+      {"before the books start",
+       [](EntryWriterTest& t) {
+         t.set_company("2024-02-01");
+         t.lock_books("2024-01-31");
+         return draft_text("2024-01-15", R"([{"accountId":"cash","amount":0}])");
+       },
+       "INVALID_INPUT",
+       "This is dated 2024-01-15, before your books start on 2024-02-01. Date it on or after "
+       "2024-02-01; what came before belongs in the opening balances"},
       {"line date locked",
        [](EntryWriterTest& t) {
          t.lock_books("2024-01-31");
@@ -242,6 +251,19 @@ TEST_F(EntryWriterTest, AWalletNeverOpensBelowZero) {
     EXPECT_EQ(reply.error().message, kWalletOpensBelowZero);
   }
   EXPECT_EQ(count("SELECT count(*) FROM entries"), posted) << "a refused opening stores nothing";
+}
+
+TEST_F(EntryWriterTest, OnlyOpeningBalancesAndTheirReversalsSitOnTheDayBeforeTheBooksStart) {
+  set_company("2024-02-01");
+  EXPECT_EQ(post(draft_text("2024-01-31")).error().code, "INVALID_INPUT");
+  EXPECT_TRUE(post(draft_text("2024-02-01")));
+  const JournalEntry opening = post_direct(test_support::draft_of(
+      R"({"date":"2024-01-31","memo":"Opening","source":"opening","lines":[
+      {"accountId":"cash","amount":5},{"accountId":"sales","amount":-5}]})"));
+  EntryDraft earlier = reversal_of(opening, core::EntrySource::Reversal);
+  earlier.date = "2024-01-30";
+  EXPECT_FALSE(post_entry(*ctx, earlier));
+  post_direct(reversal_of(opening, core::EntrySource::Reversal));
 }
 
 TEST_F(EntryWriterTest, TheMethodPostsOnlyManualJournalsTransfersAndOpenings) {

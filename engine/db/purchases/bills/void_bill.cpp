@@ -126,7 +126,10 @@ core::Result<Bill> void_bill(BooksContext& books, std::string_view bill_id, std:
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const Bill bill = TAVORO_TRY(get_bill(inner, bill_id));
     if (bill.status != BillStatus::Void) {
-      if (void_date < bill.input.issue_date) TAVORO_TRY(refuse_bill_void(kReversalBeforeBill));
+      if (void_date < bill.input.issue_date) {
+        TAVORO_TRY(refuse_bill_void(std::string(kReversalBeforeBill) + ", dated " +
+                                    bill.input.issue_date + ". Void it on that day or later"));
+      }
       if (bill.etims_purchase_id) TAVORO_TRY(refuse_bill_void(kEtimsBillKept));
       TAVORO_TRY(write_bill_void(inner, bill, void_date, reason));
     }

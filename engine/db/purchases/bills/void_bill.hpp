@@ -18,6 +18,8 @@
 namespace tavoro::db {
 
 inline constexpr std::string_view kGiveVoidReason = "Give a reason for voiding the bill";
+// Followed by the bill's date and the way out: a bill mistyped into a later
+// year is voided on that date, where the reversal nets it to nothing.
 inline constexpr std::string_view kReversalBeforeBill = "The reversal date cannot precede the bill";
 inline constexpr std::string_view kEtimsBillKept =
     "This accepted eTIMS purchase is a fiscal record and cannot be voided";

@@ -56,7 +56,8 @@ TEST_F(VoidBillTest, RefusesBeforeWritingAnything) {
       {"long reason", bill["id"], "2024-02-10", std::string(4'097, 'r'), core::kTextTooLong},
       {"not a date", bill["id"], "2024-02-30", "Wrong", "Enter a valid date in YYYY-MM-DD format"},
       {"day before the bill", bill["id"], "2024-01-31", "Wrong",
-       "The reversal date cannot precede the bill"},
+       "The reversal date cannot precede the bill, dated 2024-02-01. Void it on that day or "
+       "later"},
       {"unknown bill", Json("no-such-bill"), "2024-02-10", "Wrong", "Bill not found"},
       {"eTIMS purchase", etims["id"], "2024-02-10", "Wrong",
        "This accepted eTIMS purchase is a fiscal record and cannot be voided"},
@@ -114,6 +115,19 @@ TEST_F(VoidBillTest, ADraftIsVoidedWithNothingToReverse) {
   EXPECT_TRUE(done["reversalEntryId"].is_null());
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
   EXPECT_EQ(refusal("issueBill", {Json(id)}), kBillAwaitingOrVoid);
+}
+
+TEST_F(VoidBillTest, ABillMistypedYearsAheadIsVoidedOnItsOwnDate) {
+  Json input = bill_input({bill_line("6200", 1'000)});
+  input["issueDate"] = "2034-02-01";
+  input["dueDate"] = "2034-03-01";
+  const Json bill = issued(input);
+  EXPECT_EQ(void_refusal(bill["id"], "2024-02-10", "Wrong year"),
+            "The reversal date cannot precede the bill, dated 2034-02-01. Void it on that day or "
+            "later");
+  EXPECT_EQ(voided(bill["id"], "2034-02-01", "Wrong year")["status"], "void");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE date='2034-02-01'"), 2)
+      << "the bill and its reversal, netting to nothing on the one day";
 }
 
 TEST_F(VoidBillTest, AVoidDateInALockedPeriodLeavesTheBillOpen) {

@@ -304,6 +304,22 @@ TEST_F(IssueInvoiceTest, ARefusedIssueLeavesTheDraftAsItWas) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
 }
 
+TEST_F(IssueInvoiceTest, AnInvoiceDatedBeforeTheBooksStartIsRefusedAndNothingPosts) {
+  const std::string sentence =
+      "INVALID_INPUT This is dated 2023-12-15, before your books start on 2024-01-01. Date it on "
+      "or after 2024-01-01; what came before belongs in the opening balances";
+  core::Json input = invoice_input({line(1'000)});
+  input["issueDate"] = "2023-12-15";
+  input["dueDate"] = "2024-01-14";
+  EXPECT_EQ(refusal(create(input)), sentence);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
+  input["draft"] = true;
+  const std::string early = created(input)["id"];
+  EXPECT_EQ(refusal(issue(early)), sentence);
+  EXPECT_EQ(rows_text("SELECT status FROM invoices WHERE id=?", {early}), "draft");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+}
+
 TEST_F(IssueInvoiceTest, AMemberOfOneBranchEditsAndIssuesOnlyItsDrafts) {
   const std::string town = branch("TOWN");
   const std::string market = branch("MKT");

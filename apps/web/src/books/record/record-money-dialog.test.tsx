@@ -102,7 +102,7 @@ describe("record money form", () => {
     await user.click(screen.getByRole("button", { name: "Save to my books" }));
     if (answer !== null) {
       const question = await screen.findByRole("dialog", { name: "Pay out more than this account holds?" });
-      expect(within(question).getByText(/This leaves Cash at −KSh\s?660 on 2025-03-14\./)).toBeInTheDocument();
+      expect(within(question).getByText(/This leaves Cash at −KSh\s?660 on 14 Mar 2025\./)).toBeInTheDocument();
       await user.click(within(question).getByRole("button", { name: answer ? "Save anyway" : "Go back" }));
     }
     if (saved) await waitFor(() => expect(engine.db.recordMoney).toHaveBeenCalledWith(expect.objectContaining({ direction: "out", amount: 116_000, moneyAccountId: accountId })));

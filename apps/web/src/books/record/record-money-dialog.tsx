@@ -17,6 +17,7 @@ import {
   FieldDescription,
   FieldGroup,
   FieldRow,
+  formatLongDate,
   localeForPack,
   makeMoney,
   normalizeDimensions,
@@ -249,7 +250,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     if (left >= 0) return true;
     return ask({
       title: "Pay out more than this account holds?",
-      description: `This leaves ${friendlyName(place.name)} at ${money(left)} on ${value.date}.`,
+      description: `This leaves ${friendlyName(place.name)} at ${money(left)} on ${formatLongDate(value.date, localeForPack(company.packId))}.`,
       confirmLabel: "Save anyway",
       cancelLabel: "Go back",
     });

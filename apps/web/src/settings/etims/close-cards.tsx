@@ -6,11 +6,11 @@ import { useState } from "react";
 import type { EtimsPluReport, EtimsXReport, EtimsZReport } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
 import { LOCAL_ETIMS_KEY, putDeviceStatus } from "@/etims/etims-services";
-import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, Input, PrintOnly, printDocument, Skeleton, Tabs } from "@/kit";
+import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, DatePicker, PrintOnly, printDocument, Skeleton, Tabs } from "@/kit";
 import { toast } from "@/notify/notify";
 import { failureText } from "./device-parts";
 import { JournalDialog } from "./journal-dialog";
-import { DELIVERY_LABEL, deliveryLabel, kenyaToday, matchesZ, receiptCount, reportAmount, showDay, zAmount, zOfDay } from "./report-rules";
+import { DELIVERY_LABEL, dayWords, deliveryLabel, kenyaToday, matchesZ, receiptCount, reportAmount, zAmount, zOfDay } from "./report-rules";
 
 const NO_RECEIPTS = "No receipts on this day.";
 const NOTICES_STALE_MS = 60 * 60_000;
@@ -59,7 +59,7 @@ export function DailyCloseCard({ online }: { online: boolean }) {
             {shown.map((z) => (
               <li key={z.date} className="flex flex-wrap items-center gap-x-3 gap-y-1 border-b py-2 text-sm last:border-b-0" data-slot="etims-z-row">
                 <span className="font-medium tabular-nums">Z{z.rptNo}</span>
-                <span className="tabular-nums">{showDay(z.date)}</span>
+                <span className="tabular-nums">{dayWords(z.date)}</span>
                 <span className="text-muted-foreground">{receiptCount(z.receipts)}</span>
                 <span className="ml-auto tabular-nums">{zAmount(z.salesCents - z.returnsCents)}</span>
                 <DeliveryBadge delivery={z.state} />
@@ -183,10 +183,10 @@ export function TillReportsCard() {
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
         <div className="flex flex-wrap items-end gap-2">
-          <label className="flex flex-col gap-1 text-sm">
-            <span>Day</span>
-            <Input type="date" className="w-44" value={day} max={today} onChange={(event) => event.target.value && event.target.value <= today && setDay(event.target.value)} />
-          </label>
+          <div className="flex flex-col gap-1 text-sm">
+            <label htmlFor="till-report-day">Day</label>
+            <DatePicker id="till-report-day" className="w-44" value={day} max={today} onValueChange={(next) => next && next <= today && setDay(next)} />
+          </div>
           <Button variant="outline" size="sm" onClick={() => printDocument(`${name} · ${day}`)}>
             Print
           </Button>
@@ -227,7 +227,7 @@ export function NoticesCard() {
           {shown.map((notice, index) => (
             <li key={`${notice.date}-${index}`} className="flex flex-col gap-0.5">
               <p className="font-medium">{notice.title}</p>
-              <p className="text-xs text-muted-foreground">{notice.date}</p>
+              <p className="text-xs text-muted-foreground">{dayWords(notice.date)}</p>
               <p className="text-sm whitespace-pre-line">{notice.body}</p>
             </li>
           ))}

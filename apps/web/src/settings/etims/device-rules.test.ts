@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { EtimsJournalRow, EtimsXReport } from "@/etims/agent-records";
 import { BRANCH_MESSAGE, checkImport, checkJoin, checkSetup, CODE_MESSAGE, CONSENT_MESSAGE, countdown, groupCode, lastSent, offlineGauge, PHONE_MESSAGE, PIN_MESSAGE, seenAgo, updatedAgo } from "./device-rules";
-import { csvCell, journalCsv, journalQuery, kenyaToday, matchesZ, showDay } from "./report-rules";
+import { csvCell, dayWords, journalCsv, journalQuery, kenyaToday, matchesZ, receiptWhen, showDay } from "./report-rules";
 
 const WHERE = { apiBase: "https://api.tavoro.example", environment: "production" };
 const GOOD = { pin: "p051 234 567x", branch: " 00 ", serial: " SN-123 ", name: " Front desk ", phone: "0712 345 678" };
@@ -85,6 +85,15 @@ describe("the daily close, reports and journal", () => {
     expect(kenyaToday(Date.parse("2026-05-19T21:00:00Z"))).toBe("2026-05-20");
     expect(kenyaToday(Date.parse("2026-05-19T20:59:59Z"))).toBe("2026-05-19");
     expect(showDay("20260519")).toBe("2026-05-19");
+  });
+
+  it.each([
+    ["eight digits", dayWords("20260519"), "19 May 2026"],
+    ["a day", dayWords("2026-05-19"), "19 May 2026"],
+    ["text it cannot read", dayWords("next week"), "next week"],
+    ["a receipt's time", receiptWhen("2026-05-19T16:20:05"), "19 May 2026 16:20"],
+  ])("writes %s as the screens write days", (_case, shown, expected) => {
+    expect(shown).toBe(expected);
   });
 
   it("sends no search for an empty or blank one, and follows a page with before", () => {

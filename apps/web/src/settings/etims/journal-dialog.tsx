@@ -6,10 +6,10 @@ import type { EtimsJournalPage, EtimsJournalRow } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
 import { LOCAL_ETIMS_KEY } from "@/etims/etims-services";
 import { saveFile } from "@/files/save";
-import { Button, Input, ResponsiveDialog, Skeleton } from "@/kit";
+import { Button, DatePicker, Input, ResponsiveDialog, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
 import { failureText } from "./device-parts";
-import { daysBefore, deliveryLabel, journalCsv, journalQuery, kenyaToday, reportAmount } from "./report-rules";
+import { daysBefore, deliveryLabel, journalCsv, journalQuery, kenyaToday, receiptWhen, reportAmount } from "./report-rules";
 
 const PAGE = 100;
 const EXPORT_PAGE = 500;
@@ -35,7 +35,7 @@ function JournalRow({ row }: { row: EtimsJournalRow }) {
         <span className="tabular-nums">{`${credit ? "−" : ""}${reportAmount(row.amountCents)}`}</span>
       </div>
       <div className="flex flex-wrap justify-between gap-2 text-muted-foreground">
-        <span>{`${row.receiptDateTime.replace("T", " ")} · ${credit ? "Credit note" : "Sale"}`}</span>
+        <span>{`${receiptWhen(row.receiptDateTime)} · ${credit ? "Credit note" : "Sale"}`}</span>
         <span>{deliveryLabel(row.delivery)}</span>
       </div>
       {row.items.length > 0 && <p className="text-muted-foreground break-words">{row.items.join(", ")}</p>}
@@ -83,14 +83,14 @@ export function JournalDialog({ onClose }: { onClose: () => void }) {
       <div className="flex flex-col gap-3" data-slot="etims-journal">
         <Input type="search" aria-label="Search receipts" placeholder="Receipt, CU number or item" maxLength={SEARCH_MAX} value={search} onChange={(event) => setSearch(event.target.value)} />
         <div className="flex flex-wrap gap-3">
-          <label className="flex flex-col gap-1 text-sm">
-            <span>From</span>
-            <Input type="date" value={from} max={to} onChange={(event) => event.target.value && event.target.value <= to && setFrom(event.target.value)} />
-          </label>
-          <label className="flex flex-col gap-1 text-sm">
-            <span>To</span>
-            <Input type="date" value={to} min={from} max={today} onChange={(event) => event.target.value && event.target.value >= from && event.target.value <= today && setTo(event.target.value)} />
-          </label>
+          <div className="flex flex-col gap-1 text-sm">
+            <label htmlFor="etims-journal-from">From</label>
+            <DatePicker id="etims-journal-from" value={from} max={to} onValueChange={(next) => next && next <= to && setFrom(next)} />
+          </div>
+          <div className="flex flex-col gap-1 text-sm">
+            <label htmlFor="etims-journal-to">To</label>
+            <DatePicker id="etims-journal-to" value={to} min={from} max={today} onValueChange={(next) => next && next >= from && next <= today && setTo(next)} />
+          </div>
         </div>
         {pages.isPending ? (
           <Skeleton className="h-24 w-full" />

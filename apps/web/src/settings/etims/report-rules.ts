@@ -2,6 +2,7 @@
 // shillings, Kenyan days, whether an X report agrees with its Z report, and the
 // journal's CSV file. Nothing is computed here but differences of received figures.
 import type { Delivery, EtimsJournalRow, EtimsXReport, EtimsZReport, JournalQuery } from "@/etims/agent-records";
+import { formatLongDate } from "@/kit";
 
 const KENYA_OFFSET_MS = 3 * 60 * 60 * 1000;
 
@@ -22,6 +23,15 @@ export function daysBefore(day: string, days: number): string {
 
 /** A day of eight digits as YYYY-MM-DD; other text as it is. */
 export const showDay = (day: string) => (/^\d{8}$/.test(day) ? `${day.slice(0, 4)}-${day.slice(4, 6)}-${day.slice(6)}` : day);
+
+/** A day from KRA or the agent as every screen writes a day ("19 May 2026"); unread text as it is. */
+export const dayWords = (day: string) => formatLongDate(showDay(day));
+
+/** A receipt's "YYYY-MM-DDTHH:MM:SS" as its day and minute ("19 May 2026 16:20"). */
+export function receiptWhen(dateTime: string): string {
+  const [day = "", time = ""] = dateTime.split("T");
+  return time ? `${dayWords(day)} ${time.slice(0, 5)}` : dayWords(day);
+}
 
 export const receiptCount = (n: number) => (n === 1 ? "1 receipt" : `${n} receipts`);
 

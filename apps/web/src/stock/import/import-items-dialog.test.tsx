@@ -98,7 +98,7 @@ describe("importing items", () => {
     await user.click(await screen.findByRole("button", { name: "Choose a CSV or Excel file" }));
     await user.click(await screen.findByRole("button", { name: "Continue" }));
     await user.click(await screen.findByRole("button", { name: "Import 2 items" }));
-    expect(await screen.findByText("Books are locked up to 2025-03-31; this transaction cannot be changed.")).toBeInTheDocument();
+    expect(await screen.findByText("Books are locked up to 31 Mar 2025; this transaction cannot be changed.")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Import 2 items" })).toBeEnabled();
     expect(onOpenChange).not.toHaveBeenCalled();
   });
