@@ -47,7 +47,8 @@ std::optional<std::string> renewed_ref(std::string_view invoice_id, std::string_
   if (mark != std::string_view::npos) {
     const std::string_view digits = old_ref.substr(mark + kRenumbered.size());
     std::uint64_t count = 0;
-    const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), count);
     const bool numbered =
         !digits.empty() && failure == std::errc() && end == digits.data() + digits.size();
     if (numbered && digits.size() > kRenumberDigitsMax) return std::nullopt;
