@@ -1,6 +1,6 @@
 // Days in lists (money movements, import previews, the work queue), written as every
 // other screen writes them.
-import { dayAndMonth, DEFAULT_LOCALE } from "./format";
+import { dayAndMonth, DEFAULT_LOCALE, isIsoDay } from "./format";
 
 export { dayFormatter } from "./format";
 
@@ -43,6 +43,6 @@ export function formatStampText(text: string, clock: StampClock, locale = "en-KE
     if (wall) [day, time] = [wall[1]!, `${wall[2]}:${wall[3]}`];
     else if (kra) [day, time] = [`${kra[1]}-${kra[2]}-${kra[3]}`, `${kra[4]}:${kra[5]}`];
   }
-  if (day === null || readDay(day) === null || !/^([01]\d|2[0-3]):[0-5]\d$/.test(time)) return text;
+  if (day === null || !isIsoDay(day) || !/^([01]\d|2[0-3]):[0-5]\d$/.test(time)) return text;
   return `${formatDayText(day, locale)}, ${time}`;
 }
