@@ -69,7 +69,8 @@ test("details save as the engine keeps them, the start moves only with its openi
 
   // An opening entry at the end of the day before the start keeps the start where it is.
   const accounts = await call("listAccounts");
-  const [first, second] = accounts.filter((account) => !account.archived);
+  // A wallet can't open below zero, so the credit side is an account that can.
+  const [first, second] = accounts.filter((account) => !account.archived && account.role !== "mobileMoney");
   const posted = await harness.books.request(businessId, "postEntry", [{ date: "2025-12-31", memo: "Opening balances", source: "opening", lines: [{ accountId: first.id, amount: 5000 }, { accountId: second.id, amount: -5000 }] }]);
   assert.ok(posted.ok, posted.message);
   await page.getByRole("button", { name: "Change start date" }).click();
@@ -136,7 +137,9 @@ test("two businesses: rename and remove the other, then move the open one to the
   await rename.getByRole("textbox", { name: "Business name" }).fill(" J ");
   await rename.getByRole("textbox", { name: "Business name" }).blur();
   await rename.getByText("Enter the business name").waitFor();
-  assert.equal(await rename.getByRole("button", { name: "Save" }).isDisabled(), true, "a one-letter name is refused");
+  await rename.getByRole("button", { name: "Save" }).click();
+  await rename.getByText("Enter the business name").waitFor();
+  assert.equal(await rename.isVisible(), true, "a one-letter name is refused");
   await rename.getByRole("textbox", { name: "Business name" }).fill("Duka la  Juma Ltd");
   await rename.getByRole("button", { name: "Save" }).click();
   await rename.waitFor({ state: "detached", timeout: 10_000 });
