@@ -267,6 +267,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await evidence.getByLabel("eTIMS invoice number").fill(SUPPLIER_INVOICE);
   // The PIN typed on the supplier is already there.
   assert.equal(await evidence.getByLabel("Supplier's KRA PIN").inputValue(), SUPPLIER_PIN);
+  await dismissToasts(page);
   await shot(page, "23-bill-evidence");
   await evidence.getByRole("button", { name: "Save evidence" }).click();
   await page.getByRole("region", { name: "Notifications" }).getByText("Evidence saved").first().waitFor();
