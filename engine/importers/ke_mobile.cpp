@@ -128,6 +128,22 @@ void note_business_number(ReaderResult& result, std::string_view line) {
   }
 }
 
+// The period a statement states in its heading ("Statement Period: 01 Mar 2026 -
+// 31 Mar 2026" in the PDF, "Time Period:,01/03/2026 - 31/03/2026" in the export),
+// which runs wider than its first and last lines.
+void note_period(ReaderResult& result, std::string_view line) {
+  if (result.period_start) return;
+  const std::string lower = lower_text(line);
+  if (lower.find("statement period") == std::string::npos &&
+      lower.find("time period") == std::string::npos) {
+    return;
+  }
+  const auto dates = dates_in(line);
+  if (dates.size() < 2) return;
+  result.period_start = dates.front();
+  result.period_end = dates.back();
+}
+
 struct MpesaEntry {
   std::size_t line = 0;
   std::string receipt;
@@ -148,13 +164,7 @@ ReaderResult mpesa_text(std::string_view text, const Currency& currency, std::st
     if (line.empty()) continue;
     const std::string lower = lower_text(line);
     if (!open && source == kMpesaBusiness) note_business_number(result, line);
-    if (!result.period_start && lower.find("statement period") != std::string::npos) {
-      const auto dates = dates_in(line);
-      if (dates.size() >= 2) {
-        result.period_start = dates.front();
-        result.period_end = dates.back();
-      }
-    }
+    note_period(result, line);
     const auto words = split_words(line);
     if (!receipt_line(line)) {
       // A wrapped description, unless it is page furniture or a table heading.
@@ -403,7 +413,9 @@ Result<ReaderResult> ke_parse(std::string_view reader_id, const ReaderInput& inp
     if (!cols) return ReaderResult{};
     ReaderResult result = table_statement(input.rows, *cols, currency, kMpesaBusiness);
     for (std::size_t r = 0; r < cols->header; ++r) {
-      note_business_number(result, row_text(input.rows[r]));
+      const std::string heading = row_text(input.rows[r]);
+      note_business_number(result, heading);
+      note_period(result, heading);
     }
     result.detected = "M-PESA business statement";
     return result;

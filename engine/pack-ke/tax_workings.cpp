@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/amount_text.hpp"
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "core/vat_rates.hpp"
 #include "pack-ke/itax_files.hpp"
@@ -68,7 +68,7 @@ Result<TaxWorkingResult> turnover_tax(const TaxWorkingInput& input) {
   const Amount last_year = TAVORO_TRY(core::tax_tag_total_12m(input, kTurnoverTag));
 
   TaxWorkingResult result = empty_result(input);
-  const std::string last_year_text = TAVORO_TRY(format_kes(last_year));
+  const std::string last_year_text = TAVORO_TRY(format_ksh(last_year));
   if (row.upper < last_year) {
     result.warnings.push_back("Last 12 months' turnover (" + last_year_text +
                               ") is above the TOT band. TOT may no longer apply.");
@@ -78,7 +78,7 @@ Result<TaxWorkingResult> turnover_tax(const TaxWorkingInput& input) {
                               ") is below the TOT band.");
   }
   if (last_year >= vat.registration_threshold) {
-    const std::string threshold = TAVORO_TRY(format_kes(vat.registration_threshold));
+    const std::string threshold = TAVORO_TRY(format_ksh(vat.registration_threshold));
     result.warnings.push_back("Turnover has reached the VAT registration threshold (" + threshold +
                               "). Check whether you must register for VAT.");
   }
@@ -182,11 +182,11 @@ Result<LeftOutInput> left_out_input(const TaxWorkingInput& input) {
   for (const core::VatLeftOut& purchase : purchases) {
     out.vat = TAVORO_TRY(core::add_amounts(out.vat, purchase.vat));
     const std::string_view reason = TAVORO_TRY(left_out_reason(purchase.reason));
-    const std::string vat = TAVORO_TRY(format_kes(purchase.vat));
+    const std::string vat = TAVORO_TRY(format_ksh(purchase.vat));
     const std::string date = TAVORO_TRY(itax_date(purchase.date));
     each.push_back(rate_line(purchase.name + ", " + date, vat + " VAT: " + std::string(reason)));
   }
-  const std::string total = TAVORO_TRY(format_kes(out.vat));
+  const std::string total = TAVORO_TRY(format_ksh(out.vat));
   const bool one = purchases.size() == 1;
   out.lines.push_back(rate_line(
       "Input VAT left out", std::to_string(purchases.size()) + (one ? " purchase" : " purchases") +
@@ -241,7 +241,7 @@ Result<TaxWorkingResult> rental_income(const TaxWorkingInput& input) {
   result.warnings.push_back(
       "Record rent in the month you receive it, including part payments and payments from "
       "relatives' phones.");
-  const std::string last_year_text = TAVORO_TRY(format_kes(last_year));
+  const std::string last_year_text = TAVORO_TRY(format_ksh(last_year));
   if (row.upper < last_year) {
     result.warnings.push_back("Rent over the last 12 months (" + last_year_text +
                               ") is above the MRI band, so it is taxed under normal income tax "
@@ -377,9 +377,8 @@ Result<std::string> ke_due_date(std::string_view period_end) {
   return date;
 }
 
-Result<std::string> format_kes(Amount amount) {
-  const std::string digits = TAVORO_TRY(core::format_amount_text(amount, "KES", "en-KE", false));
-  return "KES " + digits;
+Result<std::string> format_ksh(Amount amount) {
+  return core::format_money(amount, core::CurrencyStyle{"KES", "KSh", 2}, true);
 }
 
 std::optional<KeVatSide> ke_vat_side(const core::WorkingAccount& account) {

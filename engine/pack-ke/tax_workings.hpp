@@ -57,8 +57,9 @@ core::Result<core::TaxWorkingResult> ke_tax_working(std::string_view id,
 // over weekends and Kenyan public holidays.
 core::Result<std::string> ke_due_date(std::string_view period_end);
 
-// "KES 1,234.50", "KES -1,234.50".
-core::Result<std::string> format_kes(core::Amount amount);
+// "KSh 1,234.50", "-KSh 1,234.50": the book's money as every Kenyan screen shows it,
+// so a working's sentences read like the amounts beside them.
+core::Result<std::string> format_ksh(core::Amount amount);
 
 enum class KeVatSide : std::uint8_t { Input, Output };
 

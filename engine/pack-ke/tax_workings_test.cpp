@@ -83,9 +83,9 @@ TEST(KenyanTaxWorkings, TurnoverTaxTakesTheRowInEffectOnThePeriodEnd) {
 }
 
 TEST(KenyanTaxWorkings, TurnoverWarningsFollowTheLastTwelveMonths) {
-  const std::string below_band = "Last 12 months' turnover (KES 999,999.99) is below the TOT band.";
+  const std::string below_band = "Last 12 months' turnover (KSh 999,999.99) is below the TOT band.";
   const std::string vat_threshold =
-      "Turnover has reached the VAT registration threshold (KES 5,000,000.00). Check whether "
+      "Turnover has reached the VAT registration threshold (KSh 5,000,000.00). Check whether "
       "you must register for VAT.";
   struct Case {
     Amount in_period;
@@ -98,7 +98,7 @@ TEST(KenyanTaxWorkings, TurnoverWarningsFollowTheLastTwelveMonths) {
       {100 * kShilling, 1'000'000 * kShilling - 100 * kShilling - 1, {below_band}},
       {100 * kShilling,
        25'000'000 * kShilling,
-       {"Last 12 months' turnover (KES 25,000,100.00) is above the TOT band. TOT may no longer "
+       {"Last 12 months' turnover (KSh 25,000,100.00) is above the TOT band. TOT may no longer "
         "apply.",
         vat_threshold}},
   };
@@ -198,9 +198,9 @@ TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
        std::vector<LeftOut>{{"Stock from the market", "2024-03-10", 896'552, "missing-invoice"}},
        {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 1'200'000),
         rate("Input VAT left out",
-             "1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KES "
+             "1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KSh "
              "8,965.52 of input VAT."),
-        rate("Stock from the market, 10/03/2024", "KES 8,965.52 VAT: no eTIMS invoice number yet"),
+        rate("Stock from the market, 10/03/2024", "KSh 8,965.52 VAT: no eTIMS invoice number yet"),
         line("VAT withheld by customers", 0), result("VAT credit carried forward", 956'000)}},
       {"three left out turn the credit into VAT payable",
        std::vector<LeftOut>{{"Duka", "2024-03-02", 1'000'000, "missing-pin"},
@@ -208,11 +208,11 @@ TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
                             {"Mama Njeri", "2024-03-04", 500'000, "invalid-invoice"}},
        {line("Output VAT (on sales)", 244'000), line("Input VAT (on purchases)", 96'552),
         rate("Input VAT left out",
-             "3 purchases left out: no eTIMS invoice or supplier PIN yet. They would add KES "
+             "3 purchases left out: no eTIMS invoice or supplier PIN yet. They would add KSh "
              "20,000.00 of input VAT."),
-        rate("Duka, 02/03/2024", "KES 10,000.00 VAT: no supplier PIN yet"),
-        rate("Jua Kali, 03/03/2024", "KES 5,000.00 VAT: the supplier PIN is not a KRA PIN"),
-        rate("Mama Njeri, 04/03/2024", "KES 5,000.00 VAT: the eTIMS invoice number does not read"),
+        rate("Duka, 02/03/2024", "KSh 10,000.00 VAT: no supplier PIN yet"),
+        rate("Jua Kali, 03/03/2024", "KSh 5,000.00 VAT: the supplier PIN is not a KRA PIN"),
+        rate("Mama Njeri, 04/03/2024", "KSh 5,000.00 VAT: the eTIMS invoice number does not read"),
         line("VAT withheld by customers", 0), result("VAT payable", 147'448)}},
   };
   const auto book = [](std::optional<std::vector<LeftOut>> left_out) {
@@ -256,13 +256,13 @@ TEST(KenyanTaxWorkings, RentalIncomeWarningsAtTheBandsEdges) {
   const Case cases[] = {
       {288'000 * kShilling,
        {record_rent,
-        "Rent over the last 12 months (KES 288,000.00) is below the MRI threshold. You may not "
+        "Rent over the last 12 months (KSh 288,000.00) is below the MRI threshold. You may not "
         "owe this tax; confirm with KRA."}},
       {288'000 * kShilling + 1, {record_rent}},
       {15'000'000 * kShilling, {record_rent}},
       {15'000'000 * kShilling + 1,
        {record_rent,
-        "Rent over the last 12 months (KES 15,000,000.01) is above the MRI band, so it is taxed "
+        "Rent over the last 12 months (KSh 15,000,000.01) is above the MRI band, so it is taxed "
         "under normal income tax instead."}},
       {0, {record_rent}},
   };
@@ -395,9 +395,9 @@ TEST(KenyanTaxWorkings, RefusalsCarryThePacksMessage) {
 }
 
 TEST(KenyanTaxWorkings, FormatsShillingsForWarnings) {
-  EXPECT_EQ(format_kes(-123'450), "KES -1,234.50");
-  EXPECT_EQ(format_kes(500'000'000), "KES 5,000,000.00");
-  EXPECT_EQ(format_kes(5), "KES 0.05");
+  EXPECT_EQ(format_ksh(-123'450), "-KSh 1,234.50");
+  EXPECT_EQ(format_ksh(500'000'000), "KSh 5,000,000.00");
+  EXPECT_EQ(format_ksh(5), "KSh 0.05");
 }
 
 TEST(KenyanTaxWorkings, VatTagsAreMatchedInChartOrder) {

@@ -61,11 +61,11 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   await closeSheet(page, opened);
 
   // A supplier whose PIN is not a KRA PIN's shape, then spelt the engine's own way.
-  const chuiForm = await addContact(page, { kind: "Supplier", name: "Chui Hardware Ltd", fields: { "Tax PIN": "A00", Phone: "07abc" } });
+  const chuiForm = await addContact(page, { kind: "Supplier", name: "Chui Hardware Ltd", fields: { "KRA PIN": "A00", Phone: "07abc" } });
   await chuiForm.getByText("Enter a phone number, like 0712 345 678.").waitFor();
   await chuiForm.getByRole("textbox", { name: /^Phone/ }).fill("");
   await chuiForm.getByRole("button", { name: "Save" }).click();
-  const pin = chuiForm.getByRole("textbox", { name: /^Tax PIN/ });
+  const pin = chuiForm.getByRole("textbox", { name: /^KRA PIN/ });
   await chuiForm.getByText("A KRA PIN looks like P051234567X (letter, 9 digits, letter).").waitFor();
   assert.equal(await pin.getAttribute("aria-invalid"), "true");
   assert.deepEqual((await call("listContacts", [{ kind: "supplier" }])).length, 0, "nothing was saved");
@@ -181,7 +181,7 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   const importing = page.getByRole("dialog", { name: "Import customers" });
   const chooser = page.waitForEvent("filechooser");
   await importing.getByRole("button", { name: "Choose a CSV file" }).click();
-  const csv = ["Name,Phone,Email,Tax PIN", "Akinyi Traders,0711 111222,akinyi@example.com,", "Baraka Motors,,baraka-at-example,", "Duka la Mama,0733 444555,,A001234567Z"].join("\r\n");
+  const csv = ["Name,Phone,Email,KRA PIN", "Akinyi Traders,0711 111222,akinyi@example.com,", "Baraka Motors,,baraka-at-example,", "Duka la Mama,0733 444555,,A001234567Z"].join("\r\n");
   await (await chooser).setFiles({ name: "customers.csv", mimeType: "text/csv", buffer: Buffer.from(csv) });
   await importing.getByText("customers.csv: 3 rows to import.", { exact: false }).waitFor();
   await importing.getByRole("button", { name: "Import 3 rows" }).click();
@@ -204,7 +204,7 @@ test("contacts: add, edit, terms, payment details, import, export", async () => 
   await page.getByRole("menuitem", { name: "CSV", exact: true }).click();
   await waitUntil(() => harness.host.files.written.has("contacts.csv"));
   const exported = Buffer.from(harness.host.files.written.get("contacts.csv")).toString("utf8");
-  assert.match(exported, /Name,Kind,Tax PIN,Phone,Email,Payment terms \(days\),Contact id/);
+  assert.match(exported, /Name,Kind,KRA PIN,Phone,Email,Payment terms \(days\),Contact id/);
   assert.match(exported, /Duka la Mama,Customer,A001234567Z,0733 444555,,0,/);
   assert.doesNotMatch(exported, /Chui Hardware/, "the supplier is not on the customers tab");
   const recorded = harness.host.calls.findLast((c) => c.command === "db_request" && c.args?.method === "recordExport");

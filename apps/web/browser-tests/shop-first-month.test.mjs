@@ -131,7 +131,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   const customer = page.getByRole("dialog", { name: "New customer" });
   await customer.getByRole("textbox", { name: "Name" }).fill("Baraka Hardware");
   await shot(page, "8-new-customer");
-  await customer.getByRole("textbox", { name: /PIN/ }).fill(CUSTOMER_PIN);
+  await customer.getByRole("textbox", { name: /^KRA PIN/ }).fill(CUSTOMER_PIN);
   await customer.getByRole("button", { name: "Save" }).click();
   await customer.waitFor({ state: "detached" });
   const invoiceLine = form.locator("[data-slot=sale-line]").first();
@@ -158,6 +158,8 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByRole("link", { name: "To review" }).click();
   await page.getByRole("heading", { level: 1, name: "Review statement lines" }).waitFor({ timeout: 20_000 });
   await page.locator('[data-slot="review-count"]').filter({ hasText: "4 lines" }).waitFor({ timeout: 20_000 });
+  // The lines a rule already categorised are not counted as waiting, as the import said.
+  await page.getByText("3 suggested, 1 waiting for a category", { exact: true }).waitFor();
   await shot(page, "12-review");
   // The sale into Sales is offered with its VAT; the KPLC token carries VAT too.
   const row = (text) => page.getByRole("row").filter({ hasText: text });
@@ -182,12 +184,15 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   // In the books' first month the match starts at today, not at a month end before them.
   const start = page.locator('[data-slot="recon-new"]');
   await start.getByText("Start the bank match of M-PESA as at 31 Mar 2026").waitFor({ timeout: 20_000 });
-  await start.getByText("The imported statement says KSh 8,148.00 on 20 Mar 2026.").waitFor();
+  await start.getByText("The imported statement says KSh 8,148.00 on 31 Mar 2026.").waitFor();
   await shot(page, "15-reconcile-start");
   assert.equal(await start.getByLabel("Statement balance").inputValue(), "8,148.00", "the statement's closing balance is offered");
   await start.getByRole("button", { name: "Save" }).click();
   const figures = page.locator('[data-slot="recon-figures"]');
   await figures.getByText("Matched").waitFor({ timeout: 20_000 });
+  // The statement's own period, and its opening balance as the balance before that period.
+  await page.locator('[data-slot="recon-statements"]').getByText(/^1 Mar 2026 to 31 Mar 2026 · opening KSh 12,000\.00/).waitFor();
+  assert.match(await page.locator('[data-slot="roll-forward"]').innerText(), /^Roll-forward: KSh 12,000\.00 before 1 Mar 2026 and /);
   await shot(page, "17-reconcile-matched");
   await page.getByRole("button", { name: "Sign off", exact: true }).click();
   const signing = page.getByRole("dialog", { name: "Sign off this bank match" });
@@ -203,7 +208,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   const contact = page.getByRole("dialog", { name: "Add a contact" });
   await contact.locator("label", { hasText: "Supplier" }).click();
   await contact.getByRole("textbox", { name: "Name" }).fill(SUPPLIER);
-  await contact.getByRole("textbox", { name: /PIN/ }).fill(SUPPLIER_PIN);
+  await contact.getByRole("textbox", { name: /^KRA PIN/ }).fill(SUPPLIER_PIN);
   await contact.getByRole("button", { name: "Save" }).click();
   const sheet = page.getByRole("dialog", { name: SUPPLIER });
   const details = sheet.getByRole("form", { name: "Payment details" });
@@ -213,8 +218,11 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await shot(page, "19-supplier");
   await details.getByRole("button", { name: "Save payment details" }).click();
   await page.getByText(`Payment details of ${SUPPLIER} saved`).waitFor();
+  // A Kenyan book calls the tax number what KRA and the wizard call it.
+  await sheet.getByText("KRA PIN", { exact: true }).waitFor();
   await page.keyboard.press("Escape");
   await sheet.waitFor({ state: "detached" });
+  await page.getByRole("columnheader", { name: "KRA PIN" }).waitFor();
 
   // The item the shop sells, then fifty bags bought on credit through Stock in.
   await page.getByRole("link", { name: "Stock" }).first().click();
@@ -257,7 +265,9 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await billRow.click();
   const evidence = page.getByRole("form", { name: "Purchase evidence" });
   await evidence.getByLabel("eTIMS invoice number").fill(SUPPLIER_INVOICE);
-  await evidence.getByLabel("Supplier's KRA PIN").fill(SUPPLIER_PIN);
+  // The PIN typed on the supplier is already there.
+  assert.equal(await evidence.getByLabel("Supplier's KRA PIN").inputValue(), SUPPLIER_PIN);
+  await dismissToasts(page);
   await shot(page, "23-bill-evidence");
   await evidence.getByRole("button", { name: "Save evidence" }).click();
   await page.getByRole("region", { name: "Notifications" }).getByText("Evidence saved").first().waitFor();
@@ -364,7 +374,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   assert.match(await vatRow("Output VAT (on sales)").innerText(), new RegExp(ksh(OUTPUT_VAT)));
   assert.match(await vatRow("Input VAT (on purchases)").innerText(), new RegExp(ksh(INPUT_VAT)));
   assert.match(await vatRow("VAT payable").innerText(), new RegExp(ksh(OUTPUT_VAT - INPUT_VAT)));
-  await detail.getByText(`1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KES ${ksh(KPLC_VAT)} of input VAT.`).waitFor({ timeout: 20_000 });
+  await detail.getByText(`1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KSh ${ksh(KPLC_VAT)} of input VAT.`).waitFor({ timeout: 20_000 });
   await shot(page, "33-vat");
   await page.goto("/tax?view=exports");
   const files = page.locator("[data-slot=itax-files]");

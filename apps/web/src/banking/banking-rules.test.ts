@@ -16,6 +16,7 @@ import {
   readSuggestionKey,
   shownLines,
   transferKey,
+  waitingWords,
   type LineVatChoice,
   type StatementLine,
   type TransferSuggestion,
@@ -70,6 +71,14 @@ describe("statement lines", () => {
     expect(shownLines(lines, "new").map((l) => l.id)).toEqual(["a", "b", "c"]);
     expect(shownLines(lines, "new", "mpesa").map((l) => l.id)).toEqual(["a", "c"]);
     expect(shownLines(lines, "posted").map((l) => l.id)).toEqual(["x"]);
+  });
+
+  it.each([
+    ["three suggested by rules and one without", [line("a", { suggestedAccountId: "sales", suggestionSource: "rule" }), line("b", { suggestedAccountId: "power", suggestionSource: "rule" }), line("c", { suggestedAccountId: "fees", suggestionSource: "rule" }), line("d")], "3 suggested, 1 waiting for a category"],
+    ["none suggested", [line("a"), line("b")], "2 waiting for a category"],
+    ["every one suggested, posted lines aside", [line("a", { suggestedAccountId: "rent", suggestionSource: "user" }), line("x", { status: "posted" })], "1 suggested"],
+  ])("counts the waiting lines as the import did: %s", (_, lines, words) => {
+    expect(waitingWords(lines, "en-KE")).toBe(words);
   });
 
   it("posts the user's pick over the suggestion and leaves lines without a category out", () => {

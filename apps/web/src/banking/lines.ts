@@ -102,6 +102,18 @@ export function shownLines(lines: readonly StatementLine[], status: LineStatus, 
     .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
 }
 
+/**
+ * The review's count of waiting lines as the import put it: those a rule (or an earlier
+ * pick) already gives a category are suggested, only the rest wait for a category.
+ */
+export function waitingWords(lines: readonly StatementLine[], locale: string): string {
+  const waiting = lines.filter((line) => line.status === "new");
+  const suggested = waiting.filter((line) => line.suggestedAccountId !== null).length;
+  const open = waiting.length - suggested;
+  const parts = [suggested > 0 ? `${suggested.toLocaleString(locale)} suggested` : null, open > 0 ? `${open.toLocaleString(locale)} waiting for a category` : null];
+  return parts.filter(Boolean).join(", ");
+}
+
 /** What the category column starts with: the user's pick, else the line's suggestion. */
 export function chosenCategory(line: StatementLine, picks: ReadonlyMap<string, string>): string | null {
   return picks.get(line.id) ?? line.suggestedAccountId ?? null;

@@ -40,7 +40,7 @@ export interface Reconciliation {
   items: ReconItem[];
   warnings: string[];
   changedSinceSignOff: boolean;
-  rollForward: { opening: number; openingDate: string | null; movements: number; expected: number; difference: number } | null;
+  rollForward: { opening: number; openingDate: string | null; openingBeforeDate: boolean; movements: number; expected: number; difference: number } | null;
   ignored: { id: string; date: string; description: string; amount: number; reason: string | null }[];
 }
 

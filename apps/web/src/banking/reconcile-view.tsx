@@ -162,7 +162,7 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
       {recon.rollForward && (
         <p className="text-sm text-muted-foreground" data-slot="roll-forward">
           Roll-forward: {money.exact(recon.rollForward.opening)}
-          {recon.rollForward.openingDate ? ` on ${formatLongDate(recon.rollForward.openingDate, money.locale)}` : ""} and {money.exact(recon.rollForward.movements)} of movements make {money.exact(recon.rollForward.expected)}
+          {recon.rollForward.openingDate ? ` ${recon.rollForward.openingBeforeDate ? "before" : "on"} ${formatLongDate(recon.rollForward.openingDate, money.locale)}` : ""} and {money.exact(recon.rollForward.movements)} of movements make {money.exact(recon.rollForward.expected)}
           {recon.rollForward.difference !== 0 && `, ${money.exact(recon.rollForward.difference)} away from this statement`}.
         </p>
       )}

@@ -48,6 +48,7 @@ import {
   transferKey,
   type HiddenSuggestion,
   shownLines,
+  waitingWords,
   type BillMatch,
   type EntryMatch,
   type InvoiceMatch,
@@ -289,6 +290,13 @@ export function ReviewScreen() {
     write.setProblem(null);
   };
   const counts = frame.counts?.pendingStatementLines ?? 0;
+  // Once every waiting line is read, the count splits as the import said; until then the frame's.
+  const heading =
+    waiting && read.complete && (read.rows ?? []).length > 0
+      ? waitingWords(read.rows ?? [], money.locale)
+      : counts > 0
+        ? `${counts.toLocaleString(money.locale)} waiting for a category`
+        : "Imported lines that need a category";
   const canImport = frame.offers("importStatement");
 
   const empty =
@@ -336,7 +344,7 @@ export function ReviewScreen() {
 
   return (
     <section className="mx-auto flex max-w-6xl flex-col gap-4">
-      <PageHeader title="Review statement lines" description={counts > 0 ? `${counts.toLocaleString(money.locale)} waiting for a category` : "Imported lines that need a category"} actions={actions} />
+      <PageHeader title="Review statement lines" description={heading} actions={actions} />
       <div role="search" aria-label="Filters" className="flex flex-wrap items-end gap-3">
         <Labelled id="review-show" label="Show">
           <ToggleGroup

@@ -267,7 +267,7 @@ function BillDetails({ bill, withheld }: { bill: Bill; withheld: boolean }) {
           )}
         </CardContent>
       </Card>
-      {bill.entryId && !bill.reversalEntryId && <EvidenceCard entryId={bill.entryId} />}
+      {bill.entryId && !bill.reversalEntryId && <EvidenceCard entryId={bill.entryId} contactId={bill.input.contactId} />}
       {voiding && <VoidDialog bill={bill} onClose={() => setVoiding(false)} />}
     </section>
   );

@@ -9,6 +9,7 @@ import { useFrame } from "@/page/frame-context";
 import { Button, Card, CardContent, CardHeader, CardTitle, DatePicker, Input, Switch } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
+import { suppliersQuery } from "./records";
 import { Labelled, Refusal } from "./shared";
 
 export interface PurchaseEvidence {
@@ -40,11 +41,12 @@ function EvidenceDate({ id, value, onChange }: { id: string; value: string; onCh
 
 type Editable = Omit<PurchaseEvidence, "entryId" | "billId" | "supplierName">;
 
-function EvidenceForm({ entryId, saved }: { entryId: string; saved: PurchaseEvidence | undefined }) {
+// A bill without evidence yet starts from the PIN kept on its supplier, so it is typed once.
+function EvidenceForm({ entryId, saved, supplierPin }: { entryId: string; saved: PurchaseEvidence | undefined; supplierPin: string | null }) {
   const [draft, setDraft] = useState<Editable>(() => ({
     invoiceRef: saved?.invoiceRef ?? "",
     invoiceDate: saved?.invoiceDate ?? "",
-    supplierTaxId: saved?.supplierTaxId ?? "",
+    supplierTaxId: saved?.supplierTaxId ?? supplierPin ?? "",
     informalSeller: saved?.informalSeller ?? false,
     biiRaisedOn: saved?.biiRaisedOn ?? "",
     biiApprovedOn: saved?.biiApprovedOn ?? "",
@@ -99,22 +101,24 @@ function EvidenceForm({ entryId, saved }: { entryId: string; saved: PurchaseEvid
   );
 }
 
-export function EvidenceCard({ entryId }: { entryId: string }) {
+export function EvidenceCard({ entryId, contactId }: { entryId: string; contactId: string }) {
   const frame = useFrame();
   const rows = useQuery({
     queryKey: ["db", "listPurchaseEvidence"],
     queryFn: async () => ((await db.listPurchaseEvidence()) ?? []) as PurchaseEvidence[],
     enabled: frame.offers("listPurchaseEvidence"),
   });
-  if (!frame.offers("patchPurchaseEvidence") || !rows.isSuccess) return null;
+  const suppliers = useQuery(suppliersQuery);
+  if (!frame.offers("patchPurchaseEvidence") || !rows.isSuccess || suppliers.isPending) return null;
   const saved = rows.data.find((row) => row.entryId === entryId);
+  const supplierPin = suppliers.data?.find((contact) => contact.id === contactId)?.taxId ?? null;
   return (
     <Card>
       <CardHeader>
         <CardTitle>Purchase evidence</CardTitle>
       </CardHeader>
       <CardContent>
-        <EvidenceForm key={entryId} entryId={entryId} saved={saved} />
+        <EvidenceForm key={entryId} entryId={entryId} saved={saved} supplierPin={supplierPin} />
       </CardContent>
     </Card>
   );

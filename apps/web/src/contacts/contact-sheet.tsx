@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import { useState } from "react";
 import { Badge, buttonClass, Sheet, SheetContent, SheetDescription, SheetTitle, useLinkShown, type MoneyFormatter } from "@/kit";
 import { Button } from "@/kit/ui/button";
-import { ContactDialog, KIND_LABELS, servesSide } from "@/parties";
+import { ContactDialog, KIND_LABELS, servesSide, useTaxIdLabel } from "@/parties";
 import type { ContactRow } from "./contacts-rules";
 import { PaymentDetailsForm } from "./payment-details-form";
 import { TermsForm } from "./terms-form";
@@ -41,6 +41,7 @@ function Section({ title, children }: { title: string; children: ReactNode }) {
 
 export function ContactSheet({ row, money, offers, paymentRunsOff, onClose }: ContactSheetProps) {
   const [editing, setEditing] = useState(false);
+  const taxIdLabel = useTaxIdLabel();
   const shows = useLinkShown();
   const canEdit = offers("upsertContact");
   const customer = servesSide(row, "customer");
@@ -82,7 +83,7 @@ export function ContactSheet({ row, money, offers, paymentRunsOff, onClose }: Co
         <dl aria-label="Details">
           <Detail label="Phone">{row.phone ?? none}</Detail>
           <Detail label="Email">{row.email ?? none}</Detail>
-          <Detail label="Tax PIN">{row.taxId ?? none}</Detail>
+          <Detail label={taxIdLabel}>{row.taxId ?? none}</Detail>
           {customer && row.owesYou !== null && <Detail label="Owes you">{money(row.owesYou)}</Detail>}
           {customer && !!row.credit && <Detail label="Paid, not yet set against an invoice">{money(row.credit)}</Detail>}
           {supplier && row.youOwe !== null && <Detail label="You owe">{money(row.youOwe)}</Detail>}

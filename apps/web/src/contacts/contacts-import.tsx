@@ -9,7 +9,8 @@ import { Alert, AlertDescription, AlertTitle, Button, ResponsiveDialog, Spinner 
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { importersParseCsv, loadImporters } from "@/wasm/importers";
-import { CONTACT_COLUMNS, importPlan, outcomeText, refusalLine, type ImportOutcome, type ImportRow } from "./contacts-rules";
+import { useTaxIdLabel } from "@/parties";
+import { contactColumns, importPlan, outcomeText, refusalLine, type ImportOutcome, type ImportRow } from "./contacts-rules";
 
 const CSV_FILES = ".csv,text/csv";
 
@@ -38,12 +39,13 @@ export function ContactsImportDialog({ side, onClose }: { side: "customer" | "su
   const [step, setStep] = useState<Step>({ at: "choose" });
   const title = side === "customer" ? "Import customers" : "Import suppliers";
   const saving = step.at === "saving";
+  const taxIdLabel = useTaxIdLabel();
 
   const choose = async () => {
     const file = await pickFile(CSV_FILES);
     if (!file) return;
     try {
-      const plan = importPlan(await readRows(file), side);
+      const plan = importPlan(await readRows(file), side, taxIdLabel);
       if ("problem" in plan) setStep({ at: "choose", problem: plan.problem });
       else if (plan.rows.length === 0) setStep({ at: "choose", problem: "This file has no contacts under its headings." });
       else setStep({ at: "ready", file: file.name, rows: plan.rows });
@@ -82,7 +84,7 @@ export function ContactsImportDialog({ side, onClose }: { side: "customer" | "su
         {step.at === "choose" && (
           <>
             <p>
-              Choose a CSV file whose first row names its columns. Name is needed; any of {CONTACT_COLUMNS.slice(1).join(", ")} may follow. A row with a contact id changes that contact; a row without a kind
+              Choose a CSV file whose first row names its columns. Name is needed; any of {contactColumns(taxIdLabel).slice(1).join(", ")} may follow. A row with a contact id changes that contact; a row without a kind
               becomes a {side}.
             </p>
             {step.problem && (

@@ -1,5 +1,5 @@
 import type { Contact } from "@/parties";
-import { contactRows, contactsDocument, csvDataRows, detailsRows, IMPORT_HEADINGS_PROBLEM, importPlan, outcomeText, refusalLine } from "./contacts-rules";
+import { contactRows, contactsDocument, csvDataRows, detailsRows, importHeadingsProblem, importPlan, outcomeText, refusalLine } from "./contacts-rules";
 
 const contact = (id: string, kind: Contact["kind"], name: string): Contact => ({
   origin: "manual",
@@ -57,6 +57,7 @@ describe("a spreadsheet of contacts", () => {
         ["Duka", "", "", "", "", "14 days", ""],
       ],
       "supplier",
+      "Tax PIN",
     );
     expect(plan).toEqual({
       rows: [
@@ -77,6 +78,7 @@ describe("a spreadsheet of contacts", () => {
         ["", "", "", "customer"],
       ],
       "customer",
+      "Tax PIN",
     );
     expect(plan).toEqual({
       rows: [
@@ -87,14 +89,16 @@ describe("a spreadsheet of contacts", () => {
   });
 
   it.each([[[]], [[["Phone", "Email"]]], [[["Full names"], ["Akinyi"]]]])("refuses a file without a Name heading: %j", (cells) => {
-    expect(importPlan(cells, "customer")).toEqual({ problem: IMPORT_HEADINGS_PROBLEM });
+    expect(importPlan(cells, "customer", "KRA PIN")).toEqual({ problem: importHeadingsProblem("KRA PIN") });
+    expect(importHeadingsProblem("KRA PIN")).toContain("Name, Kind, KRA PIN, Phone");
   });
 
-  it("exports what it imports: the document's columns are the import's headings", () => {
-    const doc = contactsDocument([{ ...BOOK[1]!, taxId: "P1", paymentTermsDays: 7 }], "Customers");
+  it.each(["KRA PIN", "Tax PIN"])("exports what it imports: the document's columns, the PIN's as %s, are the import's headings", (label) => {
+    const doc = contactsDocument([{ ...BOOK[1]!, taxId: "P1", paymentTermsDays: 7 }], "Customers", label);
     const table = doc.tables[0]!;
     const cells = [table.columns.map((column) => column.label), ...table.rows.map((row) => row.cells.map((cell) => String(cell ?? "")))];
-    expect(importPlan(cells, "customer")).toEqual({
+    expect(cells[0]![2]).toBe(label);
+    expect(importPlan(cells, "customer", label)).toEqual({
       rows: [{ line: 2, name: "Baraka", input: { id: "b", kind: "both", name: "Baraka", taxId: "P1", paymentTermsDays: 7 } }],
     });
     expect(doc).toMatchObject({ kind: "list.contacts", filters: "Customers" });

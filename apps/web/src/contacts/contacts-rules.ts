@@ -83,9 +83,12 @@ export function contactRows(
   return rows;
 }
 
-export const CONTACT_COLUMNS = ["Name", "Kind", "Tax PIN", "Phone", "Email", "Payment terms (days)", "Contact id"] as const;
+/** The export's columns, the tax number under the name the book's pack gives it. */
+export function contactColumns(taxIdLabel: string): string[] {
+  return ["Name", "Kind", taxIdLabel, "Phone", "Email", "Payment terms (days)", "Contact id"];
+}
 
-export function contactsDocument(rows: readonly Contact[], filters: string | undefined): ExportDocument {
+export function contactsDocument(rows: readonly Contact[], filters: string | undefined, taxIdLabel: string): ExportDocument {
   return {
     kind: "list.contacts",
     title: "Contacts",
@@ -93,7 +96,7 @@ export function contactsDocument(rows: readonly Contact[], filters: string | und
     tables: [
       {
         title: "Contacts",
-        columns: CONTACT_COLUMNS.map((label) => ({ label, kind: label === "Payment terms (days)" ? ("number" as const) : ("text" as const) })),
+        columns: contactColumns(taxIdLabel).map((label) => ({ label, kind: label === "Payment terms (days)" ? ("number" as const) : ("text" as const) })),
         rows: rows.map((row) => ({
           cells: [row.name, KIND_LABELS[row.kind], row.taxId, row.phone, row.email, row.paymentTermsDays, row.id],
         })),
@@ -136,7 +139,7 @@ const KIND_WORDS: Record<string, ContactKind> = {
 
 const squeeze = (text: string) => text.toLowerCase().replace(/[^a-z0-9]/g, "");
 
-export const IMPORT_HEADINGS_PROBLEM = `The first row must name the columns, with at least Name. The export's columns are ${CONTACT_COLUMNS.join(", ")}.`;
+export const importHeadingsProblem = (taxIdLabel: string) => `The first row must name the columns, with at least Name. The export's columns are ${contactColumns(taxIdLabel).join(", ")}.`;
 
 export interface ImportRow {
   /** The row's line in the spreadsheet, the heading being line 1. */
@@ -152,10 +155,10 @@ export type ImportPlan = { rows: ImportRow[] } | { problem: string };
  * empty cells as they are; a new one takes the tab's kind when its own is empty. Cells
  * go to the engine as written, so its refusal is about what the file holds.
  */
-export function importPlan(cells: readonly (readonly string[])[], kind: "customer" | "supplier"): ImportPlan {
+export function importPlan(cells: readonly (readonly string[])[], kind: "customer" | "supplier", taxIdLabel: string): ImportPlan {
   const [heading, ...data] = cells;
   const keys = (heading ?? []).map((title) => HEADINGS[squeeze(title)]);
-  if (!keys.includes("name")) return { problem: IMPORT_HEADINGS_PROBLEM };
+  if (!keys.includes("name")) return { problem: importHeadingsProblem(taxIdLabel) };
   const rows: ImportRow[] = [];
   data.forEach((row, index) => {
     const cell = (key: ImportKey) => {

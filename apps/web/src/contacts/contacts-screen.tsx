@@ -30,7 +30,7 @@ import {
   type MoneyFormatter,
 } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
-import { ContactDialog, contactsQuery, KIND_LABELS } from "@/parties";
+import { ContactDialog, contactsQuery, KIND_LABELS, useTaxIdLabel } from "@/parties";
 import { ContactSheet } from "./contact-sheet";
 import { ContactsImportDialog } from "./contacts-import";
 import { PaymentDetailsImportDialog } from "./payment-details-import";
@@ -84,6 +84,7 @@ export function ContactsScreen() {
   const route = useSearch({ strict: false }) as ContactsSearch;
   const tab = route.tab;
   const locale = localeForPack(frame.packId);
+  const taxIdLabel = useTaxIdLabel();
   const money = useMemo(() => makeMoney(frame.status?.company?.currency ?? null, locale), [frame.status?.company?.currency, locale]);
   const [typed, setTyped] = useState("");
   const searched = useDelayed(typed);
@@ -138,7 +139,7 @@ export function ContactsScreen() {
       }),
       column.accessor("phone", { header: "Phone", enableSorting: false, meta: { width: 150 }, cell: (info) => info.getValue() ?? "" }),
       column.accessor("email", { header: "Email", enableSorting: false, meta: { width: 220, hideBelow: "lg", truncate: true }, cell: (info) => info.getValue() ?? "" }),
-      column.accessor("taxId", { header: "Tax PIN", enableSorting: false, meta: { width: 130, hideBelow: "xl" }, cell: (info) => info.getValue() ?? "" }),
+      column.accessor("taxId", { header: taxIdLabel, enableSorting: false, meta: { width: 130, hideBelow: "xl" }, cell: (info) => info.getValue() ?? "" }),
       ...(showOwed
         ? [
             column.accessor("owesYou", {
@@ -158,7 +159,7 @@ export function ContactsScreen() {
           ]
         : []),
     ];
-  }, [tab, showOwed, showOwe, money]);
+  }, [tab, showOwed, showOwe, money, taxIdLabel]);
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
 
   const importSide = importTab(tab) === "suppliers" ? "supplier" : "customer";
@@ -182,7 +183,7 @@ export function ContactsScreen() {
 
   const actions = (
     <>
-      <ExportMenu formats={["xlsx", "csv", "pdf"]} build={() => contactsDocument(rows, filters || undefined)} extra={detailsExport} />
+      <ExportMenu formats={["xlsx", "csv", "pdf"]} build={() => contactsDocument(rows, filters || undefined, taxIdLabel)} extra={detailsExport} />
       {(canAdd || frame.offers("importSupplierPaymentDetailsCsv")) && (
         <DropdownMenu>
           <DropdownMenuTrigger>

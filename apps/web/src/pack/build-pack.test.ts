@@ -179,7 +179,7 @@ describe("the accountant pack", () => {
     const tax = pack.pdf("4-tax-working.pdf");
     expect(tax).toContain("Turnover tax: March 2024 · due 20 Apr 2024");
     expect(tax).toMatch(/Gross turnover for the period\s+KSh 50,000\.50/);
-    expect(tax).toContain("Last 12 months' turnover (KES 60,000.50)");
+    expect(tax).toContain("Last 12 months' turnover (KSh 60,000.50)");
     expect(tax).not.toContain("VAT:");
   });
 

@@ -4,6 +4,11 @@ export const KRA_PIN = /^[AP]\d{9}[A-Z]$/;
 export const PIN_MAX = 14;
 export const PIN_WRONG = "PIN looks wrong (format P051234567X)";
 
+/** What a contact's tax number is called in a book of the pack: in Kenya KRA's own name for it. */
+export function taxIdLabel(packId: string | null | undefined): string {
+  return packId === "ke" ? "KRA PIN" : "Tax PIN";
+}
+
 export function normalizePin(text: string): string {
   return text.replace(/\s+/g, "").toUpperCase();
 }

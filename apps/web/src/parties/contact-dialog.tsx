@@ -6,6 +6,7 @@ import { AppFormDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { contactInput, KIND_LABELS, refusalField, saveContact, type Contact, type ContactKind } from "./contacts";
 import { clearRefusal, showRefusal } from "./refusals";
+import { useTaxIdLabel } from "./tax-id-label";
 
 export interface ContactDialogProps {
   /** The contact being edited; none to add one. */
@@ -34,6 +35,7 @@ const clearOnChange = { onChange: ({ fieldApi }: { fieldApi: AnyFieldApi }) => c
 
 export function ContactDialog({ contact, kind = "customer", fixedKind = false, initialName = "", onSaved, onClose }: ContactDialogProps) {
   const title = dialogTitle({ contact, kind, fixedKind });
+  const taxIdLabel = useTaxIdLabel();
   const form = useAppForm({
     defaultValues: {
       kind: contact?.kind ?? kind,
@@ -74,7 +76,7 @@ export function ContactDialog({ contact, kind = "customer", fixedKind = false, i
           {(field) => <field.TextField label="Email" type="email" inputMode="email" autoComplete="email" optional />}
         </form.AppField>
         <form.AppField name="taxId" listeners={clearOnChange}>
-          {(field) => <field.TextField label="Tax PIN" autoComplete="off" optional />}
+          {(field) => <field.TextField label={taxIdLabel} autoComplete="off" optional />}
         </form.AppField>
       </AppFormDialog>
     </form.AppForm>

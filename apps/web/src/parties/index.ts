@@ -4,3 +4,4 @@ export * from "./contacts";
 export { ContactDialog, type ContactDialogProps } from "./contact-dialog";
 export { ContactField, ContactPicker, type ContactFieldProps, type ContactPickerProps } from "./contact-picker";
 export { clearRefusal, showRefusal } from "./refusals";
+export { useTaxIdLabel } from "./tax-id-label";

@@ -395,6 +395,7 @@ core::Status roll_forward(BooksContext& books, Reconciliation& record) {
     if (!statement) return {};
     roll.opening = TAVORO_TRY(recon_amount(*statement, "opening_balance"));
     roll.opening_date = TAVORO_TRY(recon_text(*statement, "period_start"));
+    roll.opening_before_date = true;
     roll.movements = TAVORO_TRY(sum_statement_lines(
         books,
         "SELECT SUM(amount) FROM statement_lines WHERE money_account_id=? AND date>=? AND date<=?",
@@ -495,6 +496,7 @@ core::Json reconciliation_json(const Reconciliation& record) {
     const RollForward& roll = *record.roll_forward;
     json["rollForward"] = {{"opening", roll.opening},
                            {"openingDate", recon_optional_json(roll.opening_date)},
+                           {"openingBeforeDate", roll.opening_before_date},
                            {"movements", roll.movements},
                            {"expected", roll.expected},
                            {"difference", roll.difference}};

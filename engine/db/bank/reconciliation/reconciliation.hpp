@@ -50,6 +50,9 @@ struct IgnoredLine {
 struct RollForward {
   core::Amount opening = 0;
   std::optional<std::string> opening_date;
+  // The opening is a statement's opening balance, held before its first day; else
+  // the balance the last bank match signed for at the end of its day.
+  bool opening_before_date = false;
   core::Amount movements = 0;
   core::Amount expected = 0;
   core::Amount difference = 0;

@@ -237,9 +237,10 @@ TEST_F(ReconciliationTest, IgnoredLinesCountOnlyInTheRollForward) {
   EXPECT_EQ(item(recon, "dup"), nullptr);
   ASSERT_EQ(recon["ignored"].size(), 1u);
   EXPECT_EQ(recon["ignored"][0]["reason"], "printed twice");
-  EXPECT_EQ(recon["rollForward"],
-            core::parse_json(R"({"difference":0,"expected":1340,"movements":340,)"
-                             R"("opening":1000,"openingDate":"2024-01-01"})"));
+  EXPECT_EQ(
+      recon["rollForward"],
+      core::parse_json(R"({"difference":0,"expected":1340,"movements":340,)"
+                       R"("opening":1000,"openingBeforeDate":true,"openingDate":"2024-01-01"})"));
 }
 
 TEST_F(ReconciliationTest, InputsAreReadStrictly) {

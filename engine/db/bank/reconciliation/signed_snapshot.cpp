@@ -345,6 +345,7 @@ core::Result<std::string> reconciliation_text(const Reconciliation& record) {
     DeclaredObject member(text);
     TAVORO_TRY(member.number("opening", roll.opening));
     TAVORO_TRY(member.optional_text("openingDate", roll.opening_date));
+    TAVORO_TRY(member.boolean("openingBeforeDate", roll.opening_before_date));
     TAVORO_TRY(member.number("movements", roll.movements));
     TAVORO_TRY(member.number("expected", roll.expected));
     TAVORO_TRY(member.number("difference", roll.difference));
