@@ -50,6 +50,15 @@ export async function next(page, heading) {
   await page.getByRole("heading", { level: 1, name: heading }).waitFor();
 }
 
+/** On the wizard's last step: agrees to the terms and creates the business, once the home says it is ready. */
+export async function agreeAndCreate(page, beforeCreate) {
+  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await beforeCreate?.();
+  await page.getByRole("button", { name: "Create business" }).click();
+  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
+  await page.getByText("Your business is ready").waitFor();
+}
+
 /** A new Kenyan shop of one person in the set-up wizard, on its money step. */
 export async function soloShopAtMoney(harness, name = "Mama Mboga Stores") {
   const page = await harness.openPage("/setup");

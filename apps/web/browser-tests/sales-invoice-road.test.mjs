@@ -12,7 +12,7 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS, soloShopAtMoney, waitUntil } from "./helpers.mjs";
+import { agreeAndCreate, harnessForFile, next, pageOnSetUpBook, screenshots, SHOTS, soloShopAtMoney, waitUntil } from "./helpers.mjs";
 import { dismissToasts, pdfText, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const shot = screenshots("sales-invoice-road");
@@ -42,11 +42,7 @@ async function shopFromTheWizard() {
   await page.getByLabel("Till number").fill("5123456");
   await page.getByLabel("KRA PIN").fill("P051234567X");
   await page.getByRole("switch", { name: "I'm registered for VAT" }).click();
-  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
-  await shot(page, "wizard-details");
-  await page.getByRole("button", { name: "Create business" }).click();
-  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
-  await page.getByText("Your business is ready").waitFor();
+  await agreeAndCreate(page, () => shot(page, "wizard-details"));
   const businessId = await page.evaluate(() => globalThis.sessionStorage.getItem("tavoro.business"));
   return { page, call: async (method, args = []) => (await harness.books.request(businessId, method, args)).result };
 }

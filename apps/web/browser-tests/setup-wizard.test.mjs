@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { OFFLINE_LOG, startHarness } from "../../../tools/web-harness/index.mjs";
-import { SHOTS, next } from "./helpers.mjs";
+import { agreeAndCreate, SHOTS, next } from "./helpers.mjs";
 
 let harness;
 
@@ -77,11 +77,7 @@ test("a Kenyan shop with two branches, cash and M-PESA and a KRA PIN is set up a
   await next(page, "Invoice and tax details");
 
   await page.getByLabel("KRA PIN").fill("p051 234 567x");
-  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
-  await shot(page, "4-details");
-  await page.getByRole("button", { name: "Create business" }).click();
-  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
-  await page.getByText("Your business is ready").waitFor();
+  await agreeAndCreate(page, () => shot(page, "4-details"));
   await shot(page, "5-home");
 
   const ask = async (method, args = []) => {

@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { EtimsHost } from "../../../tools/web-harness/etims-host.mjs";
 import { etimsHostBinary, STATION_PIN } from "./etims-station.mjs";
-import { engineCall, harnessForFile, next, screenshots, waitUntil } from "./helpers.mjs";
+import { agreeAndCreate, engineCall, harnessForFile, next, screenshots, waitUntil } from "./helpers.mjs";
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const shot = screenshots("shop-month");
@@ -97,11 +97,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByLabel("Till number").fill("5123456");
   await page.getByLabel("KRA PIN").fill(STATION_PIN);
   await page.getByRole("switch", { name: "I'm registered for VAT" }).click();
-  await page.getByRole("checkbox", { name: /I agree to the/ }).check();
-  await shot(page, "4-details");
-  await page.getByRole("button", { name: "Create business" }).click();
-  await page.waitForURL((url) => url.pathname === "/", { timeout: 20_000 });
-  await page.getByText("Your business is ready").waitFor();
+  await agreeAndCreate(page, () => shot(page, "4-details"));
   await shot(page, "5-home");
   const profile = await call("getBusinessProfile");
   assert.deepEqual([profile.taxId, profile.vatRegistered, profile.tillNumber], [STATION_PIN, true, "5123456"]);
