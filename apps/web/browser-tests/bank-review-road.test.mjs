@@ -13,7 +13,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, pickCategory, screenshots } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const STATEMENT = path.resolve(here, "../../../tests/fixtures/statements/mpesa-business.csv");
@@ -239,9 +239,7 @@ test("review: category rules added, applied, deleted and restored; a pick kept a
   await page.waitForURL((url) => !url.searchParams.has("rules"));
 
   // A category picked and not posted is kept as the user's own; then learned as a rule.
-  await row(page, "JANE WANJIRU").getByRole("button", { name: /^Category for JANE WANJIRU/ }).click();
-  await page.getByRole("searchbox", { name: "Search categories" }).fill("service");
-  await page.getByRole("option", { name: /^Service income/ }).first().click();
+  await pickCategory(page, row(page, "JANE WANJIRU"), "service", /^Service income/);
   const jane = async () => (await call("listStatementLines", ["new"])).find((row) => row.counterparty === "JANE WANJIRU");
   for (let tries = 0; (await jane()).suggestionSource !== "user" && tries < 50; tries += 1) await page.waitForTimeout(100);
   assert.deepEqual([(await jane()).suggestionSource, (await jane()).suggestedAccountId], ["user", id("4100")]);
@@ -304,17 +302,13 @@ test("review in a VAT-registered book: an M-PESA sale posted with the VAT record
 
   // A sale to Sales starts at standard VAT as the record form does; a fare to an expense, with no eTIMS invoice, starts at none.
   const sale = row(page, "PETER OTIENO");
-  await sale.getByRole("button", { name: /^Category for / }).click();
-  await page.getByRole("searchbox", { name: "Search categories" }).fill("sales");
-  await page.getByRole("option", { name: /^Sales/ }).first().click();
+  await pickCategory(page, sale, "sales", /^Sales/);
   const saleVat = sale.getByRole("combobox", { name: /^VAT for / });
   await saleVat.filter({ hasText: "VAT 16%" }).waitFor({ timeout: 10_000 });
   await page.getByRole("searchbox", { name: "Search categories" }).waitFor({ state: "detached" });
   await shot(page, "vat-sale-picked");
   const fare = row(page, "Matatu fare");
-  await fare.getByRole("button", { name: /^Category for / }).click();
-  await page.getByRole("searchbox", { name: "Search categories" }).fill("transport");
-  await page.getByRole("option", { name: /Transport/ }).first().click();
+  await pickCategory(page, fare, "transport", /Transport/);
   await fare.getByRole("combobox", { name: /^VAT for / }).filter({ hasText: "No VAT" }).waitFor();
   await shot(page, "vat-choice");
   await sale.getByRole("button", { name: /^Post / }).click();

@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { EtimsHost } from "../../../tools/web-harness/etims-host.mjs";
 import { etimsHostBinary, STATION_PIN } from "./etims-station.mjs";
-import { agreeAndCreate, engineCall, harnessForFile, next, screenshots, waitUntil } from "./helpers.mjs";
+import { agreeAndCreate, engineCall, harnessForFile, next, pickCategory, screenshots, waitUntil } from "./helpers.mjs";
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const shot = screenshots("shop-month");
@@ -162,9 +162,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   assert.match(await row("JANE WANJIRU").getByRole("combobox", { name: /^VAT for / }).innerText(), /VAT 16%/);
   await row("KPLC PREPAID").getByRole("combobox", { name: /^VAT for / }).click();
   await page.getByRole("option", { name: "VAT 16%" }).click();
-  await row("Equity Bank").getByRole("button", { name: /^Category for / }).click();
-  await page.getByRole("searchbox", { name: "Search categories" }).fill("bank");
-  await page.getByRole("option", { name: /Bank account/ }).first().click();
+  await pickCategory(page, row("Equity Bank"), "bank", /Bank account/);
   await shot(page, "13-review-chosen");
   for (const text of ["JANE WANJIRU", "KPLC PREPAID", "Business Payment", "Equity Bank"]) await row(text).getByRole("checkbox", { name: "Select" }).check();
   await page.getByRole("button", { name: "Post selected" }).click();
