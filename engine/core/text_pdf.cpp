@@ -2,135 +2,149 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+
+#include "core/unicode_text.hpp"
 
 namespace tavoro::core {
 namespace {
 
-constexpr int kPageWidth = 595;
-constexpr int kPageHeight = 842;
-constexpr int kMargin = 40;
+constexpr int kLeft = 56;
+constexpr int kTop = 790;
+constexpr int kFirstBodyTop = 762;  // below the title on the first page
 
-// UTF-8 to the font's single bytes: Latin-1 kept, anything else "?". A broken
-// sequence also prints as "?", one per byte, so no text is dropped silently.
-std::string latin1_of(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::size_t length = (c & 0xE0) == 0xC0   ? 2
-                         : (c & 0xF0) == 0xE0 ? 3
-                         : (c & 0xF8) == 0xF0 ? 4
-                                              : 0;
-    bool whole = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (!whole) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    unsigned point = c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    out += point >= 0xA0 && point <= 0xFF ? static_cast<char>(point) : '?';
-    i += length;
+// The one byte a character prints as. The fonts declare WinAnsiEncoding, yet
+// only printable ASCII is written, so no reader's idea of the upper half of the
+// code page can change what a page says.
+char printable_ascii_of(char32_t c) {
+  switch (c) {
+    case U'\u2013':
+    case U'\u2014':
+      return '-';
+    case U'\u2018':
+    case U'\u2019':
+      return '\'';
+    case U'\u201C':
+    case U'\u201D':
+      return '"';
+    case U'\u2022':
+      return '*';
+    default:
+      return c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
   }
-  return out;
 }
 
-// A line longer than the width is broken at its last space within the width
-// (a word longer than the width is cut at the width).
-void wrap_into(std::string line, std::size_t width, std::vector<std::string>& out) {
-  while (line.size() > width) {
-    std::size_t cut = line.rfind(' ', width);
-    std::size_t next = cut + 1;
-    if (cut == std::string::npos || cut == 0) {
-      cut = width;
-      next = width;
-    }
-    out.push_back(line.substr(0, cut));
-    line.erase(0, next);
+void wrap_line(const std::string& line, std::size_t limit, std::vector<std::string>& out) {
+  if (line.size() <= limit) {
+    out.push_back(line);
+    return;
   }
-  out.push_back(std::move(line));
+  std::string current;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t space = line.find(' ', start);
+    const std::string_view word =
+        std::string_view(line).substr(start, space == std::string::npos ? space : space - start);
+    if (!current.empty()) {
+      if (current.size() + 1 + word.size() > limit) {
+        out.push_back(std::move(current));
+        current.clear();
+      } else {
+        current += ' ';
+      }
+    }
+    current += word;
+    if (space == std::string::npos) break;
+    start = space + 1;
+  }
+  out.push_back(std::move(current));
 }
 
-std::string pdf_string(std::string_view text) {
-  std::string out = "(";
-  for (const char c : text) {
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) {
-      out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out + ")";
+void append_text_line(std::string& content, std::string_view font, std::uint32_t size,
+                      std::int64_t y, std::string_view text) {
+  content += "BT /" + std::string(font) + " " + std::to_string(size) + " Tf " +
+             std::to_string(kLeft) + " " + std::to_string(y) + " Td (" + pdf_escape_text(text) +
+             ") Tj ET\n";
 }
 
 }  // namespace
 
-std::string write_text_pdf(std::string_view title, std::span<const std::string> lines,
-                           const TextPdfLayout& layout) {
-  const std::size_t width = layout.chars_per_line == 0 ? 1 : layout.chars_per_line;
-  const std::size_t per_page = layout.lines_per_page == 0 ? 1 : layout.lines_per_page;
-  std::vector<std::string> wrapped;
-  for (const std::string& line : lines) wrap_into(latin1_of(line), width, wrapped);
-  std::vector<std::vector<std::string>> pages;
-  for (std::size_t i = 0; i < wrapped.size(); i += per_page) {
-    const std::size_t end = std::min(wrapped.size(), i + per_page);
-    pages.emplace_back(wrapped.begin() + static_cast<std::ptrdiff_t>(i),
-                       wrapped.begin() + static_cast<std::ptrdiff_t>(end));
+std::string pdf_escape_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedChar c = decode_utf8(text, i);
+    i += c.length_bytes;
+    const char printed = printable_ascii_of(c.code_point);
+    if (printed == '(' || printed == ')' || printed == '\\') out += '\\';
+    out += printed;
   }
-  if (pages.empty()) pages.emplace_back();
+  return out;
+}
 
-  // Objects: 1 catalog, 2 pages, 3 font, 4 info, then a page and its content
-  // stream for each page.
-  std::vector<std::string> objects(4 + 2 * pages.size());
-  objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-  std::string kids;
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    kids += std::to_string(5 + 2 * p) + " 0 R ";
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(layout.base_font) +
-               " /Encoding /WinAnsiEncoding >>";
-  objects[3] = "<< /Title " + pdf_string(latin1_of(title)) + " /Producer (Tavoro) >>";
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    std::string stream = "BT\n/F1 " + std::to_string(layout.font_size) + " Tf\n" +
-                         std::to_string(layout.leading) + " TL\n" + std::to_string(kMargin) + " " +
-                         std::to_string(kPageHeight - kMargin) + " Td\n";
-    for (const std::string& line : pages[p]) stream += pdf_string(line) + " Tj T*\n";
-    stream += "ET\n";
-    objects[4 + 2 * p] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
-                         std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) +
-                         "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                         std::to_string(6 + 2 * p) + " 0 R >>";
-    objects[5 + 2 * p] =
-        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream";
-  }
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+std::vector<std::string> wrap_text_lines(std::span<const std::string> lines, std::size_t limit) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (const std::string& line : lines) wrap_line(line, limit, out);
+  return out;
+}
+
+std::string write_text_pdf(std::string_view title, std::span<const std::string> lines,
+                           const PdfLayout& layout) {
+  const std::vector<std::string> wrapped = wrap_text_lines(lines, layout.chars_per_line);
+  const std::size_t per_page = std::max<std::uint64_t>(layout.lines_per_page, 1);
+  const std::size_t pages = std::max<std::size_t>((wrapped.size() + per_page - 1) / per_page, 1);
+
+  std::string out = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
+  offsets.reserve(4 + 2 * pages);
+  const auto object = [&](std::string_view body) {
     offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    out += std::to_string(offsets.size()) + " 0 obj\n";
+    out += body;
+    out += "\nendobj\n";
+  };
+
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (std::size_t page = 0; page < pages; ++page) {
+    if (page > 0) kids += ' ';
+    kids += std::to_string(2 * page + 5) + " 0 R";
   }
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(layout.font) +
+         " /Encoding /WinAnsiEncoding >>");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+  for (std::size_t page = 0; page < pages; ++page) {
+    std::string content;
+    std::int64_t y = kTop;
+    if (page == 0) {
+      append_text_line(content, "F2", 14, y, title);
+      y = kFirstBodyTop;
+    }
+    const std::size_t first = page * per_page;
+    const std::size_t end = std::min(wrapped.size(), first + per_page);
+    for (std::size_t i = first; i < end; ++i) {
+      append_text_line(content, "F1", layout.font_size, y, wrapped[i]);
+      y -= layout.leading;
+    }
+    object(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R "
+        "/F2 4 0 R >> >> /Contents " +
+        std::to_string(2 * page + 6) + " 0 R >>");
+    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "endstream");
+  }
+
   const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  const std::string size = std::to_string(offsets.size() + 1);
+  out += "xref\n0 " + size + "\n0000000000 65535 f \n";
   for (const std::size_t offset : offsets) {
     char entry[24];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
     out += entry;
   }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+         "\n%%EOF\n";
   return out;
 }
 

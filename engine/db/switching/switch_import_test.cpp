@@ -148,6 +148,11 @@ TEST_F(SwitchRoadTest, TheReconciliationAndTheSignOffSheetAgree) {
   EXPECT_EQ(file["mime"], "application/pdf");
   std::string bytes;
   for (const Json& byte : file["bytes"]) bytes += static_cast<char>(byte.get<int>());
+  // The title heads the first page in bold; the sheet is in 8 pt Courier.
+  EXPECT_TRUE(
+      bytes.contains("stream\nBT /F2 14 Tf 56 790 Td (Books brought across: check and sign) Tj ET\n"
+                     "BT /F1 8 Tf 56 762 Td ("));
+  EXPECT_TRUE(bytes.contains("/BaseFont /Courier /Encoding"));
   const std::string path = ::testing::TempDir() + "switch-sheet.pdf";
   {
     std::FILE* out = std::fopen(path.c_str(), "wb");

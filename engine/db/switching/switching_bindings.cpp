@@ -60,13 +60,8 @@ core::Result<core::Json> switch_reconciliation_pdf_body(BooksContext& books, std
   const std::optional<std::string> run_id = TAVORO_TRY(read_checked_text_arg(argument_at(args, 0)));
   const SwitchReconciliation report = TAVORO_TRY(switch_reconciliation_report(books, run_id));
   const std::vector<std::string> lines = switch_sign_off_sheet(report);
-  const core::TextPdfLayout layout{.base_font = "Courier",
-                                   .lines_per_page = 72,
-                                   .chars_per_line = 100,
-                                   .font_size = 8,
-                                   .leading = 10};
   const std::string pdf =
-      core::write_text_pdf("Books brought across: check and sign", lines, layout);
+      core::write_text_pdf("Books brought across: check and sign", lines, core::SHEET_LAYOUT);
   core::Json bytes = core::Json::array();
   for (const char c : pdf) bytes.push_back(static_cast<unsigned char>(c));
   core::Json out = core::Json::object();

@@ -194,7 +194,7 @@ std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {
 }
 
 std::string payroll_text_pdf(std::string_view title, std::span<const std::string> lines) {
-  return core::write_text_pdf(title, lines, core::TextPdfLayout{.base_font = "Helvetica"});
+  return core::write_text_pdf(title, lines, core::LETTER_LAYOUT);
 }
 
 }  // namespace tavoro::db

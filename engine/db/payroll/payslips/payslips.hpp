@@ -74,7 +74,8 @@ std::string grouped_money_text(core::Amount amount);
 // and net pay.
 std::vector<std::string> payslip_text_lines(const PayslipData& payslip);
 
-// A printed sheet of payroll's own: an A4 PDF of the lines under the title.
+// A printed payroll document (payslip, final payslip, P9 card): an A4 letter of
+// the lines under the title, laid out as the HR documents are.
 std::string payroll_text_pdf(std::string_view title, std::span<const std::string> lines);
 
 // ---- the P9 card -------------------------------------------------------------------

@@ -144,7 +144,11 @@ TEST_F(PayslipTest, APrintedPayslipReadsBackWithTheLinesFigures) {
   const auto slip = build_payslip(books(), march, "e-amina");
   ASSERT_TRUE(slip) << slip.error().message;
   const std::vector<std::string> lines = payslip_text_lines(*slip);
-  const std::string text = pdf_text(payroll_text_pdf("Payslip", lines), "payslip");
+  const std::string pdf = payroll_text_pdf("Payslip", lines);
+  // Laid out as the HR letters are: 10 pt Helvetica.
+  EXPECT_NE(pdf.find("/BaseFont /Helvetica /Encoding"), std::string::npos);
+  EXPECT_NE(pdf.find("BT /F1 10 Tf 56 762 Td (Duka"), std::string::npos);
+  const std::string text = pdf_text(pdf, "payslip");
   for (std::string_view want :
        {"Duka", "Employee: Amina Wanjiru", "Period: March 2026", "Pay date: 2026-03-27",
         "Gross: 100000.00", "PAYE: 19308.35", "NSSF: 6000.00", "SHIF: 2750.00",
