@@ -486,7 +486,7 @@ core::Json deduction_caps_json(const DeductionCaps& caps) {
 
 core::Json hire_checks_json(const HireChecks& checks) {
   core::Json reminders = core::Json::array();
-  for (std::int32_t days : checks.permit_reminder_days) reminders.push_back(days);
+  for (std::uint32_t days : checks.permit_reminder_days) reminders.push_back(days);
   core::Json out = core::Json::object();
   out["minimumAge"] = checks.minimum_age;
   out["lightWorkUntilAge"] = checks.light_work_until_age;

@@ -28,8 +28,8 @@ std::string_view leave_accrual_word(LeaveAccrual accrual);
 
 // The first `days_milli` of leave are paid at `pay_bps`; the next tier follows.
 struct PackPayTier {
-  std::int32_t days_milli = 0;
-  std::int32_t pay_bps = 0;
+  std::uint32_t days_milli = 0;
+  std::uint32_t pay_bps = 0;
 
   bool operator==(const PackPayTier&) const = default;
 };
@@ -38,15 +38,15 @@ struct LeaveTypeSeed {
   std::string pack_key;
   std::string name;
   LeaveUnit unit = LeaveUnit::WorkingDays;
-  std::int32_t entitlement_milli = 0;
+  std::uint32_t entitlement_milli = 0;
   LeaveAccrual accrual = LeaveAccrual::None;
   std::vector<PackPayTier> pay_tiers;
-  std::int32_t eligible_after_months = 0;
+  std::uint32_t eligible_after_months = 0;
   // Absent: the entitlement never lapses.
-  std::optional<std::int32_t> expiry_months;
-  std::int32_t statutory_min_milli = 0;
+  std::optional<std::uint32_t> expiry_months;
+  std::uint32_t statutory_min_milli = 0;
   bool requires_document = false;
-  std::int32_t min_notice_days = 0;
+  std::uint32_t min_notice_days = 0;
   bool health_class = false;
   bool pauses_accrual = false;
   bool statutory = false;
@@ -95,32 +95,32 @@ struct HolidayRules {
 
 // Basis points of the normal hourly rate.
 struct OvertimeRates {
-  std::int32_t weekday = 0;
-  std::int32_t rest_day = 0;
-  std::int32_t holiday = 0;
+  std::uint32_t weekday = 0;
+  std::uint32_t rest_day = 0;
+  std::uint32_t holiday = 0;
   bool rest_day_verified = false;
 
   bool operator==(const OvertimeRates&) const = default;
 };
 
 struct NoticeRules {
-  std::int32_t daily_days = 0;
+  std::uint32_t daily_days = 0;
   bool shorter_than_month_one_period = false;
-  std::int32_t monthly_days = 0;
+  std::uint32_t monthly_days = 0;
   bool longer_contract_prevails = false;
   bool waiver_pays_unserved = false;
   bool recovery_needs_consent_or_clause = false;
   bool recovery_counts_toward_cap = false;
-  std::int32_t redundancy_months = 0;
+  std::uint32_t redundancy_months = 0;
   bool non_union_months_verified = false;
 
   bool operator==(const NoticeRules&) const = default;
 };
 
 struct ProbationRule {
-  std::int32_t max_months = 0;
-  std::int32_t extension_months = 0;
-  std::int32_t notice_days = 0;
+  std::uint32_t max_months = 0;
+  std::uint32_t extension_months = 0;
+  std::uint32_t notice_days = 0;
   bool written_only = false;
   bool extension_needs_agreement = false;
   bool hearing_recommended = false;
@@ -130,7 +130,7 @@ struct ProbationRule {
 };
 
 struct SeveranceRule {
-  std::int32_t days_per_completed_year = 0;
+  std::uint32_t days_per_completed_year = 0;
   std::string basis;
   bool redundancy_only = false;
   bool basis_verified = false;
@@ -140,7 +140,7 @@ struct SeveranceRule {
 
 struct LeavePayBasis {
   std::string basis;
-  std::int32_t statutory_day_divisor = 0;
+  std::uint32_t statutory_day_divisor = 0;
   std::string deduction_basis;
   bool verified = false;
 
@@ -163,13 +163,13 @@ struct ComponentFlags {
 
 struct CasualRule {
   std::string one_month_equivalent;
-  std::int32_t working_days = 0;
-  std::int32_t full_terms_after_months = 0;
-  std::int32_t warn_days = 0;
-  std::int32_t artificial_break_max_days = 0;
+  std::uint32_t working_days = 0;
+  std::uint32_t full_terms_after_months = 0;
+  std::uint32_t warn_days = 0;
+  std::uint32_t artificial_break_max_days = 0;
   bool counts_rest_days = false;
   bool counts_public_holidays = false;
-  std::int32_t work_expected_months = 0;
+  std::uint32_t work_expected_months = 0;
   bool verified = false;
 
   bool operator==(const CasualRule&) const = default;
@@ -178,21 +178,21 @@ struct CasualRule {
 // The total cap is given both as basis points and as the exact fraction, so a
 // check can be made without the rounding of 6667.
 struct DeductionCaps {
-  std::int32_t total_bps = 0;
-  std::int32_t total_numerator = 0;
-  std::int32_t total_denominator = 1;
-  std::int32_t loan_bps = 0;
-  std::int32_t absence_days_per_day_milli = 0;
+  std::uint32_t total_bps = 0;
+  std::uint32_t total_numerator = 0;
+  std::uint32_t total_denominator = 1;
+  std::uint32_t loan_bps = 0;
+  std::uint32_t absence_days_per_day_milli = 0;
 
   bool operator==(const DeductionCaps&) const = default;
 };
 
 struct HireChecks {
-  std::int32_t minimum_age = 0;
-  std::int32_t light_work_until_age = 0;
-  std::int32_t hazardous_work_minimum_age = 0;
+  std::uint32_t minimum_age = 0;
+  std::uint32_t light_work_until_age = 0;
+  std::uint32_t hazardous_work_minimum_age = 0;
   bool permit_for_non_citizens = false;
-  std::vector<std::int32_t> permit_reminder_days;
+  std::vector<std::uint32_t> permit_reminder_days;
 
   bool operator==(const HireChecks&) const = default;
 };
@@ -200,7 +200,7 @@ struct HireChecks {
 // A compliance to-do that applies once the headcount reaches `minimum`.
 struct HeadcountTrigger {
   std::string key;
-  std::int32_t minimum = 0;
+  std::uint32_t minimum = 0;
   std::string text;
   std::string law;
   bool verified = false;
@@ -211,8 +211,8 @@ struct HeadcountTrigger {
 // A notice owed to an authority when someone leaves.
 struct ExitNoticeRule {
   std::string key;
-  std::int32_t within_days = 0;
-  std::int32_t minimum_headcount = 0;
+  std::uint32_t within_days = 0;
+  std::uint32_t minimum_headcount = 0;
   bool permit_only = false;
   std::string law;
   bool verified = false;
@@ -236,8 +236,8 @@ struct HrPack {
   std::vector<LeaveTypeSeed> leave_types;
   HolidayRules holidays;
   std::uint8_t rest_day_every = 0;
-  std::int32_t max_weekly_hours_milli = 0;
-  std::int32_t max_night_weekly_hours_milli = 0;
+  std::uint32_t max_weekly_hours_milli = 0;
+  std::uint32_t max_night_weekly_hours_milli = 0;
   OvertimeRates overtime_bps;
   NoticeRules notice;
   ProbationRule probation;

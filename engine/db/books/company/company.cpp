@@ -25,17 +25,6 @@ constexpr auto record_fields(core::RecordTag<Company>) {
       core::member<&R::lock_date, core::as_text>("lockDate"));
 }
 
-core::Result<std::optional<std::string>> company_pack_id(BooksContext& books) {
-  const std::optional<std::string> text = TAVORO_TRY(get_meta_value(books, kCompanyMetaKey));
-  if (!text) return std::nullopt;
-  const core::Json company = core::parse_json(*text);
-  const auto pack = company.is_object() ? company.find("packId") : company.end();
-  if (!company.is_object() || pack == company.end() || !pack->is_string()) {
-    return std::unexpected(core::damaged_record(kCompanyRecordName));
-  }
-  return pack->get_ref<const std::string&>();
-}
-
 core::Result<Company> read_company(std::string_view text) {
   const core::Json value = core::parse_json(text);
   auto company = core::read_record_detail<Company>(value);  // a discarded value is no object

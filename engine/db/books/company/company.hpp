@@ -12,17 +12,9 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/company_pack.hpp"
 
 namespace tavoro::db {
-
-inline constexpr std::string_view kCompanyMetaKey = "company";
-// How a damaged record is named to the user.
-inline constexpr std::string_view kCompanyRecordName = "company record";
-
-// `packId` of the company record kept under the meta key "company"; none while
-// the book has no record. A stored text that is not a JSON object with a text
-// packId fails naming the damaged company record, as read_company does.
-core::Result<std::optional<std::string>> company_pack_id(BooksContext& books);
 
 // The company record kept as JSON text under the meta key "company". A record
 // read from a book always has its start date; lock_date is the lock in force.

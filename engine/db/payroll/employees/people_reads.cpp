@@ -4,6 +4,8 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/hr/effective_pack.hpp"
+#include "db/hr/settings.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -69,12 +71,15 @@ core::Result<std::set<std::string, std::less<>>> employees_with_held_pay_details
   return held;
 }
 
-core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext&) {
-  return PayLeaveSettings{};
+core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext& books) {
+  const HrSettings settings = TAVORO_TRY(load_hr_settings(books));
+  return PayLeaveSettings{.rest_days = settings.work_pattern,
+                          .weekly_hours_milli = settings.weekly_hours_milli};
 }
 
-core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext&) {
-  return pack_ke::ke_hr_pack().deduction_caps;
+core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext& books) {
+  const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
+  return pack.deduction_caps;
 }
 
 }  // namespace tavoro::db

@@ -49,14 +49,15 @@ core::Result<bool> pay_details_held(BooksContext& books, std::string_view employ
 core::Result<std::set<std::string, std::less<>>> employees_with_held_pay_details(
     BooksContext& books);
 
-// The company defaults the people records give when an employee has none.
+// The company defaults the HR settings give when an employee has none.
 struct PayLeaveSettings {
   std::vector<std::uint8_t> rest_days{6, 7};
   std::uint32_t weekly_hours_milli = 45'000;
 };
 core::Result<PayLeaveSettings> payroll_leave_settings(BooksContext& books);
 
-// The legal caps on deductions of the book's HR rules (the country pack's).
+// The legal caps on deductions of the book's effective HR rules: the country
+// pack's with the owner's overrides, none for a company on a pack without them.
 core::Result<pack_ke::DeductionCaps> payroll_deduction_caps(BooksContext& books);
 
 }  // namespace tavoro::db

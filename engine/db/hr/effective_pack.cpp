@@ -1,0 +1,126 @@
+#include "db/hr/effective_pack.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+#include "core/result.hpp"
+#include "db/base/company_pack.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/hr/pack_record.hpp"
+#include "db/hr/settings.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::uint32_t kMaxRestDayEvery = 31;
+constexpr std::uint32_t kMaxOvertimeBps = 50'000;
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The field's tokens: full stops and slashes both separate, and within a token
+// "~1" stands for "/" and "~0" for "~", as in a JSON Pointer.
+std::vector<std::string> path_tokens(std::string_view field) {
+  std::vector<std::string> tokens(1);
+  for (const char c : field) {
+    if (c == '.' || c == '/') {
+      tokens.emplace_back();
+    } else {
+      tokens.back().push_back(c);
+    }
+  }
+  for (std::string& token : tokens) token = replace_all(replace_all(token, "~1", "/"), "~0", "~");
+  return tokens;
+}
+
+// "0", or digits without a leading 0.
+std::optional<std::size_t> list_position(std::string_view token) {
+  if (token.empty() || token.size() > 9 || (token.size() > 1 && token[0] == '0')) {
+    return std::nullopt;
+  }
+  std::size_t position = 0;
+  for (const char c : token) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    position = position * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return position;
+}
+
+// The place the field names, only where it already exists.
+core::Json* place_at(core::Json& pack, std::string_view field) {
+  core::Json* at = &pack;
+  for (const std::string& token : path_tokens(field)) {
+    if (at->is_object()) {
+      const auto member = at->find(token);
+      if (member == at->end()) return nullptr;
+      at = &*member;
+    } else if (at->is_array()) {
+      const std::optional<std::size_t> position = list_position(token);
+      if (!position || *position >= at->size()) return nullptr;
+      at = &(*at)[*position];
+    } else {
+      return nullptr;
+    }
+  }
+  return at;
+}
+
+core::Status apply_override(core::Json& pack, const core::Json& element) {
+  const core::Result<Override> item = read_override(element);
+  if (!item) return std::unexpected(core::invalid_input("Check the country default override"));
+  TAVORO_TRY(check_required_text(item->note, kMaxOverrideNoteBytes,
+                                 "Add a note for the country default override"));
+  if (ascii_lower(item->field).find("verified") != std::string::npos) {
+    return std::unexpected(
+        core::invalid_input("An override cannot mark legal research as verified"));
+  }
+  core::Json* place = place_at(pack, item->field);
+  if (place == nullptr) return std::unexpected(core::invalid_input("Unknown country default"));
+  *place = item->value;
+  return {};
+}
+
+bool rates_in_range(const pack_ke::HrPack& pack) {
+  const pack_ke::OvertimeRates& rates = pack.overtime_bps;
+  return pack.rest_day_every <= kMaxRestDayEvery && rates.weekday <= kMaxOvertimeBps &&
+         rates.rest_day <= kMaxOvertimeBps && rates.holiday <= kMaxOvertimeBps;
+}
+
+}  // namespace
+
+core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books) {
+  const std::optional<std::string> pack_id = TAVORO_TRY(company_pack_id(books));
+  pack_ke::HrPack base = pack_id == "ke" ? pack_ke::ke_hr_pack() : empty_hr_pack();
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT data_json FROM hr_settings WHERE id=1", {}));
+  if (!row) return base;
+  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
+  const core::Json settings = core::parse_json(text);
+  if (settings.is_discarded()) return std::unexpected(core::storage_error());
+  core::Json pack = pack_ke::serialize_hr_pack(base);
+  const auto overrides = settings.is_object() ? settings.find("packOverrides") : settings.end();
+  if (overrides != settings.end() && overrides->is_array()) {
+    for (const core::Json& element : *overrides) TAVORO_TRY(apply_override(pack, element));
+  }
+  core::Result<pack_ke::HrPack> effective = read_hr_pack(pack);
+  if (!effective) {
+    return std::unexpected(core::invalid_input("Check the country default value and unit"));
+  }
+  if (!rates_in_range(*effective)) {
+    return std::unexpected(core::invalid_input("Check the rest-day interval and overtime rates"));
+  }
+  return effective;
+}
+
+}  // namespace tavoro::db

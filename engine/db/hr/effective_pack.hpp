@@ -1,0 +1,21 @@
+// The HR rules every HR and payroll computation uses: the company's country
+// pack (the Kenyan one for a company on "ke", the empty pack otherwise) with the
+// owner's overrides of the HR settings applied, worked out afresh on each call.
+// An override that cannot be applied stops every reader with the same message
+// until the settings are saved without it.
+#pragma once
+
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
+#include "pack-ke/hr_pack.hpp"
+
+namespace tavoro::db {
+
+// Reads the book only. Each override must be a whole Override with a note,
+// must not touch a "verified" flag, must reach a place the pack's JSON form
+// already has, and the result must read back as a pack whose rest-day interval
+// and overtime rates are in range; each failure is INVALID_INPUT with its own
+// message, the first bad override deciding.
+core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books);
+
+}  // namespace tavoro::db

@@ -1,0 +1,120 @@
+#include "db/hr/effective_pack.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/base/store.hpp"
+#include "db/hr/pack_record.hpp"
+#include "db/hr/testing/hr_settings_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using test_support::override_of;
+
+class EffectivePack : public test_support::HrSettingsTest {
+ protected:
+  // The message of the failed read, or "ok".
+  std::string outcome() {
+    const auto pack = effective_hr_pack(*ctx);
+    return pack ? std::string("ok") : pack.error().message;
+  }
+};
+
+TEST_F(EffectivePack, TheBaseIsTheKenyanPackOnlyForACompanyOnKe) {
+  ASSERT_TRUE(effective_hr_pack(*ctx));
+  EXPECT_EQ(*effective_hr_pack(*ctx), empty_hr_pack()) << "no company";
+  use_pack("za");
+  EXPECT_EQ(*effective_hr_pack(*ctx), empty_hr_pack());
+  use_pack("ke");
+  EXPECT_EQ(*effective_hr_pack(*ctx), pack_ke::ke_hr_pack());
+  for (const char* overrides : {"null", "{}"}) {
+    store_overrides(core::parse_json(overrides));
+    EXPECT_EQ(*effective_hr_pack(*ctx), pack_ke::ke_hr_pack()) << overrides;
+  }
+  core::Json settings = hr_settings_json(HrSettings{});
+  settings.erase("packOverrides");
+  store_settings(settings.dump());
+  EXPECT_EQ(*effective_hr_pack(*ctx), pack_ke::ke_hr_pack());
+}
+
+TEST_F(EffectivePack, OverridesApplyInOrderAndTheLaterWins) {
+  use_pack("ke");
+  core::Json tiers = core::Json::array({core::Json{{"daysMilli", 5000}, {"payBps", 10000}}});
+  store_overrides(core::Json::array({
+      override_of("overtimeBps.weekday", 17500),
+      override_of("overtimeBps.weekday", 20000),
+      override_of("leaveTypes.0.name", "Holiday"),
+      override_of("leaveTypes/0/payTiers", tiers),
+      override_of("leaveTypes.0.payTiers.0.payBps", 5000),
+      override_of("defaults.0.value", core::Json::array({"any", 1})),
+  }));
+  const auto pack = effective_hr_pack(*ctx);
+  ASSERT_TRUE(pack) << pack.error().message;
+  EXPECT_EQ(pack->overtime_bps.weekday, 20000u);
+  EXPECT_EQ(pack->leave_types[0].name, "Holiday");
+  EXPECT_EQ(pack->leave_types[0].pay_tiers, (std::vector<pack_ke::PackPayTier>{{5000, 5000}}));
+  EXPECT_EQ(pack->defaults[0].value, core::Json::array({"any", 1}));
+}
+
+TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
+  const std::string unknown = "Unknown country default";
+  const std::string verified = "An override cannot mark legal research as verified";
+  const std::string value = "Check the country default value and unit";
+  const std::string range = "Check the rest-day interval and overtime rates";
+  const std::string too_long(core::kTextTooLong);
+  core::Json no_note = override_of("restDayEvery", 7);
+  no_note.erase("note");
+  core::Json extra = override_of("restDayEvery", 7);
+  extra["more"] = 1;
+  core::Json partial_rates = core::Json{{"weekday", 15000}};
+  struct Case {
+    core::Json item;
+    std::string expected;
+  };
+  const std::vector<Case> kenya = {
+      {override_of("overtimeBps.weekday", 17500), "ok"},
+      {override_of("overtimeBps.weekday", 60000), range},
+      {override_of("overtimeBps.weekday", "fast"), value},
+      {override_of("restDayEvery", 31), "ok"},
+      {override_of("restDayEvery", 32), range},
+      {override_of("restDayEvery", 256), value},
+      {override_of("overtimeBps.restDayVerified", true), verified},
+      {override_of("Verified", false), verified},
+      {override_of("leaveTypes.0.VERIFIED", 1), verified},
+      {override_of("leaveTypes.00.name", "x"), unknown},
+      {override_of("leaveTypes.+0.name", "x"), unknown},
+      {override_of("leaveTypes.99.name", "x"), unknown},
+      {override_of("", "x"), unknown},
+      {override_of("overtimeBps.", 1), unknown},
+      {override_of("overtimeBps.weekday.more", 1), unknown},
+      {override_of("newMember", 1), unknown},
+      {override_of("nowhere", 1, " "), "Add a note for the country default override"},
+      {override_of("restDayEvery", 1, std::string(1001, 'n')), too_long},
+      {no_note, "Check the country default override"},
+      {extra, "Check the country default override"},
+      {override_of("overtimeBps", partial_rates), value},
+  };
+  use_pack("ke");
+  for (const Case& c : kenya) {
+    store_overrides(core::Json::array({c.item}));
+    EXPECT_EQ(outcome(), c.expected) << c.item.dump();
+  }
+  store_overrides(core::Json::array({override_of("nowhere", 1), override_of("x", 1, "")}));
+  EXPECT_EQ(outcome(), unknown) << "the first bad override decides";
+  use_pack("za");
+  store_overrides(core::Json::array({override_of("leaveTypes.0.entitlementMilli", 1)}));
+  EXPECT_EQ(outcome(), unknown) << "the empty pack has no leave types";
+  // Only damaged storage holds text that is not JSON; the table's check refuses it.
+  ASSERT_TRUE(sql_execute_batch(db(), "PRAGMA ignore_check_constraints=ON"));
+  store_settings("not json");
+  const auto broken = effective_hr_pack(*ctx);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().code, "STORAGE_ERROR");
+}
+
+}  // namespace
+}  // namespace tavoro::db

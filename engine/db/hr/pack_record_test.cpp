@@ -1,0 +1,76 @@
+#include "db/hr/pack_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace tavoro::db {
+namespace {
+
+core::Json kenya_json() {
+  return pack_ke::serialize_hr_pack(pack_ke::ke_hr_pack());
+}
+
+TEST(HrPackRecord, BothPacksReadBackEqual) {
+  for (const pack_ke::HrPack& pack : {empty_hr_pack(), pack_ke::ke_hr_pack()}) {
+    const auto read = read_hr_pack(pack_ke::serialize_hr_pack(pack));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, pack);
+  }
+  EXPECT_EQ(empty_hr_pack().deduction_caps.total_denominator, 0u);
+  EXPECT_FALSE(empty_hr_pack().verified);
+}
+
+TEST(HrPackRecord, ReadsEachMemberStrictly) {
+  struct Case {
+    const char* pointer;
+    core::Json value;
+    bool reads;
+  };
+  const core::Json extra_member = [] {
+    core::Json holidays = kenya_json()["holidays"];
+    holidays["ownFlag"] = true;
+    return holidays;
+  }();
+  for (const Case& c : {
+           Case{"/restDayEvery", 255, true},
+           Case{"/restDayEvery", 256, false},
+           Case{"/maxWeeklyHoursMilli", 4294967295, true},
+           Case{"/maxWeeklyHoursMilli", -1, false},
+           Case{"/maxWeeklyHoursMilli", 45000.5, false},
+           Case{"/maxWeeklyHoursMilli", 1e3, false},
+           Case{"/holidays", extra_member, false},
+           Case{"/holidays/easterOffsets/0/offsetDays", -3, true},
+           Case{"/leaveTypes/0/unit", "fortnights", false},
+           Case{"/leaveTypes/0/unit", core::Json{{"months", nullptr}}, false},
+           Case{"/leaveTypes/0/expiryMonths", nullptr, true},
+           Case{"/defaults/0/value", nullptr, true},
+           Case{"/defaults/0/value", core::Json{{"any", core::Json::array({1, "two"})}}, true},
+           Case{"/verified", 0, false},
+       }) {
+    core::Json pack = kenya_json();
+    pack[core::Json::json_pointer(c.pointer)] = c.value;
+    const auto read = read_hr_pack(pack);
+    EXPECT_EQ(read.has_value(), c.reads) << c.pointer << " " << c.value.dump();
+    if (read && c.reads) {
+      EXPECT_EQ(pack_ke::serialize_hr_pack(*read), pack) << c.pointer << " reads back unchanged";
+    }
+  }
+}
+
+TEST(HrPackRecord, OnlyExpiryMonthsMayBeAbsent) {
+  core::Json pack = kenya_json();
+  pack["leaveTypes"][0].erase("expiryMonths");
+  const auto read = read_hr_pack(pack);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->leave_types[0].expiry_months);
+  pack["leaveTypes"][0].erase("source");
+  EXPECT_FALSE(read_hr_pack(pack));
+  core::Json no_value = kenya_json();
+  no_value["defaults"][0].erase("value");
+  EXPECT_FALSE(read_hr_pack(no_value));
+}
+
+}  // namespace
+}  // namespace tavoro::db
