@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "core/unicode_text.hpp"
 
@@ -90,8 +91,14 @@ std::vector<std::string> wrap_text_lines(std::span<const std::string> lines, std
 
 std::string write_text_pdf(std::string_view title, std::span<const std::string> lines,
                            const PdfLayout& layout) {
-  const std::vector<std::string> wrapped = wrap_text_lines(lines, layout.chars_per_line);
-  const std::size_t per_page = std::max<std::uint64_t>(layout.lines_per_page, 1);
+  // The layouts' counts are 64-bit; where a size is narrower, a count past it is
+  // as good as unbounded.
+  const auto host_size = [](std::uint64_t count) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(count, std::numeric_limits<std::size_t>::max()));
+  };
+  const std::vector<std::string> wrapped = wrap_text_lines(lines, host_size(layout.chars_per_line));
+  const std::size_t per_page = host_size(std::max<std::uint64_t>(layout.lines_per_page, 1));
   const std::size_t pages = std::max<std::size_t>((wrapped.size() + per_page - 1) / per_page, 1);
 
   std::string out = "%PDF-1.4\n";
