@@ -1,5 +1,6 @@
 // The data grid: virtual rows on a long list, sorting, keyboard paging, search with no
 // matches, and clicks on a row's own buttons.
+import { useState } from "react";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { setWindowWidth } from "../test/setup";
@@ -125,5 +126,24 @@ describe("DataGrid", () => {
     expect(activated).toEqual([]);
     await user.click(within(dataRows()[2]!).getByText("Entry 2"));
     expect(activated).toEqual(["e2"]);
+  });
+
+  it("keeps what a row's own controls hold when the screen makes its columns again", async () => {
+    function Note({ id }: { id: string }) {
+      const [text, setText] = useState("");
+      return <input aria-label={`Note for ${id}`} value={text} onChange={(event) => setText(event.target.value)} />;
+    }
+    // Each render makes new columns, as a screen does when a pick or a write changes them.
+    function Remade({ data, tick }: { data: Entry[]; tick: number }) {
+      const remade = [helper.accessor("memo", { header: `Memo ${tick}` }), helper.display({ id: "note", header: "Note", cell: ({ row }) => <Note id={row.id} /> })];
+      const table = useDataGrid({ data, columns: remade, getRowId: (row) => row.id });
+      return <DataGrid table={table} label="Entries" height={410} cards="never" />;
+    }
+    sizeScrollArea(410);
+    const view = render(<Remade data={entries(2)} tick={1} />);
+    await userEvent.setup().type(screen.getByLabelText("Note for e1"), "paid in cash");
+    view.rerender(<Remade data={entries(2)} tick={2} />);
+    expect(screen.getByText("Memo 2")).toBeInTheDocument();
+    expect(screen.getByLabelText("Note for e1")).toHaveValue("paid in cash");
   });
 });

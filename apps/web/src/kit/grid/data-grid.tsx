@@ -1,7 +1,7 @@
 // The data grid of every list: a virtualised table on wide screens and virtualised cards
 // on narrow ones, with a debounced search, a live count, sorting, a view menu, selection
 // and keyboard navigation between rows.
-import { flexRender, type Cell, type Column, type Header, type Row, type Table } from "@tanstack/react-table";
+import { type Cell, type Column, type Header, type Row, type Table } from "@tanstack/react-table";
 import { measureElement, useVirtualizer, useWindowVirtualizer } from "@tanstack/react-virtual";
 import {
   useEffect,
@@ -250,9 +250,23 @@ function ViewMenu<T>({
   );
 }
 
+// A screen's columns are made again whenever what they show changes (a pick, a busy
+// write, a refetch). The table's own renderer makes each cell's function the type of
+// a component, so a new function was a new type and every cell was taken down and
+// built again: a drawer open in a row closed, a field lost what was typed. Through one
+// component type of our own the cells' trees are compared, and kept where they match.
+function GridPart<Context>({ render, context }: { render: (context: Context) => ReactNode; context: Context }) {
+  return <>{render(context)}</>;
+}
+
+function renderPart<Context>(part: ((context: Context) => ReactNode) | ReactNode | undefined, context: Context): ReactNode {
+  if (typeof part === "function") return <GridPart render={part as (context: Context) => ReactNode} context={context} />;
+  return part ?? null;
+}
+
 function SortableHeader<T>({ header }: { header: Header<T, unknown> }) {
   const sorted = header.column.getIsSorted();
-  const content = flexRender(header.column.columnDef.header, header.getContext());
+  const content = renderPart(header.column.columnDef.header, header.getContext());
   if (!header.column.getCanSort()) return <>{content}</>;
   return (
     <button
@@ -457,7 +471,7 @@ function TableView<T>({
                   >
                     {row.getVisibleCells().map((cell) => (
                       <td key={cell.id} className={cellClass(cell)}>
-                        {flexRender(cell.column.columnDef.cell, cell.getContext())}
+                        {renderPart(cell.column.columnDef.cell, cell.getContext())}
                       </td>
                     ))}
                   </tr>
@@ -478,7 +492,7 @@ function TableView<T>({
 
 function renderedCell<T>(row: Row<T>, columnId: string): ReactNode {
   const cell = row.getAllCells().find((entry) => entry.column.id === columnId);
-  return cell ? flexRender(cell.column.columnDef.cell, cell.getContext()) : null;
+  return cell ? renderPart(cell.column.columnDef.cell, cell.getContext()) : null;
 }
 
 function AutoCard<T>({ row, table, onRowActivate }: { row: Row<T>; table: Table<T>; onRowActivate?: (row: Row<T>) => void }) {
