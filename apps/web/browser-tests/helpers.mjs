@@ -240,16 +240,9 @@ export async function waitUntil(check, timeout = 10_000) {
   }
 }
 
-/**
- * A statement line's category, picked from its drawer by a search. The line's row can be
- * drawn again just as the last pick posts, taking a click with it, so the drawer is asked
- * for once more when it has not opened.
- */
+/** A statement line's category, picked from its drawer by a search. */
 export async function pickCategory(page, row, search, option) {
-  const button = row.getByRole("button", { name: /^Category for / });
-  const searchbox = page.getByRole("searchbox", { name: "Search categories" });
-  await button.click();
-  if (!(await searchbox.waitFor({ timeout: 5_000 }).then(() => true, () => false))) await button.click();
-  await searchbox.fill(search);
+  await row.getByRole("button", { name: /^Category for / }).click();
+  await page.getByRole("searchbox", { name: "Search categories" }).fill(search);
   await page.getByRole("option", { name: option }).first().click();
 }
