@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
-import { choose, manyBills, pickAccount, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
+import { approveSendAndReceive, choose, manyBills, pickAccount, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
 
 const shot = screenshots("purchases");
 
@@ -63,12 +63,7 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   await line.getByLabel("Quantity").fill("10");
   await line.getByLabel("Unit price").fill("500");
   await choose(line, page, "Tax", "Exempt");
-  await page.getByRole("button", { name: "Approve" }).click();
-  await toasted(page, "Order approved");
-  await page.getByRole("button", { name: "Mark sent" }).click();
-  await toasted(page, "Order marked sent");
-  await page.getByRole("button", { name: "Receive goods" }).click();
-  const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
+  const receive = await approveSendAndReceive(page);
   await receive.getByLabel(/Paper ream/).fill("4");
   await receive.getByRole("button", { name: "Receive", exact: true }).click();
   await toasted(page, "Goods received");

@@ -50,6 +50,16 @@ export async function manyBills(call, count, suppliers = 12) {
 }
 
 /** Waits for the toast that says `text`. */
+/** An order being drafted on screen, approved, marked sent and opened for receiving: its receive dialog. */
+export async function approveSendAndReceive(page) {
+  await page.getByRole("button", { name: "Approve" }).click();
+  await toasted(page, "Order approved");
+  await page.getByRole("button", { name: "Mark sent" }).click();
+  await toasted(page, "Order marked sent");
+  await page.getByRole("button", { name: "Receive goods" }).click();
+  return page.getByRole("dialog", { name: /Receive goods on PO-/ });
+}
+
 export function toasted(page, text) {
   return page.getByRole("region", { name: "Notifications" }).getByText(text).first().waitFor();
 }

@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
-import { pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
+import { approveSendAndReceive, pickSupplier, purchasesOn, toasted } from "./purchases-seeds.mjs";
 
 const shot = screenshots("stock-bills");
 
@@ -94,12 +94,7 @@ test("stock in on credit is a bill that is paid; a bill's item line brings stock
   await item.fill("Rice");
   await page.getByRole("option", { name: /Rice 5kg/ }).click();
   await ordered.getByLabel("Quantity").fill("6");
-  await page.getByRole("button", { name: "Approve" }).click();
-  await toasted(page, "Order approved");
-  await page.getByRole("button", { name: "Mark sent" }).click();
-  await toasted(page, "Order marked sent");
-  await page.getByRole("button", { name: "Receive goods" }).click();
-  const receive = page.getByRole("dialog", { name: /Receive goods on PO-/ });
+  const receive = await approveSendAndReceive(page);
   await receive.getByLabel(/Rice 5kg/).fill("6");
   await receive.getByRole("button", { name: "Receive", exact: true }).click();
   await toasted(page, "Goods received");
