@@ -13,7 +13,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
-#include "db/hr/hr.hpp"
+#include "db/hr_links/hr_links.hpp"
 
 namespace tavoro::db {
 

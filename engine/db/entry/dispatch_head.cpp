@@ -20,7 +20,7 @@
 #include "db/entry/command_group.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/entry/name_lists.hpp"
-#include "db/hr/hr.hpp"
+#include "db/hr_links/hr_links.hpp"
 #include "db/payroll_links/payroll_links.hpp"
 #include "db/pos/pos.hpp"
 #include "db/tax_links/tax_links.hpp"

@@ -13,7 +13,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
 #include "db/books/rules/statement_line.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/purchases/bill_payments.hpp"
 #include "db/sales/contacts/contacts.hpp"
 

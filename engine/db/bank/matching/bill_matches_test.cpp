@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/bank/testing/bank_fixture.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -17,7 +17,7 @@
 #include "db/books/company/books_today.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/rules/statement_line.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/payments/invoice_payments.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/base/store.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {

@@ -8,7 +8,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/store.hpp"
-#include "db/hr/hr.hpp"
+#include "db/hr_links/hr_links.hpp"
 #include "db/purchases_links/purchases_links.hpp"
 
 namespace tavoro::db {

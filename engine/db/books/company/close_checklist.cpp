@@ -17,7 +17,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/books/company/company.hpp"
-#include "db/hr/hr.hpp"
+#include "db/hr_links/hr_links.hpp"
 #include "db/payroll_links/payroll_links.hpp"
 #include "db/stock_links/stock_links.hpp"
 

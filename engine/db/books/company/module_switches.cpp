@@ -15,7 +15,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
 #include "db/ext/ext.hpp"
-#include "db/hr/hr.hpp"
+#include "db/hr_links/hr_links.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/employees/reply_redaction.hpp"

@@ -4,8 +4,8 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
-#include "db/hr/effective_pack.hpp"
-#include "db/hr/settings.hpp"
+#include "db/hr_links/effective_pack.hpp"
+#include "db/hr_links/settings.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {

@@ -7,7 +7,7 @@
 
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
-#include "db/hr/settings.hpp"
+#include "db/hr_links/settings.hpp"
 
 namespace tavoro::db {
 namespace {

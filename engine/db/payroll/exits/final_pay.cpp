@@ -6,7 +6,7 @@
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/payslips/payslips.hpp"
 

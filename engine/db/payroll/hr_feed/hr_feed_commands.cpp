@@ -3,7 +3,7 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/payroll_commands.hpp"
 

@@ -1,4 +1,4 @@
-#include "db/hr/pack_record.hpp"
+#include "db/hr_links/pack_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Stand-in: Placeholder of leave type seeding; the leave layer replaces it when it lands.
-#include "db/hr/leave_services.hpp"
+#include "db/hr_links/leave_services.hpp"
 
 namespace tavoro::db {
 

@@ -1,4 +1,4 @@
-#include "db/hr/settings.hpp"
+#include "db/hr_links/settings.hpp"
 
 #include <algorithm>
 #include <array>

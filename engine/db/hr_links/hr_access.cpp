@@ -1,5 +1,5 @@
 // The HR grant check.
-#include "db/hr/hr_access.hpp"
+#include "db/hr_links/hr_access.hpp"
 
 #include <algorithm>
 

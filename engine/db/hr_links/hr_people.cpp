@@ -1,6 +1,6 @@
 // Stand-in: The employees of the self-service gate and the month-end close, waiting for the
 // HR records: no employee.
-#include "db/hr/hr_people.hpp"
+#include "db/hr_links/hr_people.hpp"
 
 namespace tavoro::db {
 

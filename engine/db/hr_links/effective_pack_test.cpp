@@ -1,4 +1,4 @@
-#include "db/hr/effective_pack.hpp"
+#include "db/hr_links/effective_pack.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "db/base/store.hpp"
-#include "db/hr/pack_record.hpp"
-#include "db/hr/testing/hr_settings_fixture.hpp"
+#include "db/hr_links/pack_record.hpp"
+#include "db/hr_links/testing/hr_settings_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -1,4 +1,4 @@
-#include "db/hr/settings.hpp"
+#include "db/hr_links/settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/entry/bound_methods.hpp"
-#include "db/hr/testing/hr_settings_fixture.hpp"
+#include "db/hr_links/testing/hr_settings_fixture.hpp"
 
 namespace tavoro::db {
 namespace {

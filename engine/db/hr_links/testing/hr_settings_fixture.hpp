@@ -10,7 +10,7 @@
 
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
-#include "db/hr/settings.hpp"
+#include "db/hr_links/settings.hpp"
 
 namespace tavoro::db::test_support {
 

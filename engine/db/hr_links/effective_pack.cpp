@@ -1,4 +1,4 @@
-#include "db/hr/effective_pack.hpp"
+#include "db/hr_links/effective_pack.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,8 +12,8 @@
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
-#include "db/hr/pack_record.hpp"
-#include "db/hr/settings.hpp"
+#include "db/hr_links/pack_record.hpp"
+#include "db/hr_links/settings.hpp"
 
 namespace tavoro::db {
 namespace {
