@@ -38,11 +38,6 @@ constexpr ClassKeys kClassKeys[] = {
     {FieldClass::Bank, kBankKeys},
 };
 
-constexpr std::string_view kHrView = "hr.view";
-constexpr std::string_view kHrSensitive = "hr.sensitive";
-constexpr std::string_view kPayrollView = "payroll.view";
-constexpr std::string_view kPayrollEdit = "payroll.edit";
-
 }  // namespace
 
 std::string_view field_class_word(FieldClass field_class) {
@@ -76,15 +71,15 @@ std::optional<std::string_view> field_class_view_permission(FieldClass field_cla
       return std::nullopt;
     case FieldClass::Personal:
     case FieldClass::General:
-      return kHrView;
+      return kHrViewGrant;
     case FieldClass::SensitivePersonal:
     case FieldClass::Identity:
     case FieldClass::Health:
     case FieldClass::Cases:
-      return kHrSensitive;
+      return kHrSensitiveGrant;
     case FieldClass::Pay:
     case FieldClass::Bank:
-      return kPayrollView;
+      return kPayrollViewGrant;
   }
   return std::nullopt;
 }
@@ -94,10 +89,10 @@ std::optional<std::string_view> field_class_change_permission(FieldClass field_c
     case FieldClass::SensitivePersonal:
     case FieldClass::Identity:
     case FieldClass::Health:
-      return kHrSensitive;
+      return kHrSensitiveGrant;
     case FieldClass::Pay:
     case FieldClass::Bank:
-      return kPayrollEdit;
+      return kPayrollEditGrant;
     case FieldClass::Directory:
     case FieldClass::Personal:
     case FieldClass::Cases:

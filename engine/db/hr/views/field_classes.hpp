@@ -16,6 +16,12 @@
 
 namespace tavoro::db {
 
+// The grants the classes name.
+inline constexpr std::string_view kHrViewGrant = "hr.view";
+inline constexpr std::string_view kHrSensitiveGrant = "hr.sensitive";
+inline constexpr std::string_view kPayrollViewGrant = "payroll.view";
+inline constexpr std::string_view kPayrollEditGrant = "payroll.edit";
+
 enum class FieldClass : std::uint8_t {
   Directory,
   Personal,
