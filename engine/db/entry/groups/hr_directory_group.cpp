@@ -13,10 +13,10 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "confirmPayDetailChange",
-    "exitSettlementFiles",
-    "saveHrSettings",
-    "seedHrDefaults",
+    "addHrAttachment",      "archiveEmployeeDocument", "confirmPayDetailChange",
+    "employeeDocumentFile", "employeeDocuments",       "exitSettlementFiles",
+    "fieldRevealReport",    "revealEmployeeField",     "saveEmployeeDocument",
+    "saveHrSettings",       "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
