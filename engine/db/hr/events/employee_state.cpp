@@ -8,7 +8,7 @@
 
 #include "core/result.hpp"
 #include "db/base/store.hpp"
-#include "db/payroll/employees/employee_list.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/payroll_text.hpp"
 
