@@ -13,10 +13,21 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",      "archiveEmployeeDocument", "confirmPayDetailChange",
-    "employeeDocumentFile", "employeeDocuments",       "exitSettlementFiles",
-    "fieldRevealReport",    "revealEmployeeField",     "saveEmployeeDocument",
-    "saveHrSettings",       "seedHrDefaults",
+    "addHrAttachment",
+    "archiveEmployeeDocument",
+    "confirmPayDetailChange",
+    "employeeDirectory",
+    "employeeDocumentFile",
+    "employeeDocuments",
+    "employeeEvents",
+    "employeeProfile",
+    "exitSettlementFiles",
+    "fieldRevealReport",
+    "orgChart",
+    "revealEmployeeField",
+    "saveEmployeeDocument",
+    "saveHrSettings",
+    "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
