@@ -2,6 +2,7 @@
 
 #include "core/result.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 
 namespace tavoro::db {
@@ -29,6 +30,7 @@ std::span<const BindingTable> hr_bindings() {
   static const BindingTable kTables[] = {
       kBindings,
       hr_documents_bindings(),
+      hr_employees_bindings(),
   };
   return kTables;
 }

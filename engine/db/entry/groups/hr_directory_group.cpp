@@ -13,10 +13,13 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",      "archiveEmployeeDocument", "confirmPayDetailChange",
-    "employeeDocumentFile", "employeeDocuments",       "exitSettlementFiles",
-    "fieldRevealReport",    "revealEmployeeField",     "saveEmployeeDocument",
-    "saveHrSettings",       "seedHrDefaults",
+    "addHrAttachment",        "archiveEmployeeDocument",
+    "confirmPayDetailChange", "employeeDocumentFile",
+    "employeeDocuments",      "exitSettlementFiles",
+    "fieldRevealReport",      "hireEmployee",
+    "revealEmployeeField",    "saveEmployee",
+    "saveEmployeeDocument",   "saveHrSettings",
+    "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
