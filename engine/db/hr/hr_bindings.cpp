@@ -2,6 +2,7 @@
 
 #include "core/result.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -30,6 +31,7 @@ std::span<const BindingTable> hr_bindings() {
   static const BindingTable kTables[] = {
       kBindings,
       hr_documents_bindings(),
+      hr_employees_bindings(),
       hr_views_bindings(),
   };
   return kTables;

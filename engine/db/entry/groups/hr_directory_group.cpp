@@ -13,20 +13,14 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",
-    "archiveEmployeeDocument",
-    "confirmPayDetailChange",
-    "employeeDirectory",
-    "employeeDocumentFile",
-    "employeeDocuments",
-    "employeeEvents",
-    "employeeProfile",
-    "exitSettlementFiles",
-    "fieldRevealReport",
-    "orgChart",
-    "revealEmployeeField",
-    "saveEmployeeDocument",
-    "saveHrSettings",
+    "addHrAttachment",        "archiveEmployeeDocument",
+    "confirmPayDetailChange", "employeeDirectory",
+    "employeeDocumentFile",   "employeeDocuments",
+    "employeeEvents",         "employeeProfile",
+    "exitSettlementFiles",    "fieldRevealReport",
+    "hireEmployee",           "orgChart",
+    "revealEmployeeField",    "saveEmployee",
+    "saveEmployeeDocument",   "saveHrSettings",
     "seedHrDefaults",
 };
 
