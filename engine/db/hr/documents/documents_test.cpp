@@ -108,6 +108,36 @@ TEST_F(EmployeeDocuments, EachGrantSetSeesAndOpensItsOwnClasses) {
             1U);
 }
 
+// The book's own file methods answer to the document's class too.
+TEST_F(EmployeeDocuments, TheBooksFileMethodsKeepADocumentsClass) {
+  const std::string file = upload();
+  saved_id(document("e-1", "medical", "Scan", file));
+  struct Case {
+    std::vector<std::string> grants;
+    const char* method;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {{"money.view", "hr.view"}, "getAttachment", "HR_FORBIDDEN"},
+      {{"money.view", "hr.sensitive"}, "getAttachment", "HR_FORBIDDEN"},
+      {{"money.edit", "hr.edit"}, "deleteAttachment", "HR_FORBIDDEN"},
+      {{"money.view", "hr.view", "hr.sensitive"}, "getAttachment", "answered"},
+  };
+  for (const Case& row : cases) {
+    act_as(row.grants);
+    const auto reply = run(row.method, {core::Json(file)});
+    EXPECT_EQ(reply ? std::string("answered") : reply.error().code, row.outcome)
+        << row.method << " " << row.grants.size();
+  }
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.field') AS a,"
+                      "json_extract(detail,'$.attachmentId')=? AS b,"
+                      "json_extract(detail,'$.employeeId') AS c FROM audit_log "
+                      "WHERE action='hr.field.revealed'",
+                      {file}),
+            "attachment 1 e-1");
+  EXPECT_EQ(count("SELECT count(*) FROM attachments"), 1);
+}
+
 TEST_F(EmployeeDocuments, SavingChecksKindClassTitleFileAndOwner) {
   const std::string file = upload();
   const std::string money_file =
