@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/entry/bound_methods.hpp"
 #include "db/hr/documents/hr_file.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 
@@ -136,6 +137,47 @@ TEST_F(EmployeeDocuments, TheBooksFileMethodsKeepADocumentsClass) {
                       {file}),
             "attachment 1 e-1");
   EXPECT_EQ(count("SELECT count(*) FROM attachments"), 1);
+}
+
+// The bodies behind the self-service gate, called as the linked employee.
+TEST_F(EmployeeDocuments, AnEmployeeSeesOnlyTheirOwnVisibleDocumentsInSelfService) {
+  exec("UPDATE employees SET user_id='m-1' WHERE id='e-1'");
+  const auto save = [this](std::string_view employee, std::string_view title, bool visible) {
+    core::Json input = document(employee, "medical", title, upload());
+    input["employeeVisible"] = visible;
+    return saved_id(input);
+  };
+  const std::string mine = save("e-1", "Mine", true);
+  const std::string hidden = save("e-1", "Hidden", false);
+  const std::string archived = save("e-1", "Archived", true);
+  const std::string theirs = save("e-2", "Theirs", true);
+  ok("archiveEmployeeDocument", {core::Json(archived)});
+  act_as(std::vector<std::string>{});
+  const auto self = [this](std::string_view method, std::vector<core::Json> args) {
+    return bound_body(method)(*ctx, method, args);
+  };
+  const auto listed = self("myDocuments", {});
+  ASSERT_TRUE(listed) << listed.error().message;
+  ASSERT_EQ(listed->size(), 1U);
+  EXPECT_EQ((*listed)[0]["id"], mine);
+  const auto file = self("myDocumentFile", {core::Json(mine)});
+  ASSERT_TRUE(file) << file.error().message;
+  EXPECT_EQ((*file)["name"], "Mine");
+  EXPECT_EQ(reveals(), 0);
+  for (const std::string& other : {hidden, archived, theirs, std::string("no-such")}) {
+    const auto refused = self("myDocumentFile", {core::Json(other)});
+    ASSERT_FALSE(refused) << other;
+    EXPECT_EQ(refused.error().code + ": " + refused.error().message,
+              "NOT_FOUND: Document not found");
+  }
+  // A file of their own is not theirs to delete.
+  EXPECT_EQ(
+      self("deleteAttachment", {core::Json((*listed)[0]["input"]["attachmentId"])}).error().code,
+      "HR_FORBIDDEN");
+  ctx->session_actor->id = "m-2";
+  const auto unlinked = self("myDocuments", {});
+  ASSERT_FALSE(unlinked);
+  EXPECT_EQ(unlinked.error().code, "NOT_LINKED");
 }
 
 TEST_F(EmployeeDocuments, SavingChecksKindClassTitleFileAndOwner) {
