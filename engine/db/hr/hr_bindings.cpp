@@ -4,6 +4,7 @@
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -31,6 +32,7 @@ std::span<const BindingTable> hr_bindings() {
       kBindings,
       hr_documents_bindings(),
       hr_employees_bindings(),
+      hr_views_bindings(),
   };
   return kTables;
 }

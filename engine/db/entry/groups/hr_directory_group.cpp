@@ -14,9 +14,11 @@ namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
     "addHrAttachment",        "archiveEmployeeDocument",
-    "confirmPayDetailChange", "employeeDocumentFile",
-    "employeeDocuments",      "exitSettlementFiles",
-    "fieldRevealReport",      "hireEmployee",
+    "confirmPayDetailChange", "employeeDirectory",
+    "employeeDocumentFile",   "employeeDocuments",
+    "employeeEvents",         "employeeProfile",
+    "exitSettlementFiles",    "fieldRevealReport",
+    "hireEmployee",           "orgChart",
     "revealEmployeeField",    "saveEmployee",
     "saveEmployeeDocument",   "saveHrSettings",
     "seedHrDefaults",
