@@ -13,7 +13,7 @@ namespace {
 using core::Json;
 using test_support::person;
 
-constexpr std::string_view kBullets = "\u2022\u2022\u2022 ";
+constexpr std::string_view kMaskBullets = "\u2022\u2022\u2022 ";
 
 EmployeeInput banked(std::string name) {
   EmployeeInput record = person(std::move(name));
@@ -36,10 +36,10 @@ class SaveTest : public test_support::HrTest {
   // The stored form with its masked values as the profile form sends them back.
   Json masked_form(const Json& data) {
     Json form = data;
-    form["kraPin"] = std::string(kBullets) + "89B";
-    form["identityNumber"] = std::string(kBullets) + "678";
-    form["workPermit"]["number"] = std::string(kBullets) + "P-1";
-    form["paymentMethod"]["account"] = std::string(kBullets) + "789";
+    form["kraPin"] = std::string(kMaskBullets) + "89B";
+    form["identityNumber"] = std::string(kMaskBullets) + "678";
+    form["workPermit"]["number"] = std::string(kMaskBullets) + "P-1";
+    form["paymentMethod"]["account"] = std::string(kMaskBullets) + "789";
     return form;
   }
 
@@ -67,18 +67,19 @@ TEST_F(SaveTest, AMaskedAccountKeepsOnlyTheStoredNumberBesideANewBankAndBranch) 
   form["paymentMethod"]["bank"] = "11";
   form["paymentMethod"]["branch"] = "002";
   ok("saveEmployee", {form});
-  EXPECT_EQ(stored(form["id"].get<std::string>())["paymentMethod"].dump(),
-            R"({"kind":"bank","bank":"11","branch":"002","account":"0123456789","accountName":null})");
+  EXPECT_EQ(
+      stored(form["id"].get<std::string>())["paymentMethod"].dump(),
+      R"({"kind":"bank","bank":"11","branch":"002","account":"0123456789","accountName":null})");
   EXPECT_EQ(last_saved_fields(), R"(["paymentMethod"])");
 }
 
 TEST_F(SaveTest, AMaskedNumberOfAnotherKindGoesOnAsSent) {
   const Json data = saved_new(banked("Wanjiru"));
   Json form = masked_form(data);
-  form["paymentMethod"] = Json{{"kind", "mpesa"}, {"number", std::string(kBullets) + "789"}};
+  form["paymentMethod"] = Json{{"kind", "mpesa"}, {"number", std::string(kMaskBullets) + "789"}};
   ok("saveEmployee", {form});
   EXPECT_EQ(stored(form["id"].get<std::string>())["paymentMethod"]["number"],
-            std::string(kBullets) + "789");
+            std::string(kMaskBullets) + "789");
 }
 
 TEST_F(SaveTest, ChangesThatBelongToEventsAreRefusedByName) {
@@ -129,8 +130,7 @@ TEST_F(SaveTest, PayAndBankNeedPayrollEdit) {
   EXPECT_EQ(refusal("saveEmployee", {form}).substr(0, 13), "HR_FORBIDDEN:");
   EmployeeInput paid = person("Otieno");
   paid.basic_pay = 1;
-  EXPECT_EQ(refusal("saveEmployee", {employee_input_to_json(paid)}).substr(0, 13),
-            "HR_FORBIDDEN:");
+  EXPECT_EQ(refusal("saveEmployee", {employee_input_to_json(paid)}).substr(0, 13), "HR_FORBIDDEN:");
   form = data;
   form["address"] = "Nakuru";
   ok("saveEmployee", {form});
