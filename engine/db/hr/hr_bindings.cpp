@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/hr/asset_custody/asset_custody_bindings.hpp"
 #include "db/hr/hr.hpp"
 
 namespace tavoro::db {
@@ -25,7 +26,10 @@ std::span<const BindingTable> hr_bindings() {
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
   };
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {
+      kBindings,
+      hr_asset_custody_bindings(),
+  };
   return kTables;
 }
 

@@ -1,0 +1,38 @@
+#include "db/hr/asset_custody/asset_custody_bindings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/hr/asset_custody/asset_custody.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<core::Json> handover_asset_body(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  const AssetHandoverInput input = TAVORO_TRY(read_asset_handover_input(argument_at(args, 0)));
+  return serialize_asset_handover(TAVORO_TRY(handover_asset(books, input)));
+}
+
+core::Result<core::Json> asset_handovers_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const std::string asset_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  core::Json out = core::Json::array();
+  for (const AssetHandover& handover : TAVORO_TRY(asset_handovers(books, asset_id))) {
+    out.push_back(serialize_asset_handover(handover));
+  }
+  return out;
+}
+
+}  // namespace
+
+BindingTable hr_asset_custody_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"assetHandovers", asset_handovers_body},
+      {"handoverAsset", handover_asset_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db
