@@ -2,6 +2,8 @@
 
 #include "core/result.hpp"
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
+#include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 
 namespace tavoro::db {
@@ -29,6 +31,8 @@ std::span<const BindingTable> hr_bindings() {
   static const BindingTable kTables[] = {
       kBindings,
       hr_asset_custody_bindings(),
+      hr_documents_bindings(),
+      hr_employees_bindings(),
   };
   return kTables;
 }

@@ -13,8 +13,11 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "assetHandovers", "confirmPayDetailChange", "exitSettlementFiles",
-    "handoverAsset",  "saveHrSettings",         "seedHrDefaults",
+    "addHrAttachment",        "archiveEmployeeDocument", "assetHandovers",
+    "confirmPayDetailChange", "employeeDocumentFile",    "employeeDocuments",
+    "exitSettlementFiles",    "fieldRevealReport",       "handoverAsset",
+    "hireEmployee",           "revealEmployeeField",     "saveEmployee",
+    "saveEmployeeDocument",   "saveHrSettings",          "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
