@@ -5,6 +5,7 @@
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/people_import/people_import_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -33,6 +34,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_asset_custody_bindings(),
       hr_documents_bindings(),
       hr_employees_bindings(),
+      hr_people_import_bindings(),
   };
   return kTables;
 }

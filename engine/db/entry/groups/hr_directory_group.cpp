@@ -16,8 +16,9 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "addHrAttachment",        "archiveEmployeeDocument", "assetHandovers",
     "confirmPayDetailChange", "employeeDocumentFile",    "employeeDocuments",
     "exitSettlementFiles",    "fieldRevealReport",       "handoverAsset",
-    "hireEmployee",           "revealEmployeeField",     "saveEmployee",
-    "saveEmployeeDocument",   "saveHrSettings",          "seedHrDefaults",
+    "hireEmployee",           "importEmployeesCsv",      "revealEmployeeField",
+    "saveEmployee",           "saveEmployeeDocument",    "saveHrSettings",
+    "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};

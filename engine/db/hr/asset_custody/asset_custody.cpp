@@ -57,7 +57,8 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
                                                  const AssetHandoverInput& input,
                                                  const std::optional<std::string>& from) {
   const core::Actor actor = current_actor(books);
-  AssetHandover handover{.id = TAVORO_TRY(new_id(books)),
+  std::string id = TAVORO_TRY(new_id(books));
+  AssetHandover handover{.id = std::move(id),
                          .input = input,
                          .from_employee_id = from,
                          .actor_id = actor.id,
@@ -87,16 +88,20 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
 core::Result<AssetHandover> read_asset_handover_row(const RowMap& row,
                                                     const std::string& asset_id) {
   AssetHandover handover;
-  handover.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  handover.id = std::string(id);
   handover.input.asset_id = asset_id;
   handover.input.to_employee_id = TAVORO_TRY(row_text(row, "to_employee_id"));
   const std::string_view on_date = TAVORO_TRY(row_str(row, "on_date"));
   TAVORO_TRY(core::parse_iso_date(on_date));
   handover.input.on_date = std::string(on_date);
-  handover.input.note = std::string(TAVORO_TRY(row_str(row, "note")));
+  const std::string_view note = TAVORO_TRY(row_str(row, "note"));
+  handover.input.note = std::string(note);
   handover.from_employee_id = TAVORO_TRY(row_text(row, "from_employee_id"));
-  handover.actor_id = std::string(TAVORO_TRY(row_str(row, "actor_id")));
-  handover.actor_name = std::string(TAVORO_TRY(row_str(row, "actor_name")));
+  const std::string_view actor_id = TAVORO_TRY(row_str(row, "actor_id"));
+  handover.actor_id = std::string(actor_id);
+  const std::string_view actor_name = TAVORO_TRY(row_str(row, "actor_name"));
+  handover.actor_name = std::string(actor_name);
   return handover;
 }
 
@@ -143,7 +148,8 @@ core::Result<std::vector<AssetHandover>> asset_handovers(BooksContext& books,
   std::vector<AssetHandover> handovers;
   handovers.reserve(rows.size());
   for (const RowMap& row : rows) {
-    handovers.push_back(TAVORO_TRY(read_asset_handover_row(row, asset_id)));
+    AssetHandover handover = TAVORO_TRY(read_asset_handover_row(row, asset_id));
+    handovers.push_back(std::move(handover));
   }
   return handovers;
 }

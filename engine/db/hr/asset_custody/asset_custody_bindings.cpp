@@ -1,6 +1,7 @@
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
@@ -12,14 +13,16 @@ namespace {
 core::Result<core::Json> handover_asset_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const AssetHandoverInput input = TAVORO_TRY(read_asset_handover_input(argument_at(args, 0)));
-  return serialize_asset_handover(TAVORO_TRY(handover_asset(books, input)));
+  const AssetHandover recorded = TAVORO_TRY(handover_asset(books, input));
+  return serialize_asset_handover(recorded);
 }
 
 core::Result<core::Json> asset_handovers_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
   const std::string asset_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const std::vector<AssetHandover> handovers = TAVORO_TRY(asset_handovers(books, asset_id));
   core::Json out = core::Json::array();
-  for (const AssetHandover& handover : TAVORO_TRY(asset_handovers(books, asset_id))) {
+  for (const AssetHandover& handover : handovers) {
     out.push_back(serialize_asset_handover(handover));
   }
   return out;
