@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/decimal_text.hpp"
 #include "db/base/text_util.hpp"
 
 namespace tavoro::db {
@@ -43,10 +44,6 @@ struct CsvCursor {
            rows.size() <= kMostImportRows;
   }
 };
-
-bool all_digits(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-}
 
 }  // namespace
 
@@ -102,16 +99,9 @@ std::optional<std::string> find_csv_value(std::span<const std::string> header,
 core::Result<core::Amount> parse_shilling_amount(std::string_view text) {
   std::string digits(trim_white_space(text));
   std::erase(digits, ',');
-  std::string_view rest = digits;
-  const bool negative = rest.starts_with('-');
-  if (negative) rest.remove_prefix(1);
-  const std::size_t point = rest.find('.');
-  const std::string_view whole = rest.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
-  const bool point_without_digits = point != std::string_view::npos && fraction.empty();
-  if (whole.empty() || whole.size() > 13 || !all_digits(whole) || fraction.size() > 2 ||
-      !all_digits(fraction) || point_without_digits) {
+  const auto [negative, whole, fraction, has_point] = core::split_decimal_text(digits);
+  if (whole.empty() || whole.size() > 13 || !core::all_ascii_digits(whole) || fraction.size() > 2 ||
+      !core::all_ascii_digits(fraction) || (has_point && fraction.empty())) {
     return std::unexpected(refusal(kShillingAmountMessage));
   }
   std::int64_t cents = 0;
