@@ -6,6 +6,7 @@
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -35,6 +36,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_documents_bindings(),
       hr_employees_bindings(),
       hr_people_import_bindings(),
+      hr_views_bindings(),
   };
   return kTables;
 }

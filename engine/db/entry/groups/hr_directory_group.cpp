@@ -13,12 +13,11 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",        "archiveEmployeeDocument", "assetHandovers",
-    "confirmPayDetailChange", "employeeDocumentFile",    "employeeDocuments",
-    "exitSettlementFiles",    "fieldRevealReport",       "handoverAsset",
-    "hireEmployee",           "importEmployeesCsv",      "revealEmployeeField",
-    "saveEmployee",           "saveEmployeeDocument",    "saveHrSettings",
-    "seedHrDefaults",
+    "addHrAttachment",   "archiveEmployeeDocument", "assetHandovers",    "confirmPayDetailChange",
+    "employeeDirectory", "employeeDocumentFile",    "employeeDocuments", "employeeEvents",
+    "employeeProfile",   "exitSettlementFiles",     "fieldRevealReport", "handoverAsset",
+    "hireEmployee",      "importEmployeesCsv",      "orgChart",          "revealEmployeeField",
+    "saveEmployee",      "saveEmployeeDocument",    "saveHrSettings",    "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};

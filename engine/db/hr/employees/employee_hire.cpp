@@ -13,12 +13,10 @@
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/books/company/books_today.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
-#include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/payroll_reading.hpp"
 #include "pack-ke/hr_pack.hpp"
 
@@ -136,17 +134,6 @@ core::Result<bool> work_injury_cover_held(BooksContext& books, std::string_view 
   return !std::holds_alternative<std::monostate>(found);
 }
 
-// What the employee view warns of to a caller who may see identity numbers.
-std::vector<HrWarning> statutory_number_warnings(const BooksContext& books,
-                                                 const EmployeeInput& record) {
-  std::vector<HrWarning> warnings;
-  if (!hr_permission_held(books, kHrSensitiveGrant)) return warnings;
-  for (const std::string& text : statutory_id_warnings(record)) {
-    warnings.push_back(overridable_warning("missing_statutory_number", text));
-  }
-  return warnings;
-}
-
 // The keys a new record sets, for the rights check: pay and bank keys are
 // asked about by the pay rule instead.
 std::vector<std::string> set_keys_outside_pay(const EmployeeInput& record) {
@@ -196,24 +183,30 @@ core::Result<std::vector<HrWarning>> kenyan_hire_warnings(BooksContext& books,
   return warnings;
 }
 
+core::Status insert_hire_event(BooksContext& books, std::string_view employee_id,
+                               const EmployeeInput& record, ContractKind kind) {
+  EventData data = hire_event_data(record);
+  data.employment_type = kind;
+  const EmployeeEventInput hire{.employee_id = std::string(employee_id),
+                                .kind = EventKind::Hire,
+                                .effective_date = record.start_date,
+                                .data = event_data_to_json(data),
+                                .note = ""};
+  TAVORO_TRY(insert_employee_event(books, hire));
+  return {};
+}
+
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
                                  const EmployeeInput& record, ContractKind kind) {
   TAVORO_TRY(store_employee(books, employee_id, nullptr, record, true));
-  EventData data = hire_event_data(record);
-  data.employment_type = kind;
-  TAVORO_TRY(
-      insert_employee_event(books, EmployeeEventInput{.employee_id = std::string(employee_id),
-                                                      .kind = EventKind::Hire,
-                                                      .effective_date = record.start_date,
-                                                      .data = event_data_to_json(data),
-                                                      .note = ""}));
+  TAVORO_TRY(insert_hire_event(books, employee_id, record, kind));
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
   TAVORO_TRY(write_audit_log(books, "hr.employee.hired", detail));
   return refresh_employee_record(books, employee_id);
 }
 
-core::Result<HiredEmployee> hire_employee(BooksContext& books, HireInput input) {
+core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input) {
   EmployeeInput& record = input.employee;
   const HireContract& contract = input.contract;
   if (record.id) {
@@ -227,10 +220,11 @@ core::Result<HiredEmployee> hire_employee(BooksContext& books, HireInput input) 
   record.active = true;
   record.end_date.reset();
   const std::int64_t months = contract.probation_months.value_or(0);
-  if (!record.probation_end && months != 0) {
-    if (months < 0 || months > kMaxProbationMonths) {
-      return std::unexpected(core::invalid_input("Probation is at most 12 months"));
-    }
+  const bool probation_from_contract = !record.probation_end && months != 0;
+  if (months > kMaxProbationMonths || (probation_from_contract && months < 0)) {
+    return std::unexpected(core::invalid_input("Probation is at most 12 months"));
+  }
+  if (probation_from_contract) {
     record.probation_end = TAVORO_TRY(core::add_schedule_months(contract.start_date, months));
   }
   record.employment_type = employment_type_of(contract.kind);
@@ -240,18 +234,13 @@ core::Result<HiredEmployee> hire_employee(BooksContext& books, HireInput input) 
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
     return write_employee_hire(ctx, id, record, contract.kind);
   }));
-  HiredEmployee hired;
-  hired.employee = TAVORO_TRY(load_employee(books, id));
-  const std::string today = TAVORO_TRY(books_today(books));
-  hired.state = TAVORO_TRY(employee_state_on(books, hired.employee, today,
-                                             hr_permission_held(books, kPayrollViewGrant)));
-  hired.warnings = statutory_number_warnings(books, hired.employee.data);
+  EmployeeProfile profile = TAVORO_TRY(employee_view(books, id));
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   if (pack == "ke") {
     std::vector<HrWarning> hire_warnings = TAVORO_TRY(kenyan_hire_warnings(books, record));
-    for (HrWarning& warning : hire_warnings) hired.warnings.push_back(std::move(warning));
+    for (HrWarning& warning : hire_warnings) profile.warnings.push_back(std::move(warning));
   }
-  return hired;
+  return profile;
 }
 
 }  // namespace tavoro::db

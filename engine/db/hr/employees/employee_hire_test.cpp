@@ -38,11 +38,12 @@ TEST_F(HireTest, StoresThePersonWithTheHireEventOfTheContractsTerms) {
   terms["endDate"] = "2026-08-30";
   terms["probationMonths"] = 6;
   const Json reply = ok("hireEmployee", {hire_of(record, terms)});
-  const std::string id = reply["id"];
-  EXPECT_EQ(reply["data"]["probationEnd"], "2026-02-28");
-  EXPECT_EQ(reply["data"]["employmentType"], "contract");
-  EXPECT_EQ(reply["data"]["contractEnd"], "2026-08-30");
-  EXPECT_EQ(reply["data"]["id"], id);
+  const std::string id = reply["directory"]["id"];
+  const Json& fields = reply["fields"];
+  EXPECT_EQ(fields["probationEnd"]["value"], "2026-02-28");
+  EXPECT_EQ(fields["employmentType"]["value"], "contract");
+  EXPECT_EQ(fields["contractEnd"]["value"], "2026-08-30");
+  EXPECT_EQ(stored(id)["id"], id);
   EXPECT_EQ(reply["state"]["pending"][0]["description"], "From 2025-08-31: Start");
   EXPECT_EQ(rows_text("SELECT kind,effective_date,json_extract(data_json,'$.employmentType') AS t "
                       "FROM employee_events WHERE employee_id=?",
@@ -57,7 +58,8 @@ TEST_F(HireTest, AnExplicitProbationEndWinsAndAHireOfSomeoneHereIsRefusedFirst) 
   record.probation_end = "2024-02-15";
   Json terms = contract();
   terms["probationMonths"] = 6;
-  EXPECT_EQ(ok("hireEmployee", {hire_of(record, terms)})["data"]["probationEnd"], "2024-02-15");
+  EXPECT_EQ(ok("hireEmployee", {hire_of(record, terms)})["fields"]["probationEnd"]["value"],
+            "2024-02-15");
 
   record.id = "e-9";
   record.weekly_hours = 0;
@@ -65,8 +67,13 @@ TEST_F(HireTest, AnExplicitProbationEndWinsAndAHireOfSomeoneHereIsRefusedFirst) 
             "INVALID_INPUT: Hiring creates a new person. Use Record change for someone already "
             "here.");
   terms["probationMonths"] = 13;
-  EXPECT_EQ(refusal("hireEmployee", {hire_of(person("Otieno"), terms)}),
-            "INVALID_INPUT: Probation is at most 12 months");
+  for (const EmployeeInput& other : {person("Otieno"), record}) {
+    EmployeeInput fresh = other;
+    fresh.id.reset();
+    fresh.weekly_hours.reset();
+    EXPECT_EQ(refusal("hireEmployee", {hire_of(fresh, terms)}),
+              "INVALID_INPUT: Probation is at most 12 months");
+  }
   EXPECT_EQ(count("SELECT count(*) FROM employees"), 1);
 }
 
