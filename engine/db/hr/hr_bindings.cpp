@@ -1,9 +1,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/hr/asset_custody/asset_custody_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/people_import/people_import_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
@@ -30,8 +32,10 @@ std::span<const BindingTable> hr_bindings() {
   };
   static const BindingTable kTables[] = {
       kBindings,
+      hr_asset_custody_bindings(),
       hr_documents_bindings(),
       hr_employees_bindings(),
+      hr_people_import_bindings(),
       hr_views_bindings(),
   };
   return kTables;

@@ -1,8 +1,8 @@
 // Group 5: the HR directory. HR's people records have not landed; what it holds
-// so far are the HR settings (saved whole, or seeded with the defaults once) and
-// payroll's bodies of two of its methods: the release of new payment details by
-// a second person, which the payment files wait on, and the files of a settled
-// exit's final pay.
+// so far are the HR settings (saved whole, or seeded with the defaults once),
+// the custody of assets handed between employees, and payroll's bodies of two of its methods: the
+// release of new payment details by a second person, which the payment files wait on, and the files
+// of a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -13,15 +13,11 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",        "archiveEmployeeDocument",
-    "confirmPayDetailChange", "employeeDirectory",
-    "employeeDocumentFile",   "employeeDocuments",
-    "employeeEvents",         "employeeProfile",
-    "exitSettlementFiles",    "fieldRevealReport",
-    "hireEmployee",           "orgChart",
-    "revealEmployeeField",    "saveEmployee",
-    "saveEmployeeDocument",   "saveHrSettings",
-    "seedHrDefaults",
+    "addHrAttachment",   "archiveEmployeeDocument", "assetHandovers",    "confirmPayDetailChange",
+    "employeeDirectory", "employeeDocumentFile",    "employeeDocuments", "employeeEvents",
+    "employeeProfile",   "exitSettlementFiles",     "fieldRevealReport", "handoverAsset",
+    "hireEmployee",      "importEmployeesCsv",      "orgChart",          "revealEmployeeField",
+    "saveEmployee",      "saveEmployeeDocument",    "saveHrSettings",    "seedHrDefaults",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
