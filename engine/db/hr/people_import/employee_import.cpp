@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "db/base/write_transaction.hpp"
 #include "db/hr/employees/employee_save.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/people_import/people_csv.hpp"
@@ -133,28 +132,20 @@ core::Result<EmployeeImportResult> import_employees_csv(BooksContext& books,
   const ImportRow& header = rows.front();
   TAVORO_TRY(check_header(header));
   EmployeeImportResult result;
-  // Every row in one write, each row's save nested in it: a refused row is
-  // rolled back at once, and the rows saved before it when the write ends.
-  bool refused = false;
-  const core::Status written = write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-      core::Result<Employee> saved = import_row(inner, header, rows[i]);
-      if (saved) {
-        result.employees.push_back(std::move(*saved));
-        continue;
-      }
-      if (ends_the_import(saved.error())) return std::unexpected(core::storage_error());
-      // The header is line 1 and data row i its line i + 1.
-      result.errors.push_back({.row = static_cast<std::uint32_t>(i + 1),
-                               .code = saved.error().code,
-                               .message = saved.error().message});
+  // Each row is saved by its own write: a refused row is listed and leaves the
+  // others, saved before or after it, as they are.
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    core::Result<Employee> saved = import_row(books, header, rows[i]);
+    if (saved) {
+      result.employees.push_back(std::move(*saved));
+      continue;
     }
-    if (result.errors.empty()) return {};
-    refused = true;
-    return std::unexpected(core::invalid_input("Fix the refused rows and import again"));
-  });
-  if (!written && !refused) return std::unexpected(written.error());
-  if (refused) result.employees.clear();
+    if (ends_the_import(saved.error())) return std::unexpected(core::storage_error());
+    // The header is line 1 and data row i its line i + 1.
+    result.errors.push_back({.row = static_cast<std::uint32_t>(i + 1),
+                             .code = saved.error().code,
+                             .message = saved.error().message});
+  }
   return result;
 }
 

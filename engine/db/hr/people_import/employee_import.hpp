@@ -1,8 +1,8 @@
 // Employees brought in from a spreadsheet saved as CSV: one person a row, its
 // columns members of the employee record, each row matched by id or staff
-// number and saved as saveEmployee saves. The import is whole or nothing:
-// when any row is refused, no row is kept and every refusal is reported by
-// its line.
+// number and saved as saveEmployee saves, each row by its own write: a
+// refused row is reported by its line and the others are kept, so a file
+// fixed and imported again finds the saved people by id or staff number.
 #pragma once
 
 #include <cstdint>

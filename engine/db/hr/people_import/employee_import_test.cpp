@@ -1,6 +1,6 @@
 // The employee import: a file as a spreadsheet saves it, rows laid over the
-// people they match, and the whole import refused, rows and all, when any
-// row is.
+// people they match, and a refused row listed by its line while the others
+// are saved.
 #include "db/hr/people_import/employee_import.hpp"
 
 #include <gtest/gtest.h>
@@ -82,18 +82,21 @@ TEST_F(EmployeeImportTest, RowsAreLaidOverThePersonOfTheirIdOrStaffNumber) {
   EXPECT_EQ(rows_text("SELECT staff_number AS a FROM employees WHERE id=?", {baraka}), "S-7");
 }
 
-TEST_F(EmployeeImportTest, ARefusedRowRefusesTheWholeImportWithEveryRowsLine) {
+TEST_F(EmployeeImportTest, ARefusedRowIsListedByItsLineAndTheOthersAreSaved) {
   imported("name,startDate\nAmina,2024-01-02");
   const std::string csv =
       "id,name,startDate,basicPay,paymentMethod\n"
-      ",Wanjiru,2024-01-15,25000,\n"              // line 2: would be saved
+      ",Wanjiru,2024-01-15,25000,\n"              // line 2: saved
       ",Otieno,2024-01-15\n"                      // line 3: one cell short
       "e-nobody,Chebet,2024-01-15,,\n"            // line 4
       ",Daudi,2024-01-15,25000.,\n"               // line 5
       ",Esther,2024-01-15,,\"{\"\"kind\"\":\"\n"  // line 6
-      ",Faith,2024-01-15,-100,\n";                // line 7: left to the save
+      ",Faith,2024-01-15,-100,\n"                 // line 7: left to the save
+      ",Gathoni,2024-01-16,,\n";                  // line 8: saved after the refusals
   const Json reply = imported(csv);
-  EXPECT_EQ(reply["employees"], Json::array());
+  ASSERT_EQ(reply["employees"].size(), 2U) << reply.dump();
+  EXPECT_EQ(reply["employees"][0]["data"]["name"], "Wanjiru");
+  EXPECT_EQ(reply["employees"][1]["data"]["name"], "Gathoni");
   std::vector<std::string> errors;
   for (const Json& error : reply["errors"]) {
     errors.push_back(error["row"].dump() + " " + error["code"].get<std::string>() + " " +
@@ -107,9 +110,9 @@ TEST_F(EmployeeImportTest, ARefusedRowRefusesTheWholeImportWithEveryRowsLine) {
                 "5 INVALID_INPUT Enter amounts in shillings, like 25000 or 25000.50",
                 "6 INVALID_INPUT Check JSON, booleans and numbers"}));
   EXPECT_TRUE(errors[4].starts_with("7 ")) << errors[4];
-  EXPECT_EQ(saved_people(), "Amina - -") << "the saved row went with the refused ones";
-  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_events"), 1) << "Amina's hire alone";
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'hr.employee.%'"), 1);
+  EXPECT_EQ(saved_people(), "Amina - -; Gathoni - -; Wanjiru - -");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_events"), 3) << "a hire for each saved person";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'hr.employee.%'"), 3);
 }
 
 TEST_F(EmployeeImportTest, TheFileItselfIsRefusedBeforeAnyRowIsRead) {
