@@ -2,6 +2,8 @@
 
 #include "core/result.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/logins/employee_logins.hpp"
+#include "db/hr/logins/logins_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -21,11 +23,15 @@ core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
+  install_hr_people_side(hr_people_side());
   static constexpr MethodBinding kBindings[] = {
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
   };
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {
+      kBindings,
+      hr_logins_bindings(),
+  };
   return kTables;
 }
 

@@ -13,10 +13,8 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "confirmPayDetailChange",
-    "exitSettlementFiles",
-    "saveHrSettings",
-    "seedHrDefaults",
+    "confirmPayDetailChange", "exitSettlementFiles", "inviteEmployee",     "linkEmployeeUser",
+    "saveHrSettings",         "seedHrDefaults",      "unlinkEmployeeUser",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
