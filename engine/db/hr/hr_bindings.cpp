@@ -1,9 +1,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
+#include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -29,8 +32,8 @@ std::span<const BindingTable> hr_bindings() {
       {"seedHrDefaults", seed_hr_defaults_body},
   };
   static const BindingTable kTables[] = {
-      kBindings,
-      hr_logins_bindings(),
+      kBindings,           hr_documents_bindings(), hr_employees_bindings(),
+      hr_views_bindings(), hr_logins_bindings(),
   };
   return kTables;
 }

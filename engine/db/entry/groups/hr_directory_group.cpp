@@ -13,8 +13,16 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "confirmPayDetailChange", "exitSettlementFiles", "inviteEmployee",     "linkEmployeeUser",
-    "saveHrSettings",         "seedHrDefaults",      "unlinkEmployeeUser",
+    "addHrAttachment",        "archiveEmployeeDocument",
+    "confirmPayDetailChange", "employeeDirectory",
+    "employeeDocumentFile",   "employeeDocuments",
+    "employeeEvents",         "employeeProfile",
+    "exitSettlementFiles",    "fieldRevealReport",
+    "hireEmployee",           "inviteEmployee",
+    "linkEmployeeUser",       "orgChart",
+    "revealEmployeeField",    "saveEmployee",
+    "saveEmployeeDocument",   "saveHrSettings",
+    "seedHrDefaults",         "unlinkEmployeeUser",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};

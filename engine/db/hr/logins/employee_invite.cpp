@@ -14,6 +14,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/events/employee_state.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/login_writes.hpp"
 #include "db/hr_links/employee_claim.hpp"
@@ -65,11 +66,8 @@ core::Status check_invitee(BooksContext& books, const StoredEmployee& employee) 
     return std::unexpected(core::invalid_input("This person already has a linked login"));
   }
   const std::string today = TAVORO_TRY(books_today(books));
-  const EmployeeRecord record{.id = employee.id,
-                              .data_json = employee_input_to_json(employee.data).dump(),
-                              .user_id = employee.user_id};
-  const EmployeeAsOf state = TAVORO_TRY(hr_people_side().employee_as_of(books, record, today));
-  if (state.employment_ended) {
+  const DerivedState state = TAVORO_TRY(employee_state_on(books, employee, today, false));
+  if (state.view.status == EmployeeStatus::Exited) {
     return std::unexpected(core::invalid_input("This person has left. Invite only current staff."));
   }
   return {};

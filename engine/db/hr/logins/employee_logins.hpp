@@ -12,13 +12,15 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr/views/employee_profile.hpp"
 #include "db/hr_links/hr_people.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
 namespace tavoro::db {
 
-// linkEmployeeUser: the employee, now linked to the user id of the argument.
-core::Result<Employee> link_employee_user(BooksContext& books, const core::Json& argument);
+// linkEmployeeUser: the employee's profile today, now linked to the user id of
+// the argument.
+core::Result<EmployeeProfile> link_employee_user(BooksContext& books, const core::Json& argument);
 
 // unlinkEmployeeUser: clears the employee's login and keeps the pair revoked.
 core::Status unlink_employee_user(BooksContext& books, const core::Json& argument);

@@ -1,6 +1,7 @@
-// HR's answers to the links below it. The state on a date follows the record's
-// start and end dates, which the employment events keep in step.
+// HR's answers to the links below it: the claim of the self-service gate and
+// the state on a date, derived from the employee's events.
 #include "core/result.hpp"
+#include "db/hr/events/employee_state.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 
 namespace tavoro::db {
@@ -13,17 +14,20 @@ class PeopleSide final : public HrPeopleSide {
     return claim_invited_employee(books, user_id);
   }
 
-  core::Result<EmployeeAsOf> employee_as_of(BooksContext&, const EmployeeRecord& employee,
+  core::Result<EmployeeAsOf> employee_as_of(BooksContext& books, const EmployeeRecord& employee,
                                             std::string_view date) const override {
     auto record = read_employee_input_text(employee.data_json);
     if (!record) return std::unexpected(core::storage_error());
-    EmployeeAsOf state{.employee = employee, .employment_ended = false, .exit = std::nullopt};
-    // On the last day itself the person is still employed.
-    if (record->end_date && *record->end_date < date) {
-      state.employment_ended = true;
-      state.exit = EmployeeExit{.date = record->end_date, .reason = {}};
+    const StoredEmployee stored{
+        .id = employee.id, .data = std::move(*record), .user_id = employee.user_id};
+    const DerivedState state = TAVORO_TRY(employee_state_on(books, stored, date, false));
+    EmployeeAsOf as_of{.employee = employee,
+                       .employment_ended = state.view.status == EmployeeStatus::Exited,
+                       .exit = std::nullopt};
+    if (state.spell_end) {
+      as_of.exit = EmployeeExit{.date = state.spell_end, .reason = state.exit_reason.value_or("")};
     }
-    return state;
+    return as_of;
   }
 };
 

@@ -64,23 +64,19 @@ core::Status check_new_link(BooksContext& books, const StoredEmployee& employee,
 
 }  // namespace
 
-core::Result<Employee> link_employee_user(BooksContext& books, const core::Json& argument) {
+core::Result<EmployeeProfile> link_employee_user(BooksContext& books, const core::Json& argument) {
   const EmployeeLinkInput input =
       TAVORO_TRY(core::read_checked_record<EmployeeLinkInput>(argument));
   TAVORO_TRY(check_required_text(input.user_id, kMaxUserIdBytes, "Choose a team member"));
   TAVORO_TRY(check_text_limit(input.note, kMaxLoginNoteBytes));
-  StoredEmployee linked;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     const StoredEmployee employee = TAVORO_TRY(load_employee(ctx, input.employee_id));
     TAVORO_TRY(check_login_rights(ctx, employee));
     TAVORO_TRY(check_new_link(ctx, employee, input.user_id));
-    if (!employee.user_id) TAVORO_TRY(set_employee_login(ctx, employee, input.user_id, input.note));
-    linked = TAVORO_TRY(load_employee(ctx, input.employee_id));
-    return {};
+    if (employee.user_id) return {};
+    return set_employee_login(ctx, employee, input.user_id, input.note);
   }));
-  std::vector<std::string> warnings = statutory_id_warnings(linked.data);
-  return Employee{
-      .id = std::move(linked.id), .data = std::move(linked.data), .warnings = std::move(warnings)};
+  return employee_view(books, input.employee_id);
 }
 
 core::Status unlink_employee_user(BooksContext& books, const core::Json& argument) {

@@ -10,8 +10,8 @@ namespace {
 
 core::Result<core::Json> link_employee_user_body(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
-  const Employee employee = TAVORO_TRY(link_employee_user(books, argument_at(args, 0)));
-  return employee_to_json(employee);
+  const EmployeeProfile profile = TAVORO_TRY(link_employee_user(books, argument_at(args, 0)));
+  return employee_profile_to_json(profile);
 }
 
 core::Result<core::Json> unlink_employee_user_body(BooksContext& books, std::string_view,

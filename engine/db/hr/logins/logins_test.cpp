@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "db/entry/access_gates.hpp"
+#include "db/hr/testing/hr_fixture.hpp"
 #include "db/hr_links/employee_claim.hpp"
-#include "db/payroll/testing/payroll_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -16,26 +16,22 @@ namespace {
 using core::Json;
 using test_support::member_actor;
 using test_support::pay_record;
+using test_support::person;
 using ::testing::HasSubstr;
 
-// An unpaid record: no pay, paid in cash, so team.manage alone may link it.
+// Unpaid, so team.manage alone may link the person.
 EmployeeInput unpaid(std::string name, std::optional<std::string> end_date = std::nullopt) {
-  EmployeeInput input = pay_record(std::move(name), 0);
-  input.payment_method = CashPayment{};
+  EmployeeInput input = person(std::move(name));
   input.end_date = std::move(end_date);
   return input;
 }
 
-class LoginsTest : public test_support::PayrollTest {
+class LoginsTest : public test_support::HrTest {
  public:
   void SetUp() override {
-    PayrollTest::SetUp();
-    // The employment history the link rights read.
-    exec(
-        "CREATE TABLE IF NOT EXISTS employee_events(id TEXT PRIMARY KEY, employee_id TEXT NOT "
-        "NULL, data_json TEXT NOT NULL)");
-    store_employee("e-1", unpaid("Wanjiru"));
-    store_employee("e-2", unpaid("Otieno"));
+    HrTest::SetUp();
+    put("e-1", unpaid("Wanjiru"));
+    put("e-2", unpaid("Otieno"));
   }
 
   std::string invite(std::string_view employee, std::string_view email) {
@@ -178,11 +174,10 @@ TEST_F(LoginsTest, ALinkedMemberReachesSelfServiceWithoutAnyClaim) {
 // Linking a paid person (pay in the record now, or in any event it ever had)
 // needs payroll.edit besides team.manage.
 TEST_F(LoginsTest, LinkingAPaidPersonNeedsPayrollEdit) {
-  store_employee("e-paid", pay_record("Kamau", 50'000'00));
-  store_employee("e-was-paid", unpaid("Njeri"));
-  exec(
-      "INSERT INTO employee_events(id,employee_id,data_json) VALUES"
-      "('ev-1','e-was-paid','{\"recurringItems\":[{\"rate\":100}]}')");
+  put("e-paid", pay_record("Kamau", 50'000'00));
+  put("e-was-paid", unpaid("Njeri"));
+  record_event("e-was-paid", EventKind::Pay, "2024-01-01", R"({"basicPay":100})");
+  record_event("e-was-paid", EventKind::Pay, "2024-02-01", R"({"basicPay":0})");
   const std::string kForbidden =
       "HR_FORBIDDEN: You don't have access to this. Ask the owner for the right role.";
   ctx->session_actor = member_actor({"team.manage"});
@@ -200,7 +195,8 @@ TEST_F(LoginsTest, LinkAndUnlinkChangeOnlyWhatTheyMust) {
   EXPECT_EQ(link("e-1", "m-1"), "answered");
   const Json reply =
       ok("linkEmployeeUser", {Json{{"employeeId", "e-1"}, {"userId", "m-1"}, {"note", "again"}}});
-  EXPECT_EQ(reply["id"], "e-1");
+  EXPECT_EQ(reply["directory"]["id"], "e-1");
+  EXPECT_EQ(reply["userId"], "m-1");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='hr.employee.linked'"), 1);
 
   EXPECT_EQ(link("e-2", "m-1"),
@@ -235,8 +231,8 @@ TEST_F(LoginsTest, LinkAndUnlinkChangeOnlyWhatTheyMust) {
 }
 
 TEST_F(LoginsTest, OnlyCurrentStaffWithoutALoginCanBeInvitedAtAValidAddress) {
-  store_employee("e-left", unpaid("Achieng", "2024-02-29"));
-  store_employee("e-leaving", unpaid("Baraka", "2024-03-01"));
+  put("e-left", unpaid("Achieng", "2024-02-29"));
+  put("e-leaving", unpaid("Baraka", "2024-03-01"));
   EXPECT_EQ(link("e-2", "m-2"), "answered");
   const std::string kInvalid = "INVALID_INPUT: Enter a valid email address";
   struct Case {
