@@ -5,6 +5,8 @@
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/logins/employee_logins.hpp"
+#include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -26,6 +28,7 @@ core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
+  install_hr_people_side(hr_people_side());
   static constexpr MethodBinding kBindings[] = {
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
@@ -37,6 +40,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_employees_bindings(),
       hr_people_import_bindings(),
       hr_views_bindings(),
+      hr_logins_bindings(),
   };
   return kTables;
 }

@@ -13,11 +13,12 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",   "archiveEmployeeDocument", "assetHandovers",    "confirmPayDetailChange",
-    "employeeDirectory", "employeeDocumentFile",    "employeeDocuments", "employeeEvents",
-    "employeeProfile",   "exitSettlementFiles",     "fieldRevealReport", "handoverAsset",
-    "hireEmployee",      "importEmployeesCsv",      "orgChart",          "revealEmployeeField",
-    "saveEmployee",      "saveEmployeeDocument",    "saveHrSettings",    "seedHrDefaults",
+    "addHrAttachment",   "archiveEmployeeDocument", "assetHandovers",     "confirmPayDetailChange",
+    "employeeDirectory", "employeeDocumentFile",    "employeeDocuments",  "employeeEvents",
+    "employeeProfile",   "exitSettlementFiles",     "fieldRevealReport",  "handoverAsset",
+    "hireEmployee",      "importEmployeesCsv",      "inviteEmployee",     "linkEmployeeUser",
+    "orgChart",          "revealEmployeeField",     "saveEmployee",       "saveEmployeeDocument",
+    "saveHrSettings",    "seedHrDefaults",          "unlinkEmployeeUser",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
