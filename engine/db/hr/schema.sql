@@ -1,4 +1,34 @@
 -- block: hr
+-- An employee's employment history: dated events, only ever inserted. A wrong
+-- event is cancelled by a reversal row naming it, so every device derives the
+-- same state from the same rows.
+CREATE TABLE employee_events (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  kind TEXT NOT NULL CHECK (kind IN ('hire', 'probation_confirm', 'probation_extend', 'job',
+                                     'pay', 'transfer', 'manager', 'contract', 'status', 'exit',
+                                     'rehire', 'reversal')),
+  effective_date TEXT NOT NULL
+    CHECK (effective_date IS NULL OR effective_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 1000),
+  reverses_id TEXT REFERENCES employee_events(id),
+  approval_id TEXT,
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  CHECK ((kind = 'reversal') = (reverses_id IS NOT NULL))
+);
+CREATE INDEX employee_events_emp
+  ON employee_events (employee_id, effective_date, created_at, id);
+CREATE TRIGGER employee_events_kept_u BEFORE UPDATE ON employee_events
+BEGIN
+  SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');
+END;
+CREATE TRIGGER employee_events_kept_d BEFORE DELETE ON employee_events
+BEGIN
+  SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');
+END;
 -- Messages the host delivers on the channel a row names (a phone number, an
 -- e-mail address, or the members holding the permission in `recipient`). The
 -- engine only inserts rows; the host sets sent_at once it has delivered one.
