@@ -1,7 +1,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/pay_controls/pay_controls_bindings.hpp"
+#include "db/hr/pay_feed/hr_people_side.hpp"
+#include "db/hr/payroll_checks/payroll_checks.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -21,11 +25,22 @@ core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
+  // Payroll pays from the record HR keeps and the state its events give.
+  install_hr_people_side();
   static constexpr MethodBinding kBindings[] = {
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
   };
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {
+      kBindings,
+      // The release of new payment details by a second person.
+      hr_pay_controls_bindings(),
+      // Employment and pay changes after the hire, and their reversal.
+      hr_changes_bindings(),
+      // The HR checks of a pay run: shared pay details, deduction caps, the
+      // change since the previous run, and the refresh from HR.
+      hr_payroll_check_bindings(),
+  };
   return kTables;
 }
 

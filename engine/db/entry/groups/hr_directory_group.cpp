@@ -1,8 +1,8 @@
-// Group 5: the HR directory. HR's people records have not landed; what it holds
-// so far are the HR settings (saved whole, or seeded with the defaults once) and
-// payroll's bodies of two of its methods: the release of new payment details by
-// a second person, which the payment files wait on, and the files of a settled
-// exit's final pay.
+// Group 5: the HR directory. What it holds so far: the HR settings (saved whole,
+// or seeded with the defaults once), employment and pay changes and their
+// reversal, the HR checks of a pay run, and payroll's bodies of two of its
+// methods: the release of new payment details by a second person, which the
+// payment files wait on, and the files of a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -12,12 +12,21 @@
 namespace tavoro::db {
 namespace {
 
+// clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
+    "checkDeductionCaps",
+    "checkDuplicatePayDetails",
     "confirmPayDetailChange",
     "exitSettlementFiles",
+    "payrollChangeReport",
+    "recordEmployeeEvent",
+    "recordPayChange",
+    "refreshPayrollHr",
+    "reverseEmployeeEvent",
     "saveHrSettings",
     "seedHrDefaults",
 };
+// clang-format on
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
 
