@@ -2,10 +2,13 @@
 
 #include "core/result.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
+#include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
 #include "db/hr/pay_feed/hr_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
+#include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -33,6 +36,9 @@ std::span<const BindingTable> hr_bindings() {
   };
   static const BindingTable kTables[] = {
       kBindings,
+      hr_documents_bindings(),
+      hr_employees_bindings(),
+      hr_views_bindings(),
       // The release of new payment details by a second person.
       hr_pay_controls_bindings(),
       // Employment and pay changes after the hire, and their reversal.

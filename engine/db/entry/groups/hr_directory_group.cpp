@@ -14,15 +14,28 @@ namespace {
 
 // clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
+    "addHrAttachment",
+    "archiveEmployeeDocument",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "confirmPayDetailChange",
+    "employeeDirectory",
+    "employeeDocumentFile",
+    "employeeDocuments",
+    "employeeEvents",
+    "employeeProfile",
     "exitSettlementFiles",
+    "fieldRevealReport",
+    "hireEmployee",
+    "orgChart",
     "payrollChangeReport",
     "recordEmployeeEvent",
     "recordPayChange",
     "refreshPayrollHr",
+    "revealEmployeeField",
     "reverseEmployeeEvent",
+    "saveEmployee",
+    "saveEmployeeDocument",
     "saveHrSettings",
     "seedHrDefaults",
 };

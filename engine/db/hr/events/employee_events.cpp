@@ -14,11 +14,6 @@
 namespace tavoro::db {
 namespace {
 
-core::Result<core::Json> as_any(const core::Json& value) {
-  return value;
-}
-
-inline constexpr auto as_contract_kind = core::as_word<ContractKind, kContractKindWords>;
 inline constexpr auto as_event_kind = core::as_word<EventKind, kEventKindWords>;
 inline constexpr auto as_frequency = core::as_word<PayFrequency, kPayFrequencyWords>;
 
@@ -37,7 +32,7 @@ constexpr auto record_fields(core::RecordTag<EventData>) {
   using core::member;
   return core::list_fields(
       member<&R::job_title, core::as_text>("jobTitle"),
-      member<&R::employment_type, as_contract_kind>("employmentType"),
+      member<&R::employment_type, read_contract_kind>("employmentType"),
       member<&R::basic_pay, core::as_amount>("basicPay"),
       member<&R::frequency, as_frequency>("frequency"),
       member<&R::recurring_items, &payroll_items_from_json>("recurringItems"),
@@ -56,12 +51,20 @@ constexpr auto record_fields(core::RecordTag<EmployeeEventInput>) {
   using core::member;
   return core::list_fields(
       member<&R::employee_id, core::as_text>("employeeId"), member<&R::kind, as_event_kind>("kind"),
-      member<&R::effective_date, core::as_date>("effectiveDate"), member<&R::data, as_any>("data"),
-      member<&R::note, core::as_text>("note"));
+      member<&R::effective_date, core::as_date>("effectiveDate"),
+      member<&R::data, any_json_value>("data"), member<&R::note, core::as_text>("note"));
 }
 
 std::string_view employee_event_kind_name(EventKind kind) {
   return kEventKindWords[static_cast<std::size_t>(kind)];
+}
+
+core::Result<core::Json> any_json_value(const core::Json& value) {
+  return value;
+}
+
+core::Result<ContractKind> read_contract_kind(const core::Json& value) {
+  return core::as_word<ContractKind, kContractKindWords>(value);
 }
 
 std::string_view contract_kind_name(ContractKind kind) {

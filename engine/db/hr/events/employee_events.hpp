@@ -56,6 +56,8 @@ inline constexpr std::array<std::string_view, 7> kContractKindWords{
     "permanent", "fixed_term", "casual", "part_time", "intern", "apprentice", "probationary"};
 
 std::string_view contract_kind_name(ContractKind kind);
+// Its word; another value or word fails.
+core::Result<ContractKind> read_contract_kind(const core::Json& value);
 // fixed_term is a contract, casual is casual, every other kind permanent.
 EmploymentType employment_type_of(ContractKind kind);
 // contract back as fixed_term.
@@ -81,6 +83,9 @@ struct EventData {
 
   bool operator==(const EventData&) const = default;
 };
+
+// Any JSON value, kept as given: a record member read later by its own reader.
+core::Result<core::Json> any_json_value(const core::Json& value);
 
 // An object of the fifteen fields (unknown ones refused, null as absent) or an
 // array of their values in order; INVALID_INPUT when it does not read.
