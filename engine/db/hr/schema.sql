@@ -46,6 +46,8 @@ CREATE TABLE employee_documents (
     '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
   employee_visible INTEGER NOT NULL CHECK (employee_visible IN (0,1)),
   archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0,1)),
+  created_at TEXT NOT NULL
+);
 -- Messages the host delivers on the channel a row names (a phone number, an
 -- e-mail address, or the members holding the permission in `recipient`). The
 -- engine only inserts rows; the host sets sent_at once it has delivered one.
