@@ -77,6 +77,16 @@ TEST_F(HireTest, AnExplicitProbationEndWinsAndAHireOfSomeoneHereIsRefusedFirst) 
   EXPECT_EQ(count("SELECT count(*) FROM employees"), 1);
 }
 
+TEST_F(HireTest, ARefusalInsideTheWriteLeavesNothingBehind) {
+  EmployeeInput record = person("Wanjiru");
+  record.manager_id = "nobody";
+  EXPECT_EQ(refusal("hireEmployee", {hire_of(record)}),
+            "INVALID_INPUT: Choose a manager from your people list");
+  EXPECT_EQ(count("SELECT (SELECT count(*) FROM employees)+(SELECT count(*) FROM employee_events)"
+                  "+(SELECT count(*) FROM audit_log WHERE action LIKE 'hr.%')"),
+            0);
+}
+
 TEST_F(HireTest, KenyanHireWarningsFollowAgeAndNationality) {
   struct Hire {
     const char* name;

@@ -214,6 +214,12 @@ TEST(EventRecords, ReadRefusingUnknownFieldsAndWriteBackInOrder) {
   EXPECT_EQ(event_data_to_json(*data).dump(),
             R"({"jobTitle":"Cook","dims":{"branch":"b-1"},"status":"active"})");
   EXPECT_FALSE(read_event_data(core::parse_json(R"({"salary":1})")));
+  const auto listed = read_event_data(core::parse_json(R"(["Cook","intern"])"));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->employment_type, ContractKind::Intern);
+  core::Json too_many = core::Json::array();
+  for (int i = 0; i < 16; ++i) too_many.push_back(nullptr);
+  EXPECT_FALSE(read_event_data(too_many));
   EXPECT_FALSE(read_event_data(core::parse_json(R"({"probationEnd":"2024-02-30"})")));
   EXPECT_FALSE(read_employee_event_input(core::parse_json(
       R"({"employeeId":"e-1","kind":"pay","effectiveDate":"2024-01-01","data":{}})")));
