@@ -2,11 +2,15 @@
 
 #include "core/result.hpp"
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
+#include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
+#include "db/hr/pay_controls/pay_controls_bindings.hpp"
+#include "db/hr/pay_feed/payroll_people_side.hpp"
+#include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -28,7 +32,10 @@ core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
+  // The self-service gate and payroll read people from the record HR keeps
+  // and the state its events give.
   install_hr_people_side(hr_people_side());
+  install_payroll_people_side();
   static constexpr MethodBinding kBindings[] = {
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
@@ -41,6 +48,13 @@ std::span<const BindingTable> hr_bindings() {
       hr_people_import_bindings(),
       hr_views_bindings(),
       hr_logins_bindings(),
+      // The release of new payment details by a second person.
+      hr_pay_controls_bindings(),
+      // Employment and pay changes after the hire, and their reversal.
+      hr_changes_bindings(),
+      // The HR checks of a pay run: shared pay details, deduction caps, the
+      // change since the previous run, and the refresh from HR.
+      hr_payroll_check_bindings(),
   };
   return kTables;
 }

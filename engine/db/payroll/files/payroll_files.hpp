@@ -169,6 +169,8 @@ core::Result<PayrollFile> build_payment_file(BooksContext& books, std::string_vi
 // ---- new payment details waiting for a second person ------------------------------
 
 enum class PayDetailSource : std::uint8_t { Hr, SelfService, Import };
+// hr, self_service or import.
+std::string_view pay_detail_source_word(PayDetailSource source);
 
 // Opens a change of the employee's bank or M-PESA details made by the acting
 // person, holding the employee out of the payment files until someone else
@@ -179,11 +181,11 @@ core::Status record_pay_detail_change(BooksContext& books, std::string_view empl
 // Confirms every open change of the employee's payment details. The person who
 // made a change may not release it: a member is refused, the owner (and the
 // device owner, where no member is signed in) only with a note. Nothing open is
-// no write at all.
+// no write at all. The body of confirmPayDetailChange, which HR serves.
 core::Status confirm_pay_detail_change(BooksContext& books, std::string_view employee_id,
                                        std::string_view note);
 
-// payrollStatutoryFile, payrollBankFile, payrollMpesaFile, confirmPayDetailChange.
+// payrollStatutoryFile, payrollBankFile, payrollMpesaFile.
 BindingTable payroll_file_bindings();
 // exportPayrollCsv (a run's lines) and exportEmployeesCsv (the pay records as
 // the caller may see them): the CSV text itself.
