@@ -2,7 +2,10 @@
 
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
+#include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
+#include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -17,6 +20,9 @@ namespace {
 std::span<const BindingTable> hr_bindings() {
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
+      hr_documents_bindings(),
+      hr_employees_bindings(),
+      hr_views_bindings(),
       hr_calendar_bindings(),
   };
   return kTables;
