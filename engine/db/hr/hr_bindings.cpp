@@ -1,47 +1,31 @@
-#include <nlohmann/json.hpp>
+#include "db/hr/hr.hpp"
 
-#include "core/result.hpp"
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
+#include "db/hr/calendar/calendar_bindings.hpp"
+#include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
-#include "db/hr/hr.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
-namespace {
-
-core::Result<core::Json> save_hr_settings_body(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
-  const HrSettings saved = TAVORO_TRY(save_hr_settings(books, argument_at(args, 0)));
-  return hr_settings_json(saved);
-}
-
-core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_view,
-                                               std::span<const core::Json>) {
-  const HrSettings seeded = TAVORO_TRY(seed_hr_defaults(books));
-  return hr_settings_json(seeded);
-}
-
-}  // namespace
 
 std::span<const BindingTable> hr_bindings() {
   // The self-service gate and payroll read people from the record HR keeps
-  // and the state its events give.
+  // and the state its events give; a pay run counts with HR's leave settings
+  // and holidays.
   install_hr_people_side(hr_people_side());
   install_payroll_people_side();
-  static constexpr MethodBinding kBindings[] = {
-      {"saveHrSettings", save_hr_settings_body},
-      {"seedHrDefaults", seed_hr_defaults_body},
-  };
+  install_hr_calendar_sources();
   static const BindingTable kTables[] = {
-      kBindings,
+      hr_settings_bindings(),
       hr_asset_custody_bindings(),
       hr_documents_bindings(),
       hr_employees_bindings(),
@@ -55,6 +39,7 @@ std::span<const BindingTable> hr_bindings() {
       // The HR checks of a pay run: shared pay details, deduction caps, the
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
+      hr_calendar_bindings(),
   };
   return kTables;
 }
