@@ -134,6 +134,7 @@ CREATE TABLE employee_changes (
   event_id TEXT REFERENCES employee_events(id),
   requester_id TEXT NOT NULL,
   created_at TEXT NOT NULL
+);
 
 -- The holidays a business keeps beside its country pack's: the gazetted and
 -- company days it adds, and the rows by which it archives or restates a pack
