@@ -16,14 +16,20 @@
 #include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
+namespace {
+
+// Set before main, so that whichever host serves the first pay run reads HR's
+// leave settings and holidays, and a test's own side, installed later, stays
+// over it. This file is linked wherever HR's methods are served.
+[[maybe_unused]] const bool kCalendarSourcesInstalled = (install_hr_calendar_sources(), true);
+
+}  // namespace
 
 std::span<const BindingTable> hr_bindings() {
   // The self-service gate and payroll read people from the record HR keeps
-  // and the state its events give; a pay run counts with HR's leave settings
-  // and holidays.
+  // and the state its events give.
   install_hr_people_side(hr_people_side());
   install_payroll_people_side();
-  install_hr_calendar_sources();
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
