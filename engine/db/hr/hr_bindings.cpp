@@ -19,11 +19,8 @@ namespace {
 
 std::span<const BindingTable> hr_bindings() {
   static const BindingTable kTables[] = {
-      hr_settings_bindings(),
-      hr_documents_bindings(),
-      hr_employees_bindings(),
-      hr_views_bindings(),
-      hr_calendar_bindings(),
+      hr_settings_bindings(), hr_documents_bindings(), hr_employees_bindings(),
+      hr_views_bindings(),    hr_calendar_bindings(),
   };
   return kTables;
 }
