@@ -1,0 +1,122 @@
+// One person's profile on today: the fields by sensitivity class as the engine shows them
+// to this viewer, the pay with "Change pay" and "Confirm pay details", the login, the
+// history with its reversals, and the documents.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useParams } from "@tanstack/react-router";
+import { useState, type ReactNode } from "react";
+import { Alert, AlertDescription, Badge, Button, buttonClass, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { toast } from "@/notify/notify";
+import { PageHeader } from "@/page/page-header";
+import { usePeopleFormat } from "../people-format";
+import { profileQuery } from "../people-reads";
+import type { EmployeeProfile } from "../people-types";
+import { WORDS } from "../people-words";
+import { attempt } from "../people-write";
+import { FieldCard, groupFields } from "./field-cards";
+import { DocumentsCard } from "./documents-card";
+import { HistoryCard } from "./history-card";
+import { LoginCard } from "./login-card";
+import { PayChangeDialog } from "./pay-change-dialog";
+
+export function ProfilePage() {
+  const { id } = useParams({ strict: false }) as { id: string };
+  const profile = useQuery(profileQuery(id));
+  const back = (
+    <Link to="/people" className="underline-offset-2 hover:underline">
+      {WORDS.backToPeople}
+    </Link>
+  );
+  if (profile.isPending) return <Skeleton className="mx-auto h-96 max-w-6xl" />;
+  if (profile.isError) {
+    const missing = profile.error instanceof Error && profile.error.message === WORDS.notFound;
+    return (
+      <section className="mx-auto flex max-w-6xl flex-col gap-4">
+        <PageHeader title={WORDS.title} breadcrumb={back} />
+        {missing ? (
+          <EmptyState bordered title={WORDS.notFound} action={<Link to="/people" className={buttonClass("outline", "sm")}>{WORDS.backToPeople}</Link>} />
+        ) : (
+          <RetryAlert title={WORDS.loadFailed} onRetry={() => void profile.refetch()} />
+        )}
+      </section>
+    );
+  }
+  return <ProfileBody profile={profile.data} back={back} />;
+}
+
+function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactNode }) {
+  const format = usePeopleFormat();
+  const canChangePay = useMethodsAllowed("recordPayChange");
+  const canConfirm = useMethodsAllowed("confirmPayDetailChange");
+  const [open, setOpen] = useState<"pay" | "confirm" | null>(null);
+  const person = profile.directory;
+  const pay = profile.state.pay;
+  const groups = groupFields(profile.fields);
+  const status = profile.state.status;
+
+  const description = (
+    <span className="flex flex-wrap items-center gap-2">
+      <Badge variant={status === "exited" ? "secondary" : "success"}>{WORDS.stateWords[status] ?? status}</Badge>
+      {[person.jobTitle, person.staffNumber, WORDS.startedOn(format.day(person.startDate))].filter(Boolean).join(" · ")}
+    </span>
+  );
+
+  const actionOf = (klass: string): ReactNode => {
+    if (klass === "pay" && canChangePay && pay.kind === "value")
+      return (
+        <Button size="sm" variant="outline" onClick={() => setOpen("pay")}>
+          {WORDS.changePay}
+        </Button>
+      );
+    if (klass === "bank" && canConfirm)
+      return (
+        <Button size="sm" variant="ghost" onClick={() => setOpen("confirm")}>
+          {WORDS.confirmPayDetails}
+        </Button>
+      );
+    return undefined;
+  };
+
+  return (
+    <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
+      <PageHeader title={person.name} breadcrumb={back} description={description} />
+      {profile.warnings.length > 0 && (
+        <Alert variant="warning">
+          <AlertDescription>
+            <ul className="ml-4 list-disc">
+              {profile.warnings.map((warning, index) => (
+                <li key={`${warning.code}-${index}`}>{warning.text}</li>
+              ))}
+            </ul>
+          </AlertDescription>
+        </Alert>
+      )}
+      <div className="grid gap-4 lg:grid-cols-2">
+        {groups.map(([klass, rows]) => (
+          <FieldCard key={klass} klass={klass} rows={rows} profile={profile} format={format} action={actionOf(klass)}>
+            {klass === "pay" && pay.kind === "hidden" && <p className="text-sm text-muted-foreground">{WORDS.payHidden}</p>}
+          </FieldCard>
+        ))}
+        <LoginCard profile={profile} />
+        <DocumentsCard employeeId={person.id} format={format} />
+      </div>
+      <HistoryCard employeeId={person.id} format={format} />
+      {open === "pay" && pay.kind === "value" && <PayChangeDialog employeeId={person.id} pay={pay.value} format={format} onClose={() => setOpen(null)} />}
+      <NoteDialog
+        open={open === "confirm"}
+        onOpenChange={(next) => !next && setOpen(null)}
+        method="confirmPayDetailChange"
+        title={WORDS.confirmPayDetails}
+        description={WORDS.confirmPayDetailsHint}
+        noteOptional
+        confirmLabel={WORDS.confirm}
+        onConfirm={async (note) => {
+          await attempt(() => db.confirmPayDetailChange({ id: person.id, note }));
+          toast.success(WORDS.payDetailsConfirmed);
+          void invalidateBooks();
+        }}
+      />
+    </section>
+  );
+}
