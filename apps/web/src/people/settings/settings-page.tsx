@@ -72,8 +72,8 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
             <FieldGroup>
               <FormErrorSummary />
               <FieldSeparator>{WORDS.workingWeek}</FieldSeparator>
-              <fieldset className="flex flex-wrap gap-x-4 gap-y-2">
-                <legend className="mb-2 text-sm font-medium">{WORDS.restDays}</legend>
+              <fieldset className="grid grid-cols-2 gap-x-6 gap-y-2 sm:grid-cols-4">
+                <legend className="mb-2 text-sm font-medium sm:col-span-4">{WORDS.restDays}</legend>
                 {WORDS.weekdays.map((day, index) => (
                   <form.AppField key={day} name={`rest[${index}]`}>
                     {(field) => <field.CheckboxField label={day} disabled={readOnly} />}
@@ -87,11 +87,11 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
                 {(field) => <field.ChoiceField label={WORDS.leaveYear} options={[{ value: "calendar", label: WORDS.leaveYearCalendar }, { value: "date", label: WORDS.leaveYearFrom }]} disabled={readOnly} />}
               </form.AppField>
               {mode === "date" && <form.AppField name="leaveYearStart">{(field) => <field.TextField label={WORDS.leaveYearStart} placeholder="07-01" maxLength={5} disabled={readOnly} />}</form.AppField>}
-              <form.AppField name="accrualPauseAfterDays">{(field) => <field.TextField label={WORDS.accrualPause} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
+              <form.AppField name="accrualPauseAfterDays">{(field) => <field.TextField label={WORDS.accrualPause} inputMode="numeric" maxLength={4} disabled={readOnly} />}</form.AppField>
 
               <FieldSeparator>{WORDS.dayRates}</FieldSeparator>
               <FieldRow>
-                <form.AppField name="dayRateDivisor">{(field) => <field.TextField label={WORDS.dayRateDivisor} inputMode="numeric" maxLength={2} disabled={readOnly} />}</form.AppField>
+                <form.AppField name="dayRateDivisor">{(field) => <field.TextField label={WORDS.dayRateDivisor} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
                 <form.AppField name="deductionDayBasis">{(field) => <field.SelectField label={WORDS.deductionDayBasis} options={options(WORDS.dayBases)} disabled={readOnly} />}</form.AppField>
               </FieldRow>
               <FieldRow>
@@ -101,10 +101,10 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
 
               <FieldSeparator>{WORDS.records}</FieldSeparator>
               <FieldRow>
-                <form.AppField name="retirementAge">{(field) => <field.TextField label={WORDS.retirementAge} inputMode="numeric" maxLength={2} disabled={readOnly} />}</form.AppField>
-                <form.AppField name="retentionYears">{(field) => <field.TextField label={WORDS.retentionYears} inputMode="numeric" maxLength={2} disabled={readOnly} />}</form.AppField>
+                <form.AppField name="retirementAge">{(field) => <field.TextField label={WORDS.retirementAge} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
+                <form.AppField name="retentionYears">{(field) => <field.TextField label={WORDS.retentionYears} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
               </FieldRow>
-              <form.AppField name="approvalEscalationDays">{(field) => <field.TextField label={WORDS.approvalEscalationDays} inputMode="numeric" maxLength={2} disabled={readOnly} />}</form.AppField>
+              <form.AppField name="approvalEscalationDays">{(field) => <field.TextField label={WORDS.approvalEscalationDays} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
               <form.AppField name="anniversariesOnHome">{(field) => <field.SwitchField label={WORDS.anniversariesOnHome} disabled={readOnly} />}</form.AppField>
 
               <FieldSeparator>{WORDS.overrides}</FieldSeparator>
