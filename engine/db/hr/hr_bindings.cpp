@@ -1,7 +1,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/hr/documents/documents_bindings.hpp"
+#include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -25,7 +28,12 @@ std::span<const BindingTable> hr_bindings() {
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
   };
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {
+      kBindings,
+      hr_documents_bindings(),
+      hr_employees_bindings(),
+      hr_views_bindings(),
+  };
   return kTables;
 }
 

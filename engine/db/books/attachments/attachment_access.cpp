@@ -7,7 +7,9 @@
 
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
+#include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/hr_links/hr_links.hpp"
 #include "db/purchases_links/purchases_links.hpp"
 
@@ -19,16 +21,49 @@ constexpr std::string_view kFileAndLineBranches =
     "UNION ALL SELECT l.branch_id FROM attachments a JOIN entry_lines l ON l.entry_id=a.entry_id "
     "WHERE a.id=?1";
 
+// Every document naming the file, archived ones too.
+constexpr std::string_view kDocumentsOfFile =
+    "SELECT employee_id,field_class FROM employee_documents WHERE attachment_id=?";
+
 }  // namespace
+
+core::Result<bool> attachment_is_hr(BooksContext& books, std::string_view attachment_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT 1 FROM attachments WHERE id=? AND scope='hr'",
+                      {SqlValue(std::string(attachment_id))}));
+  return row.has_value();
+}
 
 core::Status check_hr_attachment_access(BooksContext& books, std::string_view attachment_id,
                                         AttachmentAccess mode) {
-  const SqlValue scope =
-      TAVORO_TRY(query_scalar(books.connection, "SELECT scope FROM attachments WHERE id=?",
-                              {SqlValue(std::string(attachment_id))}));
-  const auto* word = std::get_if<std::string>(&scope);
-  if (word == nullptr || *word != "hr") return {};
-  return require_hr_permission(books, mode == AttachmentAccess::Read ? "hr.view" : "hr.edit");
+  const SqlValue id{std::string(attachment_id)};
+  const std::vector<RowMap> documents =
+      TAVORO_TRY(query_all_rows(books.connection, kDocumentsOfFile, {id}));
+  bool reveal = false;
+  core::Json reveal_employee = nullptr;
+  for (const RowMap& document : documents) {
+    TAVORO_TRY(
+        require_hr_permission(books, mode == AttachmentAccess::Read ? "hr.view" : "hr.edit"));
+    const std::string_view field_class = TAVORO_TRY(row_str(document, "field_class"));
+    if (field_class == "general") continue;
+    TAVORO_TRY(require_hr_permission(books, "hr.sensitive"));
+    const std::string_view employee_id = TAVORO_TRY(row_str(document, "employee_id"));
+    reveal_employee = std::string(employee_id);
+    reveal = true;
+  }
+  const bool people_file = TAVORO_TRY(attachment_is_hr(books, attachment_id));
+  if (documents.empty() && people_file) {
+    TAVORO_TRY(
+        require_hr_permission(books, mode == AttachmentAccess::Read ? "hr.view" : "hr.edit"));
+  }
+  if (mode == AttachmentAccess::Change || !reveal) return {};
+  // Who opened a sensitive people file is kept, not what it held.
+  return write_transaction(books, [&](BooksContext& inner) {
+    return write_audit_log(inner, "hr.field.revealed",
+                           core::Json{{"field", "attachment"},
+                                      {"attachmentId", std::string(attachment_id)},
+                                      {"employeeId", reveal_employee}});
+  });
 }
 
 core::Status check_attachment_branch(BooksContext& books, std::string_view attachment_id) {

@@ -1,8 +1,8 @@
 // Who may open or change a stored file. People files (scope hr) answer to the
 // HR grants, and a member limited to some branches reaches only files whose
-// every branch lies inside that scope. No HR record names a file yet: once
-// employee documents, leave requests, case steps, policy acknowledgements and
-// signed contracts keep files here, their finer rules join
+// every branch lies inside that scope. Employee documents name people files
+// with a sensitivity class; once leave requests, case steps, policy
+// acknowledgements and signed contracts keep files here too, their rules join
 // check_hr_attachment_access.
 #pragma once
 
@@ -16,10 +16,17 @@ namespace tavoro::db {
 
 enum class AttachmentAccess : std::uint8_t { Read, Change };
 
-// A money file, or no file, passes. A people file needs hr.view to read and
-// hr.edit to link or delete; HR_FORBIDDEN otherwise.
+// A money file, or no file, passes. A file an employee document names needs
+// hr.view to read and hr.edit to link or delete, and hr.sensitive as well when
+// the document is not general; reading such a file is recorded as the audit
+// event hr.field.revealed {field "attachment", attachmentId, employeeId}. A
+// people file no document names needs hr.view or hr.edit. HR_FORBIDDEN
+// otherwise.
 core::Status check_hr_attachment_access(BooksContext& books, std::string_view attachment_id,
                                         AttachmentAccess mode);
+
+// Whether the file was stored as a people file (scope hr).
+core::Result<bool> attachment_is_hr(BooksContext& books, std::string_view attachment_id);
 
 // For a member limited to some branches: the file's own branch, the branch of
 // every line of its entry, and the branch of a bill holding it must each lie

@@ -13,9 +13,14 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "confirmPayDetailChange",
-    "exitSettlementFiles",
-    "saveHrSettings",
+    "addHrAttachment",        "archiveEmployeeDocument",
+    "confirmPayDetailChange", "employeeDirectory",
+    "employeeDocumentFile",   "employeeDocuments",
+    "employeeEvents",         "employeeProfile",
+    "exitSettlementFiles",    "fieldRevealReport",
+    "hireEmployee",           "orgChart",
+    "revealEmployeeField",    "saveEmployee",
+    "saveEmployeeDocument",   "saveHrSettings",
     "seedHrDefaults",
 };
 

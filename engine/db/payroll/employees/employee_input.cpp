@@ -69,8 +69,7 @@ enum class PaymentKind : std::uint8_t { Cash, Mpesa, Bank };
 inline constexpr std::array<std::string_view, 3> kPaymentKindWords{"cash", "mpesa", "bank"};
 
 core::Result<core::Dims> as_employee_dims(const core::Json& value) {
-  const DimsRecord read = TAVORO_TRY(core::read_record<DimsRecord>(value));
-  return core::Dims{.branch = read.branch, .department = read.department, .project = read.project};
+  return read_dims(value);
 }
 
 // The kind may stand anywhere among the members; a cash payment ignores the rest.
@@ -233,6 +232,11 @@ core::Result<Enum> word_member(const core::Json& value, std::string_view set_nam
 }
 
 }  // namespace
+
+core::Result<core::Dims> read_dims(const core::Json& value) {
+  const DimsRecord read = TAVORO_TRY(core::read_record<DimsRecord>(value));
+  return core::Dims{.branch = read.branch, .department = read.department, .project = read.project};
+}
 
 core::Result<EmployeeInput> employee_from_json(const core::Json& value) {
   // A dims given as null is refused (missing reads as all absent), which the

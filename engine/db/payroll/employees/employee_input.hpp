@@ -151,6 +151,9 @@ struct StoredEmployee {
 core::Result<EmployeeInput> employee_from_json(const core::Json& value);
 // The same from stored text, a key given twice refused.
 core::Result<EmployeeInput> read_employee_input_text(std::string_view text);
+// A record's dims: an object of the optional record ids branch, department
+// and project (or an array of the three); another member or value is refused.
+core::Result<core::Dims> read_dims(const core::Json& value);
 
 // The stored form: members 1 to 28 only when present, dims always, 30 to 52
 // always (absent ones as null).

@@ -51,10 +51,6 @@ void redact_employee_fields(EmployeeInput& record, const GrantQuestion& holds) {
   }
 }
 
-bool hr_permission_held(const BooksContext& books, std::string_view grant) {
-  return require_hr_permission(books, grant).has_value();
-}
-
 core::Result<std::vector<Employee>> list_payroll_employees(BooksContext& books) {
   TAVORO_TRY(require_hr_permission(books, "payroll.view"));
   const std::string today = TAVORO_TRY(books_today(books));

@@ -11,6 +11,7 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
 namespace tavoro::db {
@@ -19,9 +20,6 @@ using GrantQuestion = std::function<bool(std::string_view grant)>;
 
 // Asks about hr.view, payroll.view and hr.sensitive, once each, in that order.
 void redact_employee_fields(EmployeeInput& record, const GrantQuestion& holds);
-
-// Whether the caller holds the grant: always for the device owner.
-bool hr_permission_held(const BooksContext& books, std::string_view grant);
 
 // Every employee as of the books' date, with its statutory-number warnings
 // (worked out before the redaction) and its record redacted; HR_FORBIDDEN

@@ -1,0 +1,65 @@
+#include "db/hr/documents/hr_file.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "core/arg_record.hpp"
+#include "core/result.hpp"
+#include "db/books/attachments/attachment_commands.hpp"
+#include "db/books/attachments/attachment_store.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<HrAttachmentInput>) {
+  using R = HrAttachmentInput;
+  return core::list_fields(core::member<&R::mime, core::as_text>("mime"),
+                           core::member<&R::bytes, as_file_bytes>("bytes"));
+}
+
+core::Json serialize_hr_file(const HrFile& file) {
+  core::Json bytes = core::Json::array();
+  bytes.get_ref<core::Json::array_t&>().reserve(file.bytes.size());
+  for (const std::uint8_t byte : file.bytes) bytes.push_back(byte);
+  core::Json reply = core::Json::object();
+  reply["name"] = file.name;
+  reply["mime"] = file.mime;
+  reply["bytes"] = std::move(bytes);
+  return reply;
+}
+
+std::string safe_file_name(std::string_view text, std::string_view fallback) {
+  std::string name;
+  name.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool separator = c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+    const char kept = separator ? '-' : c;
+    if (kept == '.' && !name.empty() && name.back() == '.') continue;
+    if ((kept == '.' || kept == ' ') && name.empty()) continue;
+    name.push_back(kept);
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name.empty() ? std::string(fallback) : name;
+}
+
+core::Result<HrFile> read_document_file(BooksContext& books, std::string_view attachment_id,
+                                        std::string_view file_name) {
+  std::optional<StoredAttachment> stored = TAVORO_TRY(load_attachment(books, attachment_id));
+  if (!stored) return std::unexpected(core::not_found("File not found"));
+  return HrFile{.name = safe_file_name(file_name),
+                .mime = std::move(stored->meta.mime),
+                .bytes = std::move(stored->bytes)};
+}
+
+core::Result<HrAttachmentInput> read_hr_attachment_input(const core::Json& argument) {
+  return core::read_checked_record<HrAttachmentInput>(argument);
+}
+
+core::Result<std::string> store_hr_attachment(BooksContext& books, const HrAttachmentInput& input) {
+  return store_attachment(
+      books, NewAttachment{.bytes = input.bytes, .mime = input.mime, .entry_id = std::nullopt},
+      AttachmentScope::Hr);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,59 @@
+#include "db/hr/employees/employee_bindings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/arg_record.hpp"
+#include "core/result.hpp"
+#include "db/hr/employees/employee_hire.hpp"
+#include "db/hr/employees/employee_save.hpp"
+#include "db/hr/events/employee_state.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<std::string> read_note(const core::Json& value) {
+  if (value.is_null()) return std::string();
+  if (!value.is_string()) return std::unexpected(core::fields_error());
+  return value.get<std::string>();
+}
+
+core::Json hire_reply(const HiredEmployee& hired) {
+  core::Json warnings = core::Json::array();
+  for (const HrWarning& warning : hired.warnings) warnings.push_back(hr_warning_to_json(warning));
+  core::Json out = core::Json::object();
+  out["id"] = hired.employee.id;
+  out["data"] = employee_input_to_json(hired.employee.data);
+  out["state"] = employee_state_view_to_json(hired.state.view);
+  out["userId"] =
+      hired.employee.user_id ? core::Json(*hired.employee.user_id) : core::Json(nullptr);
+  out["warnings"] = std::move(warnings);
+  return out;
+}
+
+core::Result<core::Json> hire_employee_body(BooksContext& books, std::string_view,
+                                            std::span<const core::Json> args) {
+  HireInput input = TAVORO_TRY(core::read_checked_value<&read_hire_input>(argument_at(args, 0)));
+  const HiredEmployee hired = TAVORO_TRY(hire_employee(books, std::move(input)));
+  return hire_reply(hired);
+}
+
+core::Result<core::Json> save_employee_body(BooksContext& books, std::string_view,
+                                            std::span<const core::Json> args) {
+  EmployeeInput record =
+      TAVORO_TRY(core::read_checked_value<&employee_from_json>(argument_at(args, 0)));
+  const std::string note = TAVORO_TRY(read_note(argument_at(args, 1)));
+  const StoredEmployee saved = TAVORO_TRY(save_employee(books, std::move(record), note));
+  return employee_to_json(Employee{.id = saved.id, .data = saved.data, .warnings = {}});
+}
+
+}  // namespace
+
+BindingTable hr_employees_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"hireEmployee", hire_employee_body},
+      {"saveEmployee", save_employee_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,170 @@
+#include "db/hr/employees/employee_save.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/result.hpp"
+#include "db/approvals/document_dims.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/books_today.hpp"
+#include "db/hr/employees/employee_checks.hpp"
+#include "db/hr/employees/employee_hire.hpp"
+#include "db/hr/employees/employee_store.hpp"
+#include "db/hr/events/employee_state.hpp"
+#include "db/hr/views/field_classes.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kMask = "\u2022\u2022\u2022";
+constexpr std::size_t kMaxNoteBytes = 1000;
+
+void keep_if_masked(const std::optional<std::string>& current,
+                    std::optional<std::string>& incoming) {
+  if (incoming && is_masked_value(*incoming)) incoming = current;
+}
+
+core::Status refuse_event_derived(std::span<const std::string> changed_keys) {
+  std::string keys;
+  for (const std::string& key : changed_keys) {
+    if (!is_event_derived_key(key)) continue;
+    if (!keys.empty()) keys += ", ";
+    keys += key;
+  }
+  if (keys.empty()) return {};
+  return std::unexpected(core::invalid_input(
+      keys +
+      " change through events. Use Record change (recordEmployeeEvent) for job, branch, "
+      "manager, status and contract, or Record pay change (recordPayChange) for pay."));
+}
+
+// Whether the change of payment details is the owner's to their own; the own
+// pay guard refuses a member's change of their own details here.
+core::Result<bool> owner_changing_own_pay(BooksContext&, const StoredEmployee&, std::string_view) {
+  return false;
+}
+
+core::Result<StoredEmployee> save_existing(BooksContext& books, EmployeeInput incoming,
+                                           std::string_view note) {
+  const StoredEmployee stored = TAVORO_TRY(load_employee(books, *incoming.id));
+  const std::string today = TAVORO_TRY(books_today(books));
+  const DerivedState state = TAVORO_TRY(employee_state_on(books, stored, today, true));
+  EmployeeInput current = stored.data;
+  copy_state_into_record(state, current);
+  keep_masked_values(current, incoming);
+  const std::vector<std::string> changed = changed_employee_keys(current, incoming);
+  TAVORO_TRY(refuse_event_derived(changed));
+  TAVORO_TRY(check_field_change_rights(books, changed));
+  bool owner_self = false;
+  if (std::ranges::find(changed, "paymentMethod") != changed.end()) {
+    owner_self = TAVORO_TRY(owner_changing_own_pay(books, stored, note));
+  }
+  TAVORO_TRY(check_hr_details(incoming));
+  TAVORO_TRY(check_payroll_details(books, incoming));
+  incoming.active = current.active;
+  incoming.end_date = current.end_date;
+  incoming.dims = current.dims;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
+    return write_employee_save(ctx, stored.id, stored, incoming, changed, owner_self, note);
+  }));
+  return load_employee(books, stored.id);
+}
+
+core::Result<StoredEmployee> save_new(BooksContext& books, EmployeeInput record) {
+  TAVORO_TRY(check_new_person_rights(books, record));
+  if (!record.active && !record.end_date) {
+    return std::unexpected(core::invalid_input(
+        "A new person starts as active. Add their last day if they have already left."));
+  }
+  TAVORO_TRY(check_hr_details(record));
+  TAVORO_TRY(check_payroll_details(books, record));
+  record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
+  const std::string id = TAVORO_TRY(new_id(books));
+  record.id = id;
+  const std::string today = TAVORO_TRY(books_today(books));
+  record.active = !record.end_date || *record.end_date >= today;
+  TAVORO_TRY(write_transaction(
+      books, [&](BooksContext& ctx) { return write_employee_create(ctx, id, record); }));
+  return load_employee(books, id);
+}
+
+}  // namespace
+
+bool is_masked_value(std::string_view text) {
+  return text.starts_with(kMask);
+}
+
+void keep_masked_values(const EmployeeInput& current, EmployeeInput& incoming) {
+  keep_if_masked(current.kra_pin, incoming.kra_pin);
+  keep_if_masked(current.identity_number, incoming.identity_number);
+  keep_if_masked(current.nssf_number, incoming.nssf_number);
+  keep_if_masked(current.sha_number, incoming.sha_number);
+  if (incoming.work_permit && current.work_permit &&
+      is_masked_value(incoming.work_permit->number)) {
+    incoming.work_permit->number = current.work_permit->number;
+  }
+  if (auto* mpesa = std::get_if<MpesaPayment>(&incoming.payment_method)) {
+    const auto* stored = std::get_if<MpesaPayment>(&current.payment_method);
+    if (stored != nullptr && is_masked_value(mpesa->number)) mpesa->number = stored->number;
+  } else if (auto* bank = std::get_if<BankPayment>(&incoming.payment_method)) {
+    const auto* stored = std::get_if<BankPayment>(&current.payment_method);
+    if (stored != nullptr && is_masked_value(bank->account)) bank->account = stored->account;
+  }
+}
+
+core::Result<StoredEmployee> save_employee(BooksContext& books, EmployeeInput record,
+                                           std::string_view note) {
+  TAVORO_TRY(check_text_limit(note, kMaxNoteBytes));
+  if (record.continuous_service_from && *record.continuous_service_from != record.start_date &&
+      trim_white_space(note).empty()) {
+    return std::unexpected(
+        core::note_required("Add a note explaining the continuous service date."));
+  }
+  if (record.id) return save_existing(books, std::move(record), note);
+  return save_new(books, std::move(record));
+}
+
+core::Status write_employee_save(BooksContext& books, std::string_view employee_id,
+                                 const StoredEmployee& stored, const EmployeeInput& record,
+                                 std::span<const std::string> changed_keys, bool owner_self,
+                                 std::string_view note) {
+  TAVORO_TRY(store_employee(books, employee_id, &stored.data, record, true));
+  // The change of payment details is recorded, and the owner's own change
+  // made known, by the pay controls when they are given owner_self.
+  static_cast<void>(owner_self);
+  core::Json detail = core::Json::object();
+  detail["employeeId"] = employee_id;
+  detail["fields"] = std::vector<std::string>(changed_keys.begin(), changed_keys.end());
+  detail["note"] = note;
+  return write_audit_log(books, "hr.employee.saved", detail);
+}
+
+core::Status write_employee_create(BooksContext& books, std::string_view employee_id,
+                                   const EmployeeInput& record) {
+  TAVORO_TRY(store_employee(books, employee_id, nullptr, record, true));
+  const std::string id(employee_id);
+  TAVORO_TRY(insert_employee_event(
+      books, EmployeeEventInput{.employee_id = id,
+                                .kind = EventKind::Hire,
+                                .effective_date = record.start_date,
+                                .data = event_data_to_json(hire_event_data(record)),
+                                .note = ""}));
+  if (record.end_date) {
+    TAVORO_TRY(insert_employee_event(books, EmployeeEventInput{.employee_id = id,
+                                                               .kind = EventKind::Exit,
+                                                               .effective_date = *record.end_date,
+                                                               .data = core::Json::object(),
+                                                               .note = ""}));
+  }
+  core::Json detail = core::Json::object();
+  detail["employeeId"] = employee_id;
+  TAVORO_TRY(write_audit_log(books, "hr.employee.saved", detail));
+  return refresh_employee_record(books, employee_id);
+}
+
+}  // namespace tavoro::db

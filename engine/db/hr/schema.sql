@@ -1,0 +1,50 @@
+-- block: hr
+-- An employee's employment history: dated events, only ever inserted. A wrong
+-- event is cancelled by a reversal row naming it, so every device derives the
+-- same state from the same rows.
+CREATE TABLE employee_events (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  kind TEXT NOT NULL CHECK (kind IN ('hire', 'probation_confirm', 'probation_extend', 'job',
+                                     'pay', 'transfer', 'manager', 'contract', 'status', 'exit',
+                                     'rehire', 'reversal')),
+  effective_date TEXT NOT NULL
+    CHECK (effective_date IS NULL OR effective_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 1000),
+  reverses_id TEXT REFERENCES employee_events(id),
+  approval_id TEXT,
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  CHECK ((kind = 'reversal') = (reverses_id IS NOT NULL))
+);
+CREATE INDEX employee_events_emp
+  ON employee_events (employee_id, effective_date, created_at, id);
+CREATE TRIGGER employee_events_kept_u BEFORE UPDATE ON employee_events
+BEGIN
+  SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');
+END;
+CREATE TRIGGER employee_events_kept_d BEFORE DELETE ON employee_events
+BEGIN
+  SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');
+END;
+-- An employee's documents: each points at a people file (an attachment of scope
+-- hr, never linked to an entry) and carries the sensitivity class that decides
+-- who may open it. Documents are archived, never deleted.
+CREATE TABLE employee_documents (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  kind TEXT NOT NULL CHECK (kind IN ('national_id','passport','kra_pin','nssf','sha','contract',
+    'offer_letter','certificate','medical','work_permit','disability','succession','letter',
+    'other')),
+  title TEXT NOT NULL CHECK (length(title) BETWEEN 1 AND 120),
+  attachment_id TEXT NOT NULL REFERENCES attachments(id),
+  field_class TEXT NOT NULL CHECK (field_class IN ('general','sensitive_personal','identity',
+    'health','cases')),
+  expires_on TEXT CHECK (expires_on IS NULL OR expires_on GLOB
+    '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  employee_visible INTEGER NOT NULL CHECK (employee_visible IN (0,1)),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0,1)),
+  created_at TEXT NOT NULL
+);
