@@ -16,18 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxConfirmNoteBytes = 1000;
 
-std::string_view source_word(PayDetailSource source) {
-  switch (source) {
-    case PayDetailSource::Hr:
-      return "hr";
-    case PayDetailSource::SelfService:
-      return "self_service";
-    case PayDetailSource::Import:
-      return "import";
-  }
-  return "hr";
-}
-
 // On the desktop no member session is set and the device owner acts.
 bool acting_as_owner(const BooksContext& books) {
   return !books.session_actor || books.session_actor->role == "owner";
@@ -39,19 +27,32 @@ bool blank(std::string_view text) {
 
 }  // namespace
 
+std::string_view pay_detail_source_word(PayDetailSource source) {
+  switch (source) {
+    case PayDetailSource::Hr:
+      return "hr";
+    case PayDetailSource::SelfService:
+      return "self_service";
+    case PayDetailSource::Import:
+      return "import";
+  }
+  return "hr";
+}
+
 core::Status record_pay_detail_change(BooksContext& books, std::string_view employee_id,
                                       PayDetailSource source) {
   return write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     const std::string id = TAVORO_TRY(new_id(ctx));
     const std::string now = TAVORO_TRY(clock_now_text(ctx));
-    TAVORO_TRY(sql_execute(ctx.connection,
-                           "INSERT INTO pay_detail_changes(id,employee_id,source,changed_by,"
-                           "changed_at) VALUES(?,?,?,?,?)",
-                           {id, std::string(employee_id), std::string(source_word(source)),
-                            current_actor(ctx).id, now}));
+    TAVORO_TRY(
+        sql_execute(ctx.connection,
+                    "INSERT INTO pay_detail_changes(id,employee_id,source,changed_by,"
+                    "changed_at) VALUES(?,?,?,?,?)",
+                    {id, std::string(employee_id), std::string(pay_detail_source_word(source)),
+                     current_actor(ctx).id, now}));
     core::Json detail = core::Json::object();
     detail["employeeId"] = employee_id;
-    detail["source"] = source_word(source);
+    detail["source"] = pay_detail_source_word(source);
     return write_audit_log(ctx, "hr.pay_details.changed", detail);
   });
 }

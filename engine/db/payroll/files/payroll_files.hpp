@@ -169,6 +169,8 @@ core::Result<PayrollFile> build_payment_file(BooksContext& books, std::string_vi
 // ---- new payment details waiting for a second person ------------------------------
 
 enum class PayDetailSource : std::uint8_t { Hr, SelfService, Import };
+// hr, self_service or import.
+std::string_view pay_detail_source_word(PayDetailSource source);
 
 // Opens a change of the employee's bank or M-PESA details made by the acting
 // person, holding the employee out of the payment files until someone else
