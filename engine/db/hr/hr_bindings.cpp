@@ -1,35 +1,26 @@
-#include <nlohmann/json.hpp>
+#include "db/hr/hr.hpp"
 
-#include "core/result.hpp"
+#include "db/hr/calendar/calendar_bindings.hpp"
+#include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
-#include "db/hr/hr.hpp"
+#include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
 namespace tavoro::db {
 namespace {
 
-core::Result<core::Json> save_hr_settings_body(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
-  const HrSettings saved = TAVORO_TRY(save_hr_settings(books, argument_at(args, 0)));
-  return hr_settings_json(saved);
-}
-
-core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_view,
-                                               std::span<const core::Json>) {
-  const HrSettings seeded = TAVORO_TRY(seed_hr_defaults(books));
-  return hr_settings_json(seeded);
-}
+// Set before main, so that whichever host serves the first pay run reads HR's
+// leave settings and holidays; a test may install its own side over it. This
+// file is linked wherever HR's methods are served.
+[[maybe_unused]] const bool kCalendarSourcesInstalled = (install_hr_calendar_sources(), true);
 
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
-  static constexpr MethodBinding kBindings[] = {
-      {"saveHrSettings", save_hr_settings_body},
-      {"seedHrDefaults", seed_hr_defaults_body},
-  };
   static const BindingTable kTables[] = {
-      kBindings,
+      hr_settings_bindings(),
+      hr_calendar_bindings(),
       hr_documents_bindings(),
       hr_employees_bindings(),
       hr_views_bindings(),

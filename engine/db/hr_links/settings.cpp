@@ -14,6 +14,7 @@
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr_links/leave_settings.hpp"
 #include "pack-ke/hr_pack.hpp"
 
 namespace tavoro::db {
@@ -27,10 +28,6 @@ constexpr auto as_u32 = &core::as_int<std::uint32_t>;
 constexpr std::string_view kSettingsRow = "SELECT data_json FROM hr_settings WHERE id=1";
 constexpr std::size_t kMaxOverrides = 100;
 constexpr std::size_t kMaxFieldBytes = 128;
-// The leave settings read a start day only up to the 28th, which every month has.
-constexpr std::uint32_t kLastLeaveYearDay = 28;
-// The most weekly hours the leave settings read as given.
-constexpr std::uint32_t kMaxWeeklyHoursMilli = 100'000;
 
 core::Result<core::Json> as_any(const core::Json& value) {
   return value;
@@ -52,7 +49,7 @@ bool rest_days_usable(const std::vector<std::uint8_t>& days) {
 bool leave_year_usable(std::string_view year) {
   if (year == "calendar") return true;
   if (year.size() != 5 || !core::parse_iso_date("2024-" + std::string(year))) return false;
-  return (year[3] - '0') * 10 + (year[4] - '0') <= static_cast<int>(kLastLeaveYearDay);
+  return (year[3] - '0') * 10 + (year[4] - '0') <= static_cast<int>(kLastLeaveYearStartDay);
 }
 
 bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
@@ -172,7 +169,8 @@ core::Status check_hr_settings(BooksContext&, const HrSettings& settings) {
         "Rest days are weekday numbers from 1 (Monday) to 7 (Sunday), with at least one working "
         "day");
   }
-  if (settings.weekly_hours_milli < 1'000 || settings.weekly_hours_milli > kMaxWeeklyHoursMilli) {
+  if (settings.weekly_hours_milli < 1'000 ||
+      settings.weekly_hours_milli > kMaxLeaveWeeklyHoursMilli) {
     return refuse("Weekly hours must be from 1 to 100");
   }
   if (!leave_year_usable(settings.leave_year)) {

@@ -486,7 +486,7 @@ const POLICY_ROWS = {
   "checkDeductionCaps": { kind: "Read", module: "payroll", permission: "payroll.view", served: false },
   "checkDuplicatePayDetails": { kind: "Read", module: "payroll", permission: "payroll.view", served: false },
   "payrollChangeReport": { kind: "Read", module: "payroll", permission: "payroll.view", served: false },
-  "statutoryCalendar": { kind: "Read", module: "payroll", permission: "payroll.view", served: false },
+  "statutoryCalendar": { kind: "Read", module: "payroll", permission: "payroll.view", served: true },
   "savePayrollPayItem": { kind: "Write", module: "payroll", permission: "payroll.edit", served: true },
   "savePayrollSettings": { kind: "Write", module: "payroll", permission: "payroll.edit", served: true },
   "createPayrollRun": { kind: "Write", module: "payroll", permission: "payroll.edit", served: true },

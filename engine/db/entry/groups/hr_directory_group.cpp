@@ -1,8 +1,8 @@
 // Group 5: the HR directory. HR's people records have not landed; what it holds
-// so far are the HR settings (saved whole, or seeded with the defaults once) and
-// payroll's bodies of two of its methods: the release of new payment details by
-// a second person, which the payment files wait on, and the files of a settled
-// exit's final pay.
+// so far are the HR settings (saved whole, or seeded with the defaults once), the
+// statutory remittance calendar and payroll's bodies of two of its methods: the
+// release of new payment details by a second person, which the payment files
+// wait on, and the files of a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -13,15 +13,24 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",        "archiveEmployeeDocument",
-    "confirmPayDetailChange", "employeeDirectory",
-    "employeeDocumentFile",   "employeeDocuments",
-    "employeeEvents",         "employeeProfile",
-    "exitSettlementFiles",    "fieldRevealReport",
-    "hireEmployee",           "orgChart",
-    "revealEmployeeField",    "saveEmployee",
-    "saveEmployeeDocument",   "saveHrSettings",
+    "addHrAttachment",
+    "archiveEmployeeDocument",
+    "confirmPayDetailChange",
+    "employeeDirectory",
+    "employeeDocumentFile",
+    "employeeDocuments",
+    "employeeEvents",
+    "employeeProfile",
+    "exitSettlementFiles",
+    "fieldRevealReport",
+    "hireEmployee",
+    "orgChart",
+    "revealEmployeeField",
+    "saveEmployee",
+    "saveEmployeeDocument",
+    "saveHrSettings",
     "seedHrDefaults",
+    "statutoryCalendar",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};

@@ -1,0 +1,119 @@
+#include "db/hr_links/holidays.hpp"
+
+#include <map>
+#include <utility>
+
+#include "core/dates.hpp"
+#include "core/holidays.hpp"
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/hr_links/effective_pack.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// Past this many years after the first, a long range would make thousands of
+// pack holidays nobody asked for.
+constexpr std::int32_t kMaxPackYearsAfterFirst = 10;
+
+using HolidayMap = std::map<std::pair<std::string, std::string>, Holiday>;
+
+// A later holiday of the same date and name replaces the earlier one.
+void put(HolidayMap& holidays, Holiday holiday) {
+  std::pair<std::string, std::string> key{holiday.date, holiday.name};
+  holidays.insert_or_assign(std::move(key), std::move(holiday));
+}
+
+core::Status push_pack_holiday(HolidayMap& holidays, const pack_ke::HolidayRules& rules,
+                               std::string date, const std::string& name) {
+  const int weekday = TAVORO_TRY(core::weekday_number(date));
+  if (weekday == 0 && rules.sunday_to_monday) {
+    std::string monday = TAVORO_TRY(core::add_days(date, 1));
+    put(holidays, Holiday{std::move(monday), name + " (observed)", "pack", false});
+  }
+  put(holidays, Holiday{std::move(date), name, "pack", false});
+  return {};
+}
+
+core::Status add_pack_year(HolidayMap& holidays, const pack_ke::HolidayRules& rules,
+                           std::int32_t year) {
+  const core::CalendarDay new_year{year, 1, 1};
+  const std::string prefix = core::format_date(new_year).substr(0, 5);
+  for (const pack_ke::FixedHoliday& fixed : rules.fixed) {
+    const std::string date = prefix + fixed.month_day;
+    if (fixed.month_day.size() != 5 || !core::parse_iso_date(date)) {
+      return std::unexpected(core::invalid_input("A fixed holiday must use a valid MM-DD date"));
+    }
+    TAVORO_TRY(push_pack_holiday(holidays, rules, date, fixed.name));
+  }
+  if (!rules.easter_offsets.empty()) {
+    const std::string easter = TAVORO_TRY(core::easter_date(year));
+    for (const pack_ke::EasterHoliday& offset : rules.easter_offsets) {
+      std::string date = TAVORO_TRY(core::add_days(easter, offset.offset_days));
+      TAVORO_TRY(push_pack_holiday(holidays, rules, std::move(date), offset.name));
+    }
+  }
+  for (const pack_ke::GazettedHoliday& gazetted : rules.gazetted) {
+    if (!gazetted.date.starts_with(prefix)) continue;
+    std::string date = TAVORO_TRY(core::parse_iso_date(gazetted.date));
+    TAVORO_TRY(push_pack_holiday(holidays, rules, std::move(date), gazetted.name));
+  }
+  return {};
+}
+
+core::Status add_stored(HolidayMap& holidays, BooksContext& books, std::string_view first,
+                        std::string_view last) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection, "SELECT date,name,source,archived FROM holidays WHERE date BETWEEN ? AND ?",
+      {SqlValue(std::string(first)), SqlValue(std::string(last))}));
+  for (const RowMap& row : rows) {
+    const std::string_view date = TAVORO_TRY(row_str(row, "date"));
+    if (!core::parse_iso_date(date)) return std::unexpected(core::storage_error());
+    const std::string_view name = TAVORO_TRY(row_str(row, "name"));
+    const std::string_view source = TAVORO_TRY(row_str(row, "source"));
+    const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
+    put(holidays,
+        Holiday{std::string(date), std::string(name), std::string(source), archived != 0});
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<std::vector<Holiday>> holidays_between(BooksContext& books, std::string_view first,
+                                                    std::string_view last, bool with_archived) {
+  TAVORO_TRY(core::parse_iso_date(first));
+  TAVORO_TRY(core::parse_iso_date(last));
+  const core::CalendarDay from = TAVORO_TRY(core::date_from_text(first));
+  const core::CalendarDay to = TAVORO_TRY(core::date_from_text(last));
+  const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
+  HolidayMap holidays;
+  const std::int32_t final_year = std::min(to.year, from.year + kMaxPackYearsAfterFirst);
+  for (std::int32_t year = from.year; year <= final_year; ++year) {
+    TAVORO_TRY(add_pack_year(holidays, pack.holidays, year));
+  }
+  TAVORO_TRY(add_stored(holidays, books, first, last));
+  std::vector<Holiday> out;
+  for (auto& [key, holiday] : holidays) {
+    if (holiday.date < first || holiday.date > last) continue;
+    if (holiday.archived && !with_archived) continue;
+    out.push_back(std::move(holiday));
+  }
+  return out;
+}
+
+core::Result<std::set<std::string>> holiday_dates_between(BooksContext& books,
+                                                          std::string_view first,
+                                                          std::string_view last) {
+  const std::vector<Holiday> holidays = TAVORO_TRY(holidays_between(books, first, last, false));
+  std::set<std::string> dates;
+  for (const Holiday& holiday : holidays) dates.insert(holiday.date);
+  return dates;
+}
+
+core::Result<bool> is_holiday(BooksContext& books, std::string_view date) {
+  const std::set<std::string> dates = TAVORO_TRY(holiday_dates_between(books, date, date));
+  return !dates.empty();
+}
+
+}  // namespace tavoro::db
