@@ -23,14 +23,15 @@ async function openBook(name) {
   return { page, engine, go };
 }
 
-/** Hires through the form: `fill` types what this person has beyond a name, pay and M-PESA. */
+/** Hires through the form: `fill.rest` types what this person has beyond a name, pay and M-PESA; `fill.start` looks at the empty form. */
 async function hire(page, name, pay, fill) {
   const form = dialog(page).filter({ hasText: "Hire someone" });
-  await form.waitFor();
+  await form.getByLabel("Full name").waitFor();
+  await fill?.start?.(form);
   await form.getByLabel("Full name").fill(name);
   await form.getByLabel("Basic pay").fill(pay);
   await form.getByLabel("M-PESA number").fill("0712345678");
-  await fill?.(form);
+  await fill?.rest?.(form);
   await form.getByRole("button", { name: "Hire", exact: true }).click();
   await page.getByRole("heading", { level: 1, name }).waitFor({ timeout: 20_000 });
   await dismissToasts(page);
@@ -44,7 +45,7 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   await shot(page, "empty");
 
   await page.getByRole("button", { name: "Hire" }).first().click();
-  await hire(page, "Achieng Otieno", "50,000", async (form) => {
+  await hire(page, "Achieng Otieno", "50,000", { start: () => shot(page, "hire-form-top"), rest: async (form) => {
     await form.getByLabel(/Job title/).fill("Cashier");
     await form.getByLabel(/Staff number/).fill("S-001");
     await form.getByLabel(/KRA PIN/).fill("a123456789b");
@@ -52,21 +53,21 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
     await form.getByLabel(/Probation/).fill("6");
     await form.getByRole("button", { name: "Add next of kin" }).click();
     const kin = form.locator("[data-slot=kin-row]");
-    await kin.getByLabel("Name").fill("Otieno Senior");
+    await kin.getByLabel("Name", { exact: true }).fill("Otieno Senior");
     await kin.getByLabel("Relationship").fill("Father");
     await kin.getByLabel("Phone").fill("0733000000");
     await form.getByRole("button", { name: "Add dependant" }).click();
     const dependant = form.locator("[data-slot=dependant-row]");
-    await dependant.getByLabel("Name").fill("Akinyi Otieno");
+    await dependant.getByLabel("Name", { exact: true }).fill("Akinyi Otieno");
     await dependant.getByLabel("Relationship").fill("Daughter");
     await pickDate(page, dependant, "Date of birth", "2020-05-04");
     await dependant.getByRole("checkbox", { name: "Medical" }).check();
     await form.getByRole("button", { name: "Add a field" }).click();
     const custom = form.locator("[data-slot=custom-field-row]");
-    await custom.getByLabel("Field").fill("Uniform size");
+    await custom.getByLabel("Field", { exact: true }).fill("Uniform size");
     await custom.getByLabel("Value").fill("M");
     await shot(page, "hire-form");
-  });
+  } });
   await shot(page, "profile");
   const achiengId = new URL(page.url()).pathname.split("/").pop();
   const stored = await engine("employeeProfile", [achiengId]);

@@ -5,16 +5,26 @@ import { WORDS } from "./people-words";
 
 export type FieldClass = "directory" | "personal" | "sensitive_personal" | "identity" | "pay" | "bank" | "general";
 
-const CLASS_OF: Record<string, FieldClass> = {};
+// Each class's members in the order its card lists them.
 const LISTS: [FieldClass, string[]][] = [
-  ["directory", ["name", "staffNumber", "jobTitle", "dims", "managerId", "active", "workEmail", "workPhone", "workPhoneInDirectory", "startDate"]],
+  ["directory", ["name", "jobTitle", "staffNumber", "startDate", "managerId", "workEmail", "workPhone", "workPhoneInDirectory", "dims", "active"]],
   ["personal", ["dateOfBirth", "nationality", "personalPhone", "personalEmail", "address", "educationLevel", "usualPlaceOfWork", "phone", "email"]],
   ["sensitive_personal", ["sex", "maritalStatus", "nextOfKin", "dependants"]],
   ["identity", ["identityNumber", "kraPin", "nssfNumber", "shaNumber", "workPermit"]],
-  ["pay", ["basicPay", "recurringItems", "frequency", "overtimeEligible", "resident", "disabilityExemption", "disabilityExpiry"]],
+  ["pay", ["basicPay", "frequency", "recurringItems", "overtimeEligible", "resident", "disabilityExemption", "disabilityExpiry"]],
   ["bank", ["paymentMethod"]],
 ];
+// General members have no list of their own: this is the order their card shows them in.
+const GENERAL = ["surname", "otherNames", "employmentType", "contractEnd", "probationEnd", "endDate", "weeklyHours", "workPattern", "housing", "continuousServiceFrom", "retirementAge", "occupationCode", "wageArea", "birthdayOnHome"];
+const CLASS_OF: Record<string, FieldClass> = {};
+const ORDER: Record<string, number> = {};
 for (const [klass, keys] of LISTS) for (const key of keys) CLASS_OF[key] = klass;
+for (const keys of [...LISTS.map(([, keys]) => keys), GENERAL]) keys.forEach((key, index) => (ORDER[key] = index));
+
+/** Where a member stands on its card; members the screens do not know come last. */
+export function fieldOrder(key: string): number {
+  return ORDER[key] ?? Number.MAX_SAFE_INTEGER;
+}
 
 /** The class of a record member: every member no list names is general. */
 export function fieldClass(key: string): FieldClass {

@@ -89,6 +89,7 @@ export const WORDS = {
   noticeDays: "Notice (days)",
   usualPlaceOfWork: "Usual place of work",
   weeklyHours: "Hours a week",
+  employmentTypes: { permanent: "Permanent", contract: "Contract", casual: "Casual" },
   frequency: "Paid",
   frequencies: { monthly: "Monthly", weekly: "Weekly", daily: "Daily", adHoc: "Ad hoc" } satisfies Record<PayFrequency, string>,
   basicPay: "Basic pay",

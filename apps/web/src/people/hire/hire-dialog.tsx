@@ -23,6 +23,12 @@ const SCHEMES = ["medical", "group_life", "nssf_nominee"] as const;
 /** The statutory-number reminders the profile shows anyway; the hire's own checks are told at once. */
 const PROFILE_WARNING = "missing_statutory_number";
 
+// The reply is the new person's profile; an older engine answered with the saved record
+// ({id, data}) instead, which names the person as well.
+function hiredPerson(reply: EmployeeProfile | { id: string; data: { name: string } }): { id: string; name: string } {
+  return "directory" in reply ? reply.directory : { id: reply.id, name: reply.data.name };
+}
+
 function employerOf(company: Record<string, unknown> | null | undefined) {
   const text = (value: unknown) => (typeof value === "string" ? value : "");
   return { name: text(company?.name), postalAddress: text(company?.postalAddress) || text(company?.address) };
@@ -40,17 +46,18 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
       },
     },
     onSubmit: async ({ value, formApi }) => {
-      let profile: EmployeeProfile;
+      let reply: EmployeeProfile;
       try {
-        profile = (await db.hireEmployee(hireInput(value, employerOf(frame.status?.company)))) as EmployeeProfile;
+        reply = (await db.hireEmployee(hireInput(value, employerOf(frame.status?.company)))) as EmployeeProfile;
       } catch (error) {
         showRefusal(formApi, error, () => null);
         return;
       }
-      toast.success(WORDS.hired(profile.directory.name));
-      for (const warning of profile.warnings ?? []) if (warning.code !== PROFILE_WARNING) toast.warning(warning.text);
+      const person = hiredPerson(reply);
+      toast.success(WORDS.hired(person.name));
+      for (const warning of reply.warnings ?? []) if (warning.code !== PROFILE_WARNING) toast.warning(warning.text);
       void invalidateBooks();
-      onHired(profile.directory.id);
+      onHired(person.id);
     },
   });
   const method = useStore(form.store, (state) => state.values.method);
@@ -190,7 +197,7 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
                           <form.AppField name={`dependants[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
                           <form.AppField name={`dependants[${index}].dateOfBirth`}>{(field) => <field.DateField label={WORDS.dateOfBirth} formatDate={format.day} max={format.today} />}</form.AppField>
                         </div>
-                        <fieldset className="flex flex-wrap items-center gap-x-4 gap-y-2">
+                        <fieldset className="grid gap-x-6 gap-y-2 sm:grid-cols-3">
                           <legend className="mb-1 text-sm text-muted-foreground">{WORDS.beneficiaryFor}</legend>
                           {SCHEMES.map((scheme) => (
                             <form.AppField key={scheme} name={`dependants[${index}].${scheme}`}>

@@ -7,7 +7,7 @@ import { Button, Card, CardAction, CardContent, CardHeader, CardTitle, useMethod
 import { db } from "@/engine/client";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { CARD_ORDER, fieldClass, fieldLabel, NOT_LISTED, REVEALABLE, type FieldClass } from "../field-classes";
+import { CARD_ORDER, fieldClass, fieldLabel, fieldOrder, NOT_LISTED, REVEALABLE, type FieldClass } from "../field-classes";
 import type { PeopleFormat } from "../people-format";
 import type { EmployeeProfile, Masked } from "../people-types";
 import { WORDS } from "../people-words";
@@ -71,10 +71,11 @@ function customFieldRows(fields: EmployeeProfile["fields"]): [string, Masked][] 
   return Object.entries(custom.value as Record<string, string>).map(([name, value]) => [name, { kind: "value", value }]);
 }
 
-/** The profile's members grouped by card, in the record's order within each; the business's own fields close the last. */
+/** The profile's members grouped by card, in each card's order; the business's own fields close the last. */
 export function groupFields(fields: EmployeeProfile["fields"]): [FieldClass, [string, Masked][]][] {
   const groups = new Map<FieldClass, [string, Masked][]>();
-  for (const [name, shown] of Object.entries(fields)) {
+  const ordered = Object.entries(fields).sort(([a], [b]) => fieldOrder(a) - fieldOrder(b));
+  for (const [name, shown] of ordered) {
     if (NOT_LISTED.has(name)) continue;
     const klass = fieldClass(name);
     groups.set(klass, [...(groups.get(klass) ?? []), [name, shown]]);

@@ -20,6 +20,7 @@ export function fieldLines(key: string, value: unknown, format: PeopleFormat): s
   if (typeof value === "number") return [MONEY_KEYS.has(key) ? format.money(value) : value.toLocaleString("en")];
   if (typeof value === "string") {
     if (key === "frequency" && value in WORDS.frequencies) return [WORDS.frequencies[value as keyof typeof WORDS.frequencies]];
+    if (key === "employmentType" && value in WORDS.employmentTypes) return [WORDS.employmentTypes[value as keyof typeof WORDS.employmentTypes]];
     return [DATE.test(value) ? format.day(value) : value];
   }
   if (Array.isArray(value)) {
