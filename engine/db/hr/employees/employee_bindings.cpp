@@ -6,7 +6,7 @@
 #include "core/result.hpp"
 #include "db/hr/employees/employee_hire.hpp"
 #include "db/hr/employees/employee_save.hpp"
-#include "db/hr/events/employee_state.hpp"
+#include "db/hr/views/employee_profile.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -17,24 +17,11 @@ core::Result<std::string> read_note(const core::Json& value) {
   return value.get<std::string>();
 }
 
-core::Json hire_reply(const HiredEmployee& hired) {
-  core::Json warnings = core::Json::array();
-  for (const HrWarning& warning : hired.warnings) warnings.push_back(hr_warning_to_json(warning));
-  core::Json out = core::Json::object();
-  out["id"] = hired.employee.id;
-  out["data"] = employee_input_to_json(hired.employee.data);
-  out["state"] = employee_state_view_to_json(hired.state.view);
-  out["userId"] =
-      hired.employee.user_id ? core::Json(*hired.employee.user_id) : core::Json(nullptr);
-  out["warnings"] = std::move(warnings);
-  return out;
-}
-
 core::Result<core::Json> hire_employee_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
   HireInput input = TAVORO_TRY(core::read_checked_value<&read_hire_input>(argument_at(args, 0)));
-  const HiredEmployee hired = TAVORO_TRY(hire_employee(books, std::move(input)));
-  return hire_reply(hired);
+  const EmployeeProfile profile = TAVORO_TRY(hire_employee(books, std::move(input)));
+  return employee_profile_to_json(profile);
 }
 
 core::Result<core::Json> save_employee_body(BooksContext& books, std::string_view,

@@ -13,12 +13,10 @@
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/books/company/books_today.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
-#include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/payroll_reading.hpp"
 #include "pack-ke/hr_pack.hpp"
 
@@ -136,17 +134,6 @@ core::Result<bool> work_injury_cover_held(BooksContext& books, std::string_view 
   return !std::holds_alternative<std::monostate>(found);
 }
 
-// What the employee view warns of to a caller who may see identity numbers.
-std::vector<HrWarning> statutory_number_warnings(const BooksContext& books,
-                                                 const EmployeeInput& record) {
-  std::vector<HrWarning> warnings;
-  if (!hr_permission_held(books, kHrSensitiveGrant)) return warnings;
-  for (const std::string& text : statutory_id_warnings(record)) {
-    warnings.push_back(overridable_warning("missing_statutory_number", text));
-  }
-  return warnings;
-}
-
 // The keys a new record sets, for the rights check: pay and bank keys are
 // asked about by the pay rule instead.
 std::vector<std::string> set_keys_outside_pay(const EmployeeInput& record) {
@@ -213,7 +200,7 @@ core::Status write_employee_hire(BooksContext& books, std::string_view employee_
   return refresh_employee_record(books, employee_id);
 }
 
-core::Result<HiredEmployee> hire_employee(BooksContext& books, HireInput input) {
+core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input) {
   EmployeeInput& record = input.employee;
   const HireContract& contract = input.contract;
   if (record.id) {
@@ -240,18 +227,13 @@ core::Result<HiredEmployee> hire_employee(BooksContext& books, HireInput input) 
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
     return write_employee_hire(ctx, id, record, contract.kind);
   }));
-  HiredEmployee hired;
-  hired.employee = TAVORO_TRY(load_employee(books, id));
-  const std::string today = TAVORO_TRY(books_today(books));
-  hired.state = TAVORO_TRY(employee_state_on(books, hired.employee, today,
-                                             hr_permission_held(books, kPayrollViewGrant)));
-  hired.warnings = statutory_number_warnings(books, hired.employee.data);
+  EmployeeProfile profile = TAVORO_TRY(employee_view(books, id));
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   if (pack == "ke") {
     std::vector<HrWarning> hire_warnings = TAVORO_TRY(kenyan_hire_warnings(books, record));
-    for (HrWarning& warning : hire_warnings) hired.warnings.push_back(std::move(warning));
+    for (HrWarning& warning : hire_warnings) profile.warnings.push_back(std::move(warning));
   }
-  return hired;
+  return profile;
 }
 
 }  // namespace tavoro::db

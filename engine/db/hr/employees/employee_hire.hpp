@@ -14,7 +14,7 @@
 #include "db/base/books_context.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/events/employee_events.hpp"
-#include "db/hr/events/employee_state.hpp"
+#include "db/hr/views/employee_profile.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
 namespace tavoro::db {
@@ -63,13 +63,8 @@ std::int32_t date_part_number(std::string_view text, std::size_t first, std::siz
 core::Result<std::vector<HrWarning>> kenyan_hire_warnings(BooksContext& books,
                                                           const EmployeeInput& record);
 
-struct HiredEmployee {
-  StoredEmployee employee{};
-  DerivedState state{};
-  std::vector<HrWarning> warnings{};  // the hire's, after the statutory-number ones
-};
-
-core::Result<HiredEmployee> hire_employee(BooksContext& books, HireInput input);
+// The new person's profile, the hire warnings after the profile's own.
+core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input);
 
 // The write step: store, hire event, audit hr.employee.hired, refresh.
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,

@@ -38,11 +38,12 @@ TEST_F(HireTest, StoresThePersonWithTheHireEventOfTheContractsTerms) {
   terms["endDate"] = "2026-08-30";
   terms["probationMonths"] = 6;
   const Json reply = ok("hireEmployee", {hire_of(record, terms)});
-  const std::string id = reply["id"];
-  EXPECT_EQ(reply["data"]["probationEnd"], "2026-02-28");
-  EXPECT_EQ(reply["data"]["employmentType"], "contract");
-  EXPECT_EQ(reply["data"]["contractEnd"], "2026-08-30");
-  EXPECT_EQ(reply["data"]["id"], id);
+  const std::string id = reply["directory"]["id"];
+  const Json& fields = reply["fields"];
+  EXPECT_EQ(fields["probationEnd"]["value"], "2026-02-28");
+  EXPECT_EQ(fields["employmentType"]["value"], "contract");
+  EXPECT_EQ(fields["contractEnd"]["value"], "2026-08-30");
+  EXPECT_EQ(stored(id)["id"], id);
   EXPECT_EQ(reply["state"]["pending"][0]["description"], "From 2025-08-31: Start");
   EXPECT_EQ(rows_text("SELECT kind,effective_date,json_extract(data_json,'$.employmentType') AS t "
                       "FROM employee_events WHERE employee_id=?",
@@ -57,7 +58,8 @@ TEST_F(HireTest, AnExplicitProbationEndWinsAndAHireOfSomeoneHereIsRefusedFirst) 
   record.probation_end = "2024-02-15";
   Json terms = contract();
   terms["probationMonths"] = 6;
-  EXPECT_EQ(ok("hireEmployee", {hire_of(record, terms)})["data"]["probationEnd"], "2024-02-15");
+  EXPECT_EQ(ok("hireEmployee", {hire_of(record, terms)})["fields"]["probationEnd"]["value"],
+            "2024-02-15");
 
   record.id = "e-9";
   record.weekly_hours = 0;
