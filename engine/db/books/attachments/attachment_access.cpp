@@ -23,7 +23,17 @@ constexpr std::string_view kFileAndLineBranches =
 
 // Every document naming the file, archived ones too.
 constexpr std::string_view kDocumentsOfFile =
-    "SELECT employee_id,field_class FROM employee_documents WHERE attachment_id=?";
+    "SELECT d.employee_id,d.field_class,d.employee_visible,e.user_id FROM employee_documents d "
+    "JOIN employees e ON e.id=d.employee_id WHERE d.attachment_id=?";
+
+// An employee reads a document of their own that is shown to them without any
+// HR grant (the self-service gate has let them in).
+core::Result<bool> own_visible_document(const BooksContext& books, const RowMap& document) {
+  if (!books.session_actor) return false;
+  const std::int64_t visible = TAVORO_TRY(row_int(document, "employee_visible"));
+  const std::optional<std::string> user_id = TAVORO_TRY(row_text(document, "user_id"));
+  return visible != 0 && user_id == books.session_actor->id;
+}
 
 }  // namespace
 
@@ -42,6 +52,8 @@ core::Status check_hr_attachment_access(BooksContext& books, std::string_view at
   bool reveal = false;
   core::Json reveal_employee = nullptr;
   for (const RowMap& document : documents) {
+    const bool own = TAVORO_TRY(own_visible_document(books, document));
+    if (own && mode == AttachmentAccess::Read) continue;
     TAVORO_TRY(
         require_hr_permission(books, mode == AttachmentAccess::Read ? "hr.view" : "hr.edit"));
     const std::string_view field_class = TAVORO_TRY(row_str(document, "field_class"));

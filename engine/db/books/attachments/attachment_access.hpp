@@ -18,10 +18,11 @@ enum class AttachmentAccess : std::uint8_t { Read, Change };
 
 // A money file, or no file, passes. A file an employee document names needs
 // hr.view to read and hr.edit to link or delete, and hr.sensitive as well when
-// the document is not general; reading such a file is recorded as the audit
-// event hr.field.revealed {field "attachment", attachmentId, employeeId}. A
-// people file no document names needs hr.view or hr.edit. HR_FORBIDDEN
-// otherwise.
+// the document is not general; reading a sensitive one is recorded as the audit
+// event hr.field.revealed {field "attachment", attachmentId, employeeId}. The
+// employee reads a document of their own that is shown to them with no grant
+// and no record. A people file no document names needs hr.view or hr.edit.
+// HR_FORBIDDEN otherwise.
 core::Status check_hr_attachment_access(BooksContext& books, std::string_view attachment_id,
                                         AttachmentAccess mode);
 

@@ -11,7 +11,10 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrTimeMethods[] = {
+    "addMyAttachment",
     "hrPayFeed",
+    "myDocumentFile",
+    "myDocuments",
 };
 
 constexpr std::array kHrTimeOrder{MethodNames{kHrTimeMethods}};

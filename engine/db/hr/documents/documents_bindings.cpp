@@ -2,8 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <variant>
+#include <vector>
+
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/store.hpp"
 #include "db/hr/documents/employee_documents.hpp"
 #include "db/hr/documents/field_reveal.hpp"
 #include "db/hr/documents/hr_file.hpp"
@@ -21,6 +25,26 @@ core::Result<EmployeeDocument> load_visible_document(BooksContext& books,
   EmployeeDocument document = TAVORO_TRY(load_employee_document(books, id));
   if (is_guarded_document(document)) TAVORO_TRY(require_hr_permission(books, kHrSensitiveGrant));
   return document;
+}
+
+// The employee linked to the signed-in member; the self-service gate of the
+// dispatcher has already let the caller in, so this only finds the record.
+core::Result<std::string> linked_employee_id(BooksContext& books) {
+  if (!books.session_actor) return std::unexpected(core::not_linked());
+  const SqlValue id =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT id FROM employees WHERE user_id=?",
+                              {SqlValue(books.session_actor->id)}));
+  const auto* text = std::get_if<std::string>(&id);
+  if (text == nullptr) return std::unexpected(core::not_linked());
+  return *text;
+}
+
+core::Json documents_json(const std::vector<EmployeeDocument>& documents) {
+  core::Json reply = core::Json::array();
+  for (const EmployeeDocument& document : documents) {
+    reply.push_back(serialize_employee_document(document));
+  }
+  return reply;
 }
 
 core::Result<core::Json> save_employee_document_body(BooksContext& books, std::string_view,
@@ -62,16 +86,42 @@ core::Result<core::Json> employee_documents_body(BooksContext& books, std::strin
   const std::string employee_id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   TAVORO_TRY(load_employee(books, employee_id));
   const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
+  std::vector<EmployeeDocument> kept = TAVORO_TRY(list_employee_documents(books, employee_id));
+  // Left out, not masked: a caller without the grant learns nothing of them.
+  if (!sensitive) std::erase_if(kept, is_guarded_document);
+  return documents_json(kept);
+}
+
+core::Result<core::Json> my_documents_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json>) {
+  const std::string employee_id = TAVORO_TRY(linked_employee_id(books));
   const std::vector<EmployeeDocument> documents =
-      TAVORO_TRY(list_employee_documents(books, employee_id));
-  core::Json reply = core::Json::array();
-  for (const EmployeeDocument& document : documents) {
-    // Left out, not masked: a caller without the grant learns nothing of them.
-    if (sensitive || !is_guarded_document(document)) {
-      reply.push_back(serialize_employee_document(document));
-    }
+      TAVORO_TRY(my_visible_documents(books, employee_id));
+  return documents_json(documents);
+}
+
+core::Result<core::Json> my_document_file_body(BooksContext& books, std::string_view,
+                                               std::span<const core::Json> args) {
+  const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
+  const std::string employee_id = TAVORO_TRY(linked_employee_id(books));
+  auto document = load_employee_document(books, id);
+  // One answer for every document that is not the caller's to see, so nothing
+  // is learnt of other people's files.
+  if (!document || document->input.employee_id != employee_id ||
+      !document->input.employee_visible || document->archived) {
+    return std::unexpected(core::not_found("Document not found"));
   }
-  return reply;
+  const HrFile file =
+      TAVORO_TRY(read_document_file(books, document->input.attachment_id, document->input.title));
+  return serialize_hr_file(file);
+}
+
+core::Result<core::Json> add_my_attachment_body(BooksContext& books, std::string_view,
+                                                std::span<const core::Json> args) {
+  const HrAttachmentInput input = TAVORO_TRY(read_hr_attachment_input(argument_at(args, 0)));
+  TAVORO_TRY(linked_employee_id(books));
+  const std::string id = TAVORO_TRY(store_hr_attachment(books, input));
+  return core::Json{{"id", id}};
 }
 
 core::Result<core::Json> reveal_employee_field_body(BooksContext& books, std::string_view,
@@ -98,10 +148,13 @@ core::Result<core::Json> field_reveal_report_body(BooksContext& books, std::stri
 BindingTable hr_documents_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"addHrAttachment", add_hr_attachment_body},
+      {"addMyAttachment", add_my_attachment_body},
       {"archiveEmployeeDocument", archive_employee_document_body},
       {"employeeDocumentFile", employee_document_file_body},
       {"employeeDocuments", employee_documents_body},
       {"fieldRevealReport", field_reveal_report_body},
+      {"myDocumentFile", my_document_file_body},
+      {"myDocuments", my_documents_body},
       {"revealEmployeeField", reveal_employee_field_body},
       {"saveEmployeeDocument", save_employee_document_body},
   };

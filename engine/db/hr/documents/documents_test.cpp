@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/entry/bound_methods.hpp"
 #include "db/hr/documents/hr_file.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 
@@ -106,6 +107,77 @@ TEST_F(EmployeeDocuments, EachGrantSetSeesAndOpensItsOwnClasses) {
   EXPECT_EQ(rows_text("SELECT detail FROM audit_log WHERE action='hr.field.revealed'")
                 .find(R"("field":"attachment")"),
             1U);
+}
+
+// The book's own file methods answer to the document's class too.
+TEST_F(EmployeeDocuments, TheBooksFileMethodsKeepADocumentsClass) {
+  const std::string file = upload();
+  saved_id(document("e-1", "medical", "Scan", file));
+  struct Case {
+    std::vector<std::string> grants;
+    const char* method;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {{"money.view", "hr.view"}, "getAttachment", "HR_FORBIDDEN"},
+      {{"money.view", "hr.sensitive"}, "getAttachment", "HR_FORBIDDEN"},
+      {{"money.edit", "hr.edit"}, "deleteAttachment", "HR_FORBIDDEN"},
+      {{"money.view", "hr.view", "hr.sensitive"}, "getAttachment", "answered"},
+  };
+  for (const Case& row : cases) {
+    act_as(row.grants);
+    const auto reply = run(row.method, {core::Json(file)});
+    EXPECT_EQ(reply ? std::string("answered") : reply.error().code, row.outcome)
+        << row.method << " " << row.grants.size();
+  }
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.field') AS a,"
+                      "json_extract(detail,'$.attachmentId')=? AS b,"
+                      "json_extract(detail,'$.employeeId') AS c FROM audit_log "
+                      "WHERE action='hr.field.revealed'",
+                      {file}),
+            "attachment 1 e-1");
+  EXPECT_EQ(count("SELECT count(*) FROM attachments"), 1);
+}
+
+// The bodies behind the self-service gate, called as the linked employee.
+TEST_F(EmployeeDocuments, AnEmployeeSeesOnlyTheirOwnVisibleDocumentsInSelfService) {
+  exec("UPDATE employees SET user_id='m-1' WHERE id='e-1'");
+  const auto save = [this](std::string_view employee, std::string_view title, bool visible) {
+    core::Json input = document(employee, "medical", title, upload());
+    input["employeeVisible"] = visible;
+    return saved_id(input);
+  };
+  const std::string mine = save("e-1", "Mine", true);
+  const std::string hidden = save("e-1", "Hidden", false);
+  const std::string archived = save("e-1", "Archived", true);
+  const std::string theirs = save("e-2", "Theirs", true);
+  ok("archiveEmployeeDocument", {core::Json(archived)});
+  act_as(std::vector<std::string>{});
+  const auto self = [this](std::string_view method, std::vector<core::Json> args) {
+    return bound_body(method)(*ctx, method, args);
+  };
+  const auto listed = self("myDocuments", {});
+  ASSERT_TRUE(listed) << listed.error().message;
+  ASSERT_EQ(listed->size(), 1U);
+  EXPECT_EQ((*listed)[0]["id"], mine);
+  const auto file = self("myDocumentFile", {core::Json(mine)});
+  ASSERT_TRUE(file) << file.error().message;
+  EXPECT_EQ((*file)["name"], "Mine");
+  EXPECT_EQ(reveals(), 0);
+  for (const std::string& other : {hidden, archived, theirs, std::string("no-such")}) {
+    const auto refused = self("myDocumentFile", {core::Json(other)});
+    ASSERT_FALSE(refused) << other;
+    EXPECT_EQ(refused.error().code + ": " + refused.error().message,
+              "NOT_FOUND: Document not found");
+  }
+  // A file of their own is not theirs to delete.
+  EXPECT_EQ(
+      self("deleteAttachment", {core::Json((*listed)[0]["input"]["attachmentId"])}).error().code,
+      "HR_FORBIDDEN");
+  ctx->session_actor->id = "m-2";
+  const auto unlinked = self("myDocuments", {});
+  ASSERT_FALSE(unlinked);
+  EXPECT_EQ(unlinked.error().code, "NOT_LINKED");
 }
 
 TEST_F(EmployeeDocuments, SavingChecksKindClassTitleFileAndOwner) {

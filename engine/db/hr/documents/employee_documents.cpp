@@ -199,6 +199,15 @@ core::Result<std::vector<EmployeeDocument>> list_employee_documents(BooksContext
   return documents;
 }
 
+core::Result<std::vector<EmployeeDocument>> my_visible_documents(BooksContext& books,
+                                                                 std::string_view employee_id) {
+  std::vector<EmployeeDocument> documents = TAVORO_TRY(list_employee_documents(books, employee_id));
+  std::erase_if(documents, [](const EmployeeDocument& document) {
+    return document.archived || !document.input.employee_visible;
+  });
+  return documents;
+}
+
 core::Status write_document_archive(BooksContext& books, std::string_view document_id) {
   return write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(sql_execute(inner.connection, "UPDATE employee_documents SET archived=1 WHERE id=?",

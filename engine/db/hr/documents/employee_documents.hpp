@@ -86,6 +86,11 @@ core::Result<EmployeeDocument> read_employee_document_row(const RowMap& row);
 core::Result<std::vector<EmployeeDocument>> list_employee_documents(BooksContext& books,
                                                                     std::string_view employee_id);
 
+// The documents shown to the employee in self-service: visible and not
+// archived, in the same order.
+core::Result<std::vector<EmployeeDocument>> my_visible_documents(BooksContext& books,
+                                                                 std::string_view employee_id);
+
 // Archives the document (again, when it already is) with its audit event. The
 // caller has loaded and checked it.
 core::Status write_document_archive(BooksContext& books, std::string_view document_id);

@@ -118,6 +118,49 @@ TEST_F(EmployeeViews, TheProfileMasksEachClassByTheCallersGrants) {
   }
 }
 
+TEST(PartlyMasked, TheLastThreeCharactersOfTheTrimmedTextFollowTheBullets) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"0712345678", kBullets + "678"},
+      {" ab ", kBullets + "ab"},
+      {"KE-\u00e9\u6f22\u5b57", kBullets + "\u00e9\u6f22\u5b57"},
+  };
+  for (const auto& [text, masked] : cases) {
+    EXPECT_EQ(partly_masked(text), (Masked{.kind = MaskKind::Partial, .value = masked})) << text;
+  }
+}
+
+// Each payment method as the owner sees it, with the statutory warnings of a
+// record that has no numbers.
+TEST_F(EmployeeViews, PaymentDetailsArePartlyMaskedByKindAndMissingNumbersWarned) {
+  const std::pair<PayrollPaymentMethod, std::string> cases[] = {
+      {CashPayment{}, R"({"kind":"value","value":{"kind":"cash"}})"},
+      {MpesaPayment{.number = "0712345678"},
+       R"({"kind":"partial","value":")" + kBullets + "678\"}"},
+      {BankPayment{.bank = "01", .branch = "1", .account = "99-1234", .account_name = "W"},
+       R"({"kind":"partial","value":")" + kBullets + "234\"}"},
+  };
+  EmployeeInput record = test_support::pay_record("Wanjiru", 1);
+  record.kra_pin.reset();
+  record.nssf_number = " ";
+  record.sha_number.reset();
+  store_employee("e-1", record);
+  for (const auto& [method, shown] : cases) {
+    record.payment_method = method;
+    exec("UPDATE employees SET data_json='" + employee_input_to_json(record).dump() + "'");
+    const auto profile = employee_view(*ctx, "e-1");
+    ASSERT_TRUE(profile);
+    const core::Json json = employee_profile_to_json(*profile);
+    EXPECT_EQ(json["fields"]["paymentMethod"].dump(), shown);
+    std::string texts;
+    for (const core::Json& warning : json["warnings"]) {
+      texts += warning["text"].get<std::string>() + "; ";
+      EXPECT_EQ(warning["code"], "missing_statutory_number");
+      EXPECT_EQ(warning["overridable"], true);
+    }
+    EXPECT_EQ(texts, "Missing KRA PIN; Missing NSSF number; Missing SHA number; ");
+  }
+}
+
 TEST_F(EmployeeViews, TheProfileMethodNeedsHrViewAndShowsTheStateOnTheDate) {
   store_employee("e-1", test_support::pay_record("Wanjiru", 10'000'000, "2024-01-01"));
   record_event("e-1", EventKind::Pay, "2024-02-01", core::Json{{"basicPay", 12'000'000}});
