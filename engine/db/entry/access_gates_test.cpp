@@ -132,8 +132,8 @@ TEST_F(GateTest, StationGateNeedsThisDeviceToBeTheLinkedStation) {
   EXPECT_EQ(refused.error().message, "This request is not available remotely");
 }
 
-// No employee exists before the HR records land, so nobody is linked.
-TEST_F(GateTest, SelfServiceFindsNoEmployeeBeforeHrRecords) {
+// A book without employees links nobody.
+TEST_F(GateTest, SelfServiceLinksNobodyInABookWithoutEmployees) {
   EXPECT_EQ(check_self_service_access(*ctx, SelfServiceAccess::Read).error().code, "NOT_LINKED");
   ctx->session_actor = test_support::member_actor({});
   EXPECT_EQ(check_self_service_access(*ctx, SelfServiceAccess::Write).error().code, "NOT_LINKED");

@@ -382,6 +382,10 @@ TEST(MetaRuleMatches, BareRuleAndPrefixRule) {
   EXPECT_TRUE(meta_rule_matches("money.lastAccount", kRules));
   EXPECT_FALSE(meta_rule_matches("money.lastAccount.x", kRules));
   EXPECT_FALSE(meta_rule_matches("money.recently", kRules));
+  constexpr std::string_view kImport[] = {"import."};
+  EXPECT_TRUE(meta_rule_matches("import", kImport));
+  EXPECT_TRUE(meta_rule_matches("import.bank.lastFile", kImport));
+  EXPECT_FALSE(meta_rule_matches("imports", kImport));
 }
 
 class MetaKeyTest : public HeadTest {

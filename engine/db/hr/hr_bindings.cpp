@@ -4,6 +4,8 @@
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/logins/employee_logins.hpp"
+#include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -18,12 +20,10 @@ namespace {
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
+  install_hr_people_side(hr_people_side());
   static const BindingTable kTables[] = {
-      hr_settings_bindings(),
-      hr_calendar_bindings(),
-      hr_documents_bindings(),
-      hr_employees_bindings(),
-      hr_views_bindings(),
+      hr_settings_bindings(),  hr_calendar_bindings(), hr_documents_bindings(),
+      hr_employees_bindings(), hr_views_bindings(),    hr_logins_bindings(),
   };
   return kTables;
 }

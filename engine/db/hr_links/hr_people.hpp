@@ -1,7 +1,9 @@
-// What dispatch needs of the HR records while they have not landed: the
-// employee linked to a user, the link a session may claim, and an employee's
-// state on a date (whether the employment has ended, and the exit); and what
-// the month-end close counts of them.
+// What dispatch needs of the HR records: the employee linked to a user, the
+// link a session may claim, and an employee's state on a date (whether the
+// employment has ended, and the exit); and what the month-end close counts of
+// them. The links and the count are plain reads of the `employees` rows; the
+// claim and the state on a date are HR's, which sits above: it installs its
+// side when its methods are gathered.
 #pragma once
 
 #include <cstdint>
@@ -31,25 +33,43 @@ struct EmployeeAsOf {
   std::optional<EmployeeExit> exit;
 };
 
-// The employee linked to the user. No employee can exist before the HR records
-// land, so none.
+// The employee linked to the user, if any.
 core::Result<std::optional<EmployeeRecord>> employee_by_user_id(BooksContext& books,
                                                                 std::string_view user_id);
 
-// The employee a session claims (session_employee_claim), linked to the
-// user. No claimed employee can exist before the HR records land, so none.
+// The employee the session's claim names, linked to the user once HR's checks
+// of the claim pass (and recorded when it was not linked yet); none when the
+// session claims none or the claimed employee does not exist (and none before
+// HR's side is installed). A refused claim is HR_FORBIDDEN or NOT_LINKED.
 core::Result<std::optional<EmployeeRecord>> claim_employee_link(BooksContext& books,
                                                                 std::string_view user_id);
 
-// The employee with its recorded events applied up to the date. No event type
-// is recorded before the HR records land: the employment has not ended.
+// The employee with its recorded history applied up to the date. Before HR's
+// side is installed the employment has not ended.
 core::Result<EmployeeAsOf> employee_as_of(BooksContext& books, const EmployeeRecord& employee,
                                           std::string_view date);
 
 // The active employees employed at some time from `month_start` to `month_end`:
-// started by its end, not ended before its start. None before the HR records
-// land.
+// started by its end, not ended before its start.
 core::Result<std::int64_t> active_employee_count(BooksContext& books, std::string_view month_start,
                                                  std::string_view month_end);
+
+class HrPeopleSide {
+ public:
+  virtual core::Result<std::optional<EmployeeRecord>> claim_employee_link(
+      BooksContext& books, std::string_view user_id) const = 0;
+  virtual core::Result<EmployeeAsOf> employee_as_of(BooksContext& books,
+                                                    const EmployeeRecord& employee,
+                                                    std::string_view date) const = 0;
+
+ protected:
+  HrPeopleSide() = default;
+  HrPeopleSide(const HrPeopleSide&) = default;
+  HrPeopleSide& operator=(const HrPeopleSide&) = default;
+  ~HrPeopleSide() = default;
+};
+
+// Kept for the life of the process; a later install replaces it.
+void install_hr_people_side(const HrPeopleSide& side);
 
 }  // namespace tavoro::db

@@ -108,6 +108,7 @@ constexpr std::string_view kCatalogue[] = {
     "profile_change_requests",
     "hr_settings",
     "employee_link_revocations",
+    "employee_invitations",
     "employee_changes",
     "pay_detail_changes",
     "hr_notices",

@@ -13,24 +13,17 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",
-    "archiveEmployeeDocument",
-    "confirmPayDetailChange",
-    "employeeDirectory",
-    "employeeDocumentFile",
-    "employeeDocuments",
-    "employeeEvents",
-    "employeeProfile",
-    "exitSettlementFiles",
-    "fieldRevealReport",
-    "hireEmployee",
-    "orgChart",
-    "revealEmployeeField",
-    "saveEmployee",
-    "saveEmployeeDocument",
-    "saveHrSettings",
-    "seedHrDefaults",
-    "statutoryCalendar",
+    "addHrAttachment",        "archiveEmployeeDocument",
+    "confirmPayDetailChange", "employeeDirectory",
+    "employeeDocumentFile",   "employeeDocuments",
+    "employeeEvents",         "employeeProfile",
+    "exitSettlementFiles",    "fieldRevealReport",
+    "hireEmployee",           "inviteEmployee",
+    "linkEmployeeUser",       "orgChart",
+    "revealEmployeeField",    "saveEmployee",
+    "saveEmployeeDocument",   "saveHrSettings",
+    "seedHrDefaults",         "statutoryCalendar",
+    "unlinkEmployeeUser",
 };
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};

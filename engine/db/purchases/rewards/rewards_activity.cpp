@@ -4,9 +4,9 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "core/result.hpp"
+#include "db/base/row_count.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll_links/payroll_links.hpp"
 #include "db/tax_links/tax_links.hpp"
@@ -15,14 +15,6 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kLineageKey = "rewards.lineage";
-
-// Counts of the domains whose tables have landed; the eTIMS outbox and pay runs
-// are counted by their domains, which answer zero until their records land.
-core::Result<std::int64_t> rewards_count(BooksContext& books, std::string_view sql) {
-  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql));
-  if (!std::holds_alternative<std::int64_t>(value)) return std::unexpected(core::storage_error());
-  return std::get<std::int64_t>(value);
-}
 
 core::Result<core::Json> rewards_activity_command(BooksContext& books, std::string_view,
                                                   std::span<const core::Json>) {
@@ -39,10 +31,11 @@ core::Result<RewardsActivity> read_rewards_activity(BooksContext& books) {
   }
   RewardsActivity activity;
   activity.lineage = *lineage;
-  activity.draft_invoices = TAVORO_TRY(rewards_count(books, "SELECT COUNT(*) FROM invoices"));
+  // The eTIMS outbox and pay runs are counted by their domains.
+  activity.draft_invoices = TAVORO_TRY(count_rows(books, "SELECT COUNT(*) FROM invoices"));
   activity.signed_invoices = TAVORO_TRY(etims_signed_sale_count(books));
-  activity.statement_imports = TAVORO_TRY(rewards_count(books, "SELECT COUNT(*) FROM statements"));
-  activity.reconciliations = TAVORO_TRY(rewards_count(
+  activity.statement_imports = TAVORO_TRY(count_rows(books, "SELECT COUNT(*) FROM statements"));
+  activity.reconciliations = TAVORO_TRY(count_rows(
       books,
       "SELECT COUNT(*) FROM reconciliations WHERE status IN ('prepared','reviewed','locked')"));
   activity.payroll_dry_runs = TAVORO_TRY(payroll_dry_run_count(books));

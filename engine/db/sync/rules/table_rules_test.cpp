@@ -58,7 +58,7 @@ TEST_F(TableRulesTest, LocalAndGroupRulesNameNoSyncedTableAndGroupsHaveSyncedPar
 TEST_F(TableRulesTest, TheCatalogueFitsTheTablesTheBookHolds) {
   // The tables sync names, and the till's refund reversals, which must reach every
   // device so that no other copy reverses the same refund again.
-  EXPECT_EQ(synced_tables().size(), 153u);
+  EXPECT_EQ(synced_tables().size(), 154u);
   EXPECT_TRUE(synced_table("pos_return_reversals"));
   std::set<std::string_view> names;
   for (const SyncTable& table : synced_tables()) {
