@@ -5,7 +5,7 @@
 // and the pages 390 px wide. Screenshots go to build/web-screenshots/people-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { engineCall, harnessForFile, receiptPng, screenshots, setUpDeviceBook } from "./helpers.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -104,6 +104,28 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   await page.getByRole("region", { name: "Net pay" }).getByText("••• 678").waitFor();
   await page.getByRole("region", { name: "Other details" }).getByText("Uniform size").waitFor();
   await page.getByRole("region", { name: "Family" }).getByText(/Akinyi Otieno/).waitFor();
+
+  // A copy of her ID, kept under the identity class, then archived.
+  const documents = page.getByRole("region", { name: "Documents" });
+  await documents.getByRole("button", { name: "Add document" }).click();
+  const add = dialog(page).filter({ hasText: "Add document" });
+  const chooser = page.waitForEvent("filechooser");
+  await add.getByRole("button", { name: "Choose a file" }).click();
+  await (await chooser).setFiles({ name: "id-front.png", mimeType: "image/png", buffer: receiptPng() });
+  await add.getByLabel("Title").fill("National ID copy");
+  await add.getByRole("combobox", { name: "Kind" }).click();
+  await page.getByRole("option", { name: "National ID" }).click();
+  await add.getByRole("combobox", { name: "Who may open it" }).click();
+  await page.getByRole("option", { name: "Identity" }).click();
+  await add.getByRole("button", { name: "Add document" }).click();
+  await documents.getByText("National ID copy").waitFor();
+  await dismissToasts(page);
+  await documents.getByRole("button", { name: "Archive" }).click();
+  await dialog(page).filter({ hasText: "Archive this document?" }).getByRole("button", { name: "Archive" }).click();
+  await documents.getByText("Archived").waitFor();
+  const [document] = await engine("employeeDocuments", [achiengId]);
+  assert.deepEqual([document.input.kind, document.input.fieldClass, document.archived], ["national_id", "identity", true]);
+  await dismissToasts(page);
 
   // A pay change from the Pay card, then its reversal from the history.
   const payCard = page.getByRole("region", { name: "Pay" });

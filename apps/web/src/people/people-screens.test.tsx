@@ -290,6 +290,33 @@ describe("the profile", () => {
   });
 });
 
+describe("the login", () => {
+  it("invites a person without a login and unlinks a linked one", async () => {
+    engine.db.inviteEmployee = vi.fn(async () => "e1");
+    engine.db.unlinkEmployeeUser = vi.fn(async () => null);
+    let linked: string | null = null;
+    engine.db.employeeProfile = vi.fn(async () => profile({ userId: linked }));
+    open("/people/e1");
+    const user = userEvent.setup();
+    const login = await screen.findByRole("region", { name: "Login" });
+    await user.click(within(login).getByRole("button", { name: "Invite" }));
+    const invite = await screen.findByRole("dialog", { name: "Invite to Tavoro" });
+    await user.type(within(invite).getByLabelText("Email"), "achieng@duka.example");
+    await user.click(within(invite).getByRole("button", { name: "Send invite" }));
+    await waitFor(() => expect(engine.toasts).toContain("Invitation recorded for achieng@duka.example"));
+    expect(engine.db.inviteEmployee).toHaveBeenCalledWith({ employeeId: "e1", email: "achieng@duka.example" });
+
+    // The book as a link elsewhere leaves it, read again.
+    linked = "user-7";
+    await queryClient.invalidateQueries();
+    await within(await screen.findByRole("region", { name: "Login" })).findByText("Linked to the login user-7");
+    await user.click(within(screen.getByRole("region", { name: "Login" })).getByRole("button", { name: "Unlink" }));
+    await user.click(within(await screen.findByRole("dialog", { name: "Unlink this login?" })).getByRole("button", { name: "Unlink" }));
+    await waitFor(() => expect(engine.toasts).toContain("Login unlinked"));
+    expect(engine.db.unlinkEmployeeUser).toHaveBeenCalledWith({ id: "e1", note: "" });
+  });
+});
+
 describe("the people settings", () => {
   const stored: HrSettings = {
     workPattern: [6, 7], weeklyHoursMilli: 45_000, leaveYear: "calendar", dayRateDivisor: 30, deductionDayBasis: "working_days_in_month", leavePayBasis: "working_days_per_year",

@@ -82,33 +82,33 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
             <FormErrorSummary />
             <FieldSeparator>{WORDS.identity}</FieldSeparator>
             <form.AppField name="name">{(field) => <field.TextField label={WORDS.fullName} autoFocus maxLength={256} />}</form.AppField>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="surname">{(field) => <field.TextField label={WORDS.surname} optional maxLength={256} />}</form.AppField>
               <form.AppField name="otherNames">{(field) => <field.TextField label={WORDS.otherNames} optional maxLength={256} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="dateOfBirth">{(field) => <field.DateField label={WORDS.dateOfBirth} optional formatDate={format.day} max={format.today} />}</form.AppField>
               <form.AppField name="nationality">{(field) => <field.TextField label={WORDS.nationality} optional maxLength={256} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="sex">{(field) => <field.TextField label={WORDS.sex} optional maxLength={256} />}</form.AppField>
               <form.AppField name="maritalStatus">{(field) => <field.TextField label={WORDS.maritalStatus} optional maxLength={256} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="identityNumber">{(field) => <field.TextField label={WORDS.identityNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
               <form.AppField name="kraPin">{(field) => <field.TextField label={WORDS.kraPin} optional autoComplete="off" maxLength={256} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="nssfNumber">{(field) => <field.TextField label={WORDS.nssfNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
               <form.AppField name="shaNumber">{(field) => <field.TextField label={WORDS.shaNumber} optional autoComplete="off" maxLength={256} />}</form.AppField>
             </FieldRow>
 
             <FieldSeparator>{WORDS.contact}</FieldSeparator>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="personalPhone">{(field) => <field.TextField label={WORDS.personalPhone} optional type="tel" inputMode="tel" maxLength={256} />}</form.AppField>
               <form.AppField name="personalEmail">{(field) => <field.TextField label={WORDS.personalEmail} optional type="email" inputMode="email" maxLength={256} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="workPhone">{(field) => <field.TextField label={WORDS.workPhone} optional type="tel" inputMode="tel" maxLength={256} />}</form.AppField>
               <form.AppField name="workEmail">{(field) => <field.TextField label={WORDS.workEmail} optional type="email" inputMode="email" maxLength={256} />}</form.AppField>
             </FieldRow>
@@ -116,26 +116,26 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
             <form.AppField name="address">{(field) => <field.TextField label={WORDS.address} optional maxLength={256} />}</form.AppField>
 
             <FieldSeparator>{WORDS.job}</FieldSeparator>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="jobTitle">{(field) => <field.TextField label={WORDS.jobTitle} optional maxLength={256} />}</form.AppField>
               <form.AppField name="staffNumber">{(field) => <field.TextField label={WORDS.staffNumber} optional maxLength={30} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="startDate">{(field) => <field.DateField label={WORDS.startDate} formatDate={format.day} />}</form.AppField>
               <form.AppField name="contractKind">{(field) => <field.SelectField label={WORDS.contractKind} options={KINDS} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="contractEnd">{(field) => <field.DateField label={WORDS.contractEnd} optional={kind !== "fixed_term"} formatDate={format.day} />}</form.AppField>
               <form.AppField name="probationMonths">{(field) => <field.TextField label={WORDS.probationMonths} optional inputMode="numeric" maxLength={2} />}</form.AppField>
             </FieldRow>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="noticeDays">{(field) => <field.TextField label={WORDS.noticeDays} optional inputMode="numeric" maxLength={3} />}</form.AppField>
               <form.AppField name="weeklyHours">{(field) => <field.TextField label={WORDS.weeklyHours} optional inputMode="numeric" maxLength={3} />}</form.AppField>
             </FieldRow>
             <form.AppField name="usualPlaceOfWork">{(field) => <field.TextField label={WORDS.usualPlaceOfWork} optional maxLength={256} />}</form.AppField>
 
             <FieldSeparator>{WORDS.pay}</FieldSeparator>
-            <FieldRow>
+            <FieldRow className="sm:grid-cols-2">
               <form.AppField name="frequency">{(field) => <field.SelectField label={WORDS.frequency} options={FREQUENCIES} />}</form.AppField>
               <form.AppField name="basicPay">
                 {(field) => <field.MoneyField label={WORDS.basicPay} description={WORDS.basicPayHint} parse={(text) => money.parse(text)} format={(minor) => money.format(minor)} currency={money.currency.symbol} />}
@@ -149,11 +149,11 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
             {method === "mpesa" && <form.AppField name="mpesaNumber">{(field) => <field.TextField label={WORDS.mpesaNumber} type="tel" inputMode="tel" maxLength={32} />}</form.AppField>}
             {method === "bank" && (
               <>
-                <FieldRow>
+                <FieldRow className="sm:grid-cols-2">
                   <form.AppField name="bank">{(field) => <field.TextField label={WORDS.bank} maxLength={128} />}</form.AppField>
                   <form.AppField name="bankBranch">{(field) => <field.TextField label={WORDS.bankBranch} maxLength={128} />}</form.AppField>
                 </FieldRow>
-                <FieldRow>
+                <FieldRow className="sm:grid-cols-2">
                   <form.AppField name="bankAccount">{(field) => <field.TextField label={WORDS.bankAccount} maxLength={64} />}</form.AppField>
                   <form.AppField name="accountName">{(field) => <field.TextField label={WORDS.accountName} optional maxLength={256} />}</form.AppField>
                 </FieldRow>

@@ -90,17 +90,17 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
               <form.AppField name="accrualPauseAfterDays">{(field) => <field.TextField label={WORDS.accrualPause} inputMode="numeric" maxLength={4} disabled={readOnly} />}</form.AppField>
 
               <FieldSeparator>{WORDS.dayRates}</FieldSeparator>
-              <FieldRow>
+              <FieldRow className="sm:grid-cols-2">
                 <form.AppField name="dayRateDivisor">{(field) => <field.TextField label={WORDS.dayRateDivisor} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
                 <form.AppField name="deductionDayBasis">{(field) => <field.SelectField label={WORDS.deductionDayBasis} options={options(WORDS.dayBases)} disabled={readOnly} />}</form.AppField>
               </FieldRow>
-              <FieldRow>
+              <FieldRow className="sm:grid-cols-2">
                 <form.AppField name="leavePayBasis">{(field) => <field.SelectField label={WORDS.leavePayBasis} options={options(WORDS.leavePayBases)} disabled={readOnly} />}</form.AppField>
                 <form.AppField name="severanceBasis">{(field) => <field.SelectField label={WORDS.severanceBasis} options={options(WORDS.severanceBases)} disabled={readOnly} />}</form.AppField>
               </FieldRow>
 
               <FieldSeparator>{WORDS.records}</FieldSeparator>
-              <FieldRow>
+              <FieldRow className="sm:grid-cols-2">
                 <form.AppField name="retirementAge">{(field) => <field.TextField label={WORDS.retirementAge} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
                 <form.AppField name="retentionYears">{(field) => <field.TextField label={WORDS.retentionYears} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
               </FieldRow>
