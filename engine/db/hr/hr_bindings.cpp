@@ -2,10 +2,14 @@
 
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
+#include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
+#include "db/hr/pay_controls/pay_controls_bindings.hpp"
+#include "db/hr/pay_feed/hr_people_side.hpp"
+#include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -20,10 +24,24 @@ namespace {
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
+  // The logins' claim and the state on a date, for the links below HR.
   install_hr_people_side(hr_people_side());
+  // Payroll pays from the record HR keeps and the state its events give.
+  install_hr_people_side();
   static const BindingTable kTables[] = {
-      hr_settings_bindings(),  hr_calendar_bindings(), hr_documents_bindings(),
-      hr_employees_bindings(), hr_views_bindings(),    hr_logins_bindings(),
+      hr_settings_bindings(),
+      hr_calendar_bindings(),
+      hr_documents_bindings(),
+      hr_employees_bindings(),
+      hr_views_bindings(),
+      hr_logins_bindings(),
+      // The release of new payment details by a second person.
+      hr_pay_controls_bindings(),
+      // Employment and pay changes after the hire, and their reversal.
+      hr_changes_bindings(),
+      // The HR checks of a pay run: shared pay details, deduction caps, the
+      // change since the previous run, and the refresh from HR.
+      hr_payroll_check_bindings(),
   };
   return kTables;
 }

@@ -104,3 +104,21 @@ CREATE TABLE employee_invitations (
   CHECK ((claimed_at IS NULL) = (claimed_by IS NULL))
 );
 CREATE INDEX employee_invitations_employee ON employee_invitations(employee_id, invited_at, id);
+-- An employment change of kind job, pay, transfer or contract waiting for an
+-- employee_change approval; once approved it is applied as an event, named
+-- by event_id. `amount` is the yearly size of a pay change, which picked the
+-- policy.
+CREATE TABLE employee_changes (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  kind TEXT NOT NULL CHECK (kind IN ('job', 'pay', 'transfer', 'contract')),
+  effective_date TEXT NOT NULL
+    CHECK (effective_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 1000),
+  amount INTEGER NOT NULL DEFAULT 0 CHECK (amount BETWEEN 0 AND 9007199254740991),
+  status TEXT NOT NULL CHECK (status IN ('pending', 'applied', 'rejected', 'withdrawn')),
+  event_id TEXT REFERENCES employee_events(id),
+  requester_id TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);

@@ -38,8 +38,7 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_settlement_bindings(),
       // Salary advances and what employees still owe of them.
       salary_advance_bindings(),
-      // The returns and payment files of a posted run, and the release of new
-      // payment details.
+      // The returns and payment files of a posted run.
       payroll_file_bindings(),
       // The spreadsheet exports of a run and of the pay records.
       payroll_export_bindings(),

@@ -1,8 +1,10 @@
-// Group 5: the HR directory. HR's people records have not landed; what it holds
-// so far are the HR settings (saved whole, or seeded with the defaults once), the
-// statutory remittance calendar and payroll's bodies of two of its methods: the
-// release of new payment details by a second person, which the payment files
-// wait on, and the files of a settled exit's final pay.
+// Group 5: the HR directory: the people records (hiring, saving, the directory,
+// profiles, field reveals, documents and logins), employment and pay changes and
+// their reversal, the HR checks of a pay run, the HR settings (saved whole, or
+// seeded with the defaults once), the statutory remittance calendar, and
+// payroll's bodies of two of its methods: the release of new payment details by
+// a second person, which the payment files wait on, and the files of a settled
+// exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -12,19 +14,38 @@
 namespace tavoro::db {
 namespace {
 
+// clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
-    "addHrAttachment",        "archiveEmployeeDocument",
-    "confirmPayDetailChange", "employeeDirectory",
-    "employeeDocumentFile",   "employeeDocuments",
-    "employeeEvents",         "employeeProfile",
-    "exitSettlementFiles",    "fieldRevealReport",
-    "hireEmployee",           "inviteEmployee",
-    "linkEmployeeUser",       "orgChart",
-    "revealEmployeeField",    "saveEmployee",
-    "saveEmployeeDocument",   "saveHrSettings",
-    "seedHrDefaults",         "statutoryCalendar",
+    "addHrAttachment",
+    "archiveEmployeeDocument",
+    "checkDeductionCaps",
+    "checkDuplicatePayDetails",
+    "confirmPayDetailChange",
+    "employeeDirectory",
+    "employeeDocumentFile",
+    "employeeDocuments",
+    "employeeEvents",
+    "employeeProfile",
+    "exitSettlementFiles",
+    "fieldRevealReport",
+    "hireEmployee",
+    "inviteEmployee",
+    "linkEmployeeUser",
+    "orgChart",
+    "payrollChangeReport",
+    "recordEmployeeEvent",
+    "recordPayChange",
+    "refreshPayrollHr",
+    "revealEmployeeField",
+    "reverseEmployeeEvent",
+    "saveEmployee",
+    "saveEmployeeDocument",
+    "saveHrSettings",
+    "seedHrDefaults",
+    "statutoryCalendar",
     "unlinkEmployeeUser",
 };
+// clang-format on
 
 constexpr std::array kHrDirectoryOrder{MethodNames{kHrDirectoryMethods}};
 

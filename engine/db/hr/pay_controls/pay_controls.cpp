@@ -27,7 +27,7 @@ std::string_view channel_word(HrNoticeChannel channel) {
   return "members";
 }
 
-bool blank(std::string_view text) {
+bool note_is_blank(std::string_view text) {
   return core::trim_ascii_blanks(text).empty();
 }
 
@@ -39,7 +39,7 @@ struct NoticeContact {
 const std::optional<std::string>* first_present(
     std::initializer_list<const std::optional<std::string>*> fields) {
   for (const std::optional<std::string>* field : fields) {
-    if (field->has_value() && !blank(**field)) return field;
+    if (field->has_value() && !note_is_blank(**field)) return field;
   }
   return nullptr;
 }
@@ -69,13 +69,13 @@ core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
   const std::string id = TAVORO_TRY(new_id(books));
   const std::string now = TAVORO_TRY(clock_now_text(books));
   const SqlValue employee = employee_id ? SqlValue(*employee_id) : SqlValue(std::monostate{});
-  TAVORO_TRY(sql_execute(books.connection,
-                         "INSERT INTO hr_notices(id,kind,employee_id,channel,recipient,text,"
-                         "created_at) VALUES(?,?,?,?,?,?,?)",
-                         {SqlValue(id), SqlValue(std::string(kind)), employee,
-                          SqlValue(std::string(channel_word(channel))),
-                          SqlValue(std::string(recipient)), SqlValue(std::string(text)),
-                          SqlValue(now)}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "INSERT INTO hr_notices(id,kind,employee_id,channel,recipient,text,"
+                  "created_at) VALUES(?,?,?,?,?,?,?)",
+                  {SqlValue(id), SqlValue(std::string(kind)), employee,
+                   SqlValue(std::string(channel_word(channel))), SqlValue(std::string(recipient)),
+                   SqlValue(std::string(text)), SqlValue(now)}));
   return {};
 }
 
@@ -102,7 +102,7 @@ core::Result<bool> check_own_pay_change(BooksContext& books, const StoredEmploye
         "You can't change your own pay or bank details. Ask another person with payroll "
         "access."));
   }
-  if (blank(note)) {
+  if (note_is_blank(note)) {
     return std::unexpected(
         core::note_required("You're changing your own pay or bank details. Add a note; the "
                             "other people with payroll access are told."));
@@ -115,8 +115,7 @@ bool same_payment_method(const PayrollPaymentMethod& a, const PayrollPaymentMeth
 }
 
 core::Status record_pay_detail_change(BooksContext& books, const StoredEmployee& stored,
-                                      const PayrollPaymentMethod& changed,
-                                      PayDetailSource source) {
+                                      const PayrollPaymentMethod& changed, PayDetailSource source) {
   if (same_payment_method(stored.data.payment_method, changed)) return {};
   if (const std::optional<NoticeContact> contact = notice_contact(stored.data)) {
     TAVORO_TRY(insert_hr_notice(books, "hr.pay_details.changed", stored.id, contact->channel,

@@ -84,9 +84,11 @@ TEST_F(PayControlsTest, NobodyChangesTheirOwnPayUnnoticed) {
 TEST_F(PayControlsTest, NewAccountDetailsWaitForASecondPerson) {
   books().session_actor = member_actor({"payroll.edit"});
   ASSERT_TRUE(change_to(MpesaPayment{.number = "0722000222"}));
-  EXPECT_EQ(rows_text("SELECT kind||' '||employee_id||' '||channel||' '||recipient||' '||text FROM hr_notices"),
-            "hr.pay_details.changed e-amina email amina@duka.example Your salary payment "
-            "details were changed in Tavoro. If you didn't ask for this, tell HR now.");
+  EXPECT_EQ(
+      rows_text(
+          "SELECT kind||' '||employee_id||' '||channel||' '||recipient||' '||text FROM hr_notices"),
+      "hr.pay_details.changed e-amina email amina@duka.example Your salary payment "
+      "details were changed in Tavoro. If you didn't ask for this, tell HR now.");
   EXPECT_EQ(rows_text("SELECT source||' '||changed_by FROM pay_detail_changes WHERE confirmed_at "
                       "IS NULL"),
             "hr m-1");
@@ -115,15 +117,32 @@ TEST_F(PayControlsTest, AnOwnerNoticeGoesToThoseWithPayrollAccess) {
   ASSERT_TRUE(write_transaction(books(), [](BooksContext& write) {
     return notify_owner_self_change(write, "e-amina", kOwnerChangedOwnPay);
   }));
-  EXPECT_EQ(rows_text("SELECT kind||' '||channel||' '||recipient||' '||text||' '||ifnull(sent_at,'unsent') FROM "
-                      "hr_notices"),
-            "hr.pay.owner_self_change members payroll.edit The Owner changed their own pay. unsent");
+  EXPECT_EQ(
+      rows_text("SELECT kind||' '||channel||' '||recipient||' '||text||' "
+                "'||ifnull(sent_at,'unsent') FROM "
+                "hr_notices"),
+      "hr.pay.owner_self_change members payroll.edit The Owner changed their own pay. unsent");
   const auto too_long = write_transaction(books(), [](BooksContext& write) {
     return insert_hr_notice(write, "hr.x", std::nullopt, HrNoticeChannel::Phone, "0711",
                             std::string(1001, 'a'));
   });
   EXPECT_FALSE(too_long);
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM hr_notices"), "1");
+}
+
+TEST_F(PayControlsTest, TheOwnerReleasingTheirOwnNewDetailsTellsTheOthers) {
+  exec("UPDATE employees SET user_id='device-owner' WHERE id='e-amina'");
+  books().session_actor = member_actor({"payroll.edit"});
+  ASSERT_TRUE(change_to(MpesaPayment{.number = "0722000222"}));
+  books().session_actor.reset();
+  EXPECT_EQ(refusal("confirmPayDetailChange", {Json{{"id", "e-amina"}, {"note", ""}}}),
+            "NOTE_REQUIRED: You're changing your own pay or bank details. Add a note; the other "
+            "people with payroll access are told.");
+  EXPECT_EQ(ok("confirmPayDetailChange", {Json{{"id", "e-amina"}, {"note", "my new line"}}}),
+            Json(nullptr));
+  EXPECT_EQ(rows_text("SELECT text FROM hr_notices WHERE channel='members'"),
+            "The Owner released a payment to their own new account details.");
+  EXPECT_EQ(rows_text("SELECT confirmed_by FROM pay_detail_changes"), "device-owner");
 }
 
 }  // namespace

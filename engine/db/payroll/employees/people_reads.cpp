@@ -11,6 +11,8 @@
 namespace tavoro::db {
 namespace {
 
+PayPeopleReads g_reads;
+
 PayEmployeeAsOf state_on(StoredEmployee employee, std::string_view date) {
   PayEmployeeAsOf state;
   state.as_of = std::string(date);
@@ -30,14 +32,20 @@ PayEmployeeAsOf state_on(StoredEmployee employee, std::string_view date) {
 
 }  // namespace
 
+void install_pay_people_reads(PayPeopleReads reads) {
+  g_reads = reads;
+}
+
 core::Result<PayEmployeeAsOf> pay_employee_as_of(BooksContext& books, std::string_view employee_id,
                                                  std::string_view date) {
   StoredEmployee employee = TAVORO_TRY(load_employee(books, employee_id));
+  if (g_reads.employee_as_of) return g_reads.employee_as_of(books, std::move(employee), date);
   return state_on(std::move(employee), date);
 }
 
 core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext& books,
                                                                    std::string_view date) {
+  if (g_reads.all_as_of) return g_reads.all_as_of(books, date);
   std::vector<PayEmployeeAsOf> states;
   TAVORO_TRY(query_each_row(books.connection,
                             "SELECT id,data_json,user_id FROM employees "

@@ -1,8 +1,8 @@
-// The narrow reads payroll makes of the people records. HR's records (events)
-// have not landed, so each is answered from payroll's own employee pay record:
-// the state on a date follows the record's start and end dates. Held changes of
-// pay details are read from pay_detail_changes, which payroll keeps. HR replaces these bodies
-// when it lands; their callers stay as they are. Leave, attendance, holidays,
+// The narrow reads payroll makes of the people records. An employee's state on
+// a date is HR's to derive from the dated events; HR installs that reading when
+// its methods are gathered, and until then (or below HR, in payroll's own
+// tests) the state follows the record's start and end dates. Held changes of
+// pay details are read from pay_detail_changes. Leave, attendance, holidays,
 // overtime, pay events and encashed leave reach payroll through the side of
 // hr_feed/hr_sources.hpp.
 #pragma once
@@ -33,6 +33,17 @@ struct PayEmployeeAsOf {
   // The record brought to the date: `active` false once the employee has left.
   EmployeeInput record{};
 };
+
+// HR's derivation of the state on a date, from the record and its events.
+struct PayPeopleReads {
+  core::Result<PayEmployeeAsOf> (*employee_as_of)(BooksContext& books, StoredEmployee employee,
+                                                  std::string_view date) = nullptr;
+  // Every employee in the order of all_pay_employees_as_of.
+  core::Result<std::vector<PayEmployeeAsOf>> (*all_as_of)(BooksContext& books,
+                                                          std::string_view date) = nullptr;
+};
+// Kept for the life of the process; empty members fall back to the record.
+void install_pay_people_reads(PayPeopleReads reads);
 
 // NOT_FOUND "Employee not found" for an unknown id.
 core::Result<PayEmployeeAsOf> pay_employee_as_of(BooksContext& books, std::string_view employee_id,

@@ -1,6 +1,6 @@
 // The file methods of a posted run: the four returns, the bank file of one of
-// seven banks and the M-PESA bulk file, each reading only; and the release of
-// new payment details by a second person.
+// seven banks and the M-PESA bulk file, each reading only. The release of new
+// payment details by a second person is HR's method over this folder's rule.
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/payroll/files/payroll_files.hpp"
@@ -22,11 +22,6 @@ struct MpesaFileInput {
   std::string run_id{};
 };
 
-struct PayDetailConfirmInput {
-  std::string id{};
-  std::string note{};
-};
-
 constexpr auto record_fields(core::RecordTag<StatutoryFileInput>) {
   using R = StatutoryFileInput;
   return core::list_fields(
@@ -44,12 +39,6 @@ constexpr auto record_fields(core::RecordTag<BankFileInput>) {
 constexpr auto record_fields(core::RecordTag<MpesaFileInput>) {
   using R = MpesaFileInput;
   return core::list_fields(core::member<&R::run_id, core::as_identifier>("runId"));
-}
-
-constexpr auto record_fields(core::RecordTag<PayDetailConfirmInput>) {
-  using R = PayDetailConfirmInput;
-  return core::list_fields(core::member<&R::id, core::as_identifier>("id"),
-                           core::member<&R::note, core::as_text>("note"));
 }
 
 using Args = std::span<const core::Json>;
@@ -77,13 +66,6 @@ core::Result<core::Json> mpesa_file_body(BooksContext& books, std::string_view, 
   return file_reply(build_payment_file(books, input.run_id, "mpesa", true));
 }
 
-core::Result<core::Json> confirm_pay_detail_body(BooksContext& books, std::string_view, Args args) {
-  const auto input =
-      TAVORO_TRY(core::read_checked_record<PayDetailConfirmInput>(argument_at(args, 0)));
-  TAVORO_TRY(confirm_pay_detail_change(books, input.id, input.note));
-  return core::Json(nullptr);
-}
-
 }  // namespace
 
 BindingTable payroll_file_bindings() {
@@ -91,7 +73,6 @@ BindingTable payroll_file_bindings() {
       {"payrollStatutoryFile", statutory_file_body},
       {"payrollBankFile", bank_file_body},
       {"payrollMpesaFile", mpesa_file_body},
-      {"confirmPayDetailChange", confirm_pay_detail_body},
   };
   return kBindings;
 }

@@ -181,11 +181,11 @@ core::Status record_pay_detail_change(BooksContext& books, std::string_view empl
 // Confirms every open change of the employee's payment details. The person who
 // made a change may not release it: a member is refused, the owner (and the
 // device owner, where no member is signed in) only with a note. Nothing open is
-// no write at all.
+// no write at all. The body of confirmPayDetailChange, which HR serves.
 core::Status confirm_pay_detail_change(BooksContext& books, std::string_view employee_id,
                                        std::string_view note);
 
-// payrollStatutoryFile, payrollBankFile, payrollMpesaFile, confirmPayDetailChange.
+// payrollStatutoryFile, payrollBankFile, payrollMpesaFile.
 BindingTable payroll_file_bindings();
 // exportPayrollCsv (a run's lines) and exportEmployeesCsv (the pay records as
 // the caller may see them): the CSV text itself.

@@ -41,10 +41,21 @@ HrEmployeeView hr_view_of_record(const std::string& id, const EmployeeInput& dat
   view.weekly_hours_milli =
       hours && *hours >= 1 && *hours <= 168 ? *hours * 1000 : settings.weekly_hours_milli;
   view.settings = std::move(settings);
+  view.spell_start = data.start_date;
   return view;
 }
 
 }  // namespace
+
+core::Json arrears_feed_to_json(const ArrearsFeed& entry) {
+  core::Json one = core::Json::object();
+  one["eventId"] = entry.event_id;
+  one["fromPeriod"] = entry.from_period;
+  one["toPeriod"] = entry.to_period;
+  one["amount"] = entry.amount;
+  one["basis"] = entry.basis;
+  return one;
+}
 
 core::Json hr_pay_feed_to_json(const HrPayFeed& feed) {
   core::Json overtime = core::Json::array();
@@ -66,15 +77,7 @@ core::Json hr_pay_feed_to_json(const HrPayFeed& feed) {
     segments.push_back(std::move(one));
   }
   core::Json arrears = core::Json::array();
-  for (const ArrearsFeed& entry : feed.arrears) {
-    core::Json one = core::Json::object();
-    one["eventId"] = entry.event_id;
-    one["fromPeriod"] = entry.from_period;
-    one["toPeriod"] = entry.to_period;
-    one["amount"] = entry.amount;
-    one["basis"] = entry.basis;
-    arrears.push_back(std::move(one));
-  }
+  for (const ArrearsFeed& entry : feed.arrears) arrears.push_back(arrears_feed_to_json(entry));
   core::Json out = core::Json::object();
   out["daysWorkedMilli"] =
       feed.days_worked_milli ? core::Json(*feed.days_worked_milli) : core::Json(nullptr);

@@ -42,6 +42,8 @@ struct HrPayFeed {
 };
 
 core::Json hr_pay_feed_to_json(const HrPayFeed& feed);
+// {eventId, fromPeriod, toPeriod, amount, basis}.
+core::Json arrears_feed_to_json(const ArrearsFeed& entry);
 
 // The employee's HR view with the leave settings; INVALID_INPUT "Employee not
 // found" for no row.

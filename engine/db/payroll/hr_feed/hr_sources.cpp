@@ -4,6 +4,7 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "db/payroll/hr_feed/pay_history.hpp"
 #include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
@@ -50,31 +51,22 @@ core::Result<HrOvertimeClaim> HrPaySources::load_overtime_claim(BooksContext&,
   return std::unexpected(core::invalid_input("Overtime claim not found"));
 }
 
-core::Result<std::vector<HrPayEvent>> HrPaySources::pay_history(BooksContext&,
-                                                                std::string_view) const {
-  return std::vector<HrPayEvent>{};
+core::Result<std::vector<HrPayEvent>> HrPaySources::pay_history(
+    BooksContext& books, std::string_view employee_id) const {
+  return read_pay_history(books, employee_id);
 }
 
-core::Result<std::vector<PaySegment>> HrPaySources::pay_segments(BooksContext& books,
-                                                                 const HrEmployeeView& view,
-                                                                 const std::vector<HrPayEvent>&,
-                                                                 std::string_view start,
-                                                                 std::string_view end) const {
+core::Result<std::vector<PaySegment>> HrPaySources::pay_segments(
+    BooksContext& books, const HrEmployeeView& view, const std::vector<HrPayEvent>& events,
+    std::string_view start, std::string_view end) const {
   const std::vector<std::string> holidays = TAVORO_TRY(holiday_dates_between(books, start, end));
-  const std::uint32_t working =
-      TAVORO_TRY(working_days_between(view.rest_days, start, end, holidays));
-  return std::vector<PaySegment>{PaySegment{.start_date = std::string(start),
-                                            .end_date = std::string(end),
-                                            .basic_pay = view.basic_pay,
-                                            .working_days_milli = working}};
+  return history_pay_segments(view, events, start, end, holidays);
 }
 
-core::Result<std::vector<ArrearsFeed>> HrPaySources::pay_arrears(BooksContext&,
-                                                                 const HrEmployeeView&,
-                                                                 const std::vector<HrPayEvent>&,
-                                                                 std::string_view, std::string_view,
-                                                                 std::string_view) const {
-  return std::vector<ArrearsFeed>{};
+core::Result<std::vector<ArrearsFeed>> HrPaySources::pay_arrears(
+    BooksContext& books, const HrEmployeeView& view, const std::vector<HrPayEvent>& events,
+    std::string_view start, std::string_view, std::string_view run_id) const {
+  return history_pay_arrears(books, *this, view, events, start, run_id);
 }
 
 core::Result<std::vector<HrLeaveEncashment>> HrPaySources::leave_encashments(

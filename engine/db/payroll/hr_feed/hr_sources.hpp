@@ -1,9 +1,10 @@
 // What payroll reads of HR's people, leave, attendance, holiday and overtime
-// records, through one narrow side. HR's records have not landed: the base
-// class answers "nothing recorded" (no leave, attendance, holidays, overtime
-// claims, pay events, arrears or encashed leave; the company's default rest
-// days and weekly hours), and HR installs its own side over it when it lands.
-// Every answer runs on the request's books context, inside the caller's read.
+// records, through one narrow side. The pay history is payroll's own reading of
+// HR's dated events (hr_feed/pay_history.hpp); for the rest the base class
+// answers "nothing recorded" (no leave, attendance, holidays, overtime claims
+// or encashed leave; the company's default rest days and weekly hours), and HR
+// installs its own side over it. Every answer runs on the request's books
+// context, inside the caller's read.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct HrEmployeeView {
   std::vector<std::uint8_t> rest_days{};
   std::uint32_t weekly_hours_milli = 45'000;
   HrLeaveSettings settings{};
+  std::string spell_start{};  // first day of the current spell of service
 };
 
 // One day of approved leave inside the asked dates.
@@ -73,6 +75,7 @@ struct HrPayEvent {
   std::string id{};
   std::string effective_date{};
   core::Amount basic_pay = 0;
+  std::string kind = "pay";  // pay, hire or rehire
 };
 
 struct PaySegment {

@@ -82,6 +82,15 @@ class FakeHrSources : public HrPaySources {
                                                     std::string_view) const override {
     return events;
   }
+  // The whole period at the view's pay: the events here name the feed's
+  // sources, while the cutting of a period by them is tested with real events.
+  core::Result<std::vector<PaySegment>> pay_segments(BooksContext& books,
+                                                     const HrEmployeeView& view,
+                                                     const std::vector<HrPayEvent>&,
+                                                     std::string_view start,
+                                                     std::string_view end) const override {
+    return HrPaySources::pay_segments(books, view, {}, start, end);
+  }
   core::Result<std::vector<ArrearsFeed>> pay_arrears(BooksContext&, const HrEmployeeView&,
                                                      const std::vector<HrPayEvent>&,
                                                      std::string_view, std::string_view,

@@ -1,0 +1,106 @@
+// The employee_change approval kind: what a held change tells the approvals
+// layer, and what a decision does to it. An approved change is checked for
+// one's own pay again, now as the approver, before it is applied.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
+#include "core/sha256.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/base/store.hpp"
+#include "db/hr/changes/change_event.hpp"
+#include "db/hr/changes/employee_change.hpp"
+#include "db/hr/pay_controls/pay_controls.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kKind = "employee_change";
+
+struct HeldChange {
+  std::string id;
+  EmployeeEventInput input;
+  std::string status;
+  std::string requester_id;
+  core::Amount amount = 0;
+  std::string data_json;
+};
+
+core::Result<EventKind> kind_of_word(std::string_view word) {
+  for (std::size_t i = 0; i < kEventKindWords.size(); ++i) {
+    if (kEventKindWords[i] == word) return static_cast<EventKind>(i);
+  }
+  return std::unexpected(core::storage_error());
+}
+
+core::Result<HeldChange> load_held_change(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM employee_changes WHERE id=?", {std::string(id)}));
+  if (!row) return std::unexpected(core::not_found("Change not found"));
+  HeldChange change;
+  change.id = std::string(id);
+  change.input.employee_id = std::string(TAVORO_TRY(row_str(*row, "employee_id")));
+  change.input.kind = TAVORO_TRY(kind_of_word(TAVORO_TRY(row_str(*row, "kind"))));
+  change.input.effective_date = std::string(TAVORO_TRY(row_str(*row, "effective_date")));
+  change.data_json = std::string(TAVORO_TRY(row_str(*row, "data_json")));
+  change.input.data = core::parse_json(change.data_json);
+  if (change.input.data.is_discarded()) return std::unexpected(core::storage_error());
+  change.input.note = std::string(TAVORO_TRY(row_str(*row, "note")));
+  change.status = std::string(TAVORO_TRY(row_str(*row, "status")));
+  change.requester_id = std::string(TAVORO_TRY(row_str(*row, "requester_id")));
+  change.amount = TAVORO_TRY(row_int(*row, "amount"));
+  return change;
+}
+
+core::Result<ApprovalDocument> describe_change(BooksContext& books, std::string_view id) {
+  const HeldChange change = TAVORO_TRY(load_held_change(books, id));
+  const StoredEmployee employee = TAVORO_TRY(load_employee(books, change.input.employee_id));
+  const std::string facts = change.input.employee_id + "|" +
+                            std::string(employee_event_kind_name(change.input.kind)) + "|" +
+                            change.input.effective_date + "|" + change.data_json + "|" +
+                            std::to_string(change.amount);
+  return ApprovalDocument{.requester_id = change.requester_id,
+                          .fingerprint = core::to_hex_lower(core::sha256(facts)),
+                          .branch_id = employee.data.dims.branch,
+                          .amount = change.amount,
+                          .open = change.status == "pending"};
+}
+
+core::Status apply_change(BooksContext& books, std::string_view id, ApprovalStatus status) {
+  const HeldChange change = TAVORO_TRY(load_held_change(books, id));
+  if (change.status != "pending") return {};
+  if (status == ApprovalStatus::Rejected || status == ApprovalStatus::Withdrawn) {
+    TAVORO_TRY(sql_execute(
+        books.connection, "UPDATE employee_changes SET status=? WHERE id=?",
+        {std::string(approval_status_word(status) == "rejected" ? "rejected" : "withdrawn"),
+         change.id}));
+    return {};
+  }
+  if (status != ApprovalStatus::Approved) return {};
+  const StoredEmployee employee = TAVORO_TRY(load_employee(books, change.input.employee_id));
+  auto data = read_event_data(change.input.data);
+  if (!data) return std::unexpected(core::storage_error());
+  bool owner_self = false;
+  if (change_touches_pay(change.input.kind, *data)) {
+    owner_self = TAVORO_TRY(check_own_pay_change(books, employee, change.input.note));
+  }
+  const std::optional<std::string_view> notice =
+      owner_self ? std::optional<std::string_view>("The Owner approved a change to their own pay.")
+                 : std::nullopt;
+  const EmployeeEvent event = TAVORO_TRY(
+      write_change_event(books, change.input, approval_submission_key(kKind, change.id), notice));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE employee_changes SET status='applied',event_id=? WHERE id=?",
+                         {event.id, change.id}));
+  return {};
+}
+
+}  // namespace
+
+void register_employee_change_approval_hook() {
+  register_approval_hook(kKind, ApprovalHook{describe_change, apply_change});
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,31 @@
+#include "db/hr/changes/change_event.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/audit.hpp"
+#include "db/hr/employees/employee_store.hpp"
+#include "db/hr/pay_controls/pay_controls.hpp"
+
+namespace tavoro::db {
+
+core::Result<EmployeeEvent> write_change_event(BooksContext& books, const EmployeeEventInput& input,
+                                               const std::optional<std::string>& approval_id,
+                                               std::optional<std::string_view> owner_notice) {
+  EmployeeEvent event = TAVORO_TRY(insert_employee_event(books, input, std::nullopt, approval_id));
+  TAVORO_TRY(refresh_employee_record(books, input.employee_id));
+  core::Json detail = core::Json::object();
+  detail["employeeId"] = input.employee_id;
+  detail["eventId"] = event.id;
+  detail["kind"] = employee_event_kind_name(input.kind);
+  TAVORO_TRY(write_audit_log(books, "hr.event.recorded", detail));
+  if (owner_notice) TAVORO_TRY(notify_owner_self_change(books, input.employee_id, *owner_notice));
+  return event;
+}
+
+bool change_touches_pay(EventKind kind, const EventData& data) {
+  return kind == EventKind::Pay || data.basic_pay || data.recurring_items || data.frequency ||
+         data.overtime_eligible;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,63 @@
+#include "db/hr/pay_feed/hr_people_side.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/hr/events/employee_state.hpp"
+#include "db/payroll/employees/people_reads.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// Payroll knows no suspension: a suspended person stays on the payroll until
+// the pay itself is changed.
+EmploymentStatus payroll_status(EmployeeStatus status) {
+  switch (status) {
+    case EmployeeStatus::Probation:
+      return EmploymentStatus::Probation;
+    case EmployeeStatus::Exited:
+      return EmploymentStatus::Exited;
+    case EmployeeStatus::Active:
+    case EmployeeStatus::Suspended:
+      break;
+  }
+  return EmploymentStatus::Active;
+}
+
+PayEmployeeAsOf pay_view_of(StoredEmployee employee, const DerivedState& state,
+                            std::string_view date) {
+  PayEmployeeAsOf out;
+  out.as_of = std::string(date);
+  out.spell_start = state.view.spell_start;
+  out.spell_end = state.spell_end;
+  out.status = payroll_status(state.view.status);
+  out.record = employee.data;
+  copy_state_into_record(state, out.record);
+  out.employee = std::move(employee);
+  return out;
+}
+
+core::Result<PayEmployeeAsOf> employee_on(BooksContext& books, StoredEmployee employee,
+                                          std::string_view date) {
+  const DerivedState state = TAVORO_TRY(employee_state_on(books, employee, date, true));
+  return pay_view_of(std::move(employee), state, date);
+}
+
+core::Result<std::vector<PayEmployeeAsOf>> everyone_on(BooksContext& books, std::string_view date) {
+  std::vector<EmployeeWithState> rows = TAVORO_TRY(all_employees_as_of(books, date));
+  std::vector<PayEmployeeAsOf> states;
+  states.reserve(rows.size());
+  for (EmployeeWithState& row : rows) {
+    states.push_back(pay_view_of(std::move(row.employee), row.state, date));
+  }
+  return states;
+}
+
+}  // namespace
+
+void install_hr_people_side() {
+  install_pay_people_reads(PayPeopleReads{.employee_as_of = employee_on, .all_as_of = everyone_on});
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,203 @@
+#include "db/payroll/hr_feed/pay_history.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/dates.hpp"
+#include "core/money.hpp"
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/payroll_money.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<HrPayEvent> pay_event_of_row(const RowMap& row) {
+  HrPayEvent event;
+  event.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  event.kind = std::string(TAVORO_TRY(row_str(row, "kind")));
+  const std::string_view date = TAVORO_TRY(row_str(row, "effective_date"));
+  event.effective_date = TAVORO_TRY(core::parse_iso_date(date));
+  const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+  const core::Json data = core::parse_json(text);
+  if (!data.is_object()) return std::unexpected(core::storage_error());
+  const auto pay = data.find("basicPay");
+  if (pay == data.end() || !pay->is_number_integer()) return std::unexpected(core::storage_error());
+  // An integer too large for 64 bits is read as unsigned and is out of range too.
+  if (pay->is_number_unsigned() && pay->get<std::uint64_t>() > std::uint64_t{1} << 53) {
+    return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
+  }
+  event.basic_pay = TAVORO_TRY(core::safe_amount(pay->get<std::int64_t>()));
+  return event;
+}
+
+// The line's basic as HR generated it, else as the line holds it.
+core::Amount posted_basic(const PayrollLine& line) {
+  return line.hr_snapshot ? line.hr_snapshot->generated.basic_pay : line.basic_amount;
+}
+
+core::Result<core::Amount> posted_basic_of_month(BooksContext& books, std::string_view employee_id,
+                                                 std::string_view month) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+      "l.employee_id=? AND r.period=? AND r.kind='regular' AND r.status IN ('approved','paid') "
+      "AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL",
+      {std::string(employee_id), std::string(month)}));
+  core::Amount total = 0;
+  for (const RowMap& row : rows) {
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+    total = TAVORO_TRY(money_add(total, posted_basic(line)));
+  }
+  return total;
+}
+
+// What live lines of other runs already pay of the arrears under the key.
+core::Result<core::Amount> settled_arrears(BooksContext& books, std::string_view employee_id,
+                                           std::string_view key, std::string_view run_id) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ?",
+      {std::string(employee_id), "%\"" + std::string(key) + "\"%"}));
+  core::Amount settled = 0;
+  for (const RowMap& row : rows) {
+    const std::string_view run = TAVORO_TRY(row_str(row, "run"));
+    if (run == run_id) continue;
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+    for (const PayrollItem& item : line.input.items) {
+      if (item.definition.id != key) continue;
+      core::Amount amount = TAVORO_TRY(payroll_round_units(item.rate, item.units_milli));
+      if (item.definition.kind == PayItemKind::Deduction) amount = -amount;
+      settled = TAVORO_TRY(money_add(settled, amount));
+    }
+  }
+  return settled;
+}
+
+core::Result<std::string> month_end(std::string_view month_start) {
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(month_start));
+  const std::string next_month = TAVORO_TRY(core::add_days(
+      month_start, static_cast<std::int64_t>(core::days_in_month(day.year, day.month))));
+  return core::add_days(next_month, -1);
+}
+
+}  // namespace
+
+core::Result<std::vector<HrPayEvent>> read_pay_history(BooksContext& books,
+                                                       std::string_view employee_id) {
+  std::vector<HrPayEvent> history;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT e.* FROM employee_events e WHERE e.employee_id=? AND e.kind IN "
+      "('pay','hire','rehire') AND json_extract(e.data_json,'$.basicPay') IS NOT NULL AND NOT "
+      "EXISTS(SELECT 1 FROM employee_events x WHERE x.reverses_id=e.id) ORDER BY "
+      "e.effective_date,e.created_at,e.id",
+      {std::string(employee_id)}, [&](RowMap&& row) -> core::Result<RowFlow> {
+        HrPayEvent event = TAVORO_TRY(pay_event_of_row(row));
+        history.push_back(std::move(event));
+        return RowFlow::Continue;
+      }));
+  return history;
+}
+
+core::Amount basic_pay_on(core::Amount record_basic_pay, const std::vector<HrPayEvent>& history,
+                          std::string_view date) {
+  core::Amount pay = record_basic_pay;
+  for (const HrPayEvent& event : history) {
+    if (event.effective_date <= date) pay = event.basic_pay;
+  }
+  return pay;
+}
+
+core::Result<std::vector<PaySegment>> history_pay_segments(
+    const HrEmployeeView& view, const std::vector<HrPayEvent>& history, std::string_view start,
+    std::string_view end, const std::vector<std::string>& holidays) {
+  std::vector<std::string> cuts;
+  for (const HrPayEvent& event : history) {
+    if (event.effective_date > start && event.effective_date <= end) {
+      cuts.push_back(event.effective_date);
+    }
+  }
+  std::ranges::sort(cuts);
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  const std::string after_end = TAVORO_TRY(core::add_days(end, 1));
+  cuts.push_back(after_end);
+  std::vector<PaySegment> segments;
+  std::string cursor(start);
+  for (const std::string& cut : cuts) {
+    const std::string last = TAVORO_TRY(core::add_days(cut, -1));
+    if (last >= cursor) {
+      const std::uint32_t working =
+          TAVORO_TRY(working_days_between(view.rest_days, cursor, last, holidays));
+      segments.push_back(PaySegment{.start_date = cursor,
+                                    .end_date = last,
+                                    .basic_pay = basic_pay_on(view.basic_pay, history, cursor),
+                                    .working_days_milli = working});
+    }
+    cursor = cut;
+  }
+  return segments;
+}
+
+core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
+                                                           const HrPaySources& hr,
+                                                           const HrEmployeeView& view,
+                                                           const std::vector<HrPayEvent>& history,
+                                                           std::string_view period_start,
+                                                           std::string_view run_id) {
+  if (view.frequency != PayFrequency::Monthly) return std::vector<ArrearsFeed>{};
+  const auto first_pay = std::ranges::find(history, std::string_view("pay"), &HrPayEvent::kind);
+  const std::string start =
+      first_pay != history.end() ? first_pay->effective_date : view.spell_start;
+  const std::string from_month = start.substr(0, 7);
+  const std::string to_month(period_start.substr(0, 7));
+  const std::vector<RowMap> months = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT DISTINCT r.period FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+      "l.employee_id=? AND r.kind='regular' AND r.entry_id IS NOT NULL AND "
+      "r.reversal_entry_id IS NULL AND r.period>=? AND r.period<? ORDER BY r.period",
+      {view.id, from_month, to_month}));
+  core::Amount total = 0;
+  std::optional<std::string> first_month;
+  std::optional<std::string> last_month;
+  for (const RowMap& row : months) {
+    const std::string month(TAVORO_TRY(row_str(row, "period")));
+    const std::string first_day = TAVORO_TRY(core::parse_iso_date(month + "-01"));
+    const std::string last_day = TAVORO_TRY(month_end(first_day));
+    const std::vector<std::string> holidays =
+        TAVORO_TRY(hr.holiday_dates_between(books, first_day, last_day));
+    const std::vector<PaySegment> segments =
+        TAVORO_TRY(history_pay_segments(view, history, first_day, last_day, holidays));
+    const core::Amount effective = TAVORO_TRY(segments_basic_pay(segments));
+    const core::Amount posted = TAVORO_TRY(posted_basic_of_month(books, view.id, month));
+    const core::Amount difference = TAVORO_TRY(money_sub(effective, posted));
+    if (difference == 0) continue;
+    total = TAVORO_TRY(money_add(total, difference));
+    if (!first_month) first_month = month;
+    last_month = month;
+  }
+  const std::string event_id = "pay:" + view.id;
+  const core::Amount settled =
+      TAVORO_TRY(settled_arrears(books, view.id, "arrears:" + event_id, run_id));
+  const core::Amount amount = TAVORO_TRY(money_sub(total, settled));
+  if (amount == 0) return std::vector<ArrearsFeed>{};
+  ArrearsFeed feed{.event_id = event_id,
+                   .from_period = first_month.value_or(from_month),
+                   .to_period = last_month.value_or(to_month),
+                   .amount = amount};
+  const std::string from_label = TAVORO_TRY(month_label(feed.from_period));
+  const std::string to_label = TAVORO_TRY(month_label(feed.to_period));
+  feed.basis = "Pay arrears " + from_label + " to " + to_label +
+               ": effective pay less posted basic and settled arrears";
+  return std::vector<ArrearsFeed>{std::move(feed)};
+}
+
+}  // namespace tavoro::db

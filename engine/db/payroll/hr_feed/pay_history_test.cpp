@@ -1,0 +1,137 @@
+#include "db/payroll/hr_feed/pay_history.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/testing/posted_run.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+// Pay events as HR records them, written straight into its history table.
+class PayHistoryTest : public test_support::PostedRunTest {
+ public:
+  void SetUp() override {
+    PostedRunTest::SetUp();
+    store_employee("e-m", test_support::pay_record("Wanjiru", 5'000'000));
+  }
+
+  void pay_event(std::string_view id, std::string_view date, core::Amount basic_pay,
+                 std::string_view created_at, std::string_view employee = "e-m") {
+    const auto done = sql_execute(
+        db(),
+        "INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,note,actor_id,"
+        "actor_name,created_at) VALUES(?,?,'pay',?,?,'','device-owner','Owner',?)",
+        {SqlValue(std::string(id)), SqlValue(std::string(employee)), SqlValue(std::string(date)),
+         SqlValue(Json{{"basicPay", basic_pay}}.dump()), SqlValue(std::string(created_at))});
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  Json feed_of(std::string_view start, std::string_view end, std::string_view employee = "e-m") {
+    return ok("hrPayFeed", {Json(employee), Json(start), Json(end)});
+  }
+
+  std::string arrears_items(std::string_view run) {
+    return rows_text(
+        "SELECT json_extract(i.value,'$.definition.name')||' '||json_extract(i.value,'$.rate') "
+        "FROM payroll_lines l, json_each(l.data_json,'$.input.items') i WHERE l.run_id=? AND "
+        "json_extract(i.value,'$.definition.id') LIKE 'arrears:%'",
+        {std::string(run)});
+  }
+};
+
+TEST_F(PayHistoryTest, APeriodIsCutWhereThePayChangesInsideIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, core::Amount>> events;
+    Json segments;
+  };
+  // March 2026: ten working days before the 16th, twelve from it.
+  const std::vector<Case> cases = {
+      {"a rise on the 16th",
+       {{"2026-03-16", 5'500'000}},
+       Json::array({{{"startDate", "2026-03-01"},
+                     {"endDate", "2026-03-15"},
+                     {"basicPay", 5'000'000},
+                     {"workingDaysMilli", 10'000}},
+                    {{"startDate", "2026-03-16"},
+                     {"endDate", "2026-03-31"},
+                     {"basicPay", 5'500'000},
+                     {"workingDaysMilli", 12'000}}})},
+      {"a change on the first day",
+       {{"2026-03-01", 6'000'000}},
+       Json::array({{{"startDate", "2026-03-01"},
+                     {"endDate", "2026-03-31"},
+                     {"basicPay", 6'000'000},
+                     {"workingDaysMilli", 22'000}}})},
+      {"two on one date: the later recorded",
+       {{"2026-03-16", 7'000'000}, {"2026-03-16", 5'200'000}},
+       Json::array({{{"startDate", "2026-03-01"},
+                     {"endDate", "2026-03-15"},
+                     {"basicPay", 5'000'000},
+                     {"workingDaysMilli", 10'000}},
+                    {{"startDate", "2026-03-16"},
+                     {"endDate", "2026-03-31"},
+                     {"basicPay", 5'200'000},
+                     {"workingDaysMilli", 12'000}}})},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string employee = "e-" + std::to_string(++n);
+    store_employee(employee, test_support::pay_record("Case " + employee, 5'000'000));
+    int recorded = 0;
+    for (const auto& [date, pay] : c.events) {
+      ++recorded;
+      pay_event(employee + "-" + std::to_string(recorded), date, pay,
+                "2026-01-01T00:00:0" + std::to_string(recorded) + "Z", employee);
+    }
+    EXPECT_EQ(feed_of("2026-03-01", "2026-03-31", employee)["paySegments"], c.segments) << c.what;
+  }
+  const HrEmployeeView view{.id = "e-m", .basic_pay = 5'000'000, .rest_days = {6, 7}};
+  const auto segments =
+      history_pay_segments(view, {{"ev", "2026-03-16", 5'500'000}}, "2026-03-01", "2026-03-31", {});
+  ASSERT_TRUE(segments);
+  EXPECT_EQ(segments_basic_pay(*segments), (10 * 5'000'000 + 12 * 5'500'000 + 11) / 22)
+      << "weighted by working days, half up";
+}
+
+TEST_F(PayHistoryTest, ABackDatedRiseIsPaidOnceInTheNextRun) {
+  const std::string march = create("2026-03", "2026-03-27");
+  post(march);
+  const std::string april = create("2026-04", "2026-04-27");
+  post(april);
+  // Recorded in May, effective from 1 March: two posted months at the old pay.
+  pay_event("ev-rise", "2026-03-01", 5'500'000, "2026-05-02T08:00:00Z");
+
+  const std::string may = create("2026-05", "2026-05-27");
+  EXPECT_EQ(arrears_items(may), "Pay arrears Mar 2026 to Apr 2026 1000000");
+  const Json may_feed = feed_of("2026-05-01", "2026-05-31");
+  EXPECT_EQ(may_feed["arrears"], Json::array()) << "outside the May run its item settles them";
+  EXPECT_EQ(may_feed["paySegments"][0]["basicPay"], 5'500'000);
+
+  const auto view = load_hr_employee(books(), "e-m");
+  ASSERT_TRUE(view);
+  const auto history = read_pay_history(books(), "e-m");
+  ASSERT_TRUE(history);
+  const auto owed =
+      history_pay_arrears(books(), hr_pay_sources(), *view, *history, "2026-05-01", may);
+  ASSERT_TRUE(owed);
+  ASSERT_EQ(owed->size(), 1U);
+  EXPECT_EQ(owed->front(),
+            (ArrearsFeed{.event_id = "pay:e-m",
+                         .from_period = "2026-03",
+                         .to_period = "2026-04",
+                         .amount = 1'000'000,
+                         .basis = "Pay arrears Mar 2026 to Apr 2026: effective pay less posted "
+                                  "basic and settled arrears"}));
+}
+
+}  // namespace
+}  // namespace tavoro::db
