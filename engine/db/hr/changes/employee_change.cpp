@@ -33,7 +33,7 @@ namespace {
 
 constexpr std::size_t kMaxChangeNoteBytes = 1000;
 constexpr std::size_t kMaxJobTitleBytes = 256;
-constexpr std::size_t kMaxRecurringItems = 100;
+constexpr std::size_t kMaxChangedRecurringItems = 100;
 constexpr std::uint32_t kMaxUnitsMilli = 1'000'000'000;
 constexpr int kMaxManagerSteps = 10'000;
 constexpr std::string_view kProbationLaw = "Employment Act s.42";
@@ -52,7 +52,7 @@ core::Status check_new_pay(const EventData& data) {
     return std::unexpected(refused("Basic pay cannot be negative"));
   }
   if (!data.recurring_items) return {};
-  if (data.recurring_items->size() > kMaxRecurringItems) {
+  if (data.recurring_items->size() > kMaxChangedRecurringItems) {
     return std::unexpected(refused("Too many recurring items or custom fields"));
   }
   for (const PayrollItem& item : *data.recurring_items) {
