@@ -159,6 +159,10 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   await go("/people", "People");
   await page.getByRole("list", { name: "People" }).getByText("Kamau Njoroge").waitFor();
   await shot(page, "directory-390");
+  await page.getByRole("button", { name: "Hire" }).click();
+  await dialog(page).filter({ hasText: "Hire someone" }).getByLabel("Full name").waitFor();
+  await shot(page, "hire-390");
+  await dialog(page).getByRole("button", { name: "Cancel" }).click();
   await page.setViewportSize({ width: 1360, height: 900 });
 
   // Payroll's "Add employee" is the hire.

@@ -173,6 +173,7 @@ export const WORDS = {
     rehire: "Rehired",
     reversal: "Reversal",
   } satisfies Record<EventKind, string>,
+  reversalOf: (kind: string) => `Reversal of ${kind.toLowerCase()}`,
   effective: (day: string) => `From ${day}`,
   by: (name: string) => `by ${name}`,
   reversedBadge: "Reversed",

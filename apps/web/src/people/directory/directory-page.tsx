@@ -108,7 +108,7 @@ export function DirectoryPage() {
         placeholder={WORDS.searchPlaceholder}
         value={text}
         maxLength={100}
-        className="sm:max-w-xs"
+        className="sm:w-72"
         onChange={(event) => setText(event.target.value)}
       />
       <ToggleGroup

@@ -38,8 +38,7 @@ export function HistoryCard({ employeeId, format }: { employeeId: string; format
             <li key={event.id} className="flex flex-wrap items-start justify-between gap-2 py-2" data-slot="history-event">
               <div className="flex min-w-0 flex-col gap-0.5 text-sm">
                 <span className="flex flex-wrap items-center gap-2 font-medium">
-                  {WORDS.eventKinds[kind] ?? kind}
-                  {undoes && <span className="font-normal text-muted-foreground">· {WORDS.eventKinds[undoes] ?? undoes}</span>}
+                  {undoes ? WORDS.reversalOf(WORDS.eventKinds[undoes] ?? undoes) : (WORDS.eventKinds[kind] ?? kind)}
                   {reversed.has(event.id) && <Badge variant="secondary">{WORDS.reversedBadge}</Badge>}
                   {event.pendingApproval && <Badge variant="warning">{WORDS.awaitingApproval}</Badge>}
                 </span>
