@@ -17,7 +17,8 @@ import type { DirectoryEmployee, EmployeeEvent, EmployeeProfile, HrSettings } fr
 configure({ asyncUtilTimeout: 5_000 });
 vi.setConfig({ testTimeout: 30_000 });
 
-const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[] }));
+const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[], picked: null as File | null }));
+vi.mock("@/files/open", () => ({ pickFile: async () => engine.picked }));
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] ?? (async () => null) }) }));
 vi.mock("@/notify/notify", () => ({
@@ -144,6 +145,23 @@ describe("the directory", () => {
     await screen.findByText("No people yet");
     const header = screen.getByRole("heading", { name: "People" }).closest("[data-slot=page-header]") as HTMLElement;
     expect(within(header).queryAllByRole("button").map((b) => b.textContent)).toEqual(buttons);
+  });
+});
+
+describe("importing", () => {
+  it("hands the file whole to the engine and tells the rows it refused by their line", async () => {
+    engine.picked = new File(["name,basicPay\nAchieng,50000\n,1\n"], "people.csv", { type: "text/csv" });
+    engine.db.importEmployeesCsv = vi.fn(async () => ({ employees: [{ id: "e1", data: {}, warnings: [] }], errors: [{ row: 3, code: "INVALID_INPUT", message: "Enter the employee's name" }] }));
+    open("/people");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Import" }));
+    const dialog = await screen.findByRole("dialog", { name: "Import people" });
+    await user.click(within(dialog).getByRole("button", { name: "Choose a CSV file" }));
+    expect(await within(dialog).findByText("2 rows to import")).toBeInTheDocument();
+    await user.click(within(dialog).getByRole("button", { name: "Import" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.importEmployeesCsv).toHaveBeenCalledWith("name,basicPay\nAchieng,50000\n,1\n");
+    expect(engine.toasts).toEqual(["warning: Row 3: Enter the employee's name", "1 person imported, 1 row not"]);
   });
 });
 
@@ -287,6 +305,27 @@ describe("the profile", () => {
     const pay = await screen.findByRole("region", { name: "Pay" });
     expect(within(pay).getByText("Pay is shown to people with payroll access.")).toBeInTheDocument();
     expect(within(pay).queryByRole("button", { name: "Change pay" })).toBeNull();
+  });
+});
+
+describe("documents", () => {
+  it("stores the file, then names it by the document with its class", async () => {
+    engine.picked = new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], "id-front.pdf", { type: "application/pdf" });
+    engine.db.addHrAttachment = vi.fn(async () => ({ id: "att-1" }));
+    engine.db.saveEmployeeDocument = vi.fn(async () => ({}));
+    open("/people/e1");
+    const user = userEvent.setup();
+    const documents = await screen.findByRole("region", { name: "Documents" });
+    await user.click(within(documents).getByRole("button", { name: "Add document" }));
+    const dialog = await screen.findByRole("dialog", { name: "Add document" });
+    await user.click(within(dialog).getByRole("button", { name: "Add document" }));
+    expect(await within(dialog).findByText("Choose the file first")).toBeInTheDocument();
+    await user.click(within(dialog).getByRole("button", { name: "Choose a file" }));
+    expect(within(dialog).getByLabelText("Title")).toHaveValue("id-front");
+    await user.click(within(dialog).getByRole("button", { name: "Add document" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.addHrAttachment).toHaveBeenCalledWith({ mime: "application/pdf", bytes: new Uint8Array([0x25, 0x50, 0x44, 0x46]) });
+    expect(engine.db.saveEmployeeDocument).toHaveBeenCalledWith({ id: null, employeeId: "e1", kind: "other", title: "id-front", attachmentId: "att-1", fieldClass: "general", expiresOn: null, employeeVisible: false });
   });
 });
 

@@ -1,6 +1,6 @@
 // Adding a document: the file is stored first as a people file, then named by the
 // document with its kind, title and the class that decides who may open it.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { AppFormDialog, Button, useAppForm } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -23,15 +23,20 @@ interface DocumentForm {
 
 export function DocumentDialog({ employeeId, format, onClose }: { employeeId: string; format: PeopleFormat; onClose: () => void }) {
   const [file, setFile] = useState<File | null>(null);
-  const [missingFile, setMissingFile] = useState(false);
+  // The submit's checks read the file chosen by then, not the one of the first render.
+  const chosen = useRef<File | null>(null);
   const form = useAppForm({
     defaultValues: { title: "", kind: "other", fieldClass: "general", expiresOn: "", employeeVisible: false } as DocumentForm,
-    validators: { onSubmit: ({ value }: { value: DocumentForm }) => (value.title.trim() ? undefined : { fields: { title: WORDS.titleRequired } }) },
+    validators: {
+      onSubmit: ({ value }: { value: DocumentForm }) => {
+        const fields = value.title.trim() ? {} : { title: WORDS.titleRequired };
+        const form = chosen.current === null ? WORDS.fileRequired : undefined;
+        return form || Object.keys(fields).length > 0 ? { form, fields } : undefined;
+      },
+    },
     onSubmit: async ({ value, formApi }) => {
-      if (!file) {
-        setMissingFile(true);
-        return;
-      }
+      const file = chosen.current;
+      if (!file) return;
       try {
         const stored = (await db.addHrAttachment({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) })) as { id: string };
         await db.saveEmployeeDocument({
@@ -56,8 +61,8 @@ export function DocumentDialog({ employeeId, format, onClose }: { employeeId: st
   const choose = async () => {
     const picked = await pickFile(WORDS.documentFiles);
     if (!picked) return;
+    chosen.current = picked;
     setFile(picked);
-    setMissingFile(false);
     if (!form.getFieldValue("title")) form.setFieldValue("title", picked.name.replace(/\.[^.]+$/, "").slice(0, 120));
   };
   return (
@@ -68,7 +73,6 @@ export function DocumentDialog({ employeeId, format, onClose }: { employeeId: st
             {file ? WORDS.chooseAnother : WORDS.chooseFile}
           </Button>
           {file && <span className="font-medium">{file.name}</span>}
-          {missingFile && <span className="text-destructive">{WORDS.fileRequired}</span>}
         </div>
         <form.AppField name="title">{(field) => <field.TextField label={WORDS.documentTitle} maxLength={120} />}</form.AppField>
         <form.AppField name="kind">{(field) => <field.SelectField label={WORDS.documentKind} options={KINDS} />}</form.AppField>
