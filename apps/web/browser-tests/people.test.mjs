@@ -1,7 +1,7 @@
 // The people screens in Chromium through the real engine: an empty book, three people
 // hired through the form (the first with the whole record), the directory's search and
-// status filter, one person's profile with a masked number revealed, a pay change and
-// its reversal, payroll's "Add employee" leading to the hire, the people settings saved,
+// status filter, one person's profile with a masked number revealed, a document added and
+// archived, a pay change and its reversal, a new manager, payroll's "Add employee" leading to the hire, the people settings saved,
 // and the pages 390 px wide. Screenshots go to build/web-screenshots/people-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -152,6 +152,20 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   assert.deepEqual(events.map((event) => event.input.kind), ["hire", "pay", "reversal"]);
   await dismissToasts(page);
   await shot(page, "reversed");
+
+  // A new manager from the people list, recorded as a dated change.
+  await page.getByRole("button", { name: "Record change" }).click();
+  const change2 = dialog(page).filter({ hasText: "What changed" });
+  await change2.getByRole("combobox", { name: "What changed" }).click();
+  await page.getByRole("option", { name: "Manager" }).click();
+  await change2.getByRole("combobox", { name: "Manager" }).click();
+  await page.getByRole("option", { name: "Wanjiru Mwangi" }).click();
+  await change2.getByLabel("Note").fill("Reports to the shop manager");
+  await change2.getByRole("button", { name: "Record change" }).click();
+  await page.getByText("Change recorded").waitFor();
+  await page.getByRole("region", { name: "Work" }).getByText("Wanjiru Mwangi").waitFor();
+  await history.getByText("Reports to the shop manager").waitFor();
+  await dismissToasts(page);
 
   // 390 px: the directory as cards, the profile's cards one under another.
   await page.setViewportSize({ width: 390, height: 844 });

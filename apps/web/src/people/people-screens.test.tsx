@@ -32,6 +32,7 @@ vi.mock("@/notify/notify", () => ({
 const { DirectoryPage } = await import("./directory/directory-page");
 const { ProfilePage } = await import("./profile/profile-page");
 const { SettingsPage } = await import("./settings/settings-page");
+const { changeData } = await import("./profile/change-dialog");
 
 const TODAY = "2026-12-30";
 
@@ -305,6 +306,40 @@ describe("the profile", () => {
     const pay = await screen.findByRole("region", { name: "Pay" });
     expect(within(pay).getByText("Pay is shown to people with payroll access.")).toBeInTheDocument();
     expect(within(pay).queryByRole("button", { name: "Change pay" })).toBeNull();
+  });
+});
+
+describe("recording a change", () => {
+  const blank = { effectiveDate: TODAY, jobTitle: " Head cashier ", employmentType: "", dims: { branch: "b1", department: null, project: null }, managerId: "", status: "suspended" as const, probationEnd: "2027-03-01", employeeAgreed: true, contractEnd: "", note: "" };
+  it.each([
+    ["job", { jobTitle: "Head cashier" }],
+    ["transfer", { dims: { branch: "b1" } }],
+    ["manager", {}],
+    ["status", { status: "suspended" }],
+    ["probation_confirm", {}],
+    ["probation_extend", { probationEnd: "2027-03-01", employeeAgreed: true }],
+    ["contract", {}],
+  ] as const)("a %s change sends only what it sets", (kind, data) => {
+    expect(changeData({ ...blank, kind })).toEqual(data);
+  });
+
+  it("records the change with its note; the engine's refusal stays on the form", async () => {
+    engine.db.recordEmployeeEvent = vi
+      .fn()
+      .mockRejectedValueOnce(new DbError("Enter the new job title or employment type", "INVALID_INPUT"))
+      .mockResolvedValueOnce(event("j1", "job", { pendingApproval: true }));
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Record change" }));
+    const dialog = await screen.findByRole("dialog", { name: "Record change" });
+    await user.click(within(dialog).getByRole("button", { name: "Record change" }));
+    expect(await within(dialog).findByText("Enter the new job title or employment type.")).toBeInTheDocument();
+    await user.type(within(dialog).getByLabelText(/New job title/), "Head cashier");
+    await user.type(within(dialog).getByLabelText(/Note/), "Promoted");
+    await user.click(within(dialog).getByRole("button", { name: "Record change" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.recordEmployeeEvent).toHaveBeenLastCalledWith({ employeeId: "e1", kind: "job", effectiveDate: TODAY, data: { jobTitle: "Head cashier" }, note: "Promoted" });
+    expect(engine.toasts).toContain("Change sent for approval");
   });
 });
 

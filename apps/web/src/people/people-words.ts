@@ -241,6 +241,31 @@ export const WORDS = {
   invited: (email: string) => `Invitation recorded for ${email}`,
   emailRequired: "Enter an email address",
 
+  // Recording a change
+  recordChange: "Record change",
+  changeKind: "What changed",
+  changeKinds: {
+    job: "Job title or type",
+    transfer: "Branch, department or project",
+    manager: "Manager",
+    status: "Active or suspended",
+    probation_confirm: "Probation confirmed",
+    probation_extend: "Probation extended",
+    contract: "Contract end",
+  } as Record<string, string>,
+  newJobTitle: "New job title",
+  newEmploymentType: "Employment type",
+  unchanged: "Unchanged",
+  newManager: "Manager",
+  noManager: "No manager",
+  newStatus: "Status",
+  statusWords: { active: "Active", suspended: "Suspended" },
+  newProbationEnd: "Probation now ends",
+  employeeAgreed: "The employee agreed to the extension",
+  newContractEnd: "Contract now ends",
+  changeRecorded: "Change recorded",
+  changeWaits: "Change sent for approval",
+
   // Settings
   settingsTitle: "People settings",
   settingsIntro: "The working week, leave year and day-rate rules that leave, attendance and final dues count with.",

@@ -11,7 +11,7 @@ import { CARD_ORDER, fieldClass, fieldLabel, fieldOrder, NOT_LISTED, REVEALABLE,
 import type { PeopleFormat } from "../people-format";
 import type { EmployeeProfile, Masked } from "../people-types";
 import { WORDS } from "../people-words";
-import { fieldLines, revealedLines } from "./field-text";
+import { fieldLines, revealedLines, type PeopleNames } from "./field-text";
 
 function Lines({ lines }: { lines: string[] }) {
   if (lines.length === 0) return <span className="text-muted-foreground">{WORDS.notGiven}</span>;
@@ -26,7 +26,7 @@ function Lines({ lines }: { lines: string[] }) {
   );
 }
 
-function FieldRow({ employeeId, name, shown, format }: { employeeId: string; name: string; shown: Masked; format: PeopleFormat }) {
+function FieldRow({ employeeId, name, shown, format, names }: { employeeId: string; name: string; shown: Masked; format: PeopleFormat; names: PeopleNames }) {
   const canReveal = useMethodsAllowed("revealEmployeeField") && REVEALABLE.has(fieldClass(name)) && shown.kind !== "value";
   const [revealed, setRevealed] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -45,7 +45,7 @@ function FieldRow({ employeeId, name, shown, format }: { employeeId: string; nam
 
   let value: ReactNode;
   if (revealed !== null) value = <Lines lines={revealedLines(name, revealed, format)} />;
-  else if (shown.kind === "value") value = <Lines lines={fieldLines(name, shown.value, format)} />;
+  else if (shown.kind === "value") value = <Lines lines={fieldLines(name, shown.value, format, names)} />;
   else if (shown.kind === "partial") value = <span className="tabular-nums">{shown.value}</span>;
   else value = <span className="text-muted-foreground">{WORDS.hidden}</span>;
 
@@ -85,7 +85,23 @@ export function groupFields(fields: EmployeeProfile["fields"]): [FieldClass, [st
   return CARD_ORDER.filter((klass) => groups.has(klass)).map((klass) => [klass, groups.get(klass)!]);
 }
 
-export function FieldCard({ klass, rows, profile, format, action, children }: { klass: FieldClass; rows: [string, Masked][]; profile: EmployeeProfile; format: PeopleFormat; action?: ReactNode; children?: ReactNode }) {
+export function FieldCard({
+  klass,
+  rows,
+  profile,
+  format,
+  names,
+  action,
+  children,
+}: {
+  klass: FieldClass;
+  rows: [string, Masked][];
+  profile: EmployeeProfile;
+  format: PeopleFormat;
+  names: PeopleNames;
+  action?: ReactNode;
+  children?: ReactNode;
+}) {
   return (
     <Card size="sm" aria-label={WORDS.classes[klass]} role="region">
       <CardHeader>
@@ -96,7 +112,7 @@ export function FieldCard({ klass, rows, profile, format, action, children }: { 
         {children}
         <dl className="divide-y">
           {rows.map(([name, shown]) => (
-            <FieldRow key={name} employeeId={profile.directory.id} name={name} shown={shown} format={format} />
+            <FieldRow key={name} employeeId={profile.directory.id} name={name} shown={shown} format={format} names={names} />
           ))}
         </dl>
       </CardContent>

@@ -13,12 +13,16 @@ function paymentText(method: PaymentMethod): string {
   return WORDS.paymentMethods.cash;
 }
 
+/** The names of the people a record may point at (its manager), by id. */
+export type PeopleNames = ReadonlyMap<string, string>;
+
 /** The lines a value reads as; an empty list when nothing is recorded. */
-export function fieldLines(key: string, value: unknown, format: PeopleFormat): string[] {
+export function fieldLines(key: string, value: unknown, format: PeopleFormat, names: PeopleNames = new Map()): string[] {
   if (value === null || value === undefined || value === "") return [];
   if (typeof value === "boolean") return [value ? WORDS.yes : WORDS.no];
   if (typeof value === "number") return [MONEY_KEYS.has(key) ? format.money(value) : value.toLocaleString("en")];
   if (typeof value === "string") {
+    if (key === "managerId") return [names.get(value) ?? value];
     if (key === "frequency" && value in WORDS.frequencies) return [WORDS.frequencies[value as keyof typeof WORDS.frequencies]];
     if (key === "employmentType" && value in WORDS.employmentTypes) return [WORDS.employmentTypes[value as keyof typeof WORDS.employmentTypes]];
     return [DATE.test(value) ? format.day(value) : value];

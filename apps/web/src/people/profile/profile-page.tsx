@@ -1,19 +1,21 @@
 // One person's profile on today: the fields by sensitivity class as the engine shows them
-// to this viewer, the pay with "Change pay" and "Confirm pay details", the login, the
-// history with its reversals, and the documents.
+// to this viewer, "Record change" for a dated change of job, place, manager, status,
+// probation or contract, the pay with "Change pay" and "Confirm pay details", the login,
+// the history with its reversals, and the documents.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useParams } from "@tanstack/react-router";
-import { useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { Alert, AlertDescription, Badge, Button, buttonClass, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/page/page-header";
 import { usePeopleFormat } from "../people-format";
-import { profileQuery } from "../people-reads";
+import { directoryQuery, profileQuery } from "../people-reads";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
+import { ChangeDialog } from "./change-dialog";
 import { FieldCard, groupFields } from "./field-cards";
 import { DocumentsCard } from "./documents-card";
 import { HistoryCard } from "./history-card";
@@ -49,10 +51,13 @@ function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactN
   const format = usePeopleFormat();
   const canChangePay = useMethodsAllowed("recordPayChange");
   const canConfirm = useMethodsAllowed("confirmPayDetailChange");
-  const [open, setOpen] = useState<"pay" | "confirm" | null>(null);
+  const canRecord = useMethodsAllowed("recordEmployeeEvent");
+  const [open, setOpen] = useState<"pay" | "confirm" | "change" | null>(null);
   const person = profile.directory;
   const pay = profile.state.pay;
   const groups = groupFields(profile.fields);
+  const everyone = useQuery(directoryQuery("all", "")).data;
+  const names = useMemo(() => new Map((everyone ?? []).map((p) => [p.id, p.name])), [everyone]);
   const status = profile.state.status;
 
   const description = (
@@ -80,7 +85,18 @@ function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactN
 
   return (
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
-      <PageHeader title={person.name} breadcrumb={back} description={description} />
+      <PageHeader
+        title={person.name}
+        breadcrumb={back}
+        description={description}
+        actions={
+          canRecord && (
+            <Button variant="outline" onClick={() => setOpen("change")}>
+              {WORDS.recordChange}
+            </Button>
+          )
+        }
+      />
       {profile.warnings.length > 0 && (
         <Alert variant="warning">
           <AlertDescription>
@@ -94,7 +110,7 @@ function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactN
       )}
       <div className="grid gap-4 lg:grid-cols-2">
         {groups.map(([klass, rows]) => (
-          <FieldCard key={klass} klass={klass} rows={rows} profile={profile} format={format} action={actionOf(klass)}>
+          <FieldCard key={klass} klass={klass} rows={rows} profile={profile} format={format} names={names} action={actionOf(klass)}>
             {klass === "pay" && pay.kind === "hidden" && <p className="text-sm text-muted-foreground">{WORDS.payHidden}</p>}
           </FieldCard>
         ))}
@@ -102,6 +118,7 @@ function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactN
         <DocumentsCard employeeId={person.id} format={format} />
       </div>
       <HistoryCard employeeId={person.id} format={format} />
+      {open === "change" && <ChangeDialog employeeId={person.id} format={format} onClose={() => setOpen(null)} />}
       {open === "pay" && pay.kind === "value" && <PayChangeDialog employeeId={person.id} pay={pay.value} format={format} onClose={() => setOpen(null)} />}
       <NoteDialog
         open={open === "confirm"}
