@@ -38,8 +38,7 @@ bool holds_white_space(std::string_view text) {
   std::size_t position = 0;
   while (position < text.size()) {
     const std::optional<char32_t> code_point = core::next_code_point(text, position);
-    if (!code_point) return false;
-    if (core::is_unicode_white_space(*code_point)) return true;
+    if (code_point && core::is_unicode_white_space(*code_point)) return true;
   }
   return false;
 }

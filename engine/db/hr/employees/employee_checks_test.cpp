@@ -144,6 +144,8 @@ TEST_F(PayrollDetails, RefuseWhatTheRulesRefuseAndPassTheEdges) {
       {"a space inside", [](EmployeeInput& r) { r.email = "a b@c.co"; },
        "Enter a valid email address"},
       {"a usable address", [](EmployeeInput& r) { r.email = "a@b.co"; }, ""},
+      {"a space after a byte that is no character",
+       [](EmployeeInput& r) { r.email = "a\xff b@c.co"; }, "Enter a valid email address"},
       {"a blank name", [](EmployeeInput& r) { r.name = "   "; }, "Enter the employee's name"},
       {"negative pay", [](EmployeeInput& r) { r.basic_pay = -1; }, "Enter a non-negative amount"},
       {"ending before the start", [](EmployeeInput& r) { r.end_date = "2023-12-31"; },

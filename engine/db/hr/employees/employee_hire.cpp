@@ -183,17 +183,23 @@ core::Result<std::vector<HrWarning>> kenyan_hire_warnings(BooksContext& books,
   return warnings;
 }
 
+core::Status insert_hire_event(BooksContext& books, std::string_view employee_id,
+                               const EmployeeInput& record, ContractKind kind) {
+  EventData data = hire_event_data(record);
+  data.employment_type = kind;
+  const EmployeeEventInput hire{.employee_id = std::string(employee_id),
+                                .kind = EventKind::Hire,
+                                .effective_date = record.start_date,
+                                .data = event_data_to_json(data),
+                                .note = ""};
+  TAVORO_TRY(insert_employee_event(books, hire));
+  return {};
+}
+
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
                                  const EmployeeInput& record, ContractKind kind) {
   TAVORO_TRY(store_employee(books, employee_id, nullptr, record, true));
-  EventData data = hire_event_data(record);
-  data.employment_type = kind;
-  TAVORO_TRY(
-      insert_employee_event(books, EmployeeEventInput{.employee_id = std::string(employee_id),
-                                                      .kind = EventKind::Hire,
-                                                      .effective_date = record.start_date,
-                                                      .data = event_data_to_json(data),
-                                                      .note = ""}));
+  TAVORO_TRY(insert_hire_event(books, employee_id, record, kind));
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
   TAVORO_TRY(write_audit_log(books, "hr.employee.hired", detail));
@@ -214,10 +220,11 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
   record.active = true;
   record.end_date.reset();
   const std::int64_t months = contract.probation_months.value_or(0);
-  if (!record.probation_end && months != 0) {
-    if (months < 0 || months > kMaxProbationMonths) {
-      return std::unexpected(core::invalid_input("Probation is at most 12 months"));
-    }
+  const bool probation_from_contract = !record.probation_end && months != 0;
+  if (months > kMaxProbationMonths || (probation_from_contract && months < 0)) {
+    return std::unexpected(core::invalid_input("Probation is at most 12 months"));
+  }
+  if (probation_from_contract) {
     record.probation_end = TAVORO_TRY(core::add_schedule_months(contract.start_date, months));
   }
   record.employment_type = employment_type_of(contract.kind);

@@ -66,6 +66,10 @@ core::Result<std::vector<HrWarning>> kenyan_hire_warnings(BooksContext& books,
 // The new person's profile, the hire warnings after the profile's own.
 core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input);
 
+// The hire event of a new person, effective on the start date, of the kind given.
+core::Status insert_hire_event(BooksContext& books, std::string_view employee_id,
+                               const EmployeeInput& record, ContractKind kind);
+
 // The write step: store, hire event, audit hr.employee.hired, refresh.
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
                                  const EmployeeInput& record, ContractKind kind);

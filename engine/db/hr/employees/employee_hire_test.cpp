@@ -67,9 +67,24 @@ TEST_F(HireTest, AnExplicitProbationEndWinsAndAHireOfSomeoneHereIsRefusedFirst) 
             "INVALID_INPUT: Hiring creates a new person. Use Record change for someone already "
             "here.");
   terms["probationMonths"] = 13;
-  EXPECT_EQ(refusal("hireEmployee", {hire_of(person("Otieno"), terms)}),
-            "INVALID_INPUT: Probation is at most 12 months");
+  for (const EmployeeInput& other : {person("Otieno"), record}) {
+    EmployeeInput fresh = other;
+    fresh.id.reset();
+    fresh.weekly_hours.reset();
+    EXPECT_EQ(refusal("hireEmployee", {hire_of(fresh, terms)}),
+              "INVALID_INPUT: Probation is at most 12 months");
+  }
   EXPECT_EQ(count("SELECT count(*) FROM employees"), 1);
+}
+
+TEST_F(HireTest, ARefusalInsideTheWriteLeavesNothingBehind) {
+  EmployeeInput record = person("Wanjiru");
+  record.manager_id = "nobody";
+  EXPECT_EQ(refusal("hireEmployee", {hire_of(record)}),
+            "INVALID_INPUT: Choose a manager from your people list");
+  EXPECT_EQ(count("SELECT (SELECT count(*) FROM employees)+(SELECT count(*) FROM employee_events)"
+                  "+(SELECT count(*) FROM audit_log WHERE action LIKE 'hr.%')"),
+            0);
 }
 
 TEST_F(HireTest, KenyanHireWarningsFollowAgeAndNationality) {

@@ -147,19 +147,15 @@ core::Status write_employee_save(BooksContext& books, std::string_view employee_
 core::Status write_employee_create(BooksContext& books, std::string_view employee_id,
                                    const EmployeeInput& record) {
   TAVORO_TRY(store_employee(books, employee_id, nullptr, record, true));
-  const std::string id(employee_id);
-  TAVORO_TRY(insert_employee_event(
-      books, EmployeeEventInput{.employee_id = id,
-                                .kind = EventKind::Hire,
-                                .effective_date = record.start_date,
-                                .data = event_data_to_json(hire_event_data(record)),
-                                .note = ""}));
+  TAVORO_TRY(
+      insert_hire_event(books, employee_id, record, contract_kind_of(record.employment_type)));
   if (record.end_date) {
-    TAVORO_TRY(insert_employee_event(books, EmployeeEventInput{.employee_id = id,
-                                                               .kind = EventKind::Exit,
-                                                               .effective_date = *record.end_date,
-                                                               .data = core::Json::object(),
-                                                               .note = ""}));
+    const EmployeeEventInput exit{.employee_id = std::string(employee_id),
+                                  .kind = EventKind::Exit,
+                                  .effective_date = *record.end_date,
+                                  .data = core::Json::object(),
+                                  .note = ""};
+    TAVORO_TRY(insert_employee_event(books, exit));
   }
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;

@@ -326,4 +326,26 @@ core::Result<std::vector<EmployeeWithState>> all_employees_as_of(BooksContext& b
   return out;
 }
 
+bool dims_filter_matches(const core::Dims& dims, const core::Dims& filter) {
+  const auto matches = [](const std::optional<std::string>& own,
+                          const std::optional<std::string>& wanted) {
+    return !wanted || own == wanted;
+  };
+  return matches(dims.branch, filter.branch) && matches(dims.department, filter.department) &&
+         matches(dims.project, filter.project);
+}
+
+core::Result<std::uint32_t> headcount_on(BooksContext& books, std::string_view date,
+                                         const std::optional<core::Dims>& filter) {
+  const std::vector<EmployeeWithState> people = TAVORO_TRY(all_employees_as_of(books, date));
+  std::uint32_t count = 0;
+  for (const EmployeeWithState& one : people) {
+    const EmployeeStateView& view = one.state.view;
+    if (view.status == EmployeeStatus::Exited || view.spell_start > date) continue;
+    if (filter && !dims_filter_matches(view.dims, *filter)) continue;
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace tavoro::db

@@ -125,4 +125,13 @@ struct EmployeeWithState {
 core::Result<std::vector<EmployeeWithState>> all_employees_as_of(BooksContext& books,
                                                                  std::string_view as_of);
 
+// Every dimension the filter gives equals the employee's; one the filter leaves
+// out matches anything, and a given one never matches an employee without it.
+bool dims_filter_matches(const core::Dims& dims, const core::Dims& filter);
+
+// The people in service on the date (started by then and not exited), of the
+// filter's dimensions when one is given.
+core::Result<std::uint32_t> headcount_on(BooksContext& books, std::string_view date,
+                                         const std::optional<core::Dims>& filter = std::nullopt);
+
 }  // namespace tavoro::db

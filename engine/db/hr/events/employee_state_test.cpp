@@ -188,6 +188,25 @@ TEST_F(StoredHistory, EventsOfOneDateComeInRecordingOrder) {
   EXPECT_EQ((*events)[2].id, later);
 }
 
+TEST_F(StoredHistory, HeadcountCountsThePeopleInServiceOfTheFilter) {
+  EmployeeInput branched = person("Wanjiru");
+  branched.dims.branch = "b-1";
+  EmployeeInput left = person("Otieno");
+  left.end_date = "2024-02-15";
+  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('b-1','branch','NRB','Nairobi')");
+  put("e-1", branched);
+  put("e-2", person("Achieng"));
+  put("e-3", left);
+  put("e-4", person("Kamau", "2024-06-01"));
+  record_event("e-4", EventKind::Hire, "2024-06-01");
+  EXPECT_EQ(headcount_on(*ctx, "2024-03-01"), 2U);
+  EXPECT_EQ(headcount_on(*ctx, "2024-02-15"), 3U);
+  core::Dims nairobi;
+  nairobi.branch = "b-1";
+  EXPECT_EQ(headcount_on(*ctx, "2024-03-01", nairobi), 1U);
+  EXPECT_EQ(headcount_on(*ctx, "2024-06-01"), 3U);
+}
+
 TEST(EventRecords, ReadRefusingUnknownFieldsAndWriteBackInOrder) {
   const auto data = read_event_data(core::parse_json(
       R"({"status":"active","jobTitle":"Cook","dims":{"branch":"b-1"},"contractEnd":null})"));
@@ -195,6 +214,12 @@ TEST(EventRecords, ReadRefusingUnknownFieldsAndWriteBackInOrder) {
   EXPECT_EQ(event_data_to_json(*data).dump(),
             R"({"jobTitle":"Cook","dims":{"branch":"b-1"},"status":"active"})");
   EXPECT_FALSE(read_event_data(core::parse_json(R"({"salary":1})")));
+  const auto listed = read_event_data(core::parse_json(R"(["Cook","intern"])"));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->employment_type, ContractKind::Intern);
+  core::Json too_many = core::Json::array();
+  for (int i = 0; i < 16; ++i) too_many.push_back(nullptr);
+  EXPECT_FALSE(read_event_data(too_many));
   EXPECT_FALSE(read_event_data(core::parse_json(R"({"probationEnd":"2024-02-30"})")));
   EXPECT_FALSE(read_employee_event_input(core::parse_json(
       R"({"employeeId":"e-1","kind":"pay","effectiveDate":"2024-01-01","data":{}})")));

@@ -97,6 +97,18 @@ TEST(EmployeeRecord, ReadingRefusesWhatTheRecordDoesNotHold) {
       {"another kind of payment", with_member("paymentMethod", core::Json{{"kind", "cheque"}}),
        false},
       {"a key given twice", R"({"name":"A","name":"B"})", false},
+      {"weekly hours given as null", with_member("weeklyHours", nullptr), true},
+      {"weekly hours with a fraction", with_member("weeklyHours", 37.5), false},
+      {"a negative rest day", with_member("workPattern", core::Json::array({-1})), false},
+      {"a rest day past a byte", with_member("workPattern", core::Json::array({256})), false},
+      {"a next of kin with an unknown member",
+       with_member("nextOfKin",
+                   core::Json::array({core::Json{
+                       {"name", "N"}, {"relationship", "R"}, {"phone", "P"}, {"x", 1}}})),
+       false},
+      {"a work permit without its class",
+       with_member("workPermit", core::Json{{"number", "W"}, {"expiresOn", "2026-01-01"}}), false},
+      {"an id with a control character", with_member("id", "e\u0001"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
