@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "db/approvals/approvals.hpp"
@@ -28,11 +29,9 @@ struct HeldChange {
   std::string data_json;
 };
 
-core::Result<EventKind> kind_of_word(std::string_view word) {
-  for (std::size_t i = 0; i < kEventKindWords.size(); ++i) {
-    if (kEventKindWords[i] == word) return static_cast<EventKind>(i);
-  }
-  return std::unexpected(core::storage_error());
+core::Result<std::string> held_text(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
 }
 
 core::Result<HeldChange> load_held_change(BooksContext& books, std::string_view id) {
@@ -41,15 +40,19 @@ core::Result<HeldChange> load_held_change(BooksContext& books, std::string_view 
   if (!row) return std::unexpected(core::not_found("Change not found"));
   HeldChange change;
   change.id = std::string(id);
-  change.input.employee_id = std::string(TAVORO_TRY(row_str(*row, "employee_id")));
-  change.input.kind = TAVORO_TRY(kind_of_word(TAVORO_TRY(row_str(*row, "kind"))));
-  change.input.effective_date = std::string(TAVORO_TRY(row_str(*row, "effective_date")));
-  change.data_json = std::string(TAVORO_TRY(row_str(*row, "data_json")));
+  change.input.employee_id = TAVORO_TRY(held_text(*row, "employee_id"));
+  const std::string_view kind_text = TAVORO_TRY(row_str(*row, "kind"));
+  const std::optional<EventKind> kind =
+      core::parse_enum_word<EventKind>(kEventKindWords, kind_text);
+  if (!kind) return std::unexpected(core::storage_error());
+  change.input.kind = *kind;
+  change.input.effective_date = TAVORO_TRY(held_text(*row, "effective_date"));
+  change.data_json = TAVORO_TRY(held_text(*row, "data_json"));
   change.input.data = core::parse_json(change.data_json);
   if (change.input.data.is_discarded()) return std::unexpected(core::storage_error());
-  change.input.note = std::string(TAVORO_TRY(row_str(*row, "note")));
-  change.status = std::string(TAVORO_TRY(row_str(*row, "status")));
-  change.requester_id = std::string(TAVORO_TRY(row_str(*row, "requester_id")));
+  change.input.note = TAVORO_TRY(held_text(*row, "note"));
+  change.status = TAVORO_TRY(held_text(*row, "status"));
+  change.requester_id = TAVORO_TRY(held_text(*row, "requester_id"));
   change.amount = TAVORO_TRY(row_int(*row, "amount"));
   return change;
 }
@@ -72,10 +75,9 @@ core::Status apply_change(BooksContext& books, std::string_view id, ApprovalStat
   const HeldChange change = TAVORO_TRY(load_held_change(books, id));
   if (change.status != "pending") return {};
   if (status == ApprovalStatus::Rejected || status == ApprovalStatus::Withdrawn) {
-    TAVORO_TRY(sql_execute(
-        books.connection, "UPDATE employee_changes SET status=? WHERE id=?",
-        {std::string(approval_status_word(status) == "rejected" ? "rejected" : "withdrawn"),
-         change.id}));
+    const std::string closed = status == ApprovalStatus::Rejected ? "rejected" : "withdrawn";
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE employee_changes SET status=? WHERE id=?",
+                           {closed, change.id}));
     return {};
   }
   if (status != ApprovalStatus::Approved) return {};

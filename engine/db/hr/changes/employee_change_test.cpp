@@ -66,6 +66,14 @@ TEST_F(EmployeeChangeTest, APolicyHoldsAPayChangeLargerThanItsMinimum) {
                       "JOIN employee_events e ON e.id=c.event_id"),
             "applied pay approval|employee_change|" + id);
   EXPECT_EQ(basic_pay_of("e-2"), "5500000");
+
+  const Json refused = ok("recordPayChange", {pay_change("e-2", 9'000'000)});
+  ASSERT_EQ(
+      code_of(decide(approver("m-9", "HR", {"approvals.approve", "hr.view"}), "employee_change",
+                     refused["id"].get<std::string>(), false, "not this year")),
+      "answered");
+  EXPECT_EQ(rows_text("SELECT status FROM employee_changes WHERE event_id IS NULL"), "rejected");
+  EXPECT_EQ(basic_pay_of("e-2"), "5500000");
 }
 
 TEST_F(EmployeeChangeTest, OnesOwnPayIsGuardedAndTheOwnersIsTold) {

@@ -1,10 +1,9 @@
 // The narrow reads payroll makes of the people records. An employee's state on
 // a date is HR's to derive from the dated events; HR installs that reading when
-// its methods are gathered, and until then (or below HR, in payroll's own
-// tests) the state follows the record's start and end dates. Held changes of
-// pay details are read from pay_detail_changes. Leave, attendance, holidays,
-// overtime, pay events and encashed leave reach payroll through the side of
-// hr_feed/hr_sources.hpp.
+// its methods are gathered, and without it the state follows the record's
+// start and end dates. Held changes of pay details are read from
+// pay_detail_changes. Leave, attendance, holidays, overtime, pay events and
+// encashed leave reach payroll through the side of hr_feed/hr_sources.hpp.
 #pragma once
 
 #include <cstdint>

@@ -16,10 +16,15 @@
 namespace tavoro::db {
 namespace {
 
+core::Result<std::string> event_text(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
+}
+
 core::Result<HrPayEvent> pay_event_of_row(const RowMap& row) {
   HrPayEvent event;
-  event.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  event.kind = std::string(TAVORO_TRY(row_str(row, "kind")));
+  event.id = TAVORO_TRY(event_text(row, "id"));
+  event.kind = TAVORO_TRY(event_text(row, "kind"));
   const std::string_view date = TAVORO_TRY(row_str(row, "effective_date"));
   event.effective_date = TAVORO_TRY(core::parse_iso_date(date));
   const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
@@ -169,7 +174,7 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
   std::optional<std::string> first_month;
   std::optional<std::string> last_month;
   for (const RowMap& row : months) {
-    const std::string month(TAVORO_TRY(row_str(row, "period")));
+    const std::string month = TAVORO_TRY(event_text(row, "period"));
     const std::string first_day = TAVORO_TRY(core::parse_iso_date(month + "-01"));
     const std::string last_day = TAVORO_TRY(month_end(first_day));
     const std::vector<std::string> holidays =
