@@ -2,7 +2,8 @@
 // from just above the base, and its operations, which sit above every domain the
 // apply reaches, lend it what only those domains know: the journal's chart, lock
 // and chain, stock costing and numbering, the fiscal queue, document lines,
-// payroll records, budget ranks and signed reconciliation snapshots.
+// payroll records, the refresh of employee records from their events, budget
+// ranks and signed reconciliation snapshots.
 #include "db/sync_ops/sync_apply_services.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/budgets/budgets.hpp"
+#include "db/hr/employees/employee_store.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -118,6 +120,15 @@ core::Result<std::vector<std::pair<std::string, SyncValue>>> reconciliation_snap
   };
 }
 
+// A set may bring an employee's events before the row, or delete the row.
+core::Status refresh_synced_employee(BooksContext& books, std::string_view employee_id) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection, "SELECT 1 AS held FROM employees WHERE id=?",
+                                 {SqlValue(std::string(employee_id))}));
+  if (!row) return {};
+  return refresh_employee_record(books, employee_id);
+}
+
 core::Result<core::Json> sync_apply_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
   const SyncApplyResult result =
@@ -155,6 +166,7 @@ const SyncApplyServices& sync_apply_services() {
     services.next_etims_sequence = [](BooksContext& books) { return next_etims_sequence(books); };
     services.rebuild_document_lines = rebuild_document_lines;
     services.read_payroll_record = payroll_record_reads;
+    services.refresh_employee_record = refresh_synced_employee;
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

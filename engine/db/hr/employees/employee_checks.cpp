@@ -47,10 +47,6 @@ bool one_of(const std::optional<std::string>& word, std::initializer_list<std::s
   return !word || std::ranges::find(words, *word) != words.end();
 }
 
-bool hr_email_usable(std::string_view email) {
-  return email.find('@') != std::string_view::npos && !holds_white_space(email);
-}
-
 bool payroll_email_usable(std::string_view email) {
   const std::size_t at = email.find('@');
   if (at == std::string_view::npos || at == 0 ||
@@ -106,6 +102,10 @@ core::Status check_recurring_item(BooksContext& books, const PayrollItem& item) 
 }
 
 }  // namespace
+
+bool hr_email_usable(std::string_view email) {
+  return email.find('@') != std::string_view::npos && !holds_white_space(email);
+}
 
 core::Status check_hr_details(EmployeeInput& record) {
   for (std::optional<std::string>* text :

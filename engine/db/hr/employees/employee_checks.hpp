@@ -5,11 +5,16 @@
 // refusal; the caller discards a record that was refused.
 #pragma once
 
+#include <string_view>
+
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
 namespace tavoro::db {
+
+// An address HR can write to: an at sign and no white space anywhere.
+bool hr_email_usable(std::string_view email);
 
 core::Status check_hr_details(EmployeeInput& record);
 

@@ -8,12 +8,12 @@
 #include "core/actor.hpp"
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
-#include "core/unicode_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/login_writes.hpp"
@@ -38,18 +38,9 @@ constexpr auto record_fields(core::RecordTag<EmployeeInviteInput>) {
                            core::member<&R::email, core::as_text>("email"));
 }
 
-bool contains_white_space(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const core::DecodedChar decoded = core::decode_utf8(text, at);
-    if (core::is_unicode_white_space(decoded.code_point)) return true;
-    at += decoded.length_bytes;
-  }
-  return false;
-}
-
 core::Result<std::string> invited_address(std::string_view email) {
   const std::string_view trimmed = trim_white_space(email);
-  if (trimmed.size() > kMaxEmailBytes || !trimmed.contains('@') || contains_white_space(trimmed)) {
+  if (trimmed.size() > kMaxEmailBytes || !hr_email_usable(trimmed)) {
     return std::unexpected(core::invalid_input("Enter a valid email address"));
   }
   return std::string(trimmed);

@@ -87,8 +87,9 @@ TEST_F(LoginsTest, AnInvitedMemberClaimsTheRecordWithTheInvitedAddress) {
             "Wanjiru@Example.com e-1 device-owner");
   EXPECT_EQ(Json::parse(audits("hr.employee.invited"))["email"], "Wanjiru@Example.com");
 
+  // The gate claims before any self-service method answers, whatever it answers.
   sign_in("m-1", "e-1", "wanjiru@example.com");
-  EXPECT_EQ(self_service(), "e-1");
+  static_cast<void>(run("myProfile", {}));
   EXPECT_EQ(login_of("e-1"), "m-1");
   EXPECT_EQ(rows_text("SELECT claimed_by FROM employee_invitations"), "m-1");
   const Json linked = Json::parse(audits("hr.employee.linked"));

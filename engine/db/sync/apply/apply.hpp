@@ -75,6 +75,9 @@ struct SyncApplyServices {
   std::function<core::Status(BooksContext&, std::string_view table, std::string_view id)>
       rebuild_document_lines;
   PayrollRecordReader read_payroll_record;
+  // Brings an employee's record to today's state from its events, as a local
+  // event write does; an employee without a row is left alone.
+  std::function<core::Status(BooksContext&, std::string_view employee_id)> refresh_employee_record;
   // The rules a local write of the row keeps that neither the schema nor the
   // column checks hold (the company record changes only as updateCompany
   // allows), for each column a change would write; a refusal refuses the change.
@@ -140,6 +143,8 @@ struct ChangeTargets {
   std::set<std::string>* invoices = nullptr;
   std::set<std::string>* stock_items = nullptr;
   std::uint64_t* superseded = nullptr;
+  // The employees whose row or events the set changes.
+  std::set<std::string>* employees = nullptr;
 };
 
 // Merges one change into its row: newer stamp wins per column, tombstones hold

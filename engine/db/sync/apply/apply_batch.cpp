@@ -39,6 +39,7 @@ struct BatchCollections {
   std::set<std::string> lost_claims;  // claims the set's losses take back
   std::set<std::string> invoices;
   std::set<std::string> stock_items;
+  std::set<std::string> employees;
 };
 
 core::Status rename_duplicates(BooksContext& ctx) {
@@ -149,8 +150,9 @@ struct BatchRun {
           TAVORO_TRY(post_synced_entry(ctx, services, change, lines, collections.lost_claims));
       return count(posted);
     }
-    ChangeTargets targets{&columns, &collections.claim_ids, &collections.invoices,
-                          &collections.stock_items, &result.superseded};
+    ChangeTargets targets{
+        &columns,           &collections.claim_ids, &collections.invoices, &collections.stock_items,
+        &result.superseded, &collections.employees};
     if (applied_without_savepoint(change.tbl)) {
       const bool applied = TAVORO_TRY(apply_sync_change(ctx, services, *table, change, targets));
       return count(applied);
@@ -180,6 +182,16 @@ struct BatchRun {
     if (!services.recompute_item_cost) return std::unexpected(core::storage_error());
     for (const std::string& item : collections.stock_items)
       TAVORO_TRY(services.recompute_item_cost(ctx, item));
+    return {};
+  }
+
+  // Event-derived keys never travel in a record (they carry no stamps), so
+  // each device brings its own copy to the events it holds.
+  core::Status refresh_employees() {
+    if (collections.employees.empty()) return {};
+    if (!services.refresh_employee_record) return std::unexpected(core::storage_error());
+    for (const std::string& employee : collections.employees)
+      TAVORO_TRY(services.refresh_employee_record(ctx, employee));
     return {};
   }
 
@@ -215,8 +227,7 @@ struct BatchRun {
     // to rebuild.
     TAVORO_TRY(recompute());
     TAVORO_TRY(take_claim_rulings(ctx, input.claims));
-    // Employee records are refreshed from their events once the people records
-    // that derive from them are in the book.
+    TAVORO_TRY(refresh_employees());
     return store_state_and_clock();
   }
 };

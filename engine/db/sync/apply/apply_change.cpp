@@ -129,6 +129,11 @@ struct ChangeMerge {
       add_text(targets.stock_items, SqlValue(first_key));
     } else if (name == "stock_moves") {
       if (const SyncValue* item = incoming("item_id")) add_text(targets.stock_items, *item);
+    } else if (name == "employees") {
+      add_text(targets.employees, SqlValue(first_key));
+    } else if (name == "employee_events") {
+      if (const SyncValue* employee = incoming("employee_id"))
+        add_text(targets.employees, *employee);
     }
     return {};
   }
