@@ -333,7 +333,7 @@ export const routeTree = rootRoute.addChildren([
   ]),
   people.addChildren([
     screen(people, "/", "People", search.people, lazyRouteComponent(() => import("@/people/directory/directory-page"), "DirectoryPage")),
-    screen(people, "$id", "Person", noSearch, lazyRouteComponent(() => import("@/people/profile/profile-page"), "ProfilePage")),
+    screen(people, "$id", "Person", search.person, lazyRouteComponent(() => import("@/people/profile/profile-page"), "ProfilePage")),
     screen(people, "attendance", "Attendance"),
     screen(people, "discipline", "Discipline"),
     screen(people, "exits", "Exits"),

@@ -12,10 +12,11 @@ export const directoryQuery = (status: DirectoryStatus, search: string) =>
     queryFn: async () => ((await db.employeeDirectory(search ? { status, search } : { status })) ?? []) as DirectoryEmployee[],
   });
 
-export const profileQuery = (id: string) =>
+/** The profile on a day (today when none is given). */
+export const profileQuery = (id: string, asOf?: string) =>
   queryOptions({
-    queryKey: ["db", "people", "profile", id],
-    queryFn: async () => (await db.employeeProfile(id)) as EmployeeProfile,
+    queryKey: ["db", "people", "profile", id, asOf ?? null],
+    queryFn: async () => (await (asOf ? db.employeeProfile(id, asOf) : db.employeeProfile(id))) as EmployeeProfile,
     retry: false,
     meta: { inlineError: true },
   });

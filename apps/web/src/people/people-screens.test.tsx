@@ -62,7 +62,7 @@ function open(path: string, offered: (method: string) => boolean = () => true) {
   const routes = [
     createRoute({ getParentRoute: () => root, path: "/people", validateSearch: search.people, component: DirectoryPage }),
     createRoute({ getParentRoute: () => root, path: "/people/settings", validateSearch: noSearch, component: SettingsPage }),
-    createRoute({ getParentRoute: () => root, path: "/people/$id", component: ProfilePage }),
+    createRoute({ getParentRoute: () => root, path: "/people/$id", validateSearch: search.person, component: ProfilePage }),
   ];
   const router = createRouter({ routeTree: root.addChildren(routes), history: createMemoryHistory({ initialEntries: [path] }) });
   render(
@@ -249,6 +249,15 @@ describe("the profile", () => {
     await userEvent.setup().click(within(identity).getByRole("button", { name: "Show KRA PIN" }));
     expect(await within(identity).findByText("A123456789B")).toBeInTheDocument();
     expect(engine.db.revealEmployeeField).toHaveBeenCalledWith({ employeeId: "e1", field: "kraPin" });
+  });
+
+  it.each([
+    ["today's", "/people/e1", ["e1"]],
+    ["a past day's", "/people/e1?asOf=2026-06-30", ["e1", "2026-06-30"]],
+  ])("asks for %s profile", async (_, path, args) => {
+    open(path);
+    await screen.findByRole("heading", { name: "Achieng Otieno" });
+    expect(engine.db.employeeProfile).toHaveBeenCalledWith(...args);
   });
 
   it("says so when the engine knows no such person", async () => {

@@ -129,6 +129,9 @@ export const WORDS = {
   backToPeople: "People",
   notFound: "Employee not found",
   startedOn: (day: string) => `Started ${day}`,
+  asOf: "As of",
+  asOfHint: (day: string) => `As the record stood on ${day}`,
+  backToToday: "Today",
   classes: {
     directory: "Work",
     personal: "Personal",

@@ -2,10 +2,10 @@
 // to this viewer, "Record change" for a dated change of job, place, manager, status,
 // probation or contract, the pay with "Change pay" and "Confirm pay details", the login,
 // the history with its reversals, and the documents.
-import { useQuery } from "@tanstack/react-query";
-import { Link, useParams } from "@tanstack/react-router";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
-import { Alert, AlertDescription, Badge, Button, buttonClass, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { Alert, AlertDescription, Badge, Button, buttonClass, DatePicker, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -24,7 +24,8 @@ import { PayChangeDialog } from "./pay-change-dialog";
 
 export function ProfilePage() {
   const { id } = useParams({ strict: false }) as { id: string };
-  const profile = useQuery(profileQuery(id));
+  const { asOf } = useSearch({ strict: false }) as { asOf?: string };
+  const profile = useQuery({ ...profileQuery(id, asOf), placeholderData: keepPreviousData });
   const back = (
     <Link to="/people" className="underline-offset-2 hover:underline">
       {WORDS.backToPeople}
@@ -44,11 +45,14 @@ export function ProfilePage() {
       </section>
     );
   }
-  return <ProfileBody profile={profile.data} back={back} />;
+  return <ProfileBody profile={profile.data} back={back} asOf={asOf} />;
 }
 
-function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactNode }) {
+function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: ReactNode; asOf?: string }) {
   const format = usePeopleFormat();
+  const navigate = useNavigate();
+  const showDay = (day: string | undefined) =>
+    void navigate({ to: "/people/$id", params: { id: profile.directory.id }, search: (day && day !== format.today ? { asOf: day } : {}) as never, replace: true });
   const canChangePay = useMethodsAllowed("recordPayChange");
   const canConfirm = useMethodsAllowed("confirmPayDetailChange");
   const canRecord = useMethodsAllowed("recordEmployeeEvent");
@@ -64,6 +68,7 @@ function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactN
     <span className="flex flex-wrap items-center gap-2">
       <Badge variant={status === "exited" ? "secondary" : "success"}>{WORDS.stateWords[status] ?? status}</Badge>
       {[person.jobTitle, person.staffNumber, WORDS.startedOn(format.day(person.startDate))].filter(Boolean).join(" · ")}
+      {asOf && <Badge variant="info">{WORDS.asOfHint(format.day(asOf))}</Badge>}
     </span>
   );
 
@@ -90,11 +95,19 @@ function ProfileBody({ profile, back }: { profile: EmployeeProfile; back: ReactN
         breadcrumb={back}
         description={description}
         actions={
-          canRecord && (
-            <Button variant="outline" onClick={() => setOpen("change")}>
-              {WORDS.recordChange}
-            </Button>
-          )
+          <>
+            <DatePicker aria-label={WORDS.asOf} value={asOf ?? format.today} formatDate={format.day} onValueChange={(day) => showDay(day ?? undefined)} className="w-44" />
+            {asOf && (
+              <Button variant="ghost" onClick={() => showDay(undefined)}>
+                {WORDS.backToToday}
+              </Button>
+            )}
+            {canRecord && (
+              <Button variant="outline" onClick={() => setOpen("change")}>
+                {WORDS.recordChange}
+              </Button>
+            )}
+          </>
         }
       />
       {profile.warnings.length > 0 && (
