@@ -423,8 +423,18 @@ describe("the people settings", () => {
     expect(await within(form).findByText("Weekly hours must be from 1 to 168.")).toBeInTheDocument();
     await user.clear(within(form).getByLabelText("Normal hours a week"));
     await user.type(within(form).getByLabelText("Normal hours a week"), "42.5");
+    // A documented departure: its value reads as JSON where it can.
+    await user.type(within(form).getByLabelText("Default"), "noticeDays");
+    await user.type(within(form).getByLabelText("Your value"), "30");
+    await user.type(within(form).getByLabelText("Why it differs"), "Longer notice by contract");
+    await user.click(within(form).getByRole("button", { name: "Add a departure" }));
     await user.click(within(form).getByRole("button", { name: "Save settings" }));
     await waitFor(() => expect(engine.toasts).toContain("People settings saved"));
-    expect(engine.db.saveHrSettings).toHaveBeenLastCalledWith({ ...stored, workPattern: [7], weeklyHoursMilli: 42_500 });
+    expect(engine.db.saveHrSettings).toHaveBeenLastCalledWith({
+      ...stored,
+      workPattern: [7],
+      weeklyHoursMilli: 42_500,
+      packOverrides: [...stored.packOverrides, { field: "noticeDays", value: 30, note: "Longer notice by contract" }],
+    });
   });
 });

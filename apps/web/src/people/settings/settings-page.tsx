@@ -4,7 +4,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { Link } from "@tanstack/react-router";
-import { Button, Card, CardContent, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, RetryAlert, Skeleton, SubmitButton, useAppForm, useWriteGate } from "@/kit";
+import { useState } from "react";
+import { Button, Card, CardContent, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, RetryAlert, Skeleton, SubmitButton, TextRow, useAppForm, useWriteGate } from "@/kit";
 import { db } from "@/engine/client";
 import { queryClient } from "@/engine/query-client";
 import { CloseIcon } from "@/kit/icons";
@@ -14,7 +15,7 @@ import { showRefusal } from "@/parties/refusals";
 import { settingsQuery } from "../people-reads";
 import type { HrSettings } from "../people-types";
 import { WORDS } from "../people-words";
-import { checkSettingsForm, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
+import { checkSettingsForm, overrideValue, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
 
 const options = <K extends string>(words: Record<K, string>) => (Object.keys(words) as K[]).map((value) => ({ value, label: words[value] }));
 
@@ -62,6 +63,7 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
     },
   });
   const mode = useStore(form.store, (state) => state.values.leaveYearMode);
+  const [draft, setDraft] = useState({ field: "", value: "", note: "" });
   const readOnly = gate !== "ready";
 
   return (
@@ -133,6 +135,27 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
                   )
                 }
               </form.AppField>
+              {!readOnly && (
+                <div className="flex flex-col gap-3 rounded-md border border-dashed p-3" data-slot="new-override">
+                  <div className="grid gap-3 sm:grid-cols-3">
+                    <TextRow label={WORDS.overrideField} hint={WORDS.overrideFieldHint} value={draft.field} maxLength={128} onChange={(field) => setDraft({ ...draft, field })} />
+                    <TextRow label={WORDS.overrideValue} value={draft.value} maxLength={1000} onChange={(value) => setDraft({ ...draft, value })} />
+                    <TextRow label={WORDS.overrideNote} value={draft.note} maxLength={1000} onChange={(note) => setDraft({ ...draft, note })} />
+                  </div>
+                  <Button
+                    size="sm"
+                    variant="outline"
+                    className="self-start"
+                    disabled={!draft.field.trim()}
+                    onClick={() => {
+                      form.pushFieldValue("packOverrides", { field: draft.field.trim(), value: overrideValue(draft.value), note: draft.note.trim() });
+                      setDraft({ field: "", value: "", note: "" });
+                    }}
+                  >
+                    {WORDS.addOverride}
+                  </Button>
+                </div>
+              )}
               {gate !== "hidden" && (
                 <div className="flex justify-end">
                   <SubmitButton pendingLabel={WORDS.saving} disabled={readOnly}>

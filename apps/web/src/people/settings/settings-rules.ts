@@ -51,6 +51,16 @@ export function checkSettingsForm(form: SettingsForm): Record<string, string> {
   return errors;
 }
 
+/** A departure's value as typed: JSON where it reads as JSON (a number, true, a list), else the text itself. */
+export function overrideValue(text: string): unknown {
+  const trimmed = text.trim();
+  try {
+    return JSON.parse(trimmed);
+  } catch {
+    return trimmed;
+  }
+}
+
 export function settingsOf(form: SettingsForm, kept: HrSettings): HrSettings {
   return {
     workPattern: form.rest.flatMap((rest, index) => (rest ? [index + 1] : [])),
