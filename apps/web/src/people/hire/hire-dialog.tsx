@@ -5,7 +5,6 @@
 import { useStore } from "@tanstack/react-form";
 import { Button, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, ResponsiveDialog, SubmitButton, useAppForm } from "@/kit";
 import { db } from "@/engine/client";
-import { CloseIcon } from "@/kit/icons";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
@@ -13,6 +12,7 @@ import { showRefusal } from "@/parties/refusals";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { usePeopleFormat } from "../people-format";
+import { EntryList } from "./entry-list";
 import { blankCustomField, blankDependant, blankHireForm, blankKin, checkHireForm, hireInput, type HireForm } from "./hire-rules";
 
 const KINDS = (Object.keys(WORDS.contractKinds) as (keyof typeof WORDS.contractKinds)[]).map((value) => ({ value, label: WORDS.contractKinds[value] }));
@@ -163,84 +163,75 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
             <FieldSeparator>{WORDS.nextOfKin}</FieldSeparator>
             <form.AppField name="nextOfKin" mode="array">
               {(list) => (
-                <div className="flex flex-col gap-3">
-                  {list.state.value.map((_, index) => (
-                    <div key={index} className="flex items-start gap-2" data-slot="kin-row">
-                      <div className="grid flex-1 gap-3 sm:grid-cols-3">
-                        <form.AppField name={`nextOfKin[${index}].name`}>{(field) => <field.TextField label={WORDS.name} maxLength={256} />}</form.AppField>
-                        <form.AppField name={`nextOfKin[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
-                        <form.AppField name={`nextOfKin[${index}].phone`}>{(field) => <field.TextField label={WORDS.phone} type="tel" inputMode="tel" maxLength={32} />}</form.AppField>
-                      </div>
-                      <Button variant="ghost" size="icon-sm" className="mt-6" aria-label={WORDS.remove(WORDS.kinItem(index + 1))} onClick={() => list.removeValue(index)}>
-                        <CloseIcon />
-                      </Button>
+                <EntryList
+                  count={list.state.value.length}
+                  max={10}
+                  slot="kin-row"
+                  name={WORDS.kinItem}
+                  addLabel={WORDS.addNextOfKin}
+                  onAdd={() => list.pushValue(blankKin())}
+                  onRemove={(index) => list.removeValue(index)}
+                  entry={(index) => (
+                    <div className="grid gap-3 sm:grid-cols-3">
+                      <form.AppField name={`nextOfKin[${index}].name`}>{(field) => <field.TextField label={WORDS.name} maxLength={256} />}</form.AppField>
+                      <form.AppField name={`nextOfKin[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
+                      <form.AppField name={`nextOfKin[${index}].phone`}>{(field) => <field.TextField label={WORDS.phone} type="tel" inputMode="tel" maxLength={32} />}</form.AppField>
                     </div>
-                  ))}
-                  {list.state.value.length < 10 && (
-                    <Button variant="outline" size="sm" className="self-start" onClick={() => list.pushValue(blankKin())}>
-                      {WORDS.addNextOfKin}
-                    </Button>
                   )}
-                </div>
+                />
               )}
             </form.AppField>
 
             <FieldSeparator>{WORDS.dependants}</FieldSeparator>
             <form.AppField name="dependants" mode="array">
               {(list) => (
-                <div className="flex flex-col gap-3">
-                  {list.state.value.map((_, index) => (
-                    <div key={index} className="flex items-start gap-2" data-slot="dependant-row">
-                      <div className="flex flex-1 flex-col gap-3">
-                        <div className="grid gap-3 sm:grid-cols-3">
-                          <form.AppField name={`dependants[${index}].name`}>{(field) => <field.TextField label={WORDS.name} maxLength={256} />}</form.AppField>
-                          <form.AppField name={`dependants[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
-                          <form.AppField name={`dependants[${index}].dateOfBirth`}>{(field) => <field.DateField label={WORDS.dateOfBirth} formatDate={format.day} max={format.today} />}</form.AppField>
-                        </div>
-                        <fieldset className="grid gap-x-6 gap-y-2 sm:grid-cols-3">
-                          <legend className="mb-1 text-sm text-muted-foreground">{WORDS.beneficiaryFor}</legend>
-                          {SCHEMES.map((scheme) => (
-                            <form.AppField key={scheme} name={`dependants[${index}].${scheme}`}>
-                              {(field) => <field.CheckboxField label={WORDS.beneficiaries[scheme]} />}
-                            </form.AppField>
-                          ))}
-                        </fieldset>
+                <EntryList
+                  count={list.state.value.length}
+                  max={30}
+                  slot="dependant-row"
+                  name={WORDS.dependantItem}
+                  addLabel={WORDS.addDependant}
+                  onAdd={() => list.pushValue(blankDependant())}
+                  onRemove={(index) => list.removeValue(index)}
+                  entry={(index) => (
+                    <div className="flex flex-col gap-3">
+                      <div className="grid gap-3 sm:grid-cols-3">
+                        <form.AppField name={`dependants[${index}].name`}>{(field) => <field.TextField label={WORDS.name} maxLength={256} />}</form.AppField>
+                        <form.AppField name={`dependants[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
+                        <form.AppField name={`dependants[${index}].dateOfBirth`}>{(field) => <field.DateField label={WORDS.dateOfBirth} formatDate={format.day} max={format.today} />}</form.AppField>
                       </div>
-                      <Button variant="ghost" size="icon-sm" className="mt-6" aria-label={WORDS.remove(WORDS.dependantItem(index + 1))} onClick={() => list.removeValue(index)}>
-                        <CloseIcon />
-                      </Button>
+                      <fieldset className="grid gap-x-6 gap-y-2 sm:grid-cols-3">
+                        <legend className="mb-1 text-sm text-muted-foreground">{WORDS.beneficiaryFor}</legend>
+                        {SCHEMES.map((scheme) => (
+                          <form.AppField key={scheme} name={`dependants[${index}].${scheme}`}>
+                            {(field) => <field.CheckboxField label={WORDS.beneficiaries[scheme]} />}
+                          </form.AppField>
+                        ))}
+                      </fieldset>
                     </div>
-                  ))}
-                  {list.state.value.length < 30 && (
-                    <Button variant="outline" size="sm" className="self-start" onClick={() => list.pushValue(blankDependant())}>
-                      {WORDS.addDependant}
-                    </Button>
                   )}
-                </div>
+                />
               )}
             </form.AppField>
 
             <FieldSeparator>{WORDS.customFields}</FieldSeparator>
             <form.AppField name="customFields" mode="array">
               {(list) => (
-                <div className="flex flex-col gap-3">
-                  {list.state.value.map((_, index) => (
-                    <div key={index} className="flex items-start gap-2" data-slot="custom-field-row">
-                      <div className="grid flex-1 gap-3 sm:grid-cols-2">
-                        <form.AppField name={`customFields[${index}].name`}>{(field) => <field.TextField label={WORDS.fieldName} maxLength={128} />}</form.AppField>
-                        <form.AppField name={`customFields[${index}].value`}>{(field) => <field.TextField label={WORDS.fieldValue} maxLength={1024} />}</form.AppField>
-                      </div>
-                      <Button variant="ghost" size="icon-sm" className="mt-6" aria-label={WORDS.remove(WORDS.fieldItem(index + 1))} onClick={() => list.removeValue(index)}>
-                        <CloseIcon />
-                      </Button>
+                <EntryList
+                  count={list.state.value.length}
+                  max={64}
+                  slot="custom-field-row"
+                  name={WORDS.fieldItem}
+                  addLabel={WORDS.addCustomField}
+                  onAdd={() => list.pushValue(blankCustomField())}
+                  onRemove={(index) => list.removeValue(index)}
+                  entry={(index) => (
+                    <div className="grid gap-3 sm:grid-cols-2">
+                      <form.AppField name={`customFields[${index}].name`}>{(field) => <field.TextField label={WORDS.fieldName} maxLength={128} />}</form.AppField>
+                      <form.AppField name={`customFields[${index}].value`}>{(field) => <field.TextField label={WORDS.fieldValue} maxLength={1024} />}</form.AppField>
                     </div>
-                  ))}
-                  {list.state.value.length < 64 && (
-                    <Button variant="outline" size="sm" className="self-start" onClick={() => list.pushValue(blankCustomField())}>
-                      {WORDS.addCustomField}
-                    </Button>
                   )}
-                </div>
+                />
               )}
             </form.AppField>
             <button type="submit" hidden />
