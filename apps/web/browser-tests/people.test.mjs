@@ -67,6 +67,13 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
     await custom.getByLabel("Field", { exact: true }).fill("Uniform size");
     await custom.getByLabel("Value").fill("M");
     await shot(page, "hire-form");
+    // The engine's refusal stays on the form with what was typed; nobody is hired.
+    await form.getByLabel(/Personal email/).fill("achieng at home");
+    await form.getByRole("button", { name: "Hire", exact: true }).click();
+    await form.getByText(/Enter a valid email address/).waitFor();
+    await shot(page, "hire-refused");
+    assert.deepEqual(await engine("employeeDirectory"), []);
+    await form.getByLabel(/Personal email/).fill("achieng@home.example");
   } });
   await shot(page, "profile");
   const achiengId = new URL(page.url()).pathname.split("/").pop();

@@ -3,6 +3,7 @@
 // engine stores the person, the hire and the first contract together; its refusal shows
 // above the form and what was typed stays. Its warnings come back as toasts.
 import { useStore } from "@tanstack/react-form";
+import { useRef } from "react";
 import { Button, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, ResponsiveDialog, SubmitButton, useAppForm } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -29,6 +30,13 @@ function hiredPerson(reply: EmployeeProfile | { id: string; data: { name: string
   return "directory" in reply ? reply.directory : { id: reply.id, name: reply.data.name };
 }
 
+// The dialog's own body scrolls; moving the page or the dialog itself would shift its frame.
+function scrollToTop(marker: HTMLElement | null) {
+  const body = marker?.closest<HTMLElement>("[data-slot=responsive-dialog-body], [data-slot=drawer-body]");
+  if (body) body.scrollTop = 0;
+  else marker?.scrollIntoView({ block: "nearest" });
+}
+
 function employerOf(company: Record<string, unknown> | null | undefined) {
   const text = (value: unknown) => (typeof value === "string" ? value : "");
   return { name: text(company?.name), postalAddress: text(company?.postalAddress) || text(company?.address) };
@@ -37,6 +45,8 @@ function employerOf(company: Record<string, unknown> | null | undefined) {
 export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired: (id: string) => void }) {
   const frame = useFrame();
   const format = usePeopleFormat();
+  // The form is long: a refusal shows above its first field, brought into view.
+  const top = useRef<HTMLDivElement>(null);
   const form = useAppForm({
     defaultValues: blankHireForm(format.today),
     validators: {
@@ -51,6 +61,7 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
         reply = (await db.hireEmployee(hireInput(value, employerOf(frame.status?.company)))) as EmployeeProfile;
       } catch (error) {
         showRefusal(formApi, error, () => null);
+        requestAnimationFrame(() => scrollToTop(top.current));
         return;
       }
       const person = hiredPerson(reply);
@@ -79,6 +90,7 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
       <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={WORDS.hireTitle} footer={footer} desktopClassName="sm:max-w-3xl">
         <Form aria-label={WORDS.hireTitle}>
           <FieldGroup>
+            <div ref={top} />
             <FormErrorSummary />
             <FieldSeparator>{WORDS.identity}</FieldSeparator>
             <form.AppField name="name">{(field) => <field.TextField label={WORDS.fullName} autoFocus maxLength={256} />}</form.AppField>
