@@ -4,6 +4,7 @@
 // archived, a pay change and its reversal, a new manager, payroll's "Add employee" leading to the hire, the people settings saved,
 // and the pages 390 px wide. Screenshots go to build/web-screenshots/people-*.png.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { engineCall, harnessForFile, receiptPng, screenshots, setUpDeviceBook } from "./helpers.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
@@ -127,6 +128,11 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   await add.getByRole("button", { name: "Add document" }).click();
   await documents.getByText("National ID copy").waitFor();
   await dismissToasts(page);
+  const downloading = page.waitForEvent("download");
+  await documents.getByRole("button", { name: "Download National ID copy" }).click();
+  const downloaded = await downloading;
+  assert.equal(downloaded.suggestedFilename(), "National ID copy.png");
+  assert.deepEqual(readFileSync(await downloaded.path()), receiptPng(), "the file comes back byte for byte");
   await documents.getByRole("button", { name: "Archive" }).click();
   await dialog(page).filter({ hasText: "Archive this document?" }).getByRole("button", { name: "Archive" }).click();
   await documents.getByText("Archived").waitFor();

@@ -218,6 +218,8 @@ export const WORDS = {
   fileRequired: "Choose the file first",
   titleRequired: "Enter a title",
   documentSaved: (title: string) => `${title} saved`,
+  download: "Download",
+  downloadFor: (title: string) => `Download ${title}`,
   archive: "Archive",
   archiveTitle: "Archive this document?",
   archiveHint: "It stays on file and can still be opened; it is marked archived.",
