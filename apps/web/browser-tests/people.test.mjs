@@ -5,8 +5,9 @@
 // and the pages 390 px wide. Screenshots go to build/web-screenshots/people-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
-import { engineCall, harnessForFile, receiptPng, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { engineCall, harnessForFile, receiptPng, screenshots, setUpDeviceBook, SHOTS } from "./helpers.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
@@ -183,6 +184,8 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   // 390 px: the directory as cards, the profile's cards one under another.
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "profile-390");
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: path.join(SHOTS, "people-profile-390-top.png") });
   await go("/people", "People");
   await page.getByRole("list", { name: "People" }).getByText("Kamau Njoroge").waitFor();
   await shot(page, "directory-390");

@@ -24,12 +24,6 @@ const SCHEMES = ["medical", "group_life", "nssf_nominee"] as const;
 /** The statutory-number reminders the profile shows anyway; the hire's own checks are told at once. */
 const PROFILE_WARNING = "missing_statutory_number";
 
-// The reply is the new person's profile; an older engine answered with the saved record
-// ({id, data}) instead, which names the person as well.
-function hiredPerson(reply: EmployeeProfile | { id: string; data: { name: string } }): { id: string; name: string } {
-  return "directory" in reply ? reply.directory : { id: reply.id, name: reply.data.name };
-}
-
 // The dialog's own body scrolls; moving the page or the dialog itself would shift its frame.
 function scrollToTop(marker: HTMLElement | null) {
   const body = marker?.closest<HTMLElement>("[data-slot=responsive-dialog-body], [data-slot=drawer-body]");
@@ -64,7 +58,7 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
         requestAnimationFrame(() => scrollToTop(top.current));
         return;
       }
-      const person = hiredPerson(reply);
+      const person = reply.directory;
       toast.success(WORDS.hired(person.name));
       for (const warning of reply.warnings ?? []) if (warning.code !== PROFILE_WARNING) toast.warning(warning.text);
       void invalidateBooks();
