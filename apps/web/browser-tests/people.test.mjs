@@ -184,7 +184,7 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   // 390 px: the directory as cards, the profile's cards one under another.
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "profile-390");
-  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.evaluate("window.scrollTo(0, 0)");
   await page.screenshot({ path: path.join(SHOTS, "people-profile-390-top.png") });
   await go("/people", "People");
   await page.getByRole("list", { name: "People" }).getByText("Kamau Njoroge").waitFor();
