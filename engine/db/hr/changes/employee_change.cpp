@@ -20,11 +20,11 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
+#include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
-#include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "pack-ke/hr_pack.hpp"
 
@@ -33,8 +33,6 @@ namespace {
 
 constexpr std::size_t kMaxChangeNoteBytes = 1000;
 constexpr std::size_t kMaxJobTitleBytes = 256;
-constexpr std::size_t kMaxChangedRecurringItems = 100;
-constexpr std::uint32_t kMaxUnitsMilli = 1'000'000'000;
 constexpr int kMaxManagerSteps = 10'000;
 constexpr std::string_view kProbationLaw = "Employment Act s.42";
 
@@ -46,24 +44,18 @@ bool text_is_blank(std::string_view text) {
   return core::trim_ascii_blanks(text).empty();
 }
 
-// The pay side of the record as the change would leave it.
-core::Status check_new_pay(const EventData& data) {
+// The record as the change would leave its pay must still check out. A
+// negative basic pay is worded for the change rather than for the record.
+core::Status check_new_pay(BooksContext& books, const StoredEmployee& employee,
+                           const EventData& data) {
   if (data.basic_pay && *data.basic_pay < 0) {
     return std::unexpected(refused("Basic pay cannot be negative"));
   }
-  if (!data.recurring_items) return {};
-  if (data.recurring_items->size() > kMaxChangedRecurringItems) {
-    return std::unexpected(refused("Too many recurring items or custom fields"));
-  }
-  for (const PayrollItem& item : *data.recurring_items) {
-    TAVORO_TRY(check_pay_item(item.definition));
-    if (item.rate < 0) return std::unexpected(refused("Enter a non-negative amount"));
-    if (item.units_milli > kMaxUnitsMilli) {
-      return std::unexpected(refused("Enter at most 1,000,000 units"));
-    }
-    TAVORO_TRY(payroll_round_units(item.rate, item.units_milli));
-  }
-  return {};
+  if (!data.basic_pay && !data.recurring_items) return {};
+  EmployeeInput record = employee.data;
+  if (data.basic_pay) record.basic_pay = *data.basic_pay;
+  if (data.recurring_items) record.recurring_items = *data.recurring_items;
+  return check_payroll_details(books, record);
 }
 
 core::Status check_manager_line(BooksContext& books, std::string_view employee_id,
@@ -248,7 +240,7 @@ core::Result<EmployeeEvent> record_change(BooksContext& books, EmployeeEventInpu
     TAVORO_TRY(require_hr_permission(books, "payroll.edit"));
     owner_self = TAVORO_TRY(check_own_pay_change(books, employee, input.note));
   }
-  TAVORO_TRY(check_new_pay(data));
+  TAVORO_TRY(check_new_pay(books, employee, data));
   const DerivedState state =
       TAVORO_TRY(employee_state_on(books, employee, input.effective_date, true));
   std::vector<HrWarning> warnings = TAVORO_TRY(check_kind(books, input, data, state));

@@ -74,6 +74,22 @@ TEST_F(EmployeeChangeTest, APolicyHoldsAPayChangeLargerThanItsMinimum) {
       "answered");
   EXPECT_EQ(rows_text("SELECT status FROM employee_changes WHERE event_id IS NULL"), "rejected");
   EXPECT_EQ(basic_pay_of("e-2"), "5500000");
+
+  // A policy from 0 holds the changes that carry no amount, never a probation decision.
+  policy("employee_change", 0, Json::array({role_step("HR")}));
+  const auto change = [](std::string_view kind, Json data) {
+    return Json{{"employeeId", "e-1"},
+                {"kind", kind},
+                {"effectiveDate", "2024-02-01"},
+                {"data", std::move(data)},
+                {"note", ""}};
+  };
+  EXPECT_TRUE(
+      ok("recordEmployeeEvent", {change("job", {{"jobTitle", "Cashier"}})})["pendingApproval"]
+          .get<bool>());
+  EXPECT_FALSE(
+      ok("recordEmployeeEvent", {change("probation_confirm", Json::object())})["pendingApproval"]
+          .get<bool>());
 }
 
 TEST_F(EmployeeChangeTest, OnesOwnPayIsGuardedAndTheOwnersIsTold) {

@@ -15,6 +15,7 @@
 #include "db/hr/employees/employee_hire.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/events/employee_state.hpp"
+#include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -43,12 +44,6 @@ core::Status refuse_event_derived(std::span<const std::string> changed_keys) {
       "manager, status and contract, or Record pay change (recordPayChange) for pay."));
 }
 
-// Whether the change of payment details is the owner's to their own; the own
-// pay guard refuses a member's change of their own details here.
-core::Result<bool> owner_changing_own_pay(BooksContext&, const StoredEmployee&, std::string_view) {
-  return false;
-}
-
 core::Result<StoredEmployee> save_existing(BooksContext& books, EmployeeInput incoming,
                                            std::string_view note) {
   const StoredEmployee stored = TAVORO_TRY(load_employee(books, *incoming.id));
@@ -62,7 +57,7 @@ core::Result<StoredEmployee> save_existing(BooksContext& books, EmployeeInput in
   TAVORO_TRY(check_field_change_rights(books, changed));
   bool owner_self = false;
   if (std::ranges::find(changed, "paymentMethod") != changed.end()) {
-    owner_self = TAVORO_TRY(owner_changing_own_pay(books, stored, note));
+    owner_self = TAVORO_TRY(check_own_pay_change(books, stored, note));
   }
   TAVORO_TRY(check_hr_details(incoming));
   TAVORO_TRY(check_payroll_details(books, incoming));
@@ -134,9 +129,12 @@ core::Status write_employee_save(BooksContext& books, std::string_view employee_
                                  std::span<const std::string> changed_keys, bool owner_self,
                                  std::string_view note) {
   TAVORO_TRY(store_employee(books, employee_id, &stored.data, record, true));
-  // The change of payment details is recorded, and the owner's own change
-  // made known, by the pay controls when they are given owner_self.
-  static_cast<void>(owner_self);
+  if (std::ranges::find(changed_keys, "paymentMethod") != changed_keys.end()) {
+    TAVORO_TRY(record_pay_detail_change(books, stored, record.payment_method, PayDetailSource::Hr));
+    if (owner_self) {
+      TAVORO_TRY(notify_owner_self_change(books, employee_id, kOwnerChangedOwnPaymentDetails));
+    }
+  }
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
   detail["fields"] = std::vector<std::string>(changed_keys.begin(), changed_keys.end());
