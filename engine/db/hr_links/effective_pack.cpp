@@ -1,5 +1,6 @@
 #include "db/hr_links/effective_pack.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@
 namespace tavoro::db {
 namespace {
 
+constexpr std::string_view kRuleTextsQuery =
+    "SELECT (SELECT value FROM meta WHERE key=?) AS company,"
+    " (SELECT data_json FROM hr_settings WHERE id=1) AS settings";
 constexpr std::uint32_t kMaxRestDayEvery = 31;
 constexpr std::uint32_t kMaxOvertimeBps = 50'000;
 
@@ -91,22 +95,37 @@ core::Status apply_override(core::Json& pack, const core::Json& element) {
   return {};
 }
 
+// The last rules worked out on this book and the texts they came from.
+struct EffectivePackMemo {
+  std::optional<std::string> company;
+  std::optional<std::string> settings;
+  std::shared_ptr<const pack_ke::HrPack> pack;
+};
+
+// The company record's and the stored HR settings' texts, in one read.
+core::Status read_rule_texts(BooksContext& books, std::optional<std::string>& company,
+                             std::optional<std::string>& settings) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, kRuleTextsQuery, {SqlValue(std::string(kCompanyMetaKey))}));
+  if (!row) return std::unexpected(core::storage_error());
+  company = TAVORO_TRY(row_text(*row, "company"));
+  settings = TAVORO_TRY(row_text(*row, "settings"));
+  return {};
+}
+
 bool rates_in_range(const pack_ke::HrPack& pack) {
   const pack_ke::OvertimeRates& rates = pack.overtime_bps;
   return pack.rest_day_every <= kMaxRestDayEvery && rates.weekday <= kMaxOvertimeBps &&
          rates.rest_day <= kMaxOvertimeBps && rates.holiday <= kMaxOvertimeBps;
 }
 
-}  // namespace
-
-core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books) {
+// The company's pack with the overrides of the stored settings text applied.
+core::Result<pack_ke::HrPack> effective_hr_pack_of(BooksContext& books,
+                                                   const std::optional<std::string>& text) {
   const std::optional<std::string> pack_id = TAVORO_TRY(company_pack_id(books));
   pack_ke::HrPack base = pack_id == "ke" ? pack_ke::ke_hr_pack() : empty_hr_pack();
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT data_json FROM hr_settings WHERE id=1", {}));
-  if (!row) return base;
-  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
-  const core::Json settings = core::parse_json(text);
+  if (!text) return base;
+  const core::Json settings = core::parse_json(*text);
   if (settings.is_discarded()) return std::unexpected(core::storage_error());
   core::Json pack = pack_ke::serialize_hr_pack(base);
   const auto overrides = settings.is_object() ? settings.find("packOverrides") : settings.end();
@@ -121,6 +140,25 @@ core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books) {
     return std::unexpected(core::invalid_input("Check the rest-day interval and overtime rates"));
   }
   return effective;
+}
+
+}  // namespace
+
+core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books) {
+  const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));
+  return *pack;
+}
+
+core::Result<std::shared_ptr<const pack_ke::HrPack>> shared_effective_hr_pack(BooksContext& books) {
+  std::optional<std::string> company;
+  std::optional<std::string> settings;
+  TAVORO_TRY(read_rule_texts(books, company, settings));
+  EffectivePackMemo& memo = books.state<EffectivePackMemo>();
+  if (memo.pack && memo.company == company && memo.settings == settings) return memo.pack;
+  pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack_of(books, settings));
+  memo = EffectivePackMemo{std::move(company), std::move(settings),
+                           std::make_shared<const pack_ke::HrPack>(std::move(pack))};
+  return memo.pack;
 }
 
 }  // namespace tavoro::db

@@ -5,6 +5,8 @@
 // until the settings are saved without it.
 #pragma once
 
+#include <memory>
+
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
 #include "pack-ke/hr_pack.hpp"
@@ -17,5 +19,10 @@ namespace tavoro::db {
 // and overtime rates are in range; each failure is INVALID_INPUT with its own
 // message, the first bad override deciding.
 core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books);
+
+// The same rules without a copy, for readers asked once per employee of a pay
+// run: worked out again only when the company record or the stored HR settings
+// differ from those of the last call on this book.
+core::Result<std::shared_ptr<const pack_ke::HrPack>> shared_effective_hr_pack(BooksContext& books);
 
 }  // namespace tavoro::db

@@ -1,6 +1,7 @@
 #include "db/hr_links/holidays.hpp"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "core/dates.hpp"
@@ -61,53 +62,88 @@ core::Status add_pack_year(HolidayMap& holidays, const pack_ke::HolidayRules& ru
   return {};
 }
 
-core::Status add_stored(HolidayMap& holidays, BooksContext& books, std::string_view first,
-                        std::string_view last) {
+core::Result<std::vector<Holiday>> stored_holidays(BooksContext& books, std::string_view first,
+                                                   std::string_view last) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection, "SELECT date,name,source,archived FROM holidays WHERE date BETWEEN ? AND ?",
       {SqlValue(std::string(first)), SqlValue(std::string(last))}));
+  std::vector<Holiday> out;
   for (const RowMap& row : rows) {
     const std::string_view date = TAVORO_TRY(row_str(row, "date"));
     if (!core::parse_iso_date(date)) return std::unexpected(core::storage_error());
     const std::string_view name = TAVORO_TRY(row_str(row, "name"));
     const std::string_view source = TAVORO_TRY(row_str(row, "source"));
     const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
-    put(holidays,
+    out.push_back(
         Holiday{std::string(date), std::string(name), std::string(source), archived != 0});
   }
-  return {};
+  return out;
 }
 
-}  // namespace
+// The pack's holidays of one range, last worked out on this book: a pay run
+// asks for the same month once per employee.
+struct PackHolidayMemo {
+  std::shared_ptr<const pack_ke::HrPack> pack;
+  std::string first;
+  std::string last;
+  HolidayMap in_range;
+  std::set<std::string> dates;
+};
 
-core::Result<std::vector<Holiday>> holidays_between(BooksContext& books, std::string_view first,
-                                                    std::string_view last, bool with_archived) {
+core::Result<const PackHolidayMemo*> pack_holidays(BooksContext& books, std::string_view first,
+                                                   std::string_view last) {
   TAVORO_TRY(core::parse_iso_date(first));
   TAVORO_TRY(core::parse_iso_date(last));
+  const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));
+  PackHolidayMemo& memo = books.state<PackHolidayMemo>();
+  if (memo.pack == pack && memo.first == first && memo.last == last) return &memo;
   const core::CalendarDay from = TAVORO_TRY(core::date_from_text(first));
   const core::CalendarDay to = TAVORO_TRY(core::date_from_text(last));
-  const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
-  HolidayMap holidays;
+  HolidayMap generated;
   const std::int32_t final_year = std::min(to.year, from.year + kMaxPackYearsAfterFirst);
   for (std::int32_t year = from.year; year <= final_year; ++year) {
-    TAVORO_TRY(add_pack_year(holidays, pack.holidays, year));
+    TAVORO_TRY(add_pack_year(generated, pack->holidays, year));
   }
-  TAVORO_TRY(add_stored(holidays, books, first, last));
+  std::erase_if(generated, [&](const auto& item) {
+    return item.second.date < first || item.second.date > last;
+  });
+  std::set<std::string> dates;
+  for (const auto& [key, holiday] : generated) dates.insert(holiday.date);
+  memo = PackHolidayMemo{pack, std::string(first), std::string(last), std::move(generated),
+                         std::move(dates)};
+  return &memo;
+}
+
+// The pack's holidays with the stored rows laid over them.
+std::vector<Holiday> merged(const PackHolidayMemo& pack, std::vector<Holiday> stored,
+                            bool with_archived) {
+  HolidayMap holidays = pack.in_range;
+  for (Holiday& holiday : stored) put(holidays, std::move(holiday));
   std::vector<Holiday> out;
   for (auto& [key, holiday] : holidays) {
-    if (holiday.date < first || holiday.date > last) continue;
     if (holiday.archived && !with_archived) continue;
     out.push_back(std::move(holiday));
   }
   return out;
 }
 
+}  // namespace
+
+core::Result<std::vector<Holiday>> holidays_between(BooksContext& books, std::string_view first,
+                                                    std::string_view last, bool with_archived) {
+  const PackHolidayMemo* pack = TAVORO_TRY(pack_holidays(books, first, last));
+  std::vector<Holiday> stored = TAVORO_TRY(stored_holidays(books, first, last));
+  return merged(*pack, std::move(stored), with_archived);
+}
+
 core::Result<std::set<std::string>> holiday_dates_between(BooksContext& books,
                                                           std::string_view first,
                                                           std::string_view last) {
-  const std::vector<Holiday> holidays = TAVORO_TRY(holidays_between(books, first, last, false));
+  const PackHolidayMemo* pack = TAVORO_TRY(pack_holidays(books, first, last));
+  std::vector<Holiday> stored = TAVORO_TRY(stored_holidays(books, first, last));
+  if (stored.empty()) return pack->dates;
   std::set<std::string> dates;
-  for (const Holiday& holiday : holidays) dates.insert(holiday.date);
+  for (const Holiday& holiday : merged(*pack, std::move(stored), false)) dates.insert(holiday.date);
   return dates;
 }
 

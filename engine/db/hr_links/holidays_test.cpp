@@ -63,6 +63,8 @@ TEST_F(HolidayCalendar, TheKenyanPackGivesItsDaysOnceForTheirOwnYear) {
   EXPECT_EQ(listed("2028-03-10", "2028-03-10"), "");
   EXPECT_EQ(listed("2026-01-02", "2026-01-01"), "") << "an end before the start lists nothing";
   EXPECT_EQ(listed("2026-13-01", "2026-12-31"), "Enter a valid date in YYYY-MM-DD format");
+  use_pack("za");
+  EXPECT_EQ(listed("2026-04-01", "2026-04-30"), "") << "the company's pack as it stands now";
 }
 
 TEST_F(HolidayCalendar, ASundayHolidayIsObservedOnMondayOnlyWhenThePackSaysSo) {

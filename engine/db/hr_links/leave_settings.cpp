@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -78,7 +79,7 @@ std::uint64_t pack_accrual_pause(const pack_ke::HrPack& pack) {
 }  // namespace
 
 core::Result<LeaveSettings> load_leave_settings(BooksContext& books) {
-  const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
+  const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));
   const std::optional<RowMap> row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT data_json FROM hr_settings WHERE id=1", {}));
   core::Json settings;
@@ -90,22 +91,22 @@ core::Result<LeaveSettings> load_leave_settings(BooksContext& books) {
   LeaveSettings out;
   out.rest_days = rest_days_of(settings);
   out.deduction_day_basis =
-      text_member(settings, "deductionDayBasis", pack.leave_pay_basis.deduction_basis);
-  out.leave_pay_basis = text_member(settings, "leavePayBasis", pack.leave_pay_basis.basis);
+      text_member(settings, "deductionDayBasis", pack->leave_pay_basis.deduction_basis);
+  out.leave_pay_basis = text_member(settings, "leavePayBasis", pack->leave_pay_basis.basis);
   read_leave_year(settings, out);
   const std::optional<std::uint64_t> hours = unsigned_member(settings, "weeklyHoursMilli");
   if (hours && *hours >= kMinLeaveWeeklyHoursMilli && *hours <= kMaxLeaveWeeklyHoursMilli) {
     out.weekly_hours_milli = static_cast<std::uint32_t>(*hours);
   }
   out.accrual_pause_after_days = std::min(
-      unsigned_member(settings, "accrualPauseAfterDays").value_or(pack_accrual_pause(pack)),
+      unsigned_member(settings, "accrualPauseAfterDays").value_or(pack_accrual_pause(*pack)),
       kMaxAccrualPauseDays);
   const std::optional<std::uint64_t> divisor = unsigned_member(settings, "dayRateDivisor");
   if (divisor && *divisor > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(core::invalid_input("Check the day-rate divisor"));
   }
   out.day_rate_divisor =
-      divisor ? static_cast<std::uint32_t>(*divisor) : pack.leave_pay_basis.statutory_day_divisor;
+      divisor ? static_cast<std::uint32_t>(*divisor) : pack->leave_pay_basis.statutory_day_divisor;
   return out;
 }
 
