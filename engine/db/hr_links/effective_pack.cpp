@@ -9,6 +9,7 @@
 
 #include "core/json.hpp"
 #include "core/result.hpp"
+#include "db/base/change_mark.hpp"
 #include "db/base/company_pack.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
@@ -97,6 +98,7 @@ core::Status apply_override(core::Json& pack, const core::Json& element) {
 
 // The last rules worked out on this book and the texts they came from.
 struct EffectivePackMemo {
+  ChangeMark mark;
   std::optional<std::string> company;
   std::optional<std::string> settings;
   std::shared_ptr<const pack_ke::HrPack> pack;
@@ -150,14 +152,19 @@ core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books) {
 }
 
 core::Result<std::shared_ptr<const pack_ke::HrPack>> shared_effective_hr_pack(BooksContext& books) {
+  EffectivePackMemo& memo = books.state<EffectivePackMemo>();
+  const ChangeMark mark = change_mark(books.connection);
+  if (memo.pack && memo.mark == mark) return memo.pack;
   std::optional<std::string> company;
   std::optional<std::string> settings;
   TAVORO_TRY(read_rule_texts(books, company, settings));
-  EffectivePackMemo& memo = books.state<EffectivePackMemo>();
-  if (memo.pack && memo.company == company && memo.settings == settings) return memo.pack;
-  pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack_of(books, settings));
-  memo = EffectivePackMemo{std::move(company), std::move(settings),
-                           std::make_shared<const pack_ke::HrPack>(std::move(pack))};
+  if (!memo.pack || memo.company != company || memo.settings != settings) {
+    pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack_of(books, settings));
+    memo.pack = std::make_shared<const pack_ke::HrPack>(std::move(pack));
+    memo.company = std::move(company);
+    memo.settings = std::move(settings);
+  }
+  memo.mark = mark;
   return memo.pack;
 }
 

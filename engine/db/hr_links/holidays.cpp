@@ -7,6 +7,7 @@
 #include "core/dates.hpp"
 #include "core/holidays.hpp"
 #include "core/result.hpp"
+#include "db/base/change_mark.hpp"
 #include "db/base/store.hpp"
 #include "db/hr_links/effective_pack.hpp"
 
@@ -80,44 +81,54 @@ core::Result<std::vector<Holiday>> stored_holidays(BooksContext& books, std::str
   return out;
 }
 
-// The pack's holidays of one range, last worked out on this book: a pay run
-// asks for the same month once per employee.
+// The pack's holidays of each year asked for so far, worked out again when the
+// pack changes: a pay run asks for the same months once per employee.
 struct PackHolidayMemo {
   std::shared_ptr<const pack_ke::HrPack> pack;
-  std::string first;
-  std::string last;
+  std::map<std::int32_t, HolidayMap> years;
+};
+
+struct PackHolidays {
   HolidayMap in_range;
   std::set<std::string> dates;
 };
 
-core::Result<const PackHolidayMemo*> pack_holidays(BooksContext& books, std::string_view first,
-                                                   std::string_view last) {
+core::Result<PackHolidays> pack_holidays(BooksContext& books, std::string_view first,
+                                         std::string_view last) {
   TAVORO_TRY(core::parse_iso_date(first));
   TAVORO_TRY(core::parse_iso_date(last));
-  const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));
-  PackHolidayMemo& memo = books.state<PackHolidayMemo>();
-  if (memo.pack == pack && memo.first == first && memo.last == last) return &memo;
   const core::CalendarDay from = TAVORO_TRY(core::date_from_text(first));
   const core::CalendarDay to = TAVORO_TRY(core::date_from_text(last));
-  HolidayMap generated;
+  const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));
+  PackHolidayMemo& memo = books.state<PackHolidayMemo>();
+  if (memo.pack != pack) memo = PackHolidayMemo{pack, {}};
+  PackHolidays out;
   const std::int32_t final_year = std::min(to.year, from.year + kMaxPackYearsAfterFirst);
   for (std::int32_t year = from.year; year <= final_year; ++year) {
-    TAVORO_TRY(add_pack_year(generated, pack->holidays, year));
+    auto found = memo.years.find(year);
+    if (found == memo.years.end()) {
+      HolidayMap generated;
+      TAVORO_TRY(add_pack_year(generated, pack->holidays, year));
+      found = memo.years.emplace(year, std::move(generated)).first;
+    }
+    for (const auto& [key, holiday] : found->second) {
+      if (holiday.date < first || holiday.date > last) continue;
+      out.dates.insert(holiday.date);
+      out.in_range.insert_or_assign(key, holiday);
+    }
   }
-  std::erase_if(generated, [&](const auto& item) {
-    return item.second.date < first || item.second.date > last;
-  });
-  std::set<std::string> dates;
-  for (const auto& [key, holiday] : generated) dates.insert(holiday.date);
-  memo = PackHolidayMemo{pack, std::string(first), std::string(last), std::move(generated),
-                         std::move(dates)};
-  return &memo;
+  return out;
 }
 
+// The holiday dates of each range asked for while the book stands still.
+struct HolidayDatesMemo {
+  ChangeMark mark;
+  std::map<std::pair<std::string, std::string>, std::set<std::string>> ranges;
+};
+
 // The pack's holidays with the stored rows laid over them.
-std::vector<Holiday> merged(const PackHolidayMemo& pack, std::vector<Holiday> stored,
-                            bool with_archived) {
-  HolidayMap holidays = pack.in_range;
+std::vector<Holiday> merged(PackHolidays pack, std::vector<Holiday> stored, bool with_archived) {
+  HolidayMap holidays = std::move(pack.in_range);
   for (Holiday& holiday : stored) put(holidays, std::move(holiday));
   std::vector<Holiday> out;
   for (auto& [key, holiday] : holidays) {
@@ -131,19 +142,32 @@ std::vector<Holiday> merged(const PackHolidayMemo& pack, std::vector<Holiday> st
 
 core::Result<std::vector<Holiday>> holidays_between(BooksContext& books, std::string_view first,
                                                     std::string_view last, bool with_archived) {
-  const PackHolidayMemo* pack = TAVORO_TRY(pack_holidays(books, first, last));
+  PackHolidays pack = TAVORO_TRY(pack_holidays(books, first, last));
   std::vector<Holiday> stored = TAVORO_TRY(stored_holidays(books, first, last));
-  return merged(*pack, std::move(stored), with_archived);
+  return merged(std::move(pack), std::move(stored), with_archived);
 }
 
 core::Result<std::set<std::string>> holiday_dates_between(BooksContext& books,
                                                           std::string_view first,
                                                           std::string_view last) {
-  const PackHolidayMemo* pack = TAVORO_TRY(pack_holidays(books, first, last));
+  HolidayDatesMemo& memo = books.state<HolidayDatesMemo>();
+  const ChangeMark mark = change_mark(books.connection);
+  if (memo.mark != mark) memo = HolidayDatesMemo{mark, {}};
+  const auto range = std::make_pair(std::string(first), std::string(last));
+  if (const auto found = memo.ranges.find(range); found != memo.ranges.end()) {
+    return found->second;
+  }
+  PackHolidays pack = TAVORO_TRY(pack_holidays(books, first, last));
   std::vector<Holiday> stored = TAVORO_TRY(stored_holidays(books, first, last));
-  if (stored.empty()) return pack->dates;
   std::set<std::string> dates;
-  for (const Holiday& holiday : merged(*pack, std::move(stored), false)) dates.insert(holiday.date);
+  if (stored.empty()) {
+    dates = std::move(pack.dates);
+  } else {
+    for (const Holiday& holiday : merged(std::move(pack), std::move(stored), false)) {
+      dates.insert(holiday.date);
+    }
+  }
+  memo.ranges.emplace(range, dates);
   return dates;
 }
 

@@ -18,7 +18,9 @@ class HolidayCalendar : public test_support::HrSettingsTest {
  protected:
   void store_holiday(std::string_view date, std::string_view name, std::string_view source,
                      bool archived) {
-    ASSERT_TRUE(sql_execute(db(), "INSERT INTO holidays(date,name,source,archived) VALUES(?,?,?,?)",
+    ASSERT_TRUE(sql_execute(db(),
+                            "INSERT INTO holidays(date,name,source,archived) VALUES(?,?,?,?) "
+                            "ON CONFLICT(date,name) DO UPDATE SET archived=excluded.archived",
                             {SqlValue(std::string(date)), SqlValue(std::string(name)),
                              SqlValue(std::string(source)), SqlValue(std::int64_t{archived})}));
   }
@@ -94,6 +96,8 @@ TEST_F(HolidayCalendar, AStoredRowAddsOrArchivesAHolidayOfTheSameDateAndName) {
   EXPECT_EQ(*dates, (std::set<std::string>{"2026-12-24", "2026-12-26"}));
   EXPECT_TRUE(*is_holiday(*ctx, "2026-12-26"));
   EXPECT_FALSE(*is_holiday(*ctx, "2026-12-25"));
+  store_holiday("2026-12-25", "Christmas Day", "pack", false);
+  EXPECT_TRUE(*is_holiday(*ctx, "2026-12-25")) << "the calendar as stored now";
 }
 
 TEST_F(HolidayCalendar, PackDaysStopElevenYearsInWhileStoredOnesGoOn) {
