@@ -1,6 +1,7 @@
 // Costs of a 5,000-employee month's pay run through the engine entry: creating
 // it, which calculates every line (goal: under 2 s), and recording it, which
-// posts the run's entry and freezes its settings (goal: under 2 s).
+// posts the run's entry and freezes its settings (goal: under 2 s). Both read
+// HR's leave settings and the country's holidays, as a served book does.
 //
 // Both work against a book that already holds a year of history: the twelve
 // months from February 2025 created and recorded once, before anything is
@@ -44,6 +45,10 @@ void set_up(BooksContext& books) {
     exec_or_abort(books, insert);
   }
   insert_bench_employees(books, kEmployees);
+  // The run must count with HR's leave settings and holidays, not payroll's
+  // "nothing recorded" stand-in: only HR's side knows the Kenyan day divisor.
+  const auto settings = hr_pay_sources().load_leave_settings(books);
+  if (!settings || settings->day_rate_divisor != 30) std::abort();
 }
 
 std::string month_at(int index) {

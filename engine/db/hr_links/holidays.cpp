@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "core/dates.hpp"
 #include "core/holidays.hpp"
@@ -124,6 +126,8 @@ core::Result<PackHolidays> pack_holidays(BooksContext& books, std::string_view f
 struct HolidayDatesMemo {
   ChangeMark mark;
   std::map<std::pair<std::string, std::string>, std::set<std::string>> ranges;
+  // Whether the book stores any holiday at all: most keep only the pack's.
+  std::optional<bool> any_stored;
 };
 
 // The pack's holidays with the stored rows laid over them.
@@ -152,13 +156,20 @@ core::Result<std::set<std::string>> holiday_dates_between(BooksContext& books,
                                                           std::string_view last) {
   HolidayDatesMemo& memo = books.state<HolidayDatesMemo>();
   const ChangeMark mark = change_mark(books.connection);
-  if (memo.mark != mark) memo = HolidayDatesMemo{mark, {}};
+  if (memo.mark != mark) memo = HolidayDatesMemo{mark, {}, std::nullopt};
   const auto range = std::make_pair(std::string(first), std::string(last));
   if (const auto found = memo.ranges.find(range); found != memo.ranges.end()) {
     return found->second;
   }
   PackHolidays pack = TAVORO_TRY(pack_holidays(books, first, last));
-  std::vector<Holiday> stored = TAVORO_TRY(stored_holidays(books, first, last));
+  if (!memo.any_stored) {
+    const SqlValue any =
+        TAVORO_TRY(query_scalar(books.connection, "SELECT EXISTS(SELECT 1 FROM holidays)", {}));
+    memo.any_stored =
+        !std::holds_alternative<std::int64_t>(any) || std::get<std::int64_t>(any) != 0;
+  }
+  std::vector<Holiday> stored;
+  if (*memo.any_stored) stored = TAVORO_TRY(stored_holidays(books, first, last));
   std::set<std::string> dates;
   if (stored.empty()) {
     dates = std::move(pack.dates);

@@ -8,6 +8,7 @@
 
 #include "db/base/store.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/hr_links/settings.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -108,6 +109,15 @@ TEST_F(StatutoryCalendar, OnlyAKenyanBookGetsDatesAndTheArgumentMustBeAnObject) 
             check_fields);
   EXPECT_NE(refusal("statutoryCalendar", {core::parse_json(R"({"startDate":"2026-02-30"})")}),
             "answered");
+}
+
+TEST_F(StatutoryCalendar, ACalendarThatCannotBeReadStopsTheDueDates) {
+  core::Json settings = hr_settings_json(HrSettings{});
+  settings["packOverrides"] = core::parse_json(
+      R"([{"field":"holidays.fixed","value":[{"monthDay":"02-30","name":"X"}],"note":"n"}])");
+  ASSERT_TRUE(sql_execute(db(), "INSERT INTO hr_settings(id,data_json) VALUES(1,?)",
+                          {SqlValue(settings.dump())}));
+  EXPECT_EQ(refusal("statutoryCalendar", {core::Json::object()}), "INVALID_INPUT: holiday");
 }
 
 TEST_F(StatutoryCalendar, AMemberWithoutPayrollViewIsRefused) {
