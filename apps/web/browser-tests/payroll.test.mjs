@@ -36,10 +36,11 @@ async function openBook(name) {
 test("an empty book, its employees, a month's run edited and overridden, a refusal, submitting and discarding", async () => {
   const { page, engine, businessId, go } = await openBook("Duka la Mshahara");
 
-  // No employees: the empty states say what comes first; nothing serves adding one yet.
+  // No employees: the empty states say what comes first; adding one is the hire on the people screens.
   await go("/payroll?tab=employees");
   await page.getByText("No employees yet").waitFor();
-  assert.equal(await page.getByRole("button", { name: "Add employee" }).count(), 0, "no add without a served employee save");
+  assert.equal(await page.getByRole("link", { name: "Add employee" }).getAttribute("href"), "/people?hire=true", "adding an employee is the hire");
+  assert.equal(await page.getByRole("button", { name: "Add employee" }).count(), 0, "no second way to add one");
   await shot(page, "empty-employees");
   await page.getByRole("tab", { name: "Pay runs" }).click();
   await page.getByText("No pay runs yet").waitFor();

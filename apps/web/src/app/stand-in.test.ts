@@ -55,9 +55,9 @@ describe("routes still showing their title", () => {
     // An inner entry shows once its screen is built.
     expect(entries).toContain("/money/reconcile");
     // An area's own entry stays, so the area is still on the map.
-    expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings", "/payroll"]));
+    expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings", "/payroll", "/people"]));
     // An area of title-only pages is left off, its module on or not.
-    for (const area of ["/people", "/assistant"]) expect(entries).not.toContain(area);
+    for (const area of ["/assistant"]) expect(entries).not.toContain(area);
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
     for (const title of ["Your own lists and tasks"]) {
@@ -97,13 +97,13 @@ describe("the set-up wizard's choices", () => {
     ["a team on this device", { ...team, cloud: false }],
   ])("%s is offered and recommended only modules whose screen is built", (_, ctx) => {
     const offered = offeredModules(ctx);
-    expect(offered).toContain("payroll");
+    expect(offered).toEqual(expect.arrayContaining(["payroll", "hr"]));
     for (const id of offered) expect(built(moduleInfo(id)!.opens!)).toBe(true);
-    for (const id of ["hr", "self_service", "leave", "attendance"]) expect(offered).not.toContain(id);
-    // People comes on only as what Payroll needs.
+    for (const id of ["self_service", "leave", "attendance"]) expect(offered).not.toContain(id);
+    // People's own screens are built: a team is recommended People with or without Payroll.
     const recommended = recommendedBlocks(ctx);
     expect(recommended).toMatchObject({ payroll: true, hr: true, self_service: false, leave: false, attendance: false });
-    expect(recommendedBlocks({ ...ctx, packId: "za" })).toMatchObject({ payroll: false, hr: false });
+    expect(recommendedBlocks({ ...ctx, packId: "za" })).toMatchObject({ payroll: false, hr: true });
   });
 });
 

@@ -140,6 +140,8 @@ export const search = {
   quoteNew: (raw: Raw) => compact({ edit: id(raw.edit), contactId: id(raw.contactId) }),
   repeatingNew: (raw: Raw) => compact({ from: id(raw.from), contactId: id(raw.contactId) }),
   payroll: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["employees", "settings"]) }),
+  people: (raw: Raw) => compact({ status: oneOf(raw.status, ["exited", "all"]), q: cut(raw.q, 100), hire: flag(raw.hire) }),
+  person: (raw: Raw) => compact({ asOf: date(raw.asOf) }),
   requestNew: (raw: Raw) =>
     compact({ kind: oneOf(raw.kind, ["purchase", "stock", "expense"]), id: id(raw.id) }),
   stock: (raw: Raw) => compact({ move: oneOf(raw.move, ["in", "count"]), import: flag(raw.import) }),

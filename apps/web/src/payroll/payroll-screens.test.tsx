@@ -98,10 +98,17 @@ describe("adding an employee", () => {
     ["offered where the employee save is served", true],
     ["not offered where nothing serves it", false],
   ])("%s", async (_, served) => {
-    open("/payroll?tab=employees", (method) => served || !UNSERVED.includes(method));
+    open("/payroll?tab=employees", (method) => method !== "hireEmployee" && (served || !UNSERVED.includes(method)));
     await screen.findByText("No employees yet");
     expect(screen.queryAllByRole("button", { name: "Add employee" })).toHaveLength(served ? 1 : 0);
     expect(screen.queryByText(/Adding employees comes with the staff records/) !== null).toBe(!served);
+  });
+
+  it("leads to the hire on the people screens where hiring is served", async () => {
+    open("/payroll?tab=employees");
+    const link = await screen.findByRole("link", { name: "Add employee" });
+    expect(link).toHaveAttribute("href", "/people?hire=true");
+    expect(screen.queryByRole("button", { name: "Add employee" })).toBeNull();
   });
 
   it("sends the whole record; the engine's refusal stays on the form with what was typed", async () => {
@@ -110,7 +117,7 @@ describe("adding an employee", () => {
       .mockRejectedValueOnce(new DbError("Enter the employee's name", "INVALID_INPUT"))
       .mockRejectedValueOnce(new DbError("Staff numbers can be at most 30 characters", "INVALID_INPUT"))
       .mockResolvedValueOnce({ id: "e1", data: {}, warnings: [] });
-    open("/payroll?tab=employees");
+    open("/payroll?tab=employees", (method) => method !== "hireEmployee");
     const user = userEvent.setup();
     await user.click(await screen.findByRole("button", { name: "Add employee" }));
     const dialog = await screen.findByRole("dialog", { name: "Add employee" });

@@ -1,9 +1,12 @@
 // The employees with their pay records as of today: statutory numbers the reply shows (or
 // its warnings where one is missing), pay frequency, basic pay and how net pay goes out.
 // Adding and editing need the employee save; where nothing serves it they are not offered.
+// Where hiring is served, adding someone is the hire on the people screens, which keeps
+// the whole record and the first contract.
 import { useQuery } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
-import { Badge, Button, useMethodsAllowed, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useWriteGate } from "@/kit";
+import { Badge, Button, buttonClass, useMethodsAllowed, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useWriteGate } from "@/kit";
 import { employeesQuery } from "../payroll-reads";
 import type { Employee } from "../payroll-types";
 import { WORDS } from "../payroll-words";
@@ -43,6 +46,7 @@ export function EmployeesTab() {
   const [p9Open, setP9Open] = useState(false);
   const p9Served = useMethodsAllowed("payrollP9");
   const advancesServed = useMethodsAllowed("salaryAdvanceBalances");
+  const hireGate = useWriteGate(["hireEmployee"]);
 
   const columns = useMemo(
     () => [
@@ -75,7 +79,11 @@ export function EmployeesTab() {
   if (employees.isPending) return <Skeleton className="h-64" />;
   if (employees.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void employees.refetch()} />;
 
-  const addButton = saveGate !== "hidden" && (
+  const addButton = hireGate === "ready" ? (
+    <Link to="/people" search={{ hire: true } as never} className={buttonClass("default", "sm")}>
+      {WORDS.addEmployee}
+    </Link>
+  ) : saveGate !== "hidden" && (
     <OfflineReason gate={saveGate}>
       <Button size="sm" disabled={saveGate !== "ready"} onClick={() => setEditing({ employee: null })}>
         {WORDS.addEmployee}

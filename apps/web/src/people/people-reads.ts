@@ -1,0 +1,44 @@
+// The engine reads of the people screens, under `db` keys: every write marks them stale.
+import { queryOptions } from "@tanstack/react-query";
+import { db } from "@/engine/client";
+import type { DirectoryEmployee, EmployeeDocument, EmployeeEvent, EmployeeProfile, HrSettings } from "./people-types";
+
+export type DirectoryStatus = "active" | "exited" | "all";
+
+/** The directory as the engine filters it: by status on today, and by the search text. */
+export const directoryQuery = (status: DirectoryStatus, search: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "directory", status, search],
+    queryFn: async () => ((await db.employeeDirectory(search ? { status, search } : { status })) ?? []) as DirectoryEmployee[],
+  });
+
+/** The profile on a day (today when none is given). */
+export const profileQuery = (id: string, asOf?: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "profile", id, asOf ?? null],
+    queryFn: async () => (await (asOf ? db.employeeProfile(id, asOf) : db.employeeProfile(id))) as EmployeeProfile,
+    retry: false,
+    meta: { inlineError: true },
+  });
+
+export const eventsQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "events", id],
+    queryFn: async () => ((await db.employeeEvents(id)) ?? []) as EmployeeEvent[],
+    meta: { inlineError: true },
+  });
+
+export const documentsQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "documents", id],
+    queryFn: async () => ((await db.employeeDocuments(id)) ?? []) as EmployeeDocument[],
+    meta: { inlineError: true },
+  });
+
+// The engine hands the stored settings back from putting the defaults in place once,
+// which leaves stored settings as they are: the one way to read them.
+export const settingsQuery = queryOptions({
+  queryKey: ["db", "people", "settings"],
+  queryFn: async () => (await db.seedHrDefaults()) as HrSettings,
+  meta: { inlineError: true },
+});

@@ -1,0 +1,85 @@
+// Adding a document: the file is stored first as a people file, then named by the
+// document with its kind, title and the class that decides who may open it.
+import { useRef, useState } from "react";
+import { AppFormDialog, Button, useAppForm } from "@/kit";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { pickFile } from "@/files/open";
+import { toast } from "@/notify/notify";
+import { showRefusal } from "@/parties/refusals";
+import type { PeopleFormat } from "../people-format";
+import { WORDS } from "../people-words";
+
+const KINDS = Object.entries(WORDS.documentKinds).map(([value, label]) => ({ value, label }));
+const CLASSES = Object.entries(WORDS.documentClasses).map(([value, label]) => ({ value, label }));
+
+interface DocumentForm {
+  title: string;
+  kind: string;
+  fieldClass: string;
+  expiresOn: string;
+  employeeVisible: boolean;
+}
+
+export function DocumentDialog({ employeeId, format, onClose }: { employeeId: string; format: PeopleFormat; onClose: () => void }) {
+  const [file, setFile] = useState<File | null>(null);
+  // The submit's checks read the file chosen by then, not the one of the first render.
+  const chosen = useRef<File | null>(null);
+  const form = useAppForm({
+    defaultValues: { title: "", kind: "other", fieldClass: "general", expiresOn: "", employeeVisible: false } as DocumentForm,
+    validators: {
+      onSubmit: ({ value }: { value: DocumentForm }) => {
+        const fields = value.title.trim() ? {} : { title: WORDS.titleRequired };
+        const form = chosen.current === null ? WORDS.fileRequired : undefined;
+        return form || Object.keys(fields).length > 0 ? { form, fields } : undefined;
+      },
+    },
+    onSubmit: async ({ value, formApi }) => {
+      const file = chosen.current;
+      if (!file) return;
+      try {
+        const stored = (await db.addHrAttachment({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) })) as { id: string };
+        await db.saveEmployeeDocument({
+          id: null,
+          employeeId,
+          kind: value.kind,
+          title: value.title.trim(),
+          attachmentId: stored.id,
+          fieldClass: value.fieldClass,
+          expiresOn: value.expiresOn || null,
+          employeeVisible: value.employeeVisible,
+        });
+      } catch (error) {
+        showRefusal(formApi, error, () => null);
+        return;
+      }
+      toast.success(WORDS.documentSaved(value.title.trim()));
+      void invalidateBooks();
+      onClose();
+    },
+  });
+  const choose = async () => {
+    const picked = await pickFile(WORDS.documentFiles);
+    if (!picked) return;
+    chosen.current = picked;
+    setFile(picked);
+    if (!form.getFieldValue("title")) form.setFieldValue("title", picked.name.replace(/\.[^.]+$/, "").slice(0, 120));
+  };
+  return (
+    <form.AppForm>
+      <AppFormDialog title={WORDS.addDocument} submitLabel={WORDS.addDocument} pendingLabel={WORDS.saving} onClose={onClose}>
+        <div className="flex flex-wrap items-center gap-2 text-sm">
+          <Button size="sm" variant={file ? "outline" : "default"} onClick={() => void choose()}>
+            {file ? WORDS.chooseAnother : WORDS.chooseFile}
+          </Button>
+          {file && <span className="font-medium">{file.name}</span>}
+        </div>
+        <form.AppField name="title">{(field) => <field.TextField label={WORDS.documentTitle} maxLength={120} />}</form.AppField>
+        <form.AppField name="kind">{(field) => <field.SelectField label={WORDS.documentKind} options={KINDS} />}</form.AppField>
+        <form.AppField name="fieldClass">{(field) => <field.SelectField label={WORDS.documentClass} options={CLASSES} />}</form.AppField>
+        <form.AppField name="expiresOn">{(field) => <field.DateField label={WORDS.expiresOn} optional formatDate={format.day} />}</form.AppField>
+        <form.AppField name="employeeVisible">{(field) => <field.SwitchField label={WORDS.employeeVisible} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
+  );
+}

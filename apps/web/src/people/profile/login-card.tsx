@@ -1,0 +1,115 @@
+// The person's login: linked to one team member's login, which then uses self-service for
+// this person's own records, or not linked, with an invitation recorded for an address.
+import { useState } from "react";
+import { AppFormDialog, Button, Card, CardContent, CardHeader, CardTitle, NoteDialog, useAppForm, useMethodsAllowed } from "@/kit";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { toast } from "@/notify/notify";
+import { showRefusal } from "@/parties/refusals";
+import type { EmployeeProfile } from "../people-types";
+import { WORDS } from "../people-words";
+import { attempt } from "../people-write";
+
+type Open = "link" | "invite" | "unlink" | null;
+
+function LinkDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
+  const form = useAppForm({
+    defaultValues: { userId: "", note: "" },
+    onSubmit: async ({ value, formApi }) => {
+      try {
+        await db.linkEmployeeUser({ employeeId, userId: value.userId.trim(), note: value.note.trim() });
+      } catch (error) {
+        showRefusal(formApi, error, () => null);
+        return;
+      }
+      toast.success(WORDS.linked);
+      void invalidateBooks();
+      onClose();
+    },
+  });
+  return (
+    <form.AppForm>
+      <AppFormDialog title={WORDS.linkTitle} submitLabel={WORDS.link} pendingLabel={WORDS.saving} onClose={onClose}>
+        <form.AppField name="userId">{(field) => <field.TextField label={WORDS.userId} autoFocus autoComplete="off" maxLength={128} />}</form.AppField>
+        <form.AppField name="note">{(field) => <field.TextareaField label={WORDS.note} optional maxLength={1000} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
+  );
+}
+
+function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
+  const form = useAppForm({
+    defaultValues: { email: "" },
+    validators: { onSubmit: ({ value }) => (value.email.trim() ? undefined : { fields: { email: WORDS.emailRequired } }) },
+    onSubmit: async ({ value, formApi }) => {
+      try {
+        await db.inviteEmployee({ employeeId, email: value.email.trim() });
+      } catch (error) {
+        showRefusal(formApi, error, () => null);
+        return;
+      }
+      toast.success(WORDS.invited(value.email.trim()));
+      onClose();
+    },
+  });
+  return (
+    <form.AppForm>
+      <AppFormDialog title={WORDS.inviteTitle} submitLabel={WORDS.sendInvite} pendingLabel={WORDS.saving} onClose={onClose}>
+        <form.AppField name="email">{(field) => <field.TextField label={WORDS.email} type="email" inputMode="email" autoFocus maxLength={256} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
+  );
+}
+
+export function LoginCard({ profile }: { profile: EmployeeProfile }) {
+  const [open, setOpen] = useState<Open>(null);
+  const canLink = useMethodsAllowed("linkEmployeeUser");
+  const canUnlink = useMethodsAllowed("unlinkEmployeeUser");
+  const canInvite = useMethodsAllowed("inviteEmployee");
+  const id = profile.directory.id;
+  const userId = profile.userId;
+  return (
+    <Card size="sm" role="region" aria-label={WORDS.login}>
+      <CardHeader>
+        <CardTitle>{WORDS.login}</CardTitle>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3 text-sm">
+        <p className={userId ? undefined : "text-muted-foreground"}>{userId ? WORDS.linkedTo(userId) : WORDS.noLogin}</p>
+        <div className="flex flex-wrap gap-2">
+          {userId && canUnlink && (
+            <Button size="sm" variant="outline" onClick={() => setOpen("unlink")}>
+              {WORDS.unlink}
+            </Button>
+          )}
+          {!userId && canInvite && profile.directory.active && (
+            <Button size="sm" variant="outline" onClick={() => setOpen("invite")}>
+              {WORDS.invite}
+            </Button>
+          )}
+          {!userId && canLink && (
+            <Button size="sm" variant="outline" onClick={() => setOpen("link")}>
+              {WORDS.linkLogin}
+            </Button>
+          )}
+        </div>
+      </CardContent>
+      {open === "link" && <LinkDialog employeeId={id} onClose={() => setOpen(null)} />}
+      {open === "invite" && <InviteDialog employeeId={id} onClose={() => setOpen(null)} />}
+      <NoteDialog
+        open={open === "unlink"}
+        onOpenChange={(next) => !next && setOpen(null)}
+        method="unlinkEmployeeUser"
+        title={WORDS.unlinkTitle}
+        description={WORDS.unlinkHint}
+        noteOptional
+        destructive
+        confirmLabel={WORDS.unlink}
+        onConfirm={async (note) => {
+          await attempt(() => db.unlinkEmployeeUser({ id, note }));
+          toast.success(WORDS.unlinked);
+          void invalidateBooks();
+        }}
+      />
+    </Card>
+  );
+}

@@ -1,0 +1,53 @@
+// "Change pay": a dated change of basic pay, recorded as a pay event with its reason. The
+// recurring items go back as they are; the engine may hold the change for approval.
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { AppFormDialog, useAppForm } from "@/kit";
+import { toast } from "@/notify/notify";
+import { showRefusal } from "@/parties/refusals";
+import type { PeopleFormat } from "../people-format";
+import type { EmployeeEvent, PayState } from "../people-types";
+import { WORDS } from "../people-words";
+
+interface PayChangeForm {
+  effectiveDate: string;
+  basicPay: number | null;
+  note: string;
+}
+
+export function PayChangeDialog({ employeeId, pay, format, onClose }: { employeeId: string; pay: PayState; format: PeopleFormat; onClose: () => void }) {
+  const form = useAppForm({
+    defaultValues: { effectiveDate: format.today, basicPay: pay.basicPay, note: "" } as PayChangeForm,
+    validators: {
+      onSubmit: ({ value }: { value: PayChangeForm }) => {
+        const fields: Record<string, string> = {};
+        if (!value.effectiveDate) fields.effectiveDate = WORDS.dateRequired;
+        if (value.basicPay === null) fields.basicPay = WORDS.basicRequired;
+        return Object.keys(fields).length > 0 ? { fields } : undefined;
+      },
+    },
+    onSubmit: async ({ value, formApi }) => {
+      let event: EmployeeEvent;
+      try {
+        event = (await db.recordPayChange({ employeeId, effectiveDate: value.effectiveDate, basicPay: value.basicPay, recurringItems: pay.recurringItems, note: value.note.trim() })) as EmployeeEvent;
+      } catch (error) {
+        showRefusal(formApi, error, () => null);
+        return;
+      }
+      toast.success(event.pendingApproval ? WORDS.payChangeWaits : WORDS.payChangeRecorded);
+      void invalidateBooks();
+      onClose();
+    },
+  });
+  return (
+    <form.AppForm>
+      <AppFormDialog title={WORDS.changePayTitle} submitLabel={WORDS.recordPayChange} pendingLabel={WORDS.recording} onClose={onClose}>
+        <form.AppField name="effectiveDate">{(field) => <field.DateField label={WORDS.effectiveFrom} formatDate={format.day} />}</form.AppField>
+        <form.AppField name="basicPay">
+          {(field) => <field.MoneyField label={WORDS.newBasicPay} description={WORDS.basicPayHint} parse={(text) => format.codec.parse(text)} format={(minor) => format.codec.format(minor)} currency={format.codec.currency.symbol} />}
+        </form.AppField>
+        <form.AppField name="note">{(field) => <field.TextareaField label={WORDS.reason} maxLength={1000} />}</form.AppField>
+      </AppFormDialog>
+    </form.AppForm>
+  );
+}

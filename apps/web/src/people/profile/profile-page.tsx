@@ -1,0 +1,152 @@
+// One person's profile on today: the fields by sensitivity class as the engine shows them
+// to this viewer, "Record change" for a dated change of job, place, manager, status,
+// probation or contract, the pay with "Change pay" and "Confirm pay details", the login,
+// the history with its reversals, and the documents.
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
+import { useMemo, useState, type ReactNode } from "react";
+import { Alert, AlertDescription, Badge, Button, buttonClass, DatePicker, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { toast } from "@/notify/notify";
+import { PageHeader } from "@/page/page-header";
+import { usePeopleFormat } from "../people-format";
+import { directoryQuery, profileQuery } from "../people-reads";
+import type { EmployeeProfile } from "../people-types";
+import { WORDS } from "../people-words";
+import { attempt } from "../people-write";
+import { ChangeDialog } from "./change-dialog";
+import { FieldCard, groupFields } from "./field-cards";
+import { DocumentsCard } from "./documents-card";
+import { HistoryCard } from "./history-card";
+import { LoginCard } from "./login-card";
+import { PayChangeDialog } from "./pay-change-dialog";
+
+export function ProfilePage() {
+  const { id } = useParams({ strict: false }) as { id: string };
+  const { asOf } = useSearch({ strict: false }) as { asOf?: string };
+  const profile = useQuery({ ...profileQuery(id, asOf), placeholderData: keepPreviousData });
+  const back = (
+    <Link to="/people" className="underline-offset-2 hover:underline">
+      {WORDS.backToPeople}
+    </Link>
+  );
+  if (profile.isPending) return <Skeleton className="mx-auto h-96 max-w-6xl" />;
+  if (profile.isError) {
+    const missing = profile.error instanceof Error && profile.error.message === WORDS.notFound;
+    return (
+      <section className="mx-auto flex max-w-6xl flex-col gap-4">
+        <PageHeader title={WORDS.title} breadcrumb={back} />
+        {missing ? (
+          <EmptyState bordered title={WORDS.notFound} action={<Link to="/people" className={buttonClass("outline", "sm")}>{WORDS.backToPeople}</Link>} />
+        ) : (
+          <RetryAlert title={WORDS.loadFailed} onRetry={() => void profile.refetch()} />
+        )}
+      </section>
+    );
+  }
+  return <ProfileBody profile={profile.data} back={back} asOf={asOf} />;
+}
+
+function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: ReactNode; asOf?: string }) {
+  const format = usePeopleFormat();
+  const navigate = useNavigate();
+  const showDay = (day: string | undefined) =>
+    void navigate({ to: "/people/$id", params: { id: profile.directory.id }, search: (day && day !== format.today ? { asOf: day } : {}) as never, replace: true });
+  const canChangePay = useMethodsAllowed("recordPayChange");
+  const canConfirm = useMethodsAllowed("confirmPayDetailChange");
+  const canRecord = useMethodsAllowed("recordEmployeeEvent");
+  const [open, setOpen] = useState<"pay" | "confirm" | "change" | null>(null);
+  const person = profile.directory;
+  const pay = profile.state.pay;
+  const groups = groupFields(profile.fields);
+  const everyone = useQuery(directoryQuery("all", "")).data;
+  const names = useMemo(() => new Map((everyone ?? []).map((p) => [p.id, p.name])), [everyone]);
+  const status = profile.state.status;
+
+  const description = (
+    <span className="flex flex-wrap items-center gap-2">
+      <Badge variant={status === "exited" ? "secondary" : "success"}>{WORDS.stateWords[status] ?? status}</Badge>
+      {[person.jobTitle, person.staffNumber, WORDS.startedOn(format.day(person.startDate))].filter(Boolean).join(" · ")}
+      {asOf && <Badge variant="info">{WORDS.asOfHint(format.day(asOf))}</Badge>}
+    </span>
+  );
+
+  const actionOf = (klass: string): ReactNode => {
+    if (klass === "pay" && canChangePay && pay.kind === "value")
+      return (
+        <Button size="sm" variant="outline" onClick={() => setOpen("pay")}>
+          {WORDS.changePay}
+        </Button>
+      );
+    if (klass === "bank" && canConfirm)
+      return (
+        <Button size="sm" variant="ghost" onClick={() => setOpen("confirm")}>
+          {WORDS.confirmPayDetails}
+        </Button>
+      );
+    return undefined;
+  };
+
+  return (
+    <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
+      <PageHeader
+        title={person.name}
+        breadcrumb={back}
+        description={description}
+        actions={
+          <>
+            <DatePicker aria-label={WORDS.asOf} value={asOf ?? format.today} formatDate={format.day} onValueChange={(day) => showDay(day ?? undefined)} className="w-44" />
+            {asOf && (
+              <Button variant="ghost" onClick={() => showDay(undefined)}>
+                {WORDS.backToToday}
+              </Button>
+            )}
+            {canRecord && (
+              <Button variant="outline" onClick={() => setOpen("change")}>
+                {WORDS.recordChange}
+              </Button>
+            )}
+          </>
+        }
+      />
+      {profile.warnings.length > 0 && (
+        <Alert variant="warning">
+          <AlertDescription>
+            <ul className="ml-4 list-disc">
+              {profile.warnings.map((warning, index) => (
+                <li key={`${warning.code}-${index}`}>{warning.text}</li>
+              ))}
+            </ul>
+          </AlertDescription>
+        </Alert>
+      )}
+      <div className="grid gap-4 lg:grid-cols-2">
+        {groups.map(([klass, rows]) => (
+          <FieldCard key={klass} klass={klass} rows={rows} profile={profile} format={format} names={names} action={actionOf(klass)}>
+            {klass === "pay" && pay.kind === "hidden" && <p className="text-sm text-muted-foreground">{WORDS.payHidden}</p>}
+          </FieldCard>
+        ))}
+        <LoginCard profile={profile} />
+        <DocumentsCard employeeId={person.id} format={format} />
+      </div>
+      <HistoryCard employeeId={person.id} format={format} />
+      {open === "change" && <ChangeDialog employeeId={person.id} format={format} onClose={() => setOpen(null)} />}
+      {open === "pay" && pay.kind === "value" && <PayChangeDialog employeeId={person.id} pay={pay.value} format={format} onClose={() => setOpen(null)} />}
+      <NoteDialog
+        open={open === "confirm"}
+        onOpenChange={(next) => !next && setOpen(null)}
+        method="confirmPayDetailChange"
+        title={WORDS.confirmPayDetails}
+        description={WORDS.confirmPayDetailsHint}
+        noteOptional
+        confirmLabel={WORDS.confirm}
+        onConfirm={async (note) => {
+          await attempt(() => db.confirmPayDetailChange({ id: person.id, note }));
+          toast.success(WORDS.payDetailsConfirmed);
+          void invalidateBooks();
+        }}
+      />
+    </section>
+  );
+}
