@@ -111,6 +111,20 @@ describe("adding an employee", () => {
     expect(screen.queryByRole("button", { name: "Add employee" })).toBeNull();
   });
 
+  it("opens a person's profile on the people screens where hiring is served, never the pay record form", async () => {
+    const person = { id: "e7", data: { name: "Achieng Otieno", jobTitle: null, frequency: "monthly", basicPay: 5_000_000, paymentMethod: { kind: "cash" }, active: true }, warnings: [] };
+    engine.db.employees = vi.fn(async () => [person]);
+    // jsdom lays nothing out: give the grid's scroll area a browser's height.
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return this.dataset.slot === "data-grid-scroll" ? 600 : 0;
+    });
+    const router = open("/payroll?tab=employees");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("row", { name: /Achieng Otieno/ }));
+    await waitFor(() => expect(router.state.location.pathname).toBe("/people/e7"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
   it("sends the whole record; the engine's refusal stays on the form with what was typed", async () => {
     engine.db.saveEmployee = vi
       .fn()

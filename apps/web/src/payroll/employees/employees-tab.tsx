@@ -2,9 +2,10 @@
 // its warnings where one is missing), pay frequency, basic pay and how net pay goes out.
 // Adding and editing need the employee save; where nothing serves it they are not offered.
 // Where hiring is served, adding someone is the hire on the people screens, which keeps
-// the whole record and the first contract.
+// the whole record and the first contract, and a row opens the person's profile there:
+// pay, job and start date change through dated events, never by editing the record.
 import { useQuery } from "@tanstack/react-query";
-import { Link } from "@tanstack/react-router";
+import { Link, useNavigate } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { Badge, Button, buttonClass, useMethodsAllowed, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, OfflineReason, RetryAlert, Skeleton, useDataGrid, useWriteGate } from "@/kit";
 import { employeesQuery } from "../payroll-reads";
@@ -47,6 +48,7 @@ export function EmployeesTab() {
   const p9Served = useMethodsAllowed("payrollP9");
   const advancesServed = useMethodsAllowed("salaryAdvanceBalances");
   const hireGate = useWriteGate(["hireEmployee"]);
+  const navigate = useNavigate();
 
   const columns = useMemo(
     () => [
@@ -74,6 +76,12 @@ export function EmployeesTab() {
     [format],
   );
   const rows = employees.data ?? [];
+  const openEmployee =
+    hireGate === "ready"
+      ? (employee: Employee) => void navigate({ to: "/people/$id", params: { id: employee.id } })
+      : saveGate === "ready"
+        ? (employee: Employee) => setEditing({ employee })
+        : undefined;
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
 
   if (employees.isPending) return <Skeleton className="h-64" />;
@@ -113,7 +121,7 @@ export function EmployeesTab() {
             search="Search employees…"
             viewOptions={false}
             countLabel={(n) => WORDS.employeesCount(n)}
-            onRowActivate={saveGate === "ready" ? (row) => setEditing({ employee: row.original }) : undefined}
+            onRowActivate={openEmployee && ((row) => openEmployee(row.original))}
             renderCard={(row) => (
               <DataGridCard
                 title={row.original.data.name}
@@ -125,7 +133,7 @@ export function EmployeesTab() {
                     <Warnings employee={row.original} />
                   </>
                 }
-                onActivate={saveGate === "ready" ? () => setEditing({ employee: row.original }) : undefined}
+                onActivate={openEmployee && (() => openEmployee(row.original))}
               />
             )}
           />
