@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/decimal_text.hpp"
 #include "core/sale_line.hpp"
 
 namespace tavoro::core {
@@ -21,13 +22,7 @@ constexpr std::size_t kMostQuantityWholeDigits = 18;
 std::optional<Wide> quantity_thousandths(double quantity) {
   const std::optional<std::string> text = shortest_decimal_text(quantity);
   if (!text) return std::nullopt;
-  std::string_view rest = *text;
-  const bool negative = rest.starts_with('-');
-  if (negative) rest.remove_prefix(1);
-  const std::size_t point = rest.find('.');
-  const std::string_view whole = rest.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
+  const auto [negative, whole, fraction, has_point] = split_decimal_text(*text);
   if (whole.size() > kMostQuantityWholeDigits) return std::nullopt;
   Wide milli = 0;
   for (const char c : whole) milli = milli * 10 + (c - '0');

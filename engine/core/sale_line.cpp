@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/decimal_text.hpp"
 #include "core/line_amount.hpp"
 #include "core/result.hpp"
 
@@ -19,13 +20,6 @@ constexpr Wide kMilli = 1'000;
 constexpr std::size_t kFixedTextSize = 1'100;
 constexpr double kMostLineQuantity = 1'000'000'000;
 constexpr std::int64_t kMostRateBps = 10'000;
-
-bool all_digits(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 std::int64_t decimal_digits_value(std::string_view text) {
   std::int64_t value = 0;
@@ -51,18 +45,12 @@ std::optional<std::string> shortest_decimal_text(double value) {
 Result<std::int64_t> quantity_milli(double quantity) {
   const std::optional<std::string> text = shortest_decimal_text(quantity);
   if (!text) return refuse_quantity();
-  std::string_view rest = *text;
-  const bool negative = rest.starts_with('-');
-  if (negative) rest.remove_prefix(1);
-  const std::size_t point = rest.find('.');
-  const std::string_view whole = rest.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
-  if (whole.empty() || whole.size() > kMostWholeDigits || !all_digits(whole)) {
+  const auto [negative, whole, fraction, has_point] = split_decimal_text(*text);
+  if (whole.empty() || whole.size() > kMostWholeDigits || !all_ascii_digits(whole)) {
     return refuse_quantity();
   }
-  if (point != std::string_view::npos &&
-      (fraction.empty() || fraction.size() > kMostDecimals || !all_digits(fraction))) {
+  if (has_point &&
+      (fraction.empty() || fraction.size() > kMostDecimals || !all_ascii_digits(fraction))) {
     return refuse_quantity();
   }
   std::int64_t thousandths = decimal_digits_value(fraction);

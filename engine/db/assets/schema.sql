@@ -6,13 +6,12 @@ CREATE TABLE asset_classes (
   data TEXT NOT NULL CHECK (json_valid(data))
 );
 
--- The custodian is an employee id; the people list lives with HR records, which
--- do not keep their table in this book yet, so the column names no table.
 CREATE TABLE assets (
   id TEXT PRIMARY KEY,
   tag TEXT NOT NULL,
   data TEXT NOT NULL CHECK (json_valid(data)),
-  custodian_employee_id TEXT
+  -- current custodian; handover history is append-only
+  custodian_employee_id TEXT REFERENCES employees(id)
 );
 CREATE INDEX assets_tag ON assets(tag);
 

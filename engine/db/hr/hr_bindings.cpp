@@ -1,5 +1,6 @@
 #include "db/hr/hr.hpp"
 
+#include "db/hr/asset_custody/asset_custody_bindings.hpp"
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
@@ -8,8 +9,9 @@
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
-#include "db/hr/pay_feed/hr_people_side.hpp"
+#include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
+#include "db/hr/people_import/people_import_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -17,22 +19,23 @@ namespace tavoro::db {
 namespace {
 
 // Set before main, so that whichever host serves the first pay run reads HR's
-// leave settings and holidays; a test may install its own side over it. This
-// file is linked wherever HR's methods are served.
+// leave settings and holidays, and a test's own side, installed later, stays
+// over it. This file is linked wherever HR's methods are served.
 [[maybe_unused]] const bool kCalendarSourcesInstalled = (install_hr_calendar_sources(), true);
 
 }  // namespace
 
 std::span<const BindingTable> hr_bindings() {
-  // The logins' claim and the state on a date, for the links below HR.
+  // The self-service gate and payroll read people from the record HR keeps
+  // and the state its events give.
   install_hr_people_side(hr_people_side());
-  // Payroll pays from the record HR keeps and the state its events give.
-  install_hr_people_side();
+  install_payroll_people_side();
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
-      hr_calendar_bindings(),
+      hr_asset_custody_bindings(),
       hr_documents_bindings(),
       hr_employees_bindings(),
+      hr_people_import_bindings(),
       hr_views_bindings(),
       hr_logins_bindings(),
       // The release of new payment details by a second person.
@@ -42,6 +45,7 @@ std::span<const BindingTable> hr_bindings() {
       // The HR checks of a pay run: shared pay details, deduction caps, the
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
+      hr_calendar_bindings(),
   };
   return kTables;
 }

@@ -48,30 +48,29 @@ CREATE TABLE employee_documents (
   archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0,1)),
   created_at TEXT NOT NULL
 );
--- Messages the host delivers on the channel a row names (a phone number, an
--- e-mail address, or the members holding the permission in `recipient`). The
--- engine only inserts rows; the host sets sent_at once it has delivered one.
-CREATE TABLE hr_notices (
+
+-- Every change of an asset's custody, oldest first; the asset itself keeps the
+-- current custodian. A wrong handover is put right by recording another.
+CREATE TABLE asset_handovers (
   id TEXT PRIMARY KEY,
-  kind TEXT NOT NULL CHECK (length(kind) BETWEEN 1 AND 64),
-  employee_id TEXT REFERENCES employees(id),
-  channel TEXT NOT NULL CHECK (channel IN ('phone', 'email', 'members')),
-  recipient TEXT NOT NULL CHECK (length(recipient) BETWEEN 1 AND 256),
-  text TEXT NOT NULL CHECK (length(text) BETWEEN 1 AND 1000),
-  created_at TEXT NOT NULL,
-  sent_at TEXT
+  asset_id TEXT NOT NULL REFERENCES assets(id),
+  from_employee_id TEXT REFERENCES employees(id),
+  to_employee_id TEXT REFERENCES employees(id),
+  on_date TEXT NOT NULL CHECK (on_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  note TEXT NOT NULL CHECK (length(trim(note)) BETWEEN 1 AND 1000),
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL
 );
--- The holidays a business keeps beside its country pack's: the gazetted and
--- company days it adds, and the rows by which it archives or restates a pack
--- holiday (a row replaces the pack's holiday of the same date and name). Two
--- holidays may share a date under different names.
-CREATE TABLE holidays (
-  date TEXT NOT NULL CHECK (length(date) = 10),
-  name TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 200),
-  source TEXT NOT NULL CHECK (source IN ('pack', 'gazette', 'company')),
-  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
-  PRIMARY KEY (date, name)
-);
+CREATE INDEX asset_handovers_asset ON asset_handovers(asset_id, on_date, created_at, id);
+CREATE TRIGGER asset_handovers_kept_u BEFORE UPDATE ON asset_handovers
+BEGIN
+  SELECT RAISE(ABORT, 'Record another handover to correct custody.');
+END;
+CREATE TRIGGER asset_handovers_kept_d BEFORE DELETE ON asset_handovers
+BEGIN
+  SELECT RAISE(ABORT, 'Asset handover history cannot be deleted.');
+END;
 
 -- A login unlinked from an employee: the pair stays, so that an old invitation
 -- cannot link that login again; only an explicit link restores it.
@@ -104,6 +103,20 @@ CREATE TABLE employee_invitations (
   CHECK ((claimed_at IS NULL) = (claimed_by IS NULL))
 );
 CREATE INDEX employee_invitations_employee ON employee_invitations(employee_id, invited_at, id);
+
+-- Messages the host delivers on the channel a row names (a phone number, an
+-- e-mail address, or the members holding the permission in `recipient`). The
+-- engine only inserts rows; the host sets sent_at once it has delivered one.
+CREATE TABLE hr_notices (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (length(kind) BETWEEN 1 AND 64),
+  employee_id TEXT REFERENCES employees(id),
+  channel TEXT NOT NULL CHECK (channel IN ('phone', 'email', 'members')),
+  recipient TEXT NOT NULL CHECK (length(recipient) BETWEEN 1 AND 256),
+  text TEXT NOT NULL CHECK (length(text) BETWEEN 1 AND 1000),
+  created_at TEXT NOT NULL,
+  sent_at TEXT
+);
 -- An employment change of kind job, pay, transfer or contract waiting for an
 -- employee_change approval; once approved it is applied as an event, named
 -- by event_id. `amount` is the yearly size of a pay change, which picked the
@@ -121,4 +134,16 @@ CREATE TABLE employee_changes (
   event_id TEXT REFERENCES employee_events(id),
   requester_id TEXT NOT NULL,
   created_at TEXT NOT NULL
+);
+
+-- The holidays a business keeps beside its country pack's: the gazetted and
+-- company days it adds, and the rows by which it archives or restates a pack
+-- holiday (a row replaces the pack's holiday of the same date and name). Two
+-- holidays may share a date under different names.
+CREATE TABLE holidays (
+  date TEXT NOT NULL CHECK (length(date) = 10),
+  name TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 200),
+  source TEXT NOT NULL CHECK (source IN ('pack', 'gazette', 'company')),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  PRIMARY KEY (date, name)
 );

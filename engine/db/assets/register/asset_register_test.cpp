@@ -9,6 +9,7 @@
 
 #include "db/assets/assets.hpp"
 #include "db/assets/testing/asset_fixture.hpp"
+#include "db/hr_links/testing/employee_rows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -121,6 +122,14 @@ TEST_F(AssetRegisterTest, APurchasePostsItsAcquisitionAndTakesTheNextTag) {
   EXPECT_EQ(third["residual"], 2);
   // Residual equal to cost is accepted: nothing will be depreciated.
   buy(klass, "2024-02-10", 25, {{"residual", 25}});
+}
+
+TEST_F(AssetRegisterTest, AnEmployeeOfThePeopleListHoldsTheAsset) {
+  test_support::insert_employee_row(db(), "emp-1", "Amina Otieno");
+  const Json made = ok(
+      "createAsset", {asset_input(klass, "2024-02-10", 100'000, {{"custodianEmployee", "emp-1"}})});
+  EXPECT_EQ(made["input"]["custodianEmployee"], "emp-1");
+  EXPECT_EQ(rows_text("SELECT custodian_employee_id AS a FROM assets"), "emp-1");
 }
 
 TEST_F(AssetRegisterTest, AnOpeningAssetIsFundedFromTheOpeningBalances) {

@@ -19,11 +19,11 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
-#include "db/books/company/books_today.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/hr_links/employee_exists.hpp"
 #include "db/purchases_links/purchase_documents.hpp"
 
 namespace tavoro::core {
@@ -62,11 +62,11 @@ core::Status check_text_limit(const std::optional<std::string>& text) {
   return {};
 }
 
-// The people list is HR's, and no employee is kept in the book until its
-// records land: every custodian named is then someone the list does not hold.
+// The people list is HR's; a holder who has left stays a person of the list.
 core::Status check_custodian(BooksContext& books, const std::optional<std::string>& custodian) {
   if (!custodian) return {};
-  TAVORO_TRY(books_today(books));
+  const bool listed = TAVORO_TRY(employee_exists(books, *custodian));
+  if (listed) return {};
   return refuse_asset("Choose who holds this asset from your people list");
 }
 

@@ -1,10 +1,10 @@
-// Group 5: the HR directory: the people records (hiring, saving, the directory,
-// profiles, field reveals, documents and logins), employment and pay changes and
-// their reversal, the HR checks of a pay run, the HR settings (saved whole, or
-// seeded with the defaults once), the statutory remittance calendar, and
-// payroll's bodies of two of its methods: the release of new payment details by
-// a second person, which the payment files wait on, and the files of a settled
-// exit's final pay.
+// Group 5: the HR directory: the people directory and profiles, hiring and
+// saving employees, their documents, field reveals, logins and import, the
+// custody of assets handed between employees, employment and pay changes and
+// their reversal, the HR checks of a pay run, the HR settings, the statutory
+// remittance calendar, and payroll's bodies of two of its methods: the release
+// of new payment details by a second person, which the payment files wait on,
+// and the files of a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view kHrDirectoryMethods[] = {
     "addHrAttachment",
     "archiveEmployeeDocument",
+    "assetHandovers",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "confirmPayDetailChange",
@@ -28,7 +29,9 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeProfile",
     "exitSettlementFiles",
     "fieldRevealReport",
+    "handoverAsset",
     "hireEmployee",
+    "importEmployeesCsv",
     "inviteEmployee",
     "linkEmployeeUser",
     "orgChart",

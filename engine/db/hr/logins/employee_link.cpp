@@ -5,7 +5,9 @@
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/hr/hr_json.hpp"
 #include "db/hr/logins/login_writes.hpp"
+#include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
@@ -28,9 +30,12 @@ core::Result<bool> events_had_pay(BooksContext& books, std::string_view employee
   return row.has_value();
 }
 
-core::Json optional_text(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json();
-}
+// What the employee is told at their own contact, so a link they did not ask
+// for is noticed.
+constexpr std::string_view kLinkedNotice =
+    "A Tavoro login was linked to your employee record. If this wasn't you, tell HR.";
+constexpr std::string_view kUnlinkedNotice =
+    "Your Tavoro login was unlinked from your employee record.";
 
 }  // namespace
 
@@ -56,9 +61,12 @@ core::Status set_employee_login(BooksContext& books, const StoredEmployee& emplo
                            {SqlValue(employee.id), SqlValue(*employee.user_id), SqlValue(now)}));
   }
   const core::Json detail = {{"employeeId", employee.id},
-                             {"userId", optional_text(user_id ? user_id : employee.user_id)},
+                             {"userId", hr_text_or_null(user_id ? user_id : employee.user_id)},
                              {"note", std::string(note)}};
-  return write_audit_log(books, user_id ? "hr.employee.linked" : "hr.employee.unlinked", detail);
+  const std::string_view kind = user_id ? "hr.employee.linked" : "hr.employee.unlinked";
+  TAVORO_TRY(write_audit_log(books, kind, detail));
+  return post_hr_notice(books, employee.data, employee.id, kind,
+                        user_id ? kLinkedNotice : kUnlinkedNotice);
 }
 
 }  // namespace tavoro::db

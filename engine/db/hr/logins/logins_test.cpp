@@ -231,6 +231,24 @@ TEST_F(LoginsTest, LinkAndUnlinkChangeOnlyWhatTheyMust) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_link_revocations WHERE employee_id='e-1'"), 1);
 }
 
+TEST_F(LoginsTest, TheEmployeeIsToldOfALinkAndAnUnlinkAtTheirOwnContact) {
+  EmployeeInput reachable = unpaid("Chebet");
+  reachable.personal_phone = "0711000111";
+  reachable.work_email = "chebet@duka.co.ke";
+  put("e-3", reachable);
+  EXPECT_EQ(link("e-3", "m-3"), "answered");
+  EXPECT_EQ(unlink("e-3"), "answered");
+  EXPECT_EQ(rows_text("SELECT kind AS a,channel AS b,recipient AS c,text AS d FROM hr_notices "
+                      "WHERE employee_id='e-3' ORDER BY created_at,kind"),
+            "hr.employee.linked email chebet@duka.co.ke A Tavoro login was linked to your "
+            "employee record. If this wasn't you, tell HR.; hr.employee.unlinked email "
+            "chebet@duka.co.ke Your Tavoro login was unlinked from your employee record.");
+
+  EXPECT_EQ(link("e-1", "m-1"), "answered");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM hr_notices WHERE employee_id='e-1'"), 0);
+  EXPECT_THAT(audits("hr.notice.no_contact"), HasSubstr(R"("kind":"hr.employee.linked")"));
+}
+
 TEST_F(LoginsTest, OnlyCurrentStaffWithoutALoginCanBeInvitedAtAValidAddress) {
   put("e-left", unpaid("Achieng", "2024-02-29"));
   put("e-leaving", unpaid("Baraka", "2024-03-01"));

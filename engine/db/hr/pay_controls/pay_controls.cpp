@@ -79,6 +79,17 @@ core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
   return {};
 }
 
+core::Status post_hr_notice(BooksContext& books, const EmployeeInput& record,
+                            std::string_view employee_id, std::string_view kind,
+                            std::string_view text) {
+  if (const std::optional<NoticeContact> contact = notice_contact(record)) {
+    return insert_hr_notice(books, kind, std::string(employee_id), contact->channel,
+                            contact->recipient, text);
+  }
+  const core::Json detail = {{"employeeId", std::string(employee_id)}, {"kind", std::string(kind)}};
+  return write_audit_log(books, "hr.notice.no_contact", detail);
+}
+
 core::Status notify_owner_self_change(BooksContext& books, std::string_view employee_id,
                                       std::string_view text) {
   return insert_hr_notice(books, kOwnerSelfKind, std::string(employee_id), HrNoticeChannel::Members,

@@ -29,6 +29,12 @@ core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
                               HrNoticeChannel channel, std::string_view recipient,
                               std::string_view text);
 
+// Tells the employee at the contact their record gives (an e-mail address
+// first, else a phone); with none, the audit says no contact was found.
+core::Status post_hr_notice(BooksContext& books, const EmployeeInput& record,
+                            std::string_view employee_id, std::string_view kind,
+                            std::string_view text);
+
 // Tells the members holding payroll.edit that the owner touched their own pay.
 core::Status notify_owner_self_change(BooksContext& books, std::string_view employee_id,
                                       std::string_view text);

@@ -15,6 +15,7 @@
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr_links/employee_exists.hpp"
 #include "db/sales/contacts/contacts.hpp"
 #include "db/sales/documents/document_ids.hpp"
 #include "db/sales/external_refs/external_ref_digest.hpp"
@@ -199,8 +200,8 @@ core::Result<PreparedInvoice> prepare_invoice(BooksContext& books, const Invoice
     TAVORO_TRY(refuse_invoice(core::kTextTooLong));
   }
   if (input.sales_rep_id) {
-    // The people list has no table in the books yet, so no salesperson is on it.
-    TAVORO_TRY(refuse_invoice("Choose the salesperson from your people list"));
+    const bool listed = TAVORO_TRY(employee_exists(books, *input.sales_rep_id));
+    if (!listed) TAVORO_TRY(refuse_invoice("Choose the salesperson from your people list"));
   }
   if (input.notes) {
     const std::string_view notes = trim_white_space(*input.notes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/base/store.hpp"
+#include "db/hr_links/testing/employee_rows.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
@@ -115,6 +116,14 @@ TEST_F(CreateInvoiceTest, RefusesBeforeWritingAnything) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
   EXPECT_EQ(get_meta_value(books(), "invoice_seq").value(), std::nullopt);
+}
+
+TEST_F(CreateInvoiceTest, TheSalespersonIsAnEmployeeOfThePeopleList) {
+  test_support::insert_employee_row(db(), "emp-1", "Amina Otieno");
+  core::Json input = invoice_input({line(1'000)});
+  input["salesRepId"] = "emp-1";
+  EXPECT_EQ(created(input)["salesRepId"], "emp-1");
+  EXPECT_EQ(rows_text("SELECT sales_rep_id AS a FROM invoices"), "emp-1");
 }
 
 TEST_F(CreateInvoiceTest, PaidNowWithoutAContactIsMadeOutToTheNameOrAWalkIn) {

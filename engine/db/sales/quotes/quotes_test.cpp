@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/base/store.hpp"
+#include "db/hr_links/testing/employee_rows.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
@@ -216,6 +217,16 @@ TEST_F(QuotesTest, ConvertingMakesADraftAndFreezesTheQuoteUntilThatInvoiceIsVoid
   const core::Json again = ok("convertQuote", {id, {{"today", "2025-05-12"}}});
   EXPECT_EQ(again["number"], "INV-0002");
   EXPECT_EQ(ok("getQuote", {id})["invoiceNumber"], "INV-0002");
+}
+
+TEST_F(QuotesTest, TheQuotesSalespersonGoesOnToItsInvoice) {
+  test_support::insert_employee_row(db(), "emp-1", "Amina Otieno");
+  core::Json input = quote_input("2025-05-01", "2025-05-31", "sent");
+  input["salesRepId"] = "emp-1";
+  const core::Json quote = ok("createQuote", {input});
+  EXPECT_EQ(quote["salesRepId"], "emp-1");
+  const core::Json invoice = ok("convertQuote", {quote["id"], {{"today", "2025-05-10"}}});
+  EXPECT_EQ(invoice["salesRepId"], "emp-1");
 }
 
 TEST_F(QuotesTest, TheDueDateOfAConversion) {

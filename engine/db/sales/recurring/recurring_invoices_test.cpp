@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr_links/testing/employee_rows.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
@@ -339,6 +340,15 @@ TEST_F(RecurringTest, TheTemplatesBranchGoesOnEveryInvoiceMade) {
   EXPECT_EQ(rows_text("SELECT DISTINCT branch_id AS a FROM invoices"), nairobi);
   input["dims"] = {{"branch", "no-such-branch"}};
   EXPECT_EQ(save_error(input), "Choose each branch, department and project from its own list");
+}
+
+TEST_F(RecurringTest, TheTemplatesSalespersonGoesOnEveryInvoiceMade) {
+  test_support::insert_employee_row(db(), "emp-1", "Amina Otieno");
+  Json input = template_input("Rent", "2025-01-10");
+  input["salesRepId"] = "emp-1";
+  EXPECT_EQ(saved(input)["salesRepId"], "emp-1");
+  run("2025-02-10");
+  EXPECT_EQ(rows_text("SELECT DISTINCT sales_rep_id AS a FROM invoices"), "emp-1");
 }
 
 TEST_F(RecurringTest, ADamagedTemplateFailsItsReadAndOnlyItsOwnRun) {

@@ -6,6 +6,6 @@ namespace tavoro::db {
 
 // Installs HR's derivation under payroll's pay_employee_as_of and
 // all_pay_employees_as_of.
-void install_hr_people_side();
+void install_payroll_people_side();
 
 }  // namespace tavoro::db

@@ -1,4 +1,4 @@
-#include "db/hr/pay_feed/hr_people_side.hpp"
+#include "db/hr/pay_feed/payroll_people_side.hpp"
 
 #include <utility>
 #include <vector>
@@ -56,7 +56,7 @@ core::Result<std::vector<PayEmployeeAsOf>> everyone_on(BooksContext& books, std:
 
 }  // namespace
 
-void install_hr_people_side() {
+void install_payroll_people_side() {
   install_pay_people_reads(PayPeopleReads{.employee_as_of = employee_on, .all_as_of = everyone_on});
 }
 

@@ -1,4 +1,4 @@
-#include "db/hr/pay_feed/hr_people_side.hpp"
+#include "db/hr/pay_feed/payroll_people_side.hpp"
 
 #include <gtest/gtest.h>
 

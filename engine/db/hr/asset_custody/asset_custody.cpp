@@ -1,0 +1,154 @@
+#include "db/hr/asset_custody/asset_custody.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <variant>
+
+#include "core/arg_record.hpp"
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "db/approvals/branch_scope.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/module_switches.hpp"
+#include "db/hr/hr_json.hpp"
+#include "db/hr_links/employee_exists.hpp"
+#include "db/hr_links/hr_access.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<AssetHandoverInput>) {
+  using R = AssetHandoverInput;
+  return core::fields(core::member<&R::asset_id, core::as_identifier>("assetId"),
+                      core::member<&R::to_employee_id, core::as_text>("toEmployeeId"),
+                      core::member<&R::on_date, core::as_date>("onDate"),
+                      core::member<&R::note, core::as_text>("note"));
+}
+
+namespace {
+
+constexpr std::size_t kMostNoteBytes = 1'000;
+
+SqlValue optional_value(const std::optional<std::string>& text) {
+  return text ? SqlValue(*text) : SqlValue();
+}
+
+// The asset's custodian now, the handover's `from`: none when nobody holds it.
+core::Result<std::optional<std::string>> current_custodian(BooksContext& books,
+                                                           const std::string& asset_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT custodian_employee_id FROM assets WHERE id=?",
+                      {SqlValue(asset_id)}));
+  if (!row) return std::unexpected(core::not_found("Asset not found"));
+  return row_text(*row, "custodian_employee_id");
+}
+
+}  // namespace
+
+core::Result<AssetHandoverInput> read_asset_handover_input(const core::Json& argument) {
+  return core::read_checked_record<AssetHandoverInput>(argument);
+}
+
+core::Result<AssetHandover> write_asset_handover(BooksContext& books,
+                                                 const AssetHandoverInput& input,
+                                                 const std::optional<std::string>& from) {
+  const core::Actor actor = current_actor(books);
+  std::string id = TAVORO_TRY(new_id(books));
+  AssetHandover handover{.id = std::move(id),
+                         .input = input,
+                         .from_employee_id = from,
+                         .actor_id = actor.id,
+                         .actor_name = actor.name};
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "INSERT INTO asset_handovers(id,asset_id,from_employee_id,to_employee_id,"
+                  "on_date,note,actor_id,actor_name,created_at) VALUES(?,?,?,?,?,?,?,?,?)",
+                  {SqlValue(handover.id), SqlValue(input.asset_id), optional_value(from),
+                   optional_value(input.to_employee_id), SqlValue(input.on_date),
+                   SqlValue(input.note), SqlValue(actor.id), SqlValue(actor.name), SqlValue(now)}));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE assets SET custodian_employee_id=?,"
+                         "data=json_set(data,'$.input.custodianEmployee',?) WHERE id=?",
+                         {optional_value(input.to_employee_id),
+                          optional_value(input.to_employee_id), SqlValue(input.asset_id)}));
+  core::Json detail = core::Json::object();
+  detail["assetId"] = input.asset_id;
+  detail["from"] = hr_text_or_null(from);
+  detail["to"] = hr_text_or_null(input.to_employee_id);
+  detail["note"] = input.note;
+  TAVORO_TRY(write_audit_log(books, "hr.asset.handover", detail));
+  return handover;
+}
+
+core::Result<AssetHandover> read_asset_handover_row(const RowMap& row,
+                                                    const std::string& asset_id) {
+  AssetHandover handover;
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  handover.id = std::string(id);
+  handover.input.asset_id = asset_id;
+  handover.input.to_employee_id = TAVORO_TRY(row_text(row, "to_employee_id"));
+  const std::string_view on_date = TAVORO_TRY(row_str(row, "on_date"));
+  TAVORO_TRY(core::parse_iso_date(on_date));
+  handover.input.on_date = std::string(on_date);
+  const std::string_view note = TAVORO_TRY(row_str(row, "note"));
+  handover.input.note = std::string(note);
+  handover.from_employee_id = TAVORO_TRY(row_text(row, "from_employee_id"));
+  const std::string_view actor_id = TAVORO_TRY(row_str(row, "actor_id"));
+  handover.actor_id = std::string(actor_id);
+  const std::string_view actor_name = TAVORO_TRY(row_str(row, "actor_name"));
+  handover.actor_name = std::string(actor_name);
+  return handover;
+}
+
+core::Json serialize_asset_handover(const AssetHandover& handover) {
+  core::Json input = core::Json::object();
+  input["assetId"] = handover.input.asset_id;
+  input["toEmployeeId"] = hr_text_or_null(handover.input.to_employee_id);
+  input["onDate"] = handover.input.on_date;
+  input["note"] = handover.input.note;
+  core::Json out = core::Json::object();
+  out["id"] = handover.id;
+  out["input"] = std::move(input);
+  out["fromEmployeeId"] = hr_text_or_null(handover.from_employee_id);
+  out["actorId"] = handover.actor_id;
+  out["actorName"] = handover.actor_name;
+  return out;
+}
+
+core::Result<AssetHandover> handover_asset(BooksContext& books, const AssetHandoverInput& input) {
+  TAVORO_TRY(require_hr_permission(books, "assets.edit"));
+  TAVORO_TRY(feature_enabled(books, "assets"));
+  TAVORO_TRY(
+      check_required_text(input.note, kMostNoteBytes, "Record why the asset is changing custody"));
+  if (input.to_employee_id) {
+    const bool listed = TAVORO_TRY(employee_exists(books, *input.to_employee_id));
+    if (!listed) return std::unexpected(core::not_found("Employee not found"));
+  }
+  const std::optional<std::string> from = TAVORO_TRY(current_custodian(books, input.asset_id));
+  AssetHandover recorded;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    recorded = TAVORO_TRY(write_asset_handover(inner, input, from));
+    return {};
+  }));
+  return recorded;
+}
+
+core::Result<std::vector<AssetHandover>> asset_handovers(BooksContext& books,
+                                                         const std::string& asset_id) {
+  TAVORO_TRY(require_hr_permission(books, "assets.view"));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT * FROM asset_handovers WHERE asset_id=? ORDER BY on_date,created_at,id",
+      {SqlValue(asset_id)}));
+  std::vector<AssetHandover> handovers;
+  handovers.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    AssetHandover handover = TAVORO_TRY(read_asset_handover_row(row, asset_id));
+    handovers.push_back(std::move(handover));
+  }
+  return handovers;
+}
+
+}  // namespace tavoro::db
