@@ -150,9 +150,10 @@ describe("the directory", () => {
 });
 
 describe("importing", () => {
-  it("hands the file whole to the engine and tells the rows it refused by their line", async () => {
+  it("hands the file whole to the engine and keeps the rows it refused on screen by their line, past a hundred counted", async () => {
     engine.picked = new File(["name,basicPay\nAchieng,50000\n,1\n"], "people.csv", { type: "text/csv" });
-    engine.db.importEmployeesCsv = vi.fn(async () => ({ employees: [{ id: "e1", data: {}, warnings: [] }], errors: [{ row: 3, code: "INVALID_INPUT", message: "Enter the employee's name" }] }));
+    const errors = Array.from({ length: 101 }, (_, at) => ({ row: at + 3, code: "INVALID_INPUT", message: "Enter the employee's name" }));
+    engine.db.importEmployeesCsv = vi.fn(async () => ({ employees: [{ id: "e1", data: {}, warnings: [] }], errors }));
     open("/people");
     const user = userEvent.setup();
     await user.click(await screen.findByRole("button", { name: "Import" }));
@@ -160,9 +161,14 @@ describe("importing", () => {
     await user.click(within(dialog).getByRole("button", { name: "Choose a CSV file" }));
     expect(await within(dialog).findByText("2 rows to import")).toBeInTheDocument();
     await user.click(within(dialog).getByRole("button", { name: "Import" }));
-    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const report = await screen.findByRole("dialog", { name: "Import finished" });
     expect(engine.db.importEmployeesCsv).toHaveBeenCalledWith("name,basicPay\nAchieng,50000\n,1\n");
-    expect(engine.toasts).toEqual(["warning: Row 3: Enter the employee's name", "1 person imported, 1 row not"]);
+    expect(engine.toasts).toEqual(["1 person imported, 101 rows not"]);
+    const told = within(report).getAllByRole("listitem").map((item) => item.textContent);
+    expect([told.length, told[0], told[99]]).toEqual([100, "Row 3: Enter the employee's name", "Row 102: Enter the employee's name"]);
+    expect(within(report).getByText("and 1 more row not imported")).toBeInTheDocument();
+    await user.click(within(report).getByRole("button", { name: "Done" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 });
 

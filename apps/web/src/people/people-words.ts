@@ -43,6 +43,10 @@ export const WORDS = {
   importRows: (n: number) => `${plural(n, "row", "rows")} to import`,
   imported: (saved: number, failed: number) => (failed === 0 ? `${plural(saved, "person", "people")} imported` : `${plural(saved, "person", "people")} imported, ${plural(failed, "row", "rows")} not`),
   importRowError: (row: number, message: string) => `Row ${row}: ${message}`,
+  importFinished: "Import finished",
+  importFixRows: "These rows were not imported. Correct them in the spreadsheet and import the file again: people already imported are matched by their staff number and updated.",
+  importMoreRows: (n: number) => `and ${plural(n, "more row", "more rows")} not imported`,
+  done: "Done",
 
   // Hire form
   hireTitle: "Hire someone",

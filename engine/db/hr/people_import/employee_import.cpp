@@ -6,10 +6,11 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/hr/employees/employee_save.hpp"
-#include "db/hr/events/employee_state.hpp"
 #include "db/hr/people_import/people_csv.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
@@ -88,9 +89,12 @@ core::Result<core::Json> starting_record(BooksContext& books, const ImportRow& h
     return record;
   }
   if (const auto staff_number = find_csv_value(header, row, "staffNumber")) {
-    const std::vector<StoredEmployee> people = TAVORO_TRY(list_employee_rows(books));
-    for (const StoredEmployee& stored : people) {
-      if (stored.data.staff_number != *staff_number) continue;
+    // Staff numbers are unique and indexed: a file of thousands is not matched by
+    // reading every stored person for each of its rows.
+    const SqlValue found = TAVORO_TRY(query_scalar(
+        books.connection, "SELECT id FROM employees WHERE staff_number=?", {*staff_number}));
+    if (const auto* id = std::get_if<std::string>(&found)) {
+      const StoredEmployee stored = TAVORO_TRY(load_employee(books, *id));
       core::Json record = employee_input_to_json(stored.data);
       record["id"] = stored.id;
       return record;
