@@ -1,7 +1,7 @@
 // The people screens in Chromium through the real engine: an empty book, three people
 // hired through the form (the first with the whole record), the directory's search and
 // status filter, one person's profile with a masked number revealed, a document added and
-// archived, a pay change and its reversal, a new manager, payroll's "Add employee" leading to the hire, the people settings saved,
+// archived, a pay change and its reversal, a new manager, her details edited, payroll's "Add employee" leading to the hire, the people settings saved,
 // and the pages 390 px wide. Screenshots go to build/web-screenshots/people-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -180,6 +180,27 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   await page.getByRole("region", { name: "Work" }).getByText("Wanjiru Mwangi").waitFor();
   await history.getByText("Reports to the shop manager").waitFor();
   await dismissToasts(page);
+
+  // Her details edited: a refusal keeps what was typed; the saved phone and address show,
+  // and the KRA PIN she is shown masked stays as stored.
+  await page.getByRole("button", { name: "Edit details" }).click();
+  const edit = dialog(page).filter({ hasText: "Edit details" });
+  await edit.getByLabel(/Personal phone/).fill("0799888777");
+  await edit.getByLabel(/Address/).fill("Plot 12, Kisumu Road");
+  await edit.getByLabel(/Personal email/).fill("achieng at home");
+  await edit.getByRole("button", { name: "Save", exact: true }).click();
+  await edit.getByText(/Enter a valid email address/).waitFor();
+  assert.equal(await edit.getByLabel(/Address/).inputValue(), "Plot 12, Kisumu Road");
+  await shot(page, "edit-refused");
+  await edit.getByLabel(/Personal email/).fill("achieng@home.example");
+  await edit.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("Details saved").waitFor();
+  const personal = page.getByRole("region", { name: "Personal" });
+  await personal.getByText("0799888777").waitFor();
+  await personal.getByText("Plot 12, Kisumu Road").waitFor();
+  assert.equal(await engine("revealEmployeeField", [{ employeeId: achiengId, field: "kraPin" }]), "A123456789B");
+  await dismissToasts(page);
+  await shot(page, "edited");
 
   // 390 px: the directory as cards, the profile's cards one under another.
   await page.setViewportSize({ width: 390, height: 844 });

@@ -1,7 +1,7 @@
 // The engine reads of the people screens, under `db` keys: every write marks them stale.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
-import type { DirectoryEmployee, EmployeeDocument, EmployeeEvent, EmployeeProfile, HrSettings } from "./people-types";
+import type { DirectoryEmployee, EmployeeDocument, EmployeeEvent, EmployeeProfile, HrSettings, PaymentMethod } from "./people-types";
 
 export type DirectoryStatus = "active" | "exited" | "all";
 
@@ -42,3 +42,14 @@ export const settingsQuery = queryOptions({
   queryFn: async () => (await db.seedHrDefaults()) as HrSettings,
   meta: { inlineError: true },
 });
+
+/** A person's payment method as the payroll's list gives it: its kind in full, its account masked. */
+export const listedPaymentQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "listed-payment", id],
+    queryFn: async () => {
+      const listed = ((await db.employees()) ?? []) as { id: string; data: { paymentMethod: PaymentMethod } }[];
+      return listed.find((employee) => employee.id === id)?.data.paymentMethod ?? null;
+    },
+    meta: { inlineError: true },
+  });

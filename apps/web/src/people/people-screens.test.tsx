@@ -1,7 +1,8 @@
 // The people screens on a scripted engine that answers as the engine's replies are
 // shaped: the directory's filters reach the engine, hiring sends the whole record with
 // its first contract, the profile shows what the reply masks and reveals on request,
-// a change is reversed with its note, pay changes from the Pay card, and the settings
+// a change is reversed with its note, pay changes from the Pay card, details are
+// edited with masked and event-kept members sent back as shown, and the settings
 // go back whole.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { configure, render, screen, waitFor, within } from "@testing-library/react";
@@ -321,6 +322,55 @@ describe("the profile", () => {
     const pay = await screen.findByRole("region", { name: "Pay" });
     expect(within(pay).getByText("Pay is shown to people with payroll access.")).toBeInTheDocument();
     expect(within(pay).queryByRole("button", { name: "Change pay" })).toBeNull();
+  });
+});
+
+describe("editing details", () => {
+  const listed = [{ id: "e1", data: { paymentMethod: { kind: "mpesa", number: "\u2022\u2022\u2022 678" } } }];
+
+  it("saves the record as shown with only the edit changed; a refusal stays above the form with what was typed", async () => {
+    engine.db.employees = vi.fn(async () => listed);
+    engine.db.saveEmployee = vi.fn().mockRejectedValueOnce(new DbError("Enter a valid email address.", "INVALID_INPUT")).mockResolvedValueOnce({ id: "e1" });
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Edit details" }));
+    const dialog = await screen.findByRole("dialog", { name: "Edit details" });
+    // Only what the viewer sees in full is offered: the hidden KRA PIN is not.
+    expect(within(dialog).queryByLabelText(/KRA PIN/)).toBeNull();
+    await user.clear(within(dialog).getByLabelText(/Personal phone/));
+    await user.type(within(dialog).getByLabelText(/Personal phone/), "0799888777");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(await within(dialog).findByText("Enter a valid email address.")).toBeInTheDocument();
+    expect(within(dialog).getByLabelText(/Personal phone/)).toHaveValue("0799888777");
+    await user.type(within(dialog).getByLabelText(/Personal phone/), "{Backspace}6");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.saveEmployee).toHaveBeenLastCalledWith(
+      {
+        id: "e1",
+        name: "Achieng Otieno",
+        jobTitle: "Cashier",
+        personalPhone: "0799888776",
+        kraPin: "\u2022\u2022\u2022",
+        basicPay: 5_000_000,
+        paymentMethod: listed[0]!.data.paymentMethod,
+        customFields: { "Shoe size": "42" },
+      },
+      null,
+    );
+    expect(engine.toasts).toContain("Details saved");
+  });
+
+  it.each([
+    ["on a past day", "/people/e1?asOf=2026-06-30", () => true, {}],
+    ["where saving is not offered", "/people/e1", (m: string) => m !== "saveEmployee", {}],
+    ["where a member kept from the viewer could not go back unchanged", "/people/e1", () => true, { basicPay: { kind: "hidden" } }],
+  ])("is not offered %s", async (_, path, offered, fields) => {
+    engine.db.employees = vi.fn(async () => listed);
+    engine.db.employeeProfile = vi.fn(async () => profile({ fields: { ...profile().fields, ...fields } as EmployeeProfile["fields"] }));
+    open(path, offered);
+    await screen.findByRole("button", { name: "Record change" });
+    expect(screen.queryByRole("button", { name: "Edit details" })).toBeNull();
   });
 });
 

@@ -252,6 +252,10 @@ export const WORDS = {
 
   // Recording a change
   recordChange: "Record change",
+  editDetails: "Edit details",
+  detailsSaved: "Details saved",
+  personalDetails: "Personal",
+  otherDetails: "Other details",
   changeKind: "What changed",
   changeKinds: {
     job: "Job title or type",
@@ -310,6 +314,7 @@ export const WORDS = {
   overrideValue: "Your value",
   overrideNote: "Why it differs",
   saveSettings: "Save settings",
+  save: "Save",
   saving: "Saving…",
   settingsSaved: "People settings saved",
   settingsFailed: "Couldn't load the people settings",

@@ -13,13 +13,12 @@ import { showRefusal } from "@/parties/refusals";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { usePeopleFormat } from "../people-format";
-import { EntryList } from "./entry-list";
-import { blankCustomField, blankDependant, blankHireForm, blankKin, checkHireForm, hireInput, type HireForm } from "./hire-rules";
+import { CustomFieldList, DependantList, KinList, listsOf } from "../record-lists";
+import { blankHireForm, checkHireForm, hireInput, type HireForm } from "./hire-rules";
 
 const KINDS = (Object.keys(WORDS.contractKinds) as (keyof typeof WORDS.contractKinds)[]).map((value) => ({ value, label: WORDS.contractKinds[value] }));
 const FREQUENCIES = (Object.keys(WORDS.frequencies) as (keyof typeof WORDS.frequencies)[]).map((value) => ({ value, label: WORDS.frequencies[value] }));
 const METHODS = (["mpesa", "bank", "cash"] as const).map((value) => ({ value, label: WORDS.paymentMethods[value] }));
-const SCHEMES = ["medical", "group_life", "nssf_nominee"] as const;
 
 /** The statutory-number reminders the profile shows anyway; the hire's own checks are told at once. */
 const PROFILE_WARNING = "missing_statutory_number";
@@ -167,79 +166,13 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
             )}
 
             <FieldSeparator>{WORDS.nextOfKin}</FieldSeparator>
-            <form.AppField name="nextOfKin" mode="array">
-              {(list) => (
-                <EntryList
-                  count={list.state.value.length}
-                  max={10}
-                  slot="kin-row"
-                  name={WORDS.kinItem}
-                  addLabel={WORDS.addNextOfKin}
-                  onAdd={() => list.pushValue(blankKin())}
-                  onRemove={(index) => list.removeValue(index)}
-                  entry={(index) => (
-                    <div className="grid gap-3 sm:grid-cols-3">
-                      <form.AppField name={`nextOfKin[${index}].name`}>{(field) => <field.TextField label={WORDS.name} maxLength={256} />}</form.AppField>
-                      <form.AppField name={`nextOfKin[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
-                      <form.AppField name={`nextOfKin[${index}].phone`}>{(field) => <field.TextField label={WORDS.phone} type="tel" inputMode="tel" maxLength={32} />}</form.AppField>
-                    </div>
-                  )}
-                />
-              )}
-            </form.AppField>
+            <KinList form={listsOf(form)} />
 
             <FieldSeparator>{WORDS.dependants}</FieldSeparator>
-            <form.AppField name="dependants" mode="array">
-              {(list) => (
-                <EntryList
-                  count={list.state.value.length}
-                  max={30}
-                  slot="dependant-row"
-                  name={WORDS.dependantItem}
-                  addLabel={WORDS.addDependant}
-                  onAdd={() => list.pushValue(blankDependant())}
-                  onRemove={(index) => list.removeValue(index)}
-                  entry={(index) => (
-                    <div className="flex flex-col gap-3">
-                      <div className="grid gap-3 sm:grid-cols-3">
-                        <form.AppField name={`dependants[${index}].name`}>{(field) => <field.TextField label={WORDS.name} maxLength={256} />}</form.AppField>
-                        <form.AppField name={`dependants[${index}].relationship`}>{(field) => <field.TextField label={WORDS.relationship} maxLength={64} />}</form.AppField>
-                        <form.AppField name={`dependants[${index}].dateOfBirth`}>{(field) => <field.DateField label={WORDS.dateOfBirth} formatDate={format.day} max={format.today} />}</form.AppField>
-                      </div>
-                      <fieldset className="grid gap-x-6 gap-y-2 sm:grid-cols-3">
-                        <legend className="mb-1 text-sm text-muted-foreground">{WORDS.beneficiaryFor}</legend>
-                        {SCHEMES.map((scheme) => (
-                          <form.AppField key={scheme} name={`dependants[${index}].${scheme}`}>
-                            {(field) => <field.CheckboxField label={WORDS.beneficiaries[scheme]} />}
-                          </form.AppField>
-                        ))}
-                      </fieldset>
-                    </div>
-                  )}
-                />
-              )}
-            </form.AppField>
+            <DependantList form={listsOf(form)} format={format} />
 
             <FieldSeparator>{WORDS.customFields}</FieldSeparator>
-            <form.AppField name="customFields" mode="array">
-              {(list) => (
-                <EntryList
-                  count={list.state.value.length}
-                  max={64}
-                  slot="custom-field-row"
-                  name={WORDS.fieldItem}
-                  addLabel={WORDS.addCustomField}
-                  onAdd={() => list.pushValue(blankCustomField())}
-                  onRemove={(index) => list.removeValue(index)}
-                  entry={(index) => (
-                    <div className="grid gap-3 sm:grid-cols-2">
-                      <form.AppField name={`customFields[${index}].name`}>{(field) => <field.TextField label={WORDS.fieldName} maxLength={128} />}</form.AppField>
-                      <form.AppField name={`customFields[${index}].value`}>{(field) => <field.TextField label={WORDS.fieldValue} maxLength={1024} />}</form.AppField>
-                    </div>
-                  )}
-                />
-              )}
-            </form.AppField>
+            <CustomFieldList form={listsOf(form)} />
             <button type="submit" hidden />
           </FieldGroup>
         </Form>

@@ -1,22 +1,11 @@
 // What the hire form works out before asking the engine: the new person's whole record
 // and first contract from what was typed, with the checks that would keep the record
 // from reading at all. The record's own rules (names, e-mails, limits) are the engine's.
-import type { Beneficiary, ContractInput, ContractKind, EmployeeInput, EmploymentType, HireInput, PayFrequency, RelatedPerson } from "../people-types";
+import type { ContractInput, ContractKind, EmployeeInput, EmploymentType, HireInput, PayFrequency, RelatedPerson } from "../people-types";
 import { WORDS } from "../people-words";
+import { checkDependants, customFieldsOf, dependantsOf, kinOf, optionalTexts, orNull, type CustomFieldRow, type DependantRow } from "../record-parts";
 
-export interface DependantRow {
-  name: string;
-  relationship: string;
-  dateOfBirth: string;
-  medical: boolean;
-  group_life: boolean;
-  nssf_nominee: boolean;
-}
-
-export interface CustomFieldRow {
-  name: string;
-  value: string;
-}
+export { blankCustomField, blankDependant, blankKin } from "../record-parts";
 
 export interface HireForm {
   name: string;
@@ -104,10 +93,6 @@ export function blankHireForm(today: string): HireForm {
   };
 }
 
-export const blankKin = (): RelatedPerson => ({ name: "", relationship: "", phone: "" });
-export const blankDependant = (): DependantRow => ({ name: "", relationship: "", dateOfBirth: "", medical: false, group_life: false, nssf_nominee: false });
-export const blankCustomField = (): CustomFieldRow => ({ name: "", value: "" });
-
 const WHOLE = /^\d{1,9}$/;
 
 /** A whole number typed in a text box, or null when it was left empty. */
@@ -124,23 +109,8 @@ export function checkHireForm(form: HireForm): Record<string, string> {
   for (const key of ["probationMonths", "noticeDays", "weeklyHours"] as const) {
     if (form[key].trim() !== "" && !WHOLE.test(form[key].trim())) errors[key] = WORDS.wholeNumber;
   }
-  form.dependants.forEach((dependant, index) => {
-    if (!dependant.dateOfBirth) errors[`dependants[${index}].dateOfBirth`] = WORDS.dateRequired;
-  });
-  return errors;
+  return { ...errors, ...checkDependants(form.dependants, WORDS.dateRequired) };
 }
-
-// Optional record texts: a blank one is left out, so the record holds only what was given.
-function optionalTexts(form: HireForm, keys: readonly (keyof HireForm)[]): Record<string, string> {
-  const out: Record<string, string> = {};
-  for (const key of keys) {
-    const value = (form[key] as string).trim();
-    if (value) out[key] = value;
-  }
-  return out;
-}
-
-const orNull = (text: string): string | null => (text.trim() ? text.trim() : null);
 
 function employmentTypeOf(kind: ContractKind): EmploymentType {
   if (kind === "fixed_term") return "contract";
@@ -161,22 +131,12 @@ export function ageOn(dateOfBirth: string, day: string): number {
 }
 
 export function employeeOf(form: HireForm): EmployeeInput {
-  const beneficiaries: Beneficiary[] = ["medical", "group_life", "nssf_nominee"];
   const record: EmployeeInput = {
     ...optionalTexts(form, ["staffNumber", "sex", "maritalStatus", "nationality", "personalPhone", "personalEmail", "workEmail", "workPhone", "address", "usualPlaceOfWork"]),
     ...(form.dateOfBirth ? { dateOfBirth: form.dateOfBirth } : {}),
     ...(form.workPhoneInDirectory ? { workPhoneInDirectory: true } : {}),
-    ...(form.nextOfKin.length > 0 ? { nextOfKin: form.nextOfKin.map((kin) => ({ name: kin.name.trim(), relationship: kin.relationship.trim(), phone: kin.phone.trim() })) } : {}),
-    ...(form.dependants.length > 0
-      ? {
-          dependants: form.dependants.map((d) => ({
-            name: d.name.trim(),
-            relationship: d.relationship.trim(),
-            dateOfBirth: d.dateOfBirth,
-            beneficiaryFor: beneficiaries.filter((scheme) => d[scheme]),
-          })),
-        }
-      : {}),
+    ...(form.nextOfKin.length > 0 ? { nextOfKin: kinOf(form.nextOfKin) } : {}),
+    ...(form.dependants.length > 0 ? { dependants: dependantsOf(form.dependants) } : {}),
     ...(whole(form.weeklyHours) !== null ? { weeklyHours: whole(form.weeklyHours) } : {}),
     ...(form.contractEnd ? { contractEnd: form.contractEnd } : {}),
     dims: {},
@@ -201,8 +161,7 @@ export function employeeOf(form: HireForm): EmployeeInput {
     disabilityExpiry: null,
     basicPay: form.basicPay ?? 0,
     recurringItems: [],
-    // Later rows of the same name win, as the record keeps one value per name.
-    customFields: Object.fromEntries(form.customFields.filter((row) => row.name.trim()).map((row) => [row.name.trim(), row.value])),
+    customFields: customFieldsOf(form.customFields),
     active: true,
   };
   return record;

@@ -11,11 +11,13 @@ import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/page/page-header";
 import { usePeopleFormat } from "../people-format";
-import { directoryQuery, profileQuery } from "../people-reads";
+import { directoryQuery, listedPaymentQuery, profileQuery } from "../people-reads";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
 import { ChangeDialog } from "./change-dialog";
+import { EditDialog } from "./edit-dialog";
+import { editable, storedRecord } from "./edit-rules";
 import { FieldCard, groupFields } from "./field-cards";
 import { DocumentsCard } from "./documents-card";
 import { HistoryCard } from "./history-card";
@@ -56,13 +58,19 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
   const canChangePay = useMethodsAllowed("recordPayChange");
   const canConfirm = useMethodsAllowed("confirmPayDetailChange");
   const canRecord = useMethodsAllowed("recordEmployeeEvent");
-  const [open, setOpen] = useState<"pay" | "confirm" | "change" | null>(null);
+  const canSave = useMethodsAllowed("saveEmployee");
+  const [open, setOpen] = useState<"pay" | "confirm" | "change" | "edit" | null>(null);
   const person = profile.directory;
   const pay = profile.state.pay;
   const groups = groupFields(profile.fields);
   const everyone = useQuery(directoryQuery("all", "")).data;
   const names = useMemo(() => new Map((everyone ?? []).map((p) => [p.id, p.name])), [everyone]);
   const status = profile.state.status;
+  // Details are edited on today's record; a masked payment method goes back as the
+  // payroll's list gives it, of its own kind.
+  const paymentMasked = profile.fields.paymentMethod?.kind !== "value";
+  const payment = useQuery({ ...listedPaymentQuery(person.id), enabled: canSave && !asOf && paymentMasked }).data;
+  const stored = useMemo(() => (canSave && !asOf ? storedRecord(profile, payment ?? undefined) : null), [canSave, asOf, profile, payment]);
 
   const description = (
     <span className="flex flex-wrap items-center gap-2">
@@ -102,6 +110,11 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
                 {WORDS.backToToday}
               </Button>
             )}
+            {stored && (
+              <Button variant="outline" onClick={() => setOpen("edit")}>
+                {WORDS.editDetails}
+              </Button>
+            )}
             {canRecord && (
               <Button variant="outline" onClick={() => setOpen("change")}>
                 {WORDS.recordChange}
@@ -131,6 +144,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
         <DocumentsCard employeeId={person.id} format={format} />
       </div>
       <HistoryCard employeeId={person.id} format={format} />
+      {open === "edit" && stored && <EditDialog stored={stored} shown={editable(profile)} format={format} onClose={() => setOpen(null)} />}
       {open === "change" && <ChangeDialog employeeId={person.id} format={format} onClose={() => setOpen(null)} />}
       {open === "pay" && pay.kind === "value" && <PayChangeDialog employeeId={person.id} pay={pay.value} format={format} onClose={() => setOpen(null)} />}
       <NoteDialog

@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { Button } from "@/kit";
 import { CloseIcon } from "@/kit/icons";
-import { WORDS } from "../people-words";
+import { WORDS } from "./people-words";
 
 export interface EntryListProps {
   count: number;
