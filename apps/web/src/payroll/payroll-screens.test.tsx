@@ -1,14 +1,13 @@
 // The payroll screens on a scripted engine, for what the real engine does not serve yet:
 // adding an employee through the employee save, a run's HR refresh, recording and
 // reversal, each offered only where its method is; and figures the reply held back.
-import { QueryClientProvider } from "@tanstack/react-query";
-import { configure, render, screen, waitFor, within } from "@testing-library/react";
+import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from "@tanstack/react-router";
+import { createRoute } from "@tanstack/react-router";
 import { DbError } from "@/base/db-error";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
-import { FrameProvider, type FrameData } from "@/page/frame-context";
+import { openPages, testFrame } from "@/page/test/screens";
 import { search } from "@/page/search";
 import type { PayrollRun } from "./payroll-types";
 
@@ -38,40 +37,11 @@ const { RunPage } = await import("./run/run-page");
 const TODAY = "2026-12-30";
 const UNSERVED = ["saveEmployee", "refreshPayrollHr", "approvePayrollRun", "reversePayrollRun"];
 
-function frame(offered: (method: string) => boolean): FrameData {
-  return {
-    status: { company: { currency: "KES", packId: "ke", name: "Duka" } } as never,
-    today: TODAY,
-    isCloud: false,
-    packId: "ke",
-    gate: { modules: {}, grants: new Set(), branchRestricted: false, grantsLoading: false },
-    modulesReady: true,
-    offers: offered,
-    shows: () => true,
-    counts: undefined,
-    quick: {},
-  };
-}
-
 function open(path: string, offered: (method: string) => boolean = () => true) {
-  const root = createRootRoute({
-    component: () => (
-      <FrameProvider value={frame(offered)}>
-        <Outlet />
-      </FrameProvider>
-    ),
-  });
-  const routes = [
+  return openPages(testFrame(TODAY, offered), path, (root) => [
     createRoute({ getParentRoute: () => root, path: "/payroll", validateSearch: search.payroll, component: PayrollPage }),
     createRoute({ getParentRoute: () => root, path: "/payroll/$id", component: RunPage }),
-  ];
-  const router = createRouter({ routeTree: root.addChildren(routes), history: createMemoryHistory({ initialEntries: [path] }) });
-  render(
-    <QueryClientProvider client={queryClient}>
-      <RouterProvider router={router} />
-    </QueryClientProvider>,
-  );
-  return router;
+  ]);
 }
 
 const totals = { gross: 8_500_000, paye: 769_898, nssf: 1_020_000, shif: 233_750, housing: 255_000, nita: 10_000, voluntary: 0, net: 6_858_852, employerCosts: 647_500 };

@@ -4,14 +4,13 @@
 // a change is reversed with its note, pay changes from the Pay card, details are
 // edited with masked and event-kept members sent back as shown, and the settings
 // go back whole.
-import { QueryClientProvider } from "@tanstack/react-query";
-import { configure, render, screen, waitFor, within } from "@testing-library/react";
+import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from "@tanstack/react-router";
+import { createRoute } from "@tanstack/react-router";
 import { DbError } from "@/base/db-error";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
-import { FrameProvider, type FrameData } from "@/page/frame-context";
+import { openPages, testFrame } from "@/page/test/screens";
 import { noSearch, search } from "@/page/search";
 import type { DirectoryEmployee, EmployeeEvent, EmployeeProfile, HrSettings } from "./people-types";
 
@@ -37,41 +36,13 @@ const { changeData } = await import("./profile/change-dialog");
 
 const TODAY = "2026-12-30";
 
-function frame(offered: (method: string) => boolean): FrameData {
-  return {
-    status: { company: { currency: "KES", packId: "ke", name: "Duka", address: "P.O. Box 1, Nairobi" } } as never,
-    today: TODAY,
-    isCloud: false,
-    packId: "ke",
-    gate: { modules: {}, grants: new Set(), branchRestricted: false, grantsLoading: false },
-    modulesReady: true,
-    offers: offered,
-    shows: () => true,
-    counts: undefined,
-    quick: {},
-  };
-}
-
 function open(path: string, offered: (method: string) => boolean = () => true) {
-  const root = createRootRoute({
-    component: () => (
-      <FrameProvider value={frame(offered)}>
-        <Outlet />
-      </FrameProvider>
-    ),
-  });
-  const routes = [
+  const frame = testFrame(TODAY, offered, { status: { company: { currency: "KES", packId: "ke", name: "Duka", address: "P.O. Box 1, Nairobi" } } as never });
+  return openPages(frame, path, (root) => [
     createRoute({ getParentRoute: () => root, path: "/people", validateSearch: search.people, component: DirectoryPage }),
     createRoute({ getParentRoute: () => root, path: "/people/settings", validateSearch: noSearch, component: SettingsPage }),
     createRoute({ getParentRoute: () => root, path: "/people/$id", validateSearch: search.person, component: ProfilePage }),
-  ];
-  const router = createRouter({ routeTree: root.addChildren(routes), history: createMemoryHistory({ initialEntries: [path] }) });
-  render(
-    <QueryClientProvider client={queryClient}>
-      <RouterProvider router={router} />
-    </QueryClientProvider>,
-  );
-  return router;
+  ]);
 }
 
 const person = (id: string, name: string, fields: Partial<DirectoryEmployee> = {}): DirectoryEmployee => ({
