@@ -40,28 +40,6 @@ core::Result<HrPayEvent> pay_event_of_row(const RowMap& row) {
   return event;
 }
 
-// The line's basic as HR generated it, else as the line holds it.
-core::Amount posted_basic(const PayrollLine& line) {
-  return line.hr_snapshot ? line.hr_snapshot->generated.basic_pay : line.basic_amount;
-}
-
-core::Result<core::Amount> posted_basic_of_month(BooksContext& books, std::string_view employee_id,
-                                                 std::string_view month) {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-      "l.employee_id=? AND r.period=? AND r.kind='regular' AND r.status IN ('approved','paid') "
-      "AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL",
-      {std::string(employee_id), std::string(month)}));
-  core::Amount total = 0;
-  for (const RowMap& row : rows) {
-    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-    total = TAVORO_TRY(money_add(total, posted_basic(line)));
-  }
-  return total;
-}
-
 // What live lines of other runs already pay of the arrears under the key.
 core::Result<core::Amount> settled_arrears(BooksContext& books, std::string_view employee_id,
                                            std::string_view key, std::string_view run_id) {
@@ -69,8 +47,8 @@ core::Result<core::Amount> settled_arrears(BooksContext& books, std::string_view
       books.connection,
       "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
-      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND l.data_json LIKE ?",
-      {std::string(employee_id), "%\"" + std::string(key) + "\"%"}));
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND instr(l.data_json,?)>0",
+      {std::string(employee_id), "\"" + std::string(key) + "\""}));
   core::Amount settled = 0;
   for (const RowMap& row : rows) {
     const std::string_view run = TAVORO_TRY(row_str(row, "run"));
@@ -164,12 +142,20 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
       first_pay != history.end() ? first_pay->effective_date : view.spell_start;
   const std::string from_month = start.substr(0, 7);
   const std::string to_month(period_start.substr(0, 7));
+  // Each posted month with the basic its approved lines paid (as HR generated
+  // it, else as the line holds it), summed by SQLite: decoding every posted
+  // line of every employee was most of a large run's time.
   const std::vector<RowMap> months = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT DISTINCT r.period FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
-      "l.employee_id=? AND r.kind='regular' AND r.entry_id IS NOT NULL AND "
-      "r.reversal_entry_id IS NULL AND r.period>=? AND r.period<? ORDER BY r.period",
-      {view.id, from_month, to_month}));
+      "SELECT m.period,(SELECT COALESCE(SUM(CASE WHEN json_type(l.data_json,'$.hrSnapshot')="
+      "'object' THEN json_extract(l.data_json,'$.hrSnapshot.generated.basicPay') ELSE "
+      "json_extract(l.data_json,'$.basicAmount') END),0) FROM payroll_lines l JOIN payroll_runs "
+      "r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=m.period AND r.kind='regular' AND "
+      "r.status IN ('approved','paid') AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL) "
+      "AS posted FROM (SELECT DISTINCT r.period FROM payroll_lines l JOIN payroll_runs r ON "
+      "r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND r.entry_id IS NOT NULL AND "
+      "r.reversal_entry_id IS NULL AND r.period>=? AND r.period<?) m ORDER BY m.period",
+      {view.id, view.id, from_month, to_month}));
   core::Amount total = 0;
   std::optional<std::string> first_month;
   std::optional<std::string> last_month;
@@ -182,7 +168,8 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
     const std::vector<PaySegment> segments =
         TAVORO_TRY(history_pay_segments(view, history, first_day, last_day, holidays));
     const core::Amount effective = TAVORO_TRY(segments_basic_pay(segments));
-    const core::Amount posted = TAVORO_TRY(posted_basic_of_month(books, view.id, month));
+    const std::int64_t posted_sum = TAVORO_TRY(row_int(row, "posted"));
+    const core::Amount posted = TAVORO_TRY(core::safe_amount(posted_sum));
     const core::Amount difference = TAVORO_TRY(money_sub(effective, posted));
     if (difference == 0) continue;
     total = TAVORO_TRY(money_add(total, difference));
