@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kPeople = 5'000;
 
-constexpr std::string_view kHrCompany = R"({
-  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
-  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
-  "accounts": [
-    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
-    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"}
-  ],
-  "rules": []
-})";
-
 core::Json hire_of(int index) {
   EmployeeInput record = bench_employee(index);
   record.job_title = index % 10 == 0 ? "Supervisor" : "Shop assistant";
@@ -45,7 +35,7 @@ core::Json hire_of(int index) {
 class PeopleBook {
  public:
   PeopleBook() : books_(open_or_abort(file_.path())) {
-    bench_call(books_, "setupCompany", {core::parse_json(kHrCompany)});
+    bench_call(books_, "setupCompany", {core::parse_json(kBenchCompany)});
     bench_call(books_, "setModuleEnabled", {core::Json("hr"), core::Json(true)});
     for (int i = 0; i < kPeople; ++i) {
       const core::Json hired = bench_call(books_, "hireEmployee", {hire_of(i)});

@@ -28,19 +28,9 @@ namespace {
 constexpr int kEmployees = 5'000;
 constexpr int kHistoryMonths = 12;
 
-constexpr std::string_view kPayrollCompany = R"({
-  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
-  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
-  "accounts": [
-    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
-    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"}
-  ],
-  "rules": []
-})";
-
 // A company with every account a recorded run posts to and 5,000 employees.
 void set_up(BooksContext& books) {
-  bench_call(books, "setupCompany", {core::parse_json(kPayrollCompany)});
+  bench_call(books, "setupCompany", {core::parse_json(kBenchCompany)});
   for (const std::string& insert : test_support::payroll_role_account_inserts(false)) {
     exec_or_abort(books, insert);
   }

@@ -1,15 +1,28 @@
-// What the payroll benchmarks share: a month's worth of employees written straight
-// into the book (HR's save is not what they measure), each paid by bank with a
-// basic pay of its own.
+// What the payroll and people benchmarks share: the company their books are set
+// up with, and a month's worth of employees written straight into the book (HR's
+// save is not what they measure), each paid by bank with a basic pay of its own.
 #pragma once
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "bench_books.hpp"
 #include "db/payroll/payroll.hpp"
 
 namespace tavoro::db {
+
+// A Kenyan company with a bank account and the opening balances, where the
+// payroll and people benchmarks set up their books.
+constexpr std::string_view kBenchCompany = R"({
+  "name": "Duka", "packId": "ke", "packVersion": "1", "currency": "KES",
+  "fiscalYearStart": "01-01", "startDate": "2024-01-01",
+  "accounts": [
+    {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
+    {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"}
+  ],
+  "rules": []
+})";
 
 inline EmployeeInput bench_employee(int index) {
   EmployeeInput out;
