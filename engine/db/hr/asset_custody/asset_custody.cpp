@@ -12,9 +12,9 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
-#include "db/hr/hr_json.hpp"
 #include "db/hr_links/employee_exists.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll/payroll_text.hpp"
 
 namespace tavoro::db {
 
@@ -75,8 +75,8 @@ core::Result<AssetHandover> write_asset_handover(BooksContext& books,
                           optional_value(input.to_employee_id), SqlValue(input.asset_id)}));
   core::Json detail = core::Json::object();
   detail["assetId"] = input.asset_id;
-  detail["from"] = hr_text_or_null(from);
-  detail["to"] = hr_text_or_null(input.to_employee_id);
+  detail["from"] = optional_text_json(from);
+  detail["to"] = optional_text_json(input.to_employee_id);
   detail["note"] = input.note;
   TAVORO_TRY(write_audit_log(books, "hr.asset.handover", detail));
   return handover;
@@ -105,13 +105,13 @@ core::Result<AssetHandover> read_asset_handover_row(const RowMap& row,
 core::Json serialize_asset_handover(const AssetHandover& handover) {
   core::Json input = core::Json::object();
   input["assetId"] = handover.input.asset_id;
-  input["toEmployeeId"] = hr_text_or_null(handover.input.to_employee_id);
+  input["toEmployeeId"] = optional_text_json(handover.input.to_employee_id);
   input["onDate"] = handover.input.on_date;
   input["note"] = handover.input.note;
   core::Json out = core::Json::object();
   out["id"] = handover.id;
   out["input"] = std::move(input);
-  out["fromEmployeeId"] = hr_text_or_null(handover.from_employee_id);
+  out["fromEmployeeId"] = optional_text_json(handover.from_employee_id);
   out["actorId"] = handover.actor_id;
   out["actorName"] = handover.actor_name;
   return out;

@@ -5,10 +5,10 @@
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
-#include "db/hr/hr_json.hpp"
 #include "db/hr/logins/login_writes.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll/payroll_text.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -61,7 +61,7 @@ core::Status set_employee_login(BooksContext& books, const StoredEmployee& emplo
                            {SqlValue(employee.id), SqlValue(*employee.user_id), SqlValue(now)}));
   }
   const core::Json detail = {{"employeeId", employee.id},
-                             {"userId", hr_text_or_null(user_id ? user_id : employee.user_id)},
+                             {"userId", optional_text_json(user_id ? user_id : employee.user_id)},
                              {"note", std::string(note)}};
   const std::string_view kind = user_id ? "hr.employee.linked" : "hr.employee.unlinked";
   TAVORO_TRY(write_audit_log(books, kind, detail));

@@ -9,9 +9,9 @@
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/hr_json.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll/payroll_text.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -94,13 +94,13 @@ core::Json directory_employee_to_json(const DirectoryEmployee& row) {
   core::Json json = core::Json::object();
   json["id"] = row.id;
   json["name"] = row.name;
-  json["staffNumber"] = hr_text_or_null(row.staff_number);
-  json["jobTitle"] = hr_text_or_null(row.job_title);
+  json["staffNumber"] = optional_text_json(row.staff_number);
+  json["jobTitle"] = optional_text_json(row.job_title);
   json["dims"] = core::serialize_dims(row.dims);
-  json["managerId"] = hr_text_or_null(row.manager_id);
+  json["managerId"] = optional_text_json(row.manager_id);
   json["active"] = row.active;
-  json["workEmail"] = hr_text_or_null(row.work_email);
-  json["workPhone"] = hr_text_or_null(row.work_phone);
+  json["workEmail"] = optional_text_json(row.work_email);
+  json["workPhone"] = optional_text_json(row.work_phone);
   json["startDate"] = row.start_date;
   return json;
 }
