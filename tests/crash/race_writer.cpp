@@ -11,6 +11,7 @@
 // with status 1.
 //   tavoro_race_writer BOOK MODE COUNT
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -76,10 +77,13 @@ int post(tavoro::db::BooksContext& books, std::uint64_t count) {
       {"lines",
        {{{"accountId", *rent}, {"amount", 100}}, {{"accountId", *cash}, {"amount", -100}}}}};
   // A locker descheduled while the books stand locked can refuse every one of
-  // the planned postings; the race is only judged on postings that went in, so
-  // keep trying (within a bound) until at least one has.
+  // the planned postings, however many there are; the race is only judged on
+  // postings that went in, so keep trying until one has. The locker ends with the
+  // books reopened, so the bound is one of time (the test's budget), not of tries.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::uint64_t committed = 0;
-  for (std::uint64_t i = 0; i < count || (committed == 0 && i < count * 20); ++i) {
+  for (std::uint64_t i = 0;
+       i < count || (committed == 0 && std::chrono::steady_clock::now() < give_up); ++i) {
     const auto reply = tavoro::db::dispatch(books, "postEntry", std::vector<Json>{draft});
     if (reply) {
       ++committed;
