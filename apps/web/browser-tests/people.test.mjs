@@ -1,8 +1,10 @@
 // The people screens in Chromium through the real engine: an empty book, three people
 // hired through the form (the first with the whole record), the directory's search and
 // status filter, one person's profile with a masked number revealed, a document added and
-// archived, a pay change and its reversal, a new manager, her details edited, payroll's "Add employee" leading to the hire, the people settings saved,
-// and the pages 390 px wide. Screenshots go to build/web-screenshots/people-*.png.
+// archived, a pay change and its reversal, a new manager, her details edited, payroll's
+// "Add employee" leading to the hire, the month's pay run started from the payroll screens
+// for the three, the people settings saved, and the pages 390 px wide. Screenshots go to
+// build/web-screenshots/people-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -221,6 +223,21 @@ test("an empty book, three people hired, a profile with a reveal, a pay change r
   await page.getByRole("link", { name: "Add employee" }).click();
   await dialog(page).filter({ hasText: "Hire someone" }).waitFor();
   assert.equal(new URL(page.url()).pathname, "/people");
+
+  // The month's pay run from the payroll screens pays the three people hired above, each
+  // on the pay HR's record holds on the run's dates: Achieng's reversed raise is not paid.
+  await go("/payroll", "Payroll");
+  await page.getByRole("tab", { name: "Pay runs" }).click();
+  await page.getByRole("button", { name: "New pay run" }).click();
+  await dialog(page).getByRole("button", { name: "Start run" }).click();
+  await page.waitForURL((url) => /\/payroll\/[^/]+$/.test(url.pathname));
+  const runId = new URL(page.url()).pathname.split("/").pop();
+  for (const name of ["Achieng Otieno", "Kamau Njoroge", "Wanjiru Mwangi"]) await page.getByRole("row", { name: new RegExp(name) }).waitFor({ timeout: 20_000 });
+  const run = await engine("payrollRun", [runId]);
+  const people = Object.fromEntries((await engine("employeeDirectory")).map((person) => [person.id, person.name]));
+  const basic = Object.fromEntries(run.lines.map((line) => [people[line.employee.id], line.input.basicPay]));
+  assert.deepEqual(basic, { "Achieng Otieno": 5_000_000, "Kamau Njoroge": 3_500_000, "Wanjiru Mwangi": 4_200_000 });
+  await shot(page, "pay-run");
 });
 
 test("the people settings are read and saved whole, and a refusal keeps what was typed", async () => {
