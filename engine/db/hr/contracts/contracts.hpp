@@ -147,6 +147,10 @@ core::Result<EmployeeContract> write_contract_signed(BooksContext& books,
 // The employee's own acknowledgement from self-service.
 core::Status write_contract_self_ack(BooksContext& books, std::string_view contract_id);
 
+// Whether the caller may read the pay of this employee's contract: payroll.view,
+// or being the employee; an employee that cannot be loaded gives no.
+bool caller_may_see_contract_pay(BooksContext& books, std::string_view employee_id);
+
 // ---- the printable contract ------------------------------------------------------------
 // The text lines of the printed version; the pay line only when `show_pay`.
 std::vector<std::string> contract_text_lines(const EmployeeContract& contract, bool show_pay);
