@@ -43,11 +43,14 @@ core::Result<EmployeeContract> read_contract_row(const RowMap& row) {
   EmployeeContract contract;
   ContractInput& input = contract.input;
   input.particulars = TAVORO_TRY(stored_particulars(row));
-  contract.id = std::string(TAVORO_TRY(row_str(row, "id")));
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  contract.id = std::string(id);
   input.id = contract.id;
-  input.employee_id = std::string(TAVORO_TRY(row_str(row, "employee_id")));
+  const std::string_view employee_id = TAVORO_TRY(row_str(row, "employee_id"));
+  input.employee_id = std::string(employee_id);
   input.kind = TAVORO_TRY(row_word<ContractKind>(row, "kind", kContractKindWords));
-  input.start_date = TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "start_date"))));
+  const std::string_view start = TAVORO_TRY(row_str(row, "start_date"));
+  input.start_date = TAVORO_TRY(core::parse_iso_date(start));
   const std::optional<std::string> end = TAVORO_TRY(row_text(row, "end_date"));
   if (end) input.end_date = TAVORO_TRY(core::parse_iso_date(*end));
   input.probation_months = TAVORO_TRY(row_count(row, "probation_months"));
@@ -60,7 +63,8 @@ core::Result<EmployeeContract> read_contract_row(const RowMap& row) {
   contract.signed_at = TAVORO_TRY(row_text(row, "signed_at"));
   contract.signed_attachment_id = TAVORO_TRY(row_text(row, "signed_attachment_id"));
   contract.employee_ack_at = TAVORO_TRY(row_text(row, "employee_ack_at"));
-  contract.ack_method = TAVORO_TRY(row_optional_word<AckMethod>(row, "ack_method", kAckMethodWords));
+  contract.ack_method =
+      TAVORO_TRY(row_optional_word<AckMethod>(row, "ack_method", kAckMethodWords));
   return contract;
 }
 
@@ -95,7 +99,8 @@ std::optional<HrWarning> missing_particulars(const ContractParticulars& p) {
   if (p.remuneration <= 0) add("remuneration");
   if (labels.empty()) return std::nullopt;
   return overridable_warning("contract_particulars_missing",
-                             "Add the missing particulars: " + labels + ".", kContractParticularsLaw);
+                             "Add the missing particulars: " + labels + ".",
+                             kContractParticularsLaw);
 }
 
 // This version and the ones before it, newest first, counted while they are

@@ -36,16 +36,14 @@ constexpr auto record_fields(core::RecordTag<ContractParticulars>) {
 constexpr auto record_fields(core::RecordTag<ContractInput>) {
   using R = ContractInput;
   using core::member;
-  return core::list_fields(member<&R::id, core::as_text>("id"),
-                           member<&R::employee_id, core::as_text>("employeeId"),
-                           member<&R::kind, read_contract_kind>("kind"),
-                           member<&R::start_date, core::as_date>("startDate"),
-                           member<&R::end_date, core::as_date>("endDate"),
-                           member<&R::probation_months, core::as_int<std::uint32_t>>(
-                               "probationMonths"),
-                           member<&R::notice_days, core::as_int<std::uint32_t>>("noticeDays"),
-                           member<&R::particulars, core::as_record<ContractParticulars>>(
-                               "particulars"));
+  return core::list_fields(
+      member<&R::id, core::as_text>("id"), member<&R::employee_id, core::as_text>("employeeId"),
+      member<&R::kind, read_contract_kind>("kind"),
+      member<&R::start_date, core::as_date>("startDate"),
+      member<&R::end_date, core::as_date>("endDate"),
+      member<&R::probation_months, core::as_int<std::uint32_t>>("probationMonths"),
+      member<&R::notice_days, core::as_int<std::uint32_t>>("noticeDays"),
+      member<&R::particulars, core::as_record<ContractParticulars>>("particulars"));
 }
 
 constexpr auto record_fields(core::RecordTag<ContractSignatureInput>) {
@@ -137,7 +135,8 @@ core::Json employee_contract_to_json(const EmployeeContract& contract) {
   out["ackMethod"] =
       contract.ack_method ? core::Json(ack_method_text(*contract.ack_method)) : core::Json(nullptr);
   core::Json warnings = core::Json::array();
-  for (const HrWarning& warning : contract.warnings) warnings.push_back(hr_warning_to_json(warning));
+  for (const HrWarning& warning : contract.warnings)
+    warnings.push_back(hr_warning_to_json(warning));
   out["warnings"] = std::move(warnings);
   return out;
 }

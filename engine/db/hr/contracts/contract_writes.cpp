@@ -33,8 +33,8 @@ core::Status check_lengths(const ContractParticulars& p) {
         &p.duration, &p.place_of_work, &p.hours_of_work, &p.payment_interval}) {
     TAVORO_TRY(core::check_text_length(text->size(), kShortParticularBytes));
   }
-  for (const std::string* text : {&p.job_description, &p.leave_terms, &p.sickness_terms,
-                                  &p.pension_terms, &p.notice_terms}) {
+  for (const std::string* text :
+       {&p.job_description, &p.leave_terms, &p.sickness_terms, &p.pension_terms, &p.notice_terms}) {
     TAVORO_TRY(core::check_text_length(text->size(), kLongParticularBytes));
   }
   if (p.collective_agreements.size() > kMaxCollectiveAgreements) {
@@ -60,7 +60,8 @@ core::Status check_terms(const BooksContext& books, const ContractInput& input) 
     return std::unexpected(core::invalid_input("The end date must be on or after the start date"));
   }
   TAVORO_TRY(check_lengths(input.particulars));
-  if (input.particulars.remuneration > 0) TAVORO_TRY(require_hr_permission(books, kPayrollViewGrant));
+  if (input.particulars.remuneration > 0)
+    TAVORO_TRY(require_hr_permission(books, kPayrollViewGrant));
   return {};
 }
 
@@ -124,13 +125,13 @@ core::Status update_draft(BooksContext& books, const ContractInput& input,
     return std::unexpected(
         core::invalid_input("An issued contract can't change. Save a new version instead."));
   }
-  TAVORO_TRY(sql_execute(books.connection,
-                     "UPDATE employee_contracts SET kind=?,start_date=?,end_date=?,"
-                     "probation_months=?,notice_days=?,particulars_json=? WHERE id=?",
-                     {SqlValue(std::string(contract_kind_name(input.kind))),
-                      SqlValue(input.start_date), sql_optional_text(input.end_date),
-                      optional_count(input.probation_months), optional_count(input.notice_days),
-                      SqlValue(particulars), SqlValue(*input.id)}));
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "UPDATE employee_contracts SET kind=?,start_date=?,end_date=?,"
+      "probation_months=?,notice_days=?,particulars_json=? WHERE id=?",
+      {SqlValue(std::string(contract_kind_name(input.kind))), SqlValue(input.start_date),
+       sql_optional_text(input.end_date), optional_count(input.probation_months),
+       optional_count(input.notice_days), SqlValue(particulars), SqlValue(*input.id)}));
   return {};
 }
 
@@ -166,8 +167,9 @@ core::Result<EmployeeContract> check_contract_input(BooksContext& books,
 core::Result<EmployeeContract> write_contract_save(BooksContext& books,
                                                    const ContractInput& input) {
   EmployeeContract saved = TAVORO_TRY(check_contract_input(books, input));
-  TAVORO_TRY(write_audit_log(books, "hr.contract.saved",
-                             core::Json{{"contractId", saved.id}, {"employeeId", input.employee_id}}));
+  TAVORO_TRY(
+      write_audit_log(books, "hr.contract.saved",
+                      core::Json{{"contractId", saved.id}, {"employeeId", input.employee_id}}));
   return redact_contract(books, std::move(saved));
 }
 
@@ -201,13 +203,13 @@ core::Result<EmployeeContract> write_contract_issue(BooksContext& books,
 core::Result<EmployeeContract> write_contract_signed(BooksContext& books,
                                                      const ContractSignatureInput& input) {
   const std::string now = TAVORO_TRY(clock_now_text(books));
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE employee_contracts SET status='signed',signed_at=COALESCE(signed_at,?),"
-      "signed_attachment_id=?,employee_ack_at=COALESCE(employee_ack_at,?),"
-      "ack_method=COALESCE(ack_method,?) WHERE id=?",
-      {SqlValue(now), SqlValue(input.signed_attachment_id), SqlValue(now),
-       SqlValue(std::string(ack_method_text(input.ack_method))), SqlValue(input.id)}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE employee_contracts SET status='signed',signed_at=COALESCE(signed_at,?),"
+                  "signed_attachment_id=?,employee_ack_at=COALESCE(employee_ack_at,?),"
+                  "ack_method=COALESCE(ack_method,?) WHERE id=?",
+                  {SqlValue(now), SqlValue(input.signed_attachment_id), SqlValue(now),
+                   SqlValue(std::string(ack_method_text(input.ack_method))), SqlValue(input.id)}));
   TAVORO_TRY(write_audit_log(books, "hr.contract.signed", contract_detail(input.id)));
   return reload_redacted(books, input.id);
 }
@@ -230,8 +232,9 @@ core::Result<std::vector<EmployeeContract>> list_employee_contracts(BooksContext
   std::vector<EmployeeContract> contracts;
   contracts.reserve(rows.size());
   for (const RowMap& row : rows) {
-    EmployeeContract contract = TAVORO_TRY(check_contract(books, row));
-    contracts.push_back(TAVORO_TRY(redact_contract(books, std::move(contract))));
+    EmployeeContract read = TAVORO_TRY(check_contract(books, row));
+    EmployeeContract shown = TAVORO_TRY(redact_contract(books, std::move(read)));
+    contracts.push_back(std::move(shown));
   }
   return contracts;
 }

@@ -131,8 +131,7 @@ core::Result<EmployeeContract> check_contract_input(BooksContext& books,
                                                     const ContractInput& input);
 
 // check_contract_input, the audit event, then the redacted result.
-core::Result<EmployeeContract> write_contract_save(BooksContext& books,
-                                                   const ContractInput& input);
+core::Result<EmployeeContract> write_contract_save(BooksContext& books, const ContractInput& input);
 
 // Issues the draft: the employee's other live versions become superseded, a
 // contract event is recorded from the start date, the record is refreshed.

@@ -126,9 +126,8 @@ core::Result<core::Json> acknowledge_contract_body(BooksContext& books, std::str
   const EmployeeContract contract = TAVORO_TRY(own_contract(books, argument_at(args, 0), true));
   // Set once: a repeat, or an acknowledgement HR recorded, changes nothing.
   if (!contract.employee_ack_at) {
-    TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) {
-      return write_contract_self_ack(inner, contract.id);
-    }));
+    TAVORO_TRY(write_transaction(
+        books, [&](BooksContext& inner) { return write_contract_self_ack(inner, contract.id); }));
   }
   return core::Json(nullptr);
 }

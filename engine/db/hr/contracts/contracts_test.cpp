@@ -42,9 +42,10 @@ class Contracts : public test_support::HrTest {
   }
 
   std::string statuses(std::string_view employee = "e-1") {
-    return rows_text("SELECT version||' '||status AS s FROM employee_contracts WHERE employee_id=? "
-                     "ORDER BY version",
-                     {std::string(employee)});
+    return rows_text(
+        "SELECT version||' '||status AS s FROM employee_contracts WHERE employee_id=? "
+        "ORDER BY version",
+        {std::string(employee)});
   }
 
   // A method body called straight, past the dispatcher's gates (the
@@ -151,19 +152,26 @@ TEST_F(Contracts, SavingRefusesBadTermsAndWritesNothing) {
       {contract_input("e-9"), {}, "NOT_FOUND: Employee not found"},
       {with("probationMonths", 13), {}, "INVALID_INPUT: Probation is at most 12 months"},
       {with("noticeDays", 366), {}, "INVALID_INPUT: Notice is at most 365 days"},
-      {with("endDate", "2023-12-31"), {},
+      {with("endDate", "2023-12-31"),
+       {},
        "INVALID_INPUT: The end date must be on or after the start date"},
-      {particular("employerName", too_long), {},
+      {particular("employerName", too_long),
+       {},
        "INVALID_INPUT: This text is too long. Shorten it and try again."},
-      {particular("noticeTerms", long_agreement), {},
+      {particular("noticeTerms", long_agreement),
+       {},
        "INVALID_INPUT: This text is too long. Shorten it and try again."},
       // The count is checked before any agreement's length.
-      {particular("collectiveAgreements", twenty_one), {},
+      {particular("collectiveAgreements", twenty_one),
+       {},
        "INVALID_INPUT: Too many collective agreements"},
-      {particular("remuneration", 1), {"hr.edit"},
+      {particular("remuneration", 1),
+       {"hr.edit"},
        "HR_FORBIDDEN: You don't have access to this. Ask the owner for the right role."},
-      {unknown, {}, "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be "
-                    "whole minor units greater than zero where required."},
+      {unknown,
+       {},
+       "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be "
+       "whole minor units greater than zero where required."},
       {particular("startDate", "2024-02-30"), {}, "INVALID_DATE"},
   };
   for (const Case& c : cases) {
@@ -206,11 +214,11 @@ TEST_F(Contracts, IssuedVersionsArePermanentAtTheTable) {
   ok("issueContract", {Json(id)});
   const std::string before = rows_text("SELECT * FROM employee_contracts");
   // The books report a refused statement in their own words; the row is what shows.
-  for (const char* sql : {"UPDATE employee_contracts SET particulars_json='{}'",
-                          "UPDATE employee_contracts SET end_date='2030-01-01'",
-                          "UPDATE employee_contracts SET notice_days=NULL",
-                          "DELETE FROM employee_contracts",
-                          "UPDATE employee_contracts SET status='draft'"}) {
+  for (const char* sql :
+       {"UPDATE employee_contracts SET particulars_json='{}'",
+        "UPDATE employee_contracts SET end_date='2030-01-01'",
+        "UPDATE employee_contracts SET notice_days=NULL", "DELETE FROM employee_contracts",
+        "UPDATE employee_contracts SET status='draft'"}) {
     EXPECT_FALSE(sql_execute_batch(db(), sql)) << sql;
   }
   EXPECT_EQ(rows_text("SELECT * FROM employee_contracts"), before);
@@ -231,9 +239,10 @@ TEST_F(Contracts, EveryReadCarriesTheParticularsWarnings) {
   };
   Json empty = contract_input("e-2");
   for (auto& [key, value] : empty["particulars"].items()) {
-    if (value.is_string()) value = key == "startDate" || key == "continuousServiceFrom"
-                                       ? Json("2024-01-01")
-                                       : Json(key == "employerName" ? " \t" : "");
+    if (value.is_string())
+      value = key == "startDate" || key == "continuousServiceFrom"
+                  ? Json("2024-01-01")
+                  : Json(key == "employerName" ? " \t" : "");
   }
   const Json missing = ok("saveContract", {empty});
   EXPECT_EQ(missing["warnings"][0]["text"],
@@ -334,8 +343,7 @@ TEST_F(Contracts, ACallerSeesPaySexAndTheSignedCopyByTheirGrantsOrAsTheEmployee)
 TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMaySeeIt) {
   EmployeeContract contract;
   contract.version = 1;
-  contract.input.particulars =
-      *read_contract_particulars(test_support::filled_particulars());
+  contract.input.particulars = *read_contract_particulars(test_support::filled_particulars());
   ContractParticulars& p = contract.input.particulars;
   p.collective_agreements = {"A", "B"};
   p.written_probation_clause = "Three months";
@@ -363,8 +371,8 @@ TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMayS
   EXPECT_EQ(lines, expected);
   for (const auto& [amount, text] : {std::pair{5, "0.05"}, {100'000, "1000.00"}, {0, "0.00"}}) {
     p.remuneration = amount;
-    EXPECT_EQ(contract_text_lines(contract, true)[11], std::string("Remuneration: ") + text +
-                                                           " paid Monthly");
+    EXPECT_EQ(contract_text_lines(contract, true)[11],
+              std::string("Remuneration: ") + text + " paid Monthly");
   }
   p = *read_contract_particulars(test_support::filled_particulars());
   contract.status = ContractStatus::Superseded;
@@ -437,12 +445,9 @@ TEST_F(Contracts, TheEmployeeSeesAndAcknowledgesOnlyTheirOwnVersionsThatLeftDraf
 TEST_F(Contracts, AHireSavesItsFirstContractAsADraftOrNothingAtAll) {
   const auto hire = [this](Json particulars) {
     Json employee = employee_input_to_json(person("Achieng", "2024-02-01"));
-    Json terms{{"id", "ignored"},
-               {"employeeId", "ignored"},
-               {"kind", "probationary"},
-               {"startDate", "2024-02-01"},
-               {"probationMonths", 3},
-               {"particulars", std::move(particulars)}};
+    Json terms{{"id", "ignored"},        {"employeeId", "ignored"},
+               {"kind", "probationary"}, {"startDate", "2024-02-01"},
+               {"probationMonths", 3},   {"particulars", std::move(particulars)}};
     return run("hireEmployee", {Json{{"employee", employee}, {"contract", terms}}});
   };
   Json too_long = test_support::filled_particulars();

@@ -243,9 +243,8 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
   if (!record.contract_end) record.contract_end = contract.end_date;
   const std::string id = TAVORO_TRY(new_id(books));
   record.id = id;
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
-    return write_employee_hire(ctx, id, record, contract);
-  }));
+  TAVORO_TRY(write_transaction(
+      books, [&](BooksContext& ctx) { return write_employee_hire(ctx, id, record, contract); }));
   EmployeeProfile profile = TAVORO_TRY(employee_view(books, id));
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   if (pack == "ke") {

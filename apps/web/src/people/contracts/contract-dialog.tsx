@@ -71,10 +71,12 @@ export function ContractDialog({ employeeId, employeeName, editing, basis, forma
           <form.AppField name="kind">{(field) => <field.SelectField label={WORDS.kind} options={KINDS} />}</form.AppField>
           <form.AppField name="startDate">{(field) => <field.DateField label={WORDS.startDate} formatDate={format.day} />}</form.AppField>
         </FieldRow>
-        <FieldRow className="sm:grid-cols-3">
+        <FieldRow className="sm:grid-cols-2">
           <form.AppField name="endDate">{(field) => <field.DateField label={WORDS.endDate} optional={kind !== "fixed_term"} formatDate={format.day} />}</form.AppField>
-          <form.AppField name="probationMonths">{(field) => <field.TextField label={WORDS.probationMonths} optional inputMode="numeric" maxLength={2} />}</form.AppField>
           <form.AppField name="noticeDays">{(field) => <field.TextField label={WORDS.noticeDays} optional inputMode="numeric" maxLength={3} />}</form.AppField>
+        </FieldRow>
+        <FieldRow className="sm:grid-cols-2">
+          <form.AppField name="probationMonths">{(field) => <field.TextField label={WORDS.probationMonths} optional inputMode="numeric" maxLength={2} />}</form.AppField>
         </FieldRow>
 
         <FieldSeparator>{WORDS.parties}</FieldSeparator>

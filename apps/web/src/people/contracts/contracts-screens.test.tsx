@@ -63,16 +63,16 @@ it("lists the versions newest first, issues a draft and marks the issued one sig
   const card = await screen.findByRole("region", { name: "Contracts" });
   const rows = await within(card).findAllByRole("listitem", { name: /^Version/ });
   expect(rows.map((row) => row.getAttribute("aria-label"))).toEqual(["Version 2", "Version 1"]);
-  within(rows[0]).getByText(/Write the probation clause/);
-  expect(within(rows[1]).queryByRole("button", { name: "Issue" })).toBeNull();
+  within(rows[0]!).getByText(/Write the probation clause/);
+  expect(within(rows[1]!).queryByRole("button", { name: "Issue" })).toBeNull();
 
-  await user.click(within(rows[0]).getByRole("button", { name: "Issue" }));
+  await user.click(within(rows[0]!).getByRole("button", { name: "Issue" }));
   const confirm = await screen.findByRole("dialog", { name: "Issue version 2?" });
   await user.click(within(confirm).getByRole("button", { name: "Issue" }));
   await waitFor(() => expect(engine.db.issueContract).toHaveBeenCalledWith("c2"));
   await waitFor(() => expect(engine.toasts).toContain("Contract version 2 issued"));
 
-  await user.click(within(rows[1]).getByRole("button", { name: "Mark signed" }));
+  await user.click(within(rows[1]!).getByRole("button", { name: "Mark signed" }));
   const dialog = await screen.findByRole("dialog", { name: "Mark signed · Version 1" });
   await user.click(within(dialog).getByRole("button", { name: "Choose the signed copy" }));
   await user.click(within(dialog).getByRole("button", { name: "Mark signed" }));
