@@ -1,5 +1,6 @@
 // Group 5: the HR directory: the people directory and profiles, hiring and
-// saving employees, their documents, field reveals, logins and import, the
+// saving employees, their documents and contracts (the employee's own list,
+// print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, the HR checks of a pay run, the HR settings, the statutory
 // remittance calendar, and payroll's bodies of two of its methods: the release
@@ -16,12 +17,15 @@ namespace {
 
 // clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
+    "acknowledgeContract",
     "addHrAttachment",
     "archiveEmployeeDocument",
     "assetHandovers",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "confirmPayDetailChange",
+    "contractPdf",
+    "employeeContracts",
     "employeeDirectory",
     "employeeDocumentFile",
     "employeeDocuments",
@@ -33,7 +37,11 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hireEmployee",
     "importEmployeesCsv",
     "inviteEmployee",
+    "issueContract",
     "linkEmployeeUser",
+    "markContractSigned",
+    "myContractPdf",
+    "myContracts",
     "orgChart",
     "payrollChangeReport",
     "recordEmployeeEvent",
@@ -41,6 +49,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
+    "saveContract",
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",
