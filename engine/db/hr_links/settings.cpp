@@ -219,8 +219,8 @@ core::Result<HrSettings> write_hr_defaults_seed(BooksContext& books) {
     TAVORO_TRY(sql_execute(books.connection, "INSERT INTO hr_settings(id,data_json) VALUES(1,?)",
                            {SqlValue(std::move(text))}));
   }
-  // The onboarding and offboarding checklist templates join this write when
-  // checklists land.
+  // The default checklist templates are seeded by HR's seedHrDefaults body in
+  // this same write (HR sits above these settings).
   TAVORO_TRY(write_audit_log(books, "hr.defaults.seeded", core::Json::object()));
   return load_hr_settings(books);
 }

@@ -1,10 +1,11 @@
 // Group 5: the HR directory: the people directory and profiles, hiring and
 // saving employees, their documents, field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
-// their reversal, the HR checks of a pay run, the HR settings, the statutory
-// remittance calendar, and payroll's bodies of two of its methods: the release
-// of new payment details by a second person, which the payment files wait on,
-// and the files of a settled exit's final pay.
+// their reversal, onboarding and offboarding checklists and their tasks, the HR
+// checks of a pay run, the HR settings, the statutory remittance calendar, and
+// payroll's bodies of two of its methods: the release of new payment details by
+// a second person, which the payment files wait on, and the files of a settled
+// exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "assetHandovers",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
+    "completeHrTask",
     "confirmPayDetailChange",
     "employeeDirectory",
     "employeeDocumentFile",
@@ -31,6 +33,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "fieldRevealReport",
     "handoverAsset",
     "hireEmployee",
+    "hrChecklistTemplates",
+    "hrTasks",
     "importEmployeesCsv",
     "inviteEmployee",
     "linkEmployeeUser",
@@ -41,10 +45,12 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
+    "saveChecklistTemplate",
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",
     "seedHrDefaults",
+    "startChecklist",
     "statutoryCalendar",
     "unlinkEmployeeUser",
 };

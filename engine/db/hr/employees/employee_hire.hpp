@@ -70,8 +70,10 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
 core::Status insert_hire_event(BooksContext& books, std::string_view employee_id,
                                const EmployeeInput& record, ContractKind kind);
 
-// The write step: store, hire event, audit hr.employee.hired, refresh.
+// The write step: store, hire event, onboarding checklist (the default one
+// unless a template is named), audit hr.employee.hired, refresh.
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
-                                 const EmployeeInput& record, ContractKind kind);
+                                 const EmployeeInput& record, ContractKind kind,
+                                 const std::optional<std::string>& checklist_template_id);
 
 }  // namespace tavoro::db
