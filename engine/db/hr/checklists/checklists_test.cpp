@@ -213,6 +213,8 @@ TEST_F(ChecklistTest, ATaskIsDoneSkippedWithANoteAndReopened) {
 TEST_F(ChecklistTest, RefusalsComeInTheirWordsAndWriteNothing) {
   const std::string long_name(121, 'a');
   const Json many = Json(std::vector<Json>(101, item("x", 0)));
+  Json long_id = checklist(Json::array({item("x", 0)}));
+  long_id["id"] = std::string(129, 'i');
   struct Case {
     std::string method;
     Json argument;
@@ -250,6 +252,10 @@ TEST_F(ChecklistTest, RefusalsComeInTheirWordsAndWriteNothing) {
       {"completeHrTask", Json{{"id", "t"}, {"status", "done"}, {"note", ""}},
        "NOT_FOUND: Task not found"},
       {"completeHrTask", Json{{"id", "t"}, {"status", "done"}}, fields},
+      {"completeHrTask", Json{{"id", "t"}, {"status", "done"}, {"note", std::string(1'001, 'n')}},
+       "INVALID_INPUT: This text is too long. Shorten it and try again."},
+      {"saveChecklistTemplate", long_id,
+       "INVALID_INPUT: This text is too long. Shorten it and try again."},
   };
   for (const Case& one : cases) {
     EXPECT_EQ(refusal(one.method, {one.argument}), one.refusal) << one.argument.dump();

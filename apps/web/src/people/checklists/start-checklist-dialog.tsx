@@ -4,35 +4,21 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { PlainFormDialog, SelectRow } from "@/kit";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { formMessage } from "@/notify/errors";
-import { toast } from "@/notify/notify";
 import { templatesQuery } from "./checklist-reads";
 import { currentTemplates } from "./checklist-rules";
 import type { HrTask } from "./checklist-types";
 import { CHECKLIST_WORDS as W } from "./checklist-words";
+import { useDialogSave } from "./use-dialog-save";
 
 export function StartChecklistDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
   const templates = currentTemplates(useQuery(templatesQuery).data ?? []);
   const [chosen, setChosen] = useState("");
-  const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
+  const { saving, refusal, save: run } = useDialogSave(onClose);
   const templateId = chosen || templates[0]?.id || "";
 
   const save = async () => {
     if (!templateId) return;
-    setSaving(true);
-    setRefusal(null);
-    try {
-      const tasks = (await db.startChecklist({ employeeId, templateId })) as HrTask[];
-      toast.success(W.started(tasks.length));
-      void invalidateBooks();
-      onClose();
-    } catch (error) {
-      setRefusal(formMessage(error));
-    } finally {
-      setSaving(false);
-    }
+    await run(async () => W.started(((await db.startChecklist({ employeeId, templateId })) as HrTask[]).length));
   };
 
   return (

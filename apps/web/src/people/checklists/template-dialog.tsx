@@ -5,12 +5,10 @@ import { useEffect, useRef, useState } from "react";
 import { Alert, AlertDescription, Button, FieldRow, FieldSeparator, PlainFormDialog, RefusalAlert, SelectRow, TextRow } from "@/kit";
 import { CloseIcon } from "@/kit/icons";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { formMessage } from "@/notify/errors";
-import { toast } from "@/notify/notify";
 import { checkDraft, draftOf, emptyItem, MOST_ITEMS, saveLabel, templateInput, type ItemDraft } from "./checklist-rules";
 import type { AssigneeKind, ChecklistKind, ChecklistTemplate } from "./checklist-types";
 import { CHECKLIST_WORDS as W } from "./checklist-words";
+import { useDialogSave } from "./use-dialog-save";
 
 const KINDS = (["onboarding", "offboarding"] as const).map((value) => ({ value, label: W.kinds[value] }));
 const ASSIGNEES = (Object.keys(W.assignees) as AssigneeKind[]).map((value) => ({ value, label: W.assignees[value] }));
@@ -18,8 +16,7 @@ const ASSIGNEES = (Object.keys(W.assignees) as AssigneeKind[]).map((value) => ({
 export function TemplateDialog({ template, onClose }: { template?: ChecklistTemplate; onClose: () => void }) {
   const [draft, setDraft] = useState(() => draftOf(template));
   const [tried, setTried] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const [refusal, setRefusal] = useState<string | null>(null);
+  const { saving, refusal, save: run } = useDialogSave(onClose);
   const errors = tried ? checkDraft(draft) : {};
   // A long checklist is saved from the bottom, so the refusal shows there, in view.
   const refusalAt = useRef<HTMLDivElement>(null);
@@ -32,18 +29,10 @@ export function TemplateDialog({ template, onClose }: { template?: ChecklistTemp
   const save = async () => {
     setTried(true);
     if (Object.keys(checkDraft(draft)).length > 0) return;
-    setSaving(true);
-    setRefusal(null);
-    try {
+    await run(async () => {
       const saved = (await db.saveChecklistTemplate(templateInput(draft))) as ChecklistTemplate;
-      toast.success(saved.version > draft.version ? W.savedVersion(saved.version) : W.saved);
-      void invalidateBooks();
-      onClose();
-    } catch (error) {
-      setRefusal(formMessage(error));
-    } finally {
-      setSaving(false);
-    }
+      return saved.version > draft.version ? W.savedVersion(saved.version) : W.saved;
+    });
   };
 
   return (
