@@ -195,3 +195,45 @@ WHEN OLD.status <> 'draft' AND NEW.status IS NOT OLD.status
 BEGIN
   SELECT RAISE(ABORT, 'An issued contract cannot return to draft.');
 END;
+-- Onboarding and offboarding checklists: one row per template version. A used
+-- version is permanent (only archived may change), so tasks started from it
+-- keep pointing at what they were made from; an edit saves the next version.
+CREATE TABLE hr_checklist_templates (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('onboarding', 'offboarding')),
+  name TEXT NOT NULL,
+  version INTEGER NOT NULL,
+  supersedes_id TEXT REFERENCES hr_checklist_templates(id),
+  items_json TEXT NOT NULL CHECK (json_valid(items_json)),
+  first_used_at TEXT,
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1))
+);
+CREATE TRIGGER hr_checklist_templates_kept_u BEFORE UPDATE ON hr_checklist_templates
+WHEN OLD.first_used_at IS NOT NULL AND (
+  NEW.id IS NOT OLD.id OR NEW.kind IS NOT OLD.kind OR NEW.name IS NOT OLD.name
+  OR NEW.version IS NOT OLD.version OR NEW.supersedes_id IS NOT OLD.supersedes_id
+  OR NEW.items_json IS NOT OLD.items_json OR NEW.first_used_at IS NOT OLD.first_used_at)
+BEGIN
+  SELECT RAISE(ABORT, 'Used checklists are permanent. Create a new version.');
+END;
+CREATE TRIGGER hr_checklist_templates_kept_d BEFORE DELETE ON hr_checklist_templates
+WHEN OLD.first_used_at IS NOT NULL
+BEGIN
+  SELECT RAISE(ABORT, 'Used checklists are permanent. Create a new version.');
+END;
+
+-- Checklist items only; reminders are computed, never stored.
+CREATE TABLE hr_tasks (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  source TEXT NOT NULL CHECK (source IN ('onboarding', 'offboarding', 'exit')),
+  source_id TEXT,
+  title TEXT NOT NULL,
+  assignee_json TEXT NOT NULL CHECK (json_valid(assignee_json)),
+  due_on TEXT CHECK (due_on IS NULL OR due_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  status TEXT NOT NULL CHECK (status IN ('open', 'done', 'skipped')),
+  note TEXT NOT NULL DEFAULT '',
+  done_by TEXT,
+  done_at TEXT,
+  created_at TEXT NOT NULL
+);

@@ -219,8 +219,6 @@ core::Result<HrSettings> write_hr_defaults_seed(BooksContext& books) {
     TAVORO_TRY(sql_execute(books.connection, "INSERT INTO hr_settings(id,data_json) VALUES(1,?)",
                            {SqlValue(std::move(text))}));
   }
-  // The onboarding and offboarding checklist templates join this write when
-  // checklists land.
   TAVORO_TRY(write_audit_log(books, "hr.defaults.seeded", core::Json::object()));
   return load_hr_settings(books);
 }
@@ -234,15 +232,6 @@ core::Result<HrSettings> save_hr_settings(BooksContext& books, const core::Json&
     return {};
   }));
   return saved;
-}
-
-core::Result<HrSettings> seed_hr_defaults(BooksContext& books) {
-  HrSettings seeded;
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
-    seeded = TAVORO_TRY(write_hr_defaults_seed(ctx));
-    return {};
-  }));
-  return seeded;
 }
 
 }  // namespace tavoro::db

@@ -84,14 +84,13 @@ core::Status check_hr_settings(BooksContext& books, const HrSettings& settings);
 core::Result<HrSettings> write_hr_settings_save(BooksContext& books, const HrSettings& settings);
 
 // Inside the caller's write: stores the defaults unless a record exists, records
-// hr.defaults.seeded and returns the settings as now stored.
+// hr.defaults.seeded and returns the settings as now stored. seedHrDefaults runs
+// it in HR's write beside the default checklists, which are HR's own.
 core::Result<HrSettings> write_hr_defaults_seed(BooksContext& books);
 
 // The body of saveHrSettings: the argument read as a whole record (an object, or
 // its fourteen values in order) after the command input check, then checked and
 // saved in one write.
 core::Result<HrSettings> save_hr_settings(BooksContext& books, const core::Json& argument);
-// The body of seedHrDefaults, in one write.
-core::Result<HrSettings> seed_hr_defaults(BooksContext& books);
 
 }  // namespace tavoro::db

@@ -2,10 +2,11 @@
 // saving employees, their documents and contracts (the employee's own list,
 // print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
-// their reversal, the HR checks of a pay run, the HR settings, the statutory
-// remittance calendar, and payroll's bodies of two of its methods: the release
-// of new payment details by a second person, which the payment files wait on,
-// and the files of a settled exit's final pay.
+// their reversal, onboarding and offboarding checklists and their tasks, the HR
+// checks of a pay run, the HR settings, the statutory remittance calendar, and
+// payroll's bodies of two of its methods: the release of new payment details by
+// a second person, which the payment files wait on, and the files of a settled
+// exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "assetHandovers",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
+    "completeHrTask",
     "confirmPayDetailChange",
     "contractPdf",
     "employeeContracts",
@@ -35,6 +37,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "fieldRevealReport",
     "handoverAsset",
     "hireEmployee",
+    "hrChecklistTemplates",
+    "hrTasks",
     "importEmployeesCsv",
     "inviteEmployee",
     "issueContract",
@@ -49,11 +53,13 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
+    "saveChecklistTemplate",
     "saveContract",
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",
     "seedHrDefaults",
+    "startChecklist",
     "statutoryCalendar",
     "unlinkEmployeeUser",
 };

@@ -13,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/checklists/checklists.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
@@ -197,7 +198,8 @@ core::Status insert_hire_event(BooksContext& books, std::string_view employee_id
 }
 
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
-                                 const EmployeeInput& record, const HireContract& contract) {
+                                 const EmployeeInput& record, const HireContract& contract,
+                                 const std::optional<std::string>& checklist_template_id) {
   TAVORO_TRY(store_employee(books, employee_id, nullptr, record, true));
   TAVORO_TRY(insert_hire_event(books, employee_id, record, contract.kind));
   // A negative count the hire let past (its record names the probation end)
@@ -212,6 +214,7 @@ core::Status write_employee_hire(BooksContext& books, std::string_view employee_
       .notice_days = contract.notice_days,
       .particulars = contract.particulars};
   TAVORO_TRY(check_contract_input(books, first));
+  TAVORO_TRY(start_hire_onboarding(books, employee_id, checklist_template_id, record.start_date));
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
   TAVORO_TRY(write_audit_log(books, "hr.employee.hired", detail));
@@ -243,8 +246,9 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
   if (!record.contract_end) record.contract_end = contract.end_date;
   const std::string id = TAVORO_TRY(new_id(books));
   record.id = id;
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& ctx) { return write_employee_hire(ctx, id, record, contract); }));
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
+    return write_employee_hire(ctx, id, record, contract, input.checklist_template_id);
+  }));
   EmployeeProfile profile = TAVORO_TRY(employee_view(books, id));
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   if (pack == "ke") {

@@ -71,9 +71,11 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
 core::Status insert_hire_event(BooksContext& books, std::string_view employee_id,
                                const EmployeeInput& record, ContractKind kind);
 
-// The write step: store, hire event, the first contract as a draft, audit
+// The write step: store, hire event, the first contract as a draft, the
+// onboarding checklist (the default one unless a template is named), audit
 // hr.employee.hired, refresh.
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
-                                 const EmployeeInput& record, const HireContract& contract);
+                                 const EmployeeInput& record, const HireContract& contract,
+                                 const std::optional<std::string>& checklist_template_id);
 
 }  // namespace tavoro::db

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/checklists/checklists.hpp"
 #include "db/hr_links/settings.hpp"
 
 namespace tavoro::db {
@@ -16,7 +18,15 @@ core::Result<core::Json> save_hr_settings_body(BooksContext& books, std::string_
 
 core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_view,
                                                std::span<const core::Json>) {
-  const HrSettings seeded = TAVORO_TRY(seed_hr_defaults(books));
+  // The default checklists are HR's, above the settings, so they join the
+  // seeding's write here; an existing template of either id is kept.
+  HrSettings seeded;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    TAVORO_TRY(ensure_default_checklist(ctx, "onboarding"));
+    TAVORO_TRY(ensure_default_checklist(ctx, "offboarding"));
+    seeded = TAVORO_TRY(write_hr_defaults_seed(ctx));
+    return {};
+  }));
   return hr_settings_json(seeded);
 }
 

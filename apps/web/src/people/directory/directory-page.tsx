@@ -1,6 +1,7 @@
 // The people directory: everyone on the books as of today, filtered by the engine on
 // status and a search text (name, staff number, job; a phone or statutory number for
-// those allowed to see them), with hiring and the CSV import where they are served.
+// those allowed to see them), with hiring and the CSV import where they are served,
+// and below it the open HR tasks and the checklists they come from.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
@@ -8,6 +9,7 @@ import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridC
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
+import { PeopleChecklists } from "../checklists/people-checklists";
 import { HireDialog } from "../hire/hire-dialog";
 import { ImportDialog } from "./import-dialog";
 import { directoryQuery, type DirectoryStatus } from "../people-reads";
@@ -157,6 +159,7 @@ export function DirectoryPage() {
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
       <PageHeader title={WORDS.title} actions={actions} />
       {body}
+      <PeopleChecklists format={format} />
       {search.hire && hireGate === "ready" && <HireDialog onClose={() => setSearch({ ...search, hire: undefined })} onHired={(id) => void navigate({ to: "/people/$id", params: { id } })} />}
       {importing && <ImportDialog onClose={() => setImporting(false)} />}
     </section>

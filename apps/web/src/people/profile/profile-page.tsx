@@ -10,6 +10,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/page/page-header";
+import { PersonTasks } from "../checklists/people-checklists";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery, listedPaymentQuery, profileQuery } from "../people-reads";
 import type { EmployeeProfile } from "../people-types";
@@ -144,6 +145,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
         <LoginCard profile={profile} />
         <DocumentsCard employeeId={person.id} format={format} />
         <ContractsCard employeeId={person.id} employeeName={person.name} format={format} />
+        <PersonTasks employeeId={person.id} format={format} />
       </div>
       <HistoryCard employeeId={person.id} format={format} />
       {open === "edit" && stored && <EditDialog stored={stored} shown={editable(profile)} format={format} onClose={() => setOpen(null)} />}

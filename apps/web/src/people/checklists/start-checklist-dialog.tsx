@@ -1,0 +1,35 @@
+// Starting a checklist for one person: any current template; a checklist already
+// started for them gives back the tasks it made, as they stand.
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { PlainFormDialog, SelectRow } from "@/kit";
+import { db } from "@/engine/client";
+import { templatesQuery } from "./checklist-reads";
+import { currentTemplates } from "./checklist-rules";
+import type { HrTask } from "./checklist-types";
+import { CHECKLIST_WORDS as W } from "./checklist-words";
+import { useDialogSave } from "./use-dialog-save";
+
+export function StartChecklistDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
+  const templates = currentTemplates(useQuery(templatesQuery).data ?? []);
+  const [chosen, setChosen] = useState("");
+  const { saving, refusal, save: run } = useDialogSave(onClose);
+  const templateId = chosen || templates[0]?.id || "";
+
+  const save = async () => {
+    if (!templateId) return;
+    await run(async () => W.started(((await db.startChecklist({ employeeId, templateId })) as HrTask[]).length));
+  };
+
+  return (
+    <PlainFormDialog title={W.startChecklist} submitLabel={W.startChecklist} savingLabel={W.starting} saving={saving} refusal={refusal} onSave={() => void save()} onClose={onClose}>
+      <SelectRow
+        label={W.chooseChecklist}
+        hint={W.startHint}
+        value={templateId}
+        onChange={setChosen}
+        items={templates.map((template) => ({ value: template.id ?? "", label: `${template.name} · ${W.kinds[template.kind]}`, group: W.kinds[template.kind] }))}
+      />
+    </PlainFormDialog>
+  );
+}
