@@ -12,6 +12,7 @@
 
 #include "core/stable_id.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -91,7 +92,7 @@ TEST_F(ChecklistTest, SeedingMakesBothDefaultsOnceAndKeepsAClientsOwnDefault) {
 
 TEST_F(ChecklistTest, AHireStartsTheDefaultOnboardingOrTheOneItNames) {
   const Json contract{
-      {"kind", "permanent"}, {"startDate", "2025-03-01"}, {"particulars", Json::object()}};
+      {"kind", "permanent"}, {"startDate", "2025-03-01"}, {"particulars", test_support::filled_particulars()}};
   const Json hire{{"employee", employee_input_to_json(person("Brian Kip", "2025-03-01"))},
                   {"contract", contract}};
   const std::string brian = ok("hireEmployee", {hire})["directory"]["id"];
