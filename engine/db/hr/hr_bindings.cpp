@@ -4,6 +4,7 @@
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
+#include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
@@ -12,6 +13,7 @@
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -46,6 +48,9 @@ std::span<const BindingTable> hr_bindings() {
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
       hr_calendar_bindings(),
+      // The employer's cover and registrations, and the duties of its size.
+      hr_compliance_bindings(),
+      hr_reminders_bindings(),
   };
   return kTables;
 }

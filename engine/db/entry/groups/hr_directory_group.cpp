@@ -1,7 +1,8 @@
 // Group 5: the HR directory: the people directory and profiles, hiring and
 // saving employees, their documents, field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
-// their reversal, the HR checks of a pay run, the HR settings, the statutory
+// their reversal, the HR checks of a pay run, the HR settings, the employer's
+// compliance records and the HR reminders, the statutory
 // remittance calendar, and payroll's bodies of two of its methods: the release
 // of new payment details by a second person, which the payment files wait on,
 // and the files of a settled exit's final pay.
@@ -31,6 +32,9 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "fieldRevealReport",
     "handoverAsset",
     "hireEmployee",
+    "hrCompliance",
+    "hrComplianceRecords",
+    "hrReminders",
     "importEmployeesCsv",
     "inviteEmployee",
     "linkEmployeeUser",
@@ -41,6 +45,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
+    "saveComplianceRecord",
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",

@@ -1,0 +1,128 @@
+#include "db/hr/reminders/hr_reminders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/hr/testing/hr_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::person;
+
+constexpr std::string_view kDay = "2026-01-01";
+
+// A Kenyan book on 2026-01-01 (horizon 2026-04-01): two people on probation,
+// ending 120 and 121 days ahead, and one on a fixed-term contract ending 60
+// days ahead.
+class RemindersTest : public test_support::HrTest {
+ public:
+  std::string hire(std::string_view name, Json terms, std::optional<std::string> probation_end) {
+    EmployeeInput record = person(std::string(name), "2025-12-01");
+    record.probation_end = std::move(probation_end);
+    terms["startDate"] = "2025-12-01";
+    terms["particulars"] = Json::object();
+    const Json reply = ok(
+        "hireEmployee", {Json{{"employee", employee_input_to_json(record)}, {"contract", terms}}});
+    return reply["directory"]["id"];
+  }
+
+  // Achieng's id.
+  std::string hire_fixture() {
+    const std::string achieng = hire("Achieng", {{"kind", "permanent"}}, "2026-05-01");
+    hire("Baraka", {{"kind", "permanent"}}, "2026-05-02");
+    hire("Chebet", {{"kind", "fixed_term"}, {"endDate", "2026-03-02"}}, std::nullopt);
+    return achieng;
+  }
+
+  // "dueOn code: text" of each reminder, leaving out the codes given.
+  std::vector<std::string> lines(Json query = Json::object(),
+                                 const std::vector<std::string>& left_out = {"contract_unsigned"}) {
+    if (!query.contains("asAt")) query["asAt"] = kDay;
+    std::vector<std::string> found;
+    for (const Json& reminder : ok("hrReminders", {query})) {
+      const std::string code = reminder["code"];
+      if (std::ranges::find(left_out, code) != left_out.end()) continue;
+      found.push_back(std::string(reminder["dueOn"]) + " " + code + ": " +
+                      std::string(reminder["text"]));
+    }
+    return found;
+  }
+};
+
+TEST_F(RemindersTest, AKenyanBookIsRemindedOfProbationContractsAndWorkInjuryCover) {
+  hire_fixture();
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "2026-01-01 contract_ending: Chebet's contract ends on 2026-03-02: renew "
+                         "or plan the exit.",
+                         "2026-01-01 doshs_missing: Register the workplace with DOSHS.",
+                         "2026-01-01 wiba_missing: Record the WIBA work-injury cover. It is "
+                         "required from the first employee.",
+                         "2026-04-01 probation_ending: Achieng's probation ends on 2026-05-01: "
+                         "confirm, extend or end it.",
+                     }));
+  const Json all = ok("hrReminders", {Json{{"asAt", kDay}}});
+  const auto law_of = [&](std::string_view code) {
+    for (const Json& reminder : all) {
+      if (reminder["code"] == code) return reminder["law"];
+    }
+    return Json("absent");
+  };
+  EXPECT_EQ(law_of("wiba_missing"), "WIBA s.7");
+  EXPECT_EQ(law_of("probation_ending"), "Employment Act s.42");
+  EXPECT_EQ(law_of("contract_unsigned"), "Employment Act s.10");
+  EXPECT_EQ(law_of("contract_ending"), nullptr);
+}
+
+TEST_F(RemindersTest, WorkInjuryCoverOnFileEndsTheReminderUntilItIsArchivedOrExpiring) {
+  EXPECT_EQ(lines(), std::vector<std::string>{}) << "nobody in service, no employer reminders";
+  hire("Achieng", {{"kind", "permanent"}}, std::nullopt);
+  const std::vector<std::string> employer = {"contract_unsigned", "doshs_missing"};
+  const std::string missing =
+      "2026-01-01 wiba_missing: Record the WIBA work-injury cover. It is required from the first "
+      "employee.";
+  struct Step {
+    const char* name;
+    Json record;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Step> steps = {
+      {"open-ended cover", Json{{"expiresOn", nullptr}}, {}},
+      {"expiring past the horizon", Json{{"expiresOn", "2026-06-01"}}, {}},
+      {"expiring within 60 days of the horizon",
+       Json{{"expiresOn", "2026-05-31"}},
+       {"2026-04-01 wiba_expiring: The WIBA cover record expires on 2026-05-31."}},
+      {"expired", Json{{"expiresOn", "2025-12-31"}}, {missing}},
+      {"archived", Json{{"archived", true}}, {missing}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Json record = {{"id", "w"}, {"kind", "wiba"}, {"archived", false}};
+    for (const auto& [key, value] : step.record.items()) record[key] = value;
+    ok("saveComplianceRecord", {record});
+    EXPECT_EQ(lines(Json::object(), employer), step.expected);
+  }
+}
+
+TEST_F(RemindersTest, OnePersonsRemindersLeaveOutOthersAndTheEmployers) {
+  const std::string achieng = hire_fixture();
+  EXPECT_EQ(lines(Json{{"employeeId", achieng}}),
+            (std::vector<std::string>{"2026-04-01 probation_ending: Achieng's probation ends on "
+                                      "2026-05-01: confirm, extend or end it."}));
+}
+
+TEST_F(RemindersTest, OutsideKenyaThereAreNoContractOrEmployerRemindersAndNoLaw) {
+  hire("Achieng", {{"kind", "permanent"}}, "2026-02-01");
+  exec("UPDATE meta SET value=json_set(value,'$.packId','za') WHERE key='company'");
+  const Json all = ok("hrReminders", {Json{{"asAt", kDay}}});
+  ASSERT_EQ(all.size(), 1U);
+  EXPECT_EQ(all[0]["code"], "probation_ending");
+  EXPECT_EQ(all[0]["law"], nullptr);
+}
+
+}  // namespace
+}  // namespace tavoro::db
