@@ -7,6 +7,7 @@
 #include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/home/home_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
@@ -51,6 +52,7 @@ std::span<const BindingTable> hr_bindings() {
       // The employer's cover and registrations, and the duties of its size.
       hr_compliance_bindings(),
       hr_reminders_bindings(),
+      hr_home_bindings(),
   };
   return kTables;
 }

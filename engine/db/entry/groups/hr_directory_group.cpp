@@ -32,6 +32,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "fieldRevealReport",
     "handoverAsset",
     "hireEmployee",
+    "homePeople",
     "hrCompliance",
     "hrComplianceRecords",
     "hrReminders",

@@ -40,7 +40,6 @@ struct ReminderRun {
   bool kenyan = false;
   bool sees_sensitive = false;
   std::uint32_t retirement_age = 0;
-  bool contracts_kept = false;
   std::vector<HrReminder> list;
 
   void add(std::string code, const std::optional<std::string>& employee_id, std::string due_on,
@@ -54,18 +53,9 @@ struct ReminderRun {
   bool within(std::string_view day) const { return core::text_le(day, horizon); }
 };
 
-core::Result<bool> table_kept(BooksContext& books, std::string_view table) {
-  const SqlValue kept = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?",
-                   {SqlValue(std::string(table))}));
-  return !std::holds_alternative<std::monostate>(kept);
-}
-
 core::Result<std::vector<ContractVersion>> contract_versions(BooksContext& books,
-                                                             const ReminderRun& run,
                                                              const std::string& employee_id) {
   std::vector<ContractVersion> versions;
-  if (!run.contracts_kept) return versions;
   const std::vector<RowMap> rows = TAVORO_TRY(
       query_all_rows(books.connection,
                      "SELECT status,start_date,probation_months,employee_ack_at,issued_at FROM "
@@ -186,7 +176,7 @@ core::Status employee_reminders(BooksContext& books, ReminderRun& run,
                                 const EmployeeWithState& person) {
   const DerivedState& state = person.state;
   const std::vector<ContractVersion> versions =
-      TAVORO_TRY(contract_versions(books, run, person.employee.id));
+      TAVORO_TRY(contract_versions(books, person.employee.id));
   const std::optional<std::string> probation = TAVORO_TRY(probation_end(state, versions));
   if (probation && !state.probation_confirmed && *probation >= state.view.spell_start) {
     std::string due = TAVORO_TRY(core::add_days(*probation, -30));
@@ -280,8 +270,6 @@ core::Result<std::vector<HrReminder>> hr_reminders(BooksContext& books, const Hr
   const Company company = TAVORO_TRY(require_company(books));
   run.kenyan = company.pack_id == "ke";
   run.sees_sensitive = hr_permission_held(books, "hr.sensitive");
-  // Contracts arrive with their own tables; until then nobody has one.
-  run.contracts_kept = TAVORO_TRY(table_kept(books, "employee_contracts"));
 
   const std::vector<EmployeeWithState> people = TAVORO_TRY(all_employees_as_of(books, run.as_of));
   std::uint32_t in_service = 0;

@@ -115,6 +115,31 @@ TEST_F(RemindersTest, OnePersonsRemindersLeaveOutOthersAndTheEmployers) {
                                       "2026-05-01: confirm, extend or end it."}));
 }
 
+TEST_F(RemindersTest, TheContractVersionsGiveTheProbationTheSignatureAndTheAcknowledgement) {
+  const std::string id = hire("Achieng", {{"kind", "permanent"}}, std::nullopt);
+  const auto version = [&](int number, std::string_view status, std::string_view issued_at) {
+    exec(
+        "INSERT INTO employee_contracts(id,employee_id,version,kind,start_date,probation_months,"
+        "particulars_json,status,issued_at,created_at) VALUES('c" +
+        std::to_string(number) + "','" + id + "'," + std::to_string(number) +
+        ",'permanent','2025-12-01',3,'{}','" + std::string(status) + "','" +
+        std::string(issued_at) + "','2025-12-01T08:00:00Z')");
+  };
+  version(1, "issued", "2025-12-05T08:00:00Z");
+  const std::vector<std::string> issued = lines(Json::object(), {"doshs_missing", "wiba_missing"});
+  EXPECT_EQ(issued, (std::vector<std::string>{
+                        "2025-12-05 contract_ack_pending: Achieng hasn't acknowledged their "
+                        "contract.",
+                        "2026-01-30 probation_ending: Achieng's probation ends on 2026-03-01: "
+                        "confirm, extend or end it.",
+                        "2026-02-01 contract_unsigned: Achieng has no signed contract. Written "
+                        "particulars are due within 2 months of starting.",
+                    }));
+  exec("UPDATE employee_contracts SET status='signed',employee_ack_at='2025-12-06T08:00:00Z'");
+  EXPECT_EQ(lines(Json::object(), {"doshs_missing", "wiba_missing"}),
+            std::vector<std::string>{issued[1]});
+}
+
 TEST_F(RemindersTest, OutsideKenyaThereAreNoContractOrEmployerRemindersAndNoLaw) {
   hire("Achieng", {{"kind", "permanent"}}, "2026-02-01");
   exec("UPDATE meta SET value=json_set(value,'$.packId','za') WHERE key='company'");
