@@ -335,6 +335,7 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "/", "People", search.people, lazyRouteComponent(() => import("@/people/directory/directory-page"), "DirectoryPage")),
     screen(people, "$id", "Person", search.person, lazyRouteComponent(() => import("@/people/profile/profile-page"), "ProfilePage")),
     screen(people, "attendance", "Attendance"),
+    screen(people, "compliance", "Compliance", noSearch, lazyRouteComponent(() => import("@/people/compliance/compliance-page"), "CompliancePage")),
     screen(people, "discipline", "Discipline"),
     screen(people, "exits", "Exits"),
     screen(people, "leave", "Leave"),
