@@ -12,6 +12,7 @@
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -46,6 +47,7 @@ std::span<const BindingTable> hr_bindings() {
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
       hr_calendar_bindings(),
+      hr_reports_bindings(),
   };
   return kTables;
 }

@@ -2,7 +2,8 @@
 // saving employees, their documents, field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, the HR checks of a pay run, the HR settings, the statutory
-// remittance calendar, and payroll's bodies of two of its methods: the release
+// remittance calendar, the people reports (people today and alerts, headcount
+// and turnover, the employee register, staff cost), and payroll's bodies of two of its methods: the release
 // of new payment details by a second person, which the payment files wait on,
 // and the files of a settled exit's final pay.
 #include <array>
@@ -27,15 +28,21 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeDocuments",
     "employeeEvents",
     "employeeProfile",
+    "employeeRegisterCsv",
     "exitSettlementFiles",
     "fieldRevealReport",
     "handoverAsset",
     "hireEmployee",
+    "hrHeadcountReport",
+    "hrStaffCostReport",
+    "hrTurnoverReport",
     "importEmployeesCsv",
     "inviteEmployee",
     "linkEmployeeUser",
     "orgChart",
     "payrollChangeReport",
+    "peopleAlerts",
+    "peopleToday",
     "recordEmployeeEvent",
     "recordPayChange",
     "refreshPayrollHr",
