@@ -3,9 +3,9 @@
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, the HR checks of a pay run, the HR settings, the statutory
 // remittance calendar, the people reports (people today and alerts, headcount
-// and turnover, the employee register, staff cost), and payroll's bodies of two of its methods: the release
-// of new payment details by a second person, which the payment files wait on,
-// and the files of a settled exit's final pay.
+// and turnover, the employee register, staff cost), and payroll's bodies of two of its methods: the
+// release of new payment details by a second person, which the payment files wait on, and the files
+// of a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
