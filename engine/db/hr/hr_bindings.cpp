@@ -15,6 +15,7 @@
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
+#include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -49,6 +50,7 @@ std::span<const BindingTable> hr_bindings() {
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
       hr_calendar_bindings(),
+      hr_reports_bindings(),
       // The employer's cover and registrations, and the duties of its size.
       hr_compliance_bindings(),
       hr_reminders_bindings(),

@@ -341,7 +341,7 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "leave", "Leave"),
     screen(people, "performance", "Performance"),
     screen(people, "recruitment", "Recruitment"),
-    screen(people, "reports", "People reports"),
+    screen(people, "reports", "People reports", noSearch, lazyRouteComponent(() => import("@/people/reports/reports-page"), "ReportsPage")),
     screen(people, "safety", "Health and safety"),
     screen(people, "settings", "People settings", noSearch, lazyRouteComponent(() => import("@/people/settings/settings-page"), "SettingsPage")),
     screen(people, "shifts", "Shifts"),

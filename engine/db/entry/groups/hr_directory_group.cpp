@@ -2,10 +2,12 @@
 // saving employees, their documents, field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, the HR checks of a pay run, the HR settings, the employer's
-// compliance records and the HR reminders, the statutory
-// remittance calendar, and payroll's bodies of two of its methods: the release
-// of new payment details by a second person, which the payment files wait on,
-// and the files of a settled exit's final pay.
+// compliance records and the HR reminders, the statutory remittance calendar,
+// the people reports (people today and alerts, headcount and turnover, the
+// employee register, staff cost), the people block of Home, and payroll's
+// bodies of two of its methods: the release of new payment details by a second
+// person, which the payment files wait on, and the files of a settled exit's
+// final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeDocuments",
     "employeeEvents",
     "employeeProfile",
+    "employeeRegisterCsv",
     "exitSettlementFiles",
     "fieldRevealReport",
     "handoverAsset",
@@ -35,12 +38,17 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "homePeople",
     "hrCompliance",
     "hrComplianceRecords",
+    "hrHeadcountReport",
     "hrReminders",
+    "hrStaffCostReport",
+    "hrTurnoverReport",
     "importEmployeesCsv",
     "inviteEmployee",
     "linkEmployeeUser",
     "orgChart",
     "payrollChangeReport",
+    "peopleAlerts",
+    "peopleToday",
     "recordEmployeeEvent",
     "recordPayChange",
     "refreshPayrollHr",

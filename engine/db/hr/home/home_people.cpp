@@ -8,8 +8,8 @@
 #include "db/approvals/approvals.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/events/employee_state.hpp"
-#include "db/hr/home/people_on_leave.hpp"
 #include "db/hr/reminders/hr_reminders.hpp"
+#include "db/hr/reports/people_summary.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/hr_links/settings.hpp"
 
@@ -49,7 +49,7 @@ core::Json directory_list_json(const std::vector<DirectoryEmployee>& rows) {
 core::Result<HomePeople> home_people(BooksContext& books, std::string_view day) {
   TAVORO_TRY(require_hr_permission(books, "hr.view"));
   HomePeople home;
-  const PeopleOnDay people = TAVORO_TRY(people_on_day(books, day));
+  const PeopleToday people = TAVORO_TRY(people_summary(books, day, std::nullopt));
   home.headcount = people.headcount;
   const HrSettings settings = TAVORO_TRY(load_hr_settings(books));
   const std::vector<EmployeeWithState> everyone = TAVORO_TRY(all_employees_as_of(books, day));
