@@ -5,6 +5,7 @@
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/compliance/compliance_bindings.hpp"
+#include "db/hr/contracts/contracts_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
@@ -55,6 +56,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_compliance_bindings(),
       hr_reminders_bindings(),
       hr_home_bindings(),
+      hr_contracts_bindings(),
   };
   return kTables;
 }

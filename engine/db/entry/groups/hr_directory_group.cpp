@@ -1,5 +1,6 @@
 // Group 5: the HR directory: the people directory and profiles, hiring and
-// saving employees, their documents, field reveals, logins and import, the
+// saving employees, their documents and contracts (the employee's own list,
+// print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, the HR checks of a pay run, the HR settings, the employer's
 // compliance records and the HR reminders, the statutory remittance calendar,
@@ -19,12 +20,15 @@ namespace {
 
 // clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
+    "acknowledgeContract",
     "addHrAttachment",
     "archiveEmployeeDocument",
     "assetHandovers",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "confirmPayDetailChange",
+    "contractPdf",
+    "employeeContracts",
     "employeeDirectory",
     "employeeDocumentFile",
     "employeeDocuments",
@@ -44,7 +48,11 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hrTurnoverReport",
     "importEmployeesCsv",
     "inviteEmployee",
+    "issueContract",
     "linkEmployeeUser",
+    "markContractSigned",
+    "myContractPdf",
+    "myContracts",
     "orgChart",
     "payrollChangeReport",
     "peopleAlerts",
@@ -55,6 +63,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "revealEmployeeField",
     "reverseEmployeeEvent",
     "saveComplianceRecord",
+    "saveContract",
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -170,10 +171,11 @@ TEST_F(ComplianceTest, CoverCountsOnlyWhileItHasBegunAndNotExpired) {
 TEST_F(ComplianceTest, AHireWarnsOfMissingWorkInjuryCoverUntilARecordCoversItsStart) {
   const auto hire_codes = [&](std::string_view name) {
     EmployeeInput record = person(std::string(name), "2026-03-01");
-    const Json hire = {
-        {"employee", employee_input_to_json(record)},
-        {"contract",
-         {{"kind", "permanent"}, {"startDate", "2026-03-01"}, {"particulars", Json::object()}}}};
+    const Json hire = {{"employee", employee_input_to_json(record)},
+                       {"contract",
+                        {{"kind", "permanent"},
+                         {"startDate", "2026-03-01"},
+                         {"particulars", test_support::filled_particulars()}}}};
     Json codes = Json::array();
     const Json reply = ok("hireEmployee", {hire});
     for (const Json& warning : reply["warnings"]) {

@@ -131,8 +131,7 @@ core::Result<EmployeeContract> check_contract_input(BooksContext& books,
                                                     const ContractInput& input);
 
 // check_contract_input, the audit event, then the redacted result.
-core::Result<EmployeeContract> write_contract_save(BooksContext& books,
-                                                   const ContractInput& input);
+core::Result<EmployeeContract> write_contract_save(BooksContext& books, const ContractInput& input);
 
 // Issues the draft: the employee's other live versions become superseded, a
 // contract event is recorded from the start date, the record is refreshed.
@@ -146,6 +145,10 @@ core::Result<EmployeeContract> write_contract_signed(BooksContext& books,
 
 // The employee's own acknowledgement from self-service.
 core::Status write_contract_self_ack(BooksContext& books, std::string_view contract_id);
+
+// Whether the caller may read the pay of this employee's contract: payroll.view,
+// or being the employee; an employee that cannot be loaded gives no.
+bool caller_may_see_contract_pay(BooksContext& books, std::string_view employee_id);
 
 // ---- the printable contract ------------------------------------------------------------
 // The text lines of the printed version; the pay line only when `show_pay`.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -25,7 +26,7 @@ class RemindersTest : public test_support::HrTest {
     EmployeeInput record = person(std::string(name), "2025-12-01");
     record.probation_end = std::move(probation_end);
     terms["startDate"] = "2025-12-01";
-    terms["particulars"] = Json::object();
+    terms["particulars"] = test_support::filled_particulars();
     const Json reply = ok(
         "hireEmployee", {Json{{"employee", employee_input_to_json(record)}, {"contract", terms}}});
     return reply["directory"]["id"];
@@ -116,16 +117,11 @@ TEST_F(RemindersTest, OnePersonsRemindersLeaveOutOthersAndTheEmployers) {
 }
 
 TEST_F(RemindersTest, TheContractVersionsGiveTheProbationTheSignatureAndTheAcknowledgement) {
-  const std::string id = hire("Achieng", {{"kind", "permanent"}}, std::nullopt);
-  const auto version = [&](int number, std::string_view status, std::string_view issued_at) {
-    exec(
-        "INSERT INTO employee_contracts(id,employee_id,version,kind,start_date,probation_months,"
-        "particulars_json,status,issued_at,created_at) VALUES('c" +
-        std::to_string(number) + "','" + id + "'," + std::to_string(number) +
-        ",'permanent','2025-12-01',3,'{}','" + std::string(status) + "','" +
-        std::string(issued_at) + "','2025-12-01T08:00:00Z')");
-  };
-  version(1, "issued", "2025-12-05T08:00:00Z");
+  hire("Achieng", {{"kind", "permanent"}}, std::nullopt);
+  // The hire's first contract, a draft, issued with three months' probation.
+  exec(
+      "UPDATE employee_contracts SET probation_months=3,status='issued',"
+      "issued_at='2025-12-05T08:00:00Z'");
   const std::vector<std::string> issued = lines(Json::object(), {"doshs_missing", "wiba_missing"});
   EXPECT_EQ(issued, (std::vector<std::string>{
                         "2025-12-05 contract_ack_pending: Achieng hasn't acknowledged their "
@@ -135,6 +131,7 @@ TEST_F(RemindersTest, TheContractVersionsGiveTheProbationTheSignatureAndTheAckno
                         "2026-02-01 contract_unsigned: Achieng has no signed contract. Written "
                         "particulars are due within 2 months of starting.",
                     }));
+  ASSERT_EQ(issued.size(), 3U);
   exec("UPDATE employee_contracts SET status='signed',employee_ack_at='2025-12-06T08:00:00Z'");
   EXPECT_EQ(lines(Json::object(), {"doshs_missing", "wiba_missing"}),
             std::vector<std::string>{issued[1]});
