@@ -137,6 +137,44 @@ TEST_F(RemindersTest, TheContractVersionsGiveTheProbationTheSignatureAndTheAckno
             std::vector<std::string>{issued[1]});
 }
 
+TEST_F(RemindersTest, DocumentsPermitsAndRetirementAreRemindedAheadAndHealthTitlesStayHidden) {
+  EmployeeInput record = person("Achieng", "2020-01-01");
+  record.work_permit =
+      WorkPermit{.number = "WP-1", .permit_class = "G", .expires_on = "2026-06-30"};
+  record.date_of_birth = "1966-09-15";  // 60 on 2026-09-15, reminded from 2026-03-15
+  put("e1", record);
+  exec(
+      "INSERT INTO attachments(id,mime,bytes,created_at,scope) VALUES('a','image/png',x'00',"
+      "'2025-01-01T00:00:00Z','hr')");
+  // One expiring inside the lead time, one after it, one already expired, one archived.
+  const auto document = [&](std::string_view id, std::string_view title, std::string_view cls,
+                            std::string_view expires, int archived) {
+    exec(
+        "INSERT INTO employee_documents(id,employee_id,kind,title,attachment_id,field_class,"
+        "expires_on,employee_visible,archived,created_at) VALUES('" +
+        std::string(id) + "','e1','other','" + std::string(title) + "','a','" + std::string(cls) +
+        "','" + std::string(expires) + "',0," + std::to_string(archived) + ",'2025-01-0" +
+        std::string(id.substr(1)) + "T00:00:00Z')");
+  };
+  document("d1", "Medical fitness", "health", "2026-06-30", 0);
+  document("d2", "Driving licence", "general", "2026-07-01", 0);
+  document("d3", "First aid", "general", "2025-12-01", 0);
+  document("d4", "Old licence", "general", "2026-01-15", 1);
+  const std::vector<std::string> employee_codes = {"contract_unsigned", "doshs_missing",
+                                                   "wiba_missing"};
+  const std::vector<std::string> expected = {
+      "2025-09-02 document_expiring: First aid for Achieng expires on 2025-12-01.",
+      "2026-03-15 retirement_due: Achieng reaches retirement age 60 on 2026-09-15.",
+      "2026-04-01 document_expiring: Medical fitness for Achieng expires on 2026-06-30.",
+      "2026-04-01 work_permit_expiring: Achieng's work permit expires on 2026-06-30.",
+  };
+  EXPECT_EQ(lines(Json::object(), employee_codes), expected);
+  ctx->session_actor = test_support::member_actor({"hr.view"});
+  std::vector<std::string> hidden = expected;
+  hidden[2] = "2026-04-01 document_expiring: A document for Achieng expires on 2026-06-30.";
+  EXPECT_EQ(lines(Json::object(), employee_codes), hidden);
+}
+
 TEST_F(RemindersTest, OutsideKenyaThereAreNoContractOrEmployerRemindersAndNoLaw) {
   hire("Achieng", {{"kind", "permanent"}}, "2026-02-01");
   exec("UPDATE meta SET value=json_set(value,'$.packId','za') WHERE key='company'");
