@@ -9,17 +9,13 @@
 #include "db/hr/compliance/compliance_records.hpp"
 #include "db/hr/compliance/compliance_summary.hpp"
 #include "db/hr/reminders/reminder_day.hpp"
-#include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
 namespace {
 
 core::Result<core::Json> hr_compliance_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
-  const std::optional<std::string> given =
-      TAVORO_TRY(parse_optional_text_arg(argument_at(args, 0)));
-  TAVORO_TRY(require_hr_permission(books, "hr.view"));
-  const std::string day = TAVORO_TRY(reminder_day(books, given));
+  const std::string day = TAVORO_TRY(hr_day_argument(books, argument_at(args, 0)));
   const HrCompliance compliance = TAVORO_TRY(hr_compliance(books, day));
   return hr_compliance_json(compliance);
 }

@@ -50,6 +50,21 @@ TEST_F(HomePeopleTest, AnniversariesAndBirthdaysOfTheDayAmongThePeopleInService)
   EXPECT_EQ(names(ok("homePeople", {Json("2027-02-28")})["birthdays"]), std::vector<std::string>{});
 }
 
+TEST_F(HomePeopleTest, TheDayArgumentOfTheHrReadsMustBeADateOrNull) {
+  for (const char* method : {"homePeople", "hrCompliance"}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(refusal(method, {Json("2026-02-30")}),
+              "INVALID_INPUT: Enter a valid date in YYYY-MM-DD format");
+    EXPECT_EQ(refusal(method, {Json(20260210)}),
+              "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor "
+              "units greater than zero where required.");
+    ctx->session_actor = test_support::member_actor({});
+    EXPECT_EQ(refusal(method, {Json(nullptr)}),
+              "HR_FORBIDDEN: You don't have access to this. Ask the owner for the right role.");
+    ctx->session_actor.reset();
+  }
+}
+
 TEST_F(HomePeopleTest, WithoutAnArgumentItIsTheBooksToday) {
   add("a", "2024-01-01");
   const std::string today = std::string(test_support::kFixedNow).substr(0, 10);
