@@ -144,6 +144,40 @@ TEST_F(ComplianceTest, TheDutiesFromTwentyPeopleStartAtTwenty) {
   EXPECT_EQ(at20["outstandingAcknowledgements"], 20);
 }
 
+TEST_F(ComplianceTest,
+       TheHarassmentPromptCountsThoseWhoHaveNotAcknowledgedTheIssuedVersionByTheDay) {
+  // The policy tables as HR policies keep them, where they have not landed yet.
+  exec(
+      "CREATE TABLE IF NOT EXISTS hr_policies(id TEXT PRIMARY KEY,kind TEXT NOT NULL,title TEXT "
+      "NOT NULL,version INTEGER NOT NULL,supersedes_id TEXT,body_md TEXT,attachment_id TEXT,"
+      "issued_on TEXT,archived INTEGER NOT NULL DEFAULT 0,created_at TEXT NOT NULL)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS hr_policy_acks(policy_id TEXT NOT NULL,version INTEGER NOT "
+      "NULL,employee_id TEXT NOT NULL,acknowledged_at TEXT NOT NULL,user_id TEXT,method TEXT NOT "
+      "NULL,evidence_attachment_id TEXT,recorded_by TEXT,PRIMARY KEY(policy_id,version,"
+      "employee_id))");
+  ok("saveComplianceRecord", {wiba()});
+  ok("saveComplianceRecord", {Json{{"kind", "doshs_registration"}, {"archived", false}}});
+  hire_people(20);
+  exec(
+      "INSERT INTO hr_policies(id,kind,title,version,body_md,issued_on,created_at) VALUES"
+      "('h1','harassment','Harassment',1,'x','2026-01-01','2026-01-01T08:00:00Z'),"
+      "('h2','harassment','Harassment',2,'x','2026-03-01','2026-03-01T08:00:00Z')");
+  for (int n = 1; n <= 19; ++n) {
+    // The last acknowledgement comes after the day and does not count for it.
+    const std::string on = n == 19 ? "2026-01-16" : "2026-01-10";
+    exec(
+        "INSERT INTO hr_policy_acks(policy_id,version,employee_id,acknowledged_at,method) "
+        "VALUES('h1',1,'p" +
+        std::to_string(n) + "','" + on + "T09:00:00Z','self')");
+  }
+  const Json reply = ok("hrCompliance", {Json("2026-01-15")});
+  EXPECT_EQ(reply["prompts"][0]["text"],
+            "Issue the harassment policy and record acknowledgements: 2 acknowledgements "
+            "outstanding");
+  EXPECT_EQ(reply["outstandingAcknowledgements"], 2);
+}
+
 TEST_F(ComplianceTest, CoverCountsOnlyWhileItHasBegunAndNotExpired) {
   hire_people(1);
   ok("saveComplianceRecord", {Json{{"kind", "doshs_registration"}, {"archived", false}}});
