@@ -4,16 +4,20 @@
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
+#include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/contracts/contracts_bindings.hpp"
 #include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/home/home_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/reminders/reminders_bindings.hpp"
+#include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -48,6 +52,11 @@ std::span<const BindingTable> hr_bindings() {
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
       hr_calendar_bindings(),
+      hr_reports_bindings(),
+      // The employer's cover and registrations, and the duties of its size.
+      hr_compliance_bindings(),
+      hr_reminders_bindings(),
+      hr_home_bindings(),
       hr_contracts_bindings(),
       hr_checklists_bindings(),
   };

@@ -148,6 +148,22 @@ CREATE TABLE holidays (
   PRIMARY KEY (date, name)
 );
 
+-- Compliance records: employer-level cover and registrations, from the first
+-- employee. None is ever deleted; one that no longer applies is archived.
+CREATE TABLE hr_compliance_records (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('wiba', 'doshs_registration', 'other')),
+  provider TEXT,
+  number TEXT,
+  starts_on TEXT
+    CHECK (starts_on IS NULL OR starts_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  expires_on TEXT
+    CHECK (expires_on IS NULL OR expires_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  attachment_id TEXT REFERENCES attachments(id),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL
+);
+
 -- ---- Employment contracts ----------------------------------------------------
 -- One row per version of an employee's written contract. A draft may change
 -- freely; once issued a version's terms are permanent and its status only moves

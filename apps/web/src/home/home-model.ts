@@ -16,6 +16,7 @@ export type SectionId =
   | "activity"
   | "install"
   | "stockGlance"
+  | "people"
   | "salesGlance"
   | "myRequests"
   | "myPay"
@@ -67,7 +68,7 @@ export interface HomeView {
 }
 
 const DEFAULT_GROUPS: QueueGroup[] = ["Approve", "Pay", "Collect", "Payroll", "Stock", "Tax", "Books", "People"];
-const OWNER_RAIL: SectionId[] = ["getStarted", "comingUp", "close", "activity", "install"];
+const OWNER_RAIL: SectionId[] = ["getStarted", "comingUp", "people", "close", "activity", "install"];
 
 export const VIEWS: Readonly<Record<ViewName, HomeView>> = {
   owner: {
@@ -91,7 +92,7 @@ export const VIEWS: Readonly<Record<ViewName, HomeView>> = {
     actions: ["money", "statement", "bill", "paymentRun", "journal", "reconcile"],
   },
   manager: {
-    main: ["needs", "moneyNow", "across", "owedOwe"],
+    main: ["needs", "moneyNow", "across", "owedOwe", "people"],
     rail: ["activity"],
     cash: false,
     owed: false,
@@ -111,7 +112,7 @@ export const VIEWS: Readonly<Record<ViewName, HomeView>> = {
     actions: ["receive", "issue", "transfer", "count", "request"],
   },
   hr: {
-    main: ["needs", "across"],
+    main: ["needs", "people", "across"],
     rail: ["comingUp"],
     cash: false,
     owed: false,

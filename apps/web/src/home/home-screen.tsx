@@ -61,6 +61,7 @@ import { RUN_TO_CONFIRM, servedComingUp, servedQueue, type BillsDueOn, type Paym
 import { toFileRows } from "@/books/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/books/withholding/records";
 import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
+import { PeopleCard, type HomePeople } from "./people-card";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 
 const MONTHS_SHOWN = 6;
@@ -179,6 +180,7 @@ export function HomeScreen() {
     orders: on("purchase_orders") && offers("listPurchaseOrders"),
     recurring: on("recurring") && offers("listRecurring"),
     payroll: on("payroll") && gate.grants.has("payroll.view"),
+    people: on("hr") && gate.grants.has("hr.view") && offers("homePeople"),
     branches: on("dimensions") && offers("listDimensions"),
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
   };
@@ -255,6 +257,7 @@ export function HomeScreen() {
     { queryKey: ["db", "home", "shield", today], queryFn: async () => (await import("@/shield/shield-data")).readMissingEtims(queryClient, today) },
     gates.shield,
   );
+  const people = useTileQuery<HomePeople>("people", "homePeople", [today], gates.people && (view.main.includes("people") || view.rail.includes("people")));
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(
     "recent",
     "moneyHistory",
@@ -398,6 +401,8 @@ export function HomeScreen() {
         return stockGlanceOn && !stockAlerts.isError;
       case "across":
         return acrossShown && !!monthsByBranch.data;
+      case "people":
+        return gates.people && !people.isError;
       default:
         return false;
     }
@@ -474,6 +479,7 @@ export function HomeScreen() {
       </Suspense>
     ),
     install: () => null,
+    people: () => <PeopleCard home={people.isError ? undefined : people.data} today={today} />,
     stockGlance: () => <StockGlanceCard alerts={stockAlerts.isError ? undefined : stockAlerts.data} money={money} />,
     salesGlance: () => null,
     myRequests: () => null,

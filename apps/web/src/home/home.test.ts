@@ -211,7 +211,7 @@ describe("layout", () => {
 
   it("merges into one column with 'Coming up' right after the money", () => {
     const plan = planSections(VIEWS.owner, (section: SectionId) => section !== "across", { noEntries: false, emptyQueue: false });
-    expect(mergedOrder(plan)).toEqual(["getStarted", "needs", "moneyNow", "comingUp", "owedOwe", "close", "activity", "install"]);
+    expect(mergedOrder(plan)).toEqual(["getStarted", "needs", "moneyNow", "comingUp", "owedOwe", "people", "close", "activity", "install"]);
   });
 });
 

@@ -3,10 +3,12 @@
 // print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, onboarding and offboarding checklists and their tasks, the HR
-// checks of a pay run, the HR settings, the statutory remittance calendar, and
-// payroll's bodies of two of its methods: the release of new payment details by
-// a second person, which the payment files wait on, and the files of a settled
-// exit's final pay.
+// checks of a pay run, the HR settings, the employer's compliance records and
+// the HR reminders, the statutory remittance calendar, the people reports
+// (people today and alerts, headcount and turnover, the employee register,
+// staff cost), the people block of Home, and payroll's bodies of two of its
+// methods: the release of new payment details by a second person, which the
+// payment files wait on, and the files of a settled exit's final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -33,12 +35,20 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeDocuments",
     "employeeEvents",
     "employeeProfile",
+    "employeeRegisterCsv",
     "exitSettlementFiles",
     "fieldRevealReport",
     "handoverAsset",
     "hireEmployee",
+    "homePeople",
     "hrChecklistTemplates",
+    "hrCompliance",
+    "hrComplianceRecords",
+    "hrHeadcountReport",
+    "hrReminders",
+    "hrStaffCostReport",
     "hrTasks",
+    "hrTurnoverReport",
     "importEmployeesCsv",
     "inviteEmployee",
     "issueContract",
@@ -48,12 +58,15 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "myContracts",
     "orgChart",
     "payrollChangeReport",
+    "peopleAlerts",
+    "peopleToday",
     "recordEmployeeEvent",
     "recordPayChange",
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
     "saveChecklistTemplate",
+    "saveComplianceRecord",
     "saveContract",
     "saveEmployee",
     "saveEmployeeDocument",

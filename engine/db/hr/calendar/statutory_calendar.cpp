@@ -115,20 +115,6 @@ core::Status add_pay_month(BooksContext& books, const core::CalendarDay& month,
 
 }  // namespace
 
-core::Json hr_reminders_json(const std::vector<HrReminder>& reminders) {
-  core::Json out = core::Json::array();
-  for (const HrReminder& reminder : reminders) {
-    core::Json row = core::Json::object();
-    row["code"] = reminder.code;
-    row["employeeId"] = reminder.employee_id ? core::Json(*reminder.employee_id) : nullptr;
-    row["dueOn"] = reminder.due_on;
-    row["text"] = reminder.text;
-    row["law"] = reminder.law ? core::Json(*reminder.law) : nullptr;
-    out.push_back(std::move(row));
-  }
-  return out;
-}
-
 core::Result<std::vector<HrReminder>> statutory_calendar(BooksContext& books,
                                                          const core::Json& argument) {
   const PeriodQuery query = TAVORO_TRY(core::read_checked_record<PeriodQuery>(argument));

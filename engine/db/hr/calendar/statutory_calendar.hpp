@@ -4,28 +4,14 @@
 // next month's ninth working day. Read only; other books get none.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr_links/hr_reminder.hpp"
 
 namespace tavoro::db {
-
-// A reminder of the HR calendar, computed on request and never stored.
-struct HrReminder {
-  std::string code{};
-  std::optional<std::string> employee_id{};
-  std::string due_on{};
-  std::string text{};
-  std::optional<std::string> law{};
-
-  bool operator==(const HrReminder&) const = default;
-};
-
-core::Json hr_reminders_json(const std::vector<HrReminder>& reminders);
 
 // The pay months from the start's month (this month without a start) to the end
 // (the last day of the second month after the start's without one), at most 24,

@@ -14,6 +14,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/checklists/checklists.hpp"
+#include "db/hr/compliance/compliance_records.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
@@ -122,19 +123,6 @@ bool kenyan(std::string_view nationality) {
   return word == "kenyan" || word == "kenya" || word == "ke" || word == "kenyan citizen";
 }
 
-core::Result<bool> work_injury_cover_held(BooksContext& books, std::string_view start_date) {
-  const SqlValue kept = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT 1 FROM sqlite_master WHERE type='table' AND name='hr_compliance_records'"));
-  if (std::holds_alternative<std::monostate>(kept)) return false;
-  const SqlValue found = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT 1 FROM hr_compliance_records WHERE kind='wiba' AND archived=0 AND "
-                   "(expires_on IS NULL OR expires_on='' OR expires_on>=?)",
-                   {std::string(start_date)}));
-  return !std::holds_alternative<std::monostate>(found);
-}
-
 // The keys a new record sets, for the rights check: pay and bank keys are
 // asked about by the pay rule instead.
 std::vector<std::string> set_keys_outside_pay(const EmployeeInput& record) {
@@ -175,7 +163,8 @@ core::Result<std::vector<HrWarning>> kenyan_hire_warnings(BooksContext& books,
         "starts.",
         "Kenya Citizenship and Immigration Act 2011"));
   }
-  const bool covered = TAVORO_TRY(work_injury_cover_held(books, record.start_date));
+  const bool covered =
+      TAVORO_TRY(compliance_cover_held(books, "wiba", record.start_date, CoverStart::Ignored));
   if (!covered) {
     warnings.push_back(overridable_warning(
         "wiba_missing",

@@ -5,12 +5,13 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
-import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useWriteGate } from "@/kit";
+import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useMethodsAllowed, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
 import { PeopleChecklists } from "../checklists/people-checklists";
 import { HireDialog } from "../hire/hire-dialog";
+import { RemindersCard } from "../home/reminders-card";
 import { ImportDialog } from "./import-dialog";
 import { directoryQuery, type DirectoryStatus } from "../people-reads";
 import type { DirectoryEmployee } from "../people-types";
@@ -42,6 +43,7 @@ export function DirectoryPage() {
   const importGate = useWriteGate(["importEmployeesCsv"]);
   const [importing, setImporting] = useState(false);
   const linkShown = useLinkShown();
+  const remindersShown = useMethodsAllowed("hrReminders");
   const setSearch = (next: PeopleSearch) => void navigate({ to: "/people", search: next as never, replace: true });
   const open = (person: DirectoryEmployee) => void navigate({ to: "/people/$id", params: { id: person.id } });
 
@@ -158,6 +160,7 @@ export function DirectoryPage() {
   return (
     <section className="mx-auto flex w-full max-w-6xl flex-col gap-4">
       <PageHeader title={WORDS.title} actions={actions} />
+      {remindersShown && <RemindersCard />}
       {body}
       <PeopleChecklists format={format} />
       {search.hire && hireGate === "ready" && <HireDialog onClose={() => setSearch({ ...search, hire: undefined })} onHired={(id) => void navigate({ to: "/people/$id", params: { id } })} />}

@@ -1,0 +1,36 @@
+// The two sources of HR reminders whose subsystems have not landed yet: leave
+// (its own reminders) and training (the certificates that expire). Until they
+// land, each answers none.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "db/base/books_context.hpp"
+#include "db/hr_links/hr_reminder.hpp"
+
+namespace tavoro::db {
+
+// A training certificate as the reminders read it.
+struct TrainingCertificate {
+  std::string employee_id{};
+  std::string employee_name{};
+  std::string title{};
+  std::optional<std::string> expires_on{};
+  bool superseded = false;
+};
+
+// The certificates not archived, of one employee or of everyone, by expiry then
+// id. Training has not landed: none.
+core::Result<std::vector<TrainingCertificate>> list_training_certificates(
+    BooksContext& books, const std::optional<std::string>& employee_id);
+
+// The leave subsystem's own reminders for the day, of one employee or of
+// everyone. Leave requests have not landed: none.
+core::Result<std::vector<HrReminder>> hr_leave_reminders(
+    BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_of);
+
+}  // namespace tavoro::db
