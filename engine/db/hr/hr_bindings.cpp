@@ -12,6 +12,9 @@
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/policies/hr_policies.hpp"
+#include "db/hr/policies/policies_bindings.hpp"
+#include "db/hr/profile_requests/profile_requests_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 
@@ -30,6 +33,8 @@ std::span<const BindingTable> hr_bindings() {
   // and the state its events give.
   install_hr_people_side(hr_people_side());
   install_payroll_people_side();
+  // The HR settings name the privacy notice by one of HR's policies.
+  install_policy_kind_lookup(hr_policy_kind);
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
@@ -46,6 +51,10 @@ std::span<const BindingTable> hr_bindings() {
       // change since the previous run, and the refresh from HR.
       hr_payroll_check_bindings(),
       hr_calendar_bindings(),
+      // Policies, their versions and who has acknowledged them.
+      hr_policies_bindings(),
+      // Changes employees ask for to their own record, decided by HR.
+      hr_profile_requests_bindings(),
   };
   return kTables;
 }

@@ -14,6 +14,8 @@ export const WORDS = {
   no: "No",
   cancel: "Cancel",
   settings: "Settings",
+  policies: "Policies",
+  changeRequests: "Change requests",
 
   // Directory
   people: "People",
