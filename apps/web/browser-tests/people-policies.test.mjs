@@ -1,7 +1,7 @@
 // Policies and change requests in Chromium through the real engine: a handbook drafted,
-// issued and acknowledged from a signed paper copy; two changes people asked for, one
-// approved into the record, one the engine refuses to apply and HR then declines with a
-// reason; both pages at 1360 and 390 px. Screenshots go to build/web-screenshots/people-policies-*.png.
+// issued and acknowledged from a signed paper copy; two changes people asked for, shown on
+// the profile, one approved into the record, one the engine refuses to apply and HR
+// then declines with a reason; both pages at 1360 and 390 px. Screenshots go to build/web-screenshots/people-policies-*.png.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { test } from "node:test";
@@ -94,9 +94,11 @@ test("a policy issued and acknowledged, change requests approved, refused and de
   await shot(page, "list-390");
   await page.setViewportSize({ width: 1360, height: 900 });
 
-  // The changes people asked for, waiting.
-  await go("/people", "People");
-  await page.getByRole("link", { name: "Change requests" }).click();
+  // The changes people asked for, waiting: Achieng's profile says so and leads to them.
+  await go("/people/e1", "Achieng Otieno");
+  await page.getByText("They asked for a change to their details.").waitFor();
+  await shot(page, "profile-waiting");
+  await page.getByRole("link", { name: "Review" }).click();
   await page.getByRole("heading", { level: 1, name: "Change requests" }).waitFor();
   const requests = page.locator("[data-slot=change-request]");
   await requests.filter({ hasText: "Kamau Njoroge" }).waitFor();
@@ -142,5 +144,7 @@ test("a policy issued and acknowledged, change requests approved, refused and de
   await shot(page, "requests-all");
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "requests-390");
+  await go("/people", "People");
+  await page.getByRole("link", { name: "Change requests" }).waitFor();
   assert.deepEqual(page.problems, []);
 });

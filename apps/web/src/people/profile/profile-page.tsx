@@ -15,6 +15,7 @@ import { directoryQuery, listedPaymentQuery, profileQuery } from "../people-read
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
+import { WaitingChanges } from "../requests/waiting-changes";
 import { ChangeDialog } from "./change-dialog";
 import { EditDialog } from "./edit-dialog";
 import { editable, storedRecord } from "./edit-rules";
@@ -123,6 +124,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
           </>
         }
       />
+      <WaitingChanges employeeId={person.id} />
       {profile.warnings.length > 0 && (
         <Alert variant="warning">
           <AlertDescription>

@@ -11,3 +11,11 @@ export const changeRequestsQuery = (filter: RequestFilter) =>
     queryFn: async () => ((await db.profileChangeRequests(filter === "pending" ? { status: "pending" } : null)) ?? []) as ProfileChangeRequest[],
     meta: { inlineError: true },
   });
+
+/** One person's requests that wait for HR. */
+export const waitingChangesQuery = (employeeId: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "change-requests", "waiting", employeeId],
+    queryFn: async () => ((await db.profileChangeRequests({ employeeId, status: "pending" })) ?? []) as ProfileChangeRequest[],
+    meta: { inlineError: true },
+  });

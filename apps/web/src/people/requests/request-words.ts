@@ -32,4 +32,6 @@ export const REQUEST_WORDS = {
   approved: (name: string) => `${name}'s change approved`,
   declined: (name: string) => `${name}'s change declined`,
   someone: "Someone",
+  waitingOnProfile: (count: number) => (count === 1 ? "They asked for a change to their details." : `They asked for ${count} changes to their details.`),
+  review: "Review",
 };
