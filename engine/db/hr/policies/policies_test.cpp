@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/hr/testing/hr_fixture.hpp"
@@ -18,6 +19,18 @@ using core::Json;
 constexpr std::string_view kFields =
     "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
     "greater than zero where required.";
+
+// The input with each member of `extra` laid over it, a null removing the member.
+Json overlaid(Json input, const Json& extra) {
+  for (const auto& [key, value] : extra.items()) {
+    if (value.is_null()) {
+      input.erase(key);
+    } else {
+      input[key] = value;
+    }
+  }
+  return input;
+}
 
 class PoliciesTest : public test_support::HrTest {
  public:
@@ -34,14 +47,7 @@ class PoliciesTest : public test_support::HrTest {
                   {"title", " Staff handbook "},
                   {"version", 1},
                   {"bodyMd", "# Hours\nWe open at eight."}};
-    for (const auto& [key, value] : extra.items()) {
-      if (value.is_null()) {
-        input.erase(key);
-      } else {
-        input[key] = value;
-      }
-    }
-    return input;
+    return overlaid(std::move(input), extra);
   }
 
   std::string issued(std::string_view kind = "handbook") {
@@ -57,14 +63,7 @@ class PoliciesTest : public test_support::HrTest {
                   {"employeeId", "emp-1"},
                   {"method", "recorded_by_hr"},
                   {"evidenceAttachmentId", "att-1"}};
-    for (const auto& [key, value] : extra.items()) {
-      if (value.is_null()) {
-        input.erase(key);
-      } else {
-        input[key] = value;
-      }
-    }
-    return input;
+    return overlaid(std::move(input), extra);
   }
 
   std::string audit_count(std::string_view action) {

@@ -10,6 +10,7 @@ import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
+import { storeHrFile } from "../people-write";
 import { policyAcksQuery } from "./policy-reads";
 import type { HrPolicy } from "./policy-rules";
 import { POLICY_WORDS as WORDS } from "./policy-words";
@@ -69,8 +70,8 @@ function RecordAckForm({ policy, list, onClose }: { policy: HrPolicy; list: Reac
       const file = chosen.current;
       if (!file) return;
       try {
-        const stored = (await db.addHrAttachment({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) })) as { id: string };
-        await db.recordPolicyAck({ policyId: policy.id, version: policy.input.version, employeeId: value.employeeId, method: "recorded_by_hr", evidenceAttachmentId: stored.id });
+        const evidenceAttachmentId = await storeHrFile(file);
+        await db.recordPolicyAck({ policyId: policy.id, version: policy.input.version, employeeId: value.employeeId, method: "recorded_by_hr", evidenceAttachmentId });
       } catch (error) {
         showRefusal(formApi, error, () => null);
         return;

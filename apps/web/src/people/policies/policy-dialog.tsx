@@ -8,6 +8,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { pickFile } from "@/files/open";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
+import { storeHrFile } from "../people-write";
 import { checkPolicyForm, policyInput, type PolicyForm, type PolicyKind } from "./policy-rules";
 import { POLICY_WORDS as WORDS } from "./policy-words";
 
@@ -39,8 +40,7 @@ export function PolicyDialog({ start, onClose }: { start: PolicyForm; onClose: (
     const picked = await pickFile(WORDS.policyFiles);
     if (!picked) return;
     try {
-      const stored = (await db.addHrAttachment({ mime: picked.type || "application/octet-stream", bytes: new Uint8Array(await picked.arrayBuffer()) })) as { id: string };
-      form.setFieldValue("attachmentId", stored.id);
+      form.setFieldValue("attachmentId", await storeHrFile(picked));
       setFileName(picked.name);
     } catch (error) {
       showRefusal(form, error, () => null);

@@ -8,6 +8,7 @@ import { pickFile } from "@/files/open";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
 import type { PeopleFormat } from "../people-format";
+import { storeHrFile } from "../people-write";
 import { WORDS } from "../people-words";
 
 const KINDS = Object.entries(WORDS.documentKinds).map(([value, label]) => ({ value, label }));
@@ -38,13 +39,13 @@ export function DocumentDialog({ employeeId, format, onClose }: { employeeId: st
       const file = chosen.current;
       if (!file) return;
       try {
-        const stored = (await db.addHrAttachment({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) })) as { id: string };
+        const attachmentId = await storeHrFile(file);
         await db.saveEmployeeDocument({
           id: null,
           employeeId,
           kind: value.kind,
           title: value.title.trim(),
-          attachmentId: stored.id,
+          attachmentId,
           fieldClass: value.fieldClass,
           expiresOn: value.expiresOn || null,
           employeeVisible: value.employeeVisible,
