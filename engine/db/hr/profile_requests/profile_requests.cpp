@@ -219,17 +219,18 @@ core::Result<EmployeeInput> merge_profile_changes(const EmployeeInput& stored,
 core::Status check_profile_change_input(const EmployeeInput& stored, const core::Json& changes,
                                         std::string_view note) {
   if (!changes.is_object()) return std::unexpected(core::fields_error());
+  TAVORO_TRY(check_text_limit(note, kMaxNoteBytes));
+  if (changes.empty() || changes.size() > kMostChangedFields) {
+    return refuse_request("Change between 1 and 50 fields");
+  }
   for (const auto& [key, value] : changes.items()) {
     if (key == "id" || is_event_derived_key(key)) {
       return refuse_request("Job, pay, branch and manager changes come from HR");
     }
-    if (employee_field_class(key) == FieldClass::Pay)
+    if (employee_field_class(key) == FieldClass::Pay) {
       return refuse_request("Pay changes come from payroll");
+    }
   }
-  if (changes.empty() || changes.size() > kMostChangedFields) {
-    return refuse_request("Change between 1 and 50 fields");
-  }
-  TAVORO_TRY(check_text_limit(note, kMaxNoteBytes));
   EmployeeInput merged = TAVORO_TRY(merge_profile_changes(stored, changes));
   return check_hr_details(merged);
 }

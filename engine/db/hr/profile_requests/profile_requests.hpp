@@ -54,8 +54,9 @@ core::Result<std::vector<ProfileChangeRequest>> list_profile_change_requests(Boo
 core::Result<EmployeeInput> merge_profile_changes(const EmployeeInput& stored,
                                                   const core::Json& changes);
 
-// What a request may hold, before anything is stored: members the employee
-// may change, 1 to 50 of them, a short note, and a record they merge into.
+// What a request may hold, before anything is stored, in this order: a short
+// note, 1 to 50 members, only members the employee may change, and a record
+// they merge into.
 core::Status check_profile_change_input(const EmployeeInput& stored, const core::Json& changes,
                                         std::string_view note);
 

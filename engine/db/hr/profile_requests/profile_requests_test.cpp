@@ -69,8 +69,12 @@ TEST_F(ProfileRequestsTest, ARequestHoldsOnlyWhatTheEmployeeMayChange) {
   EXPECT_EQ(refused({{"resident", false}}), "Pay changes come from payroll");
   EXPECT_EQ(refused(Json::object()), "Change between 1 and 50 fields");
   EXPECT_EQ(refused(fifty_one), "Change between 1 and 50 fields");
-  EXPECT_EQ(refused({{"personalPhone", "0722000111"}}, std::string(1001, 'n')),
+  // The note is checked first, then the count, then each member.
+  EXPECT_EQ(refused({{"jobTitle", "Boss"}}, std::string(1001, 'n')),
             "This text is too long. Shorten it and try again.");
+  Json fifty_one_with_pay = fifty_one;
+  fifty_one_with_pay["basicPay"] = 1;
+  EXPECT_EQ(refused(fifty_one_with_pay), "Change between 1 and 50 fields");
   EXPECT_EQ(refused({{"personalPhone", 722000111}}), "Check the changed fields and their values");
   EXPECT_EQ(refused({{"personalPhone", "0722000111"}, {"personalEmail", nullptr}}), "passed");
 }
