@@ -1,5 +1,6 @@
 // Policies and change requests in Chromium through the real engine: a handbook drafted,
-// issued and acknowledged from a signed paper copy; two changes people asked for, shown on
+// issued and acknowledged from a signed paper copy; a privacy notice issued and named in
+// the people settings; two changes people asked for, shown on
 // the profile, one approved into the record, one the engine refuses to apply and HR
 // then declines with a reason; both pages at 1360 and 390 px. Screenshots go to build/web-screenshots/people-policies-*.png.
 import assert from "node:assert/strict";
@@ -90,9 +91,32 @@ test("a policy issued and acknowledged, change requests approved, refused and de
   );
   await acks.getByRole("button", { name: "Cancel" }).click();
   await dismissToasts(page);
+
+  // A privacy notice issued and named in the people settings, which the engine checks.
+  await page.getByRole("button", { name: "New policy" }).click();
+  const notice = dialog(page).filter({ hasText: "New policy" });
+  await notice.getByRole("combobox", { name: "Kind" }).click();
+  await page.getByRole("option", { name: "Privacy notice" }).click();
+  await notice.getByLabel("Title").fill("How we keep your data");
+  await notice.getByLabel("Policy text").fill("We keep your records for five years after you leave.");
+  await notice.getByRole("button", { name: "Save draft" }).click();
+  const noticeRow = page.locator("[data-slot=policy-row]").filter({ hasText: "How we keep your data" });
+  await noticeRow.getByRole("button", { name: "Issue" }).click();
+  await dialog(page).filter({ hasText: "Issue How we keep your data?" }).getByRole("button", { name: "Issue" }).click();
+  await noticeRow.getByText("Current", { exact: true }).waitFor();
+  await dismissToasts(page);
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "list-390");
   await page.setViewportSize({ width: 1360, height: 900 });
+  await go("/people/settings", "People settings");
+  await page.getByRole("combobox", { name: "Privacy notice" }).click();
+  await page.getByRole("option", { name: "How we keep your data, version 1" }).click();
+  await shot(page, "settings-notice");
+  await page.getByRole("button", { name: "Save settings" }).click();
+  await page.getByText("People settings saved").waitFor();
+  await dismissToasts(page);
+  const noticeId = (await engine("hrPolicies")).find((policy) => policy.input.kind === "privacy_notice").id;
+  assert.equal((await engine("seedHrDefaults")).privacyNoticePolicyId, noticeId);
 
   // The changes people asked for, waiting: Achieng's profile says so and leads to them.
   await go("/people/e1", "Achieng Otieno");

@@ -1,6 +1,7 @@
 // The policies and change requests screens on a scripted engine: a draft is issued after
 // its question, an issued policy changes as a new version naming it, a decline waits for
-// a reason, and an approval sends the decision alone.
+// a reason, an approval sends the decision alone, and the settings name an issued
+// privacy notice.
 import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createRoute } from "@tanstack/react-router";
@@ -22,6 +23,7 @@ vi.mock("@/notify/notify", () => ({
 
 const { PoliciesPage } = await import("./policies/policies-page");
 const { RequestsPage } = await import("./requests/requests-page");
+const { SettingsPage } = await import("./settings/settings-page");
 
 const policy = (id: string, issuedOn: string | null, fields: Partial<HrPolicy["input"]> = {}): HrPolicy => ({
   id, input: { id, kind: "handbook", title: "Staff handbook", version: 1, supersedesId: null, bodyMd: "# Hours", attachmentId: null, ...fields }, issuedOn, archived: false, acknowledgedAt: null,
@@ -32,6 +34,7 @@ function open(path: string) {
   return openPages(frame, path, (root) => [
     createRoute({ getParentRoute: () => root, path: "/people/policies", validateSearch: noSearch, component: PoliciesPage }),
     createRoute({ getParentRoute: () => root, path: "/people/requests", validateSearch: noSearch, component: RequestsPage }),
+    createRoute({ getParentRoute: () => root, path: "/people/settings", validateSearch: noSearch, component: SettingsPage }),
   ]);
 }
 
@@ -90,4 +93,26 @@ it("declines a change only with a reason, and approves one with the decision alo
   await user.click(within(await screen.findByRole("dialog", { name: "Approve Achieng Otieno's change?" })).getByRole("button", { name: "Approve" }));
   await waitFor(() => expect(engine.db.decideProfileChange).toHaveBeenLastCalledWith({ id: "r2", approve: true }));
   expect(engine.toasts).toEqual(["Achieng Otieno's change declined", "Achieng Otieno's change approved"]);
+});
+
+it("names an issued privacy notice in the settings, or none for the latest one", async () => {
+  const settings = {
+    workPattern: [6, 7], weeklyHoursMilli: 45_000, leaveYear: "calendar", dayRateDivisor: 30, deductionDayBasis: "working_days_in_month", leavePayBasis: "working_days_per_year",
+    severanceBasis: "basic", accrualPauseAfterDays: 0, retirementAge: 60, approvalEscalationDays: 3, anniversariesOnHome: true, retentionYears: 5, privacyNoticePolicyId: null, packOverrides: [],
+  };
+  engine.db.seedHrDefaults = vi.fn(async () => settings);
+  engine.db.saveHrSettings = vi.fn(async (saved: unknown) => saved);
+  engine.db.hrPolicies = vi.fn(async () => [
+    policy("p1", "2026-01-10"),
+    policy("p8", null, { kind: "privacy_notice", title: "Draft notice" }),
+    policy("p9", "2026-02-01", { kind: "privacy_notice", title: "How we keep your data", version: 2 }),
+  ]);
+  open("/people/settings");
+  const user = userEvent.setup();
+  const form = await screen.findByRole("form", { name: "People settings" });
+  await user.click(await within(form).findByRole("combobox", { name: "Privacy notice" }));
+  expect(screen.getAllByRole("option").map((option) => option.textContent)).toEqual(["The latest issued privacy notice", "How we keep your data, version 2"]);
+  await user.click(screen.getByRole("option", { name: "How we keep your data, version 2" }));
+  await user.click(within(form).getByRole("button", { name: "Save settings" }));
+  await waitFor(() => expect(engine.db.saveHrSettings).toHaveBeenCalledWith({ ...settings, privacyNoticePolicyId: "p9" }));
 });
