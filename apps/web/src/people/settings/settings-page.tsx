@@ -1,6 +1,7 @@
 // The people settings: the working week and hours, the leave year, the day-rate bases,
-// the retirement age and how long records are kept, the privacy notice staff are shown, and the documented departures from
-// the country pack's defaults. The engine checks the whole document and keeps it whole.
+// the retirement age and how long records are kept, the privacy notice staff are shown,
+// and the documented departures from the country pack's defaults. The engine checks the
+// whole document and keeps it whole.
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { Link } from "@tanstack/react-router";
