@@ -35,6 +35,10 @@ core::Result<std::uint64_t> read_checked_int_arg(const core::Json& argument) {
   return core::read_checked_value<core::as_int<std::uint64_t>>(argument);
 }
 
+core::Result<bool> parse_command_input_bool(const core::Json& argument) {
+  return core::read_checked_value<core::as_bool>(argument);
+}
+
 core::Result<std::uint32_t> read_checked_count_arg(const core::Json& argument) {
   return core::read_checked_value<core::as_int<std::uint32_t>>(argument);
 }

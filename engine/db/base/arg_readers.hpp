@@ -27,6 +27,9 @@ core::Result<std::optional<std::string>> parse_optional_text_arg(const core::Jso
 // Null is absent; anything else as parse_id_arg.
 core::Result<std::optional<std::string>> read_checked_text_arg(const core::Json& argument);
 core::Result<std::vector<std::string>> read_checked_text_list_arg(const core::Json& argument);
+// JSON true or false after the input check; a missing argument (null), a
+// number or the text "true" is the fields error, never read as false.
+core::Result<bool> parse_command_input_bool(const core::Json& argument);
 // A whole number from 0 to 2^64 - 1.
 core::Result<std::uint64_t> read_checked_int_arg(const core::Json& argument);
 // A whole number from 0 to 4,294,967,295.

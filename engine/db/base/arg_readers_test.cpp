@@ -58,6 +58,15 @@ TEST(ArgReaders, ScalarReaders) {
   expect_refused(read_checked_text_list_arg(parse(R"("a")")), kFields, "not a list");
 }
 
+TEST(ArgReaders, TrueOrFalseIsNeverGuessed) {
+  EXPECT_EQ(parse_command_input_bool(parse("true")), true);
+  EXPECT_EQ(parse_command_input_bool(parse("false")), false);
+  // A missing argument arrives as null and is refused, not read as false.
+  for (const std::string_view text : {"null", "0", "1", "\"true\"", "[true]", "{}"}) {
+    expect_refused(parse_command_input_bool(parse(text)), kFields, text);
+  }
+}
+
 TEST(ArgReaders, WholeNumberReaders) {
   EXPECT_EQ(read_checked_int_arg(parse("0")), 0U);
   EXPECT_EQ(read_checked_int_arg(parse("18446744073709551615")), 18446744073709551615U);

@@ -4,9 +4,9 @@
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
+#include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/contracts/contracts_bindings.hpp"
-#include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
@@ -16,6 +16,9 @@
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/policies/hr_policies.hpp"
+#include "db/hr/policies/policies_bindings.hpp"
+#include "db/hr/profile_requests/profile_requests_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
@@ -36,6 +39,8 @@ std::span<const BindingTable> hr_bindings() {
   // and the state its events give.
   install_hr_people_side(hr_people_side());
   install_payroll_people_side();
+  // The HR settings name the privacy notice by one of HR's policies.
+  install_policy_kind_lookup(hr_policy_kind);
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
@@ -59,6 +64,10 @@ std::span<const BindingTable> hr_bindings() {
       hr_home_bindings(),
       hr_contracts_bindings(),
       hr_checklists_bindings(),
+      // Policies, their versions and who has acknowledged them.
+      hr_policies_bindings(),
+      // Changes employees ask for to their own record, decided by HR.
+      hr_profile_requests_bindings(),
   };
   return kTables;
 }

@@ -251,5 +251,64 @@ CREATE TABLE hr_tasks (
   note TEXT NOT NULL DEFAULT '',
   done_by TEXT,
   done_at TEXT,
+-- Policies staff must be made aware of (s.6 harassment, s.12 disciplinary
+-- code, handbook), one row per version. Once issued a row is permanent but for
+-- `archived`; a change is a new row naming the one it supersedes.
+CREATE TABLE hr_policies (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL
+    CHECK (kind IN ('harassment', 'disciplinary', 'handbook', 'safety', 'privacy_notice', 'other')),
+  title TEXT NOT NULL,
+  version INTEGER NOT NULL,
+  supersedes_id TEXT REFERENCES hr_policies(id),
+  body_md TEXT,
+  attachment_id TEXT REFERENCES attachments(id),
+  issued_on TEXT CHECK (issued_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL,
+  CHECK (body_md IS NOT NULL OR attachment_id IS NOT NULL)
+);
+CREATE TRIGGER hr_policies_kept_u BEFORE UPDATE ON hr_policies
+WHEN OLD.issued_on IS NOT NULL AND (
+  NEW.id IS NOT OLD.id OR NEW.kind IS NOT OLD.kind OR NEW.title IS NOT OLD.title OR
+  NEW.version IS NOT OLD.version OR NEW.supersedes_id IS NOT OLD.supersedes_id OR
+  NEW.body_md IS NOT OLD.body_md OR NEW.attachment_id IS NOT OLD.attachment_id OR
+  NEW.issued_on IS NOT OLD.issued_on OR NEW.created_at IS NOT OLD.created_at)
+BEGIN SELECT RAISE(ABORT, 'Issued policies are permanent. Create a new version.'); END;
+CREATE TRIGGER hr_policies_kept_d BEFORE DELETE ON hr_policies
+WHEN OLD.issued_on IS NOT NULL
+BEGIN SELECT RAISE(ABORT, 'Issued policies are permanent. Create a new version.'); END;
+
+-- s.74(1)(a): the record that an employee was made aware of a policy version,
+-- by their own acknowledgement or a signed paper copy HR keeps. Append-only.
+CREATE TABLE hr_policy_acks (
+  policy_id TEXT NOT NULL REFERENCES hr_policies(id),
+  version INTEGER NOT NULL,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  acknowledged_at TEXT NOT NULL,
+  user_id TEXT,
+  method TEXT NOT NULL CHECK (method IN ('self', 'recorded_by_hr')),
+  evidence_attachment_id TEXT REFERENCES attachments(id),
+  recorded_by TEXT,
+  CHECK (method = 'self' OR evidence_attachment_id IS NOT NULL),
+  PRIMARY KEY (policy_id, version, employee_id)
+);
+CREATE TRIGGER hr_policy_acks_kept_u BEFORE UPDATE ON hr_policy_acks
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+CREATE TRIGGER hr_policy_acks_kept_d BEFORE DELETE ON hr_policy_acks
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+
+-- Self-service edits of one's own record, waiting for HR to apply or reject
+-- them. `changes_json` is an object of record members to their new values.
+CREATE TABLE profile_change_requests (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  user_id TEXT NOT NULL,
+  changes_json TEXT NOT NULL CHECK (json_valid(changes_json)),
+  status TEXT NOT NULL CHECK (status IN ('pending', 'applied', 'rejected', 'withdrawn')),
+  previous_contact_notified_at TEXT,
+  decided_by TEXT,
+  decided_at TEXT,
+  note TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL
 );

@@ -66,10 +66,21 @@ core::Status check_overrides(const std::vector<Override>& overrides) {
   return {};
 }
 
-// HR policies have not landed: no id names one yet.
-core::Status check_privacy_notice_policy(const std::optional<std::string>& policy_id) {
+PolicyKindLookup& policy_kind_lookup() {
+  static PolicyKindLookup lookup = nullptr;
+  return lookup;
+}
+
+core::Status check_privacy_notice_policy(BooksContext& books,
+                                         const std::optional<std::string>& policy_id) {
   if (!policy_id) return {};
-  return std::unexpected(core::not_found("Policy not found"));
+  std::optional<std::string> kind;
+  if (const PolicyKindLookup lookup = policy_kind_lookup()) {
+    kind = TAVORO_TRY(lookup(books, *policy_id));
+  }
+  if (!kind) return std::unexpected(core::not_found("Policy not found"));
+  if (*kind != "privacy_notice") return refuse("Choose a privacy notice policy");
+  return {};
 }
 
 }  // namespace
@@ -163,7 +174,11 @@ core::Result<HrSettings> load_hr_settings(BooksContext& books) {
   return settings;
 }
 
-core::Status check_hr_settings(BooksContext&, const HrSettings& settings) {
+void install_policy_kind_lookup(PolicyKindLookup lookup) {
+  policy_kind_lookup() = lookup;
+}
+
+core::Status check_hr_settings(BooksContext& books, const HrSettings& settings) {
   if (!rest_days_usable(settings.work_pattern)) {
     return refuse(
         "Rest days are weekday numbers from 1 (Monday) to 7 (Sunday), with at least one working "
@@ -195,7 +210,7 @@ core::Status check_hr_settings(BooksContext&, const HrSettings& settings) {
     return refuse("Check the days before leave stops building up and before approvals move on");
   }
   TAVORO_TRY(check_overrides(settings.pack_overrides));
-  return check_privacy_notice_policy(settings.privacy_notice_policy_id);
+  return check_privacy_notice_policy(books, settings.privacy_notice_policy_id);
 }
 
 core::Result<HrSettings> write_hr_settings_save(BooksContext& books, const HrSettings& settings) {

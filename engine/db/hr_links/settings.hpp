@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -72,6 +73,13 @@ HrSettings default_hr_settings(BooksContext& books);
 // The stored record, or the defaults while none is stored. A stored document
 // that does not read is STORAGE_ERROR.
 core::Result<HrSettings> load_hr_settings(BooksContext& books);
+
+// The kind of the HR policy with the id, none when no policy has it. HR's
+// policies install it when HR's methods are gathered; before that no policy
+// exists.
+using PolicyKindLookup = core::Result<std::optional<std::string>> (*)(BooksContext& books,
+                                                                      std::string_view policy_id);
+void install_policy_kind_lookup(PolicyKindLookup lookup);
 
 // What a record must pass before it is saved, first failure only, all
 // INVALID_INPUT but the NOT_FOUND of a missing privacy policy. Each range is one

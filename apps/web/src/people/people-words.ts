@@ -14,6 +14,8 @@ export const WORDS = {
   no: "No",
   cancel: "Cancel",
   settings: "Settings",
+  policies: "Policies",
+  changeRequests: "Change requests",
 
   // Directory
   people: "People",
@@ -305,6 +307,9 @@ export const WORDS = {
   retentionYears: "Keep records this many years after exit",
   approvalEscalationDays: "Waiting approvals move on after (days)",
   anniversariesOnHome: "Show work anniversaries on Home",
+  privacyNotice: "Privacy notice",
+  latestPrivacyNotice: "The latest issued privacy notice",
+  policyVersion: (title: string, version: number) => `${title}, version ${version}`,
   overrides: "Departures from the pack's defaults",
   noOverrides: "None: the country pack's defaults apply.",
   removeOverride: (field: string) => `Remove ${field}`,

@@ -2,13 +2,15 @@
 // saving employees, their documents and contracts (the employee's own list,
 // print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
-// their reversal, onboarding and offboarding checklists and their tasks, the HR
-// checks of a pay run, the HR settings, the employer's compliance records and
-// the HR reminders, the statutory remittance calendar, the people reports
-// (people today and alerts, headcount and turnover, the employee register,
-// staff cost), the people block of Home, and payroll's bodies of two of its
-// methods: the release of new payment details by a second person, which the
-// payment files wait on, and the files of a settled exit's final pay.
+// their reversal, onboarding and offboarding checklists and their tasks, HR
+// policies and their acknowledgements, the changes employees ask for to their
+// own record, the HR checks of a pay run, the HR settings, the employer's
+// compliance records and the HR reminders, the statutory remittance calendar,
+// the people reports (people today and alerts, headcount and turnover, the
+// employee register, staff cost), the people block of Home, and payroll's
+// bodies of two of its methods: the release of new payment details by a second
+// person, which the payment files wait on, and the files of a settled exit's
+// final pay.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "completeHrTask",
     "confirmPayDetailChange",
     "contractPdf",
+    "decideProfileChange",
     "employeeContracts",
     "employeeDirectory",
     "employeeDocumentFile",
@@ -45,6 +48,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hrCompliance",
     "hrComplianceRecords",
     "hrHeadcountReport",
+    "hrPolicies",
+    "hrPolicyAcks",
     "hrReminders",
     "hrStaffCostReport",
     "hrTasks",
@@ -52,6 +57,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "importEmployeesCsv",
     "inviteEmployee",
     "issueContract",
+    "issuePolicy",
     "linkEmployeeUser",
     "markContractSigned",
     "myContractPdf",
@@ -60,8 +66,10 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "payrollChangeReport",
     "peopleAlerts",
     "peopleToday",
+    "profileChangeRequests",
     "recordEmployeeEvent",
     "recordPayChange",
+    "recordPolicyAck",
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
@@ -71,6 +79,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",
+    "savePolicy",
     "seedHrDefaults",
     "startChecklist",
     "statutoryCalendar",

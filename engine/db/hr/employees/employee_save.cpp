@@ -127,10 +127,10 @@ core::Result<StoredEmployee> save_employee(BooksContext& books, EmployeeInput re
 core::Status write_employee_save(BooksContext& books, std::string_view employee_id,
                                  const StoredEmployee& stored, const EmployeeInput& record,
                                  std::span<const std::string> changed_keys, bool owner_self,
-                                 std::string_view note) {
+                                 std::string_view note, PayDetailSource source) {
   TAVORO_TRY(store_employee(books, employee_id, &stored.data, record, true));
   if (std::ranges::find(changed_keys, "paymentMethod") != changed_keys.end()) {
-    TAVORO_TRY(record_pay_detail_change(books, stored, record.payment_method, PayDetailSource::Hr));
+    TAVORO_TRY(record_pay_detail_change(books, stored, record.payment_method, source));
     if (owner_self) {
       TAVORO_TRY(notify_owner_self_change(books, employee_id, kOwnerChangedOwnPaymentDetails));
     }

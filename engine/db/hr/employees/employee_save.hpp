@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/files/payroll_files.hpp"
 
 namespace tavoro::db {
 
@@ -26,11 +27,13 @@ void keep_masked_values(const EmployeeInput& current, EmployeeInput& incoming);
 core::Result<StoredEmployee> save_employee(BooksContext& books, EmployeeInput record,
                                            std::string_view note);
 
-// The write step of an edit: store with stamps, audit hr.employee.saved.
+// The write step of an edit: store with stamps, audit hr.employee.saved. A
+// change of payment method is recorded as coming from `source`.
 core::Status write_employee_save(BooksContext& books, std::string_view employee_id,
                                  const StoredEmployee& stored, const EmployeeInput& record,
                                  std::span<const std::string> changed_keys, bool owner_self,
-                                 std::string_view note);
+                                 std::string_view note,
+                                 PayDetailSource source = PayDetailSource::Hr);
 
 // The write step of a person saved without an id: store, the hire event, an
 // exit event when the record has a last day, audit, refresh.

@@ -87,6 +87,16 @@ export function DirectoryPage() {
   );
   const actions = (
     <>
+      {linkShown("/people/requests") && (
+        <Link to="/people/requests" className={buttonClass("ghost")}>
+          {WORDS.changeRequests}
+        </Link>
+      )}
+      {linkShown("/people/policies") && (
+        <Link to="/people/policies" className={buttonClass("ghost")}>
+          {WORDS.policies}
+        </Link>
+      )}
       {linkShown("/people/settings") && (
         <Link to="/people/settings" className={buttonClass("ghost")}>
           {WORDS.settings}

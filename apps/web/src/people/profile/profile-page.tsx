@@ -17,6 +17,7 @@ import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
 import { ContractsCard } from "../contracts/contracts-card";
+import { WaitingChanges } from "../requests/waiting-changes";
 import { ChangeDialog } from "./change-dialog";
 import { EditDialog } from "./edit-dialog";
 import { editable, storedRecord } from "./edit-rules";
@@ -125,6 +126,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
           </>
         }
       />
+      <WaitingChanges employeeId={person.id} />
       {profile.warnings.length > 0 && (
         <Alert variant="warning">
           <AlertDescription>

@@ -1,6 +1,7 @@
 // The people settings: the working week and hours, the leave year, the day-rate bases,
-// the retirement age and how long records are kept, and the documented departures from
-// the country pack's defaults. The engine checks the whole document and keeps it whole.
+// the retirement age and how long records are kept, the privacy notice staff are shown,
+// and the documented departures from the country pack's defaults. The engine checks the
+// whole document and keeps it whole.
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { Link } from "@tanstack/react-router";
@@ -15,6 +16,7 @@ import { showRefusal } from "@/parties/refusals";
 import { settingsQuery } from "../people-reads";
 import type { HrSettings } from "../people-types";
 import { WORDS } from "../people-words";
+import { usePrivacyNoticeOptions } from "./privacy-notices";
 import { checkSettingsForm, overrideValue, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
 
 const options = <K extends string>(words: Record<K, string>) => (Object.keys(words) as K[]).map((value) => ({ value, label: words[value] }));
@@ -51,7 +53,7 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
     onSubmit: async ({ value, formApi }) => {
       let saved: HrSettings;
       try {
-        saved = (await db.saveHrSettings(settingsOf(value, settings))) as HrSettings;
+        saved = (await db.saveHrSettings(settingsOf(value))) as HrSettings;
       } catch (error) {
         showRefusal(formApi, error, () => null);
         return;
@@ -65,6 +67,7 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
   const mode = useStore(form.store, (state) => state.values.leaveYearMode);
   const [draft, setDraft] = useState({ field: "", value: "", note: "" });
   const readOnly = gate !== "ready";
+  const notices = usePrivacyNoticeOptions();
 
   return (
     <form.AppForm>
@@ -108,6 +111,7 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
               </FieldRow>
               <form.AppField name="approvalEscalationDays">{(field) => <field.TextField label={WORDS.approvalEscalationDays} inputMode="numeric" maxLength={3} disabled={readOnly} />}</form.AppField>
               <form.AppField name="anniversariesOnHome">{(field) => <field.SwitchField label={WORDS.anniversariesOnHome} disabled={readOnly} />}</form.AppField>
+              {notices && <form.AppField name="privacyNoticePolicyId">{(field) => <field.SelectField label={WORDS.privacyNotice} options={notices} disabled={readOnly} />}</form.AppField>}
 
               <FieldSeparator>{WORDS.overrides}</FieldSeparator>
               <form.AppField name="packOverrides" mode="array">

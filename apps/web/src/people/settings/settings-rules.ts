@@ -18,7 +18,11 @@ export interface SettingsForm {
   anniversariesOnHome: boolean;
   retentionYears: string;
   packOverrides: HrSettings["packOverrides"];
+  /** A policy id, or LATEST_NOTICE for none named: self-service then shows the latest issued notice. */
+  privacyNoticePolicyId: string;
 }
+
+export const LATEST_NOTICE = "latest";
 
 const COUNTS = ["dayRateDivisor", "accrualPauseAfterDays", "retirementAge", "approvalEscalationDays", "retentionYears"] as const;
 const WHOLE = /^\d{1,9}$/;
@@ -40,6 +44,7 @@ export function settingsForm(settings: HrSettings): SettingsForm {
     anniversariesOnHome: settings.anniversariesOnHome,
     retentionYears: String(settings.retentionYears),
     packOverrides: settings.packOverrides,
+    privacyNoticePolicyId: settings.privacyNoticePolicyId ?? LATEST_NOTICE,
   };
 }
 
@@ -61,7 +66,7 @@ export function overrideValue(text: string): unknown {
   }
 }
 
-export function settingsOf(form: SettingsForm, kept: HrSettings): HrSettings {
+export function settingsOf(form: SettingsForm): HrSettings {
   return {
     workPattern: form.rest.flatMap((rest, index) => (rest ? [index + 1] : [])),
     weeklyHoursMilli: Math.round(Number(form.weeklyHours.trim()) * 1000),
@@ -75,7 +80,7 @@ export function settingsOf(form: SettingsForm, kept: HrSettings): HrSettings {
     approvalEscalationDays: Number(form.approvalEscalationDays.trim()),
     anniversariesOnHome: form.anniversariesOnHome,
     retentionYears: Number(form.retentionYears.trim()),
-    privacyNoticePolicyId: kept.privacyNoticePolicyId,
+    privacyNoticePolicyId: form.privacyNoticePolicyId === LATEST_NOTICE ? null : form.privacyNoticePolicyId,
     packOverrides: form.packOverrides,
   };
 }

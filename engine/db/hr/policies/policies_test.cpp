@@ -1,0 +1,218 @@
+// HR policies through the engine: a draft saved and saved again in place, the
+// refusals of a save in their order, issuing once and for good, HR's
+// acknowledgements from a signed copy absorbed when repeated, and the privacy
+// notice the HR settings name.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/hr/testing/hr_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+constexpr std::string_view kFields =
+    "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
+    "greater than zero where required.";
+
+// The input with each member of `extra` laid over it, a null removing the member.
+Json overlaid(Json input, const Json& extra) {
+  for (const auto& [key, value] : extra.items()) {
+    if (value.is_null()) {
+      input.erase(key);
+    } else {
+      input[key] = value;
+    }
+  }
+  return input;
+}
+
+class PoliciesTest : public test_support::HrTest {
+ public:
+  void SetUp() override {
+    HrTest::SetUp();
+    put("emp-1", test_support::person("Amina Otieno"));
+    exec(
+        "INSERT INTO attachments(id,mime,bytes,created_at,scope) VALUES"
+        "('att-1','application/pdf',x'25',  '2024-03-01T09:30:00.000Z','hr')");
+  }
+
+  static Json draft(Json extra = Json::object()) {
+    Json input = {{"kind", "handbook"},
+                  {"title", " Staff handbook "},
+                  {"version", 1},
+                  {"bodyMd", "# Hours\nWe open at eight."}};
+    return overlaid(std::move(input), extra);
+  }
+
+  std::string issued(std::string_view kind = "handbook") {
+    const Json saved = ok("savePolicy", {draft({{"kind", kind}})});
+    const std::string id = saved["id"].get<std::string>();
+    ok("issuePolicy", {id});
+    return id;
+  }
+
+  static Json ack(std::string_view policy, Json extra = Json::object()) {
+    Json input = {{"policyId", policy},
+                  {"version", 1},
+                  {"employeeId", "emp-1"},
+                  {"method", "recorded_by_hr"},
+                  {"evidenceAttachmentId", "att-1"}};
+    return overlaid(std::move(input), extra);
+  }
+
+  std::string audit_count(std::string_view action) {
+    return rows_text("SELECT count(*) AS n FROM audit_log WHERE action=?", {std::string(action)});
+  }
+};
+
+TEST_F(PoliciesTest, ADraftIsSavedInPlaceUntilItIsIssuedThenStaysAsIssued) {
+  host->now = "2024-03-01T08:00:00.000Z";
+  const Json saved = ok("savePolicy", {draft({{"id", "pol-handbook"}})});
+  EXPECT_EQ(saved, (Json{{"id", "pol-handbook"},
+                         {"input",
+                          {{"id", "pol-handbook"},
+                           {"kind", "handbook"},
+                           {"title", "Staff handbook"},
+                           {"version", 1},
+                           {"supersedesId", nullptr},
+                           {"bodyMd", "# Hours\nWe open at eight."},
+                           {"attachmentId", nullptr}}},
+                         {"issuedOn", nullptr},
+                         {"archived", false},
+                         {"acknowledgedAt", nullptr}}));
+  host->now = "2024-03-01T09:00:00.000Z";
+  // Only a file, and a body of spaces kept as given beside it.
+  const Json again = ok(
+      "savePolicy",
+      {draft(
+          {{"id", "pol-handbook"}, {"bodyMd", "  "}, {"attachmentId", "att-1"}, {"version", 2}})});
+  EXPECT_EQ(again["input"]["bodyMd"], "  ");
+  EXPECT_EQ(rows_text("SELECT version AS a,created_at AS b FROM hr_policies"),
+            "2 2024-03-01T08:00:00.000Z");
+  const Json file_only =
+      ok("savePolicy", {draft({{"bodyMd", nullptr}, {"attachmentId", "att-1"}})});
+  EXPECT_EQ(file_only["input"]["bodyMd"], nullptr);
+
+  const Json first = ok("issuePolicy", {"pol-handbook"});
+  EXPECT_EQ(first["issuedOn"], "2024-03-01");
+  EXPECT_EQ(ok("issuePolicy", {"pol-handbook"}), first);
+  EXPECT_EQ(audit_count("hr.policy.issued"), "1");
+  EXPECT_EQ(refusal("savePolicy", {draft({{"id", "pol-handbook"}})}),
+            "INVALID_INPUT: An issued policy can't change. Save a new version instead.");
+  EXPECT_EQ(
+      sql_execute(db(), "UPDATE hr_policies SET title='x' WHERE id='pol-handbook'").error().code,
+      "RECORD_KEPT");
+  EXPECT_EQ(sql_execute(db(), "DELETE FROM hr_policies WHERE id='pol-handbook'").error().code,
+            "RECORD_KEPT");
+  // The new version names the one it replaces; the list keeps both.
+  ok("savePolicy", {draft({{"version", 3}, {"supersedesId", "pol-handbook"}})});
+  std::vector<Json> versions;
+  for (const Json& policy : ok("hrPolicies", {})) versions.push_back(policy["input"]["version"]);
+  EXPECT_EQ(versions, (std::vector<Json>{1, 2, 3}));
+  EXPECT_EQ(refusal("issuePolicy", {"nope"}), "NOT_FOUND: Policy not found");
+  EXPECT_EQ(refusal("issuePolicy", {7}), "INVALID_INPUT: Enter a text value");
+}
+
+TEST_F(PoliciesTest, ASaveIsRefusedAtItsFirstFailingCheckAndWritesNothing) {
+  ok("issuePolicy", {ok("savePolicy", {draft({{"id", "pol-issued"}})})["id"]});
+  const std::string issued_rows = rows_text("SELECT id FROM hr_policies");
+  struct Case {
+    Json changes;
+    std::string expected;
+  };
+  // Each case also breaks every later check.
+  const std::vector<Case> cases = {
+      {{{"kind", "rules"}, {"title", ""}, {"version", 0}}, "INVALID_INPUT: Choose a policy kind"},
+      {{{"title", std::string(201, 'x')}, {"version", 0}},
+       "INVALID_INPUT: This text is too long. Shorten it and try again."},
+      {{{"title", "   "}, {"version", 0}}, "INVALID_INPUT: Enter the policy title"},
+      {{{"version", 0}, {"bodyMd", "   "}}, "INVALID_INPUT: Number policy changes from 1"},
+      {{{"bodyMd", std::string(200'001, 'x')}},
+       "INVALID_INPUT: This text is too long. Shorten it and try again."},
+      {{{"bodyMd", " \n "}, {"supersedesId", "missing"}},
+       "INVALID_INPUT: Write the policy or attach a file"},
+      {{{"attachmentId", "att-9"}, {"supersedesId", "missing"}},
+       "INVALID_INPUT: Upload the file first"},
+      {{{"supersedesId", "missing"}, {"id", "pol-issued"}}, "NOT_FOUND: Policy not found"},
+      {{{"id", "pol-issued"}},
+       "INVALID_INPUT: An issued policy can't change. Save a new version instead."},
+      {{{"id", std::string(129, 'p')}}, "INVALID_INPUT: Invalid policy id"},
+      {{{"version", -1}}, std::string(kFields)},
+      {{{"archived", true}}, std::string(kFields)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal("savePolicy", {draft(c.changes)}), c.expected) << c.changes.dump();
+  }
+  EXPECT_EQ(rows_text("SELECT id FROM hr_policies"), issued_rows);
+  EXPECT_EQ(audit_count("hr.policy.saved"), "1");
+}
+
+TEST_F(PoliciesTest, HrRecordsAnAcknowledgementOnceFromASignedCopy) {
+  const std::string policy = issued();
+  host->now = "2024-03-02T10:00:00.000Z";
+  const Json first = ok("recordPolicyAck", {ack(policy)});
+  EXPECT_EQ(first, (Json{{"input",
+                          {{"policyId", policy},
+                           {"version", 1},
+                           {"employeeId", "emp-1"},
+                           {"method", "recorded_by_hr"},
+                           {"evidenceAttachmentId", "att-1"}}},
+                         {"acknowledgedAt", "2024-03-02T10:00:00.000Z"},
+                         {"userId", nullptr},
+                         {"recordedBy", "device-owner"}}));
+  host->now = "2024-03-03T10:00:00.000Z";
+  EXPECT_EQ(ok("recordPolicyAck", {ack(policy)}), first);
+  EXPECT_EQ(audit_count("hr.policy.acknowledged"), "2");
+  EXPECT_EQ(ok("hrPolicyAcks", {policy}), Json::array({first}));
+  EXPECT_EQ(sql_execute(db(), "DELETE FROM hr_policy_acks").error().code, "RECORD_KEPT");
+}
+
+TEST_F(PoliciesTest, AnAcknowledgementIsRefusedAtItsFirstFailingCheck) {
+  const std::string policy = issued();
+  const std::string draft_id = ok("savePolicy", {draft()})["id"].get<std::string>();
+  struct Case {
+    Json input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {ack("missing", {{"employeeId", "emp-9"}}), "NOT_FOUND: Employee not found"},
+      {ack("missing", {{"method", "self"}}), "NOT_FOUND: Policy not found"},
+      {ack(policy, {{"method", "self"}}),
+       "INVALID_INPUT: Staff acknowledge for themselves in self-service"},
+      {ack(policy, {{"evidenceAttachmentId", nullptr}, {"version", 2}}),
+       "INVALID_INPUT: Attach the signed paper copy"},
+      {ack(policy, {{"evidenceAttachmentId", "att-9"}, {"version", 2}}),
+       "INVALID_INPUT: Upload the signed copy first"},
+      {ack(policy, {{"version", 2}}),
+       "INVALID_INPUT: This policy has changed. Read the latest one and acknowledge it"},
+      {ack(draft_id),
+       "INVALID_INPUT: This policy has changed. Read the latest one and acknowledge it"},
+      {ack(policy, {{"method", "paper"}}), std::string(kFields)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal("recordPolicyAck", {c.input}), c.expected) << c.input.dump();
+  }
+  EXPECT_EQ(rows_text("SELECT count(*) AS n FROM hr_policy_acks"), "0");
+  EXPECT_EQ(refusal("hrPolicyAcks", {"missing"}), "NOT_FOUND: Policy not found");
+  EXPECT_EQ(ok("hrPolicyAcks", {policy}), Json::array());
+}
+
+TEST_F(PoliciesTest, TheHrSettingsNameAPrivacyNoticePolicyOnly) {
+  Json settings = ok("seedHrDefaults", {});
+  const auto naming = [&](const std::string& id) {
+    settings["privacyNoticePolicyId"] = id;
+    return refusal("saveHrSettings", {settings});
+  };
+  EXPECT_EQ(naming("missing"), "NOT_FOUND: Policy not found");
+  EXPECT_EQ(naming(issued("handbook")), "INVALID_INPUT: Choose a privacy notice policy");
+  EXPECT_EQ(naming(issued("privacy_notice")), "answered");
+}
+
+}  // namespace
+}  // namespace tavoro::db
