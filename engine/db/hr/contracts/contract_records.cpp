@@ -67,10 +67,6 @@ std::string_view contract_status_word(ContractStatus status) {
   return core::enum_word(kContractStatusWords, status);
 }
 
-std::string_view ack_method_text(AckMethod method) {
-  return core::enum_word(kAckMethodWords, method);
-}
-
 core::Result<ContractParticulars> read_contract_particulars(const core::Json& value) {
   return core::read_record<ContractParticulars>(value);
 }

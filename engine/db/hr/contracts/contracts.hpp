@@ -17,6 +17,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
+#include "db/hr/acknowledgements/ack_method.hpp"
 #include "db/hr/documents/hr_file.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/events/employee_events.hpp"
@@ -27,11 +28,7 @@ enum class ContractStatus : std::uint8_t { Draft, Issued, Signed, Superseded };
 inline constexpr std::array<std::string_view, 4> kContractStatusWords{"draft", "issued", "signed",
                                                                       "superseded"};
 
-enum class AckMethod : std::uint8_t { Self, RecordedByHr };
-inline constexpr std::array<std::string_view, 2> kAckMethodWords{"self", "recorded_by_hr"};
-
 std::string_view contract_status_word(ContractStatus status);
-std::string_view ack_method_text(AckMethod method);
 
 // The written particulars of employment, in their stored order.
 struct ContractParticulars {

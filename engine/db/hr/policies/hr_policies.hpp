@@ -13,6 +13,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr/acknowledgements/ack_method.hpp"
 
 namespace tavoro::db {
 
@@ -34,10 +35,6 @@ struct HrPolicy {
   // Never read from the table: the employee's own list fills it.
   std::optional<std::string> acknowledged_at;
 };
-
-enum class AckMethod : std::uint8_t { Self, RecordedByHr };
-
-std::string_view ack_method_text(AckMethod method);
 
 struct PolicyAckInput {
   std::string policy_id;

@@ -16,8 +16,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::array<std::string_view, 2> kAckMethodWords{"self", "recorded_by_hr"};
-
 core::Result<PolicyAck> read_ack_row(const RowMap& row) {
   PolicyAck ack;
   const std::string_view policy_id = TAVORO_TRY(row_str(row, "policy_id"));
@@ -64,10 +62,6 @@ constexpr auto record_fields(core::RecordTag<PolicyAckInput>) {
       core::member<&R::employee_id, core::as_text>("employeeId"),
       core::member<&R::method, core::as_word<AckMethod, kAckMethodWords>>("method"),
       core::member<&R::evidence_attachment_id, core::as_text>("evidenceAttachmentId"));
-}
-
-std::string_view ack_method_text(AckMethod method) {
-  return kAckMethodWords[static_cast<std::size_t>(method)];
 }
 
 core::Json serialize_policy_ack(const PolicyAck& ack) {
