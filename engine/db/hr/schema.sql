@@ -251,6 +251,9 @@ CREATE TABLE hr_tasks (
   note TEXT NOT NULL DEFAULT '',
   done_by TEXT,
   done_at TEXT,
+  created_at TEXT NOT NULL
+);
+
 -- Policies staff must be made aware of (s.6 harassment, s.12 disciplinary
 -- code, handbook), one row per version. Once issued a row is permanent but for
 -- `archived`; a change is a new row naming the one it supersedes.
