@@ -147,6 +147,10 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   record_event("e-1", EventKind::ProbationExtend, "2024-01-01", R"({"probationEnd":"2024-06-20"})");
   record_event("e-2", EventKind::ProbationExtend, "2024-01-01", R"({"probationEnd":"2024-06-12"})");
   record_event("e-2", EventKind::ProbationConfirm, "2024-03-01");
+  // No branch, and a work permit on the record.
+  EmployeeInput faith = test_support::person("Faith", "2023-01-01");
+  faith.work_permit = WorkPermit{.number = "W-1", .permit_class = "G", .expires_on = "2024-06-12"};
+  put("e-6", faith);
   const std::string tomorrow = R"({"asAt":"2024-06-10","horizonDays":1})";
   const std::string fortnight = R"({"asAt":"2024-06-10","horizonDays":10})";
   EXPECT_EQ(alerts(tomorrow),
@@ -155,6 +159,7 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   EXPECT_EQ(alerts(fortnight),
             "2024-06-01 document_expiry Achieng Food handler d-2; "
             "2024-06-10 leave_request Baraka Leave request waiting l-7; "
+            "2024-06-12 document_expiry Faith Work permit -; "
             "2024-06-15 document_expiry Achieng Fitness note d-1; "
             "2024-06-20 contract_end Achieng Contract ends -; "
             "2024-06-20 probation_end Achieng Probation ends -");
@@ -164,6 +169,7 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   EXPECT_EQ(alerts(R"({"asAt":"2024-06-10","horizonDays":366})"),
             "2024-06-01 document_expiry Achieng Food handler d-2; "
             "2024-06-10 leave_request Baraka Leave request waiting l-7; "
+            "2024-06-12 document_expiry Faith Work permit -; "
             "2024-06-20 contract_end Achieng Contract ends -; "
             "2024-06-20 probation_end Achieng Probation ends -");
   act_as(std::nullopt);
