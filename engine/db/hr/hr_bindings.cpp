@@ -4,6 +4,7 @@
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
+#include "db/hr/contracts/contracts_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
@@ -48,6 +49,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_payroll_check_bindings(),
       hr_calendar_bindings(),
       hr_reports_bindings(),
+      hr_contracts_bindings(),
   };
   return kTables;
 }

@@ -147,3 +147,51 @@ CREATE TABLE holidays (
   archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
   PRIMARY KEY (date, name)
 );
+
+-- ---- Employment contracts ----------------------------------------------------
+-- One row per version of an employee's written contract. A draft may change
+-- freely; once issued a version's terms are permanent and its status only moves
+-- forward, so what the employee was given can always be shown again.
+CREATE TABLE employee_contracts (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  version INTEGER NOT NULL CHECK (version >= 1),
+  kind TEXT NOT NULL CHECK (kind IN ('permanent', 'fixed_term', 'casual', 'part_time', 'intern',
+                                     'apprentice', 'probationary')),
+  start_date TEXT NOT NULL
+    CHECK (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  end_date TEXT CHECK (end_date IS NULL OR end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  probation_months INTEGER CHECK (probation_months IS NULL OR probation_months BETWEEN 0 AND 12),
+  notice_days INTEGER CHECK (notice_days IS NULL OR notice_days BETWEEN 0 AND 365),
+  particulars_json TEXT NOT NULL CHECK (json_valid(particulars_json)),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'issued', 'signed', 'superseded')),
+  issued_at TEXT,
+  signed_at TEXT,
+  signed_attachment_id TEXT REFERENCES attachments(id),
+  employee_ack_at TEXT,
+  ack_method TEXT CHECK (ack_method IS NULL OR ack_method IN ('self', 'recorded_by_hr')),
+  created_at TEXT NOT NULL,
+  UNIQUE (employee_id, version)
+);
+CREATE TRIGGER employee_contracts_kept_u BEFORE UPDATE ON employee_contracts
+WHEN OLD.status <> 'draft' AND (NEW.id IS NOT OLD.id OR NEW.employee_id IS NOT OLD.employee_id
+  OR NEW.version IS NOT OLD.version OR NEW.kind IS NOT OLD.kind
+  OR NEW.start_date IS NOT OLD.start_date OR NEW.end_date IS NOT OLD.end_date
+  OR NEW.probation_months IS NOT OLD.probation_months OR NEW.notice_days IS NOT OLD.notice_days
+  OR NEW.particulars_json IS NOT OLD.particulars_json OR NEW.issued_at IS NOT OLD.issued_at
+  OR NEW.created_at IS NOT OLD.created_at)
+BEGIN
+  SELECT RAISE(ABORT, 'Issued contracts are permanent. Create a new version.');
+END;
+CREATE TRIGGER employee_contracts_kept_d BEFORE DELETE ON employee_contracts
+WHEN OLD.status <> 'draft'
+BEGIN
+  SELECT RAISE(ABORT, 'Issued contracts are permanent. Create a new version.');
+END;
+CREATE TRIGGER employee_contracts_status BEFORE UPDATE OF status ON employee_contracts
+WHEN OLD.status <> 'draft' AND NEW.status IS NOT OLD.status
+  AND NOT (OLD.status = 'issued' AND NEW.status IN ('signed', 'superseded'))
+  AND NOT (OLD.status = 'signed' AND NEW.status = 'superseded')
+BEGIN
+  SELECT RAISE(ABORT, 'An issued contract cannot return to draft.');
+END;

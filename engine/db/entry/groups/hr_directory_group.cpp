@@ -1,5 +1,6 @@
 // Group 5: the HR directory: the people directory and profiles, hiring and
-// saving employees, their documents, field reveals, logins and import, the
+// saving employees, their documents and contracts (the employee's own list,
+// print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, the HR checks of a pay run, the HR settings, the statutory
 // remittance calendar, the people reports (people today and alerts, headcount
@@ -17,12 +18,15 @@ namespace {
 
 // clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
+    "acknowledgeContract",
     "addHrAttachment",
     "archiveEmployeeDocument",
     "assetHandovers",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "confirmPayDetailChange",
+    "contractPdf",
+    "employeeContracts",
     "employeeDirectory",
     "employeeDocumentFile",
     "employeeDocuments",
@@ -38,7 +42,11 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hrTurnoverReport",
     "importEmployeesCsv",
     "inviteEmployee",
+    "issueContract",
     "linkEmployeeUser",
+    "markContractSigned",
+    "myContractPdf",
+    "myContracts",
     "orgChart",
     "payrollChangeReport",
     "peopleAlerts",
@@ -48,6 +56,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "refreshPayrollHr",
     "revealEmployeeField",
     "reverseEmployeeEvent",
+    "saveContract",
     "saveEmployee",
     "saveEmployeeDocument",
     "saveHrSettings",

@@ -42,7 +42,7 @@ constexpr auto record_fields(core::RecordTag<HireContract>) {
       member<&R::end_date, core::as_date>("endDate"),
       member<&R::probation_months, core::as_int<std::int64_t>>("probationMonths"),
       member<&R::notice_days, core::as_int<std::uint32_t>>("noticeDays"),
-      member<&R::particulars, any_json_value>("particulars"));
+      member<&R::particulars, read_contract_particulars>("particulars"));
 }
 
 constexpr auto record_fields(core::RecordTag<HireInput>) {
@@ -197,9 +197,21 @@ core::Status insert_hire_event(BooksContext& books, std::string_view employee_id
 }
 
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
-                                 const EmployeeInput& record, ContractKind kind) {
+                                 const EmployeeInput& record, const HireContract& contract) {
   TAVORO_TRY(store_employee(books, employee_id, nullptr, record, true));
-  TAVORO_TRY(insert_hire_event(books, employee_id, record, kind));
+  TAVORO_TRY(insert_hire_event(books, employee_id, record, contract.kind));
+  // A negative count the hire let past (its record names the probation end)
+  // becomes a large one, which the contract check refuses.
+  const ContractInput first{
+      .employee_id = std::string(employee_id),
+      .kind = contract.kind,
+      .start_date = contract.start_date,
+      .end_date = contract.end_date,
+      .probation_months = contract.probation_months.transform(
+          [](std::int64_t months) { return static_cast<std::uint32_t>(months); }),
+      .notice_days = contract.notice_days,
+      .particulars = contract.particulars};
+  TAVORO_TRY(check_contract_input(books, first));
   core::Json detail = core::Json::object();
   detail["employeeId"] = employee_id;
   TAVORO_TRY(write_audit_log(books, "hr.employee.hired", detail));
@@ -231,9 +243,8 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
   if (!record.contract_end) record.contract_end = contract.end_date;
   const std::string id = TAVORO_TRY(new_id(books));
   record.id = id;
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
-    return write_employee_hire(ctx, id, record, contract.kind);
-  }));
+  TAVORO_TRY(write_transaction(
+      books, [&](BooksContext& ctx) { return write_employee_hire(ctx, id, record, contract); }));
   EmployeeProfile profile = TAVORO_TRY(employee_view(books, id));
   const std::optional<std::string> pack = TAVORO_TRY(company_pack_id(books));
   if (pack == "ke") {

@@ -12,6 +12,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr/contracts/contracts.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/events/employee_events.hpp"
 #include "db/hr/views/employee_profile.hpp"
@@ -29,7 +30,7 @@ struct HireContract {
   std::optional<std::string> end_date{};
   std::optional<std::int64_t> probation_months{};
   std::optional<std::uint32_t> notice_days{};
-  core::Json particulars{};
+  ContractParticulars particulars{};
 
   bool operator==(const HireContract&) const = default;
 };
@@ -70,8 +71,9 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
 core::Status insert_hire_event(BooksContext& books, std::string_view employee_id,
                                const EmployeeInput& record, ContractKind kind);
 
-// The write step: store, hire event, audit hr.employee.hired, refresh.
+// The write step: store, hire event, the first contract as a draft, audit
+// hr.employee.hired, refresh.
 core::Status write_employee_hire(BooksContext& books, std::string_view employee_id,
-                                 const EmployeeInput& record, ContractKind kind);
+                                 const EmployeeInput& record, const HireContract& contract);
 
 }  // namespace tavoro::db

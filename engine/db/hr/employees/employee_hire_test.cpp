@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -15,7 +16,8 @@ using core::Json;
 using test_support::person;
 
 Json contract(std::string_view kind = "permanent", std::string_view start = "2024-01-01") {
-  return Json{{"kind", kind}, {"startDate", start}, {"particulars", Json::object()}};
+  return Json{
+      {"kind", kind}, {"startDate", start}, {"particulars", test_support::filled_particulars()}};
 }
 
 Json hire_of(const EmployeeInput& record, Json terms = contract()) {

@@ -1,12 +1,11 @@
 // Adding a document: the file is stored first as a people file, then named by the
 // document with its kind, title and the class that decides who may open it.
-import { useRef, useState } from "react";
-import { AppFormDialog, Button, useAppForm } from "@/kit";
+import { AppFormDialog, useAppForm } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { pickFile } from "@/files/open";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
+import { PickedFile, storePeopleFile, usePickedFile } from "../people-file";
 import type { PeopleFormat } from "../people-format";
 import { WORDS } from "../people-words";
 
@@ -22,9 +21,8 @@ interface DocumentForm {
 }
 
 export function DocumentDialog({ employeeId, format, onClose }: { employeeId: string; format: PeopleFormat; onClose: () => void }) {
-  const [file, setFile] = useState<File | null>(null);
   // The submit's checks read the file chosen by then, not the one of the first render.
-  const chosen = useRef<File | null>(null);
+  const { file, chosen, choose } = usePickedFile(WORDS.documentFiles);
   const form = useAppForm({
     defaultValues: { title: "", kind: "other", fieldClass: "general", expiresOn: "", employeeVisible: false } as DocumentForm,
     validators: {
@@ -38,13 +36,13 @@ export function DocumentDialog({ employeeId, format, onClose }: { employeeId: st
       const file = chosen.current;
       if (!file) return;
       try {
-        const stored = (await db.addHrAttachment({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) })) as { id: string };
+        const attachmentId = await storePeopleFile(file);
         await db.saveEmployeeDocument({
           id: null,
           employeeId,
           kind: value.kind,
           title: value.title.trim(),
-          attachmentId: stored.id,
+          attachmentId,
           fieldClass: value.fieldClass,
           expiresOn: value.expiresOn || null,
           employeeVisible: value.employeeVisible,
@@ -58,22 +56,14 @@ export function DocumentDialog({ employeeId, format, onClose }: { employeeId: st
       onClose();
     },
   });
-  const choose = async () => {
-    const picked = await pickFile(WORDS.documentFiles);
-    if (!picked) return;
-    chosen.current = picked;
-    setFile(picked);
-    if (!form.getFieldValue("title")) form.setFieldValue("title", picked.name.replace(/\.[^.]+$/, "").slice(0, 120));
+  const chooseNamed = async () => {
+    const picked = await choose();
+    if (picked && !form.getFieldValue("title")) form.setFieldValue("title", picked.name.replace(/\.[^.]+$/, "").slice(0, 120));
   };
   return (
     <form.AppForm>
       <AppFormDialog title={WORDS.addDocument} submitLabel={WORDS.addDocument} pendingLabel={WORDS.saving} onClose={onClose}>
-        <div className="flex flex-wrap items-center gap-2 text-sm">
-          <Button size="sm" variant={file ? "outline" : "default"} onClick={() => void choose()}>
-            {file ? WORDS.chooseAnother : WORDS.chooseFile}
-          </Button>
-          {file && <span className="font-medium">{file.name}</span>}
-        </div>
+        <PickedFile file={file} choose={chooseNamed} label={WORDS.chooseFile} againLabel={WORDS.chooseAnother} />
         <form.AppField name="title">{(field) => <field.TextField label={WORDS.documentTitle} maxLength={120} />}</form.AppField>
         <form.AppField name="kind">{(field) => <field.SelectField label={WORDS.documentKind} options={KINDS} />}</form.AppField>
         <form.AppField name="fieldClass">{(field) => <field.SelectField label={WORDS.documentClass} options={CLASSES} />}</form.AppField>

@@ -1,7 +1,7 @@
 // One person's profile on today: the fields by sensitivity class as the engine shows them
 // to this viewer, "Record change" for a dated change of job, place, manager, status,
 // probation or contract, the pay with "Change pay" and "Confirm pay details", the login,
-// the history with its reversals, and the documents.
+// the history with its reversals, the documents, and the contract versions.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
@@ -15,6 +15,7 @@ import { directoryQuery, listedPaymentQuery, profileQuery } from "../people-read
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
+import { ContractsCard } from "../contracts/contracts-card";
 import { ChangeDialog } from "./change-dialog";
 import { EditDialog } from "./edit-dialog";
 import { editable, storedRecord } from "./edit-rules";
@@ -142,6 +143,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
         ))}
         <LoginCard profile={profile} />
         <DocumentsCard employeeId={person.id} format={format} />
+        <ContractsCard employeeId={person.id} employeeName={person.name} format={format} />
       </div>
       <HistoryCard employeeId={person.id} format={format} />
       {open === "edit" && stored && <EditDialog stored={stored} shown={editable(profile)} format={format} onClose={() => setOpen(null)} />}
