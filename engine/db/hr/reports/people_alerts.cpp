@@ -68,7 +68,6 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
     return std::unexpected(core::invalid_input(kAlertHorizonTooLong));
   const std::string day = TAVORO_TRY(core::parse_iso_date(as_at));
   const std::string last_day = TAVORO_TRY(core::add_days(day, horizon_days));
-  const ReportPeople people = TAVORO_TRY(read_report_people(books, std::nullopt));
   const ByEmployee documents = TAVORO_TRY(expiring_documents(books, last_day));
   std::map<std::string, std::vector<WaitingLeave>, std::less<>> leave;
   std::vector<WaitingLeave> waiting = TAVORO_TRY(waiting_leave_until(books, last_day));
@@ -77,15 +76,13 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
   }
 
   std::vector<PeopleAlert> alerts;
-  for (const StoredEmployee& employee : people.employees) {
-    const auto events = people.events.find(employee.id);
-    const DerivedState state = derive_employee_state(
-        employee.id, employee.data,
-        events == people.events.end() ? std::span<const EmployeeEvent>() : events->second, day,
-        false);
+  const auto collect = [&](const StoredEmployee& employee, std::span<const EmployeeEvent> events,
+                           bool) -> core::Status {
+    const DerivedState state =
+        derive_employee_state(employee.id, employee.data, events, day, false);
     const EmployeeStateView& view = state.view;
-    if (view.spell_start > day || view.status == EmployeeStatus::Exited) continue;
-    if (filter && !dims_filter_matches(view.dims, *filter)) continue;
+    if (view.spell_start > day || view.status == EmployeeStatus::Exited) return {};
+    if (filter && !dims_filter_matches(view.dims, *filter)) return {};
     const std::string& id = employee.id;
     const auto add = [&](std::string_view kind, std::string_view date, std::string_view label,
                          std::optional<std::string> doc_id) {
@@ -118,7 +115,9 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
         add("leave_request", request.start_date, "Leave request waiting", request.id);
       }
     }
-  }
+    return {};
+  };
+  TAVORO_TRY(for_each_report_person(books, std::nullopt, collect));
   std::ranges::stable_sort(alerts, [](const PeopleAlert& a, const PeopleAlert& b) {
     return std::tie(a.date, a.employee_id, a.label) < std::tie(b.date, b.employee_id, b.label);
   });

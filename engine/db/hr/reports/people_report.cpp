@@ -141,15 +141,15 @@ core::Result<std::vector<HrReportRow>> hr_people_report(BooksContext& books, con
   }
   std::vector<std::uint32_t> before(months.size(), 0);
 
-  const ReportPeople people = TAVORO_TRY(read_report_people(books, query.employee_id));
   MonthCounter counter(period, months, rows, before, query.dims);
-  for (const StoredEmployee& employee : people.employees) {
-    const auto found = people.events.find(employee.id);
-    const std::span<const EmployeeEvent> own =
-        found == people.events.end() ? std::span<const EmployeeEvent>() : found->second;
-    EmployeeTimeline timeline(employee, own);
-    counter.count(timeline, people.with_standing_events.contains(employee.id));
-  }
+  TAVORO_TRY(for_each_report_person(
+      books, query.employee_id,
+      [&](const StoredEmployee& employee, std::span<const EmployeeEvent> events,
+          bool has_standing_events) -> core::Status {
+        EmployeeTimeline timeline(employee, events);
+        counter.count(timeline, has_standing_events);
+        return {};
+      }));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].turnover_bps = TAVORO_TRY(turnover_bps(rows[i].leavers, before[i], rows[i].headcount));
   }

@@ -21,31 +21,31 @@ core::Result<std::vector<PersonOnLeave>> people_on_leave(BooksContext& books, st
   std::vector<PersonOnLeave> out;
   const std::vector<LeaveOnDay> leave = TAVORO_TRY(approved_leave_on(books, date));
   if (leave.empty()) return out;
-  const ReportPeople people = TAVORO_TRY(read_report_people(books, std::nullopt));
-  std::map<std::string_view, const StoredEmployee*, std::less<>> by_id;
-  for (const StoredEmployee& employee : people.employees) by_id.emplace(employee.id, &employee);
-  // Whether each person on leave counts on the day; a person with two leaves is looked at once.
-  std::map<std::string_view, bool, std::less<>> counted;
-  const auto counts = [&](const StoredEmployee& employee) {
-    const auto [known, added] = counted.try_emplace(employee.id, false);
-    if (!added) return known->second;
-    const auto events = people.events.find(employee.id);
-    const DerivedState state = derive_employee_state(
-        employee.id, employee.data,
-        events == people.events.end() ? std::span<const EmployeeEvent>() : events->second, date,
-        false);
-    const EmployeeStateView& view = state.view;
-    known->second = view.spell_start <= date && view.status != EmployeeStatus::Exited &&
-                    (!filter || dims_filter_matches(view.dims, *filter));
-    return known->second;
-  };
+  // Who of those on leave counts on the day, and by what name.
+  std::map<std::string, std::optional<std::string>, std::less<>> counted;
+  for (const LeaveOnDay& row : leave) counted.emplace(row.employee_id, std::nullopt);
+  TAVORO_TRY(for_each_report_person(
+      books, std::nullopt,
+      [&](const StoredEmployee& employee, std::span<const EmployeeEvent> events,
+          bool) -> core::Status {
+        const auto found = counted.find(employee.id);
+        if (found == counted.end()) return {};
+        const DerivedState state =
+            derive_employee_state(employee.id, employee.data, events, date, false);
+        const EmployeeStateView& view = state.view;
+        if (view.spell_start <= date && view.status != EmployeeStatus::Exited &&
+            (!filter || dims_filter_matches(view.dims, *filter))) {
+          found->second = employee.data.name;
+        }
+        return {};
+      }));
   const bool health_shown = hr_permission_held(books, "hr.sensitive");
   for (const LeaveOnDay& row : leave) {
-    const auto found = by_id.find(row.employee_id);
-    if (found == by_id.end() || !counts(*found->second)) continue;
+    const std::optional<std::string>& name = counted.at(row.employee_id);
+    if (!name) continue;
     out.push_back(
         PersonOnLeave{.employee_id = row.employee_id,
-                      .name = found->second->data.name,
+                      .name = *name,
                       .leave_type = !row.health_class || health_shown ? row.type_name : "Leave",
                       .until = row.until});
   }

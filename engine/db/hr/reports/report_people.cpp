@@ -1,6 +1,8 @@
 #include "db/hr/reports/report_people.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
@@ -20,35 +22,32 @@ std::vector<SqlValue> employee_param(const std::optional<std::string>& employee_
   return {SqlValue(*employee_id)};
 }
 
-core::Result<std::optional<std::string>> optional_text_at(const core::Json& values,
-                                                          std::size_t index) {
-  const core::Json& value = values[index];
-  if (value.is_null()) return std::nullopt;
-  if (!value.is_string()) return std::unexpected(core::storage_error());
-  return value.get<std::string>();
+core::Result<std::optional<std::string>> optional_column(const ColumnRow& row, int column) {
+  const std::optional<std::string_view> text = TAVORO_TRY(row.optional_text(column));
+  if (!text) return std::nullopt;
+  return std::string(*text);
 }
 
+// Columns: id, name, startDate, endDate, dims, contractEnd, probationEnd,
+// continuousServiceFrom, the work permit's expiresOn.
 core::Result<StoredEmployee> read_report_person(const ColumnRow& row) {
   StoredEmployee employee;
   const std::string_view id = TAVORO_TRY(row.text(0));
+  const std::string_view name = TAVORO_TRY(row.text(1));
+  const std::string_view start = TAVORO_TRY(row.text(2));
+  const std::string_view dims_text = TAVORO_TRY(row.text(4));
   employee.id = std::string(id);
-  const std::string_view members = TAVORO_TRY(row.text(1));
-  const core::Json values = core::parse_json(members);
-  if (!values.is_array() || values.size() != 8) return std::unexpected(core::storage_error());
   EmployeeInput& record = employee.data;
-  const std::optional<std::string> name = TAVORO_TRY(optional_text_at(values, 0));
-  const std::optional<std::string> start = TAVORO_TRY(optional_text_at(values, 1));
-  if (!name || !start) return std::unexpected(core::storage_error());
-  record.name = *name;
-  record.start_date = *start;
-  record.end_date = TAVORO_TRY(optional_text_at(values, 2));
-  auto dims = read_dims(values[3]);
+  record.name = std::string(name);
+  record.start_date = std::string(start);
+  record.end_date = TAVORO_TRY(optional_column(row, 3));
+  auto dims = read_dims(core::parse_json(dims_text));
   if (!dims) return std::unexpected(core::storage_error());
   record.dims = std::move(*dims);
-  record.contract_end = TAVORO_TRY(optional_text_at(values, 4));
-  record.probation_end = TAVORO_TRY(optional_text_at(values, 5));
-  record.continuous_service_from = TAVORO_TRY(optional_text_at(values, 6));
-  const std::optional<std::string> permit_expiry = TAVORO_TRY(optional_text_at(values, 7));
+  record.contract_end = TAVORO_TRY(optional_column(row, 5));
+  record.probation_end = TAVORO_TRY(optional_column(row, 6));
+  record.continuous_service_from = TAVORO_TRY(optional_column(row, 7));
+  const std::optional<std::string> permit_expiry = TAVORO_TRY(optional_column(row, 8));
   if (permit_expiry) record.work_permit = WorkPermit{.expires_on = *permit_expiry};
   return employee;
 }
@@ -94,63 +93,87 @@ core::Result<EmployeeEvent> read_report_event(const ColumnRow& row, EventKind ki
   return event;
 }
 
+// One employee's events as they are read: those the reports use, the ids of
+// the others and what the reversals among them reverse.
+struct PersonEvents {
+  std::vector<EmployeeEvent> read;
+  std::vector<std::string> others;
+  std::set<std::string, std::less<>> reversed;
+
+  void clear() {
+    read.clear();
+    others.clear();
+    reversed.clear();
+  }
+
+  core::Status take(const ColumnRow& row) {
+    const std::string_view word = TAVORO_TRY(row.text(2));
+    const std::optional<EventKind> kind = core::parse_enum_word<EventKind>(kEventKindWords, word);
+    if (!kind) return std::unexpected(core::storage_error());
+    if (!kind_read(*kind)) {
+      const std::string_view id = TAVORO_TRY(row.text(0));
+      others.emplace_back(id);
+      return {};
+    }
+    EmployeeEvent event = TAVORO_TRY(read_report_event(row, *kind));
+    if (*kind == EventKind::Reversal) {
+      if (!event.reverses_id) return std::unexpected(core::storage_error());
+      reversed.insert(*event.reverses_id);
+    }
+    read.push_back(std::move(event));
+    return {};
+  }
+
+  bool standing() const {
+    const auto stands = [&](const std::string& id) { return !reversed.contains(id); };
+    return std::ranges::any_of(read,
+                               [&](const EmployeeEvent& event) {
+                                 return event.input.kind != EventKind::Reversal && stands(event.id);
+                               }) ||
+           std::ranges::any_of(others, stands);
+  }
+};
+
 }  // namespace
 
-core::Result<ReportPeople> read_report_people(BooksContext& books,
-                                              const std::optional<std::string>& employee_id) {
+core::Status for_each_report_person(BooksContext& books,
+                                    const std::optional<std::string>& employee_id,
+                                    const ReportPersonVisit& visit) {
   const std::vector<SqlValue> params = employee_param(employee_id);
-  ReportPeople out;
-  TAVORO_TRY(query_each_column_row(
+  RowCursor employees = TAVORO_TRY(RowCursor::open(
       books.connection,
-      "SELECT id,json_extract(data_json,'$.name','$.startDate','$.endDate','$.dims',"
-      "'$.contractEnd','$.probationEnd','$.continuousServiceFrom','$.workPermit.expiresOn') "
-      "FROM employees WHERE 1=1" +
+      "SELECT id,json_extract(data_json,'$.name'),json_extract(data_json,'$.startDate'),"
+      "json_extract(data_json,'$.endDate'),json_extract(data_json,'$.dims'),"
+      "json_extract(data_json,'$.contractEnd'),json_extract(data_json,'$.probationEnd'),"
+      "json_extract(data_json,'$.continuousServiceFrom'),"
+      "json_extract(data_json,'$.workPermit.expiresOn') FROM employees WHERE 1=1" +
           one_employee(employee_id, "id") + " ORDER BY id",
-      params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        StoredEmployee employee = TAVORO_TRY(read_report_person(row));
-        out.employees.push_back(std::move(employee));
-        return RowFlow::Continue;
-      }));
-  // Events in any order: the derivation puts them in time order itself.
-  std::set<std::string, std::less<>> reversed;
-  std::vector<std::pair<std::string, std::string>> others;  // {employee, event} of the rest
-  TAVORO_TRY(query_each_column_row(
+      params));
+  // Both walk by employee id, so each person's events are read beside the person.
+  RowCursor events = TAVORO_TRY(RowCursor::open(
       books.connection,
       "SELECT id,employee_id,kind,effective_date,CASE WHEN kind IN ('hire','rehire','transfer',"
       "'contract','probation_extend') THEN data_json END,reverses_id,created_at FROM "
       "employee_events WHERE 1=1" +
-          one_employee(employee_id, "employee_id"),
-      params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view word = TAVORO_TRY(row.text(2));
-        const std::optional<EventKind> kind =
-            core::parse_enum_word<EventKind>(kEventKindWords, word);
-        if (!kind) return std::unexpected(core::storage_error());
-        if (!kind_read(*kind)) {
-          const std::string_view id = TAVORO_TRY(row.text(0));
-          const std::string_view employee = TAVORO_TRY(row.text(1));
-          others.emplace_back(employee, id);
-          return RowFlow::Continue;
-        }
-        EmployeeEvent event = TAVORO_TRY(read_report_event(row, *kind));
-        if (*kind == EventKind::Reversal) {
-          if (!event.reverses_id) return std::unexpected(core::storage_error());
-          reversed.insert(*event.reverses_id);
-        }
-        out.events[event.input.employee_id].push_back(std::move(event));
-        return RowFlow::Continue;
-      }));
-  for (const auto& [employee, events] : out.events) {
-    for (const EmployeeEvent& event : events) {
-      if (event.input.kind != EventKind::Reversal && !reversed.contains(event.id)) {
-        out.with_standing_events.insert(employee);
-        break;
-      }
+          one_employee(employee_id, "employee_id") + " ORDER BY employee_id",
+      params));
+  bool event_ready = TAVORO_TRY(events.next());
+  PersonEvents own;
+  while (true) {
+    const bool more = TAVORO_TRY(employees.next());
+    if (!more) break;
+    const StoredEmployee employee = TAVORO_TRY(read_report_person(employees.row()));
+    own.clear();
+    while (event_ready) {
+      const std::string_view owner = TAVORO_TRY(events.row().text(1));
+      if (owner > employee.id) break;
+      // Events of no employee on the books are passed over.
+      if (owner == employee.id) TAVORO_TRY(own.take(events.row()));
+      event_ready = TAVORO_TRY(events.next());
     }
+    TAVORO_TRY(visit(employee, own.read, own.standing()));
   }
-  for (const auto& [employee, id] : others) {
-    if (!reversed.contains(id)) out.with_standing_events.insert(employee);
-  }
-  return out;
+  return {};
 }
 
 }  // namespace tavoro::db

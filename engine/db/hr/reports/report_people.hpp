@@ -4,12 +4,11 @@
 // of thousands of people would cost the reports many times over what they use.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
@@ -18,20 +17,19 @@
 
 namespace tavoro::db {
 
-struct ReportPeople {
-  // Each record holds its name, start and end dates, dims, contract and
-  // probation ends, continuous service start and work permit expiry only.
-  std::vector<StoredEmployee> employees;
-  // Hires, rehires, exits, transfers, contract and probation changes and
-  // reversals, by employee, in no particular order.
-  std::map<std::string, std::vector<EmployeeEvent>, std::less<>> events;
-  // Those with at least one event of any kind that stands (is neither a
-  // reversal nor reversed).
-  std::set<std::string, std::less<>> with_standing_events;
-};
+// Called once per employee in id order with the employee's record (holding its
+// name, start and end dates, dims, contract and probation ends, continuous
+// service start and work permit expiry only), its hires, rehires, exits,
+// transfers, contract and probation changes and reversals in no particular
+// order, and whether any event of any kind stands (is neither a reversal nor
+// reversed). The events last until the call returns.
+using ReportPersonVisit =
+    std::function<core::Status(const StoredEmployee& employee,
+                               std::span<const EmployeeEvent> events, bool has_standing_events)>;
 
-// Everyone, or the one employee named.
-core::Result<ReportPeople> read_report_people(BooksContext& books,
-                                              const std::optional<std::string>& employee_id);
+// Everyone, or the one employee named; the visit's failure ends the walk.
+core::Status for_each_report_person(BooksContext& books,
+                                    const std::optional<std::string>& employee_id,
+                                    const ReportPersonVisit& visit);
 
 }  // namespace tavoro::db
