@@ -1,7 +1,8 @@
 // The people reports in Chromium through the real engine: an empty book, then three
 // people taken on in January 2026 and one of them leaving in February, the headcount
-// and turnover over those months, the register downloaded as CSV, a period that ends
-// before it starts refused in the engine's words, and the page 390 px wide.
+// and turnover over those months, January's posted pay as staff cost, the register
+// downloaded as CSV, a period that ends before it starts refused in the engine's
+// words, and the page 390 px wide.
 // Screenshots go to build/web-screenshots/people-reports-*.png.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -69,10 +70,16 @@ test("an empty book reports zeros and a header-only register", async () => {
 });
 
 test("hires and a leaver month by month, the register downloaded, a bad period refused, and 390 px", async () => {
-  const { page, businessId, go } = await openReports("Duka la Watu");
+  const { page, businessId, engine, go } = await openReports("Duka la Watu");
   seed(businessId, [person("e-1", "Achieng Otieno", "2026-01-05"), person("e-2", "Baraka Mwangi", "2026-01-12"), person("e-3", "Chebet Kiprop", "2026-01-20")], [["e-2", "2026-02-13"]]);
+  // January's pay run, posted: the staff cost of the three.
+  const run = await engine("createPayrollRun", [{ period: "2026-01", frequency: "monthly", payDate: "2026-01-27", kind: "regular" }]);
+  await engine("approvePayrollRun", [run.id, null]);
+  const [january] = await engine("hrStaffCostReport", [{ startDate: "2026-01-01", endDate: "2026-02-28" }]);
   await go();
   await choosePeriod(page, "2026-01-01", "2026-02-28");
+  const money = (amount) => `KSh ${(amount / 100).toLocaleString("en-KE")}`;
+  await card(page, "Staff cost").getByRole("row", { name: `Total ${money(january.gross)} ${money(january.employerCost - january.gross)} ${money(january.employerCost)}` }).waitFor();
   const headcount = card(page, "Headcount");
   await headcount.getByRole("row", { name: /January 2026 3 3 0/ }).waitFor();
   await headcount.getByRole("row", { name: /February 2026 2 0 1/ }).waitFor();
