@@ -44,7 +44,8 @@ std::string missing_numbers(const EmployeeInput& record) {
 core::Status write_row(std::string& text, std::span<const std::string> cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) text += ',';
-    text += TAVORO_TRY(core::csv_safe_cell(cells[i], false));
+    const std::string cell = TAVORO_TRY(core::csv_safe_cell(cells[i], false));
+    text += cell;
   }
   text += "\r\n";
   return {};
@@ -62,7 +63,12 @@ std::string register_amount_text(core::Amount amount) {
 
 core::Result<std::string> employee_register_csv(BooksContext& books, const HrQuery& query) {
   TAVORO_TRY(require_hr_permission(books, "hr.view"));
-  const std::string day = query.as_at ? *query.as_at : TAVORO_TRY(books_today(books));
+  std::string day;
+  if (query.as_at) {
+    day = *query.as_at;
+  } else {
+    day = TAVORO_TRY(books_today(books));
+  }
   const bool sex_shown = hr_permission_held(books, "hr.sensitive");
   const bool pay_shown = hr_permission_held(books, "payroll.view");
   std::string text;

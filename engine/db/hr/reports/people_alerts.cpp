@@ -9,6 +9,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/reports/leave_reads.hpp"
+#include "db/hr/reports/report_people.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
@@ -38,10 +39,11 @@ core::Result<ByEmployee> expiring_documents(BooksContext& books, std::string_vie
         const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
         const std::string_view title = TAVORO_TRY(row_str(row, "title"));
         const std::string_view field_class = TAVORO_TRY(row_str(row, "field_class"));
-        const std::string expires_on =
-            TAVORO_TRY(core::parse_iso_date(TAVORO_TRY(row_str(row, "expires_on"))));
+        const std::string_view expiry = TAVORO_TRY(row_str(row, "expires_on"));
+        const std::string expires_on = TAVORO_TRY(core::parse_iso_date(expiry));
+        const std::string_view employee_id = TAVORO_TRY(row_str(row, "employee_id"));
         if (field_class != "general" && !sensitive_shown) return RowFlow::Continue;
-        out[std::string(TAVORO_TRY(row_str(row, "employee_id")))].push_back(
+        out[std::string(employee_id)].push_back(
             ExpiringDocument{.id = std::string(id),
                              .label = std::string(kind == "work_permit" ? kWorkPermit : title),
                              .expires_on = expires_on});
@@ -66,24 +68,27 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
     return std::unexpected(core::invalid_input(kAlertHorizonTooLong));
   const std::string day = TAVORO_TRY(core::parse_iso_date(as_at));
   const std::string last_day = TAVORO_TRY(core::add_days(day, horizon_days));
-  const std::vector<EmployeeWithState> people = TAVORO_TRY(all_employees_as_of(books, as_at));
   const ByEmployee documents = TAVORO_TRY(expiring_documents(books, last_day));
   std::map<std::string, std::vector<WaitingLeave>, std::less<>> leave;
-  for (WaitingLeave& request : TAVORO_TRY(waiting_leave_until(books, last_day))) {
+  std::vector<WaitingLeave> waiting = TAVORO_TRY(waiting_leave_until(books, last_day));
+  for (WaitingLeave& request : waiting) {
     leave[request.employee_id].push_back(std::move(request));
   }
 
   std::vector<PeopleAlert> alerts;
-  for (const EmployeeWithState& one : people) {
-    const EmployeeStateView& view = one.state.view;
-    if (view.spell_start > as_at || view.status == EmployeeStatus::Exited) continue;
-    if (filter && !dims_filter_matches(view.dims, *filter)) continue;
-    const std::string& id = one.employee.id;
+  const auto collect = [&](const StoredEmployee& employee, std::span<const EmployeeEvent> events,
+                           bool) -> core::Status {
+    const DerivedState state =
+        derive_employee_state(employee.id, employee.data, events, day, false);
+    const EmployeeStateView& view = state.view;
+    if (view.spell_start > day || view.status == EmployeeStatus::Exited) return {};
+    if (filter && !dims_filter_matches(view.dims, *filter)) return {};
+    const std::string& id = employee.id;
     const auto add = [&](std::string_view kind, std::string_view date, std::string_view label,
                          std::optional<std::string> doc_id) {
       alerts.push_back(PeopleAlert{.kind = std::string(kind),
                                    .employee_id = id,
-                                   .name = one.employee.data.name,
+                                   .name = employee.data.name,
                                    .date = std::string(date),
                                    .label = std::string(label),
                                    .doc_id = std::move(doc_id)});
@@ -92,8 +97,8 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
     if (contract_end && *contract_end <= last_day) {
       add("contract_end", *contract_end, "Contract ends", std::nullopt);
     }
-    const std::optional<std::string>& probation_end = one.state.probation_end;
-    if (probation_end && !one.state.probation_confirmed && *probation_end <= last_day) {
+    const std::optional<std::string>& probation_end = state.probation_end;
+    if (probation_end && !state.probation_confirmed && *probation_end <= last_day) {
       add("probation_end", *probation_end, "Probation ends", std::nullopt);
     }
     if (const auto* own = rows_of(documents, id)) {
@@ -101,7 +106,7 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
         add("document_expiry", document.expires_on, document.label, document.id);
       }
     }
-    const std::optional<WorkPermit>& permit = one.employee.data.work_permit;
+    const std::optional<WorkPermit>& permit = employee.data.work_permit;
     if (permit && permit->expires_on <= last_day) {
       add("document_expiry", permit->expires_on, kWorkPermit, std::nullopt);
     }
@@ -110,7 +115,9 @@ core::Result<std::vector<PeopleAlert>> people_alerts(BooksContext& books, std::s
         add("leave_request", request.start_date, "Leave request waiting", request.id);
       }
     }
-  }
+    return {};
+  };
+  TAVORO_TRY(for_each_report_person(books, std::nullopt, collect));
   std::ranges::stable_sort(alerts, [](const PeopleAlert& a, const PeopleAlert& b) {
     return std::tie(a.date, a.employee_id, a.label) < std::tie(b.date, b.employee_id, b.label);
   });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <span>
 
@@ -11,6 +10,7 @@
 #include "db/books/company/books_today.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/reports/employee_timeline.hpp"
+#include "db/hr/reports/report_people.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
@@ -63,25 +63,6 @@ core::Result<std::vector<CountedMonth>> counted_months(const Period& period) {
   return months;
 }
 
-using EventsByEmployee = std::map<std::string, std::vector<EmployeeEvent>, std::less<>>;
-
-core::Result<EventsByEmployee> events_by_employee(BooksContext& books, const HrQuery& query) {
-  EventsByEmployee grouped;
-  if (query.employee_id) {
-    grouped[*query.employee_id] = TAVORO_TRY(employee_events_of(books, *query.employee_id));
-    return grouped;
-  }
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT * FROM employee_events ORDER BY "
-                            "employee_id,effective_date,created_at,id",
-                            {}, [&](RowMap&& row) -> core::Result<RowFlow> {
-                              EmployeeEvent event = TAVORO_TRY(read_employee_event_row(row));
-                              grouped[event.input.employee_id].push_back(std::move(event));
-                              return RowFlow::Continue;
-                            }));
-  return grouped;
-}
-
 // Adds one employee's joiners, leavers and headcounts to the rows.
 class MonthCounter {
  public:
@@ -90,7 +71,7 @@ class MonthCounter {
                const std::optional<core::Dims>& filter)
       : period_(period), months_(months), rows_(rows), before_(before), filter_(filter) {}
 
-  void count(EmployeeTimeline& timeline) {
+  void count(EmployeeTimeline& timeline, bool has_standing_events) {
     for (const EmployeeEvent* event : timeline.standing()) {
       const EventKind kind = event->input.kind;
       if (kind == EventKind::Hire || kind == EventKind::Rehire) {
@@ -100,7 +81,7 @@ class MonthCounter {
       }
     }
     // Someone entered without a hire joins on the record's start date.
-    if (timeline.standing().empty()) {
+    if (!has_standing_events) {
       const std::optional<std::string>& first = timeline.on(period_.end).first_spell_start;
       if (first) add_on(timeline, *first, &HrReportRow::joiners);
     }
@@ -160,17 +141,15 @@ core::Result<std::vector<HrReportRow>> hr_people_report(BooksContext& books, con
   }
   std::vector<std::uint32_t> before(months.size(), 0);
 
-  const EventsByEmployee events = TAVORO_TRY(events_by_employee(books, query));
-  const std::vector<StoredEmployee> employees = TAVORO_TRY(list_employee_rows(books));
   MonthCounter counter(period, months, rows, before, query.dims);
-  for (const StoredEmployee& employee : employees) {
-    if (query.employee_id && employee.id != *query.employee_id) continue;
-    const auto found = events.find(employee.id);
-    const std::span<const EmployeeEvent> own =
-        found == events.end() ? std::span<const EmployeeEvent>() : found->second;
-    EmployeeTimeline timeline(employee, own);
-    counter.count(timeline);
-  }
+  TAVORO_TRY(for_each_report_person(
+      books, query.employee_id,
+      [&](const StoredEmployee& employee, std::span<const EmployeeEvent> events,
+          bool has_standing_events) -> core::Status {
+        EmployeeTimeline timeline(employee, events);
+        counter.count(timeline, has_standing_events);
+        return {};
+      }));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].turnover_bps = TAVORO_TRY(turnover_bps(rows[i].leavers, before[i], rows[i].headcount));
   }

@@ -7,34 +7,45 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/reports/leave_reads.hpp"
 #include "db/hr/reports/people_report.hpp"
+#include "db/hr/reports/report_people.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
 namespace {
 
 // Those on approved leave on the day who are in service then and pass the
-// filter. Everyone's state is read only when someone is on leave.
+// filter. The people are read only when someone is on leave, and only those
+// on leave have their state derived.
 core::Result<std::vector<PersonOnLeave>> people_on_leave(BooksContext& books, std::string_view date,
                                                          const std::optional<core::Dims>& filter) {
   std::vector<PersonOnLeave> out;
   const std::vector<LeaveOnDay> leave = TAVORO_TRY(approved_leave_on(books, date));
   if (leave.empty()) return out;
-  std::map<std::string, const EmployeeWithState*, std::less<>> index;
-  const std::vector<EmployeeWithState> people = TAVORO_TRY(all_employees_as_of(books, date));
-  for (const EmployeeWithState& one : people) {
-    if (!filter || dims_filter_matches(one.state.view.dims, *filter)) {
-      index.emplace(one.employee.id, &one);
-    }
-  }
+  // Who of those on leave counts on the day, and by what name.
+  std::map<std::string, std::optional<std::string>, std::less<>> counted;
+  for (const LeaveOnDay& row : leave) counted.emplace(row.employee_id, std::nullopt);
+  TAVORO_TRY(for_each_report_person(
+      books, std::nullopt,
+      [&](const StoredEmployee& employee, std::span<const EmployeeEvent> events,
+          bool) -> core::Status {
+        const auto found = counted.find(employee.id);
+        if (found == counted.end()) return {};
+        const DerivedState state =
+            derive_employee_state(employee.id, employee.data, events, date, false);
+        const EmployeeStateView& view = state.view;
+        if (view.spell_start <= date && view.status != EmployeeStatus::Exited &&
+            (!filter || dims_filter_matches(view.dims, *filter))) {
+          found->second = employee.data.name;
+        }
+        return {};
+      }));
   const bool health_shown = hr_permission_held(books, "hr.sensitive");
   for (const LeaveOnDay& row : leave) {
-    const auto found = index.find(row.employee_id);
-    if (found == index.end()) continue;
-    const EmployeeStateView& view = found->second->state.view;
-    if (view.spell_start > date || view.status == EmployeeStatus::Exited) continue;
+    const std::optional<std::string>& name = counted.at(row.employee_id);
+    if (!name) continue;
     out.push_back(
         PersonOnLeave{.employee_id = row.employee_id,
-                      .name = found->second->employee.data.name,
+                      .name = *name,
                       .leave_type = !row.health_class || health_shown ? row.type_name : "Leave",
                       .until = row.until});
   }

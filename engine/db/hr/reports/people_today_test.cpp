@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -26,7 +27,9 @@ class PeopleToday : public test_support::HrTest {
         "CREATE TABLE IF NOT EXISTS leave_requests(id TEXT PRIMARY KEY,employee_id TEXT NOT NULL,"
         "type_id TEXT NOT NULL,status TEXT NOT NULL,start_date TEXT NOT NULL,end_date TEXT NOT "
         "NULL,actual_end_date TEXT);"
-        "INSERT INTO leave_types VALUES('annual','Annual leave',0),('sick','Sick leave',1);");
+        "INSERT INTO leave_types VALUES('annual','Annual leave',0),('sick','Sick leave',1);"
+        "INSERT INTO dimensions(id,kind,code,name) VALUES('b-1','branch','B1','Westlands'),"
+        "('b-2','branch','B2','Thika');");
     for (const std::string_view id : {"hr", "approvals", "leave"}) set_module(id, true);
     hire("e-1", "Achieng", "2023-01-01", "b-1");
     hire("e-2", "Baraka", "2023-01-01", "b-2");
@@ -147,6 +150,10 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   record_event("e-1", EventKind::ProbationExtend, "2024-01-01", R"({"probationEnd":"2024-06-20"})");
   record_event("e-2", EventKind::ProbationExtend, "2024-01-01", R"({"probationEnd":"2024-06-12"})");
   record_event("e-2", EventKind::ProbationConfirm, "2024-03-01");
+  // No branch, and a work permit on the record.
+  EmployeeInput faith = test_support::person("Faith", "2023-01-01");
+  faith.work_permit = WorkPermit{.number = "W-1", .permit_class = "G", .expires_on = "2024-06-12"};
+  put("e-6", faith);
   const std::string tomorrow = R"({"asAt":"2024-06-10","horizonDays":1})";
   const std::string fortnight = R"({"asAt":"2024-06-10","horizonDays":10})";
   EXPECT_EQ(alerts(tomorrow),
@@ -155,6 +162,7 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   EXPECT_EQ(alerts(fortnight),
             "2024-06-01 document_expiry Achieng Food handler d-2; "
             "2024-06-10 leave_request Baraka Leave request waiting l-7; "
+            "2024-06-12 document_expiry Faith Work permit -; "
             "2024-06-15 document_expiry Achieng Fitness note d-1; "
             "2024-06-20 contract_end Achieng Contract ends -; "
             "2024-06-20 probation_end Achieng Probation ends -");
@@ -164,6 +172,7 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   EXPECT_EQ(alerts(R"({"asAt":"2024-06-10","horizonDays":366})"),
             "2024-06-01 document_expiry Achieng Food handler d-2; "
             "2024-06-10 leave_request Baraka Leave request waiting l-7; "
+            "2024-06-12 document_expiry Faith Work permit -; "
             "2024-06-20 contract_end Achieng Contract ends -; "
             "2024-06-20 probation_end Achieng Probation ends -");
   act_as(std::nullopt);
@@ -172,6 +181,17 @@ TEST_F(PeopleToday, AlertsWhatFallsDueWithinTheHorizon) {
   set_module("leave", false);
   EXPECT_EQ(alerts(R"({"asAt":"2024-06-10","horizonDays":0})"),
             "2024-06-01 document_expiry Achieng Food handler d-2");
+}
+
+// An issued contract's end reaches the alerts through the employee's state.
+TEST_F(PeopleToday, AlertsTheEndOfAnIssuedFixedTermContract) {
+  core::Json input = test_support::contract_input("e-2", "fixed_term", "2024-01-01");
+  input["endDate"] = "2024-06-30";
+  const core::Json saved = ok("saveContract", {input});
+  ok("issueContract", {saved["id"]});
+  EXPECT_EQ(alerts(R"({"asAt":"2024-06-10","horizonDays":30})", R"({"filter":{"branchId":"b-2"}})"),
+            "2024-06-10 leave_request Baraka Leave request waiting l-7; "
+            "2024-06-30 contract_end Baraka Contract ends -");
 }
 
 TEST_F(PeopleToday, RefusesAlertsOutsideTheirBounds) {

@@ -68,7 +68,8 @@ core::Result<core::Json> people_report_body(BooksContext& books, std::string_vie
 core::Result<core::Json> employee_register_body(BooksContext& books, std::string_view,
                                                 std::span<const core::Json> args) {
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
-  return core::Json(TAVORO_TRY(employee_register_csv(books, query)));
+  std::string csv = TAVORO_TRY(employee_register_csv(books, query));
+  return core::Json(std::move(csv));
 }
 
 core::Result<core::Json> staff_cost_body(BooksContext& books, std::string_view,

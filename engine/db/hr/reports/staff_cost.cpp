@@ -2,20 +2,58 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
+#include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr_links/hr_access.hpp"
-#include "db/payroll/lines/payroll_line.hpp"
+#include "db/payroll/employees/employee_input.hpp"
 
 namespace tavoro::db {
 namespace {
 
 // Months compare as their first seven characters; the bounds go into the
-// statement so that lines of other months are never decoded.
+// statement so that lines of other months are never read.
 std::string month_of(const std::optional<std::string>& date, std::string_view otherwise) {
   return date ? date->substr(0, 7) : std::string(otherwise);
+}
+
+// A line's dimensions as stored, read once per distinct text: a year of lines
+// carries only a handful.
+struct LineDims {
+  core::Dims dims;
+  std::string text;  // its JSON text, members in their fixed order
+};
+
+// Groups by period, then by the dimensions' JSON text: the order of the JSON
+// text of [period, dims], periods being of one length.
+struct GroupOrder {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return std::tie(a.first, a.second) < std::tie(b.first, b.second);
+  }
+};
+using Groups = std::map<std::pair<std::string, std::string>, StaffCostRow, GroupOrder>;
+
+core::Result<const LineDims*> line_dims(std::map<std::string, LineDims, std::less<>>& seen,
+                                        std::string_view stored) {
+  const auto found = seen.find(stored);
+  if (found != seen.end()) return &found->second;
+  auto dims = read_dims(core::parse_json(stored));
+  if (!dims) return std::unexpected(core::storage_error());
+  LineDims read{.dims = *dims, .text = core::serialize_dims(*dims).dump()};
+  return &seen.emplace(std::string(stored), std::move(read)).first->second;
+}
+
+core::Result<core::Amount> stored_amount(const ColumnRow& row, int column) {
+  const std::int64_t value = TAVORO_TRY(row.integer(column));
+  if (value > core::kMaxSafeAmount || value < -core::kMaxSafeAmount) {
+    return std::unexpected(core::storage_error());
+  }
+  return value;
 }
 
 }  // namespace
@@ -23,32 +61,45 @@ std::string month_of(const std::optional<std::string>& date, std::string_view ot
 core::Result<std::vector<StaffCostRow>> staff_cost_report(BooksContext& books,
                                                           const HrQuery& query) {
   TAVORO_TRY(require_hr_permission(books, "payroll.view"));
-  std::map<std::string, StaffCostRow> grouped;
-  TAVORO_TRY(query_each_row(
+  std::map<std::string, LineDims, std::less<>> seen;
+  Groups groups;
+  // Of each stored line only its employee, the employee's dimensions and the
+  // gross and employer cost of its result are read: a year of lines is read in a
+  // fraction of what decoding each whole line would take. A line missing any of
+  // them, or holding one of the wrong kind, does not read.
+  TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT r.period,l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL "
-      "AND r.period>=? AND r.period<=?",
+      "SELECT r.period,json_extract(l.data_json,'$.employee.id'),"
+      "json_extract(l.data_json,'$.employee.data.dims'),json_extract(l.data_json,"
+      "'$.result.gross'),json_extract(l.data_json,'$.result.employerCost') FROM payroll_lines l "
+      "JOIN payroll_runs r ON r.id=l.run_id WHERE r.entry_id IS NOT NULL AND "
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND r.period>=? AND r.period<=?",
       {SqlValue(month_of(query.start_date, "")), SqlValue(month_of(query.end_date, "9999-12"))},
-      [&](RowMap&& row) -> core::Result<RowFlow> {
-        const std::string_view period = TAVORO_TRY(row_str(row, "period"));
-        const PayrollLine line =
-            TAVORO_TRY(deserialize_payroll_line(TAVORO_TRY(row_str(row, "data_json"))));
-        const core::Dims& dims = line.employee.data.dims;
-        if (query.employee_id && line.employee.id != *query.employee_id) return RowFlow::Continue;
-        if (query.dims && !dims_filter_matches(dims, *query.dims)) return RowFlow::Continue;
-        const core::Json key = core::Json::array({period, core::serialize_dims(dims)});
-        auto [found, added] = grouped.try_emplace(
-            key.dump(), StaffCostRow{.period = std::string(period), .dims = dims});
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view period = TAVORO_TRY(row.text(0));
+        const std::string_view employee_id = TAVORO_TRY(row.text(1));
+        const std::string_view stored_dims = TAVORO_TRY(row.text(2));
+        const core::Amount gross = TAVORO_TRY(stored_amount(row, 3));
+        const core::Amount employer_cost = TAVORO_TRY(stored_amount(row, 4));
+        const LineDims* dims = TAVORO_TRY(line_dims(seen, stored_dims));
+        if (query.employee_id && employee_id != *query.employee_id) return RowFlow::Continue;
+        if (query.dims && !dims_filter_matches(dims->dims, *query.dims)) return RowFlow::Continue;
+        const std::pair<std::string_view, std::string_view> key{period, dims->text};
+        auto found = groups.find(key);
+        if (found == groups.end()) {
+          found = groups
+                      .emplace(std::pair<std::string, std::string>(period, dims->text),
+                               StaffCostRow{.period = std::string(period), .dims = dims->dims})
+                      .first;
+        }
         StaffCostRow& sum = found->second;
-        sum.gross = TAVORO_TRY(core::add_amounts(sum.gross, line.result.gross));
-        sum.employer_cost =
-            TAVORO_TRY(core::add_amounts(sum.employer_cost, line.result.employer_cost));
+        sum.gross = TAVORO_TRY(core::add_amounts(sum.gross, gross));
+        sum.employer_cost = TAVORO_TRY(core::add_amounts(sum.employer_cost, employer_cost));
         return RowFlow::Continue;
       }));
   std::vector<StaffCostRow> rows;
-  rows.reserve(grouped.size());
-  for (auto& [key, row] : grouped) rows.push_back(std::move(row));
+  rows.reserve(groups.size());
+  for (auto& [key, row] : groups) rows.push_back(std::move(row));
   return rows;
 }
 

@@ -17,14 +17,14 @@ describe("people reports", () => {
     expect(turnoverPercent(bps)).toBe(shown);
   });
 
-  it("adds each staff cost row's total and the sums", () => {
-    const { lines, gross, employerCost, total } = staffCostLines([
-      { period: "2025-03", dims: { branch: "b-1" }, gross: 10_000_000, employerCost: 300_000 },
-      { period: "2025-03", dims: {}, gross: 5_000_000, employerCost: 150_000 },
+  it("takes the employer's contributions out of its cost, which holds the gross, and sums the rows", () => {
+    const { lines, gross, contributions, total } = staffCostLines([
+      { period: "2025-03", dims: { branch: "b-1" }, gross: 10_000_000, employerCost: 10_300_000 },
+      { period: "2025-03", dims: {}, gross: 5_000_000, employerCost: 5_150_000 },
     ]);
-    expect(lines.map((line) => line.total)).toEqual([10_300_000, 5_150_000]);
-    expect([gross, employerCost, total]).toEqual([15_000_000, 450_000, 15_450_000]);
-    expect(staffCostLines([])).toEqual({ lines: [], gross: 0, employerCost: 0, total: 0 });
+    expect(lines.map((line) => line.contributions)).toEqual([300_000, 150_000]);
+    expect([gross, contributions, total]).toEqual([15_000_000, 450_000, 15_450_000]);
+    expect(staffCostLines([])).toEqual({ lines: [], gross: 0, contributions: 0, total: 0 });
     expect(registerFileName("2024-03-01")).toBe("employee-register-2024-03-01.csv");
   });
 });

@@ -1,6 +1,6 @@
 // What the people reports screen asks the engine and how it shows the answers: the
 // period and branch as the report query, turnover as a percentage, and staff cost
-// with the total the screen adds itself.
+// with the sums the screen adds itself.
 
 export interface HrReportRow {
   period: string;
@@ -48,15 +48,19 @@ export function turnoverPercent(bps: number): string {
 }
 
 export interface StaffCostLine extends StaffCostRow {
-  total: number;
+  /** What the employer pays on top of the gross: its NSSF, housing levy and training levy. */
+  contributions: number;
 }
 
-/** Each row with its total, and the sums over every row. */
-export function staffCostLines(rows: StaffCostRow[]): { lines: StaffCostLine[]; gross: number; employerCost: number; total: number } {
-  const lines = rows.map((row) => ({ ...row, total: row.gross + row.employerCost }));
-  const gross = lines.reduce((sum, line) => sum + line.gross, 0);
-  const employerCost = lines.reduce((sum, line) => sum + line.employerCost, 0);
-  return { lines, gross, employerCost, total: gross + employerCost };
+/**
+ * Each row with the employer's contributions, and the sums over every row. The engine's
+ * employer cost is the whole cost of the pay, gross included, so the contributions are the
+ * difference and the total is the employer cost itself.
+ */
+export function staffCostLines(rows: StaffCostRow[]): { lines: StaffCostLine[]; gross: number; contributions: number; total: number } {
+  const lines = rows.map((row) => ({ ...row, contributions: row.employerCost - row.gross }));
+  const sum = (pick: (line: StaffCostLine) => number) => lines.reduce((total, line) => total + pick(line), 0);
+  return { lines, gross: sum((line) => line.gross), contributions: sum((line) => line.contributions), total: sum((line) => line.employerCost) };
 }
 
 export function registerFileName(day: string): string {

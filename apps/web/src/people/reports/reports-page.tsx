@@ -14,6 +14,7 @@ import { PageHeader } from "@/page/page-header";
 import { monthToDate, registerFileName, reportQuery, staffCostLines, turnoverPercent, type HrReportRow, type ReportChoice, type StaffCostRow } from "./report-rules";
 
 const ALL_BRANCHES = "";
+const TEXT_COLUMNS = new Set(["Branch", "Department"]);
 const money = makeMoney("KES");
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -43,7 +44,7 @@ export function ReportsPage() {
     retry: false,
     meta: { inlineError: true },
   });
-  const branchName = (id?: string) => (id ? (dimensions.all.find((dimension) => dimension.id === id)?.name ?? id) : "No branch");
+  const dimensionName = (id: string | undefined, none: string) => (id ? (dimensions.all.find((dimension) => dimension.id === id)?.name ?? id) : none);
   const branchItems = [{ value: ALL_BRANCHES, label: "All branches" }, ...dimensions.active.branch.map((branch) => ({ value: branch.id, label: branch.name }))];
 
   const downloadRegister = async () => {
@@ -122,23 +123,25 @@ export function ReportsPage() {
       {costAllowed && (
         <ReportCard title="Staff cost" state={cost} empty="No posted pay runs in this period.">
           {(rows) => {
-            const { lines, gross, employerCost, total } = staffCostLines(rows);
+            const { lines, gross, contributions, total } = staffCostLines(rows);
             return (
-              <Table head={["Month", "Branch", "Gross pay", "Employer cost", "Total"]}>
+              <Table head={["Month", "Branch", "Department", "Gross pay", "Employer contributions", "Total cost"]}>
                 {lines.map((line) => (
                   <tr key={`${line.period}:${JSON.stringify(line.dims)}`} className="border-t">
                     <Cell>{formatMonth(line.period)}</Cell>
-                    <Cell>{branchName(line.dims.branch)}</Cell>
+                    <Cell>{dimensionName(line.dims.branch, "No branch")}</Cell>
+                    <Cell>{dimensionName(line.dims.department, "No department")}</Cell>
                     <Cell number>{money(line.gross)}</Cell>
+                    <Cell number>{money(line.contributions)}</Cell>
                     <Cell number>{money(line.employerCost)}</Cell>
-                    <Cell number>{money(line.total)}</Cell>
                   </tr>
                 ))}
                 <tr className="border-t font-medium">
                   <Cell>Total</Cell>
                   <Cell />
+                  <Cell />
                   <Cell number>{money(gross)}</Cell>
-                  <Cell number>{money(employerCost)}</Cell>
+                  <Cell number>{money(contributions)}</Cell>
                   <Cell number>{money(total)}</Cell>
                 </tr>
               </Table>
@@ -186,7 +189,7 @@ function Table({ head, children }: { head: string[]; children: ReactNode }) {
         <thead>
           <tr>
             {head.map((label, index) => (
-              <th key={label} className={index === 0 || label === "Branch" ? "py-1 pr-3 text-left font-medium text-muted-foreground" : "py-1 pl-3 text-right font-medium text-muted-foreground"}>
+              <th key={label} className={index === 0 || TEXT_COLUMNS.has(label) ? "py-1 pr-3 text-left font-medium text-muted-foreground" : "py-1 pl-3 text-right font-medium text-muted-foreground"}>
                 {label}
               </th>
             ))}
