@@ -91,8 +91,9 @@ TEST_F(ChecklistTest, SeedingMakesBothDefaultsOnceAndKeepsAClientsOwnDefault) {
 }
 
 TEST_F(ChecklistTest, AHireStartsTheDefaultOnboardingOrTheOneItNames) {
-  const Json contract{
-      {"kind", "permanent"}, {"startDate", "2025-03-01"}, {"particulars", test_support::filled_particulars()}};
+  const Json contract{{"kind", "permanent"},
+                      {"startDate", "2025-03-01"},
+                      {"particulars", test_support::filled_particulars()}};
   const Json hire{{"employee", employee_input_to_json(person("Brian Kip", "2025-03-01"))},
                   {"contract", contract}};
   const std::string brian = ok("hireEmployee", {hire})["directory"]["id"];
