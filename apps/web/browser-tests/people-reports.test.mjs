@@ -5,10 +5,9 @@
 // ends before it starts refused in the engine's words, and the page 390 px wide.
 // Screenshots go to build/web-screenshots/people-reports-*.png.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { test } from "node:test";
 import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
-import { dismissToasts, savedFile } from "./sales-helpers.mjs";
+import { dismissToasts, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const harness = await harnessForFile();
 const shot = screenshots("people-reports");
@@ -24,21 +23,25 @@ const person = (id, name, startDate, branch) => ({
   },
 });
 
-/** People written into the book with their hire events, as a hire leaves them, and exits as the exit records do. */
-function seed(businessId, people, exits) {
-  const script = `
-import json, sqlite3, sys
-db = sqlite3.connect(sys.argv[1], timeout=10)
-people, exits = json.loads(sys.argv[2]), json.loads(sys.argv[3])
-for row in people:
-    db.execute("INSERT INTO employees(id,data_json,created_at,updated_at) VALUES(?,?,?,?)", (row["id"], json.dumps(row["data"]), "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z"))
-for row in people:
-    db.execute("INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,actor_id,actor_name,created_at) VALUES(?,?,'hire',?,'{}','owner','Owner','2026-01-01T00:00:00Z')", (f"hire-{row['id']}", row["id"], row["data"]["startDate"]))
-for i, (employee, day) in enumerate(exits):
-    db.execute("INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,actor_id,actor_name,created_at) VALUES(?,?,'exit',?,?,'owner','Owner','2026-02-20T00:00:00Z')", (f"exit-{i}", employee, day, json.dumps({"reason": "resignation"})))
-db.commit()
-`;
-  execFileSync("python3", ["-c", script, harness.books.bookPath(businessId), JSON.stringify(people), JSON.stringify(exits)]);
+/** The written particulars a hire's first contract carries. */
+const particulars = (name, startDate) => ({
+  employerName: "Duka la Watu", employerPostalAddress: "P.O. Box 1, Nairobi", employeeName: name, age: null, permanentAddress: "Nairobi", sex: null,
+  jobDescription: "Shop attendant", startDate, continuousServiceFrom: startDate, duration: "Permanent", placeOfWork: "Nairobi", hoursOfWork: "45 hours a week",
+  remuneration: 3_000_000, paymentInterval: "Monthly", leaveTerms: "21 days a year", sicknessTerms: "As the Act provides", pensionTerms: "NSSF", noticeTerms: "One month",
+  collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
+});
+
+/** Hires each person through the engine, then records the exits given by name: their ids by name. */
+async function seed(engine, people, exits) {
+  const ids = {};
+  for (const { data } of people) {
+    const hired = await engine("hireEmployee", [{ employee: data, contract: { kind: "permanent", startDate: data.startDate, particulars: particulars(data.name, data.startDate) } }]);
+    ids[data.name] = hired.directory.id;
+  }
+  for (const [name, day] of exits) {
+    await engine("recordEmployeeEvent", [{ employeeId: ids[name], kind: "exit", effectiveDate: day, data: { reason: "resignation" }, note: "" }]);
+  }
+  return ids;
 }
 
 async function openReports(name) {
@@ -55,8 +58,9 @@ async function openReports(name) {
 const card = (page, title) => page.locator("[data-slot=card]").filter({ has: page.getByRole("heading", { level: 2, name: title }) });
 
 async function choosePeriod(page, from, to) {
-  await page.getByLabel("From", { exact: true }).fill(from);
-  await page.getByLabel("To", { exact: true }).fill(to);
+  const choice = page.locator("[data-slot=report-choice]");
+  await pickDate(page, choice, "From", from);
+  await pickDate(page, choice, "To", to);
 }
 
 test("an empty book reports zeros and a header-only register", async () => {
@@ -70,11 +74,11 @@ test("an empty book reports zeros and a header-only register", async () => {
 });
 
 test("hires and a leaver month by month, one branch, staff cost, the register downloaded, a bad period refused, and 390 px", async () => {
-  const { page, businessId, engine, go } = await openReports("Duka la Watu");
+  const { page, engine, go } = await openReports("Duka la Watu");
   await engine("setModuleEnabled", ["dimensions", true]);
   const nairobi = (await engine("saveDimension", [{ kind: "branch", code: "NAI", name: "Nairobi" }])).id;
   const mombasa = (await engine("saveDimension", [{ kind: "branch", code: "MSA", name: "Mombasa" }])).id;
-  seed(businessId, [person("e-1", "Achieng Otieno", "2026-01-05", nairobi), person("e-2", "Baraka Mwangi", "2026-01-12", nairobi), person("e-3", "Chebet Kiprop", "2026-01-20", mombasa)], [["e-2", "2026-02-13"]]);
+  await seed(engine, [person("e-1", "Achieng Otieno", "2026-01-05", nairobi), person("e-2", "Baraka Mwangi", "2026-01-12", nairobi), person("e-3", "Chebet Kiprop", "2026-01-20", mombasa)], [["Baraka Mwangi", "2026-02-13"]]);
   // January's pay run, posted: the staff cost of the three.
   const run = await engine("createPayrollRun", [{ period: "2026-01", frequency: "monthly", payDate: "2026-01-27", kind: "regular" }]);
   await engine("approvePayrollRun", [run.id, null]);

@@ -5,7 +5,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState, type ReactNode } from "react";
-import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, Input, Select, Skeleton, formatMonth, makeMoney, useDimensions, useMethodsGranted } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, DatePicker, Select, Skeleton, formatMonth, makeMoney, useDimensions, useMethodsGranted } from "@/kit";
 import { toLocalIso } from "@/kit/pickers/local-date";
 import { db } from "@/engine/client";
 import { saveFile } from "@/files/save";
@@ -76,14 +76,14 @@ export function ReportsPage() {
       <Card>
         <CardContent>
           <div className="flex flex-wrap items-end gap-3" data-slot="report-choice">
-            <label className="flex flex-col gap-1 text-sm">
+            <div className="flex flex-col gap-1 text-sm">
               <span className="text-muted-foreground">From</span>
-              <Input type="date" value={choice.from} onChange={(event) => event.target.value && setChoice({ ...choice, from: event.target.value })} />
-            </label>
-            <label className="flex flex-col gap-1 text-sm">
+              <DatePicker aria-label="From" value={choice.from} onValueChange={(from) => from && setChoice({ ...choice, from })} className="min-w-44" />
+            </div>
+            <div className="flex flex-col gap-1 text-sm">
               <span className="text-muted-foreground">To</span>
-              <Input type="date" value={choice.to} onChange={(event) => event.target.value && setChoice({ ...choice, to: event.target.value })} />
-            </label>
+              <DatePicker aria-label="To" value={choice.to} onValueChange={(to) => to && setChoice({ ...choice, to })} className="min-w-44" />
+            </div>
             {dimensions.on && dimensions.active.branch.length > 0 && (
               <div className="flex flex-col gap-1 text-sm">
                 <span className="text-muted-foreground">Branch</span>
