@@ -56,12 +56,15 @@ test("a book of 500 people: the directory, a profile, the reports, compliance an
   // The directory: the 480 in service, their open onboarding tasks and the reminders.
   await go("/people", "People");
   await page.getByText("480 people").waitFor({ timeout: 30_000 });
-  await shot(page, "directory-first");
-  await page.getByRole("heading", { name: "HR tasks" }).waitFor();
-  await page.getByRole("heading", { name: "Reminders" }).waitFor();
+  // Each card shows the first few of its thousands and the way to the rest.
+  const tasks = page.getByRole("region", { name: "HR tasks" });
+  await tasks.getByRole("button", { name: /^\d+ more$/ }).waitFor();
+  assert.equal(await tasks.getByRole("listitem").count(), 10);
+  const reminders = page.getByRole("region", { name: "Reminders" });
+  await reminders.getByRole("button", { name: /^\d+ more$/ }).waitFor();
   await shot(page, "directory");
-  await page.getByRole("searchbox", { name: "Search people" }).fill("Kamau Kamau 3");
-  await page.getByRole("table").getByRole("link", { name: nameOf(3) }).click();
+  await page.getByRole("searchbox", { name: "Search people" }).fill(nameOf(3));
+  await page.getByRole("table").getByRole("link", { name: nameOf(3), exact: true }).click();
 
   // One person's profile: the contract the hire drafted and the onboarding tasks.
   await page.getByRole("heading", { level: 1, name: nameOf(3) }).waitFor({ timeout: 30_000 });
@@ -82,6 +85,8 @@ test("a book of 500 people: the directory, a profile, the reports, compliance an
 
   // Compliance: a business of this size owes the duties that start at 20 people.
   await go("/people/compliance", "Compliance");
+  await page.getByText("No compliance records yet").waitFor({ timeout: 30_000 });
+  await page.locator("[data-slot=skeleton]").first().waitFor({ state: "detached", timeout: 30_000 });
   await shot(page, "compliance");
   const duties = await engine("hrCompliance", [null]);
   assert.ok(duties.headcount >= 480, `headcount ${duties.headcount}`);
@@ -89,12 +94,12 @@ test("a book of 500 people: the directory, a profile, the reports, compliance an
   await go("/people/policies", "Policies");
   await go("/people/requests", "Change requests");
   await go("/", /Good (morning|afternoon|evening)/);
-  await page.getByRole("heading", { name: "People" }).waitFor({ timeout: 30_000 });
+  await page.getByText("480 people employed").waitFor({ timeout: 30_000 });
   await shot(page, "home");
 
   await page.setViewportSize({ width: 390, height: 844 });
   await go("/people", "People");
-  await page.getByRole("list", { name: "People" }).getByText(nameOf(1)).waitFor({ timeout: 30_000 });
+  await page.getByRole("list", { name: "People" }).getByText("Achieng Kamau 135").waitFor({ timeout: 30_000 });
   await shot(page, "directory-390");
   await go("/people/reports", "People reports");
   await shot(page, "reports-390");

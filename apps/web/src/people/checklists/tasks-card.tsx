@@ -8,6 +8,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import type { PeopleFormat } from "../people-format";
+import { ShowRest, useFirstShown } from "../first-shown";
 import { directoryQuery } from "../people-reads";
 import { attempt } from "../people-write";
 import { tasksQuery } from "./checklist-reads";
@@ -19,6 +20,8 @@ import { StartChecklistDialog } from "./start-checklist-dialog";
 const MOVE_LABELS: Record<TaskStatus, (title: string) => string> = { done: W.markDoneFor, skipped: W.skipFor, open: W.reopenFor };
 const MOVE_WORDS: Record<TaskStatus, string> = { done: W.markDone, skipped: W.skip, open: W.reopen };
 const MOVED: Record<TaskStatus, string> = { done: W.taskDone, skipped: W.taskSkipped, open: W.taskReopened };
+
+const FIRST_SHOWN = 10;
 
 async function move(task: HrTask, status: TaskStatus, note = "") {
   await attempt(() => db.completeHrTask({ id: task.id, status, note }));
@@ -35,6 +38,7 @@ export function TasksCard({ employeeId, format }: { employeeId?: string; format:
   const names = useMemo(() => new Map((everyone ?? []).map((person) => [person.id, person.name])), [everyone]);
   const [skipping, setSkipping] = useState<HrTask | null>(null);
   const [starting, setStarting] = useState(false);
+  const { shown, hidden, showAll } = useFirstShown(tasks.data ?? [], FIRST_SHOWN);
 
   let body;
   if (tasks.isPending) body = <Skeleton className="h-16" />;
@@ -42,35 +46,38 @@ export function TasksCard({ employeeId, format }: { employeeId?: string; format:
   else if (tasks.data.length === 0) body = <EmptyState size="sm" title={filter === "open" ? W.noOpenTasks : W.noTasks} description={employeeId ? undefined : W.noOpenTasksHint} />;
   else
     body = (
-      <ul className="flex flex-col divide-y" aria-label={employeeId ? W.personTasks : W.tasks}>
-        {tasks.data.map((task) => (
-          <li key={task.id} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
-            <span className="flex min-w-0 flex-col">
-              <span className="font-medium">{task.title}</span>
-              <span className="text-muted-foreground">
-                {[employeeId ? null : names.get(task.employeeId), assigneeText(task.assignee), task.dueOn ? W.due(format.day(task.dueOn)) : W.noDueDate].filter(Boolean).join(" · ")}
+      <>
+        <ul className="flex flex-col divide-y" aria-label={employeeId ? W.personTasks : W.tasks}>
+          {shown.map((task) => (
+            <li key={task.id} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
+              <span className="flex min-w-0 flex-col">
+                <span className="font-medium">{task.title}</span>
+                <span className="text-muted-foreground">
+                  {[employeeId ? null : names.get(task.employeeId), assigneeText(task.assignee), task.dueOn ? W.due(format.day(task.dueOn)) : W.noDueDate].filter(Boolean).join(" · ")}
+                </span>
+                {task.note && <span className="text-muted-foreground italic">{task.note}</span>}
               </span>
-              {task.note && <span className="text-muted-foreground italic">{task.note}</span>}
-            </span>
-            <span className="flex flex-wrap items-center gap-2">
-              {overdue(task, format.today) && <Badge variant="destructive">{W.overdue}</Badge>}
-              {task.status !== "open" && <Badge variant="secondary">{W.statuses[task.status]}</Badge>}
-              {canMove &&
-                taskMoves(task).map((status) => (
-                  <Button
-                    key={status}
-                    size="xs"
-                    variant={status === "done" ? "outline" : "ghost"}
-                    aria-label={MOVE_LABELS[status](task.title)}
-                    onClick={() => (status === "skipped" ? setSkipping(task) : void move(task, status).catch(() => undefined))}
-                  >
-                    {MOVE_WORDS[status]}
-                  </Button>
-                ))}
-            </span>
-          </li>
-        ))}
-      </ul>
+              <span className="flex flex-wrap items-center gap-2">
+                {overdue(task, format.today) && <Badge variant="destructive">{W.overdue}</Badge>}
+                {task.status !== "open" && <Badge variant="secondary">{W.statuses[task.status]}</Badge>}
+                {canMove &&
+                  taskMoves(task).map((status) => (
+                    <Button
+                      key={status}
+                      size="xs"
+                      variant={status === "done" ? "outline" : "ghost"}
+                      aria-label={MOVE_LABELS[status](task.title)}
+                      onClick={() => (status === "skipped" ? setSkipping(task) : void move(task, status).catch(() => undefined))}
+                    >
+                      {MOVE_WORDS[status]}
+                    </Button>
+                  ))}
+              </span>
+            </li>
+          ))}
+        </ul>
+        <ShowRest hidden={hidden} onClick={showAll} />
+      </>
     );
   return (
     <Card size="sm" role="region" aria-label={employeeId ? W.personTasks : W.tasks}>
@@ -93,7 +100,7 @@ export function TasksCard({ employeeId, format }: { employeeId?: string; format:
           )}
         </CardAction>
       </CardHeader>
-      <CardContent>{body}</CardContent>
+      <CardContent className="flex flex-col">{body}</CardContent>
       {starting && employeeId && <StartChecklistDialog employeeId={employeeId} onClose={() => setStarting(false)} />}
       <NoteDialog
         open={skipping !== null}

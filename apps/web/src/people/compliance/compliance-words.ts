@@ -40,5 +40,4 @@ export const COMPLIANCE_WORDS = {
   due: (day: string) => `Due ${day}`,
   overdue: "Overdue",
   dueToday: "Today",
-  more: (n: number) => `${n} more`,
 };

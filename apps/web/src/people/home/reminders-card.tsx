@@ -2,12 +2,12 @@
 // engine works it out today, the most pressing first, with the way to compliance.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { useState } from "react";
-import { Button, buttonClass, Card, CardAction, CardContent, CardHeader, CardTitle, EmptyState, RetryAlert, Skeleton, useLinkShown } from "@/kit";
+import { buttonClass, Card, CardAction, CardContent, CardHeader, CardTitle, EmptyState, RetryAlert, Skeleton, useLinkShown } from "@/kit";
 import { usePeopleFormat } from "../people-format";
 import { remindersQuery } from "../compliance/compliance-reads";
 import { COMPLIANCE_WORDS } from "../compliance/compliance-words";
 import { ReminderList } from "../compliance/reminder-list";
+import { ShowRest, useFirstShown } from "../first-shown";
 
 const FIRST_SHOWN = 5;
 
@@ -15,24 +15,18 @@ export function RemindersCard() {
   const format = usePeopleFormat();
   const reminders = useQuery(remindersQuery(format.today));
   const linkShown = useLinkShown();
-  const [all, setAll] = useState(false);
+  const { shown, hidden, showAll } = useFirstShown(reminders.data ?? [], FIRST_SHOWN);
   let body;
   if (reminders.isPending) body = <Skeleton className="h-16" />;
   else if (reminders.isError) body = <RetryAlert title={COMPLIANCE_WORDS.remindersLoadFailed} onRetry={() => void reminders.refetch()} />;
   else if (reminders.data.length === 0) body = <EmptyState size="sm" title={COMPLIANCE_WORDS.noReminders} />;
-  else {
-    const hidden = reminders.data.length - FIRST_SHOWN;
+  else
     body = (
       <>
-        <ReminderList reminders={all ? reminders.data : reminders.data.slice(0, FIRST_SHOWN)} format={format} />
-        {!all && hidden > 0 && (
-          <Button size="sm" variant="ghost" className="self-start" onClick={() => setAll(true)}>
-            {COMPLIANCE_WORDS.more(hidden)}
-          </Button>
-        )}
+        <ReminderList reminders={shown} format={format} />
+        <ShowRest hidden={hidden} onClick={showAll} />
       </>
     );
-  }
   return (
     <Card size="sm" role="region" aria-label={COMPLIANCE_WORDS.reminders}>
       <CardHeader>
