@@ -72,11 +72,18 @@ using RecordResult = std::expected<T, RecordFailure>;
 
 inline constexpr std::size_t kMaxRecordFields = 256;
 
+// The kinds that read a JSON string by its text alone, which a record read
+// straight from text (record_text.hpp) applies without building the value.
+enum class TextKind : std::uint8_t { Other, Text, Identifier, Date };
+
 // One member with its record type erased, so the walk is written once.
 struct ErasedField {
   std::string_view name;
   Presence presence = Presence::Required;
   bool (*read)(const Json& value, void* record) = nullptr;  // value is never null
+  // For a data member read by a TextKind: stores the text that kind accepted.
+  TextKind text_kind = TextKind::Other;
+  void (*put_text)(std::string&& text, void* record) = nullptr;
 };
 
 struct RecordLayout {
@@ -146,6 +153,12 @@ bool read_into(const Json& value, void* record) {
   }
 }
 
+template <auto Target>
+void put_text_into(std::string&& text, void* record) {
+  using Record = typename TargetOf<decltype(Target)>::record;
+  static_cast<Record*>(record)->*Target = std::move(text);
+}
+
 template <class Record, std::size_t N>
 constexpr bool names_distinct(const RecordFields<Record, N>& record) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -173,12 +186,37 @@ using read_value_t =
 template <auto Target>
 using record_of_t = typename detail::TargetOf<decltype(Target)>::record;
 
+Result<std::string> as_text(const Json& value);
+Result<std::string> as_identifier(const Json& value);
+Result<std::string> as_date(const Json& value);
+
+namespace detail {
+
+template <auto Read>
+inline constexpr TextKind kTextKindOf = TextKind::Other;
+template <>
+inline constexpr TextKind kTextKindOf<&as_text> = TextKind::Text;
+template <>
+inline constexpr TextKind kTextKindOf<&as_identifier> = TextKind::Identifier;
+template <>
+inline constexpr TextKind kTextKindOf<&as_date> = TextKind::Date;
+
+}  // namespace detail
+
 // One member: Target is &Record::member or a setter Status(Record&, T);
 // Read is a kind below (or any Result<T>(const Json&)).
 template <auto Target, auto Read>
 constexpr Field<record_of_t<Target>> member(
     std::string_view name, Presence presence = detail::TargetOf<decltype(Target)>::presence) {
-  return {ErasedField{name, presence, &detail::read_into<Target, Read>}};
+  constexpr TextKind kText = std::is_member_object_pointer_v<decltype(Target)>
+                                 ? detail::kTextKindOf<Read>
+                                 : TextKind::Other;
+  if constexpr (kText != TextKind::Other) {
+    return {ErasedField{name, presence, &detail::read_into<Target, Read>, kText,
+                        &detail::put_text_into<Target>}};
+  } else {
+    return {ErasedField{name, presence, &detail::read_into<Target, Read>}};
+  }
 }
 
 template <class Record, std::same_as<Field<Record>>... More>

@@ -7,6 +7,7 @@
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/record_text.hpp"
 #include "core/result.hpp"
 #include "db/payroll/payroll_reading.hpp"
 #include "db/payroll/payroll_text.hpp"
@@ -190,7 +191,9 @@ core::Result<EmployeeEvent> read_employee_event_row(const RowMap& row) {
   const std::string_view date = TAVORO_TRY(row_str(row, "effective_date"));
   event.input.effective_date = TAVORO_TRY(core::parse_iso_date(date));
   const std::string_view data_text = TAVORO_TRY(row_str(row, "data_json"));
-  core::Json data = core::parse_json(data_text);
+  // Most events are of plain text and numbers, which read without the parser.
+  std::optional<core::Json> plain = core::plain_json(data_text);
+  core::Json data = plain ? std::move(*plain) : core::parse_json(data_text);
   if (data.is_discarded()) return std::unexpected(core::storage_error());
   event.input.data = std::move(data);
   event.input.note = TAVORO_TRY(column_text(row, "note"));

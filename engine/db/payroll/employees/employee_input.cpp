@@ -6,6 +6,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/identifier.hpp"
+#include "core/record_text.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/payroll/payroll_reading.hpp"
@@ -252,7 +253,16 @@ core::Result<EmployeeInput> employee_from_json(const core::Json& value) {
   return payroll_detail::read_payroll_record<EmployeeInput>(value, "EmployeeInput");
 }
 
+std::optional<EmployeeInput> read_employee_input_direct(std::string_view text) {
+  // Null dims is refused, absent dims is not: only the long way tells them apart.
+  static constexpr std::array<std::string_view, 1> kNullRefused{"dims"};
+  return core::read_record_text<EmployeeInput>(text, kNullRefused);
+}
+
 core::Result<EmployeeInput> read_employee_input_text(std::string_view text) {
+  if (std::optional<EmployeeInput> direct = read_employee_input_direct(text)) {
+    return std::move(*direct);
+  }
   const core::Json value = TAVORO_TRY(payroll_detail::parse_stored_json(text));
   return employee_from_json(value);
 }

@@ -149,8 +149,13 @@ struct StoredEmployee {
 // Read from a JSON object (the 52 keys, unknown ones refused) or an array of the
 // 52 values in order. A failure is INVALID_INPUT naming the member.
 core::Result<EmployeeInput> employee_from_json(const core::Json& value);
-// The same from stored text, a key given twice refused.
+// The same from stored text, a key given twice refused. The text is read
+// straight into the record (read_employee_input_direct) and, when that cannot
+// answer, parsed into its value and read from it, which words each refusal.
 core::Result<EmployeeInput> read_employee_input_text(std::string_view text);
+// The record read straight from an object's text, as the value's reader would
+// read it; nothing when the text needs the long way (a refusal, an unusual form).
+std::optional<EmployeeInput> read_employee_input_direct(std::string_view text);
 // A record's dims: an object of the optional record ids branch, department
 // and project (or an array of the three); another member or value is refused.
 core::Result<core::Dims> read_dims(const core::Json& value);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/payroll/payroll_reading.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 
 namespace tavoro::db {
@@ -117,6 +118,116 @@ TEST(EmployeeRecord, ReadingRefusesWhatTheRecordDoesNotHold) {
   }
   EXPECT_EQ(read_employee_input_text(with_member("basicpay", 1)).error().message,
             "Unknown field `basicpay` in EmployeeInput");
+}
+
+// The stored form of a fuller record with one member's text replaced by `raw`
+// as written (or added when the record lacks it).
+std::string with_raw(std::string_view key, std::string_view raw) {
+  EmployeeInput input = pay_record("Wanjiru", 10'000'000);
+  input.dims.branch = "b-1";
+  input.work_pattern = std::vector<std::uint8_t>{6, 7};
+  input.next_of_kin = std::vector<RelatedPerson>{{"Njeri", "sister", "+254700000000"}};
+  input.custom_fields = {{"a", "1"}};
+  input.payment_method = BankPayment{.bank = "Equity", .branch = "001", .account = "12"};
+  input.recurring_items = {test_support::one_of(
+      test_support::pay_item("house", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true),
+      2'000'000)};
+  core::Json document = employee_input_to_json(input);
+  document[std::string(key)] = "@raw@";
+  std::string text = document.dump();
+  const std::size_t at = text.find("\"@raw@\"");
+  return text.replace(at, 7, raw);
+}
+
+// Reading straight from the text must answer as the value's reader does, or
+// leave the text to it: never a record the value's reader would not give.
+TEST(EmployeeRecord, ReadingStraightFromTheTextAgreesWithReadingTheValue) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool direct;  // whether the straight reader answers
+    bool reads;
+  };
+  const std::string plain = with_raw("jobTitle", R"("Clerk")");
+  const Case cases[] = {
+      {"the stored form", plain, true, true},
+      {"blanks between every token", core::parse_json(plain).dump(2), true, true},
+      {"members in another order",
+       "{\"active\":true," + plain.substr(1, plain.rfind(',') - 1) + "}", true, true},
+      {"escapes in text", with_raw("name", R"("W\"a\\n\/j\u00e9\n\t")"), true, true},
+      {"text beyond ASCII", with_raw("name", "\"Wanjir\xc5\xa9 \xf0\x9f\x8c\x8d\""), true, true},
+      {"a surrogate pair", with_raw("name", R"("\ud83c\udf0d")"), true, true},
+      {"a lone surrogate", with_raw("name", R"("\ud83c")"), false, false},
+      {"a byte that is not UTF-8", with_raw("name", "\"W\xff\""), false, false},
+      {"a raw control character", with_raw("name", "\"W\tx\""), false, false},
+      {"a name written with an escape",
+       [&] {
+         std::string text = plain;
+         return text.replace(text.find(R"("name":"Wanjiru")"), 6, R"("n\u0061me")");
+       }(),
+       false, true},
+      {"an unknown member", with_raw("grade", R"("A")"), false, false},
+      {"a member given twice", "{\"name\":\"B\"," + plain.substr(1), false, false},
+      {"a repeat inside dims", with_raw("dims", R"({"branch":"a","branch":"b"})"), false, false},
+      {"an optional member as null", with_raw("jobTitle", "null"), true, true},
+      {"a required member as null", with_raw("resident", "null"), false, false},
+      {"dims as null", with_raw("dims", "null"), false, false},
+      {"empty dims", with_raw("dims", "{}"), true, true},
+      {"a frequency as {word: null}", with_raw("frequency", R"({"weekly":null})"), true, true},
+      {"an unknown frequency", with_raw("frequency", R"("yearly")"), false, false},
+      {"text for a bool", with_raw("resident", R"("true")"), false, false},
+      {"a number for text", with_raw("jobTitle", "5"), false, false},
+      {"a bool for a number", with_raw("basicPay", "true"), false, false},
+      {"text for a number", with_raw("basicPay", R"("100")"), false, false},
+      {"a negative pay", with_raw("basicPay", "-100"), true, true},
+      {"minus zero", with_raw("weeklyHours", "-0"), true, true},
+      {"a whole number as a fraction", with_raw("weeklyHours", "40.0"), false, false},
+      {"an exponent", with_raw("weeklyHours", "4e1"), false, false},
+      {"a leading zero", with_raw("weeklyHours", "040"), false, false},
+      {"pay past the safe range", with_raw("basicPay", "9007199254740992"), false, false},
+      {"pay past 64 bits", with_raw("basicPay", "123456789012345678901"), false, false},
+      {"a rest day with a fraction", with_raw("workPattern", "[6,7.5]"), false, false},
+      {"a bad date", with_raw("startDate", R"("2025-02-30")"), false, false},
+      {"a bad id", with_raw("id", R"("e\u0001")"), false, false},
+      {"a bank name written with an escape",
+       with_raw("paymentMethod", R"({"kind":"bank","b\u0061nk":"E","branch":"1","account":"2"})"),
+       true, true},
+      {"a custom field that is a number", with_raw("customFields", R"({"a":1})"), false, false},
+      {"nested too deep", with_raw("customFields", std::string(600, '[') + std::string(600, ']')),
+       false, false},
+      {"a missing required member",
+       [&] {
+         core::Json value = core::parse_json(plain);
+         value.erase("active");
+         return value.dump();
+       }(),
+       false, false},
+      {"a word for true", with_raw("active", "tru"), false, false},
+      {"text after the record", plain + "x", false, false},
+      {"a cut record", plain.substr(0, plain.size() - 1), false, false},
+      {"an unclosed string", plain.substr(0, plain.find("Clerk") + 2), false, false},
+      {"not an object", "[]", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto value = payroll_detail::parse_stored_json(c.text);
+    const auto tree = value ? employee_from_json(*value)
+                            : core::Result<EmployeeInput>(std::unexpected(value.error()));
+    const std::optional<EmployeeInput> direct = read_employee_input_direct(c.text);
+    EXPECT_EQ(direct.has_value(), c.direct);
+    EXPECT_EQ(tree.has_value(), c.reads) << (tree ? "" : tree.error().message);
+    if (direct) {
+      ASSERT_TRUE(tree);
+      EXPECT_EQ(*direct, *tree);
+    }
+    const auto read = read_employee_input_text(c.text);
+    ASSERT_EQ(read.has_value(), tree.has_value());
+    if (read) {
+      EXPECT_EQ(*read, *tree);
+    } else {
+      EXPECT_EQ(read.error().message, tree.error().message);
+    }
+  }
 }
 
 TEST(EmployeeRecord, StatutoryNumberWarnings) {
