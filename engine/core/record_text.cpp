@@ -160,8 +160,8 @@ std::size_t plain_value(std::string_view text, std::size_t at, std::size_t depth
       if (name_end == kNone) return kNone;
       name = text.substr(at + 1, name_end - at - 2);
       const auto& members = out.get_ref<const Json::object_t&>();
-      const bool repeated = std::ranges::any_of(
-          members, [&](const auto& member) { return member.first == name; });
+      const bool repeated =
+          std::ranges::any_of(members, [&](const auto& member) { return member.first == name; });
       if (repeated || members.size() >= kMaxPlainMembers) return kNone;
       at = skip_blanks(text, name_end);
       if (at >= text.size() || text[at] != ':') return kNone;
@@ -203,8 +203,7 @@ std::size_t read_value(std::string_view text, std::size_t at, Member member, voi
   if (end == kNone) {
     end = value_end(text, at);
     if (end == kNone) return kNone;
-    Result<Json> parsed =
-        parse_json_refusing_duplicates(text.substr(at, end - at), kMemberBounds);
+    Result<Json> parsed = parse_json_refusing_duplicates(text.substr(at, end - at), kMemberBounds);
     if (!parsed) return kNone;
     value = std::move(*parsed);
   }
@@ -274,6 +273,29 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
     if (!seen.test(i) && fields[i].presence == Presence::Required) return false;
   }
   return true;
+}
+
+std::optional<std::string_view> member_text(std::string_view text, std::string_view name) {
+  std::size_t at = skip_blanks(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  at = skip_blanks(text, at + 1);
+  if (at < text.size() && text[at] == '}') return std::nullopt;
+  while (at < text.size() && text[at] == '"') {
+    const std::size_t name_end = plain_string_end(text, at);
+    if (name_end == kNone) return std::nullopt;
+    const bool wanted = text.substr(at + 1, name_end - at - 2) == name;
+    at = skip_blanks(text, name_end);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    at = skip_blanks(text, at + 1);
+    if (at >= text.size()) return std::nullopt;
+    const std::size_t end = value_end(text, at);
+    if (end == kNone) return std::nullopt;
+    if (wanted) return text.substr(at, end - at);
+    at = skip_blanks(text, end);
+    if (at >= text.size() || text[at] != ',') return std::nullopt;
+    at = skip_blanks(text, at + 1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavoro::core

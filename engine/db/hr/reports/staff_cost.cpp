@@ -1,10 +1,12 @@
 #include "db/hr/reports/staff_cost.hpp"
 
+#include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "core/money.hpp"
+#include "core/record_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/events/employee_state.hpp"
@@ -48,12 +50,42 @@ core::Result<const LineDims*> line_dims(std::map<std::string, LineDims, std::les
   return &seen.emplace(std::string(stored), std::move(read)).first->second;
 }
 
-core::Result<core::Amount> stored_amount(const ColumnRow& row, int column) {
-  const std::int64_t value = TAVORO_TRY(row.integer(column));
-  if (value > core::kMaxSafeAmount || value < -core::kMaxSafeAmount) {
+// A whole number of minor units as the line's text writes it.
+core::Result<core::Amount> stored_amount(std::optional<std::string_view> text) {
+  core::Amount value = 0;
+  const char* end = text ? text->data() + text->size() : nullptr;
+  if (!text || std::from_chars(text->data(), end, value).ptr != end ||
+      value > core::kMaxSafeAmount || value < -core::kMaxSafeAmount) {
     return std::unexpected(core::storage_error());
   }
   return value;
+}
+
+// The members of a stored line the report reads, found in its text: a year of
+// lines is read in a fraction of what parsing each whole line would take.
+struct LineCost {
+  std::string employee_id;
+  std::string_view dims;
+  core::Amount gross = 0;
+  core::Amount employer_cost = 0;
+};
+
+core::Result<LineCost> line_cost(std::string_view text) {
+  const std::optional<std::string_view> employee = core::member_text(text, "employee");
+  const std::optional<std::string_view> id =
+      employee ? core::member_text(*employee, "id") : std::nullopt;
+  const std::optional<std::string_view> data =
+      employee ? core::member_text(*employee, "data") : std::nullopt;
+  const std::optional<std::string_view> dims =
+      data ? core::member_text(*data, "dims") : std::nullopt;
+  const std::optional<std::string_view> result = core::member_text(text, "result");
+  if (!id || !dims || !result) return std::unexpected(core::storage_error());
+  const core::Json id_value = core::parse_json(*id);
+  if (!id_value.is_string()) return std::unexpected(core::storage_error());
+  LineCost line{.employee_id = id_value.get<std::string>(), .dims = *dims};
+  line.gross = TAVORO_TRY(stored_amount(core::member_text(*result, "gross")));
+  line.employer_cost = TAVORO_TRY(stored_amount(core::member_text(*result, "employerCost")));
+  return line;
 }
 
 }  // namespace
@@ -64,25 +96,20 @@ core::Result<std::vector<StaffCostRow>> staff_cost_report(BooksContext& books,
   std::map<std::string, LineDims, std::less<>> seen;
   Groups groups;
   // Of each stored line only its employee, the employee's dimensions and the
-  // gross and employer cost of its result are read: a year of lines is read in a
-  // fraction of what decoding each whole line would take. A line missing any of
-  // them, or holding one of the wrong kind, does not read.
+  // gross and employer cost of its result are read. A line missing any of them,
+  // or holding one of the wrong kind, does not read.
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT r.period,json_extract(l.data_json,'$.employee.id'),"
-      "json_extract(l.data_json,'$.employee.data.dims'),json_extract(l.data_json,"
-      "'$.result.gross'),json_extract(l.data_json,'$.result.employerCost') FROM payroll_lines l "
-      "JOIN payroll_runs r ON r.id=l.run_id WHERE r.entry_id IS NOT NULL AND "
-      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND r.period>=? AND r.period<=?",
+      "SELECT r.period,l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE r.entry_id IS NOT NULL AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
+      "r.period>=? AND r.period<=?",
       {SqlValue(month_of(query.start_date, "")), SqlValue(month_of(query.end_date, "9999-12"))},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view period = TAVORO_TRY(row.text(0));
-        const std::string_view employee_id = TAVORO_TRY(row.text(1));
-        const std::string_view stored_dims = TAVORO_TRY(row.text(2));
-        const core::Amount gross = TAVORO_TRY(stored_amount(row, 3));
-        const core::Amount employer_cost = TAVORO_TRY(stored_amount(row, 4));
-        const LineDims* dims = TAVORO_TRY(line_dims(seen, stored_dims));
-        if (query.employee_id && employee_id != *query.employee_id) return RowFlow::Continue;
+        const std::string_view text = TAVORO_TRY(row.text(1));
+        const LineCost line = TAVORO_TRY(line_cost(text));
+        const LineDims* dims = TAVORO_TRY(line_dims(seen, line.dims));
+        if (query.employee_id && line.employee_id != *query.employee_id) return RowFlow::Continue;
         if (query.dims && !dims_filter_matches(dims->dims, *query.dims)) return RowFlow::Continue;
         const std::pair<std::string_view, std::string_view> key{period, dims->text};
         auto found = groups.find(key);
@@ -93,8 +120,8 @@ core::Result<std::vector<StaffCostRow>> staff_cost_report(BooksContext& books,
                       .first;
         }
         StaffCostRow& sum = found->second;
-        sum.gross = TAVORO_TRY(core::add_amounts(sum.gross, gross));
-        sum.employer_cost = TAVORO_TRY(core::add_amounts(sum.employer_cost, employer_cost));
+        sum.gross = TAVORO_TRY(core::add_amounts(sum.gross, line.gross));
+        sum.employer_cost = TAVORO_TRY(core::add_amounts(sum.employer_cost, line.employer_cost));
         return RowFlow::Continue;
       }));
   std::vector<StaffCostRow> rows;
