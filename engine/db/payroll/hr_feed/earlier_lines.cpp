@@ -170,7 +170,8 @@ void add_adjustment_row(EarlierLines& readings, std::string_view employee, const
   readings.adjustment_rows[std::string(employee)].push_back(std::move(out));
 }
 
-// One pass over the lines of unreversed runs: the regular runs' lines before
+// One pass over the lines of the other unreversed runs (the run's own lines
+// count for none of the readings): the regular runs' lines before
 // the run's month for the posted months, the live lines that name pay
 // arrears, and every other line not removed for the adjustments. The text
 // tests are made here: SQLite's instr() compares at every quote of every line.
@@ -185,8 +186,9 @@ core::Status read_lines(BooksContext& books, EarlierLines& readings) {
       "l.removed_at IS NULL,CASE WHEN r.kind='regular' AND r.entry_id IS NOT NULL AND "
       "r.period_end<? THEN 1 ELSE 0 END,CASE WHEN r.status IN ('draft','approved','paid') AND "
       "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE r.reversal_entry_id IS NULL",
-      {SqlValue(readings.to_month), SqlValue(readings.period_start), SqlValue(readings.run_id)},
+      "WHERE r.reversal_entry_id IS NULL AND r.id<>?",
+      {SqlValue(readings.to_month), SqlValue(readings.period_start), SqlValue(readings.run_id),
+       SqlValue(readings.run_id)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view employee = TAVORO_TRY(row.text(0));
         const std::int64_t kept = TAVORO_TRY(row.integer(10));
