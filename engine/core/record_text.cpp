@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -236,8 +237,19 @@ std::optional<Json> plain_json(std::string_view text) {
   return value;
 }
 
+// Past the value of a member the record ignores, which must still be JSON.
+std::size_t skip_ignored(std::string_view text, std::size_t at) {
+  Json value;
+  std::size_t end = plain_value(text, at, kMemberBounds.max_depth, value);
+  if (end != kNone) return end;
+  end = value_end(text, at);
+  if (end == kNone) return kNone;
+  return parse_json_refusing_duplicates(text.substr(at, end - at), kMemberBounds) ? end : kNone;
+}
+
 bool read_fields_text(std::string_view text, std::span<const ErasedField> fields, void* record,
-                      std::span<const std::string_view> null_refused) {
+                      std::span<const std::string_view> null_refused, UnknownMembers unknown) {
+  std::vector<std::string_view> ignored;
   if (fields.empty() || fields.size() > kMaxRecordFields) return false;
   std::bitset<kMaxRecordFields> seen;
   std::size_t at = skip_blanks(text, 0);
@@ -252,15 +264,27 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
     if (name_end == kNone) return false;
     const std::string_view name = text.substr(at + 1, name_end - at - 2);
     const std::optional<std::size_t> index = find_field(fields, name, next);
-    if (!index || seen.test(*index)) return false;
-    seen.set(*index);
-    next = *index + 1;
+    if (index) {
+      if (seen.test(*index)) return false;
+      seen.set(*index);
+      next = *index + 1;
+    } else {
+      // The parser refuses a name given twice, known or not.
+      if (unknown == UnknownMembers::Refused || std::ranges::find(ignored, name) != ignored.end()) {
+        return false;
+      }
+      ignored.push_back(name);
+    }
     at = skip_blanks(text, name_end);
     if (at >= text.size() || text[at] != ':') return false;
     at = skip_blanks(text, at + 1);
     if (at >= text.size()) return false;
-    const bool refuses_null = std::ranges::find(null_refused, name) != null_refused.end();
-    at = read_value(text, at, Member{fields[*index], refuses_null}, record);
+    if (index) {
+      const bool refuses_null = std::ranges::find(null_refused, name) != null_refused.end();
+      at = read_value(text, at, Member{fields[*index], refuses_null}, record);
+    } else {
+      at = skip_ignored(text, at);
+    }
     if (at == kNone) return false;
     at = skip_blanks(text, at);
     if (at >= text.size()) return false;

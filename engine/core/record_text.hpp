@@ -5,7 +5,8 @@
 // plain string, count, true, false and null is read on the spot, every other
 // value is parsed alone and read by its member's kind. On anything else (text
 // that is not one object, a member unknown, repeated, missing, or refused, a
-// name written with an escape) it answers nothing, and the caller reads the
+// name written with an escape, an unknown member where the record refuses them)
+// it answers nothing, and the caller reads the
 // text the long way, which words the refusal.
 #pragma once
 
@@ -22,7 +23,8 @@ namespace tavoro::core {
 // false when the text is for the long way. Members named in `null_refused`
 // send a null to the long way too (a record that tells null from absent).
 bool read_fields_text(std::string_view text, std::span<const ErasedField> fields, void* record,
-                      std::span<const std::string_view> null_refused);
+                      std::span<const std::string_view> null_refused,
+                      UnknownMembers unknown = UnknownMembers::Refused);
 
 // The value of a text built of plain pieces only (strings of printable ASCII
 // without escapes, whole numbers, true, false, null, and objects and arrays of
@@ -38,10 +40,13 @@ std::optional<std::string_view> member_text(std::string_view text, std::string_v
 
 template <class Record>
 std::optional<Record> read_record_text(std::string_view text,
-                                       std::span<const std::string_view> null_refused = {}) {
+                                       std::span<const std::string_view> null_refused = {},
+                                       UnknownMembers unknown = UnknownMembers::Refused) {
   static constexpr auto kRecord = record_fields(RecordTag<Record>{});
   std::optional<Record> record(std::in_place);
-  if (!read_fields_text(text, kRecord.fields, &*record, null_refused)) return std::nullopt;
+  if (!read_fields_text(text, kRecord.fields, &*record, null_refused, unknown)) {
+    return std::nullopt;
+  }
   return record;
 }
 

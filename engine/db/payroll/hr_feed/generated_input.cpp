@@ -14,6 +14,7 @@
 #include "db/base/store.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -177,44 +178,6 @@ core::Json items_json(std::span<const PayrollItem> items, bool hr_keyed_only) {
   return out;
 }
 
-// What squaring an earlier period needs of its line: the line's id and what HR
-// generated for it, else its input.
-struct SquaredPart {
-  std::string line_id;
-  PayrollLineInput input;
-};
-
-// Read from those members alone, so that a year of earlier lines is not parsed
-// whole for each employee; nothing when the text is of another shape, which a
-// full read of the line then decides.
-core::Result<std::optional<SquaredPart>> squared_part_of(std::string_view text) {
-  const std::optional<std::vector<payroll_detail::StoredMember>> members =
-      payroll_detail::stored_members(text);
-  if (!members) return std::nullopt;
-  const std::optional<std::string_view> id = payroll_detail::stored_member(*members, "id");
-  if (!id || id->size() < 2 || id->front() != '"' || id->find('\\') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const std::optional<std::string_view> snapshot =
-      payroll_detail::stored_member(*members, "hrSnapshot");
-  std::optional<std::string_view> input;
-  if (!snapshot || *snapshot == "null") {
-    input = payroll_detail::stored_member(*members, "input");
-  } else if (snapshot->front() == '{') {
-    const std::optional<std::vector<payroll_detail::StoredMember>> inner =
-        payroll_detail::stored_members(*snapshot);
-    if (inner) input = payroll_detail::stored_member(*inner, "generated");
-  }
-  if (!input) return std::nullopt;
-  const core::Json value = TAVORO_TRY(payroll_detail::parse_stored_json(*input));
-  if (!value.is_object()) return std::nullopt;
-  SquaredPart out;
-  out.line_id = std::string(id->substr(1, id->size() - 2));
-  TAVORO_TRY(core::check_identifier(out.line_id));
-  out.input = TAVORO_TRY(line_input_from_json(value));
-  return out;
-}
-
 }  // namespace
 
 core::Result<std::string> month_label(std::string_view month) {
@@ -236,27 +199,15 @@ core::Result<core::Amount> segments_basic_pay(std::span<const PaySegment> segmen
   return wide_ratio_round(weighted, days);
 }
 
-core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
-                                                           const PayrollRunContext& run,
-                                                           const HrEmployeeView& employee) {
-  struct Earlier {
-    std::string line_id;
-    PayrollLineInput input;  // what HR generated for it, else its input
-    std::string start;
-    std::string end;
-    std::string period;
-  };
-  std::vector<Earlier> earlier;
-  // What live runs other than this one already carry of the adjustments, read
-  // in the same pass over the employee's lines. The text test only narrows the
-  // lines (SQLite's instr() would compare at every byte); the items' ids decide.
-  // A carried line that does not read counts only when there is something to
-  // square, as it would if those lines were read after the earlier ones.
-  constexpr std::string_view kAdjustment = "hr_adjustment:";
-  const std::string pattern = "\"" + std::string(kAdjustment);
-  const std::boyer_moore_horspool_searcher narrowing(pattern.begin(), pattern.end());
-  std::map<std::string, core::Amount> carried_totals;
-  core::Status carried_read;
+namespace {
+
+constexpr std::string_view kAdjustment = "hr_adjustment:";
+
+// The employee's lines the adjustments read, from a query of its own lines.
+core::Result<std::vector<AdjustmentRow>> own_adjustment_rows(BooksContext& books,
+                                                             const PayrollRunContext& run,
+                                                             std::string_view employee_id) {
+  std::vector<AdjustmentRow> rows;
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT l.data_json,r.period_start,r.period_end,r.period,CASE WHEN r.kind='regular' AND "
@@ -264,39 +215,63 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
       "END,CASE WHEN r.status IN ('draft','approved','paid') AND r.reversal_entry_id IS NULL AND "
       "r.id<>? THEN 1 ELSE 0 END FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND l.removed_at IS NULL ORDER BY r.period_end,r.id",
-      {SqlValue(run.period_start), SqlValue(run.id), SqlValue(employee.id)},
+      {SqlValue(run.period_start), SqlValue(run.id), SqlValue(std::string(employee_id))},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::int64_t is_earlier = TAVORO_TRY(row.integer(4));
         const std::int64_t is_live = TAVORO_TRY(row.integer(5));
         if (is_earlier == 0 && is_live == 0) return RowFlow::Continue;
+        AdjustmentRow one;
         const std::string_view text = TAVORO_TRY(row.text(0));
-        if (is_live != 0 && carried_read &&
-            std::search(text.begin(), text.end(), narrowing) != text.end()) {
-          carried_read = add_prefixed_items(text, kAdjustment, carried_totals);
+        if (is_live != 0 && names_adjustment(text)) one.naming = std::string(text);
+        if (is_earlier != 0) {
+          const std::string_view start = TAVORO_TRY(row.text(1));
+          const std::string_view end = TAVORO_TRY(row.text(2));
+          const std::string_view period = TAVORO_TRY(row.text(3));
+          SquaredLine line = TAVORO_TRY(squared_line_of(text, start, end, period));
+          one.earlier = std::move(line);
         }
-        if (is_earlier == 0) return RowFlow::Continue;
-        Earlier one;
-        const std::string_view start = TAVORO_TRY(row.text(1));
-        const std::string_view end = TAVORO_TRY(row.text(2));
-        const std::string_view period = TAVORO_TRY(row.text(3));
-        std::optional<SquaredPart> part = TAVORO_TRY(squared_part_of(text));
-        if (part) {
-          one.line_id = std::move(part->line_id);
-          one.input = std::move(part->input);
-        } else {
-          PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-          one.line_id = line.id;
-          one.input = line.hr_snapshot ? line.hr_snapshot->generated : line.input;
-        }
-        one.start = TAVORO_TRY(core::parse_iso_date(start));
-        one.end = TAVORO_TRY(core::parse_iso_date(end));
-        one.period = std::string(period);
-        earlier.push_back(std::move(one));
+        rows.push_back(std::move(one));
         return RowFlow::Continue;
       }));
+  return rows;
+}
+
+}  // namespace
+
+core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
+                                                           const PayrollRunContext& run,
+                                                           const HrEmployeeView& employee) {
+  // What live runs other than this one already carry of the adjustments, read
+  // in the same pass over the employee's lines. The text test only narrows the
+  // lines; the items' ids decide. A carried line that does not read counts
+  // only when there is something to square, as it would if those lines were
+  // read after the earlier ones.
+  std::vector<AdjustmentRow> own;
+  const std::vector<AdjustmentRow>* rows = &own;
+  if (EarlierLines* readings = earlier_lines(books, run.id, run.period.substr(0, 7))) {
+    static const std::vector<AdjustmentRow> kNone;
+    const auto found = readings->adjustment_rows.find(employee.id);
+    rows = found == readings->adjustment_rows.end() ? &kNone : &found->second;
+  } else {
+    own = TAVORO_TRY(own_adjustment_rows(books, run, employee.id));
+  }
+  std::vector<const SquaredLine*> earlier;
+  std::map<std::string, core::Amount> carried_totals;
+  core::Status carried_read;
+  for (const AdjustmentRow& row : *rows) {
+    TAVORO_TRY(row.text);
+    if (row.naming && carried_read) {
+      carried_read = add_prefixed_items(*row.naming, kAdjustment, carried_totals);
+    }
+    if (!row.earlier) continue;
+    const core::Result<SquaredLine>& line = *row.earlier;
+    if (!line) return std::unexpected(line.error());
+    earlier.push_back(&*line);
+  }
   if (!earlier.empty() && !carried_read) return std::unexpected(carried_read.error());
   std::vector<PayrollItem> items;
-  for (const Earlier& one : earlier) {
+  for (const SquaredLine* squared : earlier) {
+    const SquaredLine& one = *squared;
     const PayrollLineInput& input = one.input;
     const AttendancePay now =
         TAVORO_TRY(attendance_pay(books, employee, one.start, one.end, input.basic_pay));

@@ -9,6 +9,7 @@
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -40,21 +41,54 @@ core::Result<HrPayEvent> pay_event_of_row(const RowMap& row) {
   return event;
 }
 
-// What live lines of other runs already pay of the arrears under the key.
-core::Result<core::Amount> settled_arrears(BooksContext& books, std::string_view employee_id,
-                                           std::string_view key, std::string_view run_id) {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+// One live line that names the arrears' key: its run and its text.
+struct KeyedLine {
+  std::string_view run;
+  std::string_view text;
+};
+
+// The live lines of the employee naming the key, from the run's readings when
+// open, else from a query of the employee's lines.
+core::Result<std::vector<KeyedLine>> lines_naming(BooksContext& books, EarlierLines* readings,
+                                                  std::string_view employee_id,
+                                                  const std::string& quoted_key,
+                                                  std::vector<RowMap>& rows) {
+  std::vector<KeyedLine> lines;
+  if (readings != nullptr) {
+    const auto found = readings->arrears_lines.find(employee_id);
+    if (found == readings->arrears_lines.end()) return lines;
+    for (const ArrearsLine& line : found->second) {
+      if (line.text.find(quoted_key) != std::string::npos) {
+        lines.push_back(KeyedLine{.run = line.run_id, .text = line.text});
+      }
+    }
+    return lines;
+  }
+  rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT l.data_json,r.id AS run FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
       "WHERE l.employee_id=? AND r.status IN ('draft','approved','paid') AND "
       "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND instr(l.data_json,?)>0",
-      {std::string(employee_id), "\"" + std::string(key) + "\""}));
-  core::Amount settled = 0;
+      {std::string(employee_id), quoted_key}));
   for (const RowMap& row : rows) {
     const std::string_view run = TAVORO_TRY(row_str(row, "run"));
-    if (run == run_id) continue;
     const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+    lines.push_back(KeyedLine{.run = run, .text = text});
+  }
+  return lines;
+}
+
+// What live lines of other runs already pay of the arrears under the key.
+core::Result<core::Amount> settled_arrears(BooksContext& books, EarlierLines* readings,
+                                           std::string_view employee_id, std::string_view key,
+                                           std::string_view run_id) {
+  std::vector<RowMap> rows;
+  const std::vector<KeyedLine> lines =
+      TAVORO_TRY(lines_naming(books, readings, employee_id, "\"" + std::string(key) + "\"", rows));
+  core::Amount settled = 0;
+  for (const KeyedLine& keyed : lines) {
+    if (keyed.run == run_id) continue;
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(keyed.text));
     for (const PayrollItem& item : line.input.items) {
       if (item.definition.id != key) continue;
       core::Amount amount = TAVORO_TRY(payroll_round_units(item.rate, item.units_milli));
@@ -63,6 +97,72 @@ core::Result<core::Amount> settled_arrears(BooksContext& books, std::string_view
     }
   }
   return settled;
+}
+
+// A posted month and the basic its approved lines paid (or why that sum
+// does not read, which counts only when the month is reached).
+struct PostedMonth {
+  std::string period;
+  core::Result<std::int64_t> paid = 0;
+};
+
+// The employee's posted months from `from_month` up to the run's month, from the
+// run's readings when open and sure of the employee's lines, else from a query
+// that sums each month's basic in SQLite.
+core::Result<std::vector<PostedMonth>> posted_months(BooksContext& books,
+                                                     const EarlierLines* readings,
+                                                     const std::string& employee_id,
+                                                     const std::string& from_month,
+                                                     const std::string& to_month) {
+  std::vector<PostedMonth> out;
+  if (readings != nullptr) {
+    const auto found = readings->posted.find(employee_id);
+    if (found == readings->posted.end()) return out;
+    const PostedMonths& posted = found->second;
+    if (!posted.unsure) {
+      for (auto month = posted.months.lower_bound(from_month); month != posted.months.end();
+           ++month) {
+        const auto paid = posted.paid.find(*month);
+        out.push_back(
+            PostedMonth{.period = *month, .paid = paid == posted.paid.end() ? 0 : paid->second});
+      }
+      return out;
+    }
+  }
+  // Each posted month with the basic its approved lines paid (as HR generated
+  // it, else as the line holds it), summed by SQLite: decoding every posted
+  // line of every employee was most of a large run's time.
+  const std::vector<RowMap> months = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT m.period,(SELECT COALESCE(SUM(CASE WHEN json_type(l.data_json,'$.hrSnapshot')="
+      "'object' THEN json_extract(l.data_json,'$.hrSnapshot.generated.basicPay') ELSE "
+      "json_extract(l.data_json,'$.basicAmount') END),0) FROM payroll_lines l JOIN payroll_runs "
+      "r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=m.period AND r.kind='regular' AND "
+      "r.status IN ('approved','paid') AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL) "
+      "AS posted FROM (SELECT DISTINCT r.period FROM payroll_lines l JOIN payroll_runs r ON "
+      "r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND r.entry_id IS NOT NULL AND "
+      "r.reversal_entry_id IS NULL AND r.period>=? AND r.period<?) m ORDER BY m.period",
+      {employee_id, employee_id, from_month, to_month}));
+  for (const RowMap& row : months) {
+    std::string period = TAVORO_TRY(event_text(row, "period"));
+    out.push_back(PostedMonth{.period = std::move(period), .paid = row_int(row, "posted")});
+  }
+  return out;
+}
+
+// The month's holidays, kept in the run's readings when open.
+core::Result<std::vector<std::string>> month_holidays(BooksContext& books, const HrPaySources& hr,
+                                                      EarlierLines* readings,
+                                                      const std::string& first_day,
+                                                      const std::string& last_day) {
+  if (readings != nullptr) {
+    const auto found = readings->holidays.find(first_day);
+    if (found != readings->holidays.end()) return found->second;
+  }
+  std::vector<std::string> holidays =
+      TAVORO_TRY(hr.holiday_dates_between(books, first_day, last_day));
+  if (readings != nullptr) readings->holidays.emplace(first_day, holidays);
+  return holidays;
 }
 
 core::Result<std::string> month_end(std::string_view month_start) {
@@ -142,34 +242,23 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
       first_pay != history.end() ? first_pay->effective_date : view.spell_start;
   const std::string from_month = start.substr(0, 7);
   const std::string to_month(period_start.substr(0, 7));
-  // Each posted month with the basic its approved lines paid (as HR generated
-  // it, else as the line holds it), summed by SQLite: decoding every posted
-  // line of every employee was most of a large run's time.
-  const std::vector<RowMap> months = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT m.period,(SELECT COALESCE(SUM(CASE WHEN json_type(l.data_json,'$.hrSnapshot')="
-      "'object' THEN json_extract(l.data_json,'$.hrSnapshot.generated.basicPay') ELSE "
-      "json_extract(l.data_json,'$.basicAmount') END),0) FROM payroll_lines l JOIN payroll_runs "
-      "r ON r.id=l.run_id WHERE l.employee_id=? AND r.period=m.period AND r.kind='regular' AND "
-      "r.status IN ('approved','paid') AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL) "
-      "AS posted FROM (SELECT DISTINCT r.period FROM payroll_lines l JOIN payroll_runs r ON "
-      "r.id=l.run_id WHERE l.employee_id=? AND r.kind='regular' AND r.entry_id IS NOT NULL AND "
-      "r.reversal_entry_id IS NULL AND r.period>=? AND r.period<?) m ORDER BY m.period",
-      {view.id, view.id, from_month, to_month}));
+  EarlierLines* readings = earlier_lines(books, run_id, to_month);
+  const std::vector<PostedMonth> months =
+      TAVORO_TRY(posted_months(books, readings, view.id, from_month, to_month));
   core::Amount total = 0;
   std::optional<std::string> first_month;
   std::optional<std::string> last_month;
-  for (const RowMap& row : months) {
-    const std::string month = TAVORO_TRY(event_text(row, "period"));
+  for (const PostedMonth& row : months) {
+    const std::string& month = row.period;
     const std::string first_day = TAVORO_TRY(core::parse_iso_date(month + "-01"));
     const std::string last_day = TAVORO_TRY(month_end(first_day));
     const std::vector<std::string> holidays =
-        TAVORO_TRY(hr.holiday_dates_between(books, first_day, last_day));
+        TAVORO_TRY(month_holidays(books, hr, readings, first_day, last_day));
     const std::vector<PaySegment> segments =
         TAVORO_TRY(history_pay_segments(view, history, first_day, last_day, holidays));
     const core::Amount effective = TAVORO_TRY(segments_basic_pay(segments));
-    const std::int64_t posted_sum = TAVORO_TRY(row_int(row, "posted"));
-    const core::Amount posted = TAVORO_TRY(core::safe_amount(posted_sum));
+    const std::int64_t paid = TAVORO_TRY(row.paid);
+    const core::Amount posted = TAVORO_TRY(core::safe_amount(paid));
     const core::Amount difference = TAVORO_TRY(money_sub(effective, posted));
     if (difference == 0) continue;
     total = TAVORO_TRY(money_add(total, difference));
@@ -178,7 +267,7 @@ core::Result<std::vector<ArrearsFeed>> history_pay_arrears(BooksContext& books,
   }
   const std::string event_id = "pay:" + view.id;
   const core::Amount settled =
-      TAVORO_TRY(settled_arrears(books, view.id, "arrears:" + event_id, run_id));
+      TAVORO_TRY(settled_arrears(books, readings, view.id, "arrears:" + event_id, run_id));
   const core::Amount amount = TAVORO_TRY(money_sub(total, settled));
   if (amount == 0) return std::vector<ArrearsFeed>{};
   ArrearsFeed feed{.event_id = event_id,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/arg_record.hpp"
+#include "core/record_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -118,6 +119,12 @@ core::Json ke_result_to_json(const KePayrollResult& result) {
 }
 
 core::Result<PayrollLine> deserialize_payroll_line(std::string_view text) {
+  // Read straight from the text; only a line that does not read so is parsed
+  // into its value, which then decides.
+  if (std::optional<PayrollLine> direct =
+          core::read_record_text<PayrollLine>(text, {}, core::UnknownMembers::Ignored)) {
+    return std::move(*direct);
+  }
   auto value = payroll_detail::parse_stored_json(text);
   if (!value) return std::unexpected(core::storage_error());
   auto line = core::read_record_detail<PayrollLine>(*value, core::UnknownMembers::Ignored);

@@ -64,6 +64,10 @@ TEST(PayrollLineRecord, AStoredLineReadsBackAndSkipsWhatItDoesNotKnow) {
   extra["note"] = "kept out";
   extra["result"]["bonusFigure"] = 1;
   EXPECT_EQ(deserialize_payroll_line(extra.dump()), line);
+  // A member the line does not know, given twice, is refused as any repeat is.
+  std::string twice = extra.dump();
+  twice.insert(1, R"("note":"again",)");
+  EXPECT_FALSE(deserialize_payroll_line(twice));
 
   core::Json no_snapshot = stored;
   no_snapshot.erase("hrSnapshot");

@@ -16,6 +16,7 @@
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/payroll/due/payroll_due.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -160,6 +161,7 @@ core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayro
     // from them instead of reading and parsing every line again.
     std::vector<PayrollLine> lines;
     lines.reserve(chosen.size());
+    const EarlierLinesScope earlier_lines(ctx, context);
     for (const Employee* employee : chosen) {
       PayrollLine line = TAVORO_TRY(add_payroll_employee_line(ctx, context, *employee));
       lines.push_back(std::move(line));

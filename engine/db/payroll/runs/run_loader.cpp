@@ -11,6 +11,7 @@
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_entry.hpp"
 #include "db/payroll/due/payroll_due.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -129,6 +130,7 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
                                                                CurrentPayEmployees* kept) {
   std::vector<PayrollWarning> warnings;
   const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
+  const EarlierLinesScope earlier_lines(books, context);
   for (const PayrollLine& line : run.lines) {
     if (!line.hr_snapshot) continue;
     Employee read = TAVORO_TRY(load_pay_employee(books, line.employee));
