@@ -10,6 +10,7 @@
 
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
+#include "core/json_members.hpp"
 #include "core/strict_json.hpp"
 
 namespace tavoro::core {
@@ -50,52 +51,12 @@ std::size_t token_end(std::string_view text, std::size_t at) {
   return at;
 }
 
-// Past the closing quote of the string opening at `at`, escapes skipped.
-std::size_t string_end(std::string_view text, std::size_t at) {
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
-  }
-  return kNone;
-}
-
-// Past the value opening at `at`, only delimited: the parse of what it spans
-// tells whether it is one value.
-std::size_t value_end(std::string_view text, std::size_t at) {
-  const char first = text[at];
-  if (first == '"') return string_end(text, at);
-  if (first != '{' && first != '[') return token_end(text, at);
-  std::size_t depth = 0;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      i = string_end(text, i);
-      if (i == kNone) return kNone;
-      --i;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if ((c == '}' || c == ']') && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return kNone;
-}
-
-// A whole number written as JSON writes it, short enough to be exact.
+// A count (a whole number without a sign) as JSON writes it.
 std::optional<std::uint64_t> plain_count(std::string_view token) {
-  constexpr std::size_t kMaxDigits = 18;
-  if (token.empty() || token.size() > kMaxDigits || (token[0] == '0' && token.size() > 1)) {
-    return std::nullopt;
-  }
-  std::uint64_t number = 0;
-  for (const char c : token) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return number;
+  if (token.starts_with('-')) return std::nullopt;
+  const std::optional<std::int64_t> number = plain_integer(token);
+  if (!number) return std::nullopt;
+  return static_cast<std::uint64_t>(*number);
 }
 
 bool put_text(const ErasedField& field, std::string_view text, void* record) {
@@ -202,7 +163,7 @@ std::size_t read_value(std::string_view text, std::size_t at, Member member, voi
   Json value;
   std::size_t end = plain_value(text, at, kMemberBounds.max_depth, value);
   if (end == kNone) {
-    end = value_end(text, at);
+    end = json_value_end(text, at);
     if (end == kNone) return kNone;
     Result<Json> parsed = parse_json_refusing_duplicates(text.substr(at, end - at), kMemberBounds);
     if (!parsed) return kNone;
@@ -242,7 +203,7 @@ std::size_t skip_ignored(std::string_view text, std::size_t at) {
   Json value;
   std::size_t end = plain_value(text, at, kMemberBounds.max_depth, value);
   if (end != kNone) return end;
-  end = value_end(text, at);
+  end = json_value_end(text, at);
   if (end == kNone) return kNone;
   return parse_json_refusing_duplicates(text.substr(at, end - at), kMemberBounds) ? end : kNone;
 }
@@ -297,29 +258,6 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
     if (!seen.test(i) && fields[i].presence == Presence::Required) return false;
   }
   return true;
-}
-
-std::optional<std::string_view> member_text(std::string_view text, std::string_view name) {
-  std::size_t at = skip_blanks(text, 0);
-  if (at >= text.size() || text[at] != '{') return std::nullopt;
-  at = skip_blanks(text, at + 1);
-  if (at < text.size() && text[at] == '}') return std::nullopt;
-  while (at < text.size() && text[at] == '"') {
-    const std::size_t name_end = plain_string_end(text, at);
-    if (name_end == kNone) return std::nullopt;
-    const bool wanted = text.substr(at + 1, name_end - at - 2) == name;
-    at = skip_blanks(text, name_end);
-    if (at >= text.size() || text[at] != ':') return std::nullopt;
-    at = skip_blanks(text, at + 1);
-    if (at >= text.size()) return std::nullopt;
-    const std::size_t end = value_end(text, at);
-    if (end == kNone) return std::nullopt;
-    if (wanted) return text.substr(at, end - at);
-    at = skip_blanks(text, end);
-    if (at >= text.size() || text[at] != ',') return std::nullopt;
-    at = skip_blanks(text, at + 1);
-  }
-  return std::nullopt;
 }
 
 }  // namespace tavoro::core

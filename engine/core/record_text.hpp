@@ -32,12 +32,6 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
 // any other text, which is for the parser.
 std::optional<Json> plain_json(std::string_view text);
 
-// The text of the value of the member `name` of the object text, as written,
-// for reads that want a few members of a long stored document (its text
-// already checked as JSON by the store). Nothing when the text is not an
-// object, has no such member or writes a member name with an escape before it.
-std::optional<std::string_view> member_text(std::string_view text, std::string_view name);
-
 template <class Record>
 std::optional<Record> read_record_text(std::string_view text,
                                        std::span<const std::string_view> null_refused = {},

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,34 +53,6 @@ TEST(PlainJson, BuildsThePlainTextsTheParserReadsAlikeAndLeavesTheRest) {
     const Json parsed = parse_json(c.text);
     EXPECT_EQ(plain->dump(), parsed.dump());
     EXPECT_TRUE(same_types(*plain, parsed));
-  }
-}
-
-// A member's value is found as written at the object's own level only: a name
-// inside a string, a nested object or an array is never taken for it.
-TEST(MemberText, AnswersTheValueOfTheObjectsOwnMemberAsWritten) {
-  struct Case {
-    std::string_view text;
-    std::string_view name;
-    std::optional<std::string_view> value;
-  };
-  const Case cases[] = {
-      {R"({"a":{"gross":1},"gross":25})", "gross", "25"},
-      {R"({"note":"\"gross\":9","gross" : -7 })", "gross", "-7"},
-      {R"({"list":[{"gross":1}],"result":{"gross":2,"employerCost":3}})", "result",
-       R"({"gross":2,"employerCost":3})"},
-      {R"({"id":"e-1\u00e9","x":[1,[2]]})", "id", R"("e-1\u00e9")"},
-      {R"({"x":[1,[2]]})", "x", "[1,[2]]"},
-      {" {\n \"a\" : null }", "a", "null"},
-      {R"({"a":1})", "b", std::nullopt},
-      {R"({})", "a", std::nullopt},
-      {R"([{"a":1}])", "a", std::nullopt},
-      {R"({"\u0061":1})", "a", std::nullopt},
-      {R"({"a":{"b":1})", "c", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(member_text(c.text, c.name), c.value);
   }
 }
 

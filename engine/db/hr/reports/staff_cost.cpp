@@ -1,12 +1,11 @@
 #include "db/hr/reports/staff_cost.hpp"
 
-#include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+#include "core/json_members.hpp"
 #include "core/money.hpp"
-#include "core/record_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/events/employee_state.hpp"
@@ -52,13 +51,11 @@ core::Result<const LineDims*> line_dims(std::map<std::string, LineDims, std::les
 
 // A whole number of minor units as the line's text writes it.
 core::Result<core::Amount> stored_amount(std::optional<std::string_view> text) {
-  core::Amount value = 0;
-  const char* end = text ? text->data() + text->size() : nullptr;
-  if (!text || std::from_chars(text->data(), end, value).ptr != end ||
-      value > core::kMaxSafeAmount || value < -core::kMaxSafeAmount) {
+  const std::optional<std::int64_t> value = text ? core::plain_integer(*text) : std::nullopt;
+  if (!value || *value > core::kMaxSafeAmount || *value < -core::kMaxSafeAmount) {
     return std::unexpected(core::storage_error());
   }
-  return value;
+  return *value;
 }
 
 // The members of a stored line the report reads, found in its text: a year of

@@ -7,6 +7,7 @@
 
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
+#include "core/json_members.hpp"
 #include "core/record_text.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -23,26 +24,24 @@ struct SquaredPart {
 };
 
 // A line's top-level members, found once for every reading of the line.
-using Members = std::optional<std::vector<payroll_detail::StoredMember>>;
+using Members = std::optional<std::vector<core::JsonMember>>;
 
 // Read from those members alone, so that a year of earlier lines is not parsed
 // whole for each employee; nothing when the text is of another shape, which a
 // full read of the line then decides.
 core::Result<std::optional<SquaredPart>> squared_part_of(const Members& members) {
   if (!members) return std::nullopt;
-  const std::optional<std::string_view> id = payroll_detail::stored_member(*members, "id");
+  const std::optional<std::string_view> id = core::find_member(*members, "id");
   if (!id || id->size() < 2 || id->front() != '"' || id->find('\\') != std::string_view::npos) {
     return std::nullopt;
   }
-  const std::optional<std::string_view> snapshot =
-      payroll_detail::stored_member(*members, "hrSnapshot");
+  const std::optional<std::string_view> snapshot = core::find_member(*members, "hrSnapshot");
   std::optional<std::string_view> input;
   if (!snapshot || *snapshot == "null") {
-    input = payroll_detail::stored_member(*members, "input");
+    input = core::find_member(*members, "input");
   } else if (snapshot->front() == '{') {
-    const std::optional<std::vector<payroll_detail::StoredMember>> inner =
-        payroll_detail::stored_members(*snapshot);
-    if (inner) input = payroll_detail::stored_member(*inner, "generated");
+    const std::optional<std::vector<core::JsonMember>> inner = core::object_members(*snapshot);
+    if (inner) input = core::find_member(*inner, "generated");
   }
   if (!input) return std::nullopt;
   // Most inputs are plain text and numbers, which build without the parser.
@@ -80,7 +79,7 @@ core::Result<SquaredLine> squared_line_with(std::string_view text, const Members
 
 core::Result<SquaredLine> squared_line_of(std::string_view text, std::string_view start,
                                           std::string_view end, std::string_view period) {
-  return squared_line_with(text, payroll_detail::stored_members(text), start, end, period);
+  return squared_line_with(text, core::object_members(text), start, end, period);
 }
 
 bool names_adjustment(std::string_view text) {
@@ -96,43 +95,19 @@ struct OpenEarlierLines {
   std::optional<EarlierLines> readings;
 };
 
-// A whole number as SQLite reads a JSON integer short enough to be exact.
-std::optional<std::int64_t> plain_integer(std::string_view text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string_view digits = negative ? text.substr(1) : text;
-  constexpr std::size_t kMaxDigits = 18;
-  if (digits.empty() || digits.size() > kMaxDigits || (digits[0] == '0' && digits.size() > 1)) {
-    return std::nullopt;
-  }
-  std::int64_t number = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return negative ? -number : number;
-}
-
-// The member's value when `text` is an object holding it.
-std::optional<std::string_view> member_of(std::optional<std::string_view> text,
-                                          std::string_view name) {
-  if (!text || text->empty() || text->front() != '{') return std::nullopt;
-  const auto members = payroll_detail::stored_members(*text);
-  if (!members) return std::nullopt;
-  return payroll_detail::stored_member(*members, name);
-}
-
 // Adds the line's basic as the per-employee query sums it: the basic HR
 // generated when the line keeps a snapshot object, else its basic amount; a
 // missing or null one counts nothing. False for any other value.
 bool add_line_basic(const Members& members, std::int64_t& sum) {
   if (!members) return false;
-  const std::optional<std::string_view> snapshot =
-      payroll_detail::stored_member(*members, "hrSnapshot");
-  const std::optional<std::string_view> basic =
-      snapshot && snapshot->front() == '{' ? member_of(member_of(snapshot, "generated"), "basicPay")
-                                           : payroll_detail::stored_member(*members, "basicAmount");
+  const std::optional<std::string_view> snapshot = core::find_member(*members, "hrSnapshot");
+  std::optional<std::string_view> basic = core::find_member(*members, "basicAmount");
+  if (snapshot && snapshot->front() == '{') {
+    const std::optional<std::string_view> generated = core::member_text(*snapshot, "generated");
+    basic = generated ? core::member_text(*generated, "basicPay") : std::nullopt;
+  }
   if (!basic || *basic == "null") return true;
-  const std::optional<std::int64_t> amount = plain_integer(*basic);
+  const std::optional<std::int64_t> amount = core::plain_integer(*basic);
   return amount && !__builtin_add_overflow(sum, *amount, &sum);
 }
 
@@ -202,7 +177,7 @@ core::Status read_lines(BooksContext& books, EarlierLines& readings) {
         const core::Result<std::string_view> line_text = row.text(7);
         const bool sums = earlier_regular != 0 && paid != 0;
         const Members members = line_text && ((adjusts && squared != 0) || sums)
-                                    ? payroll_detail::stored_members(*line_text)
+                                    ? core::object_members(*line_text)
                                     : std::nullopt;
         if (adjusts)
           add_adjustment_row(readings, employee, row, members, squared != 0, carried != 0);

@@ -92,42 +92,6 @@ TEST(PayrollLineRecord, AStoredLineReadsBackAndSkipsWhatItDoesNotKnow) {
   EXPECT_EQ(worked_line("l-2", "r-1", {}).item_amounts.size(), 0U);
 }
 
-TEST(StoredMembers, NamesAndValueTextsInTheirOrderOrNothing) {
-  using Members = std::vector<std::pair<std::string, std::string>>;
-  const std::vector<std::pair<std::string, std::optional<Members>>> cases = {
-      {R"({"id":"l-1","n":-1.5e3,"o":{"a":[1,{"b":"}"}]},"s":"x\"]","t":true,"z":null})",
-       Members{{"id", R"("l-1")"},
-               {"n", "-1.5e3"},
-               {"o", R"({"a":[1,{"b":"}"}]})"},
-               {"s", R"("x\"]")"},
-               {"t", "true"},
-               {"z", "null"}}},
-      {" { \"a\" : [ ] ,\n\"a\":{} } ", Members{{"a", "[ ]"}, {"a", "{}"}}},
-      {"{}", Members{}},
-      {R"({"\u0061":1})", std::nullopt},  // a name with an escape
-      {"[1]", std::nullopt},
-      {R"({"a":1} {})", std::nullopt},
-      {R"({"a":[1})", std::nullopt},
-      {R"({"a":"1})", std::nullopt},
-      {R"({"a":})", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [text, expected] : cases) {
-    const auto members = payroll_detail::stored_members(text);
-    ASSERT_EQ(members.has_value(), expected.has_value()) << text;
-    if (!members) continue;
-    Members read;
-    for (const payroll_detail::StoredMember& member : *members) {
-      read.emplace_back(member.name, member.value);
-    }
-    EXPECT_EQ(read, *expected) << text;
-  }
-  const auto repeated = payroll_detail::stored_members(R"({"a":1,"a":2})");
-  ASSERT_TRUE(repeated);
-  EXPECT_EQ(payroll_detail::stored_member(*repeated, "a"), "1") << "the first, as SQLite picks";
-  EXPECT_EQ(payroll_detail::stored_member(*repeated, "b"), std::nullopt);
-}
-
 class LiveRuns : public test_support::PayrollTest {
  public:
   // A posted or reversed run names its entries; the journal is not the matter
