@@ -6,15 +6,6 @@
 namespace tavoro::core {
 namespace {
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::size_t skip_blanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && is_blank(text[at])) ++at;
-  return at;
-}
-
 // Past the closing quote of a string whose text starts at `at`; null when it
 // does not close.
 const char* past_string(const char* at, const char* end) {
@@ -55,7 +46,7 @@ std::size_t json_value_end(std::string_view text, std::size_t at) {
   }
   if (first != '{' && first != '[') {
     while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']' &&
-           !is_blank(text[at])) {
+           !is_json_blank(text[at])) {
       ++at;
     }
     return at;
@@ -82,34 +73,34 @@ std::size_t json_value_end(std::string_view text, std::size_t at) {
 }
 
 std::optional<std::vector<JsonMember>> object_members(std::string_view text) {
-  std::size_t at = skip_blanks(text, 0);
+  std::size_t at = skip_json_blanks(text, 0);
   if (at >= text.size() || text[at] != '{') return std::nullopt;
   std::vector<JsonMember> members;
   members.reserve(16);  // a pay line's
-  at = skip_blanks(text, at + 1);
+  at = skip_json_blanks(text, at + 1);
   if (at < text.size() && text[at] == '}') {
-    return skip_blanks(text, at + 1) == text.size() ? std::optional(members) : std::nullopt;
+    return skip_json_blanks(text, at + 1) == text.size() ? std::optional(members) : std::nullopt;
   }
   while (at < text.size() && text[at] == '"') {
     const std::size_t name_end = json_value_end(text, at);
     if (name_end == std::string_view::npos) return std::nullopt;
     const std::string_view name = text.substr(at + 1, name_end - at - 2);
     if (name.find('\\') != std::string_view::npos) return std::nullopt;
-    at = skip_blanks(text, name_end);
+    at = skip_json_blanks(text, name_end);
     if (at >= text.size() || text[at] != ':') return std::nullopt;
-    const std::size_t value_start = skip_blanks(text, at + 1);
+    const std::size_t value_start = skip_json_blanks(text, at + 1);
     const std::size_t value_end = json_value_end(text, value_start);
     if (value_end == std::string_view::npos || value_end == value_start) return std::nullopt;
     members.push_back(
         JsonMember{.name = name, .value = text.substr(value_start, value_end - value_start)});
-    at = skip_blanks(text, value_end);
+    at = skip_json_blanks(text, value_end);
     if (at >= text.size()) return std::nullopt;
     if (text[at] == '}') {
-      if (skip_blanks(text, at + 1) != text.size()) return std::nullopt;
+      if (skip_json_blanks(text, at + 1) != text.size()) return std::nullopt;
       return members;
     }
     if (text[at] != ',') return std::nullopt;
-    at = skip_blanks(text, at + 1);
+    at = skip_json_blanks(text, at + 1);
   }
   return std::nullopt;
 }

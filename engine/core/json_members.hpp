@@ -18,6 +18,16 @@ struct JsonMember {
   std::string_view value;
 };
 
+constexpr bool is_json_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Past the blanks from `at`.
+constexpr std::size_t skip_json_blanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_json_blank(text[at])) ++at;
+  return at;
+}
+
 // Past the value that starts at `at` (after any blanks before it are
 // skipped by the caller); npos when it does not end.
 std::size_t json_value_end(std::string_view text, std::size_t at);

@@ -21,15 +21,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 // A value parsed alone sits one level below the record's object.
 constexpr JsonBounds kMemberBounds{.max_depth = JsonBounds{}.max_depth - 1};
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::size_t skip_blanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && is_blank(text[at])) ++at;
-  return at;
-}
-
 // Past the closing quote of the string opening at `at` when its text is
 // printable ASCII without escapes (what it reads as, byte for byte); kNone for
 // any other string, which the JSON parser decodes and checks.
@@ -44,7 +35,7 @@ std::size_t plain_string_end(std::string_view text, std::size_t at) {
 
 // Past a bare word or number: up to the next blank or delimiter.
 std::size_t token_end(std::string_view text, std::size_t at) {
-  while (at < text.size() && !is_blank(text[at]) && text[at] != ',' && text[at] != '}' &&
+  while (at < text.size() && !is_json_blank(text[at]) && text[at] != ',' && text[at] != '}' &&
          text[at] != ']') {
     ++at;
   }
@@ -111,7 +102,7 @@ std::size_t plain_value(std::string_view text, std::size_t at, std::size_t depth
   const bool object = first == '{';
   const char close = object ? '}' : ']';
   out = object ? Json::object() : Json::array();
-  at = skip_blanks(text, at + 1);
+  at = skip_json_blanks(text, at + 1);
   if (at < text.size() && text[at] == close) return at + 1;
   for (;;) {
     Json item;
@@ -125,9 +116,9 @@ std::size_t plain_value(std::string_view text, std::size_t at, std::size_t depth
       const bool repeated =
           std::ranges::any_of(members, [&](const auto& member) { return member.first == name; });
       if (repeated || members.size() >= kMaxPlainMembers) return kNone;
-      at = skip_blanks(text, name_end);
+      at = skip_json_blanks(text, name_end);
       if (at >= text.size() || text[at] != ':') return kNone;
-      at = skip_blanks(text, at + 1);
+      at = skip_json_blanks(text, at + 1);
     }
     if (at >= text.size()) return kNone;
     at = plain_value(text, at, depth - 1, item);
@@ -138,11 +129,11 @@ std::size_t plain_value(std::string_view text, std::size_t at, std::size_t depth
     } else {
       out.get_ref<Json::array_t&>().push_back(std::move(item));
     }
-    at = skip_blanks(text, at);
+    at = skip_json_blanks(text, at);
     if (at >= text.size()) return kNone;
     if (text[at] == close) return at + 1;
     if (text[at] != ',') return kNone;
-    at = skip_blanks(text, at + 1);
+    at = skip_json_blanks(text, at + 1);
   }
 }
 
@@ -190,11 +181,11 @@ std::optional<std::size_t> find_field(std::span<const ErasedField> fields, std::
 }  // namespace
 
 std::optional<Json> plain_json(std::string_view text) {
-  const std::size_t at = skip_blanks(text, 0);
+  const std::size_t at = skip_json_blanks(text, 0);
   if (at >= text.size()) return std::nullopt;
   Json value;
   const std::size_t end = plain_value(text, at, JsonBounds{}.max_depth, value);
-  if (end == kNone || skip_blanks(text, end) != text.size()) return std::nullopt;
+  if (end == kNone || skip_json_blanks(text, end) != text.size()) return std::nullopt;
   return value;
 }
 
@@ -213,9 +204,9 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
   std::vector<std::string_view> ignored;
   if (fields.empty() || fields.size() > kMaxRecordFields) return false;
   std::bitset<kMaxRecordFields> seen;
-  std::size_t at = skip_blanks(text, 0);
+  std::size_t at = skip_json_blanks(text, 0);
   if (at >= text.size() || text[at] != '{') return false;
-  at = skip_blanks(text, at + 1);
+  at = skip_json_blanks(text, at + 1);
   std::size_t next = 0;
   bool open = at >= text.size() || text[at] != '}';
   if (!open) ++at;
@@ -236,9 +227,9 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
       }
       ignored.push_back(name);
     }
-    at = skip_blanks(text, name_end);
+    at = skip_json_blanks(text, name_end);
     if (at >= text.size() || text[at] != ':') return false;
-    at = skip_blanks(text, at + 1);
+    at = skip_json_blanks(text, at + 1);
     if (at >= text.size()) return false;
     if (index) {
       const bool refuses_null = std::ranges::find(null_refused, name) != null_refused.end();
@@ -247,13 +238,13 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
       at = skip_ignored(text, at);
     }
     if (at == kNone) return false;
-    at = skip_blanks(text, at);
+    at = skip_json_blanks(text, at);
     if (at >= text.size()) return false;
     open = text[at] == ',';
     if (!open && text[at] != '}') return false;
-    at = skip_blanks(text, at + 1);
+    at = skip_json_blanks(text, at + 1);
   }
-  if (skip_blanks(text, at) != text.size()) return false;
+  if (skip_json_blanks(text, at) != text.size()) return false;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (!seen.test(i) && fields[i].presence == Presence::Required) return false;
   }
