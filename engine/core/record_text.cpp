@@ -137,13 +137,13 @@ std::size_t plain_value(std::string_view text, std::size_t at, std::size_t depth
   }
 }
 
-struct Member {
+struct ReadMember {
   const ErasedField& field;
   bool null_refused;
 };
 
 // Reads the member's value opening at `at`; past it, or kNone.
-std::size_t read_value(std::string_view text, std::size_t at, Member member, void* record) {
+std::size_t read_value(std::string_view text, std::size_t at, ReadMember member, void* record) {
   const ErasedField& field = member.field;
   if (field.text_kind != TextKind::Other && text[at] == '"') {
     const std::size_t end = plain_string_end(text, at);
@@ -233,7 +233,7 @@ bool read_fields_text(std::string_view text, std::span<const ErasedField> fields
     if (at >= text.size()) return false;
     if (index) {
       const bool refuses_null = std::ranges::find(null_refused, name) != null_refused.end();
-      at = read_value(text, at, Member{fields[*index], refuses_null}, record);
+      at = read_value(text, at, ReadMember{fields[*index], refuses_null}, record);
     } else {
       at = skip_ignored(text, at);
     }
