@@ -33,7 +33,7 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kPolicyKinds{"harassment", "disciplinary",   "handbook",
                                                        "safety",     "privacy_notice", "other"};
-constexpr std::size_t kMaxTitleBytes = 200;
+constexpr std::size_t kMaxPolicyTitleBytes = 200;
 constexpr std::size_t kMaxBodyBytes = 200'000;
 constexpr std::size_t kMaxIdBytes = 128;
 
@@ -94,7 +94,7 @@ core::Result<std::string> checked_policy_id(BooksContext& books, const HrPolicyI
   if (std::ranges::find(kPolicyKinds, input.kind) == kPolicyKinds.end()) {
     return std::unexpected(core::invalid_input("Choose a policy kind"));
   }
-  TAVORO_TRY(check_required_text(input.title, kMaxTitleBytes, "Enter the policy title"));
+  TAVORO_TRY(check_required_text(input.title, kMaxPolicyTitleBytes, "Enter the policy title"));
   if (input.version == 0)
     return std::unexpected(core::invalid_input("Number policy changes from 1"));
   if (input.body_md) TAVORO_TRY(check_text_limit(*input.body_md, kMaxBodyBytes));

@@ -16,7 +16,7 @@ namespace {
 
 using core::Json;
 
-constexpr std::string_view kFields =
+constexpr std::string_view kPolicyFieldsMessage =
     "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
     "greater than zero where required.";
 
@@ -143,8 +143,8 @@ TEST_F(PoliciesTest, ASaveIsRefusedAtItsFirstFailingCheckAndWritesNothing) {
       {{{"id", "pol-issued"}},
        "INVALID_INPUT: An issued policy can't change. Save a new version instead."},
       {{{"id", std::string(129, 'p')}}, "INVALID_INPUT: Invalid policy id"},
-      {{{"version", -1}}, std::string(kFields)},
-      {{{"archived", true}}, std::string(kFields)},
+      {{{"version", -1}}, std::string(kPolicyFieldsMessage)},
+      {{{"archived", true}}, std::string(kPolicyFieldsMessage)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal("savePolicy", {draft(c.changes)}), c.expected) << c.changes.dump();
@@ -193,7 +193,7 @@ TEST_F(PoliciesTest, AnAcknowledgementIsRefusedAtItsFirstFailingCheck) {
        "INVALID_INPUT: This policy has changed. Read the latest one and acknowledge it"},
       {ack(draft_id),
        "INVALID_INPUT: This policy has changed. Read the latest one and acknowledge it"},
-      {ack(policy, {{"method", "paper"}}), std::string(kFields)},
+      {ack(policy, {{"method", "paper"}}), std::string(kPolicyFieldsMessage)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal("recordPolicyAck", {c.input}), c.expected) << c.input.dump();

@@ -31,7 +31,7 @@ constexpr auto record_fields(core::RecordTag<ProfileChangeDecision>) {
 
 namespace {
 
-constexpr std::size_t kMaxNoteBytes = 1000;
+constexpr std::size_t kMaxRequestNoteBytes = 1000;
 constexpr std::size_t kMostChangedFields = 50;
 constexpr std::string_view kPaymentMethodKey = "paymentMethod";
 constexpr std::string_view kPayDetailsRequested =
@@ -219,7 +219,7 @@ core::Result<EmployeeInput> merge_profile_changes(const EmployeeInput& stored,
 core::Status check_profile_change_input(const EmployeeInput& stored, const core::Json& changes,
                                         std::string_view note) {
   if (!changes.is_object()) return std::unexpected(core::fields_error());
-  TAVORO_TRY(check_text_limit(note, kMaxNoteBytes));
+  TAVORO_TRY(check_text_limit(note, kMaxRequestNoteBytes));
   if (changes.empty() || changes.size() > kMostChangedFields) {
     return refuse_request("Change between 1 and 50 fields");
   }
@@ -275,13 +275,14 @@ core::Result<ProfileChangeRequest> decide_profile_change(BooksContext& books,
         TAVORO_TRY(load_profile_change_request(inner, decision.id));
     if (request.status != "pending") return refuse_request("This request was already decided");
     const std::string note = decision.note.value_or("");
-    TAVORO_TRY(check_text_limit(note, kMaxNoteBytes));
+    TAVORO_TRY(check_text_limit(note, kMaxRequestNoteBytes));
     const StoredEmployee stored = TAVORO_TRY(load_employee(inner, request.employee_id));
     if (decision.approve) {
       decided = TAVORO_TRY(apply_profile_change(inner, request, stored, note));
       return {};
     }
-    TAVORO_TRY(check_required_text(note, kMaxNoteBytes, "Add a reason for rejecting this request"));
+    TAVORO_TRY(
+        check_required_text(note, kMaxRequestNoteBytes, "Add a reason for rejecting this request"));
     decided = TAVORO_TRY(write_profile_change_rejected(inner, request.id, note));
     return {};
   }));

@@ -8,13 +8,13 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kMaxOverrideNoteBytes = 1000;
+constexpr std::size_t kMaxLineOverrideNoteBytes = 1000;
 
 }  // namespace
 
 core::Status require_override_note(const std::vector<PayrollWarning>& warnings,
                                    const std::optional<std::string>& note) {
-  if (note) TAVORO_TRY(core::check_text_length(note->size(), kMaxOverrideNoteBytes));
+  if (note) TAVORO_TRY(core::check_text_length(note->size(), kMaxLineOverrideNoteBytes));
   const bool overridable = std::any_of(warnings.begin(), warnings.end(),
                                        [](const PayrollWarning& w) { return w.overridable; });
   if (!overridable || has_text(note)) return {};
