@@ -249,9 +249,9 @@ core::Result<std::vector<PayrollItem>> hr_adjustment_items(BooksContext& books,
   std::vector<AdjustmentRow> own;
   const std::vector<AdjustmentRow>* rows = &own;
   if (EarlierLines* readings = earlier_lines(books, run.id, run.period.substr(0, 7))) {
-    static const std::vector<AdjustmentRow> kNone;
+    static const std::vector<AdjustmentRow> kNoRows;
     const auto found = readings->adjustment_rows.find(employee.id);
-    rows = found == readings->adjustment_rows.end() ? &kNone : &found->second;
+    rows = found == readings->adjustment_rows.end() ? &kNoRows : &found->second;
   } else {
     own = TAVORO_TRY(own_adjustment_rows(books, run, employee.id));
   }
