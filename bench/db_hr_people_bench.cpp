@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "payroll_bench_books.hpp"
 
@@ -25,7 +26,7 @@ core::Json hire_of(int index) {
   core::Json contract = core::Json::object();
   contract["kind"] = "permanent";
   contract["startDate"] = record.start_date;
-  contract["particulars"] = core::Json::object();
+  contract["particulars"] = test_support::filled_particulars();
   core::Json hire = core::Json::object();
   hire["employee"] = employee_input_to_json(record);
   hire["contract"] = std::move(contract);

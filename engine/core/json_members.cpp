@@ -72,37 +72,57 @@ std::size_t json_value_end(std::string_view text, std::size_t at) {
   return std::string_view::npos;
 }
 
-std::optional<std::vector<JsonMember>> object_members(std::string_view text) {
+namespace {
+
+enum class Walk : unsigned char { Whole, Stopped, NotAnObject };
+
+// Hands each member of the object text to `visit` in written order until it
+// answers true (Stopped); Whole when every member was handed and the object
+// closed with nothing after it.
+template <class Visit>
+Walk walk_members(std::string_view text, const Visit& visit) {
   std::size_t at = skip_json_blanks(text, 0);
-  if (at >= text.size() || text[at] != '{') return std::nullopt;
-  std::vector<JsonMember> members;
-  members.reserve(16);  // a pay line's
+  if (at >= text.size() || text[at] != '{') return Walk::NotAnObject;
   at = skip_json_blanks(text, at + 1);
   if (at < text.size() && text[at] == '}') {
-    return skip_json_blanks(text, at + 1) == text.size() ? std::optional(members) : std::nullopt;
+    return skip_json_blanks(text, at + 1) == text.size() ? Walk::Whole : Walk::NotAnObject;
   }
   while (at < text.size() && text[at] == '"') {
     const std::size_t name_end = json_value_end(text, at);
-    if (name_end == std::string_view::npos) return std::nullopt;
+    if (name_end == std::string_view::npos) return Walk::NotAnObject;
     const std::string_view name = text.substr(at + 1, name_end - at - 2);
-    if (name.find('\\') != std::string_view::npos) return std::nullopt;
+    if (name.find('\\') != std::string_view::npos) return Walk::NotAnObject;
     at = skip_json_blanks(text, name_end);
-    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    if (at >= text.size() || text[at] != ':') return Walk::NotAnObject;
     const std::size_t value_start = skip_json_blanks(text, at + 1);
     const std::size_t value_end = json_value_end(text, value_start);
-    if (value_end == std::string_view::npos || value_end == value_start) return std::nullopt;
-    members.push_back(
-        JsonMember{.name = name, .value = text.substr(value_start, value_end - value_start)});
-    at = skip_json_blanks(text, value_end);
-    if (at >= text.size()) return std::nullopt;
-    if (text[at] == '}') {
-      if (skip_json_blanks(text, at + 1) != text.size()) return std::nullopt;
-      return members;
+    if (value_end == std::string_view::npos || value_end == value_start) return Walk::NotAnObject;
+    if (visit(
+            JsonMember{.name = name, .value = text.substr(value_start, value_end - value_start)})) {
+      return Walk::Stopped;
     }
-    if (text[at] != ',') return std::nullopt;
+    at = skip_json_blanks(text, value_end);
+    if (at >= text.size()) return Walk::NotAnObject;
+    if (text[at] == '}') {
+      return skip_json_blanks(text, at + 1) == text.size() ? Walk::Whole : Walk::NotAnObject;
+    }
+    if (text[at] != ',') return Walk::NotAnObject;
     at = skip_json_blanks(text, at + 1);
   }
-  return std::nullopt;
+  return Walk::NotAnObject;
+}
+
+}  // namespace
+
+std::optional<std::vector<JsonMember>> object_members(std::string_view text) {
+  std::vector<JsonMember> members;
+  members.reserve(16);  // a pay line's
+  const Walk walk = walk_members(text, [&](const JsonMember& member) {
+    members.push_back(member);
+    return false;
+  });
+  if (walk != Walk::Whole) return std::nullopt;
+  return members;
 }
 
 std::optional<std::string_view> find_member(std::span<const JsonMember> members,
@@ -113,9 +133,15 @@ std::optional<std::string_view> find_member(std::span<const JsonMember> members,
   return std::nullopt;
 }
 
+// Stops at the member: the members after it are not looked at, since the store
+// keeps only well-formed text.
 std::optional<std::string_view> member_text(std::string_view text, std::string_view name) {
-  const std::optional<std::vector<JsonMember>> members = object_members(text);
-  return members ? find_member(*members, name) : std::nullopt;
+  std::optional<std::string_view> found;
+  walk_members(text, [&](const JsonMember& member) {
+    if (member.name == name) found = member.value;
+    return found.has_value();
+  });
+  return found;
 }
 
 std::optional<std::int64_t> plain_integer(std::string_view token) {
