@@ -6,6 +6,7 @@
 
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/record_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 
@@ -85,7 +86,9 @@ core::Result<EmployeeEvent> read_report_event(const ColumnRow& row, EventKind ki
   event.input.kind = kind;
   event.input.effective_date = TAVORO_TRY(core::parse_iso_date(date));
   if (data) {
-    event.input.data = core::parse_json(*data);
+    // Most event details are plain pieces, built without the parser's checks.
+    std::optional<core::Json> plain = core::plain_json(*data);
+    event.input.data = plain ? std::move(*plain) : core::parse_json(*data);
     if (event.input.data.is_discarded()) return std::unexpected(core::storage_error());
   }
   if (reverses_id) event.reverses_id = std::string(*reverses_id);
