@@ -10,6 +10,8 @@
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/leave_types/leave_types_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
@@ -41,6 +43,8 @@ std::span<const BindingTable> hr_bindings() {
   install_payroll_people_side();
   // The HR settings name the privacy notice by one of HR's policies.
   install_policy_kind_lookup(hr_policy_kind);
+  // Switching a module on while leave is on seeds the pack's leave types.
+  install_leave_type_seeder(seed_pack_leave_types);
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
@@ -68,6 +72,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      hr_leave_types_bindings(),
   };
   return kTables;
 }
