@@ -1,6 +1,7 @@
-// Group 6: HR time and self-service. HR's leave, attendance and self-service
-// methods have not landed; what it holds so far is the HR pay feed, whose body
-// is payroll's over the narrow HR sources.
+// Group 6: HR time and self-service: leave balances, the leave ledger and what
+// is worked out from them, the employee's own documents, and the HR pay feed,
+// whose body is payroll's over the narrow HR sources. Attendance, shifts and
+// the rest of leave have not landed.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -10,12 +11,24 @@
 namespace tavoro::db {
 namespace {
 
+// clang-format off
 constexpr std::string_view kHrTimeMethods[] = {
     "addMyAttachment",
+    "adjustLeave",
+    "encashLeave",
+    "forfeitLeave",
     "hrPayFeed",
+    "importOpeningLeaveCsv",
+    "leaveBalances",
+    "leaveBalancesCsv",
+    "leaveLedger",
+    "leaveLiability",
+    "leaveReminders",
     "myDocumentFile",
     "myDocuments",
+    "setOpeningLeave",
 };
+// clang-format on
 
 constexpr std::array kHrTimeOrder{MethodNames{kHrTimeMethods}};
 
