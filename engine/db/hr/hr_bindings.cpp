@@ -11,6 +11,8 @@
 #include "db/hr/home/home_bindings.hpp"
 #include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
 #include "db/hr/leave_ledger/leave_reports.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/leave_types/leave_types_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
@@ -43,6 +45,8 @@ std::span<const BindingTable> hr_bindings() {
   install_payroll_people_side();
   // The HR settings name the privacy notice by one of HR's policies.
   install_policy_kind_lookup(hr_policy_kind);
+  // Switching a module on while leave is on seeds the pack's leave types.
+  install_leave_type_seeder(seed_pack_leave_types);
   // HR's reminders include the leave days about to expire.
   install_leave_reminder_source(leave_reminders_of);
   static const BindingTable kTables[] = {
@@ -72,6 +76,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      hr_leave_types_bindings(),
       // Leave balances, the leave ledger and what is worked out from them.
       hr_leave_ledger_bindings(),
   };

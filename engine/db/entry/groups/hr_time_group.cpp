@@ -1,7 +1,7 @@
-// Group 6: HR time and self-service: leave balances, the leave ledger and what
-// is worked out from them, the employee's own documents, and the HR pay feed,
-// whose body is payroll's over the narrow HR sources. Attendance, shifts and
-// the rest of leave have not landed.
+// Group 6: HR time and self-service: leave types and the country pack's leave
+// rules, leave balances, the leave ledger and what is worked out from them, the
+// employee's own documents, and the HR pay feed, whose body is payroll's over
+// the narrow HR sources.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -21,11 +21,15 @@ constexpr std::string_view kHrTimeMethods[] = {
     "importOpeningLeaveCsv",
     "leaveBalances",
     "leaveBalancesCsv",
+    "leaveDefaults",
     "leaveLedger",
     "leaveLiability",
     "leaveReminders",
+    "leaveTypes",
     "myDocumentFile",
     "myDocuments",
+    "saveLeaveType",
+    "seedLeaveTypes",
     "setOpeningLeave",
 };
 // clang-format on
