@@ -316,6 +316,28 @@ CREATE TABLE profile_change_requests (
   created_at TEXT NOT NULL
 );
 
+-- Leave types. Pack types have the id "lt:" and the pack key, so every device
+-- derives the same one; rows are archived, never deleted, since ledger rows and
+-- requests refer to them.
+CREATE TABLE leave_types (
+  id TEXT PRIMARY KEY,
+  pack_key TEXT UNIQUE,
+  name TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 60),
+  unit TEXT NOT NULL CHECK (unit IN ('working_days', 'calendar_days', 'months')),
+  entitlement_milli INTEGER NOT NULL CHECK (entitlement_milli BETWEEN 0 AND 366000),
+  accrual TEXT NOT NULL CHECK (accrual IN ('monthly', 'upfront', 'none')),
+  pay_tiers_json TEXT NOT NULL CHECK (json_valid(pay_tiers_json)),
+  eligible_after_months INTEGER NOT NULL DEFAULT 0,
+  carry_over_max_milli INTEGER,
+  expiry_months INTEGER,
+  requires_document INTEGER NOT NULL CHECK (requires_document IN (0, 1)),
+  min_notice_days INTEGER NOT NULL DEFAULT 0,
+  statutory_min_milli INTEGER NOT NULL DEFAULT 0,
+  health_class INTEGER NOT NULL DEFAULT 0 CHECK (health_class IN (0, 1)),
+  pauses_accrual INTEGER NOT NULL DEFAULT 0 CHECK (pauses_accrual IN (0, 1)),
+  show_type_to_team INTEGER NOT NULL DEFAULT 0 CHECK (show_type_to_team IN (0, 1)),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1))
+);
 -- Leave requests: one row per request, never deleted (the status moves).
 -- `split_json` freezes what the request was counted with at submission (the
 -- preview, the leave type, the rest days and the days used before), so later
