@@ -371,3 +371,31 @@ CREATE TABLE leave_requests (
   CHECK (end_date >= start_date)
 );
 CREATE INDEX leave_requests_employee_dates ON leave_requests(employee_id, start_date, end_date);
+
+-- The leave ledger: every movement of a leave balance, one row per leave year.
+-- Accrual and expiry are worked out from the leave type, never stored; a row is
+-- never changed or removed, a correction is another row. `claim_id` is the sync
+-- claim of the write that made the row, so a lost claim can be undone by rows
+-- every device computes alike.
+CREATE TABLE leave_ledger (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  type_id TEXT NOT NULL REFERENCES leave_types(id),
+  kind TEXT NOT NULL CHECK (kind IN ('opening', 'taken', 'adjustment', 'forfeit', 'encashment',
+                                     'exit_settlement', 'reversal')),
+  days_milli INTEGER NOT NULL,
+  effective_date TEXT NOT NULL,
+  leave_year TEXT NOT NULL,
+  source_id TEXT,
+  reverses_id TEXT REFERENCES leave_ledger(id),
+  note TEXT NOT NULL DEFAULT '',
+  actor_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  claim_id TEXT
+);
+CREATE INDEX leave_ledger_employee_type ON leave_ledger(employee_id, type_id, effective_date);
+CREATE INDEX leave_ledger_source ON leave_ledger(source_id) WHERE source_id IS NOT NULL;
+CREATE TRIGGER leave_ledger_kept_u BEFORE UPDATE ON leave_ledger
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+CREATE TRIGGER leave_ledger_kept_d BEFORE DELETE ON leave_ledger
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
