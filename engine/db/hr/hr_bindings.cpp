@@ -9,7 +9,9 @@
 #include "db/hr/contracts/contracts_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
+#include "db/hr/leave_requests/leave_requests_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
@@ -68,6 +70,10 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      // Leave requests from preview to approval, cancellation and shortening,
+      // the employee's own leave, and the holiday calendar they are counted on.
+      hr_leave_requests_bindings(),
+      hr_holidays_bindings(),
   };
   return kTables;
 }

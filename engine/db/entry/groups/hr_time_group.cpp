@@ -12,9 +12,21 @@ namespace {
 
 constexpr std::string_view kHrTimeMethods[] = {
     "addMyAttachment",
+    "archiveHoliday",
+    "cancelLeave",
+    "getLeaveRequest",
+    "holidays",
     "hrPayFeed",
+    "leaveCalendar",
+    "leaveRequests",
     "myDocumentFile",
     "myDocuments",
+    "previewLeave",
+    "previewMyLeave",
+    "recordLeave",
+    "saveHoliday",
+    "shortenLeave",
+    "submitLeave",
 };
 
 constexpr std::array kHrTimeOrder{MethodNames{kHrTimeMethods}};
