@@ -12,6 +12,8 @@
 #include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
 #include "db/hr/leave_requests/leave_requests_bindings.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/leave_types/leave_types_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
@@ -43,6 +45,8 @@ std::span<const BindingTable> hr_bindings() {
   install_payroll_people_side();
   // The HR settings name the privacy notice by one of HR's policies.
   install_policy_kind_lookup(hr_policy_kind);
+  // Switching a module on while leave is on seeds the pack's leave types.
+  install_leave_type_seeder(seed_pack_leave_types);
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
@@ -74,6 +78,7 @@ std::span<const BindingTable> hr_bindings() {
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),
       hr_holidays_bindings(),
+      hr_leave_types_bindings(),
   };
   return kTables;
 }

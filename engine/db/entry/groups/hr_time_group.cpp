@@ -1,6 +1,6 @@
-// Group 6: HR time and self-service. HR's leave, attendance and self-service
-// methods have not landed; what it holds so far is the HR pay feed, whose body
-// is payroll's over the narrow HR sources.
+// Group 6: HR time and self-service: leave types and the country pack's leave
+// rules, the employee's own documents, and the HR pay feed, whose body is
+// payroll's over the narrow HR sources.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +10,7 @@
 namespace tavoro::db {
 namespace {
 
+// clang-format off
 constexpr std::string_view kHrTimeMethods[] = {
     "addMyAttachment",
     "archiveHoliday",
@@ -18,16 +19,21 @@ constexpr std::string_view kHrTimeMethods[] = {
     "holidays",
     "hrPayFeed",
     "leaveCalendar",
+    "leaveDefaults",
     "leaveRequests",
+    "leaveTypes",
     "myDocumentFile",
     "myDocuments",
     "previewLeave",
     "previewMyLeave",
     "recordLeave",
     "saveHoliday",
+    "saveLeaveType",
+    "seedLeaveTypes",
     "shortenLeave",
     "submitLeave",
 };
+// clang-format on
 
 constexpr std::array kHrTimeOrder{MethodNames{kHrTimeMethods}};
 

@@ -66,6 +66,9 @@ core::Result<LeaveTypeInput> load_leave_type(BooksContext& books, std::string_vi
 // The record from JSON (an object, or an array of its 18 values in order);
 // strict: unknown, repeated, missing or mistyped members are refused.
 core::Result<LeaveTypeInput> read_leave_type_input(const core::Json& value);
+// The saveLeaveType argument: the command input check first; every failure is
+// INVALID_INPUT core::kCheckFields.
+core::Result<LeaveTypeInput> read_checked_leave_type_input(const core::Json& argument);
 
 // Keys in record order; absent optionals as null, an absent note left out.
 core::Json leave_type_to_json(const LeaveTypeInput& type);
@@ -75,6 +78,10 @@ core::Json leave_pay_tiers_to_json(const std::vector<LeavePayTier>& tiers);
 // The pay rate of the next day of this type when `used_milli` of it have
 // already been taken in the leave year.
 std::uint32_t pay_bps_at(const LeaveTypeInput& type, std::uint32_t used_milli);
+
+// Days in thousandths added without wrapping: tier ends and used days stop at
+// the largest 32-bit value.
+std::uint32_t saturating_add_milli(std::uint32_t a, std::uint32_t b);
 
 // Overridable warnings pass only with a note that is not blank; a note is at
 // most 1,000 bytes. Otherwise INVALID_INPUT of the warnings' texts and "Add a
@@ -86,6 +93,9 @@ core::Status require_override_note(const std::vector<HrWarning>& warnings,
 // date, with hire date, end, rest days, dimensions and the current spell's
 // start. NOT_FOUND "Employee not found".
 core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_view employee_id);
+
+// "lt:" and the pack key.
+std::string pack_leave_type_id(std::string_view pack_key);
 
 // The saveLeaveType body: checks hr.edit, validates, warns, and writes in one
 // write transaction; gives the type as stored.
