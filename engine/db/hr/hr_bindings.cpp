@@ -8,9 +8,11 @@
 #include "db/hr/contracts/contracts_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
 #include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
 #include "db/hr/leave_ledger/leave_reports.hpp"
+#include "db/hr/leave_requests/leave_requests_bindings.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/leave_types/leave_types_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
@@ -76,6 +78,10 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      // Leave requests from preview to approval, cancellation and shortening,
+      // the employee's own leave, and the holiday calendar they are counted on.
+      hr_leave_requests_bindings(),
+      hr_holidays_bindings(),
       hr_leave_types_bindings(),
       // Leave balances, the leave ledger and what is worked out from them.
       hr_leave_ledger_bindings(),
