@@ -9,6 +9,7 @@
 #include "core/raw_json.hpp"
 #include "core/result.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr/leave_requests/leave_writes.hpp"
 
 namespace tavoro::db {
 
@@ -139,10 +140,6 @@ constexpr auto record_fields(core::RecordTag<StoredFrozenCount>) {
                       member<&R::used_before, as_used_before>("used_before"));
 }
 
-core::Json optional_json(const std::optional<std::string>& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
-
 core::Json split_json(const std::vector<LeaveSplit>& split) {
   core::Json out = core::Json::array();
   for (const LeaveSplit& line : split) {
@@ -176,6 +173,10 @@ core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
 }
 
 }  // namespace
+
+core::Json text_or_null(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
+}
 
 std::string_view leave_status_word(LeaveStatus status) {
   return core::enum_word(kLeaveStatusWords, status);
@@ -218,16 +219,16 @@ core::Result<MyPeriodQuery> read_optional_period(const core::Json& argument) {
 
 core::Json leave_request_input_to_json(const LeaveRequestInput& input) {
   core::Json out = core::Json::object();
-  out["employeeId"] = optional_json(input.employee_id);
+  out["employeeId"] = text_or_null(input.employee_id);
   out["typeId"] = input.type_id;
   out["startDate"] = input.start_date;
   out["endDate"] = input.end_date;
   out["halfStart"] = input.half_start;
   out["halfEnd"] = input.half_end;
   out["reason"] = input.reason;
-  out["attachmentId"] = optional_json(input.attachment_id);
-  out["expectedReturnDate"] = optional_json(input.expected_return_date);
-  out["overrideNote"] = optional_json(input.override_note);
+  out["attachmentId"] = text_or_null(input.attachment_id);
+  out["expectedReturnDate"] = text_or_null(input.expected_return_date);
+  out["overrideNote"] = text_or_null(input.override_note);
   return out;
 }
 
