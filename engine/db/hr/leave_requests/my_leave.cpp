@@ -6,6 +6,7 @@
 #include "db/base/text_util.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
+#include "db/hr/leave_ledger/leave_reports.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -29,14 +30,17 @@ core::Result<core::Json> my_leave(BooksContext& books, const HrEmployee& employe
   const std::vector<LeaveBalance> balances =
       TAVORO_TRY(employee_leave_balances(books, employee, today));
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
-  const std::vector<HrWarning> reminders =
-      TAVORO_TRY(employee_leave_reminders(books, employee, today));
+  const std::vector<HrReminder> reminders =
+      TAVORO_TRY(leave_expiry_reminders(books, employee.id, today));
   core::Json out = core::Json::object();
   out["balances"] = leave_balances_json(balances);
   out["requests"] = TAVORO_TRY(leave_requests_view(books, requests, true));
   out["types"] = leave_types_to_json(types);
   core::Json warnings = core::Json::array();
-  for (const HrWarning& warning : reminders) warnings.push_back(hr_warning_to_json(warning));
+  for (const HrReminder& reminder : reminders) {
+    warnings.push_back(hr_warning_to_json(HrWarning{
+        .code = reminder.code, .text = reminder.text, .law = reminder.law, .overridable = false}));
+  }
   out["warnings"] = std::move(warnings);
   return out;
 }
