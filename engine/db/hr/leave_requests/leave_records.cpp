@@ -174,7 +174,7 @@ core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
 
 }  // namespace
 
-core::Json text_or_null(const std::optional<std::string>& text) {
+core::Json leave_text_json(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
@@ -219,16 +219,16 @@ core::Result<MyPeriodQuery> read_optional_period(const core::Json& argument) {
 
 core::Json leave_request_input_to_json(const LeaveRequestInput& input) {
   core::Json out = core::Json::object();
-  out["employeeId"] = text_or_null(input.employee_id);
+  out["employeeId"] = leave_text_json(input.employee_id);
   out["typeId"] = input.type_id;
   out["startDate"] = input.start_date;
   out["endDate"] = input.end_date;
   out["halfStart"] = input.half_start;
   out["halfEnd"] = input.half_end;
   out["reason"] = input.reason;
-  out["attachmentId"] = text_or_null(input.attachment_id);
-  out["expectedReturnDate"] = text_or_null(input.expected_return_date);
-  out["overrideNote"] = text_or_null(input.override_note);
+  out["attachmentId"] = leave_text_json(input.attachment_id);
+  out["expectedReturnDate"] = leave_text_json(input.expected_return_date);
+  out["overrideNote"] = leave_text_json(input.override_note);
   return out;
 }
 
