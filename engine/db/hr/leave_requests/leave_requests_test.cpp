@@ -288,6 +288,20 @@ TEST_F(LeaveRequestsTest, ThePayFeedPaysLeaveDaysAtTheRateFrozenInTheRequest) {
   EXPECT_EQ(feed["sources"], Json::array({"leave:" + id}));
 }
 
+TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) {
+  record(leave("e-1", "study", "2024-02-28", "2024-03-01"));
+  hire("e-2", "Baraka", "2023-01-01");
+  exec("UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'");
+  exec("UPDATE employees SET user_id='m-1' WHERE id='e-2'");
+  ctx->session_actor = test_support::member_actor({});
+  ASSERT_TRUE(self("requestLeave", mine("study", "2024-03-04", "2024-03-05")));
+  ctx->session_actor.reset();
+  const Json home = ok("homePeople", {});
+  ASSERT_EQ(home["outToday"].size(), 1U);
+  EXPECT_EQ(home["outToday"][0]["name"], "Wanjiru");
+  EXPECT_EQ(home["approvalsWaiting"], 1);
+}
+
 class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
 
 TEST_F(LeaveApprovalRaceTest, TwoApproversOfOneRequestBookItOnce) {
