@@ -11,15 +11,11 @@
 namespace tavoro::db {
 namespace {
 
-core::Json view_text_or_null(const std::optional<std::string>& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
-
 core::Json request_dims_json(const core::Dims& dims) {
   core::Json out = core::Json::object();
-  out["branchId"] = view_text_or_null(dims.branch);
-  out["departmentId"] = view_text_or_null(dims.department);
-  out["projectId"] = view_text_or_null(dims.project);
+  out["branchId"] = leave_text_json(dims.branch);
+  out["departmentId"] = leave_text_json(dims.department);
+  out["projectId"] = leave_text_json(dims.project);
   return out;
 }
 
@@ -42,7 +38,7 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
   core::Json out = core::Json::object();
   out["id"] = request.id;
   out["input"] = leave_request_input_to_json(input);
-  out["actualEndDate"] = view_text_or_null(request.actual_end_date);
+  out["actualEndDate"] = leave_text_json(request.actual_end_date);
   out["preview"] = leave_preview_to_json(preview);
   out["status"] = leave_status_word(request.status);
   out["requesterId"] = request.requester_id;

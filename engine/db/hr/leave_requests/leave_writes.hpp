@@ -2,13 +2,19 @@
 // the input record, and the status an approval decision carries back.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 
 namespace tavoro::db {
+
+// The text, or JSON null when absent.
+core::Json leave_text_json(const std::optional<std::string>& text);
 
 // The stored fields as the request's input record, its employee filled.
 LeaveRequestInput stored_input(const StoredLeaveRequest& request);
