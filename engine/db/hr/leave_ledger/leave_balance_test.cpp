@@ -34,6 +34,21 @@ TEST_F(LeaveBalanceTest, UseComesOutOfTheOldestLeaveYearAndUnusedDaysExpire) {
       << "2023 is used up; 2024's past expiry stays listed";
 }
 
+TEST_F(LeaveBalanceTest, LeaveYearsFromAMonthAndDayAreLabelledByTheirFirstDay) {
+  settings(R"({"leaveYear":"07-01"})");
+  put("e-1", person("Wanjiru", "2024-07-01"));
+  add_type(TypeRow{.id = "annual", .expiry_months = 6});
+  add_type(TypeRow{.id = "monthly", .accrual = "monthly", .entitlement_milli = 12'000});
+  row("e-1", "annual", LeaveLedgerKind::Taken, -1'000, "2025-07-01", "2025-07-01");
+  const LeaveBalance upfront = balance("e-1", "annual", "2025-06-30");
+  EXPECT_EQ(upfront.accrued_milli, 21'000);
+  EXPECT_EQ(upfront.expiring, (std::vector<LeaveExpiring>{{"2025-12-31", 21'000}}));
+  // Eleven months complete by 30 June, the year's last day: the year is over.
+  EXPECT_EQ(balance("e-1", "monthly", "2025-06-30").accrued_milli, 11'000);
+  EXPECT_EQ(balance("e-1", "annual", "2025-07-01").expiring,
+            (std::vector<LeaveExpiring>{{"2025-12-31", 20'000}, {"2026-12-31", 21'000}}));
+}
+
 TEST_F(LeaveBalanceTest, AccrualByMonthOrUpFront) {
   struct Case {
     const char* hired;
