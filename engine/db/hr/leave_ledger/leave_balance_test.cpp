@@ -228,7 +228,7 @@ TEST(LeavePay, ByTheBasisOfTheSettings) {
     LeaveSettings settings;
     settings.leave_pay_basis = c.basis;
     settings.day_rate_divisor = c.divisor;
-    const auto got = leave_pay_for(
+    const auto got = leave_pay_day_rate(
         settings,
         LeavePayRecord{.basic_pay = c.basic, .frequency = c.frequency, .rest_days = c.rest_days},
         c.days);
@@ -240,7 +240,7 @@ TEST(LeavePay, ByTheBasisOfTheSettings) {
     LeaveSettings settings;
     settings.leave_pay_basis = basis;
     settings.day_rate_divisor = divisor;
-    const auto refused = leave_pay_for(settings, LeavePayRecord{.basic_pay = 1}, 1'000);
+    const auto refused = leave_pay_day_rate(settings, LeavePayRecord{.basic_pay = 1}, 1'000);
     ASSERT_FALSE(refused) << basis;
     EXPECT_EQ(refused.error().message,
               "Choose working_days_per_year or fixed_divisor for leave pay");
