@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -300,6 +303,22 @@ TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) 
   ASSERT_EQ(home["outToday"].size(), 1U);
   EXPECT_EQ(home["outToday"][0]["name"], "Wanjiru");
   EXPECT_EQ(home["approvalsWaiting"], 1);
+}
+
+TEST_F(LeaveRequestsTest, ALostClaimGivesTheDaysBackAndTheRequestWaitsAgain) {
+  ok("syncTurnOn", {test_support::turn_on_json(false)});
+  const std::string id = record(leave("e-1", "study", "2024-03-11", "2024-03-15"));
+  // Another device's change of the request was confirmed first.
+  const auto key = read_sync_key(books());
+  ASSERT_TRUE(key && *key);
+  ASSERT_TRUE(sql_execute(db(), "INSERT INTO sync_heads(key,head) VALUES(?,'other-claim')",
+                          {sync_head_key(**key, "leave:" + id)}));
+  EXPECT_EQ(ok("syncRule", {})["lost"], 1);
+  EXPECT_EQ(ledger(id),
+            "-5000 taken 2024 Approved leave; 5000 reversal 2024 Sync conflict: undone");
+  EXPECT_EQ(rows_text("SELECT reverses_id FROM leave_ledger WHERE kind='reversal'"),
+            rows_text("SELECT id FROM leave_ledger WHERE kind='taken'"));
+  EXPECT_EQ(rows_text("SELECT status FROM leave_requests"), "submitted");
 }
 
 class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
