@@ -215,6 +215,27 @@ TEST_F(LeaveRequestsTest, HolidaysMovedUnderLeaveAreReturnedAndChargedAgain) {
             "INVALID_INPUT: A new holiday is a gazette or company day");
 }
 
+TEST_F(LeaveRequestsTest, ARejectedRequestGoesBackForApprovalWhenHrSubmitsItAgain) {
+  exec("UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'");
+  link_e1();
+  const auto asked = self("requestLeave", mine("study", "2024-03-11", "2024-03-12"));
+  ASSERT_TRUE(asked) << asked.error().message;
+  const std::string id = (*asked)["id"];
+  ctx->session_actor = test_support::approver("m-7", "Manager", {"approvals.approve"});
+  ok("decideApproval", {Json("leave_request"), Json(id), Json(false), Json("Busy week")});
+  ctx->session_actor.reset();
+  EXPECT_EQ(ok("getLeaveRequest", {Json(id)})["status"], "rejected");
+  EXPECT_EQ(ok("submitLeave", {Json{{"id", id}, {"note", ""}}})["status"], "submitted");
+  EXPECT_EQ(refusal("submitLeave", {Json{{"id", id}, {"note", ""}}}),
+            "INVALID_INPUT: Only a draft or rejected request can be submitted again");
+  EXPECT_EQ(ledger(id), "") << "nothing is booked before approval";
+  // The list finds requests by where they end, so one that started earlier counts.
+  const Json listed = ok("leaveRequests", {Json{{"startDate", "2024-03-12"}}});
+  ASSERT_EQ(listed.size(), 1U);
+  EXPECT_EQ(listed[0]["id"], id);
+  EXPECT_EQ(ok("leaveRequests", {Json{{"startDate", "2024-03-13"}}}), Json::array());
+}
+
 TEST_F(LeaveRequestsTest, HealthLeaveShowsOnlyAsLeaveWithoutTheSensitiveGrant) {
   const std::string attachment =
       ok("addHrAttachment", {Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}}})
@@ -257,6 +278,20 @@ TEST_F(LeaveRequestsTest, TheCalendarCoversUpToFourHundredDays) {
   for (const auto& [end, expected] : cases) {
     EXPECT_EQ(refusal("leaveCalendar", {Json{{"startDate", "2025-01-01"}, {"endDate", end}}}),
               expected)
+        << end;
+  }
+}
+
+TEST_F(LeaveRequestsTest, TheHolidayListCoversUpToTenYears) {
+  const Json year = ok("holidays", {});
+  ASSERT_FALSE(year.empty()) << "no dates: this year";
+  EXPECT_EQ(year[0]["date"], "2024-01-01");
+  EXPECT_EQ(year.back()["date"], "2024-12-26");
+  const std::string refused = "INVALID_INPUT: Choose up to ten years, ending after the start";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2035-01-09", "answered"}, {"2035-01-10", refused}, {"2024-12-31", refused}};
+  for (const auto& [end, expected] : cases) {
+    EXPECT_EQ(refusal("holidays", {Json{{"startDate", "2025-01-01"}, {"endDate", end}}}), expected)
         << end;
   }
 }
