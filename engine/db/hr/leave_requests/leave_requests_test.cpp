@@ -315,15 +315,29 @@ TEST_F(LeaveRequestsTest, AnEmployeeCancelsTheirOwnLeaveOnlyBeforeItStarts) {
             "employee");
 }
 
-TEST_F(LeaveRequestsTest, ThePayFeedPaysLeaveDaysAtTheRateFrozenInTheRequest) {
-  // Nine working days of sick leave: seven at full pay, two at half.
-  Json sick = leave("e-1", "lt:ke.sick", "2024-03-04", "2024-03-14");
+TEST_F(LeaveRequestsTest, APayRunPaysLeaveDaysAtTheRateFrozenInTheRequest) {
+  // Nine working days of sick leave: seven at full pay, two at half; the
+  // type's pay tiers changed since do not move them.
+  Json sick = leave("e-1", "lt:ke.sick", "2026-03-02", "2026-03-12");
   const std::string id = record(sick);
   exec("UPDATE leave_types SET pay_tiers_json='[]' WHERE id='lt:ke.sick'");
-  const Json feed = ok("hrPayFeed", {Json("e-1"), Json("2024-03-01"), Json("2024-03-31")});
+  const Json feed = ok("hrPayFeed", {Json("e-1"), Json("2026-03-01"), Json("2026-03-31")});
   EXPECT_EQ(feed["halfPayDaysMilli"], 2000);
   EXPECT_EQ(feed["unpaidDaysMilli"], 0);
   EXPECT_EQ(feed["sources"], Json::array({"leave:" + id}));
+  const Json run = ok("createPayrollRun", {Json{{"period", "2026-03"},
+                                                {"frequency", "monthly"},
+                                                {"payDate", "2026-03-27"},
+                                                {"kind", "regular"}}});
+  // Two days at half pay cost one day of March's 21 working days (Idd ul Fitr
+  // falls on the 20th).
+  std::vector<std::string> items;
+  for (const Json& item : run["lines"][0]["input"]["items"]) {
+    items.push_back(item["definition"]["id"].get<std::string>() + "|" +
+                    item["definition"]["name"].get<std::string>() + "|" + item["rate"].dump());
+  }
+  EXPECT_EQ(items,
+            std::vector<std::string>{"sick_half_pay|Sick leave at half pay (2.000 days)|142857"});
 }
 
 TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) {
