@@ -2,14 +2,19 @@
 
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
 #include "db/hr/calendar/calendar_bindings.hpp"
-#include "db/hr/calendar/hr_calendar_sources.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/contracts/contracts_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
+#include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
+#include "db/hr/leave_ledger/leave_reports.hpp"
+#include "db/hr/leave_requests/leave_requests_bindings.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/leave_types/leave_types_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
@@ -23,14 +28,15 @@
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
+#include "db/hr_links/reminder_sources.hpp"
 
 namespace tavoro::db {
 namespace {
 
 // Set before main, so that whichever host serves the first pay run reads HR's
-// leave settings and holidays, and a test's own side, installed later, stays
-// over it. This file is linked wherever HR's methods are served.
-[[maybe_unused]] const bool kCalendarSourcesInstalled = (install_hr_calendar_sources(), true);
+// leave settings, holidays and leave, and a test's own side, installed later,
+// stays over it. This file is linked wherever HR's methods are served.
+[[maybe_unused]] const bool kPaySideInstalled = (install_hr_pay_side(), true);
 
 }  // namespace
 
@@ -41,6 +47,10 @@ std::span<const BindingTable> hr_bindings() {
   install_payroll_people_side();
   // The HR settings name the privacy notice by one of HR's policies.
   install_policy_kind_lookup(hr_policy_kind);
+  // Switching a module on while leave is on seeds the pack's leave types.
+  install_leave_type_seeder(seed_pack_leave_types);
+  // HR's reminders include the leave days about to expire.
+  install_leave_reminder_source(leave_reminders_of);
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
@@ -68,6 +78,13 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      // Leave requests from preview to approval, cancellation and shortening,
+      // the employee's own leave, and the holiday calendar they are counted on.
+      hr_leave_requests_bindings(),
+      hr_holidays_bindings(),
+      hr_leave_types_bindings(),
+      // Leave balances, the leave ledger and what is worked out from them.
+      hr_leave_ledger_bindings(),
   };
   return kTables;
 }

@@ -315,3 +315,87 @@ CREATE TABLE profile_change_requests (
   note TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL
 );
+
+-- Leave types. Pack types have the id "lt:" and the pack key, so every device
+-- derives the same one; rows are archived, never deleted, since ledger rows and
+-- requests refer to them.
+CREATE TABLE leave_types (
+  id TEXT PRIMARY KEY,
+  pack_key TEXT UNIQUE,
+  name TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 60),
+  unit TEXT NOT NULL CHECK (unit IN ('working_days', 'calendar_days', 'months')),
+  entitlement_milli INTEGER NOT NULL CHECK (entitlement_milli BETWEEN 0 AND 366000),
+  accrual TEXT NOT NULL CHECK (accrual IN ('monthly', 'upfront', 'none')),
+  pay_tiers_json TEXT NOT NULL CHECK (json_valid(pay_tiers_json)),
+  eligible_after_months INTEGER NOT NULL DEFAULT 0,
+  carry_over_max_milli INTEGER,
+  expiry_months INTEGER,
+  requires_document INTEGER NOT NULL CHECK (requires_document IN (0, 1)),
+  min_notice_days INTEGER NOT NULL DEFAULT 0,
+  statutory_min_milli INTEGER NOT NULL DEFAULT 0,
+  health_class INTEGER NOT NULL DEFAULT 0 CHECK (health_class IN (0, 1)),
+  pauses_accrual INTEGER NOT NULL DEFAULT 0 CHECK (pauses_accrual IN (0, 1)),
+  show_type_to_team INTEGER NOT NULL DEFAULT 0 CHECK (show_type_to_team IN (0, 1)),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1))
+);
+-- Leave requests: one row per request, never deleted (the status moves).
+-- `split_json` freezes what the request was counted with at submission (the
+-- preview, the leave type, the rest days and the days used before), so later
+-- changes to the type or the work pattern leave made requests alone; after
+-- approval every change of days goes through the leave ledger.
+CREATE TABLE leave_requests (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  type_id TEXT NOT NULL REFERENCES leave_types(id),
+  start_date TEXT NOT NULL CHECK (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  end_date TEXT NOT NULL CHECK (end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  half_start INTEGER NOT NULL DEFAULT 0 CHECK (half_start IN (0, 1)),
+  half_end INTEGER NOT NULL DEFAULT 0 CHECK (half_end IN (0, 1)),
+  actual_end_date TEXT
+    CHECK (actual_end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  expected_return_date TEXT
+    CHECK (expected_return_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  days_milli INTEGER NOT NULL CHECK (days_milli >= 0),
+  split_json TEXT NOT NULL CHECK (json_valid(split_json)),
+  reason TEXT NOT NULL DEFAULT '' CHECK (length(reason) <= 500),
+  attachment_id TEXT REFERENCES attachments(id),
+  status TEXT NOT NULL
+    CHECK (status IN ('draft', 'submitted', 'approved', 'rejected', 'cancelled')),
+  override_note TEXT,
+  requester_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  CHECK (end_date >= start_date)
+);
+CREATE INDEX leave_requests_employee_dates ON leave_requests(employee_id, start_date, end_date);
+
+-- The leave ledger: every movement of a leave balance, one row per leave year.
+-- Accrual and expiry are worked out from the leave type, never stored; a row is
+-- never changed or removed, a correction is another row. `claim_id` is the sync
+-- claim of the write that made the row, so a lost claim can be undone by rows
+-- every device computes alike.
+CREATE TABLE leave_ledger (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  type_id TEXT NOT NULL REFERENCES leave_types(id),
+  kind TEXT NOT NULL CHECK (kind IN ('opening', 'taken', 'adjustment', 'forfeit', 'encashment',
+                                     'exit_settlement', 'reversal')),
+  days_milli INTEGER NOT NULL,
+  effective_date TEXT NOT NULL,
+  leave_year TEXT NOT NULL,
+  source_id TEXT,
+  reverses_id TEXT REFERENCES leave_ledger(id),
+  note TEXT NOT NULL DEFAULT '',
+  actor_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  claim_id TEXT
+);
+CREATE INDEX leave_ledger_employee_type ON leave_ledger(employee_id, type_id, effective_date);
+CREATE INDEX leave_ledger_source ON leave_ledger(source_id) WHERE source_id IS NOT NULL;
+CREATE TRIGGER leave_ledger_kept_u BEFORE UPDATE ON leave_ledger
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+CREATE TRIGGER leave_ledger_kept_d BEFORE DELETE ON leave_ledger
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;

@@ -81,7 +81,33 @@ core::Json* place_at(core::Json& pack, std::string_view field) {
   return at;
 }
 
-core::Status apply_override(core::Json& pack, const core::Json& element) {
+// Whether `after` holds a flag named like "verified" that is true where
+// `before`, at the same place, does not hold true. Places are member names and
+// list positions, so a record or list given whole cannot vouch for legal
+// research either: a new list element's flags count as unverified before.
+bool marks_verified(const core::Json& before, const core::Json& after) {
+  static const core::Json kNothing;
+  if (after.is_object()) {
+    for (const auto& [name, value] : after.items()) {
+      const auto was = before.is_object() ? before.find(name) : before.end();
+      const core::Json& old = before.is_object() && was != before.end() ? *was : kNothing;
+      const bool flag = ascii_lower(name).find("verified") != std::string::npos;
+      if (flag && value.is_boolean() && value.get<bool>() &&
+          !(old.is_boolean() && old.get<bool>())) {
+        return true;
+      }
+      if (marks_verified(old, value)) return true;
+    }
+  } else if (after.is_array()) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const core::Json& old = before.is_array() && i < before.size() ? before[i] : kNothing;
+      if (marks_verified(old, after[i])) return true;
+    }
+  }
+  return false;
+}
+
+core::Status apply_override(const core::Json& base, core::Json& pack, const core::Json& element) {
   const core::Result<Override> item = read_override(element);
   if (!item) return std::unexpected(core::invalid_input("Check the country default override"));
   TAVORO_TRY(check_required_text(item->note, kMaxOverrideNoteBytes,
@@ -93,6 +119,10 @@ core::Status apply_override(core::Json& pack, const core::Json& element) {
   core::Json* place = place_at(pack, item->field);
   if (place == nullptr) return std::unexpected(core::invalid_input("Unknown country default"));
   *place = item->value;
+  if (marks_verified(base, pack)) {
+    return std::unexpected(
+        core::invalid_input("An override cannot mark legal research as verified"));
+  }
   return {};
 }
 
@@ -129,10 +159,13 @@ core::Result<pack_ke::HrPack> effective_hr_pack_of(BooksContext& books,
   if (!text) return base;
   const core::Json settings = core::parse_json(*text);
   if (settings.is_discarded()) return std::unexpected(core::storage_error());
-  core::Json pack = pack_ke::serialize_hr_pack(base);
+  const core::Json unpatched = pack_ke::serialize_hr_pack(base);
+  core::Json pack = unpatched;
   const auto overrides = settings.is_object() ? settings.find("packOverrides") : settings.end();
   if (overrides != settings.end() && overrides->is_array()) {
-    for (const core::Json& element : *overrides) TAVORO_TRY(apply_override(pack, element));
+    for (const core::Json& element : *overrides) {
+      TAVORO_TRY(apply_override(unpatched, pack, element));
+    }
   }
   core::Result<pack_ke::HrPack> effective = read_hr_pack(pack);
   if (!effective) {

@@ -60,6 +60,39 @@ TEST_F(EffectivePack, OverridesApplyInOrderAndTheLaterWins) {
   EXPECT_EQ(pack->defaults[0].value, core::Json::array({"any", 1}));
 }
 
+// A record or list given whole is held to the flags of the pack it replaces:
+// a flag may stay true or turn false, never turn true.
+TEST_F(EffectivePack, AWholeRecordOrListCannotTurnAVerifiedFlagTrue) {
+  use_pack("ke");
+  const pack_ke::HrPack kenya = pack_ke::ke_hr_pack();
+  const core::Json pack = pack_ke::serialize_hr_pack(kenya);
+  ASSERT_FALSE(kenya.leave_types[1].verified) << "sick leave's unit is unconfirmed";
+  ASSERT_FALSE(kenya.overtime_bps.rest_day_verified);
+  ASSERT_TRUE(kenya.leave_types[0].verified);
+  core::Json sick_verified = pack["leaveTypes"];
+  sick_verified[1]["verified"] = true;
+  core::Json annual_unverified = pack["leaveTypes"];
+  annual_unverified[0]["verified"] = false;
+  core::Json rates = pack["overtimeBps"];
+  rates["restDayVerified"] = true;
+  core::Json added = pack["leaveTypes"];
+  added.push_back(pack["leaveTypes"][0]);
+  const std::string verified = "An override cannot mark legal research as verified";
+  struct Case {
+    core::Json item;
+    std::string expected;
+  };
+  for (const Case& c : {Case{override_of("leaveTypes", sick_verified), verified},
+                        Case{override_of("overtimeBps", rates), verified},
+                        Case{override_of("leaveTypes", added), verified},
+                        Case{override_of("leaveTypes", annual_unverified), "ok"},
+                        Case{override_of("leaveTypes", pack["leaveTypes"]), "ok"},
+                        Case{override_of("overtimeBps", pack["overtimeBps"]), "ok"}}) {
+    store_overrides(core::Json::array({c.item}));
+    EXPECT_EQ(outcome(), c.expected) << c.item.dump();
+  }
+}
+
 TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
   const std::string unknown = "Unknown country default";
   const std::string verified = "An override cannot mark legal research as verified";

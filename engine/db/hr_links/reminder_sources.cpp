@@ -1,16 +1,25 @@
 #include "db/hr_links/reminder_sources.hpp"
 
 namespace tavoro::db {
+namespace {
+
+LeaveReminderSource g_leave_reminders = nullptr;
+
+}  // namespace
 
 core::Result<std::vector<TrainingCertificate>> list_training_certificates(
     BooksContext&, const std::optional<std::string>&) {
   return std::vector<TrainingCertificate>{};
 }
 
-core::Result<std::vector<HrReminder>> hr_leave_reminders(BooksContext&,
-                                                         const std::optional<std::string>&,
-                                                         std::string_view) {
-  return std::vector<HrReminder>{};
+core::Result<std::vector<HrReminder>> hr_leave_reminders(
+    BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_of) {
+  if (g_leave_reminders == nullptr) return std::vector<HrReminder>{};
+  return g_leave_reminders(books, employee_id, as_of);
+}
+
+void install_leave_reminder_source(LeaveReminderSource source) {
+  g_leave_reminders = source;
 }
 
 }  // namespace tavoro::db

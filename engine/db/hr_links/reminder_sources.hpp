@@ -1,6 +1,6 @@
-// The two sources of HR reminders whose subsystems have not landed yet: leave
-// (its own reminders) and training (the certificates that expire). Until they
-// land, each answers none.
+// Two sources of HR reminders kept by subsystems above this one: leave (days
+// about to expire), which HR installs, and training (the certificates that
+// expire), which has not landed and answers none.
 #pragma once
 
 #include <optional>
@@ -29,8 +29,13 @@ core::Result<std::vector<TrainingCertificate>> list_training_certificates(
     BooksContext& books, const std::optional<std::string>& employee_id);
 
 // The leave subsystem's own reminders for the day, of one employee or of
-// everyone. Leave requests have not landed: none.
+// everyone: what the installed source gives, none before one is installed.
 core::Result<std::vector<HrReminder>> hr_leave_reminders(
     BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_of);
+
+using LeaveReminderSource = core::Result<std::vector<HrReminder>> (*)(
+    BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_of);
+// Kept for the life of the process; null gives back none.
+void install_leave_reminder_source(LeaveReminderSource source);
 
 }  // namespace tavoro::db

@@ -13,6 +13,7 @@
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
@@ -146,6 +147,7 @@ constexpr std::string_view kInvoice = "invoice:";
 constexpr std::string_view kSupplierPayment = "billpayment:";
 constexpr std::string_view kApproval = "approval:";
 constexpr std::string_view kRequest = "request:";
+constexpr std::string_view kLeave = "leave:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -211,7 +213,16 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
   for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
 
   const std::vector<std::string> docs = TAVORO_TRY(claimed_documents(books, claim_id));
-  for (const std::string& doc : docs) TAVORO_TRY(apply_document_effect(books, doc));
+  for (const std::string& doc : docs) {
+    // The leave the claim booked is given back by rows every device writes
+    // alike; the request's status follows once the loss stands.
+    if (doc.starts_with(kLeave)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(
+          undo_leave_claim_rows(books, std::string_view(doc).substr(kLeave.size()), claim_id));
+    }
+    TAVORO_TRY(apply_document_effect(books, doc));
+  }
   return undone;
 }
 

@@ -22,7 +22,9 @@ namespace tavoro::db {
 // "Undone: " and the entry's memo, source conflict, under the lost claim, with
 // no lock date in the way; then the invoices whose payments or credit notes
 // those entries carried are restated and the stock items they moved
-// recomputed; then each claimed document re-derives what hangs on it (below).
+// recomputed; then the leave ledger rows it booked for each claimed leave
+// request are reversed, and each claimed document re-derives what hangs on it
+// (below).
 // The ids of the entries reversed now.
 core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::string_view claim_id);
 

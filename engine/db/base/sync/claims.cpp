@@ -1,5 +1,6 @@
-// The open write's sync claim. Leave requests and shift swaps arrive with the HR
-// domains; their refresh goes here then.
+// The open write's sync claim, and the refresh of claimed leave requests from
+// their ledger rows. Shift swaps arrive with the HR domains; their refresh goes
+// here then.
 #include "db/base/sync/claims.hpp"
 
 #include <algorithm>
@@ -165,7 +166,56 @@ std::string sync_head_key(std::string_view sync_key, std::string_view document_k
   return core::to_hex_lower(core::hmac_sha256(derived, document_key));
 }
 
-core::Status refresh_claimed_documents(BooksContext&, std::span<const std::string>) {
+namespace {
+
+constexpr std::string_view kLeaveKey = "leave:";
+
+core::Result<std::int64_t> leave_figure(BooksContext& ctx, std::string_view sql,
+                                        std::string_view request_id) {
+  const SqlValue value = TAVORO_TRY(query_scalar(ctx.connection, sql, {std::string(request_id)}));
+  const auto* number = std::get_if<std::int64_t>(&value);
+  if (number == nullptr) return std::unexpected(core::storage_error());
+  return *number;
+}
+
+// A request that was ever booked is approved while it still takes a day,
+// cancelled once a cancellation that stands returned them, and otherwise back
+// to waiting: the undo rows of lost claims cancel what those claims booked.
+core::Status refresh_leave_request(BooksContext& ctx, std::string_view request_id) {
+  const SqlValue stored = TAVORO_TRY(query_scalar(
+      ctx.connection, "SELECT status FROM leave_requests WHERE id=?", {std::string(request_id)}));
+  const auto* status = std::get_if<std::string>(&stored);
+  if (status == nullptr) return {};
+  const std::int64_t taken = TAVORO_TRY(leave_figure(
+      ctx, "SELECT COUNT(*) FROM leave_ledger WHERE source_id=? AND kind='taken'", request_id));
+  if (taken == 0) return {};
+  const std::int64_t net = TAVORO_TRY(leave_figure(
+      ctx, "SELECT -COALESCE(SUM(days_milli),0) FROM leave_ledger WHERE source_id=?", request_id));
+  const std::int64_t cancellations = TAVORO_TRY(leave_figure(
+      ctx,
+      "SELECT COUNT(*) FROM leave_ledger WHERE source_id=?1 AND kind='reversal' AND note LIKE "
+      "'Cancelled:%' AND id NOT IN (SELECT reverses_id FROM leave_ledger WHERE source_id=?1 AND "
+      "reverses_id IS NOT NULL AND note LIKE 'Sync conflict:%')",
+      request_id));
+  const std::string_view derived = net >= 1             ? "approved"
+                                   : cancellations >= 1 ? "cancelled"
+                                                        : "submitted";
+  if (*status == derived) return {};
+  const std::string now = TAVORO_TRY(clock_now_text(ctx));
+  TAVORO_TRY(sql_execute(ctx.connection,
+                         "UPDATE leave_requests SET status=?,updated_at=? WHERE id=?",
+                         {std::string(derived), now, std::string(request_id)}));
+  return {};
+}
+
+}  // namespace
+
+core::Status refresh_claimed_documents(BooksContext& ctx, std::span<const std::string> docs) {
+  for (const std::string& doc : docs) {
+    if (doc.starts_with(kLeaveKey)) {
+      TAVORO_TRY(refresh_leave_request(ctx, std::string_view(doc).substr(kLeaveKey.size())));
+    }
+  }
   return {};
 }
 

@@ -93,9 +93,9 @@ core::Result<std::string> pending_claim_of_document(BooksContext& ctx, std::stri
 // derived from the book's sync key.
 std::string sync_head_key(std::string_view sync_key, std::string_view document_key);
 
-// Re-derives the status of each claimed leave request and shift swap from its
-// ledger and decision rows, ignoring rows of lost claims; other kinds are left
-// as they are. Neither kind is in the book yet, so for now nothing is touched.
+// Re-derives the status of each claimed leave request from its ledger rows, in
+// which the undo rows of lost claims cancel what those claims booked; other
+// kinds are left as they are. Shift swaps are not in the book yet.
 core::Status refresh_claimed_documents(BooksContext& ctx, std::span<const std::string> docs);
 
 }  // namespace tavoro::db

@@ -1,6 +1,7 @@
-// Group 6: HR time and self-service. HR's leave, attendance and self-service
-// methods have not landed; what it holds so far is the HR pay feed, whose body
-// is payroll's over the narrow HR sources.
+// Group 6: HR time and self-service: leave types and the country pack's leave
+// rules, leave balances, the leave ledger and what is worked out from them, the
+// employee's own documents, and the HR pay feed, whose body is payroll's over
+// the narrow HR sources.
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -10,12 +11,40 @@
 namespace tavoro::db {
 namespace {
 
+// clang-format off
 constexpr std::string_view kHrTimeMethods[] = {
     "addMyAttachment",
+    "adjustLeave",
+    "archiveHoliday",
+    "cancelLeave",
+    "encashLeave",
+    "forfeitLeave",
+    "getLeaveRequest",
+    "holidays",
     "hrPayFeed",
+    "importOpeningLeaveCsv",
+    "leaveBalances",
+    "leaveBalancesCsv",
+    "leaveCalendar",
+    "leaveDefaults",
+    "leaveLedger",
+    "leaveLiability",
+    "leaveReminders",
+    "leaveRequests",
+    "leaveTypes",
     "myDocumentFile",
     "myDocuments",
+    "previewLeave",
+    "previewMyLeave",
+    "recordLeave",
+    "saveHoliday",
+    "saveLeaveType",
+    "seedLeaveTypes",
+    "setOpeningLeave",
+    "shortenLeave",
+    "submitLeave",
 };
+// clang-format on
 
 constexpr std::array kHrTimeOrder{MethodNames{kHrTimeMethods}};
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr_links/holidays.hpp"
 #include "db/hr_links/leave_settings.hpp"
 
@@ -29,6 +30,22 @@ core::Result<std::vector<std::string>> HrCalendarSources::holiday_dates_between(
     BooksContext& books, std::string_view from, std::string_view to) const {
   const std::set<std::string> dates = TAVORO_TRY(db::holiday_dates_between(books, from, to));
   return std::vector<std::string>(dates.begin(), dates.end());
+}
+
+core::Result<std::vector<HrLeaveDay>> HrCalendarSources::approved_leave_between(
+    BooksContext& books, std::string_view employee_id, std::string_view from,
+    std::string_view to) const {
+  std::vector<LeaveDayPiece> pieces =
+      TAVORO_TRY(db::approved_leave_between(books, employee_id, from, to));
+  std::vector<HrLeaveDay> days;
+  days.reserve(pieces.size());
+  for (LeaveDayPiece& piece : pieces) {
+    days.push_back(HrLeaveDay{.date = std::move(piece.date),
+                              .days_milli = piece.days_milli,
+                              .rate_bps = piece.pay_bps,
+                              .source = std::move(piece.leave_year)});
+  }
+  return days;
 }
 
 void install_hr_calendar_sources() {

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "db/hr/events/employee_state.hpp"
+#include "db/hr/leave_ledger/leave_balance.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
@@ -55,6 +56,36 @@ core::Result<std::vector<PayEmployeeAsOf>> everyone_on(BooksContext& books, std:
 }
 
 }  // namespace
+
+core::Result<std::vector<HrLeaveEncashment>> HrPeoplePaySources::leave_encashments(
+    BooksContext& books, std::string_view employee_id, std::string_view up_to) const {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id,days_milli FROM leave_ledger WHERE employee_id=? AND kind='encashment' AND "
+      "effective_date<=? ORDER BY effective_date,id",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(up_to))}));
+  std::vector<HrLeaveEncashment> encashments;
+  for (const RowMap& row : rows) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    const std::int64_t days = TAVORO_TRY(row_int(row, "days_milli"));
+    encashments.push_back(HrLeaveEncashment{.id = std::string(id), .days_milli = days});
+  }
+  return encashments;
+}
+
+core::Result<core::Amount> HrPeoplePaySources::leave_pay_day_rate(BooksContext& books,
+                                                                  const HrEmployeeView& view,
+                                                                  std::uint32_t days_milli) const {
+  const LeavePayRecord pay{
+      .basic_pay = view.basic_pay, .frequency = view.frequency, .rest_days = view.rest_days};
+  const LeavePay leave_pay = TAVORO_TRY(db::leave_pay_day_rate(books, pay, days_milli));
+  return leave_pay.amount;
+}
+
+void install_hr_pay_side() {
+  static const HrPeoplePaySources kSources;
+  install_hr_pay_sources(&kSources);
+}
 
 void install_payroll_people_side() {
   install_pay_people_reads(PayPeopleReads{.employee_as_of = employee_on, .all_as_of = everyone_on});

@@ -22,12 +22,12 @@ class PeopleToday : public test_support::HrTest {
   void SetUp() override {
     HrTest::SetUp();
     exec(
-        "CREATE TABLE IF NOT EXISTS leave_types(id TEXT PRIMARY KEY,name TEXT NOT NULL,"
-        "health_class INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS leave_requests(id TEXT PRIMARY KEY,employee_id TEXT NOT NULL,"
         "type_id TEXT NOT NULL,status TEXT NOT NULL,start_date TEXT NOT NULL,end_date TEXT NOT "
         "NULL,actual_end_date TEXT);"
-        "INSERT INTO leave_types VALUES('annual','Annual leave',0),('sick','Sick leave',1);"
+        "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+        "requires_document,health_class) VALUES('annual','Annual leave','working_days',21000,"
+        "'monthly','[]',0,0),('sick','Sick leave','working_days',14000,'upfront','[]',0,1);"
         "INSERT INTO dimensions(id,kind,code,name) VALUES('b-1','branch','B1','Westlands'),"
         "('b-2','branch','B2','Thika');");
     for (const std::string_view id : {"hr", "approvals", "leave"}) set_module(id, true);

@@ -1,0 +1,84 @@
+// The leave balance of one employee and leave type on a date, worked out afresh
+// from the type, the employee's dates, the leave settings and the ledger rows:
+// accrual by month or up front, paused by long leave of a pausing type, used
+// first in first out, capped when carried into the next leave year, and
+// expiring some months after its leave year. Also the pay of leave days.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr_links/leave_settings.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
+
+namespace tavoro::db {
+
+// Unused days of one leave year and the day they lapse; past dates are kept.
+struct LeaveExpiring {
+  std::string date{};
+  std::int64_t days_milli = 0;
+
+  bool operator==(const LeaveExpiring&) const = default;
+};
+
+struct LeaveBalance {
+  std::string type_id{};
+  std::int64_t accrued_milli = 0;
+  std::int64_t taken_milli = 0;     // minus the taken and reversal rows
+  std::int64_t adjusted_milli = 0;  // every other row
+  // accrued + adjusted - taken, less what the carry-over cap stopped; expired
+  // days are not deducted (readers take them from `expiring`).
+  std::int64_t available_milli = 0;
+  std::vector<LeaveExpiring> expiring{};  // by leave year
+
+  bool operator==(const LeaveBalance&) const = default;
+};
+
+core::Result<LeaveBalance> leave_balance(BooksContext& books, const HrEmployee& employee,
+                                         const LeaveTypeInput& type, std::string_view as_at);
+
+// One balance per type that concerns the employee, in leave type list order: a
+// type with ledger rows, or a live type that accrues.
+core::Result<std::vector<LeaveBalance>> employee_leave_balances(BooksContext& books,
+                                                                const HrEmployee& employee,
+                                                                std::string_view as_at);
+
+// {typeId, accruedMilli, takenMilli, adjustedMilli, availableMilli, expiring:
+// [[date, milli], ...]}.
+core::Json leave_balance_json(const LeaveBalance& balance);
+core::Json leave_balances_json(const std::vector<LeaveBalance>& balances);
+
+// What leave pay is worked out from: the pay in force and the work pattern.
+struct LeavePayRecord {
+  core::Amount basic_pay = 0;
+  PayFrequency frequency = PayFrequency::Monthly;
+  std::vector<std::uint8_t> rest_days{};
+};
+
+LeavePayRecord leave_pay_record(const HrEmployee& employee);
+
+struct LeavePay {
+  core::Amount amount = 0;
+  std::string basis{};  // how it was worked out, shown beside the amount
+
+  bool operator==(const LeavePay&) const = default;
+};
+
+// The pay of `days_milli` (negative gives a negative amount) by the leave-pay
+// basis of the settings; an unknown basis is INVALID_INPUT "Choose
+// working_days_per_year or fixed_divisor for leave pay".
+core::Result<LeavePay> leave_pay_for(const LeaveSettings& settings, const LeavePayRecord& pay,
+                                     std::int64_t days_milli);
+// The same with the book's leave settings.
+core::Result<LeavePay> leave_pay_day_rate(BooksContext& books, const LeavePayRecord& pay,
+                                          std::int64_t days_milli);
+
+}  // namespace tavoro::db

@@ -1,0 +1,215 @@
+// Manual movements of a leave balance: openings, adjustments, forfeits and
+// pay-outs, each checked and written with its audit event in one write.
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+#include "core/arg_record.hpp"
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "core/unicode_text.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/leave_count/leave_count.hpp"
+#include "db/hr/leave_ledger/leave_balance.hpp"
+#include "db/hr/leave_ledger/leave_ledger.hpp"
+#include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/hr_access.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<LeaveAdjustmentInput>) {
+  using R = LeaveAdjustmentInput;
+  using core::member;
+  return core::list_fields(member<&R::employee_id, core::as_text>("employeeId"),
+                           member<&R::type_id, core::as_text>("typeId"),
+                           member<&R::days_milli, core::as_int<std::int64_t>>("daysMilli"),
+                           member<&R::effective_date, core::as_date>("effectiveDate"),
+                           member<&R::leave_year, core::as_text>("leaveYear"),
+                           member<&R::note, core::as_text>("note"));
+}
+
+namespace {
+
+constexpr std::size_t kMaxMovementNoteBytes = 1'000;
+constexpr std::int64_t kMaxMovementDaysMilli = 366'000;
+constexpr std::int64_t kFirstLeaveYear = 1900;
+constexpr std::int64_t kLastLeaveYear = 9999;
+
+core::Result<std::int64_t> whole_year(std::string_view text) {
+  std::int64_t year = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), year);
+  if (text.empty() || failure != std::errc() || end != text.data() + text.size() ||
+      year < kFirstLeaveYear || year > kLastLeaveYear) {
+    return std::unexpected(core::invalid_input("Enter the leave year as YYYY"));
+  }
+  return year;
+}
+
+// The label as sent, once it names the start of a leave year; blank: the leave
+// year of the effective date.
+core::Result<std::string> movement_leave_year(const LeaveSettings& settings,
+                                              const LeaveAdjustmentInput& input) {
+  if (core::trim_ascii_blanks(input.leave_year).empty()) {
+    const LeaveYear year = TAVORO_TRY(leave_year_of(settings, input.effective_date));
+    return year.label;
+  }
+  std::string first_day;
+  if (settings.custom_leave_year) {
+    const auto date = core::parse_iso_date(input.leave_year);
+    if (!date || *date != input.leave_year) {
+      return std::unexpected(
+          core::invalid_input("Enter the leave year as its first day (YYYY-MM-DD)"));
+    }
+    first_day = *date;
+  } else {
+    TAVORO_TRY(whole_year(input.leave_year));
+    first_day = input.leave_year + "-01-01";
+  }
+  const LeaveYear year = TAVORO_TRY(leave_year_of(settings, first_day));
+  if (year.label != input.leave_year) {
+    return std::unexpected(core::invalid_input("That is not the start of a leave year"));
+  }
+  return input.leave_year;
+}
+
+core::Result<bool> has_opening(BooksContext& books, const LeaveAdjustmentInput& input,
+                               std::string_view leave_year) {
+  const SqlValue found = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM leave_ledger WHERE employee_id=? AND type_id=? AND leave_year=? AND "
+      "kind='opening' LIMIT 1",
+      {SqlValue(input.employee_id), SqlValue(input.type_id), SqlValue(std::string(leave_year))}));
+  return !std::holds_alternative<std::monostate>(found);
+}
+
+core::Status require_note(const LeaveAdjustmentInput& input, std::string_view message) {
+  if (core::trim_ascii_blanks(input.note).empty()) {
+    return std::unexpected(core::invalid_input(message));
+  }
+  return {};
+}
+
+// The days to store for the kind, after its own rule.
+core::Result<std::int64_t> movement_days(BooksContext& books, const HrEmployee& employee,
+                                         const LeaveTypeInput& type,
+                                         const LeaveAdjustmentInput& input,
+                                         std::string_view leave_year, LeaveLedgerKind kind) {
+  const std::int64_t size = std::llabs(input.days_milli);
+  switch (kind) {
+    case LeaveLedgerKind::Opening: {
+      const bool opened = TAVORO_TRY(has_opening(books, input, leave_year));
+      if (opened) {
+        return std::unexpected(core::invalid_input(
+            "This employee already has an opening balance for that leave year; record an "
+            "adjustment instead"));
+      }
+      return input.days_milli;
+    }
+    case LeaveLedgerKind::Adjustment:
+      TAVORO_TRY(require_note(input, "Add a note for the adjustment"));
+      return input.days_milli;
+    case LeaveLedgerKind::Forfeit:
+      TAVORO_TRY(require_note(input, "Add a note"));
+      return -size;
+    case LeaveLedgerKind::Encashment: {
+      TAVORO_TRY(require_note(input, "Add a note"));
+      const LeaveBalance balance =
+          TAVORO_TRY(leave_balance(books, employee, type, input.effective_date));
+      if (balance.available_milli < size) {
+        return std::unexpected(core::invalid_input(
+            "Only " + format_milli(balance.available_milli) + " days are available to pay out"));
+      }
+      return -size;
+    }
+    case LeaveLedgerKind::Taken:
+    case LeaveLedgerKind::ExitSettlement:
+    case LeaveLedgerKind::Reversal:
+      break;
+  }
+  return std::unexpected(core::invalid_input("Choose a movement"));
+}
+
+core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
+                                              const LeaveAdjustmentInput& input,
+                                              LeaveLedgerKind kind) {
+  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
+  const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, input.type_id));
+  const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
+  const std::string leave_year = TAVORO_TRY(movement_leave_year(settings, input));
+  TAVORO_TRY(core::check_text_length(input.note.size(), kMaxMovementNoteBytes));
+  if (input.days_milli == 0 || input.days_milli < -kMaxMovementDaysMilli ||
+      input.days_milli > kMaxMovementDaysMilli) {
+    return std::unexpected(core::invalid_input("Enter between 0.001 and 366 days"));
+  }
+  const std::int64_t days =
+      TAVORO_TRY(movement_days(books, employee, type, input, leave_year, kind));
+  const LeaveLedgerEntry entry =
+      TAVORO_TRY(insert_leave_ledger_row(books, LeaveMovement{.employee_id = employee.id,
+                                                              .type_id = input.type_id,
+                                                              .kind = kind,
+                                                              .days_milli = days,
+                                                              .effective_date = input.effective_date,
+                                                              .leave_year = leave_year,
+                                                              .note = input.note}));
+  const std::string action = "hr.leave." + std::string(leave_ledger_kind_word(kind));
+  TAVORO_TRY(write_audit_log(books, action, core::Json{{"id", entry.id}}));
+  return entry;
+}
+
+}  // namespace
+
+core::Result<LeaveAdjustmentInput> read_leave_adjustment_input(const core::Json& argument) {
+  return core::read_checked_record<LeaveAdjustmentInput>(argument);
+}
+
+core::Result<LeaveLedgerEntry> adjust_leave_balance(BooksContext& books,
+                                                    const LeaveAdjustmentInput& input,
+                                                    LeaveLedgerKind kind) {
+  LeaveLedgerEntry entry;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    entry = TAVORO_TRY(write_movement(inner, input, kind));
+    return {};
+  }));
+  return entry;
+}
+
+core::Result<LeaveLedgerEntry> set_opening_leave(BooksContext& books,
+                                                 const LeaveAdjustmentInput& input) {
+  TAVORO_TRY(require_hr_permission(books, "hr.edit"));
+  return adjust_leave_balance(books, input, LeaveLedgerKind::Opening);
+}
+
+std::optional<std::int64_t> parse_days_milli(std::string_view text) {
+  text = core::trim_ascii_blanks(text);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(fraction) || fraction.size() > 3) return std::nullopt;
+  // "12." and ".5" read; a lone point or sign does not.
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  std::int64_t units = 0;
+  if (!whole.empty()) {
+    const auto [end, failure] = std::from_chars(whole.data(), whole.data() + whole.size(), units);
+    if (failure != std::errc() || units > std::numeric_limits<std::int64_t>::max() / 1000) {
+      return std::nullopt;
+    }
+  }
+  std::int64_t thousandths = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    thousandths = thousandths * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  }
+  const std::int64_t value = units * 1000 + thousandths;
+  return negative ? -value : value;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,189 @@
+// Writing, reading and showing leave ledger rows.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/enum_words.hpp"
+#include "core/result.hpp"
+#include "db/approvals/branch_scope.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/hr/leave_ledger/leave_ledger.hpp"
+#include "db/hr/leave_ledger/ledger_listing.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/hr_access.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Json optional_json(const std::optional<std::string>& value) {
+  return value ? core::Json(*value) : core::Json(nullptr);
+}
+
+core::Result<LeaveLedgerEntry> load_ledger_row(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM leave_ledger WHERE id=?", {SqlValue(std::string(id))}));
+  if (!row) return std::unexpected(core::storage_error());
+  return read_leave_ledger_row(*row);
+}
+
+// Without hr.sensitive no note shows, nor which health-class leave a row is of.
+void mask_entry(LeaveLedgerEntry& entry, const LeaveTypeInput& type) {
+  entry.note.clear();
+  if (type.health_class) entry.type_id.clear();
+}
+
+}  // namespace
+
+std::string_view leave_ledger_kind_word(LeaveLedgerKind kind) {
+  return core::enum_word(kLeaveLedgerKindWords, kind);
+}
+
+core::Result<LeaveLedgerEntry> read_leave_ledger_row(const RowMap& row) {
+  LeaveLedgerEntry entry;
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  entry.id = std::string(id);
+  const std::string_view employee = TAVORO_TRY(row_str(row, "employee_id"));
+  entry.employee_id = std::string(employee);
+  const std::string_view type = TAVORO_TRY(row_str(row, "type_id"));
+  entry.type_id = std::string(type);
+  entry.kind = TAVORO_TRY(row_word<LeaveLedgerKind>(row, "kind", kLeaveLedgerKindWords));
+  entry.days_milli = TAVORO_TRY(row_int(row, "days_milli"));
+  const std::string_view effective = TAVORO_TRY(row_str(row, "effective_date"));
+  entry.effective_date = std::string(effective);
+  const std::string_view year = TAVORO_TRY(row_str(row, "leave_year"));
+  entry.leave_year = std::string(year);
+  entry.source_id = TAVORO_TRY(row_text(row, "source_id"));
+  entry.reverses_id = TAVORO_TRY(row_text(row, "reverses_id"));
+  const std::string_view note = TAVORO_TRY(row_str(row, "note"));
+  entry.note = std::string(note);
+  const std::string_view actor = TAVORO_TRY(row_str(row, "actor_id"));
+  entry.actor_id = std::string(actor);
+  const std::string_view created = TAVORO_TRY(row_str(row, "created_at"));
+  entry.created_at = std::string(created);
+  return entry;
+}
+
+core::Json leave_ledger_entry_json(const LeaveLedgerEntry& entry) {
+  core::Json out = core::Json::object();
+  out["id"] = entry.id;
+  out["employeeId"] = entry.employee_id;
+  out["typeId"] = entry.type_id;
+  out["kind"] = leave_ledger_kind_word(entry.kind);
+  out["daysMilli"] = entry.days_milli;
+  out["effectiveDate"] = entry.effective_date;
+  out["leaveYear"] = entry.leave_year;
+  out["sourceId"] = optional_json(entry.source_id);
+  out["reversesId"] = optional_json(entry.reverses_id);
+  out["note"] = entry.note;
+  out["actorId"] = entry.actor_id;
+  out["createdAt"] = entry.created_at;
+  return out;
+}
+
+core::Json leave_ledger_entries_json(const std::vector<LeaveLedgerEntry>& entries) {
+  core::Json out = core::Json::array();
+  for (const LeaveLedgerEntry& entry : entries) out.push_back(leave_ledger_entry_json(entry));
+  return out;
+}
+
+core::Result<LeaveLedgerEntry> insert_leave_ledger_row(BooksContext& books,
+                                                       const LeaveMovement& movement) {
+  const std::string id = TAVORO_TRY(new_id(books));
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,leave_year,"
+      "source_id,reverses_id,note,actor_id,created_at,claim_id) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {SqlValue(id), SqlValue(movement.employee_id), SqlValue(movement.type_id),
+       SqlValue(std::string(leave_ledger_kind_word(movement.kind))), SqlValue(movement.days_milli),
+       SqlValue(movement.effective_date), SqlValue(movement.leave_year),
+       sql_optional_text(movement.source_id), sql_optional_text(movement.reverses_id),
+       SqlValue(movement.note), SqlValue(current_actor(books).id), SqlValue(now),
+       sql_optional_text(current_claim_id(books))}));
+  return load_ledger_row(books, id);
+}
+
+core::Result<std::map<std::string, std::int64_t>> request_days_by_leave_year(
+    BooksContext& books, std::string_view source_id) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT leave_year,-SUM(days_milli) AS days FROM leave_ledger WHERE source_id=? "
+      "GROUP BY leave_year",
+      {SqlValue(std::string(source_id))}));
+  std::map<std::string, std::int64_t> days;
+  for (const RowMap& row : rows) {
+    const std::string_view year = TAVORO_TRY(row_str(row, "leave_year"));
+    days[std::string(year)] = TAVORO_TRY(row_int(row, "days"));
+  }
+  return days;
+}
+
+core::Result<std::optional<std::string>> newest_taken_row(BooksContext& books,
+                                                          std::string_view source_id,
+                                                          std::string_view leave_year) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT id FROM leave_ledger WHERE source_id=? AND leave_year=? AND kind='taken' "
+      "ORDER BY created_at DESC,id DESC LIMIT 1",
+      {SqlValue(std::string(source_id)), SqlValue(std::string(leave_year))}));
+  if (!row) return std::optional<std::string>{};
+  const std::string_view id = TAVORO_TRY(row_str(*row, "id"));
+  return std::optional<std::string>(std::string(id));
+}
+
+core::Result<std::uint32_t> undo_leave_claim_rows(BooksContext& books, std::string_view request_id,
+                                                  std::string_view claim_id) {
+  // Everything but the claim comes from the undone row, so every device that
+  // rules the claim lost writes the same row under the same id.
+  const std::int64_t written = TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT OR IGNORE INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,"
+      "leave_year,source_id,reverses_id,note,actor_id,created_at,claim_id) "
+      "SELECT 'undo|'||id,employee_id,type_id,'reversal',-days_milli,effective_date,leave_year,"
+      "?1,id,'Sync conflict: undone',actor_id,created_at,?2 FROM leave_ledger "
+      "WHERE source_id=?1 AND claim_id=?2 AND substr(note,1,14)<>'Sync conflict:' ORDER BY id",
+      {SqlValue(std::string(request_id)), SqlValue(std::string(claim_id))}));
+  return static_cast<std::uint32_t>(written);
+}
+
+core::Result<std::vector<LeaveLedgerEntry>> ledger_entries_view(
+    BooksContext& books, std::vector<LeaveLedgerEntry> entries) {
+  if (hr_permission_held(books, kHrSensitiveGrant)) return entries;
+  const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
+  for (LeaveLedgerEntry& entry : entries) {
+    const auto type = std::ranges::find(types, std::optional<std::string>(entry.type_id),
+                                        &LeaveTypeInput::id);
+    if (type == types.end()) return std::unexpected(core::not_found("Leave type not found"));
+    mask_entry(entry, *type);
+  }
+  return entries;
+}
+
+core::Result<LeaveLedgerEntry> ledger_entry_view(BooksContext& books, LeaveLedgerEntry entry) {
+  if (hr_permission_held(books, kHrSensitiveGrant)) return entry;
+  const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, entry.type_id));
+  mask_entry(entry, type);
+  return entry;
+}
+
+core::Result<std::vector<LeaveLedgerEntry>> leave_ledger_listing(BooksContext& books,
+                                                                 const HrQuery& query) {
+  std::vector<LeaveLedgerEntry> entries;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT * FROM leave_ledger WHERE (?1 IS NULL OR employee_id=?1) AND "
+      "(?2 IS NULL OR effective_date>=?2) AND (?3 IS NULL OR effective_date<=?3) "
+      "ORDER BY effective_date,created_at,id LIMIT 10000",
+      {sql_optional_text(query.employee_id), sql_optional_text(query.start_date),
+       sql_optional_text(query.end_date)},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
+        LeaveLedgerEntry entry = TAVORO_TRY(read_leave_ledger_row(row));
+        entries.push_back(std::move(entry));
+        return RowFlow::Continue;
+      }));
+  return ledger_entries_view(books, std::move(entries));
+}
+
+}  // namespace tavoro::db

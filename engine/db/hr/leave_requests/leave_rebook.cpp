@@ -1,0 +1,77 @@
+// Rebooking a leave request: its ledger rows brought, leave year by leave
+// year, to what the request takes now. Cancellation brings them to nothing,
+// shortening to a recount up to the new last day, and a holiday change to a
+// recount against the calendar as it stands.
+#include <set>
+
+#include "core/result.hpp"
+#include "db/books/company/books_today.hpp"
+#include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// "{note}: 1.000 day returned", "2.500 days charged".
+std::string adjustment_note(std::string_view note, std::int64_t difference) {
+  const std::int64_t size = difference < 0 ? -difference : difference;
+  return std::string(note) + ": " + format_milli(size) + (size == 1000 ? " day " : " days ") +
+         (difference > 0 ? "returned" : "charged");
+}
+
+core::Result<std::map<std::string, std::int64_t>> target_days(BooksContext& books,
+                                                              const StoredLeaveRequest& request,
+                                                              const std::optional<std::string>& end,
+                                                              LeaveLedgerKind kind) {
+  std::map<std::string, std::int64_t> target;
+  if (kind == LeaveLedgerKind::Reversal && !end) return target;
+  const std::string last = end ? *end : request.last_day();
+  const bool half_last = request.half_end && last == request.end_date;
+  const LeaveDayCount count = TAVORO_TRY(count_stored_leave_days(books, request, last, half_last));
+  for (const LeaveSplit& line : count.split) target[line.leave_year] += line.days_milli;
+  return target;
+}
+
+}  // namespace
+
+core::Result<std::uint32_t> rebook_leave_request(BooksContext& books,
+                                                 const StoredLeaveRequest& request,
+                                                 const std::optional<std::string>& end,
+                                                 LeaveLedgerKind kind, std::string_view note) {
+  TAVORO_TRY(load_leave_employee(books, request.employee_id));
+  const std::map<std::string, std::int64_t> target =
+      TAVORO_TRY(target_days(books, request, end, kind));
+  const std::map<std::string, std::int64_t> current =
+      TAVORO_TRY(request_days_by_leave_year(books, request.id));
+  std::set<std::string> years;
+  for (const auto& [year, days] : target) years.insert(year);
+  for (const auto& [year, days] : current) years.insert(year);
+  const std::string today = TAVORO_TRY(books_today(books));
+  std::uint32_t written = 0;
+  for (const std::string& year : years) {
+    const auto counted = current.find(year);
+    const auto wanted = target.find(year);
+    const std::int64_t c = counted == current.end() ? 0 : counted->second;
+    const std::int64_t t = wanted == target.end() ? 0 : wanted->second;
+    if (c == t) continue;
+    LeaveMovement movement{.employee_id = request.employee_id,
+                           .type_id = request.type_id,
+                           .kind = kind,
+                           .days_milli = c - t,
+                           .effective_date = today,
+                           .leave_year = year,
+                           .source_id = request.id,
+                           .reverses_id = std::nullopt,
+                           .note = std::string(note)};
+    if (kind == LeaveLedgerKind::Reversal) {
+      movement.reverses_id = TAVORO_TRY(newest_taken_row(books, request.id, year));
+    } else if (kind == LeaveLedgerKind::Adjustment) {
+      movement.note = adjustment_note(note, c - t);
+    }
+    TAVORO_TRY(insert_leave_ledger_row(books, movement));
+    ++written;
+  }
+  return written;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,82 @@
+// The reply for a leave request. Health-class leave (sick, maternity and the
+// like) shows only as "Leave" to HR callers without hr.sensitive; the
+// employee's own view shows everything.
+#include <nlohmann/json.hpp>
+
+#include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr/leave_requests/leave_writes.hpp"
+#include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/hr_access.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Json request_dims_json(const core::Dims& dims) {
+  core::Json out = core::Json::object();
+  out["branchId"] = text_or_null(dims.branch);
+  out["departmentId"] = text_or_null(dims.department);
+  out["projectId"] = text_or_null(dims.project);
+  return out;
+}
+
+core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool self_view) {
+  LeaveRequestInput input = stored_input(request);
+  LeavePreview preview = request.frozen.preview;
+  std::string label = request.frozen.ty.name;
+  if (!self_view && !sensitive) {
+    input.attachment_id.reset();
+    if (request.frozen.ty.health_class) {
+      label = "Leave";
+      input.type_id.clear();
+      input.reason.clear();
+      input.expected_return_date.reset();
+      input.override_note.reset();
+      preview.split.clear();
+      preview.warnings.clear();
+    }
+  }
+  core::Json out = core::Json::object();
+  out["id"] = request.id;
+  out["input"] = leave_request_input_to_json(input);
+  out["actualEndDate"] = text_or_null(request.actual_end_date);
+  out["preview"] = leave_preview_to_json(preview);
+  out["status"] = leave_status_word(request.status);
+  out["requesterId"] = request.requester_id;
+  out["dims"] = request_dims_json(request.dims);
+  out["typeLabel"] = std::move(label);
+  out["attachmentPresent"] = request.attachment_id.has_value();
+  return out;
+}
+
+}  // namespace
+
+LeaveRequestInput stored_input(const StoredLeaveRequest& request) {
+  return LeaveRequestInput{.employee_id = request.employee_id,
+                           .type_id = request.type_id,
+                           .start_date = request.start_date,
+                           .end_date = request.end_date,
+                           .half_start = request.half_start,
+                           .half_end = request.half_end,
+                           .reason = request.reason,
+                           .attachment_id = request.attachment_id,
+                           .expected_return_date = request.expected_return_date,
+                           .override_note = request.override_note};
+}
+
+core::Result<core::Json> leave_request_view(BooksContext& books, const StoredLeaveRequest& request,
+                                            bool self_view) {
+  return view_json(request, hr_permission_held(books, kHrSensitiveGrant), self_view);
+}
+
+core::Result<core::Json> leave_requests_view(BooksContext& books,
+                                             const std::vector<StoredLeaveRequest>& requests,
+                                             bool self_view) {
+  const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
+  core::Json out = core::Json::array();
+  for (const StoredLeaveRequest& request : requests) {
+    out.push_back(view_json(request, sensitive, self_view));
+  }
+  return out;
+}
+
+}  // namespace tavoro::db

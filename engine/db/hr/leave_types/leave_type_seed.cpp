@@ -1,0 +1,75 @@
+// Seeding the pack's leave types. Ids are derived from the pack keys, so two
+// devices that seed the same pack converge, and a type the business has edited
+// is never touched again (insert-or-ignore).
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/audit.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr_links/effective_pack.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// The document kinds whose requests go to the requester's manager once leave
+// is first switched on, unless the book already routes them.
+constexpr std::string_view kDefaultPolicyKinds[] = {"leave_request", "overtime"};
+
+core::Status insert_default_policies(BooksContext& books) {
+  for (const std::string_view kind : kDefaultPolicyKinds) {
+    TAVORO_TRY(sql_execute(
+        books.connection,
+        "INSERT OR IGNORE INTO approval_policies(id,doc_kind,min_amount,branch_id,steps,"
+        "allow_self,active) SELECT ?,?,0,NULL,'[{\"kind\":\"manager\"}]',1,1 WHERE NOT EXISTS "
+        "(SELECT 1 FROM approval_policies WHERE doc_kind=?)",
+        {SqlValue("hr-default:" + std::string(kind)), SqlValue(std::string(kind)),
+         SqlValue(std::string(kind))}));
+  }
+  return {};
+}
+
+core::Status insert_seed(BooksContext& books, const pack_ke::LeaveTypeSeed& seed) {
+  LeaveTypeInput type;
+  for (const pack_ke::PackPayTier& tier : seed.pay_tiers) {
+    type.pay_tiers.push_back({.days_milli = tier.days_milli, .pay_bps = tier.pay_bps});
+  }
+  const std::string tiers = TAVORO_TRY(compact_json_text(leave_pay_tiers_to_json(type.pay_tiers)));
+  const auto flag = [](bool on) { return SqlValue(std::int64_t{on ? 1 : 0}); };
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT OR IGNORE INTO leave_types(id,pack_key,name,unit,entitlement_milli,accrual,"
+      "pay_tiers_json,eligible_after_months,carry_over_max_milli,expiry_months,"
+      "requires_document,min_notice_days,statutory_min_milli,health_class,pauses_accrual,"
+      "show_type_to_team,archived) VALUES(?,?,?,?,?,?,?,?,NULL,?,?,?,?,?,?,0,0)",
+      {SqlValue(pack_leave_type_id(seed.pack_key)), SqlValue(seed.pack_key), SqlValue(seed.name),
+       SqlValue(std::string(pack_ke::leave_unit_word(seed.unit))),
+       SqlValue(std::int64_t{seed.entitlement_milli}),
+       SqlValue(std::string(pack_ke::leave_accrual_word(seed.accrual))), SqlValue(tiers),
+       SqlValue(std::int64_t{seed.eligible_after_months}),
+       seed.expiry_months ? SqlValue(std::int64_t{*seed.expiry_months}) : SqlValue(),
+       flag(seed.requires_document), SqlValue(std::int64_t{seed.min_notice_days}),
+       SqlValue(std::int64_t{seed.statutory_min_milli}), flag(seed.health_class),
+       flag(seed.pauses_accrual)}));
+  return {};
+}
+
+}  // namespace
+
+core::Status seed_pack_leave_types(BooksContext& books) {
+  const SqlValue count =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT count(*) FROM leave_types"));
+  const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
+  const auto* rows = std::get_if<std::int64_t>(&count);
+  if (rows != nullptr && *rows == 0 && !pack.leave_types.empty()) {
+    TAVORO_TRY(insert_default_policies(books));
+  }
+  for (const pack_ke::LeaveTypeSeed& seed : pack.leave_types) TAVORO_TRY(insert_seed(books, seed));
+  return {};
+}
+
+core::Status write_seed_leave_types(BooksContext& books) {
+  TAVORO_TRY(seed_pack_leave_types(books));
+  return write_audit_log(books, "hr.leave_types.seeded", core::Json::object());
+}
+
+}  // namespace tavoro::db
