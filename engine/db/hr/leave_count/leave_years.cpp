@@ -17,6 +17,9 @@ core::Result<std::string> add_months(std::string_view date, std::int32_t months)
     month += 12;
     year -= 1;
   }
+  if (year < core::kFirstDateYear || year > core::kLastDateYear) {
+    return std::unexpected(core::invalid_input("Date year must be between 0100 and 9999"));
+  }
   return core::clamped_date(year, static_cast<std::uint32_t>(month + 1), day.day);
 }
 
