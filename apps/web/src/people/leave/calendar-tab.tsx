@@ -11,6 +11,7 @@ import type { LeaveCalendarEntry } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 
 const pending = (label: string) => label.endsWith(WORDS.pending);
+const weekend = (date: string) => [0, 6].includes(new Date(`${date}T00:00:00Z`).getUTCDay());
 
 function MonthGrid({ rows, month }: { rows: AwayRow[]; month: string }) {
   const dates = monthDates(month);
@@ -23,7 +24,7 @@ function MonthGrid({ rows, month }: { rows: AwayRow[]; month: string }) {
               {WORDS.employee}
             </th>
             {dates.map((date) => (
-              <th key={date} scope="col" className="w-6 px-0 py-1 text-center font-normal text-muted-foreground">
+              <th key={date} scope="col" className={cn("w-6 px-0 py-1 text-center font-normal text-muted-foreground", weekend(date) && "bg-muted/60")}>
                 {Number(date.slice(8))}
               </th>
             ))}
@@ -34,11 +35,12 @@ function MonthGrid({ rows, month }: { rows: AwayRow[]; month: string }) {
             <tr key={row.employeeId} className="border-t">
               <th scope="row" className="sticky left-0 whitespace-nowrap bg-card px-2 py-1.5 text-left font-medium">
                 {row.name}
+                <span className="block font-normal text-muted-foreground">{[...new Set(row.spans.map((span) => span.label))].join(", ")}</span>
               </th>
               {dates.map((date) => {
                 const label = awayOn(row, date);
                 return (
-                  <td key={date} className="px-0 py-1.5" title={label ?? undefined}>
+                  <td key={date} className={cn("px-px py-1.5", weekend(date) && "bg-muted/60")} title={label ?? undefined}>
                     {label && <span className={cn("block h-4 rounded-sm", pending(label) ? "bg-primary/30" : "bg-primary")} aria-label={`${date}: ${label}`} />}
                   </td>
                 );

@@ -60,7 +60,7 @@ export function LeavePage() {
             const next = id.replace("leave-tab-", "") as LeaveTab;
             setSearch({ ...search, tab: next === "requests" ? undefined : next });
           }}
-          items={TABS.map((id) => ({ id: `leave-tab-${id}`, label: WORDS.tabs[id] }))}
+          items={TABS.map((id) => ({ id: `leave-tab-${id}`, label: <span className="whitespace-nowrap">{WORDS.tabs[id]}</span> }))}
         />
       </div>
       {content[tab]}

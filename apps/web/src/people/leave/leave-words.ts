@@ -15,7 +15,7 @@ export const LEAVE_WORDS = {
   chooseEmployee: "Choose an employee",
   type: "Leave type",
   chooseType: "Choose a leave type",
-  close: "Close",
+  done: "Done",
   cancel: "Cancel",
   unknownPerson: "Someone who has left",
 

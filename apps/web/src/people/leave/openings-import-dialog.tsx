@@ -57,7 +57,7 @@ export function OpeningsImportDialog({ onClose }: { onClose: () => void }) {
   const footer = (
     <>
       <Button variant="outline" disabled={busy} onClick={onClose}>
-        {result ? WORDS.close : WORDS.cancel}
+        {result ? WORDS.done : WORDS.cancel}
       </Button>
       <Button disabled={busy} aria-busy={busy || undefined} onClick={() => void send()}>
         {busy ? WORDS.importing : WORDS.importRun}

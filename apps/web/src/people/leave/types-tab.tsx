@@ -52,7 +52,6 @@ export function TypesTab() {
       {WORDS.seedTypes}
     </Button>
   );
-  const hasPackTypes = types.data?.some((type) => type.packKey) ?? false;
 
   let body;
   if (types.isPending) body = <Skeleton className="h-40" />;
@@ -101,9 +100,9 @@ export function TypesTab() {
 
   return (
     <div className="flex flex-col gap-4">
-      {(canSave || (canSeed && !hasPackTypes && types.data?.length)) && (
+      {(canSave || canSeed) && (
         <div className="flex flex-wrap justify-end gap-2">
-          {!hasPackTypes && types.data?.length ? seedButton : null}
+          {types.data?.length ? seedButton : null}
           {canSave && <Button onClick={() => setEditing(blankTypeForm())}>{WORDS.newType}</Button>}
         </div>
       )}
