@@ -14,8 +14,9 @@
 namespace {
 
 const std::set<std::string> kStandIns = {
-    "ai/assistant.cpp",           "ext/ext_record_types.cpp",
-    "ext/extension_services.cpp", "hr_links/leave_services.cpp",
+    "ai/assistant.cpp",
+    "ext/ext_record_types.cpp",
+    "ext/extension_services.cpp",
     "workflows/workflows.cpp",
 };
 

@@ -130,6 +130,8 @@ TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
       {no_note, "Check the country default override"},
       {extra, "Check the country default override"},
       {override_of("overtimeBps", partial_rates), value},
+      {core::Json::array({"restDayEvery", 6, "Agreed"}), "ok"},
+      {core::Json::array({"restDayEvery", 6}), "Check the country default override"},
   };
   use_pack("ke");
   for (const Case& c : kenya) {

@@ -35,6 +35,8 @@ core::Result<std::set<std::string>> holiday_dates_between(BooksContext& books,
                                                           std::string_view first,
                                                           std::string_view last);
 
+// Whether a holiday that is not archived falls on the date: the one test of a
+// single day that leave, attendance, overtime and the rota all use.
 core::Result<bool> is_holiday(BooksContext& books, std::string_view date);
 
 }  // namespace tavoro::db

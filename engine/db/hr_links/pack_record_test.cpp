@@ -72,5 +72,46 @@ TEST(HrPackRecord, OnlyExpiryMonthsMayBeAbsent) {
   EXPECT_FALSE(read_hr_pack(no_value));
 }
 
+// The values of an object's members in order: the record's array form.
+core::Json values_of(const core::Json& object) {
+  core::Json values = core::Json::array();
+  for (const auto& [name, value] : object.items()) values.push_back(value);
+  return values;
+}
+
+TEST(HrPackRecord, ARecordMayComeAsTheArrayOfAllItsValues) {
+  const core::Json kenya = kenya_json();
+  core::Json five = values_of(kenya["holidays"]);
+  core::Json four = five;
+  four.erase(4);
+  core::Json six = five;
+  six.push_back(true);
+  core::Json seed = values_of(kenya["leaveTypes"][1]);
+  ASSERT_TRUE(seed[7].is_null()) << "sick leave has no expiry";
+  core::Json seed_short = seed;
+  seed_short.erase(seed_short.size() - 1);
+  core::Json fallback = values_of(kenya["defaults"][0]);
+  fallback[1] = nullptr;
+  struct Case {
+    const char* pointer;
+    core::Json value;
+    bool reads;
+  };
+  for (const Case& c :
+       {Case{"/holidays", five, true}, Case{"/holidays", four, false},
+        Case{"/holidays", six, false}, Case{"/leaveTypes/1", seed, true},
+        Case{"/leaveTypes/1", seed_short, false}, Case{"/defaults/0", fallback, true},
+        Case{"/defaults/0", core::Json::array({"key"}), false}}) {
+    core::Json pack = kenya;
+    pack[core::Json::json_pointer(c.pointer)] = c.value;
+    const auto read = read_hr_pack(pack);
+    EXPECT_EQ(read.has_value(), c.reads) << c.pointer << " " << c.value.dump();
+  }
+  core::Json as_list = kenya;
+  as_list["holidays"] = five;
+  EXPECT_EQ(*read_hr_pack(as_list), pack_ke::ke_hr_pack());
+  EXPECT_TRUE(read_hr_pack(values_of(kenya)));
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -87,9 +87,9 @@ core::Status check_privacy_notice_policy(BooksContext& books,
 
 constexpr auto record_fields(core::RecordTag<Override>) {
   using R = Override;
-  return core::fields(member<&R::field, as_text>("field"),
-                      member<&R::value, as_any>("value", core::Presence::Optional),
-                      member<&R::note, as_text>("note"));
+  return core::list_fields(member<&R::field, as_text>("field"),
+                           member<&R::value, as_any>("value", core::Presence::Optional),
+                           member<&R::note, as_text>("note"));
 }
 
 constexpr auto record_fields(core::RecordTag<HrSettings>) {
@@ -112,10 +112,12 @@ constexpr auto record_fields(core::RecordTag<HrSettings>) {
 }
 
 core::Result<Override> read_override(const core::Json& value) {
-  // A null value reads as absent in the record walk; the member must still be there.
-  if (!value.is_object() || !value.contains("value")) {
-    return std::unexpected(core::fields_error());
-  }
+  // A null value reads as absent in the record walk; the member must still be
+  // there, and the array form must hold all three values.
+  constexpr std::size_t kOverrideMembers = 3;
+  const bool whole = value.is_object() ? value.contains("value")
+                                       : value.is_array() && value.size() == kOverrideMembers;
+  if (!whole) return std::unexpected(core::fields_error());
   return core::read_record<Override>(value);
 }
 

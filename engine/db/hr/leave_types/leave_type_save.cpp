@@ -11,6 +11,7 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/leave_types/leave_type_row.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -108,43 +109,18 @@ core::Json audit_warnings(const std::vector<HrWarning>& warnings) {
   return out;
 }
 
-constexpr std::string_view kUpsertLeaveType =
-    "INSERT INTO leave_types(id,pack_key,name,unit,entitlement_milli,accrual,pay_tiers_json,"
-    "eligible_after_months,carry_over_max_milli,expiry_months,requires_document,"
-    "min_notice_days,statutory_min_milli,health_class,pauses_accrual,show_type_to_team,"
-    "archived) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
-    "name=excluded.name,unit=excluded.unit,entitlement_milli=excluded.entitlement_milli,"
-    "accrual=excluded.accrual,pay_tiers_json=excluded.pay_tiers_json,"
-    "eligible_after_months=excluded.eligible_after_months,"
-    "carry_over_max_milli=excluded.carry_over_max_milli,expiry_months=excluded.expiry_months,"
-    "requires_document=excluded.requires_document,min_notice_days=excluded.min_notice_days,"
-    "statutory_min_milli=excluded.statutory_min_milli,health_class=excluded.health_class,"
-    "pauses_accrual=excluded.pauses_accrual,show_type_to_team=excluded.show_type_to_team,"
-    "archived=excluded.archived";
-
-SqlValue optional_sql(const std::optional<std::uint32_t>& value) {
-  return value ? SqlValue(std::int64_t{*value}) : SqlValue();
-}
-
-SqlValue flag_sql(bool flag) {
-  return SqlValue(std::int64_t{flag ? 1 : 0});
-}
-
 core::Result<LeaveTypeInput> write_leave_type(BooksContext& books, const LeaveTypeInput& input,
                                               const LeaveTypeTarget& target,
                                               const std::vector<HrWarning>& warnings) {
-  const std::string tiers = TAVORO_TRY(compact_json_text(leave_pay_tiers_to_json(input.pay_tiers)));
-  TAVORO_TRY(sql_execute(
-      books.connection, kUpsertLeaveType,
-      {SqlValue(target.id), sql_optional_text(target.pack_key),
-       SqlValue(std::string(trim_white_space(input.name))), SqlValue(input.unit),
-       SqlValue(std::int64_t{input.entitlement_milli}), SqlValue(input.accrual), SqlValue(tiers),
-       SqlValue(std::int64_t{input.eligible_after_months}),
-       optional_sql(input.carry_over_max_milli), optional_sql(input.expiry_months),
-       flag_sql(input.requires_document), SqlValue(std::int64_t{input.min_notice_days}),
-       SqlValue(std::int64_t{target.statutory_min_milli}), flag_sql(target.health_class),
-       flag_sql(input.pauses_accrual), flag_sql(input.show_type_to_team && !target.health_class),
-       flag_sql(input.archived)}));
+  LeaveTypeInput row = input;
+  row.id = target.id;
+  row.pack_key = target.pack_key;
+  row.name = std::string(trim_white_space(input.name));
+  row.statutory_min_milli = target.statutory_min_milli;
+  row.health_class = target.health_class;
+  // Colleagues never see that someone's leave is a health matter.
+  row.show_type_to_team = input.show_type_to_team && !target.health_class;
+  TAVORO_TRY(put_leave_type_row(books, row, LeaveTypeRowConflict::Update));
   TAVORO_TRY(write_audit_log(
       books, "hr.leave_type.saved",
       core::Json{

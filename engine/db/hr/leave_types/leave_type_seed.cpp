@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
+#include "db/hr/leave_types/leave_type_row.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr_links/effective_pack.hpp"
 
@@ -29,28 +30,23 @@ core::Status insert_default_policies(BooksContext& books) {
 }
 
 core::Status insert_seed(BooksContext& books, const pack_ke::LeaveTypeSeed& seed) {
-  LeaveTypeInput type;
+  LeaveTypeInput row{.id = pack_leave_type_id(seed.pack_key),
+                     .pack_key = seed.pack_key,
+                     .name = seed.name,
+                     .unit = std::string(pack_ke::leave_unit_word(seed.unit)),
+                     .entitlement_milli = seed.entitlement_milli,
+                     .accrual = std::string(pack_ke::leave_accrual_word(seed.accrual)),
+                     .eligible_after_months = seed.eligible_after_months,
+                     .expiry_months = seed.expiry_months,
+                     .requires_document = seed.requires_document,
+                     .min_notice_days = seed.min_notice_days,
+                     .statutory_min_milli = seed.statutory_min_milli,
+                     .health_class = seed.health_class,
+                     .pauses_accrual = seed.pauses_accrual};
   for (const pack_ke::PackPayTier& tier : seed.pay_tiers) {
-    type.pay_tiers.push_back({.days_milli = tier.days_milli, .pay_bps = tier.pay_bps});
+    row.pay_tiers.push_back({.days_milli = tier.days_milli, .pay_bps = tier.pay_bps});
   }
-  const std::string tiers = TAVORO_TRY(compact_json_text(leave_pay_tiers_to_json(type.pay_tiers)));
-  const auto flag = [](bool on) { return SqlValue(std::int64_t{on ? 1 : 0}); };
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "INSERT OR IGNORE INTO leave_types(id,pack_key,name,unit,entitlement_milli,accrual,"
-      "pay_tiers_json,eligible_after_months,carry_over_max_milli,expiry_months,"
-      "requires_document,min_notice_days,statutory_min_milli,health_class,pauses_accrual,"
-      "show_type_to_team,archived) VALUES(?,?,?,?,?,?,?,?,NULL,?,?,?,?,?,?,0,0)",
-      {SqlValue(pack_leave_type_id(seed.pack_key)), SqlValue(seed.pack_key), SqlValue(seed.name),
-       SqlValue(std::string(pack_ke::leave_unit_word(seed.unit))),
-       SqlValue(std::int64_t{seed.entitlement_milli}),
-       SqlValue(std::string(pack_ke::leave_accrual_word(seed.accrual))), SqlValue(tiers),
-       SqlValue(std::int64_t{seed.eligible_after_months}),
-       seed.expiry_months ? SqlValue(std::int64_t{*seed.expiry_months}) : SqlValue(),
-       flag(seed.requires_document), SqlValue(std::int64_t{seed.min_notice_days}),
-       SqlValue(std::int64_t{seed.statutory_min_milli}), flag(seed.health_class),
-       flag(seed.pauses_accrual)}));
-  return {};
+  return put_leave_type_row(books, row, LeaveTypeRowConflict::Keep);
 }
 
 }  // namespace
