@@ -97,9 +97,11 @@ core::Result<std::optional<HrWarning>> two_week_block(
 
 }  // namespace
 
-core::Result<std::map<std::string, std::uint32_t>> leave_days_used_before(
-    BooksContext& books, std::string_view employee_id, std::string_view type_id,
-    std::string_view start_date, const std::optional<std::string>& exclude_id) {
+core::Result<LeaveUsedBefore> leave_days_used_before(BooksContext& books,
+                                                     std::string_view employee_id,
+                                                     std::string_view type_id,
+                                                     std::string_view start_date,
+                                                     const std::optional<std::string>& exclude_id) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT * FROM leave_requests WHERE employee_id=?1 AND type_id=?2 AND status IN "
@@ -107,13 +109,12 @@ core::Result<std::map<std::string, std::uint32_t>> leave_days_used_before(
       "id<?4)) AND id<>COALESCE(?4,'')",
       {std::string(employee_id), std::string(type_id), std::string(start_date),
        sql_optional_text(exclude_id)}));
-  std::map<std::string, std::uint32_t> used;
+  LeaveUsedBefore used;
   for (const RowMap& row : rows) {
     const StoredLeaveRequest request = TAVORO_TRY(read_leave_request_row(row));
     if (request.status == LeaveStatus::Approved) {
       // The ledger counts what shortenings, adjustments and reversals left.
-      const std::map<std::string, std::int64_t> booked =
-          TAVORO_TRY(request_days_by_leave_year(books, request.id));
+      const LeaveDaysByYear booked = TAVORO_TRY(request_days_by_leave_year(books, request.id));
       for (const auto& [year, days] : booked) used[year] = saturating_add(used[year], days);
     } else {
       for (const LeaveSplit& line : request.frozen.preview.split) {
@@ -128,7 +129,7 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
                                                const LeaveTypeInput& type,
                                                const LeaveRequestInput& input,
                                                const std::optional<std::string>& exclude_id) {
-  std::map<std::string, std::uint32_t> used = TAVORO_TRY(
+  LeaveUsedBefore used = TAVORO_TRY(
       leave_days_used_before(books, employee.id, input.type_id, input.start_date, exclude_id));
   const LeaveDayCount count =
       TAVORO_TRY(count_leave_days(books, employee.rest_days, type, input.start_date, input.end_date,
@@ -214,7 +215,7 @@ core::Result<LeaveDayCount> count_stored_leave_days(BooksContext& books,
                                                     std::string_view last, bool half_last) {
   // The employee must still be there; what is counted is what was frozen.
   TAVORO_TRY(load_leave_employee(books, request.employee_id));
-  std::map<std::string, std::uint32_t> used = request.frozen.used_before;
+  LeaveUsedBefore used = request.frozen.used_before;
   return count_leave_days(books, request.frozen.rest_days, request.frozen.ty, request.start_date,
                           last, request.half_start, half_last, used);
 }

@@ -60,8 +60,8 @@ core::Result<core::Json> in_claimed_write(
 }
 
 // Days per leave year of a split, in leave-year order.
-std::map<std::string, std::int64_t> days_by_year(const std::vector<LeaveSplit>& split) {
-  std::map<std::string, std::int64_t> out;
+LeaveDaysByYear days_by_year(const std::vector<LeaveSplit>& split) {
+  LeaveDaysByYear out;
   for (const LeaveSplit& line : split) out[line.leave_year] += line.days_milli;
   return out;
 }

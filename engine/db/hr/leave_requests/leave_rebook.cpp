@@ -19,11 +19,10 @@ std::string adjustment_note(std::string_view note, std::int64_t difference) {
          (difference > 0 ? "returned" : "charged");
 }
 
-core::Result<std::map<std::string, std::int64_t>> target_days(BooksContext& books,
-                                                              const StoredLeaveRequest& request,
-                                                              const std::optional<std::string>& end,
-                                                              LeaveLedgerKind kind) {
-  std::map<std::string, std::int64_t> target;
+core::Result<LeaveDaysByYear> target_days(BooksContext& books, const StoredLeaveRequest& request,
+                                          const std::optional<std::string>& end,
+                                          LeaveLedgerKind kind) {
+  LeaveDaysByYear target;
   if (kind == LeaveLedgerKind::Reversal && !end) return target;
   const std::string last = end ? *end : request.last_day();
   const bool half_last = request.half_end && last == request.end_date;
@@ -39,10 +38,8 @@ core::Result<std::uint32_t> rebook_leave_request(BooksContext& books,
                                                  const std::optional<std::string>& end,
                                                  LeaveLedgerKind kind, std::string_view note) {
   TAVORO_TRY(load_leave_employee(books, request.employee_id));
-  const std::map<std::string, std::int64_t> target =
-      TAVORO_TRY(target_days(books, request, end, kind));
-  const std::map<std::string, std::int64_t> current =
-      TAVORO_TRY(request_days_by_leave_year(books, request.id));
+  const LeaveDaysByYear target = TAVORO_TRY(target_days(books, request, end, kind));
+  const LeaveDaysByYear current = TAVORO_TRY(request_days_by_leave_year(books, request.id));
   std::set<std::string> years;
   for (const auto& [year, days] : target) years.insert(year);
   for (const auto& [year, days] : current) years.insert(year);

@@ -114,9 +114,9 @@ constexpr auto record_fields(core::RecordTag<LeavePreview>) {
 
 namespace {
 
-core::Result<std::map<std::string, std::uint32_t>> as_used_before(const core::Json& value) {
+core::Result<LeaveUsedBefore> as_used_before(const core::Json& value) {
   if (!value.is_object()) return std::unexpected(core::fields_error());
-  std::map<std::string, std::uint32_t> out;
+  LeaveUsedBefore out;
   for (const auto& [year, days] : value.items()) {
     const std::uint32_t read = TAVORO_TRY(core::as_int<std::uint32_t>(days));
     out.emplace(year, read);
@@ -128,7 +128,7 @@ struct StoredFrozenCount {
   LeavePreview preview{};
   core::RawJson ty{};
   std::vector<std::uint8_t> rest_days{};
-  std::map<std::string, std::uint32_t> used_before{};
+  LeaveUsedBefore used_before{};
 };
 
 constexpr auto record_fields(core::RecordTag<StoredFrozenCount>) {
@@ -150,6 +150,11 @@ core::Json split_json(const std::vector<LeaveSplit>& split) {
     out.push_back(std::move(item));
   }
   return out;
+}
+
+core::Result<std::string> stored_text(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
 }
 
 core::Result<std::string> stored_date(const RowMap& row, std::string_view column) {
@@ -174,7 +179,7 @@ core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
 
 }  // namespace
 
-core::Json text_or_null(const std::optional<std::string>& text) {
+core::Json leave_text_json(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }
 
@@ -219,16 +224,16 @@ core::Result<MyPeriodQuery> read_optional_period(const core::Json& argument) {
 
 core::Json leave_request_input_to_json(const LeaveRequestInput& input) {
   core::Json out = core::Json::object();
-  out["employeeId"] = text_or_null(input.employee_id);
+  out["employeeId"] = leave_text_json(input.employee_id);
   out["typeId"] = input.type_id;
   out["startDate"] = input.start_date;
   out["endDate"] = input.end_date;
   out["halfStart"] = input.half_start;
   out["halfEnd"] = input.half_end;
   out["reason"] = input.reason;
-  out["attachmentId"] = text_or_null(input.attachment_id);
-  out["expectedReturnDate"] = text_or_null(input.expected_return_date);
-  out["overrideNote"] = text_or_null(input.override_note);
+  out["attachmentId"] = leave_text_json(input.attachment_id);
+  out["expectedReturnDate"] = leave_text_json(input.expected_return_date);
+  out["overrideNote"] = leave_text_json(input.override_note);
   return out;
 }
 
@@ -273,23 +278,36 @@ core::Result<StoredLeaveRequest> read_leave_request_row(const RowMap& row) {
   StoredLeaveRequest out;
   const std::string_view split = TAVORO_TRY(row_str(row, "split_json"));
   out.frozen = TAVORO_TRY(read_frozen_count(split));
-  out.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  out.employee_id = std::string(TAVORO_TRY(row_str(row, "employee_id")));
-  out.type_id = std::string(TAVORO_TRY(row_str(row, "type_id")));
+  out.id = TAVORO_TRY(stored_text(row, "id"));
+  out.employee_id = TAVORO_TRY(stored_text(row, "employee_id"));
+  out.type_id = TAVORO_TRY(stored_text(row, "type_id"));
   out.start_date = TAVORO_TRY(stored_date(row, "start_date"));
   out.end_date = TAVORO_TRY(stored_date(row, "end_date"));
-  out.half_start = TAVORO_TRY(row_int(row, "half_start")) != 0;
-  out.half_end = TAVORO_TRY(row_int(row, "half_end")) != 0;
-  out.reason = std::string(TAVORO_TRY(row_str(row, "reason")));
+  const std::int64_t half_start = TAVORO_TRY(row_int(row, "half_start"));
+  const std::int64_t half_end = TAVORO_TRY(row_int(row, "half_end"));
+  out.half_start = half_start != 0;
+  out.half_end = half_end != 0;
+  out.reason = TAVORO_TRY(stored_text(row, "reason"));
   out.attachment_id = TAVORO_TRY(row_text(row, "attachment_id"));
   out.expected_return_date = TAVORO_TRY(stored_optional_date(row, "expected_return_date"));
   out.override_note = TAVORO_TRY(row_text(row, "override_note"));
   out.status = TAVORO_TRY(row_word<LeaveStatus>(row, "status", kLeaveStatusWords));
   out.actual_end_date = TAVORO_TRY(stored_optional_date(row, "actual_end_date"));
-  out.requester_id = std::string(TAVORO_TRY(row_str(row, "requester_id")));
+  out.requester_id = TAVORO_TRY(stored_text(row, "requester_id"));
   out.dims.branch = TAVORO_TRY(stored_dimension(row, "branch_id"));
   out.dims.department = TAVORO_TRY(stored_dimension(row, "department_id"));
   out.dims.project = TAVORO_TRY(stored_dimension(row, "project_id"));
+  return out;
+}
+
+core::Result<std::vector<StoredLeaveRequest>> read_leave_request_rows(
+    const std::vector<RowMap>& rows) {
+  std::vector<StoredLeaveRequest> out;
+  out.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    StoredLeaveRequest request = TAVORO_TRY(read_leave_request_row(row));
+    out.push_back(std::move(request));
+  }
   return out;
 }
 

@@ -14,10 +14,7 @@ core::Result<std::vector<StoredLeaveRequest>> requests_of(BooksContext& books, s
                                                           SqlParams params) {
   const std::vector<RowMap> rows =
       TAVORO_TRY(query_all_rows(books.connection, sql, std::move(params)));
-  std::vector<StoredLeaveRequest> out;
-  out.reserve(rows.size());
-  for (const RowMap& row : rows) out.push_back(TAVORO_TRY(read_leave_request_row(row)));
-  return out;
+  return read_leave_request_rows(rows);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@
 
 namespace tavoro::db {
 
+// Days in thousandths per leave-year label.
+using LeaveDaysByYear = std::map<std::string, std::int64_t>;
+using LeaveUsedBefore = std::map<std::string, std::uint32_t>;
+
 enum class LeaveStatus : std::uint8_t { Draft, Submitted, Approved, Rejected, Cancelled };
 inline constexpr std::array<std::string_view, 5> kLeaveStatusWords{"draft", "submitted", "approved",
                                                                    "rejected", "cancelled"};
@@ -90,7 +94,7 @@ struct FrozenCount {
   LeavePreview preview{};
   LeaveTypeInput ty{};
   std::vector<std::uint8_t> rest_days{};
-  std::map<std::string, std::uint32_t> used_before{};
+  LeaveUsedBefore used_before{};
 
   bool operator==(const FrozenCount&) const = default;
 };
@@ -139,6 +143,8 @@ core::Result<FrozenCount> read_frozen_count(std::string_view text);
 
 // One `SELECT *` row of leave_requests.
 core::Result<StoredLeaveRequest> read_leave_request_row(const RowMap& row);
+core::Result<std::vector<StoredLeaveRequest>> read_leave_request_rows(
+    const std::vector<RowMap>& rows);
 // INVALID_INPUT "Leave request not found".
 core::Result<StoredLeaveRequest> load_leave_request(BooksContext& books, std::string_view id);
 
@@ -153,9 +159,11 @@ core::Result<LeaveDayCount> count_stored_leave_days(BooksContext& books,
 // Per leave year, the days of the type that requests starting earlier (or on
 // the same day with a smaller id) already take: approved ones by their ledger
 // rows, submitted ones by their frozen split.
-core::Result<std::map<std::string, std::uint32_t>> leave_days_used_before(
-    BooksContext& books, std::string_view employee_id, std::string_view type_id,
-    std::string_view start_date, const std::optional<std::string>& exclude_id);
+core::Result<LeaveUsedBefore> leave_days_used_before(BooksContext& books,
+                                                     std::string_view employee_id,
+                                                     std::string_view type_id,
+                                                     std::string_view start_date,
+                                                     const std::optional<std::string>& exclude_id);
 
 // The count and the warnings of a request; `exclude_id` is a stored request
 // being resubmitted, left out of every query.

@@ -40,9 +40,7 @@ core::Result<core::Json> leave_requests_body(BooksContext& books, std::string_vi
        sql_optional_text(query.start_date), sql_optional_text(query.end_date),
        sql_optional_text(dims ? dims->branch : std::nullopt),
        sql_optional_text(dims ? dims->department : std::nullopt)}));
-  std::vector<StoredLeaveRequest> requests;
-  requests.reserve(rows.size());
-  for (const RowMap& row : rows) requests.push_back(TAVORO_TRY(read_leave_request_row(row)));
+  const std::vector<StoredLeaveRequest> requests = TAVORO_TRY(read_leave_request_rows(rows));
   return leave_requests_view(books, requests, false);
 }
 

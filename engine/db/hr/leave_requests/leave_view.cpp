@@ -13,9 +13,9 @@ namespace {
 
 core::Json request_dims_json(const core::Dims& dims) {
   core::Json out = core::Json::object();
-  out["branchId"] = text_or_null(dims.branch);
-  out["departmentId"] = text_or_null(dims.department);
-  out["projectId"] = text_or_null(dims.project);
+  out["branchId"] = leave_text_json(dims.branch);
+  out["departmentId"] = leave_text_json(dims.department);
+  out["projectId"] = leave_text_json(dims.project);
   return out;
 }
 
@@ -38,7 +38,7 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
   core::Json out = core::Json::object();
   out["id"] = request.id;
   out["input"] = leave_request_input_to_json(input);
-  out["actualEndDate"] = text_or_null(request.actual_end_date);
+  out["actualEndDate"] = leave_text_json(request.actual_end_date);
   out["preview"] = leave_preview_to_json(preview);
   out["status"] = leave_status_word(request.status);
   out["requesterId"] = request.requester_id;

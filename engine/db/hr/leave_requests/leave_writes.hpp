@@ -14,7 +14,7 @@
 namespace tavoro::db {
 
 // The text, or JSON null when absent.
-core::Json text_or_null(const std::optional<std::string>& text);
+core::Json leave_text_json(const std::optional<std::string>& text);
 
 // The stored fields as the request's input record, its employee filled.
 LeaveRequestInput stored_input(const StoredLeaveRequest& request);

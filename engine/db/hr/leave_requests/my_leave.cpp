@@ -24,9 +24,7 @@ core::Result<core::Json> my_leave(BooksContext& books, const HrEmployee& employe
       "COALESCE(actual_end_date,end_date)>=?2) AND (?3 IS NULL OR start_date<=?3) ORDER BY "
       "start_date DESC,id LIMIT 1000",
       {employee.id, sql_optional_text(period.start_date), sql_optional_text(period.end_date)}));
-  std::vector<StoredLeaveRequest> requests;
-  requests.reserve(rows.size());
-  for (const RowMap& row : rows) requests.push_back(TAVORO_TRY(read_leave_request_row(row)));
+  const std::vector<StoredLeaveRequest> requests = TAVORO_TRY(read_leave_request_rows(rows));
   const std::vector<LeaveBalance> balances =
       TAVORO_TRY(employee_leave_balances(books, employee, today));
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));

@@ -8,14 +8,7 @@
 namespace tavoro::db {
 
 core::Result<bool> leave_kept(BooksContext& books) {
-  const bool on = TAVORO_TRY(module_enabled(books, "leave"));
-  if (!on) return false;
-  const SqlValue tables =
-      TAVORO_TRY(query_scalar(books.connection,
-                              "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
-                              "name IN ('leave_requests','leave_types')"));
-  const auto* count = std::get_if<std::int64_t>(&tables);
-  return count != nullptr && *count == 2;
+  return module_enabled(books, "leave");
 }
 
 core::Result<std::vector<LeaveOnDay>> approved_leave_on(BooksContext& books,

@@ -1,7 +1,6 @@
 // What the people reports read of leave: approved leave on a day and the
-// requests waiting for a decision. Leave requests and leave types are kept by
-// the leave records, which a book may not have yet: until both tables exist,
-// or while the leave module is off, there is no leave to report.
+// requests waiting for a decision. While the leave module is off there is no
+// leave to report.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +26,7 @@ struct WaitingLeave {
   std::string start_date{};
 };
 
-// The leave module is on and the book keeps leave requests and their types.
+// The leave module is on.
 core::Result<bool> leave_kept(BooksContext& books);
 
 // Approved leave covering the day, by employee then request id; none when

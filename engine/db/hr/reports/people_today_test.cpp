@@ -16,15 +16,12 @@ constexpr std::string_view kFieldsError =
     "greater than zero where required.";
 
 // People of two branches, one who has left and one who starts later, each with
-// approved leave on 2024-06-10, and the leave tables the leave records keep.
+// approved leave on 2024-06-10.
 class PeopleToday : public test_support::HrTest {
  public:
   void SetUp() override {
     HrTest::SetUp();
     exec(
-        "CREATE TABLE IF NOT EXISTS leave_requests(id TEXT PRIMARY KEY,employee_id TEXT NOT NULL,"
-        "type_id TEXT NOT NULL,status TEXT NOT NULL,start_date TEXT NOT NULL,end_date TEXT NOT "
-        "NULL,actual_end_date TEXT);"
         "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
         "requires_document,health_class) VALUES('annual','Annual leave','working_days',21000,"
         "'monthly','[]',0,0),('sick','Sick leave','working_days',14000,'upfront','[]',0,1);"
@@ -43,9 +40,7 @@ class PeopleToday : public test_support::HrTest {
     leave("l-4", "e-5", "sick", "2024-06-04", "2024-06-20", "2024-06-10");
     leave("l-5", "e-3", "annual", "2024-06-09", "2024-06-12", std::nullopt);
     leave("l-6", "e-4", "annual", "2024-06-09", "2024-06-12", std::nullopt);
-    exec(
-        "INSERT INTO leave_requests VALUES('l-7','e-2','annual','submitted','2024-06-10',"
-        "'2024-06-11',NULL)");
+    request("l-7", "e-2", "annual", "submitted", "2024-06-10", "2024-06-11", std::nullopt);
   }
 
   void hire(std::string id, std::string name, std::string start, std::string branch) {
@@ -55,9 +50,23 @@ class PeopleToday : public test_support::HrTest {
 
   void leave(std::string id, std::string employee, std::string type, std::string start,
              std::string end, std::optional<std::string> actual_end) {
-    exec("INSERT INTO leave_requests VALUES('" + id + "','" + employee + "','" + type +
-         "','approved','" + start + "','" + end + "'," +
-         (actual_end ? "'" + *actual_end + "'" : "NULL") + ")");
+    request(std::move(id), std::move(employee), std::move(type), "approved", std::move(start),
+            std::move(end), std::move(actual_end));
+  }
+
+  // The reports read only the dates, the status and the type.
+  void request(std::string id, std::string employee, std::string type, std::string status,
+               std::string start, std::string end, std::optional<std::string> actual_end) {
+    const auto done = sql_execute(
+        db(),
+        "INSERT INTO leave_requests(id,employee_id,type_id,start_date,end_date,actual_end_date,"
+        "days_milli,split_json,status,requester_id,created_at,updated_at) "
+        "VALUES(?,?,?,?,?,?,1000,'{}',?,'hr',?,?)",
+        {SqlValue(id), SqlValue(employee), SqlValue(type), SqlValue(start), SqlValue(end),
+         actual_end ? SqlValue(*actual_end) : SqlValue(), SqlValue(status),
+         SqlValue(std::string(test_support::kFixedNow)),
+         SqlValue(std::string(test_support::kFixedNow))});
+    ASSERT_TRUE(done) << done.error().message;
   }
 
   void act_as(std::optional<std::vector<std::string>> grants) {

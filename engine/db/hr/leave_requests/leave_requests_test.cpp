@@ -1,0 +1,353 @@
+// Leave requests on a Kenyan book whose today is Friday 1 March 2024: the
+// preview's warnings, approval into the ledger across leave years, the
+// recount when a holiday moves, cancellation and shortening, what HR callers
+// without hr.sensitive see, the calendar's range, the employee's own
+// cancellation, two approvers of one request, and the pay feed's leave days.
+#include "db/hr/leave_requests/leave_requests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/entry/bound_methods.hpp"
+#include "db/entry/testing/shared_file_fixture.hpp"
+#include "db/hr/testing/hr_fixture.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+constexpr std::string_view kTypes =
+    "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+    "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',0,0),"
+    "('compassionate','Compassionate leave','working_days',3000,'none','[]',0,0)";
+
+Json leave(std::string_view employee, std::string_view type, std::string_view start,
+           std::string_view end, Json note = "Agreed with the team") {
+  return Json{{"employeeId", employee},
+              {"typeId", type},
+              {"startDate", start},
+              {"endDate", end},
+              {"halfStart", false},
+              {"halfEnd", false},
+              {"reason", "Family"},
+              {"attachmentId", nullptr},
+              {"expectedReturnDate", nullptr},
+              {"overrideNote", std::move(note)}};
+}
+
+// The employee's own request: the same record without the employee.
+Json mine(std::string_view type, std::string_view start, std::string_view end) {
+  Json input = leave("", type, start, end);
+  input.erase("employeeId");
+  return input;
+}
+
+class LeaveRequestsTest : public test_support::HrTest {
+ public:
+  void SetUp() override {
+    HrTest::SetUp();
+    for (const std::string_view id : {"hr", "approvals", "leave"}) set_module(id, true);
+    ok("seedLeaveTypes", {});
+    exec(kTypes);
+    hire("e-1", "Wanjiru", "2023-01-01");
+  }
+
+  void hire(std::string_view id, std::string name, std::string start) {
+    put(id, test_support::pay_record(std::move(name), 3'000'000, start));
+    record_event(id, EventKind::Hire, start);
+  }
+
+  std::string record(const Json& input) { return ok("recordLeave", {input}).value("id", ""); }
+
+  // "<days> <kind> <year> <note>" per row of the request, oldest first.
+  std::string ledger(std::string_view id) {
+    return rows_text(
+        "SELECT days_milli||' '||kind||' '||leave_year||' '||note AS r FROM leave_ledger WHERE "
+        "source_id=? ORDER BY created_at,rowid",
+        {std::string(id)});
+  }
+
+  // The employee's own methods, past the self-service gate of the dispatcher.
+  core::Result<Json> self(std::string_view method, Json argument) {
+    const std::vector<Json> args{std::move(argument)};
+    return bound_body(method)(*ctx, method, args);
+  }
+
+  void link_e1() {
+    exec("UPDATE employees SET user_id='m-1' WHERE id='e-1'");
+    ctx->session_actor = test_support::member_actor({});
+  }
+};
+
+// "<code>|<law>|<text>" of each warning, joined by "; ".
+std::string warnings_of(const Json& preview) {
+  std::string out;
+  for (const Json& warning : preview["warnings"]) {
+    if (!out.empty()) out += "; ";
+    out += warning["code"].get<std::string>() + "|" +
+           (warning["law"].is_null() ? "" : warning["law"].get<std::string>()) + "|" +
+           warning["text"].get<std::string>();
+  }
+  return out;
+}
+
+TEST_F(LeaveRequestsTest, ThePreviewWarnsByTheRulesOfTheTypeAndTheBook) {
+  hire("e-2", "Baraka", "2024-02-01");
+  record(leave("e-1", "study", "2024-04-01", "2024-04-05"));
+  struct Case {
+    Json input;
+    std::string warnings;
+  };
+  const std::vector<Case> cases = {
+      {leave("e-2", "lt:ke.sick", "2024-03-04", "2024-03-05"),
+       "leave_not_eligible|EA s.30|Sick leave is paid after 2 months of service.; "
+       "leave_missing_certificate|EA s.30|Attach the certificate."},
+      // Sixteen working days: seven at full pay, seven at half, two unpaid.
+      {leave("e-1", "lt:ke.sick", "2024-03-04", "2024-03-25"),
+       "leave_missing_certificate|EA s.30|Attach the certificate.; "
+       "leave_unpaid_days|EA s.30|2.000 days are beyond paid sick leave and will be unpaid."},
+      {leave("e-1", "compassionate", "2024-03-04", "2024-03-08"),
+       "leave_over_entitlement||Compassionate leave is usually up to 3.000 days."},
+      {leave("e-1", "study", "2024-04-05", "2024-04-08"),
+       "leave_overlap||This overlaps other leave already booked."},
+      {leave("e-1", "lt:ke.maternity", "2024-03-04", "2024-03-31"),
+       "leave_short_notice|EA s.29|Maternity leave needs 7 days' written notice."},
+      // One month of annual leave earned; three days asked for, and none of
+      // the year left for two uninterrupted weeks.
+      {leave("e-2", "lt:ke.annual", "2024-03-04", "2024-03-06"),
+       "leave_balance_negative||Available 1.750, requesting 3.000.; "
+       "leave_no_two_week_block|EA s.28(2)|Leave year 2024 would have no block of 2 working "
+       "weeks."},
+  };
+  for (const Case& each : cases) {
+    const Json preview = ok("previewLeave", {each.input});
+    EXPECT_EQ(warnings_of(preview), each.warnings) << each.input.dump();
+  }
+  Json nobody = leave("", "study", "2024-03-04", "2024-03-05");
+  nobody["employeeId"] = nullptr;
+  EXPECT_EQ(refusal("previewLeave", {nobody}), "INVALID_INPUT: Choose an employee");
+}
+
+TEST_F(LeaveRequestsTest, WarningsNeedANoteAndNothingIsStoredWithout) {
+  EXPECT_EQ(
+      refusal("recordLeave", {leave("e-1", "compassionate", "2024-03-04", "2024-03-08", nullptr)}),
+      "INVALID_INPUT: Compassionate leave is usually up to 3.000 days. Add a note to go "
+      "ahead.");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM leave_requests"), "0");
+}
+
+TEST_F(LeaveRequestsTest, LeaveAcrossTwoLeaveYearsIsBookedAndReturnedPerYear) {
+  // Two days of 2024, then New Year's Day off and three days of 2025.
+  const std::string id = record(leave("e-1", "study", "2024-12-30", "2025-01-06"));
+  EXPECT_EQ(ledger(id), "-2000 taken 2024 Approved leave; -3000 taken 2025 Approved leave");
+  EXPECT_EQ(refusal("shortenLeave",
+                    {Json{{"id", id}, {"actualEndDate", "2025-01-06"}, {"note", "Back early"}}}),
+            "INVALID_INPUT: Choose a last day of leave within the booked dates, before the "
+            "current end");
+  const Json shortened =
+      ok("shortenLeave",
+         {Json{{"id", id}, {"actualEndDate", "2024-12-31"}, {"note", " Back early "}}});
+  EXPECT_EQ(shortened["actualEndDate"], "2024-12-31");
+  EXPECT_EQ(shortened["status"], "approved");
+  EXPECT_EQ(refusal("cancelLeave", {Json{{"id", id}, {"note", "  "}}}),
+            "INVALID_INPUT: Add a note to cancel approved leave");
+  const Json cancelled = ok("cancelLeave", {Json{{"id", id}, {"note", " Plans changed "}}});
+  EXPECT_EQ(cancelled["status"], "cancelled");
+  EXPECT_EQ(ledger(id),
+            "-2000 taken 2024 Approved leave; -3000 taken 2025 Approved leave; "
+            "3000 reversal 2025 Shortened to 2024-12-31: Back early; "
+            "2000 reversal 2024 Cancelled: Plans changed");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM leave_ledger r JOIN leave_ledger t ON "
+                      "t.id=r.reverses_id WHERE r.kind='reversal' AND t.kind='taken' AND "
+                      "t.leave_year=r.leave_year"),
+            "2")
+      << "each reversal points at its year's taken row";
+  EXPECT_EQ(refusal("cancelLeave", {Json{{"id", id}, {"note", "Again"}}}),
+            "INVALID_INPUT: This leave is already closed");
+}
+
+TEST_F(LeaveRequestsTest, HolidaysMovedUnderLeaveAreReturnedAndChargedAgain) {
+  const std::string approved = record(leave("e-1", "study", "2024-03-11", "2024-03-15"));
+  const Json company_day = {
+      {"date", "2024-03-13"}, {"name", "Company day"}, {"source", "company"}, {"archived", true}};
+  const Json saved = ok("saveHoliday", {company_day});
+  EXPECT_EQ(saved["holiday"]["archived"], false) << "a save always puts it on the calendar";
+  EXPECT_EQ(saved["adjustedRequests"], 1);
+  const Json archived = ok("archiveHoliday", {company_day});
+  EXPECT_EQ(archived["adjustedRequests"], 1);
+  EXPECT_EQ(archived["warnings"][0]["text"],
+            "1 approved leave request(s) now count this day again.");
+  EXPECT_EQ(ledger(approved),
+            "-5000 taken 2024 Approved leave; "
+            "1000 adjustment 2024 Holiday added 13 Mar: 1.000 day returned; "
+            "-1000 adjustment 2024 Holiday removed 13 Mar: 1.000 day charged");
+
+  // A day off announced while a request waits is returned when it is approved.
+  exec("UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'");
+  link_e1();
+  const auto waiting = self("requestLeave", mine("study", "2024-04-08", "2024-04-12"));
+  ASSERT_TRUE(waiting) << waiting.error().message;
+  ctx->session_actor.reset();
+  const Json gazette = {
+      {"date", "2024-04-10"}, {"name", "Census day"}, {"source", "gazette"}, {"archived", false}};
+  EXPECT_EQ(ok("saveHoliday", {gazette})["adjustedRequests"], 0) << "not approved yet";
+  ctx->session_actor = test_support::approver("m-7", "Manager", {"approvals.approve"});
+  const std::string id = (*waiting)["id"];
+  ok("decideApproval", {Json("leave_request"), Json(id), Json(true), nullptr});
+  ctx->session_actor.reset();
+  EXPECT_EQ(ledger(id),
+            "-5000 taken 2024 Approved leave; "
+            "1000 adjustment 2024 Holiday added after the request: 1.000 day returned");
+  EXPECT_EQ(refusal("saveHoliday", {Json{{"date", "2024-04-11"},
+                                         {"name", "Extra"},
+                                         {"source", "pack"},
+                                         {"archived", false}}}),
+            "INVALID_INPUT: A new holiday is a gazette or company day");
+}
+
+TEST_F(LeaveRequestsTest, HealthLeaveShowsOnlyAsLeaveWithoutTheSensitiveGrant) {
+  const std::string attachment =
+      ok("addHrAttachment", {Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}}})
+          .value("id", "");
+  Json sick = leave("e-1", "lt:ke.sick", "2024-03-04", "2024-03-05");
+  sick["attachmentId"] = attachment;
+  const std::string id = record(sick);
+
+  ctx->session_actor = test_support::member_actor({"hr.view"});
+  const Json masked = ok("getLeaveRequest", {Json(id)});
+  EXPECT_EQ(masked["typeLabel"], "Leave");
+  EXPECT_EQ(masked["input"]["typeId"], "");
+  EXPECT_EQ(masked["input"]["reason"], "");
+  EXPECT_TRUE(masked["input"]["attachmentId"].is_null());
+  EXPECT_EQ(masked["attachmentPresent"], true);
+  EXPECT_EQ(masked["preview"]["split"], Json::array());
+  EXPECT_EQ(masked["preview"]["daysMilli"], 2000);
+
+  ctx->session_actor = test_support::member_actor({"hr.view", "hr.sensitive"});
+  EXPECT_EQ(ok("getLeaveRequest", {Json(id)})["typeLabel"], "Sick leave");
+
+  link_e1();
+  const auto own = self("myLeave", nullptr);
+  ASSERT_TRUE(own) << own.error().message;
+  const Json& request = (*own)["requests"][0];
+  EXPECT_EQ(request["typeLabel"], "Sick leave");
+  EXPECT_EQ(request["input"]["reason"], "Family");
+  EXPECT_EQ(request["input"]["attachmentId"], attachment);
+}
+
+TEST_F(LeaveRequestsTest, TheCalendarCoversUpToFourHundredDays) {
+  record(leave("e-1", "study", "2024-03-11", "2024-03-12"));
+  const Json month = ok("leaveCalendar", {Json::object()});
+  ASSERT_EQ(month.size(), 1U) << "no dates: the current month";
+  EXPECT_EQ(month[0]["label"], "Study leave");
+  EXPECT_EQ(month[0]["employee"]["name"], "Wanjiru");
+  const std::string refused = "INVALID_INPUT: Choose up to a year, ending after the start";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2026-02-05", "answered"}, {"2026-02-06", refused}, {"2024-12-31", refused}};
+  for (const auto& [end, expected] : cases) {
+    EXPECT_EQ(refusal("leaveCalendar", {Json{{"startDate", "2025-01-01"}, {"endDate", end}}}),
+              expected)
+        << end;
+  }
+}
+
+TEST_F(LeaveRequestsTest, AnEmployeeCancelsTheirOwnLeaveOnlyBeforeItStarts) {
+  const std::string today = record(leave("e-1", "study", "2024-03-01", "2024-03-01"));
+  const std::string tomorrow = record(leave("e-1", "study", "2024-03-04", "2024-03-05"));
+  hire("e-2", "Baraka", "2023-01-01");
+  const std::string theirs = record(leave("e-2", "study", "2024-03-04", "2024-03-05"));
+  link_e1();
+  const auto cancel = [this](const std::string& id) {
+    const auto reply = self("cancelMyLeave", Json{{"id", id}, {"note", " "}});
+    return reply ? std::string("answered") : reply.error().message;
+  };
+  EXPECT_EQ(cancel(today), "This leave has started. Ask HR to shorten it.");
+  EXPECT_EQ(cancel(theirs), "Leave request not found");
+  EXPECT_EQ(cancel("nobody"), "Leave request not found");
+  EXPECT_EQ(cancel(tomorrow), "answered");
+  EXPECT_EQ(ledger(tomorrow),
+            "-2000 taken 2024 Approved leave; 2000 reversal 2024 Cancelled: Cancelled by the "
+            "employee");
+}
+
+TEST_F(LeaveRequestsTest, ThePayFeedPaysLeaveDaysAtTheRateFrozenInTheRequest) {
+  // Nine working days of sick leave: seven at full pay, two at half.
+  Json sick = leave("e-1", "lt:ke.sick", "2024-03-04", "2024-03-14");
+  const std::string id = record(sick);
+  exec("UPDATE leave_types SET pay_tiers_json='[]' WHERE id='lt:ke.sick'");
+  const Json feed = ok("hrPayFeed", {Json("e-1"), Json("2024-03-01"), Json("2024-03-31")});
+  EXPECT_EQ(feed["halfPayDaysMilli"], 2000);
+  EXPECT_EQ(feed["unpaidDaysMilli"], 0);
+  EXPECT_EQ(feed["sources"], Json::array({"leave:" + id}));
+}
+
+TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) {
+  record(leave("e-1", "study", "2024-02-28", "2024-03-01"));
+  hire("e-2", "Baraka", "2023-01-01");
+  exec("UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'");
+  exec("UPDATE employees SET user_id='m-1' WHERE id='e-2'");
+  ctx->session_actor = test_support::member_actor({});
+  ASSERT_TRUE(self("requestLeave", mine("study", "2024-03-04", "2024-03-05")));
+  ctx->session_actor.reset();
+  const Json home = ok("homePeople", {});
+  ASSERT_EQ(home["outToday"].size(), 1U);
+  EXPECT_EQ(home["outToday"][0]["name"], "Wanjiru");
+  EXPECT_EQ(home["approvalsWaiting"], 1);
+}
+
+class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
+
+TEST_F(LeaveApprovalRaceTest, TwoApproversOfOneRequestBookItOnce) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  ok(*first, "setupCompany", test_support::json_args(test_support::kPayrollSetup));
+  for (const std::string_view module : {"hr", "approvals", "leave"}) {
+    ASSERT_TRUE(sql_execute(first->connection,
+                            "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
+                            {std::string(module), std::string(test_support::kFixedNow)}));
+  }
+  ok(*first, "seedLeaveTypes", {});
+  ASSERT_TRUE(sql_execute_batch(
+      first->connection,
+      std::string(kTypes) +
+          ";UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
+  ASSERT_TRUE(sql_execute(
+      first->connection,
+      "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) VALUES('e-1',?,'m-1',?,?)",
+      {employee_input_to_json(test_support::pay_record("Wanjiru", 3'000'000, "2023-01-01")).dump(),
+       std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
+  first->session_actor = test_support::member_actor({});
+  const std::vector<Json> request{mine("study", "2024-03-11", "2024-03-15")};
+  const auto submitted = bound_body("requestLeave")(*first, "requestLeave", request);
+  ASSERT_TRUE(submitted) << submitted.error().message;
+  const std::string id = (*submitted)["id"];
+
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+  first->session_actor = test_support::approver("m-2", "Manager", {"approvals.approve"});
+  second->session_actor = test_support::approver("m-3", "Manager", {"approvals.approve"});
+  std::vector<core::Result<Json>> replies(2, core::Result<Json>(Json()));
+  const std::vector<Json> args = {Json("leave_request"), Json(id), Json(true), nullptr};
+  std::thread one([&] { replies[0] = dispatch(*first, "decideApproval", args); });
+  std::thread two([&] { replies[1] = dispatch(*second, "decideApproval", args); });
+  one.join();
+  two.join();
+  EXPECT_EQ((replies[0] ? 1 : 0) + (replies[1] ? 1 : 0), 1);
+  EXPECT_EQ(test_support::query_int(first->connection, "SELECT COUNT(*) FROM approvals"), 1);
+  EXPECT_EQ(test_support::query_int(first->connection,
+                                    "SELECT COUNT(*) FROM leave_ledger WHERE kind='taken'"),
+            1);
+  EXPECT_EQ(test_support::query_int(first->connection,
+                                    "SELECT COUNT(*) FROM leave_requests WHERE status='approved'"),
+            1);
+}
+
+}  // namespace
+}  // namespace tavoro::db
