@@ -56,8 +56,9 @@ core::Result<std::vector<LedgerMove>> moves_in_effect(BooksContext& books,
 }
 
 core::Result<bool> leave_requests_kept(BooksContext& books) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='leave_requests'"));
+  const SqlValue found = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT 1 FROM sqlite_master WHERE type='table' AND name='leave_requests'"));
   return !std::holds_alternative<std::monostate>(found);
 }
 
@@ -207,8 +208,8 @@ core::Result<std::int64_t> use_first_in_first_out(const std::optional<std::uint3
   return lapsed;
 }
 
-core::Result<std::vector<LeaveExpiring>> expiring_of(const LeaveTypeInput& type,
-                                                     const std::map<std::string, std::int64_t>& left) {
+core::Result<std::vector<LeaveExpiring>> expiring_of(
+    const LeaveTypeInput& type, const std::map<std::string, std::int64_t>& left) {
   std::vector<LeaveExpiring> expiring;
   if (!type.expiry_months) return expiring;
   for (const auto& [label, days] : left) {
@@ -225,10 +226,9 @@ core::Result<std::vector<LeaveExpiring>> expiring_of(const LeaveTypeInput& type,
 
 core::Result<bool> has_ledger_rows(BooksContext& books, std::string_view employee_id,
                                    std::string_view type_id) {
-  const SqlValue found = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT 1 FROM leave_ledger WHERE employee_id=? AND type_id=? LIMIT 1",
-                   {SqlValue(std::string(employee_id)), SqlValue(std::string(type_id))}));
+  const SqlValue found = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT 1 FROM leave_ledger WHERE employee_id=? AND type_id=? LIMIT 1",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(type_id))}));
   return !std::holds_alternative<std::monostate>(found);
 }
 
@@ -238,7 +238,8 @@ core::Result<LeaveBalance> leave_balance(BooksContext& books, const HrEmployee& 
                                          const LeaveTypeInput& type, std::string_view as_at) {
   const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
   const std::string type_id = type.id.value_or("");
-  const std::vector<LedgerMove> moves = TAVORO_TRY(moves_in_effect(books, employee, type_id, as_at));
+  const std::vector<LedgerMove> moves =
+      TAVORO_TRY(moves_in_effect(books, employee, type_id, as_at));
   Buckets buckets;
   TAVORO_TRY(add_accrual(books, settings, employee, type, as_at, buckets));
   LeaveBalance balance;

@@ -52,8 +52,7 @@ core::Result<core::Json> leave_balances_body(BooksContext& books, std::string_vi
   if (!query.employee_id) return std::unexpected(core::invalid_input("Choose an employee"));
   const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, *query.employee_id));
   const std::string as_at = TAVORO_TRY(as_at_of(books, query));
-  std::vector<LeaveBalance> balances =
-      TAVORO_TRY(employee_leave_balances(books, employee, as_at));
+  std::vector<LeaveBalance> balances = TAVORO_TRY(employee_leave_balances(books, employee, as_at));
   balances = TAVORO_TRY(visible_balances(books, std::move(balances)));
   return leave_balances_json(balances);
 }

@@ -127,6 +127,16 @@ core::Result<std::vector<HrReminder>> leave_expiry_reminders(BooksContext& books
   return reminders;
 }
 
+std::vector<HrWarning> leave_reminder_warnings(const std::vector<HrReminder>& reminders) {
+  std::vector<HrWarning> warnings;
+  warnings.reserve(reminders.size());
+  for (const HrReminder& reminder : reminders) {
+    warnings.push_back(HrWarning{
+        .code = reminder.code, .text = reminder.text, .law = reminder.law, .overridable = false});
+  }
+  return warnings;
+}
+
 core::Result<std::vector<HrReminder>> leave_reminders_of(
     BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_at) {
   TAVORO_TRY(require_hr_permission(books, kHrViewGrant));

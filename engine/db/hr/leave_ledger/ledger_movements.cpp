@@ -120,8 +120,8 @@ core::Result<std::int64_t> movement_days(BooksContext& books, const HrEmployee& 
       const LeaveBalance balance =
           TAVORO_TRY(leave_balance(books, employee, type, input.effective_date));
       if (balance.available_milli < size) {
-        return std::unexpected(core::invalid_input(
-            "Only " + format_milli(balance.available_milli) + " days are available to pay out"));
+        return std::unexpected(core::invalid_input("Only " + format_milli(balance.available_milli) +
+                                                   " days are available to pay out"));
       }
       return -size;
     }
@@ -147,14 +147,14 @@ core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
   }
   const std::int64_t days =
       TAVORO_TRY(movement_days(books, employee, type, input, leave_year, kind));
-  const LeaveLedgerEntry entry =
-      TAVORO_TRY(insert_leave_ledger_row(books, LeaveMovement{.employee_id = employee.id,
-                                                              .type_id = input.type_id,
-                                                              .kind = kind,
-                                                              .days_milli = days,
-                                                              .effective_date = input.effective_date,
-                                                              .leave_year = leave_year,
-                                                              .note = input.note}));
+  const LeaveLedgerEntry entry = TAVORO_TRY(
+      insert_leave_ledger_row(books, LeaveMovement{.employee_id = employee.id,
+                                                   .type_id = input.type_id,
+                                                   .kind = kind,
+                                                   .days_milli = days,
+                                                   .effective_date = input.effective_date,
+                                                   .leave_year = leave_year,
+                                                   .note = input.note}));
   const std::string action = "hr.leave." + std::string(leave_ledger_kind_word(kind));
   TAVORO_TRY(write_audit_log(books, action, core::Json{{"id", entry.id}}));
   return entry;

@@ -17,7 +17,7 @@
 namespace tavoro::db {
 namespace {
 
-core::Json optional_json(const std::optional<std::string>& value) {
+core::Json ledger_text_or_null(const std::optional<std::string>& value) {
   return value ? core::Json(*value) : core::Json(nullptr);
 }
 
@@ -74,8 +74,8 @@ core::Json leave_ledger_entry_json(const LeaveLedgerEntry& entry) {
   out["daysMilli"] = entry.days_milli;
   out["effectiveDate"] = entry.effective_date;
   out["leaveYear"] = entry.leave_year;
-  out["sourceId"] = optional_json(entry.source_id);
-  out["reversesId"] = optional_json(entry.reverses_id);
+  out["sourceId"] = ledger_text_or_null(entry.source_id);
+  out["reversesId"] = ledger_text_or_null(entry.reverses_id);
   out["note"] = entry.note;
   out["actorId"] = entry.actor_id;
   out["createdAt"] = entry.created_at;
@@ -153,8 +153,8 @@ core::Result<std::vector<LeaveLedgerEntry>> ledger_entries_view(
   if (hr_permission_held(books, kHrSensitiveGrant)) return entries;
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
   for (LeaveLedgerEntry& entry : entries) {
-    const auto type = std::ranges::find(types, std::optional<std::string>(entry.type_id),
-                                        &LeaveTypeInput::id);
+    const auto type =
+        std::ranges::find(types, std::optional<std::string>(entry.type_id), &LeaveTypeInput::id);
     if (type == types.end()) return std::unexpected(core::not_found("Leave type not found"));
     mask_entry(entry, *type);
   }
@@ -171,18 +171,18 @@ core::Result<LeaveLedgerEntry> ledger_entry_view(BooksContext& books, LeaveLedge
 core::Result<std::vector<LeaveLedgerEntry>> leave_ledger_listing(BooksContext& books,
                                                                  const HrQuery& query) {
   std::vector<LeaveLedgerEntry> entries;
-  TAVORO_TRY(query_each_row(
-      books.connection,
-      "SELECT * FROM leave_ledger WHERE (?1 IS NULL OR employee_id=?1) AND "
-      "(?2 IS NULL OR effective_date>=?2) AND (?3 IS NULL OR effective_date<=?3) "
-      "ORDER BY effective_date,created_at,id LIMIT 10000",
-      {sql_optional_text(query.employee_id), sql_optional_text(query.start_date),
-       sql_optional_text(query.end_date)},
-      [&](RowMap&& row) -> core::Result<RowFlow> {
-        LeaveLedgerEntry entry = TAVORO_TRY(read_leave_ledger_row(row));
-        entries.push_back(std::move(entry));
-        return RowFlow::Continue;
-      }));
+  TAVORO_TRY(
+      query_each_row(books.connection,
+                     "SELECT * FROM leave_ledger WHERE (?1 IS NULL OR employee_id=?1) AND "
+                     "(?2 IS NULL OR effective_date>=?2) AND (?3 IS NULL OR effective_date<=?3) "
+                     "ORDER BY effective_date,created_at,id LIMIT 10000",
+                     {sql_optional_text(query.employee_id), sql_optional_text(query.start_date),
+                      sql_optional_text(query.end_date)},
+                     [&](RowMap&& row) -> core::Result<RowFlow> {
+                       LeaveLedgerEntry entry = TAVORO_TRY(read_leave_ledger_row(row));
+                       entries.push_back(std::move(entry));
+                       return RowFlow::Continue;
+                     }));
   return ledger_entries_view(books, std::move(entries));
 }
 

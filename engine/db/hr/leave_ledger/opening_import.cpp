@@ -49,11 +49,11 @@ bool all_blank(const std::vector<std::string>& row) {
 
 core::Result<std::optional<std::string>> employee_by_staff_number(BooksContext& books,
                                                                   std::string_view cell) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection,
-      "SELECT id FROM employees WHERE staff_number=?1 OR id=?1 "
-      "ORDER BY staff_number IS ?1 DESC,id LIMIT 1",
-      {SqlValue(std::string(cell))}));
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection,
+                                 "SELECT id FROM employees WHERE staff_number=?1 OR id=?1 "
+                                 "ORDER BY staff_number IS ?1 DESC,id LIMIT 1",
+                                 {SqlValue(std::string(cell))}));
   if (!row) return std::optional<std::string>{};
   const std::string_view id = TAVORO_TRY(row_str(*row, "id"));
   return std::optional<std::string>(std::string(id));
@@ -75,10 +75,11 @@ struct RowOutcome {
 core::Result<RowOutcome> import_row(BooksContext& books, const std::vector<std::string>& row,
                                     std::uint32_t number, const OpeningColumns& columns,
                                     const std::vector<LeaveTypeInput>& types,
-                                    const std::string& default_as_at,
-                                    const LeaveSettings& settings, const std::string& note) {
+                                    const std::string& default_as_at, const LeaveSettings& settings,
+                                    const std::string& note) {
   const auto refuse = [&](std::string_view code, std::string text) {
-    return RowOutcome{HrImportError{.row = number, .code = std::string(code), .text = std::move(text)}};
+    return RowOutcome{
+        HrImportError{.row = number, .code = std::string(code), .text = std::move(text)}};
   };
   const std::optional<std::string> employee =
       TAVORO_TRY(employee_by_staff_number(books, cell_at(row, columns.employee)));
@@ -111,8 +112,7 @@ core::Result<std::size_t> required_column(const std::vector<std::string>& header
                                           std::span<const std::string_view> names) {
   const std::optional<std::size_t> found = core::find_csv_column(header, names);
   if (!found) {
-    return std::unexpected(
-        core::invalid_input("Use the columns: staff number, type, days, as at"));
+    return std::unexpected(core::invalid_input("Use the columns: staff number, type, days, as at"));
   }
   return *found;
 }
@@ -151,9 +151,9 @@ core::Result<HrImportResult> import_leave_openings(
       ++result.imported;
     }
   }
-  TAVORO_TRY(write_audit_log(books, "hr.leave.opening_imported",
-                             core::Json{{"imported", result.imported},
-                                        {"errors", result.errors.size()}}));
+  TAVORO_TRY(
+      write_audit_log(books, "hr.leave.opening_imported",
+                      core::Json{{"imported", result.imported}, {"errors", result.errors.size()}}));
   return result;
 }
 
@@ -174,8 +174,8 @@ core::Result<HrImportResult> import_opening_leave_csv(BooksContext& books,
   table.erase(table.begin());
   HrImportResult result;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    result = TAVORO_TRY(import_leave_openings(inner, table, columns, as_at, settings,
-                                              input.override_note));
+    result = TAVORO_TRY(
+        import_leave_openings(inner, table, columns, as_at, settings, input.override_note));
     return {};
   }));
   return result;

@@ -50,8 +50,7 @@ struct OpeningColumns {
 };
 
 // Runs inside the caller's write; `rows` holds the data rows after the header.
-core::Result<HrImportResult> import_leave_openings(BooksContext& books,
-                                                   const core::CsvTable& rows,
+core::Result<HrImportResult> import_leave_openings(BooksContext& books, const core::CsvTable& rows,
                                                    const OpeningColumns& columns,
                                                    const std::string& default_as_at,
                                                    const LeaveSettings& settings,
@@ -59,7 +58,6 @@ core::Result<HrImportResult> import_leave_openings(BooksContext& books,
 
 // The importOpeningLeaveCsv body after its argument is read: hr.edit, the CSV
 // read and its columns found, then the import in one write transaction.
-core::Result<HrImportResult> import_opening_leave_csv(BooksContext& books,
-                                                      const HrCsvInput& input);
+core::Result<HrImportResult> import_opening_leave_csv(BooksContext& books, const HrCsvInput& input);
 
 }  // namespace tavoro::db
