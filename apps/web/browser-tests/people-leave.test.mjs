@@ -3,8 +3,10 @@
 // listed); Achieng, whose login is linked to her record, asks for more annual leave
 // than she has in /me and sees the warning before she sends it with a note; the owner
 // approves it in the approvals inbox and her balance shows the days taken; a company
-// day added inside the leave counts it again; the calendar shows her away. Pages at
-// 1360 and 390 px; screenshots go to build/web-screenshots/people-leave-*.png.
+// day added inside the leave counts it again; HR adjusts her balance, shortens the
+// leave, records another day and writes and archives a type of its own; the calendar
+// shows her away. Pages at 1360 and 390 px; screenshots go to
+// build/web-screenshots/people-leave-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
@@ -164,6 +166,64 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   const [recounted] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng }])).filter((row) => row.typeId === "lt:ke.annual");
   // The day comes back as an adjustment beside what was taken.
   assert.deepEqual([recounted.takenMilli, recounted.adjustedMilli - taken.adjustedMilli, recounted.availableMilli - taken.availableMilli], [asked.preview.daysMilli, 1_000, 1_000]);
+
+  // Two days given back by hand, with the reason, land in her ledger.
+  await owner.getByRole("tab", { name: "Balances" }).click();
+  await owner.getByRole("button", { name: "Adjust", exact: true }).click();
+  const adjusting = dialog(owner, "Adjust a balance");
+  await adjusting.getByRole("combobox", { name: "Leave type" }).click();
+  await owner.getByRole("option", { name: "Annual leave" }).click();
+  await adjusting.getByLabel("Days").fill("2");
+  await adjusting.getByLabel("Note").fill("Worked on Labour Day");
+  await adjusting.getByRole("button", { name: "Save" }).click();
+  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Worked on Labour Day" }).waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+
+  // She comes back early: the leave is shortened to the 19th.
+  await owner.getByRole("tab", { name: "Requests" }).click();
+  await owner.getByRole("radio", { name: "Approved" }).click();
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "Achieng Otieno" }).getByRole("button", { name: "Shorten" }).click();
+  const shortening = dialog(owner, "Shorten Achieng Otieno's leave?");
+  await pickDate(owner, shortening, "New last day of leave", "2026-06-19");
+  await shortening.getByLabel("Early return or recall").fill("Back early for stock-taking");
+  await shot(owner, "shorten");
+  await shortening.getByRole("button", { name: "Shorten" }).click();
+  await owner.getByText("Leave shortened").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "back on duty after 19 Jun 2026" }).waitFor();
+  await dismissToasts(owner);
+  assert.equal((await ok(book, OWNER, "getLeaveRequest", [asked.id])).actualEndDate, "2026-06-19");
+
+  // HR records a day of compassionate leave for her, approved at once.
+  await owner.getByRole("button", { name: "Record leave" }).click();
+  const recording = dialog(owner, "Record leave");
+  await recording.getByRole("combobox", { name: "Employee" }).click();
+  await owner.getByRole("option", { name: "Achieng Otieno" }).click();
+  await recording.getByRole("combobox", { name: "Leave type" }).click();
+  await owner.getByRole("option", { name: "Compassionate leave" }).click();
+  await pickDate(owner, recording, "First day", "2026-07-06");
+  await pickDate(owner, recording, "Last day", "2026-07-06");
+  await recording.getByText("Takes 1 day").waitFor({ timeout: 20_000 });
+  await shot(owner, "record");
+  await recording.getByRole("button", { name: "Record" }).click();
+  await owner.getByText("Leave recorded for Achieng Otieno").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "Compassionate leave" }).waitFor();
+  await dismissToasts(owner);
+
+  // A leave type of the business's own, then archived.
+  await owner.getByRole("tab", { name: "Leave types" }).click();
+  await owner.getByRole("button", { name: "New leave type" }).click();
+  const writing = dialog(owner, "New leave type");
+  await writing.getByLabel("Name").fill("Birthday leave");
+  await writing.getByLabel("Entitlement a year").fill("1");
+  await shot(owner, "type-form");
+  await writing.getByRole("button", { name: "Save" }).click();
+  const birthday = owner.locator("[data-slot=leave-type]").filter({ hasText: "Birthday leave" });
+  await birthday.waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+  await birthday.getByRole("button", { name: "Archive" }).click();
+  await dialog(owner, "Archive Birthday leave?").getByRole("button", { name: "Archive" }).click();
+  await birthday.getByText("Archived", { exact: true }).waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
 
   // The calendar of June shows her away.
   await owner.getByRole("tab", { name: "Calendar" }).click();

@@ -46,11 +46,14 @@ export function WarningList({ warnings }: { warnings: readonly Warning[] }) {
   );
 }
 
-function PreviewPanel({ preview, unit }: { preview: LeavePreview; unit: LeaveType["unit"] }) {
+// Leave taken as needed keeps no balance, so what would be left of it says nothing.
+function PreviewPanel({ preview, type }: { preview: LeavePreview; type: LeaveType | undefined }) {
+  const unit = type?.unit;
   return (
     <div className="flex flex-col gap-2 rounded-md border p-3 text-sm" data-slot="leave-preview">
       <p className="font-medium">
-        {WORDS.takes(amountText(preview.daysMilli, unit))} · {WORDS.balanceAfter(amountText(preview.balanceAfterMilli, unit))}
+        {WORDS.takes(amountText(preview.daysMilli, unit))}
+        {type?.accrual !== "none" && ` · ${WORDS.balanceAfter(amountText(preview.balanceAfterMilli, unit))}`}
       </p>
       {preview.split.length > 1 && (
         <ul className="text-muted-foreground">
@@ -98,13 +101,13 @@ export function LeaveRequestDialog({ title, hint, submitLabel, pendingLabel, typ
   const values = useStore(form.store, (state) => state.values);
   const input = leaveInput(values, !self);
   const preview = useQuery({ ...leavePreviewQuery(input ?? ({} as LeaveRequestInput), self), enabled: input !== null });
-  const unit = offered.find((type) => type.id === values.typeId)?.unit ?? "working_days";
+  const chosen = offered.find((type) => type.id === values.typeId);
   const typeOptions = offered.map((type) => ({ value: type.id!, label: type.name }));
 
   let counted = null;
   if (input && preview.isPending) counted = <Skeleton className="h-12" aria-label={WORDS.counting} />;
   else if (input && preview.isError) counted = <Alert variant="destructive">{formMessage(preview.error)}</Alert>;
-  else if (input && preview.data) counted = <PreviewPanel preview={preview.data} unit={unit} />;
+  else if (input && preview.data) counted = <PreviewPanel preview={preview.data} type={chosen} />;
 
   return (
     <form.AppForm>

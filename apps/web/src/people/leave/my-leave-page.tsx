@@ -35,7 +35,7 @@ function MyRequest({ request, types }: { request: LeaveRequest; types: readonly 
         </span>
       </span>
       {cancellable && canCancel && (
-        <Button size="sm" variant="ghost" onClick={() => setAsking(true)}>
+        <Button size="sm" variant="ghost" className="self-start sm:self-auto" onClick={() => setAsking(true)}>
           {WORDS.cancelMine}
         </Button>
       )}

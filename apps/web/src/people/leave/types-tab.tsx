@@ -74,7 +74,7 @@ export function TypesTab() {
                   <span className="text-sm text-muted-foreground">{typeSummary(type)}</span>
                 </div>
                 {canSave && (
-                  <span className="flex flex-wrap gap-2">
+                  <span className="flex shrink-0 flex-wrap gap-2">
                     {type.archived ? (
                       <Button size="sm" variant="outline" onClick={() => void restore(type).catch(() => undefined)}>
                         {WORDS.restoreType}
