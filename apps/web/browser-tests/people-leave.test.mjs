@@ -3,7 +3,8 @@
 // listed); Achieng, whose login is linked to her record, asks for more annual leave
 // than she has in /me and sees the warning before she sends it with a note; the owner
 // approves it in the approvals inbox and her balance shows the days taken; a company
-// day added inside the leave counts it again; HR adjusts her balance, shortens the
+// day added inside the leave counts it again (and once more when it is taken off and
+// put back); HR adjusts her balance, shortens the
 // leave, records another day and writes and archives a type of its own; the calendar
 // shows her away. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-leave-*.png.
@@ -111,6 +112,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await pickDate(me, asking, "Last day", "2026-06-26");
   await asking.locator("[data-slot=leave-warnings]").getByText(/Available .* requesting/).waitFor({ timeout: 20_000 });
   await shot(me, "request-warning");
+  await narrow(me, "request-warning");
   await asking.getByRole("button", { name: "Send request" }).click();
   await asking.getByText("Add a note to go ahead.").waitFor();
   await asking.getByLabel("Note to go ahead").fill("Family wedding upcountry; agreed with Wanjiku");
@@ -162,6 +164,15 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await owner.getByText("1 approved leave request counted again").waitFor({ timeout: 20_000 });
   await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).waitFor();
   await shot(owner, "holidays");
+  await dismissToasts(owner);
+  // Taken off again, the day counts once more, and the screen says so.
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).getByRole("button", { name: "Take off" }).click();
+  await dialog(owner, "Take Staff day off the calendar?").getByRole("button", { name: "Take off" }).click();
+  await owner.getByText("1 approved leave request(s) now count this day again.").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).getByText("Off the calendar").waitFor();
+  await dismissToasts(owner);
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).getByRole("button", { name: "Put back" }).click();
+  await owner.getByText("Staff day back on the calendar").waitFor({ timeout: 20_000 });
   await dismissToasts(owner);
   const [recounted] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng }])).filter((row) => row.typeId === "lt:ke.annual");
   // The day comes back as an adjustment beside what was taken.

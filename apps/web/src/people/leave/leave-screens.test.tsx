@@ -3,7 +3,7 @@
 // leave leads to the approvals inbox and approved leave needs a note to be cancelled;
 // leave types are seeded and one below its floor asks for a note; a holiday's recount
 // is told; refused opening balance rows are listed; and the employee asks for leave in
-// /me, seeing the warning before sending.
+// /me, seeing the warning before sending, and cancels a waiting one.
 import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createRoute } from "@tanstack/react-router";
@@ -84,6 +84,7 @@ beforeEach(() => {
     cancelLeave: vi.fn(async () => request("r1", "cancelled")),
     myLeave: vi.fn(async () => ({ balances: [BALANCE], requests: [request("r4", "submitted")], types: [ANNUAL], warnings: [] })),
     requestLeave: vi.fn(async () => request("r5", "submitted")),
+    cancelMyLeave: vi.fn(async () => request("r4", "cancelled")),
   };
 });
 
@@ -179,13 +180,17 @@ it("lists the opening balance rows the engine refused and keeps the import open"
   expect(engine.toasts).toEqual(["1 balance imported"]);
 });
 
-it("shows the employee's own balance and requests, and sends a request with the note its warning needs", async () => {
+it("shows the employee's own balance and requests, cancels one, and sends a request with the note its warning needs", async () => {
   const user = userEvent.setup();
   open("/me");
   const balances = await screen.findByRole("table", { name: "Balances" });
   within(balances).getByText("3.5 days");
   within(balances).getByText(/3.5 days expire on/);
-  within(await screen.findByRole("list", { name: "Your requests" })).getByText("Waiting");
+  const mine = within(await screen.findByRole("list", { name: "Your requests" }));
+  mine.getByText("Waiting");
+  await user.click(mine.getByRole("button", { name: "Cancel" }));
+  await user.click(within(await screen.findByRole("dialog", { name: "Cancel this leave request?" })).getByRole("button", { name: "Cancel leave" }));
+  await waitFor(() => expect(engine.db.cancelMyLeave).toHaveBeenCalledWith({ id: "r4" }));
 
   await user.click(screen.getByRole("button", { name: "Request leave" }));
   const dialog = await screen.findByRole("dialog", { name: "Request leave" });
