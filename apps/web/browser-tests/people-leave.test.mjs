@@ -77,6 +77,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
 
   // HR: from People to Leave, the country's types added.
   const hr = await openAs(book, OWNER, "/people", "People");
+  await narrow(hr, "people");
   await hr.getByRole("link", { name: "Leave", exact: true }).click();
   await hr.getByRole("heading", { level: 1, name: "Leave" }).waitFor();
   await hr.getByRole("tab", { name: "Leave types" }).click();

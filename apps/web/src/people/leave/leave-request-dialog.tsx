@@ -4,46 +4,23 @@
 // a warning that may be gone past asks for a note, and the engine checks it again.
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
-import { Alert, AlertDescription, AlertTitle, AppFormDialog, Skeleton, useAppForm } from "@/kit";
+import { Alert, AppFormDialog, Skeleton, useAppForm } from "@/kit";
 import { queryClient } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
 import { showRefusal } from "@/parties/refusals";
-import type { Warning } from "../people-types";
 import { usePeopleFormat } from "../people-format";
+import { WarningList } from "../warning-list";
 import { leavePreviewQuery } from "./leave-reads";
 import { amountText, blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
 import type { LeavePreview, LeaveRequestInput, LeaveType } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 
 export interface LeaveRequestDialogProps {
-  title: string;
-  hint: string;
-  submitLabel: string;
-  pendingLabel: string;
   types: readonly LeaveType[];
   /** HR's choice of employee; absent when the employee asks for themself. */
   employees?: { value: string; label: string }[];
   onSubmit: (input: LeaveRequestInput) => Promise<void>;
   onClose: () => void;
-}
-
-export function WarningList({ warnings }: { warnings: readonly Warning[] }) {
-  if (warnings.length === 0) return null;
-  return (
-    <Alert variant="warning" data-slot="leave-warnings">
-      <AlertTitle>{warnings.length === 1 ? "Check this first" : "Check these first"}</AlertTitle>
-      <AlertDescription>
-        <ul className="flex flex-col gap-1">
-          {warnings.map((warning) => (
-            <li key={warning.code}>
-              {warning.text}
-              {warning.law && <span className="text-muted-foreground"> ({warning.law})</span>}
-            </li>
-          ))}
-        </ul>
-      </AlertDescription>
-    </Alert>
-  );
 }
 
 // Leave taken as needed keeps no balance, so what would be left of it says nothing.
@@ -62,14 +39,21 @@ function PreviewPanel({ preview, type }: { preview: LeavePreview; type: LeaveTyp
           ))}
         </ul>
       )}
-      <WarningList warnings={preview.warnings} />
+      <WarningList warnings={preview.warnings} title={preview.warnings.length === 1 ? WORDS.checkThis : WORDS.checkThese} slot="leave-warnings" />
     </div>
   );
 }
 
-export function LeaveRequestDialog({ title, hint, submitLabel, pendingLabel, types, employees, onSubmit, onClose }: LeaveRequestDialogProps) {
+// HR records; the employee asks.
+const MODES = {
+  record: { title: WORDS.recordTitle, hint: WORDS.recordHint, submitLabel: WORDS.record, pendingLabel: WORDS.recording },
+  self: { title: WORDS.requestTitle, hint: WORDS.requestHint, submitLabel: WORDS.send, pendingLabel: WORDS.sending },
+};
+
+export function LeaveRequestDialog({ types, employees, onSubmit, onClose }: LeaveRequestDialogProps) {
   const format = usePeopleFormat();
   const self = employees === undefined;
+  const { title, hint, submitLabel, pendingLabel } = MODES[self ? "self" : "record"];
   const offered = types.filter((type) => !type.archived && type.id);
   const form = useAppForm({
     defaultValues: blankLeaveForm(format.today),

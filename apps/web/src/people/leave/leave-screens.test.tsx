@@ -145,11 +145,13 @@ it("seeds the country's types, and asks a note before saving one below its floor
   const entitlement = within(dialog).getByLabelText("Entitlement a year");
   await user.clear(entitlement);
   await user.type(entitlement, "14");
+  await user.click(within(dialog).getByRole("button", { name: "Add a pay tier" }));
+  await user.type(within(dialog).getByLabelText("Tier 1 days"), "14");
   await user.click(within(dialog).getByRole("button", { name: "Save" }));
   await within(dialog).findByText("Add a note to go ahead.");
   await user.type(within(dialog).getByLabelText("Why it is below the statutory minimum"), "Part-time contract");
   await user.click(within(dialog).getByRole("button", { name: "Save" }));
-  await waitFor(() => expect(engine.db.saveLeaveType).toHaveBeenCalledWith({ ...ANNUAL, entitlementMilli: 14_000, overrideNote: "Part-time contract" }));
+  await waitFor(() => expect(engine.db.saveLeaveType).toHaveBeenCalledWith({ ...ANNUAL, entitlementMilli: 14_000, payTiers: [{ daysMilli: 14_000, payBps: 10_000 }], overrideNote: "Part-time contract" }));
 });
 
 it("tells how many approved requests a new holiday counted again", async () => {

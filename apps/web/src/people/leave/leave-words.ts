@@ -62,6 +62,8 @@ export const LEAVE_WORDS = {
   overrideHint: "The warnings above need a note saying why the leave goes ahead.",
   noteRequired: "Add a note to go ahead.",
   counting: "Counting the days…",
+  checkThis: "Check this first",
+  checkThese: "Check these first",
   takes: (days: string) => `Takes ${days}`,
   balanceAfter: (days: string) => `Leaves ${days}`,
   splitLine: (days: string, year: string, pay: string) => `${days} of leave year ${year} at ${pay}`,

@@ -116,10 +116,6 @@ export function MyLeavePage() {
       {body}
       {requesting && mine.data && (
         <LeaveRequestDialog
-          title={WORDS.requestTitle}
-          hint={WORDS.requestHint}
-          submitLabel={WORDS.send}
-          pendingLabel={WORDS.sending}
           types={mine.data.types}
           onSubmit={async (input) => {
             await db.requestLeave(input);

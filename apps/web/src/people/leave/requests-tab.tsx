@@ -90,10 +90,6 @@ export function RequestsTab({ filter, onFilter }: { filter: RequestFilter; onFil
       {body}
       {recording && types.data && (
         <LeaveRequestDialog
-          title={WORDS.recordTitle}
-          hint={WORDS.recordHint}
-          submitLabel={WORDS.record}
-          pendingLabel={WORDS.recording}
           types={types.data}
           employees={employees}
           onSubmit={async (input) => {
