@@ -146,7 +146,10 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   assert.equal(approved.status, "approved");
 
   // Her balance shows the days taken.
-  await owner.goto(`/people/leave?tab=balances&employee=${achieng}`);
+  await owner.goto(`/people/${achieng}`);
+  await owner.getByRole("heading", { level: 1, name: "Achieng Otieno" }).waitFor({ timeout: 20_000 });
+  await owner.getByRole("link", { name: "Leave", exact: true }).click();
+  await owner.getByRole("tab", { name: "Balances", selected: true }).waitFor();
   const balance = owner.locator("[data-slot=leave-balance]").filter({ hasText: "Annual leave" });
   await balance.waitFor({ timeout: 20_000 });
   const [taken] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng }])).filter((row) => row.typeId === "lt:ke.annual");
