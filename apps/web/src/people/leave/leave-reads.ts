@@ -58,10 +58,12 @@ export const myLeaveQuery = queryOptions({
 
 /**
  * The count and warnings of a request before it is sent: HR's for an employee, the
- * employee's own without one. The note does not change them, so typing it asks nothing.
+ * employee's own without one. Neither the reason nor the note changes them, so typing
+ * those asks nothing.
  */
 export const leavePreviewQuery = (input: LeaveRequestInput, self: boolean) => {
-  const { overrideNote: _note, ...counted } = input;
+  const { overrideNote: _note, ...kept } = input;
+  const counted = { ...kept, reason: "" };
   return queryOptions({
     queryKey: ["db", "leave", "preview", self, counted],
     queryFn: async () => (await (self ? db.previewMyLeave(counted) : db.previewLeave(counted))) as LeavePreview,
