@@ -163,6 +163,7 @@ export const LEAVE_WORDS = {
   noticeDays: (n: number) => `${plural(n, "day's", "days'")} notice`,
   afterMonths: (n: number) => `after ${plural(n, "month", "months")} of service`,
   needsDocument: "needs a document",
+  unpaid: "unpaid",
   typeName: "Name",
   unit: "Counted in",
   entitlement: "Entitlement a year",

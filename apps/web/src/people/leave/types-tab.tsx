@@ -15,8 +15,12 @@ import { TypeDialog } from "./type-dialog";
 
 /** The type's rules in one line: "21 days a year · Earned monthly · 7 days at full pay, then …". */
 export function typeSummary(type: LeaveType): string {
-  const parts = [WORDS.perYear(amountText(type.entitlementMilli, type.unit)), WORDS.accruals[type.accrual]];
+  const parts: string[] = [];
+  if (type.entitlementMilli > 0) parts.push(WORDS.perYear(amountText(type.entitlementMilli, type.unit)));
+  parts.push(WORDS.accruals[type.accrual]);
   if (type.payTiers.length > 0) parts.push(tiersText(type.payTiers, type.unit));
+  // Without tiers a type that pauses accrual is the unpaid kind.
+  else if (type.pausesAccrual) parts.push(WORDS.unpaid);
   if (type.eligibleAfterMonths > 0) parts.push(WORDS.afterMonths(type.eligibleAfterMonths));
   if (type.minNoticeDays > 0) parts.push(WORDS.noticeDays(type.minNoticeDays));
   if (type.requiresDocument) parts.push(WORDS.needsDocument);
