@@ -20,13 +20,16 @@ using test_support::role_step;
 class ApprovalEdgeTest : public test_support::ApprovalTest<test_support::PurchaseTest> {};
 
 TEST_F(ApprovalEdgeTest, KindsWithoutARegisteredHookAreRefused) {
-  // Pay runs register theirs with the payroll methods.
-  for (const std::string_view kind : {"leave_request", "exit", "nonsense"}) {
+  // Pay runs register theirs with the payroll methods, leave requests with HR's.
+  for (const std::string_view kind : {"shift_swap", "exit", "nonsense"}) {
     EXPECT_EQ(
         refusal("submitForApproval", {Json{{"docKind", kind}, {"docId", "d-1"}, {"amount", 0}}}),
         "APPROVAL_UNREGISTERED: This document kind has not registered its approval handler.")
         << kind;
   }
+  EXPECT_EQ(refusal("submitForApproval",
+                    {Json{{"docKind", "leave_request"}, {"docId", "d-1"}, {"amount", 0}}}),
+            "INVALID_INPUT: Leave request not found");
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM approval_submissions"), "0");
 }
 

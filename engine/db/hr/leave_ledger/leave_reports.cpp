@@ -66,6 +66,23 @@ core::Result<std::optional<HrReminder>> expiry_reminder(const HrEmployee& employ
   return std::optional<HrReminder>(std::move(reminder));
 }
 
+// In type order, then in the order of each balance's expiring days.
+core::Result<std::vector<HrReminder>> expiry_reminders_of(BooksContext& books,
+                                                          const HrEmployee& employee,
+                                                          const std::vector<LeaveTypeInput>& types,
+                                                          std::string_view as_at) {
+  std::vector<HrReminder> reminders;
+  for (const LeaveTypeInput& type : types) {
+    if (!type.expiry_months) continue;
+    const LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, type, as_at));
+    for (const LeaveExpiring& entry : balance.expiring) {
+      std::optional<HrReminder> reminder = TAVORO_TRY(expiry_reminder(employee, entry, as_at));
+      if (reminder) reminders.push_back(std::move(*reminder));
+    }
+  }
+  return reminders;
+}
+
 bool in_dims(const std::optional<core::Dims>& wanted, const core::Dims& dims, bool with_project) {
   if (!wanted) return true;
   const auto differs = [](const std::optional<std::string>& asked,
@@ -115,36 +132,23 @@ core::Result<std::vector<HrReminder>> leave_expiry_reminders(BooksContext& books
   TAVORO_TRY(require_own_or_hr_view(books, employee_id));
   const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, employee_id));
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
-  std::vector<HrReminder> reminders;
-  for (const LeaveTypeInput& type : types) {
-    if (!type.expiry_months) continue;
-    const LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, type, as_at));
-    for (const LeaveExpiring& entry : balance.expiring) {
-      std::optional<HrReminder> reminder = TAVORO_TRY(expiry_reminder(employee, entry, as_at));
-      if (reminder) reminders.push_back(std::move(*reminder));
-    }
-  }
-  return reminders;
-}
-
-std::vector<HrWarning> leave_reminder_warnings(const std::vector<HrReminder>& reminders) {
-  std::vector<HrWarning> warnings;
-  warnings.reserve(reminders.size());
-  for (const HrReminder& reminder : reminders) {
-    warnings.push_back(HrWarning{
-        .code = reminder.code, .text = reminder.text, .law = reminder.law, .overridable = false});
-  }
-  return warnings;
+  return expiry_reminders_of(books, employee, types, as_at);
 }
 
 core::Result<std::vector<HrReminder>> leave_reminders_of(
     BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_at) {
   TAVORO_TRY(require_hr_permission(books, kHrViewGrant));
   if (employee_id) return leave_expiry_reminders(books, *employee_id, as_at);
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
   std::vector<HrReminder> reminders;
+  // Most books keep no expiring type: no one's balance need be worked out.
+  if (std::ranges::none_of(
+          types, [](const LeaveTypeInput& type) { return type.expiry_months.has_value(); })) {
+    return reminders;
+  }
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
   for (const HrEmployee& employee : employees) {
-    std::vector<HrReminder> own = TAVORO_TRY(leave_expiry_reminders(books, employee.id, as_at));
+    std::vector<HrReminder> own = TAVORO_TRY(expiry_reminders_of(books, employee, types, as_at));
     std::ranges::move(own, std::back_inserter(reminders));
   }
   return reminders;

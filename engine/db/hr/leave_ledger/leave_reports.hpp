@@ -29,9 +29,6 @@ core::Result<std::vector<HrReminder>> leave_expiry_reminders(BooksContext& books
                                                              std::string_view employee_id,
                                                              std::string_view as_at);
 
-// The reminders as the warnings of the employee's own leave screen.
-std::vector<HrWarning> leave_reminder_warnings(const std::vector<HrReminder>& reminders);
-
 // hr.view; one employee's reminders, or everyone's in name order.
 core::Result<std::vector<HrReminder>> leave_reminders_of(
     BooksContext& books, const std::optional<std::string>& employee_id, std::string_view as_at);

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -212,6 +215,27 @@ TEST_F(LeaveRequestsTest, HolidaysMovedUnderLeaveAreReturnedAndChargedAgain) {
             "INVALID_INPUT: A new holiday is a gazette or company day");
 }
 
+TEST_F(LeaveRequestsTest, ARejectedRequestGoesBackForApprovalWhenHrSubmitsItAgain) {
+  exec("UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'");
+  link_e1();
+  const auto asked = self("requestLeave", mine("study", "2024-03-11", "2024-03-12"));
+  ASSERT_TRUE(asked) << asked.error().message;
+  const std::string id = (*asked)["id"];
+  ctx->session_actor = test_support::approver("m-7", "Manager", {"approvals.approve"});
+  ok("decideApproval", {Json("leave_request"), Json(id), Json(false), Json("Busy week")});
+  ctx->session_actor.reset();
+  EXPECT_EQ(ok("getLeaveRequest", {Json(id)})["status"], "rejected");
+  EXPECT_EQ(ok("submitLeave", {Json{{"id", id}, {"note", ""}}})["status"], "submitted");
+  EXPECT_EQ(refusal("submitLeave", {Json{{"id", id}, {"note", ""}}}),
+            "INVALID_INPUT: Only a draft or rejected request can be submitted again");
+  EXPECT_EQ(ledger(id), "") << "nothing is booked before approval";
+  // The list finds requests by where they end, so one that started earlier counts.
+  const Json listed = ok("leaveRequests", {Json{{"startDate", "2024-03-12"}}});
+  ASSERT_EQ(listed.size(), 1U);
+  EXPECT_EQ(listed[0]["id"], id);
+  EXPECT_EQ(ok("leaveRequests", {Json{{"startDate", "2024-03-13"}}}), Json::array());
+}
+
 TEST_F(LeaveRequestsTest, HealthLeaveShowsOnlyAsLeaveWithoutTheSensitiveGrant) {
   const std::string attachment =
       ok("addHrAttachment", {Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}}})
@@ -258,6 +282,20 @@ TEST_F(LeaveRequestsTest, TheCalendarCoversUpToFourHundredDays) {
   }
 }
 
+TEST_F(LeaveRequestsTest, TheHolidayListCoversUpToTenYears) {
+  const Json year = ok("holidays", {});
+  ASSERT_FALSE(year.empty()) << "no dates: this year";
+  EXPECT_EQ(year[0]["date"], "2024-01-01");
+  EXPECT_EQ(year.back()["date"], "2024-12-26");
+  const std::string refused = "INVALID_INPUT: Choose up to ten years, ending after the start";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2035-01-09", "answered"}, {"2035-01-10", refused}, {"2024-12-31", refused}};
+  for (const auto& [end, expected] : cases) {
+    EXPECT_EQ(refusal("holidays", {Json{{"startDate", "2025-01-01"}, {"endDate", end}}}), expected)
+        << end;
+  }
+}
+
 TEST_F(LeaveRequestsTest, AnEmployeeCancelsTheirOwnLeaveOnlyBeforeItStarts) {
   const std::string today = record(leave("e-1", "study", "2024-03-01", "2024-03-01"));
   const std::string tomorrow = record(leave("e-1", "study", "2024-03-04", "2024-03-05"));
@@ -277,15 +315,29 @@ TEST_F(LeaveRequestsTest, AnEmployeeCancelsTheirOwnLeaveOnlyBeforeItStarts) {
             "employee");
 }
 
-TEST_F(LeaveRequestsTest, ThePayFeedPaysLeaveDaysAtTheRateFrozenInTheRequest) {
-  // Nine working days of sick leave: seven at full pay, two at half.
-  Json sick = leave("e-1", "lt:ke.sick", "2024-03-04", "2024-03-14");
+TEST_F(LeaveRequestsTest, APayRunPaysLeaveDaysAtTheRateFrozenInTheRequest) {
+  // Nine working days of sick leave: seven at full pay, two at half; the
+  // type's pay tiers changed since do not move them.
+  Json sick = leave("e-1", "lt:ke.sick", "2026-03-02", "2026-03-12");
   const std::string id = record(sick);
   exec("UPDATE leave_types SET pay_tiers_json='[]' WHERE id='lt:ke.sick'");
-  const Json feed = ok("hrPayFeed", {Json("e-1"), Json("2024-03-01"), Json("2024-03-31")});
+  const Json feed = ok("hrPayFeed", {Json("e-1"), Json("2026-03-01"), Json("2026-03-31")});
   EXPECT_EQ(feed["halfPayDaysMilli"], 2000);
   EXPECT_EQ(feed["unpaidDaysMilli"], 0);
   EXPECT_EQ(feed["sources"], Json::array({"leave:" + id}));
+  const Json run = ok("createPayrollRun", {Json{{"period", "2026-03"},
+                                                {"frequency", "monthly"},
+                                                {"payDate", "2026-03-27"},
+                                                {"kind", "regular"}}});
+  // Two days at half pay cost one day of March's 21 working days (Idd ul Fitr
+  // falls on the 20th).
+  std::vector<std::string> items;
+  for (const Json& item : run["lines"][0]["input"]["items"]) {
+    items.push_back(item["definition"]["id"].get<std::string>() + "|" +
+                    item["definition"]["name"].get<std::string>() + "|" + item["rate"].dump());
+  }
+  EXPECT_EQ(items,
+            std::vector<std::string>{"sick_half_pay|Sick leave at half pay (2.000 days)|142857"});
 }
 
 TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) {
@@ -300,6 +352,22 @@ TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) 
   ASSERT_EQ(home["outToday"].size(), 1U);
   EXPECT_EQ(home["outToday"][0]["name"], "Wanjiru");
   EXPECT_EQ(home["approvalsWaiting"], 1);
+}
+
+TEST_F(LeaveRequestsTest, ALostClaimGivesTheDaysBackAndTheRequestWaitsAgain) {
+  ok("syncTurnOn", {test_support::turn_on_json(false)});
+  const std::string id = record(leave("e-1", "study", "2024-03-11", "2024-03-15"));
+  // Another device's change of the request was confirmed first.
+  const auto key = read_sync_key(books());
+  ASSERT_TRUE(key && *key);
+  ASSERT_TRUE(sql_execute(db(), "INSERT INTO sync_heads(key,head) VALUES(?,'other-claim')",
+                          {sync_head_key(**key, "leave:" + id)}));
+  EXPECT_EQ(ok("syncRule", {})["lost"], 1);
+  EXPECT_EQ(ledger(id),
+            "-5000 taken 2024 Approved leave; 5000 reversal 2024 Sync conflict: undone");
+  EXPECT_EQ(rows_text("SELECT reverses_id FROM leave_ledger WHERE kind='reversal'"),
+            rows_text("SELECT id FROM leave_ledger WHERE kind='taken'"));
+  EXPECT_EQ(rows_text("SELECT status FROM leave_requests"), "submitted");
 }
 
 class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
