@@ -338,7 +338,7 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "compliance", "Compliance", noSearch, lazyRouteComponent(() => import("@/people/compliance/compliance-page"), "CompliancePage")),
     screen(people, "discipline", "Discipline"),
     screen(people, "exits", "Exits"),
-    screen(people, "leave", "Leave"),
+    screen(people, "leave", "Leave", search.leave, lazyRouteComponent(() => import("@/people/leave/leave-page"), "LeavePage")),
     screen(people, "performance", "Performance"),
     screen(people, "policies", "Policies", noSearch, lazyRouteComponent(() => import("@/people/policies/policies-page"), "PoliciesPage")),
     screen(people, "recruitment", "Recruitment"),
@@ -349,6 +349,6 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "shifts", "Shifts"),
     screen(people, "training", "Training"),
   ]),
-  screen(rootRoute, "me", "My work"),
+  screen(rootRoute, "me", "My work", noSearch, lazyRouteComponent(() => import("@/people/leave/my-leave-page"), "MyLeavePage")),
   screen(rootRoute, "group", "Group", search.group, lazyRouteComponent(() => import("@/group/group-page"), "GroupPage")),
 ]);

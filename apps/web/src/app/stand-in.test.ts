@@ -81,8 +81,8 @@ describe("the home's quick actions", () => {
     ["employee", true],
     ["reconcile", true],
     ["paymentRun", true],
-    ["leave", false],
-    ["recordLeave", false],
+    ["leave", true],
+    ["recordLeave", true],
   ])("%s is offered: %s", (id, offered) => {
     const plan = planQuickActions([id], quick, false);
     expect([...plan.buttons, ...plan.more].map((action) => action.id)).toEqual(offered ? [id] : []);
@@ -99,10 +99,13 @@ describe("the set-up wizard's choices", () => {
     const offered = offeredModules(ctx);
     expect(offered).toEqual(expect.arrayContaining(["payroll", "hr"]));
     for (const id of offered) expect(built(moduleInfo(id)!.opens!)).toBe(true);
-    for (const id of ["self_service", "leave", "attendance"]) expect(offered).not.toContain(id);
+    // Leave and the employee's own leave screen are built, and need the cloud; attendance is not built yet.
+    const leave = ["self_service", "leave"];
+    if (ctx.cloud) expect(offered).toEqual(expect.arrayContaining(leave));
+    for (const id of ctx.cloud ? ["attendance"] : [...leave, "attendance"]) expect(offered).not.toContain(id);
     // People's own screens are built: a team is recommended People with or without Payroll.
     const recommended = recommendedBlocks(ctx);
-    expect(recommended).toMatchObject({ payroll: true, hr: true, self_service: false, leave: false, attendance: false });
+    expect(recommended).toMatchObject({ payroll: true, hr: true, self_service: ctx.cloud, leave: ctx.cloud, attendance: false });
     expect(recommendedBlocks({ ...ctx, packId: "za" })).toMatchObject({ payroll: false, hr: true });
   });
 });

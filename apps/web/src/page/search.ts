@@ -142,6 +142,8 @@ export const search = {
   payroll: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["employees", "settings"]) }),
   people: (raw: Raw) => compact({ status: oneOf(raw.status, ["exited", "all"]), q: cut(raw.q, 100), hire: flag(raw.hire) }),
   person: (raw: Raw) => compact({ asOf: date(raw.asOf) }),
+  leave: (raw: Raw) =>
+    compact({ tab: oneOf(raw.tab, ["calendar", "balances", "types", "holidays"]), status: oneOf(raw.status, ["approved", "all"]), employee: id(raw.employee) }),
   requestNew: (raw: Raw) =>
     compact({ kind: oneOf(raw.kind, ["purchase", "stock", "expense"]), id: id(raw.id) }),
   stock: (raw: Raw) => compact({ move: oneOf(raw.move, ["in", "count"]), import: flag(raw.import) }),

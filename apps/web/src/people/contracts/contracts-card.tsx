@@ -4,7 +4,7 @@
 // and a new version starts from the newest one's terms.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Alert, AlertDescription, Badge, Button, Card, CardAction, CardContent, CardHeader, CardTitle, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { Badge, Button, Card, CardAction, CardContent, CardHeader, CardTitle, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { attachmentBlob, attachmentBytes } from "@/files/attachment-view";
@@ -13,6 +13,7 @@ import { toast } from "@/notify/notify";
 import type { PeopleFormat } from "../people-format";
 import { WORDS as PEOPLE_WORDS } from "../people-words";
 import { attempt } from "../people-write";
+import { WarningList } from "../warning-list";
 import { ContractDialog } from "./contract-dialog";
 import { contractSteps, newestContract } from "./contract-rules";
 import type { EmployeeContract, HrFile } from "./contract-types";
@@ -80,20 +81,7 @@ export function ContractsCard({ employeeId, employeeName, format }: { employeeId
             {[contract.signedAt && WORDS.signedOn(format.day(contract.signedAt.slice(0, 10))), contract.employeeAckAt && WORDS.acknowledgedOn(format.day(contract.employeeAckAt.slice(0, 10)))].filter(Boolean).join(" · ")}
           </p>
         )}
-        {contract.warnings.length > 0 && contract.status !== "superseded" && (
-          <Alert variant="warning">
-            <AlertDescription>
-              <ul className="ml-4 list-disc">
-                {contract.warnings.map((warning) => (
-                  <li key={warning.code}>
-                    {warning.text}
-                    {warning.law && <span className="text-muted-foreground"> ({warning.law})</span>}
-                  </li>
-                ))}
-              </ul>
-            </AlertDescription>
-          </Alert>
-        )}
+        {contract.status !== "superseded" && <WarningList warnings={contract.warnings} />}
       </li>
     );
   };

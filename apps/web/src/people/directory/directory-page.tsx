@@ -87,6 +87,11 @@ export function DirectoryPage() {
   );
   const actions = (
     <>
+      {linkShown("/people/leave") && (
+        <Link to="/people/leave" className={buttonClass("ghost")}>
+          {WORDS.leave}
+        </Link>
+      )}
       {linkShown("/people/requests") && (
         <Link to="/people/requests" className={buttonClass("ghost")}>
           {WORDS.changeRequests}

@@ -5,7 +5,7 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
-import { Alert, AlertDescription, Badge, Button, buttonClass, DatePicker, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { Alert, AlertDescription, Badge, Button, buttonClass, DatePicker, EmptyState, NoteDialog, RetryAlert, Skeleton, useLinkShown, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -61,6 +61,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
   const canChangePay = useMethodsAllowed("recordPayChange");
   const canConfirm = useMethodsAllowed("confirmPayDetailChange");
   const canRecord = useMethodsAllowed("recordEmployeeEvent");
+  const linkShown = useLinkShown();
   const canSave = useMethodsAllowed("saveEmployee");
   const [open, setOpen] = useState<"pay" | "confirm" | "change" | "edit" | null>(null);
   const person = profile.directory;
@@ -112,6 +113,11 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
               <Button variant="ghost" onClick={() => showDay(undefined)}>
                 {WORDS.backToToday}
               </Button>
+            )}
+            {linkShown("/people/leave") && (
+              <Link to="/people/leave" search={{ tab: "balances", employee: person.id } as never} className={buttonClass("ghost")}>
+                {WORDS.leave}
+              </Link>
             )}
             {stored && (
               <Button variant="outline" onClick={() => setOpen("edit")}>

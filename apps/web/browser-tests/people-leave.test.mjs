@@ -1,0 +1,254 @@
+// Leave in Chromium through the real engine, on Kenyan cloud books: HR adds the
+// country's leave types and imports opening balances (a row for nobody refused and
+// listed); Achieng, whose login is linked to her record, asks for more annual leave
+// than she has in /me and sees the warning before she sends it with a note; the owner
+// approves it in the approvals inbox and her balance shows the days taken; a company
+// day added inside the leave counts it again (and once more when it is taken off and
+// put back); HR adjusts her balance, shortens the
+// leave, records another day and writes and archives a type of its own; the calendar
+// shows her away. Pages at 1360 and 390 px; screenshots go to
+// build/web-screenshots/people-leave-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+
+const OWNER = "wanjiku@example.com";
+const STAFF = "achieng@example.com";
+const DAY = "2026-05-20";
+const BOOK = "Duka la Likizo";
+const shot = screenshots("people-leave");
+const harness = await harnessForFile({ webService: true, clock: `${DAY}T07:00:00Z` });
+const fake = harness.webService;
+const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
+
+async function ok(book, email, method, args = []) {
+  const reply = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
+    headers: { authorization: `Bearer ${fake.ticket(book.bookId, email)}` },
+    body: { method, args },
+  });
+  const body = JSON.parse(reply.body.toString() || "null");
+  assert.equal(reply.status, 200, `${method}: ${JSON.stringify(body)}`);
+  return body?.result ?? body;
+}
+
+const particulars = (name, startDate) => ({
+  employerName: BOOK, employerPostalAddress: "P.O. Box 1, Nairobi", employeeName: name, age: null, permanentAddress: "Nairobi", sex: null,
+  jobDescription: "Shop attendant", startDate, continuousServiceFrom: startDate, duration: "Permanent", placeOfWork: "Nairobi", hoursOfWork: "45 hours a week",
+  remuneration: 3_000_000, paymentInterval: "Monthly", leaveTerms: "21 days a year", sicknessTerms: "As the Act provides", pensionTerms: "NSSF", noticeTerms: "One month",
+  collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
+});
+
+const employee = (name, startDate) => ({
+  dims: {}, id: null, name, surname: null, otherNames: null, kraPin: "A123456789B", identityNumber: null, nssfNumber: "NS-1", shaNumber: null, phone: null, email: null,
+  paymentMethod: { kind: "cash" }, employmentType: "permanent", frequency: "monthly", startDate, endDate: null, jobTitle: "Shop attendant", resident: true,
+  disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true,
+});
+
+/** A page on the cloud books signed in as `email`, at `path` with its heading shown. */
+async function openAs(book, email, path, heading) {
+  harness.host.auth.token = fake.signIn(email).token;
+  const page = await pageBeforeTheInterface(harness);
+  page.missing = new Set();
+  page.on("response", (response) => {
+    if (response.status() === 404) page.missing.add(new URL(response.url()).pathname);
+  });
+  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: BOOK });
+  await page.goto(path);
+  await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 30_000 });
+  return page;
+}
+
+async function narrow(page, name) {
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot(page, `${name}-390`);
+  await page.setViewportSize({ width: 1360, height: 900 });
+}
+
+test("leave seeded, opened, asked for in /me with its warning, approved, recounted for a holiday and shown on the calendar", async () => {
+  fake.addUser({ email: OWNER, twoFactor: true });
+  const staff = fake.addUser({ email: STAFF, name: "Achieng Otieno" });
+  const book = fake.addBook({ owner: OWNER, name: BOOK, members: [{ email: STAFF, role: "staff" }] });
+  await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  for (const module of ["hr", "approvals", "self_service", "leave"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: employee("Achieng Otieno", "2026-01-05"), contract: { kind: "permanent", startDate: "2026-01-05", particulars: particulars("Achieng Otieno", "2026-01-05") } }]);
+  const achieng = hired.directory.id;
+  await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: achieng, userId: staff.id, note: "Her own login" }]);
+
+  // HR: from People to Leave, the country's types added.
+  const hr = await openAs(book, OWNER, "/people", "People");
+  await narrow(hr, "people");
+  await hr.getByRole("link", { name: "Leave", exact: true }).click();
+  await hr.getByRole("heading", { level: 1, name: "Leave" }).waitFor();
+  await hr.getByRole("tab", { name: "Leave types" }).click();
+  await hr.getByRole("button", { name: "Add the country's leave types" }).first().click();
+  const annual = hr.locator("[data-slot=leave-type]").filter({ hasText: "Annual leave" });
+  await annual.waitFor({ timeout: 20_000 });
+  await dismissToasts(hr);
+  await shot(hr, "types");
+  await narrow(hr, "types");
+  const types = await ok(book, OWNER, "leaveTypes");
+  assert.ok(types.some((type) => type.packKey === "ke.annual"), "the pack's annual leave is in place");
+
+  // Opening balances pasted: one row for nobody is refused and listed, the other taken.
+  await hr.getByRole("tab", { name: "Balances" }).click();
+  await hr.getByRole("button", { name: "Import opening balances" }).click();
+  const importing = dialog(hr, "Import opening balances");
+  await importing.getByLabel("Opening balances").fill(`staff number,type,days,as at\n${achieng},ke.annual,3,2026-01-05\nS-404,ke.annual,2,2026-01-05\n`);
+  await importing.getByRole("button", { name: "Import" }).click();
+  await importing.getByText("Row 3: No employee has this staff number").waitFor({ timeout: 20_000 });
+  await shot(hr, "import-refused");
+  await importing.getByRole("button", { name: "Done" }).click();
+  await dismissToasts(hr);
+  await hr.context().close();
+
+  // Achieng in /me: more than she has, the warning shown before she sends it with a note.
+  const me = await openAs(book, STAFF, "/me", "My leave");
+  await me.getByRole("table", { name: "Balances" }).getByText("Annual leave").waitFor({ timeout: 20_000 });
+  await me.getByRole("button", { name: "Request leave" }).click();
+  const asking = dialog(me, "Request leave");
+  await asking.getByRole("combobox", { name: "Leave type" }).click();
+  await me.getByRole("option", { name: "Annual leave" }).click();
+  await pickDate(me, asking, "First day", "2026-06-08");
+  await pickDate(me, asking, "Last day", "2026-06-26");
+  await asking.locator("[data-slot=leave-warnings]").getByText(/Available .* requesting/).waitFor({ timeout: 20_000 });
+  await shot(me, "request-warning");
+  await narrow(me, "request-warning");
+  await asking.getByRole("button", { name: "Send request" }).click();
+  await asking.getByText("Add a note to go ahead.").waitFor();
+  await asking.getByLabel("Note to go ahead").fill("Family wedding upcountry; agreed with Wanjiku");
+  await asking.getByRole("button", { name: "Send request" }).click();
+  await me.getByText("Leave request sent").waitFor({ timeout: 20_000 });
+  await dismissToasts(me);
+  await me.locator("[data-slot=my-leave-request]").filter({ hasText: "Waiting" }).waitFor();
+  await shot(me, "me");
+  await narrow(me, "me");
+  await me.context().close();
+  const [asked] = await ok(book, OWNER, "leaveRequests", [{ employeeId: achieng }]);
+  assert.equal(asked.status, "submitted");
+  assert.equal(asked.input.overrideNote, "Family wedding upcountry; agreed with Wanjiku");
+
+  // The owner approves it in the approvals inbox, reached from the request.
+  const owner = await openAs(book, OWNER, "/people/leave", "Leave");
+  const waiting = owner.locator("[data-slot=leave-request]").filter({ hasText: "Achieng Otieno" });
+  await waiting.waitFor({ timeout: 20_000 });
+  await shot(owner, "requests");
+  await waiting.getByRole("link", { name: "Decide in Approvals" }).click();
+  await owner.getByRole("heading", { level: 1, name: "Approvals" }).waitFor({ timeout: 20_000 });
+  const item = owner.locator('[data-slot="inbox-waiting"]').getByRole("listitem").first();
+  await item.waitFor({ timeout: 20_000 });
+  await shot(owner, "inbox");
+  await item.getByRole("button", { name: "Approve" }).click();
+  await owner.getByRole("dialog").getByRole("button", { name: "Approve" }).click();
+  await owner.getByText("Nothing waits for your approval.").waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+  const approved = await ok(book, OWNER, "getLeaveRequest", [asked.id]);
+  assert.equal(approved.status, "approved");
+
+  // Her balance shows the days taken.
+  await owner.goto(`/people/${achieng}`);
+  await owner.getByRole("heading", { level: 1, name: "Achieng Otieno" }).waitFor({ timeout: 20_000 });
+  await owner.getByRole("link", { name: "Leave", exact: true }).click();
+  await owner.getByRole("tab", { name: "Balances", selected: true }).waitFor();
+  const balance = owner.locator("[data-slot=leave-balance]").filter({ hasText: "Annual leave" });
+  await balance.waitFor({ timeout: 20_000 });
+  const [taken] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng }])).filter((row) => row.typeId === "lt:ke.annual");
+  assert.equal(taken.takenMilli, asked.preview.daysMilli);
+  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Taken" }).waitFor();
+  await shot(owner, "balances");
+  await narrow(owner, "balances");
+
+  // A company day inside the approved leave: the request is counted again.
+  await owner.getByRole("tab", { name: "Holidays" }).click();
+  await owner.getByRole("button", { name: "Add a holiday" }).click();
+  const adding = dialog(owner, "Add a holiday");
+  await pickDate(owner, adding, "Date", "2026-06-10");
+  await adding.getByLabel("Name").fill("Staff day");
+  await adding.getByRole("button", { name: "Add", exact: true }).click();
+  await owner.getByText("1 approved leave request counted again").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).waitFor();
+  await shot(owner, "holidays");
+  await dismissToasts(owner);
+  // Taken off again, the day counts once more, and the screen says so.
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).getByRole("button", { name: "Take off" }).click();
+  await dialog(owner, "Take Staff day off the calendar?").getByRole("button", { name: "Take off" }).click();
+  await owner.getByText("1 approved leave request(s) now count this day again.").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).getByText("Off the calendar").waitFor();
+  await dismissToasts(owner);
+  await owner.locator("[data-slot=holiday]").filter({ hasText: "Staff day" }).getByRole("button", { name: "Put back" }).click();
+  await owner.getByText("Staff day back on the calendar").waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+  const [recounted] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng }])).filter((row) => row.typeId === "lt:ke.annual");
+  // The day comes back as an adjustment beside what was taken.
+  assert.deepEqual([recounted.takenMilli, recounted.adjustedMilli - taken.adjustedMilli, recounted.availableMilli - taken.availableMilli], [asked.preview.daysMilli, 1_000, 1_000]);
+
+  // Two days given back by hand, with the reason, land in her ledger.
+  await owner.getByRole("tab", { name: "Balances" }).click();
+  await owner.getByRole("button", { name: "Adjust", exact: true }).click();
+  const adjusting = dialog(owner, "Adjust a balance");
+  await adjusting.getByRole("combobox", { name: "Leave type" }).click();
+  await owner.getByRole("option", { name: "Annual leave" }).click();
+  await adjusting.getByLabel("Days").fill("2");
+  await adjusting.getByLabel("Note").fill("Worked on Labour Day");
+  await adjusting.getByRole("button", { name: "Save" }).click();
+  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Worked on Labour Day" }).waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+
+  // She comes back early: the leave is shortened to the 19th.
+  await owner.getByRole("tab", { name: "Requests" }).click();
+  await owner.getByRole("radio", { name: "Approved" }).click();
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "Achieng Otieno" }).getByRole("button", { name: "Shorten" }).click();
+  const shortening = dialog(owner, "Shorten Achieng Otieno's leave?");
+  await pickDate(owner, shortening, "New last day of leave", "2026-06-19");
+  await shortening.getByLabel("Early return or recall").fill("Back early for stock-taking");
+  await shot(owner, "shorten");
+  await shortening.getByRole("button", { name: "Shorten" }).click();
+  await owner.getByText("Leave shortened").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "back on duty after 19 Jun 2026" }).waitFor();
+  await dismissToasts(owner);
+  assert.equal((await ok(book, OWNER, "getLeaveRequest", [asked.id])).actualEndDate, "2026-06-19");
+
+  // HR records a day of compassionate leave for her, approved at once.
+  await owner.getByRole("button", { name: "Record leave" }).click();
+  const recording = dialog(owner, "Record leave");
+  await recording.getByRole("combobox", { name: "Employee" }).click();
+  await owner.getByRole("option", { name: "Achieng Otieno" }).click();
+  await recording.getByRole("combobox", { name: "Leave type" }).click();
+  await owner.getByRole("option", { name: "Compassionate leave" }).click();
+  await pickDate(owner, recording, "First day", "2026-07-06");
+  await pickDate(owner, recording, "Last day", "2026-07-06");
+  await recording.getByText("Takes 1 day").waitFor({ timeout: 20_000 });
+  await shot(owner, "record");
+  await recording.getByRole("button", { name: "Record" }).click();
+  await owner.getByText("Leave recorded for Achieng Otieno").waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "Compassionate leave" }).waitFor();
+  await dismissToasts(owner);
+
+  // A leave type of the business's own, then archived.
+  await owner.getByRole("tab", { name: "Leave types" }).click();
+  await owner.getByRole("button", { name: "New leave type" }).click();
+  const writing = dialog(owner, "New leave type");
+  await writing.getByLabel("Name").fill("Birthday leave");
+  await writing.getByLabel("Entitlement a year").fill("1");
+  await shot(owner, "type-form");
+  await writing.getByRole("button", { name: "Save" }).click();
+  const birthday = owner.locator("[data-slot=leave-type]").filter({ hasText: "Birthday leave" });
+  await birthday.waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+  await birthday.getByRole("button", { name: "Archive" }).click();
+  await dialog(owner, "Archive Birthday leave?").getByRole("button", { name: "Archive" }).click();
+  await birthday.getByText("Archived", { exact: true }).waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+
+  // The calendar of June shows her away.
+  await owner.getByRole("tab", { name: "Calendar" }).click();
+  await owner.getByRole("button", { name: "Next month" }).click();
+  await owner.getByRole("table", { name: "Who is away" }).getByRole("rowheader", { name: "Achieng Otieno" }).waitFor({ timeout: 20_000 });
+  await shot(owner, "calendar");
+  await owner.setViewportSize({ width: 390, height: 844 });
+  await owner.getByRole("list", { name: "Who is away" }).getByText("Achieng Otieno").waitFor();
+  await shot(owner, "calendar-390");
+  // Cloud books on the desktop ask the host for a station proof it does not hold.
+  assert.deepEqual([...owner.missing], ["/ipc/etims_station_proof"]);
+  assert.deepEqual(owner.problems.filter((problem) => !/status of 404/.test(problem)), []);
+});

@@ -1,0 +1,151 @@
+// One person's leave: the balance of each type as at a day (earned, taken, adjusted,
+// what is left and what expires), and below it their leave ledger, where HR records an
+// opening balance, an adjustment, a forfeit or a pay-out. The opening balances of many
+// people come in from a spreadsheet.
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { Button, Card, CardContent, CardHeader, CardTitle, ComboboxPicker, DatePicker, EmptyState, RetryAlert, Skeleton, Table, TableCell, TableHead, TableRow, useMethodsAllowed } from "@/kit";
+import { usePeopleFormat } from "../people-format";
+import { directoryQuery } from "../people-reads";
+import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-reads";
+import { amountText, daysText } from "./leave-rules";
+import type { LeaveBalance, LeaveType, ManualMovement } from "./leave-types";
+import { LEAVE_WORDS as WORDS } from "./leave-words";
+import { MOVEMENT_METHODS, MovementDialog } from "./movement-dialog";
+import { OpeningsImportDialog } from "./openings-import-dialog";
+
+const MOVEMENTS = Object.keys(MOVEMENT_METHODS) as ManualMovement[];
+
+export const typeNamed = (types: readonly LeaveType[] | undefined, id: string) => types?.find((type) => type.id === id);
+
+/** The balance table every leave screen shows: the employee's own and HR's. */
+export function BalanceTable({ balances, types, today }: { balances: readonly LeaveBalance[]; types: readonly LeaveType[] | undefined; today: string }) {
+  const format = usePeopleFormat();
+  return (
+    <Table aria-label={WORDS.tabs.balances}>
+      <thead>
+        <TableRow>
+          <TableHead>{WORDS.type}</TableHead>
+          <TableHead className="hidden text-right sm:table-cell">{WORDS.earned}</TableHead>
+          <TableHead className="hidden text-right sm:table-cell">{WORDS.taken}</TableHead>
+          <TableHead className="hidden text-right sm:table-cell">{WORDS.adjusted}</TableHead>
+          <TableHead className="text-right">{WORDS.available}</TableHead>
+        </TableRow>
+      </thead>
+      <tbody>
+        {balances.map((balance) => {
+          const type = typeNamed(types, balance.typeId);
+          const unit = type?.unit;
+          const expiring = balance.expiring.filter(([, milli]) => milli > 0);
+          return (
+            <TableRow key={balance.typeId} data-slot="leave-balance">
+              <TableCell>
+                <span className="font-medium">{type?.name ?? WORDS.title}</span>
+                {expiring.map(([date, milli]) => (
+                  <span key={date} className="block text-xs text-muted-foreground">
+                    {(date < today ? WORDS.expired : WORDS.expiring)(amountText(milli, unit), format.day(date))}
+                  </span>
+                ))}
+              </TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.accruedMilli)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.takenMilli)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.adjustedMilli)}</TableCell>
+              <TableCell className="text-right font-medium tabular-nums">{amountText(balance.availableMilli, unit)}</TableCell>
+            </TableRow>
+          );
+        })}
+      </tbody>
+    </Table>
+  );
+}
+
+function Balances({ employeeId, asAt, types }: { employeeId: string; asAt: string; types: readonly LeaveType[] | undefined }) {
+  const format = usePeopleFormat();
+  const balances = useQuery(leaveBalancesQuery(employeeId, asAt));
+  if (balances.isPending) return <Skeleton className="h-24" />;
+  if (balances.isError) return <RetryAlert title={WORDS.balancesFailed} onRetry={() => void balances.refetch()} />;
+  if (balances.data.length === 0) return <EmptyState size="sm" title={WORDS.noBalances} description={WORDS.noBalancesHint} />;
+  return <BalanceTable balances={balances.data} types={types} today={format.today} />;
+}
+
+function Ledger({ employeeId, types }: { employeeId: string; types: readonly LeaveType[] | undefined }) {
+  const format = usePeopleFormat();
+  const ledger = useQuery(leaveLedgerQuery(employeeId));
+  if (ledger.isPending) return <Skeleton className="h-24" />;
+  if (ledger.isError) return <RetryAlert title={WORDS.ledgerFailed} onRetry={() => void ledger.refetch()} />;
+  if (ledger.data.length === 0) return <EmptyState size="sm" title={WORDS.noLedger} />;
+  return (
+    <ul className="flex flex-col divide-y text-sm" aria-label={WORDS.ledger}>
+      {ledger.data.map((row) => {
+        const type = typeNamed(types, row.typeId);
+        return (
+          <li key={row.id} className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 py-2" data-slot="ledger-row">
+            <span className="flex min-w-0 flex-col">
+              <span className="font-medium">
+                {WORDS.kinds[row.kind]} · {type?.name ?? WORDS.title}
+              </span>
+              <span className="text-muted-foreground">
+                {format.day(row.effectiveDate)} · {WORDS.leaveYear} {row.leaveYear}
+                {row.note && ` · ${row.note}`}
+              </span>
+            </span>
+            <span className="font-medium tabular-nums">{(row.daysMilli > 0 ? "+" : "") + amountText(row.daysMilli, type?.unit)}</span>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | undefined; onEmployee: (id: string | undefined) => void }) {
+  const format = usePeopleFormat();
+  const [asAt, setAsAt] = useState(format.today);
+  const [moving, setMoving] = useState<ManualMovement | null>(null);
+  const [importing, setImporting] = useState(false);
+  const people = useQuery(directoryQuery("all", ""));
+  const types = useQuery(leaveTypesQuery);
+  const canImport = useMethodsAllowed("importOpeningLeaveCsv");
+  const allowed = { opening: useMethodsAllowed("setOpeningLeave"), adjustment: useMethodsAllowed("adjustLeave"), forfeit: useMethodsAllowed("forfeitLeave"), encashment: useMethodsAllowed("encashLeave") };
+  const options = (people.data ?? []).map((person) => ({ value: person.id, label: person.name }));
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-col gap-2 sm:flex-row sm:items-center">
+        <ComboboxPicker aria-label={WORDS.employee} title={WORDS.employee} placeholder={WORDS.chooseEmployee} options={options} value={employeeId ?? null} onValueChange={(next) => onEmployee(next ?? undefined)} className="sm:w-72" />
+        <DatePicker aria-label={WORDS.asAt} value={asAt} formatDate={(date) => `${WORDS.asAt} ${format.day(date)}`} onValueChange={(next) => setAsAt(next ?? format.today)} className="sm:w-60" />
+        {canImport && (
+          <Button variant="outline" className="sm:ml-auto" onClick={() => setImporting(true)}>
+            {WORDS.importOpenings}
+          </Button>
+        )}
+      </div>
+      {!employeeId ? (
+        <EmptyState bordered title={WORDS.chooseEmployee} description={WORDS.pickPerson} />
+      ) : (
+        <>
+          <Card>
+            <CardContent>
+              <Balances employeeId={employeeId} asAt={asAt} types={types.data} />
+            </CardContent>
+          </Card>
+          <Card>
+            <CardHeader>
+              <CardTitle>{WORDS.ledger}</CardTitle>
+            </CardHeader>
+            <CardContent className="flex flex-col gap-3">
+              <div className="flex flex-wrap gap-2">
+                {MOVEMENTS.filter((kind) => allowed[kind]).map((kind) => (
+                  <Button key={kind} size="sm" variant="outline" disabled={!types.data} onClick={() => setMoving(kind)}>
+                    {WORDS.movements[kind]}
+                  </Button>
+                ))}
+              </div>
+              <Ledger employeeId={employeeId} types={types.data} />
+            </CardContent>
+          </Card>
+        </>
+      )}
+      {moving && employeeId && types.data && <MovementDialog kind={moving} employeeId={employeeId} types={types.data} onClose={() => setMoving(null)} />}
+      {importing && <OpeningsImportDialog onClose={() => setImporting(false)} />}
+    </div>
+  );
+}

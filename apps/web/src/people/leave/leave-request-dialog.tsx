@@ -1,0 +1,116 @@
+// Asking for leave, by HR for an employee (recorded and approved at once) or by the
+// employee for themself (sent for approval). As soon as the type and the dates are
+// there the engine counts the days and states its warnings, before anything is sent;
+// a warning that may be gone past asks for a note, and the engine checks it again.
+import { useQuery } from "@tanstack/react-query";
+import { useStore } from "@tanstack/react-form";
+import { Alert, AppFormDialog, Skeleton, useAppForm } from "@/kit";
+import { queryClient } from "@/engine/query-client";
+import { formMessage } from "@/notify/errors";
+import { showRefusal } from "@/parties/refusals";
+import { usePeopleFormat } from "../people-format";
+import { WarningList } from "../warning-list";
+import { leavePreviewQuery } from "./leave-reads";
+import { amountText, blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
+import type { LeavePreview, LeaveRequestInput, LeaveType } from "./leave-types";
+import { LEAVE_WORDS as WORDS } from "./leave-words";
+
+export interface LeaveRequestDialogProps {
+  types: readonly LeaveType[];
+  /** HR's choice of employee; absent when the employee asks for themself. */
+  employees?: { value: string; label: string }[];
+  onSubmit: (input: LeaveRequestInput) => Promise<void>;
+  onClose: () => void;
+}
+
+// Leave taken as needed keeps no balance, so what would be left of it says nothing.
+function PreviewPanel({ preview, type }: { preview: LeavePreview; type: LeaveType | undefined }) {
+  const unit = type?.unit;
+  return (
+    <div className="flex flex-col gap-2 rounded-md border p-3 text-sm" data-slot="leave-preview">
+      <p className="font-medium">
+        {WORDS.takes(amountText(preview.daysMilli, unit))}
+        {type?.accrual !== "none" && ` · ${WORDS.balanceAfter(amountText(preview.balanceAfterMilli, unit))}`}
+      </p>
+      {preview.split.length > 1 && (
+        <ul className="text-muted-foreground">
+          {preview.split.map((line) => (
+            <li key={`${line.leaveYear}-${line.payBps}`}>{WORDS.splitLine(amountText(line.daysMilli, unit), line.leaveYear, payText(line.payBps))}</li>
+          ))}
+        </ul>
+      )}
+      <WarningList warnings={preview.warnings} title={preview.warnings.length === 1 ? WORDS.checkThis : WORDS.checkThese} slot="leave-warnings" />
+    </div>
+  );
+}
+
+// HR records; the employee asks.
+const MODES = {
+  record: { title: WORDS.recordTitle, hint: WORDS.recordHint, submitLabel: WORDS.record, pendingLabel: WORDS.recording },
+  self: { title: WORDS.requestTitle, hint: WORDS.requestHint, submitLabel: WORDS.send, pendingLabel: WORDS.sending },
+};
+
+export function LeaveRequestDialog({ types, employees, onSubmit, onClose }: LeaveRequestDialogProps) {
+  const format = usePeopleFormat();
+  const self = employees === undefined;
+  const { title, hint, submitLabel, pendingLabel } = MODES[self ? "self" : "record"];
+  const offered = types.filter((type) => !type.archived && type.id);
+  const form = useAppForm({
+    defaultValues: blankLeaveForm(format.today),
+    validators: {
+      onSubmit: ({ value }: { value: LeaveForm }) => {
+        const fields: Record<string, string> = {};
+        if (!self && !value.employeeId) fields.employeeId = WORDS.chooseEmployee;
+        if (!value.typeId) fields.typeId = WORDS.chooseType;
+        if (value.endDate < value.startDate) fields.endDate = WORDS.checkDates;
+        // The preview the person saw, from the cache the form fills as they type.
+        const input = leaveInput(value, !self);
+        const seen = input ? queryClient.getQueryData(leavePreviewQuery(input, self).queryKey) : undefined;
+        if (seen && noteNeeded(seen.warnings) && !value.overrideNote.trim()) fields.overrideNote = WORDS.noteRequired;
+        return Object.keys(fields).length > 0 ? { fields } : undefined;
+      },
+    },
+    onSubmit: async ({ value, formApi }) => {
+      const input = leaveInput(value, !self);
+      if (!input) return;
+      try {
+        await onSubmit(input);
+      } catch (error) {
+        showRefusal(formApi, error, () => null);
+        return;
+      }
+      onClose();
+    },
+  });
+  const values = useStore(form.store, (state) => state.values);
+  const input = leaveInput(values, !self);
+  const preview = useQuery({ ...leavePreviewQuery(input ?? ({} as LeaveRequestInput), self), enabled: input !== null });
+  const chosen = offered.find((type) => type.id === values.typeId);
+  const typeOptions = offered.map((type) => ({ value: type.id!, label: type.name }));
+
+  let counted = null;
+  if (input && preview.isPending) counted = <Skeleton className="h-12" aria-label={WORDS.counting} />;
+  else if (input && preview.isError) counted = <Alert variant="destructive">{formMessage(preview.error)}</Alert>;
+  else if (input && preview.data) counted = <PreviewPanel preview={preview.data} type={chosen} />;
+
+  return (
+    <form.AppForm>
+      <AppFormDialog title={title} submitLabel={submitLabel} pendingLabel={pendingLabel} onClose={onClose}>
+        <p className="text-sm text-muted-foreground">{hint}</p>
+        {employees && <form.AppField name="employeeId">{(field) => <field.ComboboxField label={WORDS.employee} options={employees} />}</form.AppField>}
+        <form.AppField name="typeId">{(field) => <field.SelectField label={WORDS.type} options={typeOptions} placeholder={WORDS.chooseType} />}</form.AppField>
+        <div className="grid gap-4 sm:grid-cols-2">
+          <form.AppField name="startDate">{(field) => <field.DateField label={WORDS.startDate} formatDate={format.day} />}</form.AppField>
+          <form.AppField name="endDate">{(field) => <field.DateField label={WORDS.endDate} formatDate={format.day} />}</form.AppField>
+          <form.AppField name="halfStart">{(field) => <field.CheckboxField label={WORDS.halfStart} />}</form.AppField>
+          <form.AppField name="halfEnd">{(field) => <field.CheckboxField label={WORDS.halfEnd} />}</form.AppField>
+        </div>
+        <form.AppField name="reason">{(field) => <field.TextareaField label={WORDS.reason} optional maxLength={500} />}</form.AppField>
+        {counted}
+        {preview.data && input && noteNeeded(preview.data.warnings) && (
+          <form.AppField name="overrideNote">{(field) => <field.TextareaField label={WORDS.overrideNote} description={WORDS.overrideHint} maxLength={1000} />}</form.AppField>
+        )}
+      </AppFormDialog>
+    </form.AppForm>
+  );
+}

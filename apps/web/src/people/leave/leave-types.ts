@@ -1,0 +1,142 @@
+// The engine's leave records as the screens read and send them. Days are thousandths
+// of the type's unit throughout; what a reply hides for the caller's grants (a sick
+// leave's type shown only as "Leave") stays hidden here too.
+import type { DirectoryEmployee, Warning } from "../people-types";
+
+export type LeaveUnit = "working_days" | "calendar_days" | "months";
+export type LeaveAccrual = "monthly" | "upfront" | "none";
+export type LeaveStatus = "draft" | "submitted" | "approved" | "rejected" | "cancelled";
+export type LedgerKind = "opening" | "taken" | "adjustment" | "forfeit" | "encashment" | "exit_settlement" | "reversal";
+export type ManualMovement = "opening" | "adjustment" | "forfeit" | "encashment";
+export type HolidaySource = "pack" | "gazette" | "company";
+
+export interface LeavePayTier {
+  daysMilli: number;
+  payBps: number;
+}
+
+export interface LeaveType {
+  id: string | null;
+  packKey: string | null;
+  name: string;
+  unit: LeaveUnit;
+  entitlementMilli: number;
+  accrual: LeaveAccrual;
+  payTiers: LeavePayTier[];
+  eligibleAfterMonths: number;
+  carryOverMaxMilli: number | null;
+  expiryMonths: number | null;
+  requiresDocument: boolean;
+  minNoticeDays: number;
+  statutoryMinMilli: number;
+  healthClass: boolean;
+  pausesAccrual: boolean;
+  showTypeToTeam: boolean;
+  archived: boolean;
+  overrideNote?: string;
+}
+
+export interface LeaveSplit {
+  leaveYear: string;
+  daysMilli: number;
+  payBps: number;
+}
+
+export interface LeavePreview {
+  daysMilli: number;
+  split: LeaveSplit[];
+  balanceAfterMilli: number;
+  warnings: Warning[];
+}
+
+/** What a request asks for; the self-service form leaves `employeeId` out. */
+export interface LeaveRequestInput {
+  employeeId?: string | null;
+  typeId: string;
+  startDate: string;
+  endDate: string;
+  halfStart: boolean;
+  halfEnd: boolean;
+  reason: string;
+  attachmentId?: string | null;
+  expectedReturnDate?: string | null;
+  overrideNote?: string | null;
+}
+
+export interface LeaveRequest {
+  id: string;
+  input: LeaveRequestInput & { employeeId: string };
+  actualEndDate: string | null;
+  preview: LeavePreview;
+  status: LeaveStatus;
+  requesterId: string;
+  typeLabel: string;
+  attachmentPresent: boolean;
+}
+
+export interface LeaveBalance {
+  typeId: string;
+  accruedMilli: number;
+  takenMilli: number;
+  adjustedMilli: number;
+  availableMilli: number;
+  /** [expiry date, thousandths] per leave year that keeps an unused remainder. */
+  expiring: [string, number][];
+}
+
+export interface LeaveLedgerEntry {
+  id: string;
+  employeeId: string;
+  typeId: string;
+  kind: LedgerKind;
+  daysMilli: number;
+  effectiveDate: string;
+  leaveYear: string;
+  sourceId: string | null;
+  reversesId: string | null;
+  note: string;
+  actorId: string;
+  createdAt: string;
+}
+
+export interface LeaveAdjustmentInput {
+  employeeId: string;
+  typeId: string;
+  daysMilli: number;
+  effectiveDate: string;
+  leaveYear: string;
+  note: string;
+}
+
+export interface LeaveCalendarEntry {
+  employee: DirectoryEmployee;
+  startDate: string;
+  endDate: string;
+  label: string;
+}
+
+export interface Holiday {
+  date: string;
+  name: string;
+  source: HolidaySource;
+  archived: boolean;
+}
+
+export interface HolidayChange {
+  holiday: Holiday;
+  adjustedRequests: number;
+  warnings: Warning[];
+}
+
+export interface HrImportResult {
+  imported: number;
+  errors: { row: number; code: string; text: string }[];
+}
+
+/** The employee's own leave: balances, requests, the types and reminders of expiring days. */
+export interface MyLeave {
+  balances: LeaveBalance[];
+  requests: LeaveRequest[];
+  types: LeaveType[];
+  warnings: Warning[];
+}
