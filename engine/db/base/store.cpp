@@ -12,6 +12,7 @@
 
 #include "core/book_today.hpp"
 #include "core/compact_json.hpp"
+#include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -343,6 +344,17 @@ Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view 
   const auto* text = std::get_if<std::string>(&found->second);
   if (text == nullptr) return std::unexpected(core::storage_error());
   return *text;
+}
+
+Result<std::string> row_date(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return core::parse_iso_date(text);
+}
+
+Result<std::optional<std::string>> row_optional_date(const RowMap& row, std::string_view column) {
+  std::optional<std::string> text = TAVORO_TRY(row_text(row, column));
+  if (text) TAVORO_TRY(core::parse_iso_date(*text));
+  return text;
 }
 
 Result<std::int64_t> row_int(const RowMap& row, std::string_view column) {

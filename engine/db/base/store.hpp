@@ -126,6 +126,11 @@ Status query_each_column_row(Connection& connection, std::string_view sql, SqlPa
 Result<std::string_view> row_str(const RowMap& row, std::string_view column);
 // The column's text, or nothing for null; missing or another type is STORAGE_ERROR.
 Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view column);
+// The column's date YYYY-MM-DD: as row_str, then the date's own message for a
+// text that is not one.
+Result<std::string> row_date(const RowMap& row, std::string_view column);
+// As row_date, with null read as nothing.
+Result<std::optional<std::string>> row_optional_date(const RowMap& row, std::string_view column);
 // The column's integer; missing, null or another type is STORAGE_ERROR.
 Result<std::int64_t> row_int(const RowMap& row, std::string_view column);
 

@@ -39,12 +39,6 @@ SqlValue record_text_value(const std::optional<std::string>& text) {
   return text ? SqlValue(*text) : SqlValue();
 }
 
-core::Result<std::optional<std::string>> stored_date(const RowMap& row, std::string_view column) {
-  std::optional<std::string> date = TAVORO_TRY(row_text(row, column));
-  if (date) TAVORO_TRY(core::parse_iso_date(*date));
-  return date;
-}
-
 core::Status check_compliance_record(BooksContext& books, const ComplianceRecord& record) {
   if (std::ranges::find(kComplianceKinds, record.kind) == kComplianceKinds.end()) {
     return std::unexpected(core::invalid_input("Choose a compliance record type"));
@@ -123,8 +117,8 @@ core::Result<ComplianceRecord> read_compliance_record_row(const RowMap& row) {
   record.kind = std::string(kind);
   record.provider = TAVORO_TRY(row_text(row, "provider"));
   record.number = TAVORO_TRY(row_text(row, "number"));
-  record.starts_on = TAVORO_TRY(stored_date(row, "starts_on"));
-  record.expires_on = TAVORO_TRY(stored_date(row, "expires_on"));
+  record.starts_on = TAVORO_TRY(row_optional_date(row, "starts_on"));
+  record.expires_on = TAVORO_TRY(row_optional_date(row, "expires_on"));
   record.attachment_id = TAVORO_TRY(row_text(row, "attachment_id"));
   const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
   record.archived = archived != 0;

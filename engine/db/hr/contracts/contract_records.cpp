@@ -2,6 +2,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "db/hr/contracts/contracts.hpp"
 
 namespace tavoro::db {
@@ -55,14 +56,6 @@ constexpr auto record_fields(core::RecordTag<ContractSignatureInput>) {
       member<&R::ack_method, core::as_word<AckMethod, kAckMethodWords>>("ackMethod"));
 }
 
-namespace {
-
-core::Json optional_json(const auto& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
-
-}  // namespace
-
 std::string_view contract_status_word(ContractStatus status) {
   return core::enum_word(kContractStatusWords, status);
 }
@@ -84,9 +77,9 @@ core::Json contract_particulars_to_json(const ContractParticulars& p) {
   out["employerName"] = p.employer_name;
   out["employerPostalAddress"] = p.employer_postal_address;
   out["employeeName"] = p.employee_name;
-  out["age"] = optional_json(p.age);
+  out["age"] = core::optional_json(p.age);
   out["permanentAddress"] = p.permanent_address;
-  out["sex"] = optional_json(p.sex);
+  out["sex"] = core::optional_json(p.sex);
   out["jobDescription"] = p.job_description;
   out["startDate"] = p.start_date;
   out["continuousServiceFrom"] = p.continuous_service_from;
@@ -100,20 +93,20 @@ core::Json contract_particulars_to_json(const ContractParticulars& p) {
   out["pensionTerms"] = p.pension_terms;
   out["noticeTerms"] = p.notice_terms;
   out["collectiveAgreements"] = p.collective_agreements;
-  out["overseasTerms"] = optional_json(p.overseas_terms);
-  out["writtenProbationClause"] = optional_json(p.written_probation_clause);
+  out["overseasTerms"] = core::optional_json(p.overseas_terms);
+  out["writtenProbationClause"] = core::optional_json(p.written_probation_clause);
   return out;
 }
 
 core::Json contract_input_to_json(const ContractInput& input) {
   core::Json out = core::Json::object();
-  out["id"] = optional_json(input.id);
+  out["id"] = core::optional_json(input.id);
   out["employeeId"] = input.employee_id;
   out["kind"] = contract_kind_name(input.kind);
   out["startDate"] = input.start_date;
-  out["endDate"] = optional_json(input.end_date);
-  out["probationMonths"] = optional_json(input.probation_months);
-  out["noticeDays"] = optional_json(input.notice_days);
+  out["endDate"] = core::optional_json(input.end_date);
+  out["probationMonths"] = core::optional_json(input.probation_months);
+  out["noticeDays"] = core::optional_json(input.notice_days);
   out["particulars"] = contract_particulars_to_json(input.particulars);
   return out;
 }
@@ -124,10 +117,10 @@ core::Json employee_contract_to_json(const EmployeeContract& contract) {
   out["version"] = contract.version;
   out["input"] = contract_input_to_json(contract.input);
   out["status"] = contract_status_word(contract.status);
-  out["issuedAt"] = optional_json(contract.issued_at);
-  out["signedAt"] = optional_json(contract.signed_at);
-  out["signedAttachmentId"] = optional_json(contract.signed_attachment_id);
-  out["employeeAckAt"] = optional_json(contract.employee_ack_at);
+  out["issuedAt"] = core::optional_json(contract.issued_at);
+  out["signedAt"] = core::optional_json(contract.signed_at);
+  out["signedAttachmentId"] = core::optional_json(contract.signed_attachment_id);
+  out["employeeAckAt"] = core::optional_json(contract.employee_ack_at);
   out["ackMethod"] =
       contract.ack_method ? core::Json(ack_method_text(*contract.ack_method)) : core::Json(nullptr);
   core::Json warnings = core::Json::array();

@@ -21,7 +21,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::size_t kMaxReasonBytes = 500;
-constexpr std::size_t kMaxNoteBytes = 1'000;
+constexpr std::size_t kMaxLeaveNoteBytes = 1'000;
 constexpr std::int64_t kMaxRequestSpanDays = 400;
 constexpr std::string_view kApprovalKind = "leave_request";
 
@@ -233,7 +233,7 @@ core::Result<core::Json> cancel_leave_request(BooksContext& books,
   if (request.status == LeaveStatus::Approved && trim_white_space(given).empty()) {
     return std::unexpected(core::invalid_input("Add a note to cancel approved leave"));
   }
-  TAVORO_TRY(core::check_text_length(given.size(), kMaxNoteBytes));
+  TAVORO_TRY(core::check_text_length(given.size(), kMaxLeaveNoteBytes));
   return in_claimed_write(
       books, request.id, "leave.cancel", [&](BooksContext& inner) -> core::Result<core::Json> {
         if (request.status == LeaveStatus::Submitted) {
@@ -254,7 +254,7 @@ core::Result<core::Json> shorten_leave_request(BooksContext& books,
   if (request.status != LeaveStatus::Approved) {
     return std::unexpected(core::invalid_input("Only approved leave can be shortened"));
   }
-  TAVORO_TRY(core::check_text_length(input.note.size(), kMaxNoteBytes));
+  TAVORO_TRY(core::check_text_length(input.note.size(), kMaxLeaveNoteBytes));
   if (trim_white_space(input.note).empty()) {
     return std::unexpected(core::invalid_input("Add a note: early return or recall"));
   }

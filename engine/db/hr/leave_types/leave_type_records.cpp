@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 
@@ -71,10 +72,6 @@ core::Result<std::vector<LeavePayTier>> stored_pay_tiers(const RowMap& row) {
   return std::move(*tiers);
 }
 
-core::Json optional_json(const auto& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
-
 }  // namespace
 
 core::Result<LeaveTypeInput> read_leave_type_row(const RowMap& row) {
@@ -139,16 +136,16 @@ core::Json leave_pay_tiers_to_json(const std::vector<LeavePayTier>& tiers) {
 }
 
 core::Json leave_type_to_json(const LeaveTypeInput& type) {
-  core::Json out = {{"id", optional_json(type.id)},
-                    {"packKey", optional_json(type.pack_key)},
+  core::Json out = {{"id", core::optional_json(type.id)},
+                    {"packKey", core::optional_json(type.pack_key)},
                     {"name", type.name},
                     {"unit", type.unit},
                     {"entitlementMilli", type.entitlement_milli},
                     {"accrual", type.accrual},
                     {"payTiers", leave_pay_tiers_to_json(type.pay_tiers)},
                     {"eligibleAfterMonths", type.eligible_after_months},
-                    {"carryOverMaxMilli", optional_json(type.carry_over_max_milli)},
-                    {"expiryMonths", optional_json(type.expiry_months)},
+                    {"carryOverMaxMilli", core::optional_json(type.carry_over_max_milli)},
+                    {"expiryMonths", core::optional_json(type.expiry_months)},
                     {"requiresDocument", type.requires_document},
                     {"minNoticeDays", type.min_notice_days},
                     {"statutoryMinMilli", type.statutory_min_milli},
