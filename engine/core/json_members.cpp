@@ -74,42 +74,45 @@ std::size_t json_value_end(std::string_view text, std::size_t at) {
 
 namespace {
 
-enum class Walk : unsigned char { Whole, Stopped, NotAnObject };
+enum class MemberWalk : unsigned char { Whole, Stopped, NotAnObject };
 
 // Hands each member of the object text to `visit` in written order until it
 // answers true (Stopped); Whole when every member was handed and the object
 // closed with nothing after it.
 template <class Visit>
-Walk walk_members(std::string_view text, const Visit& visit) {
+MemberWalk walk_members(std::string_view text, const Visit& visit) {
   std::size_t at = skip_json_blanks(text, 0);
-  if (at >= text.size() || text[at] != '{') return Walk::NotAnObject;
+  if (at >= text.size() || text[at] != '{') return MemberWalk::NotAnObject;
   at = skip_json_blanks(text, at + 1);
   if (at < text.size() && text[at] == '}') {
-    return skip_json_blanks(text, at + 1) == text.size() ? Walk::Whole : Walk::NotAnObject;
+    return skip_json_blanks(text, at + 1) == text.size() ? MemberWalk::Whole
+                                                         : MemberWalk::NotAnObject;
   }
   while (at < text.size() && text[at] == '"') {
     const std::size_t name_end = json_value_end(text, at);
-    if (name_end == std::string_view::npos) return Walk::NotAnObject;
+    if (name_end == std::string_view::npos) return MemberWalk::NotAnObject;
     const std::string_view name = text.substr(at + 1, name_end - at - 2);
-    if (name.find('\\') != std::string_view::npos) return Walk::NotAnObject;
+    if (name.find('\\') != std::string_view::npos) return MemberWalk::NotAnObject;
     at = skip_json_blanks(text, name_end);
-    if (at >= text.size() || text[at] != ':') return Walk::NotAnObject;
+    if (at >= text.size() || text[at] != ':') return MemberWalk::NotAnObject;
     const std::size_t value_start = skip_json_blanks(text, at + 1);
     const std::size_t value_end = json_value_end(text, value_start);
-    if (value_end == std::string_view::npos || value_end == value_start) return Walk::NotAnObject;
+    if (value_end == std::string_view::npos || value_end == value_start)
+      return MemberWalk::NotAnObject;
     if (visit(
             JsonMember{.name = name, .value = text.substr(value_start, value_end - value_start)})) {
-      return Walk::Stopped;
+      return MemberWalk::Stopped;
     }
     at = skip_json_blanks(text, value_end);
-    if (at >= text.size()) return Walk::NotAnObject;
+    if (at >= text.size()) return MemberWalk::NotAnObject;
     if (text[at] == '}') {
-      return skip_json_blanks(text, at + 1) == text.size() ? Walk::Whole : Walk::NotAnObject;
+      return skip_json_blanks(text, at + 1) == text.size() ? MemberWalk::Whole
+                                                           : MemberWalk::NotAnObject;
     }
-    if (text[at] != ',') return Walk::NotAnObject;
+    if (text[at] != ',') return MemberWalk::NotAnObject;
     at = skip_json_blanks(text, at + 1);
   }
-  return Walk::NotAnObject;
+  return MemberWalk::NotAnObject;
 }
 
 }  // namespace
@@ -117,11 +120,11 @@ Walk walk_members(std::string_view text, const Visit& visit) {
 std::optional<std::vector<JsonMember>> object_members(std::string_view text) {
   std::vector<JsonMember> members;
   members.reserve(16);  // a pay line's
-  const Walk walk = walk_members(text, [&](const JsonMember& member) {
+  const MemberWalk walk = walk_members(text, [&](const JsonMember& member) {
     members.push_back(member);
     return false;
   });
-  if (walk != Walk::Whole) return std::nullopt;
+  if (walk != MemberWalk::Whole) return std::nullopt;
   return members;
 }
 

@@ -105,12 +105,6 @@ core::Json serialize_recall_rows(const std::vector<BatchRecallRow>& rows) {
   return out;
 }
 
-core::Result<std::optional<std::string>> row_date(const RowMap& row, std::string_view column) {
-  const std::optional<std::string> text = TAVORO_TRY(row_text(row, column));
-  if (!text) return std::nullopt;
-  return core::parse_iso_date(*text);
-}
-
 core::Result<core::Json> stock_batches_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
@@ -262,14 +256,12 @@ core::Result<std::vector<BatchRecallRow>> batch_recall_buyers(
     BatchRecallRow buyer;
     buyer.batch_id = TAVORO_TRY(row_string(row, "batch_id"));
     buyer.batch_no = TAVORO_TRY(row_string(row, "batch_no"));
-    buyer.expiry_date = TAVORO_TRY(row_date(row, "expiry_date"));
+    buyer.expiry_date = TAVORO_TRY(row_optional_date(row, "expiry_date"));
     buyer.item_id = TAVORO_TRY(row_string(row, "item_id"));
     buyer.item_name = TAVORO_TRY(row_string(row, "item_name"));
     buyer.invoice_id = TAVORO_TRY(row_string(row, "invoice_id"));
     buyer.invoice_number = TAVORO_TRY(row_string(row, "number"));
-    const std::optional<std::string> issued = TAVORO_TRY(row_date(row, "issue_date"));
-    if (!issued) return std::unexpected(core::storage_error());
-    buyer.date = *issued;
+    buyer.date = TAVORO_TRY(row_date(row, "issue_date"));
     buyer.contact_id = TAVORO_TRY(row_string(row, "contact_id"));
     buyer.customer_name = TAVORO_TRY(row_string(row, "customer_name"));
     buyer.phone = TAVORO_TRY(row_text(row, "phone"));
