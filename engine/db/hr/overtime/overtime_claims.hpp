@@ -92,6 +92,9 @@ core::Json overtime_claims_to_json(const std::vector<OvertimeClaim>& claims);
 // draft preferred; none when no run carries it.
 core::Result<std::optional<OvertimeClaimRun>> overtime_claim_payroll_run(BooksContext& books,
                                                                          std::string_view claim_id);
+// One `SELECT *` row of overtime_claims as stored: the stored status, no run,
+// no warnings.
+core::Result<OvertimeClaim> read_stored_overtime_claim(const RowMap& row);
 // One `SELECT *` row of overtime_claims, with its derived status, run and
 // warnings; a row that does not read is STORAGE_ERROR.
 core::Result<OvertimeClaim> read_overtime_claim_row(BooksContext& books, const RowMap& row);
@@ -114,6 +117,11 @@ core::Result<std::uint32_t> resolve_overtime_rate(BooksContext& books, OvertimeC
 core::Result<std::vector<HrWarning>> check_overtime_claim(BooksContext& books,
                                                           const HrEmployee& employee,
                                                           const OvertimeInput& input);
+
+// A given rate that differs from the pack's default for the class, or one
+// given where the pack has none.
+core::Result<std::optional<HrWarning>> overtime_rate_override(BooksContext& books,
+                                                              const OvertimeInput& input);
 
 // basic × hours × rate × k ÷ (weekly hours × d), rounded half up: monthly and
 // ad hoc pay k 12, d 520,000; weekly k 1, d 10,000; daily k the working days
