@@ -17,10 +17,10 @@ core::Result<ApprovalDocument> describe_overtime_claim(BooksContext& books, std:
   const OvertimeInput& input = claim.input;
   const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
   const std::uint32_t rate = input.rate_bps.value_or(0);
-  const core::Amount amount = TAVORO_TRY(estimate_overtime_amount(employee, input.hours_milli, rate));
-  const core::Json facts =
-      core::Json::array({input.employee_id, input.date, input.hours_milli,
-                         overtime_class_word(input.overtime_class), rate});
+  const core::Amount amount =
+      TAVORO_TRY(estimate_overtime_amount(employee, input.hours_milli, rate));
+  const core::Json facts = core::Json::array({input.employee_id, input.date, input.hours_milli,
+                                              overtime_class_word(input.overtime_class), rate});
   const std::string text = TAVORO_TRY(compact_json_text(facts));
   return ApprovalDocument{
       .requester_id = claim.requester_id,

@@ -15,8 +15,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kRecordGrant = "attendance.record";
-constexpr std::size_t kMaxNoteBytes = 1'000;
+constexpr std::string_view kOvertimeGrant = "attendance.record";
 
 core::Result<core::Json> overtime_claims_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
@@ -45,7 +44,7 @@ core::Result<core::Json> overtime_claims_body(BooksContext& books, std::string_v
 core::Result<core::Json> submit_overtime_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
   const OvertimeInput input = TAVORO_TRY(read_overtime_input(argument_at(args, 0)));
-  TAVORO_TRY(require_hr_permission(books, kRecordGrant));
+  TAVORO_TRY(require_hr_permission(books, kOvertimeGrant));
   const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, input.employee_id));
   TAVORO_TRY(require_employee_in_scope(books, employee));
   const OvertimeClaim claim = TAVORO_TRY(submit_overtime_claim(books, employee, input));
@@ -69,13 +68,13 @@ core::Status check_cancellable(const OvertimeClaim& claim, std::string_view note
     case OvertimeStatus::Submitted:
       break;
   }
-  return core::check_text_length(note.size(), kMaxNoteBytes);
+  return core::check_text_length(note.size(), kMaxOvertimeNoteBytes);
 }
 
 core::Result<core::Json> cancel_overtime_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
-  TAVORO_TRY(require_hr_permission(books, kRecordGrant));
+  TAVORO_TRY(require_hr_permission(books, kOvertimeGrant));
   const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, action.id));
   const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, claim.input.employee_id));
   TAVORO_TRY(require_employee_in_scope(books, employee));
@@ -120,10 +119,8 @@ core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::strin
 BindingTable hr_overtime_bindings() {
   register_overtime_approval_hook();
   static constexpr MethodBinding kBindings[] = {
-      {"cancelOvertime", cancel_overtime_body},
-      {"myOvertime", my_overtime_body},
-      {"overtimeClaims", overtime_claims_body},
-      {"submitMyOvertime", submit_my_overtime_body},
+      {"cancelOvertime", cancel_overtime_body}, {"myOvertime", my_overtime_body},
+      {"overtimeClaims", overtime_claims_body}, {"submitMyOvertime", submit_my_overtime_body},
       {"submitOvertime", submit_overtime_body},
   };
   return kBindings;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
+
+// A claim's note, also its override note and a cancellation's reason.
+inline constexpr std::size_t kMaxOvertimeNoteBytes = 1'000;
 
 enum class OvertimeClass : std::uint8_t { Weekday, RestDay, Holiday };
 inline constexpr std::array<std::string_view, 3> kOvertimeClassWords{"weekday", "rest_day",

@@ -10,6 +10,7 @@
 #include "core/result.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
+#include "db/payroll/payroll_text.hpp"
 
 namespace tavoro::db {
 
@@ -17,8 +18,7 @@ constexpr auto record_fields(core::RecordTag<OvertimeInput>) {
   using R = OvertimeInput;
   using core::member;
   return core::list_fields(
-      member<&R::employee_id, core::as_text>("employeeId"),
-      member<&R::date, core::as_date>("date"),
+      member<&R::employee_id, core::as_text>("employeeId"), member<&R::date, core::as_date>("date"),
       member<&R::hours_milli, core::as_int<std::uint32_t>>("hoursMilli"),
       member<&R::overtime_class, core::as_word<OvertimeClass, kOvertimeClassWords>>("class"),
       member<&R::rate_bps, core::as_int<std::uint32_t>>("rateBps"),
@@ -37,7 +37,7 @@ constexpr auto record_fields(core::RecordTag<MyOvertimeInput>) {
 
 namespace {
 
-core::Result<std::uint32_t> stored_u32(const RowMap& row, std::string_view column) {
+core::Result<std::uint32_t> claim_u32(const RowMap& row, std::string_view column) {
   const std::int64_t value = TAVORO_TRY(row_int(row, column));
   if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(core::storage_error());
@@ -45,20 +45,16 @@ core::Result<std::uint32_t> stored_u32(const RowMap& row, std::string_view colum
   return static_cast<std::uint32_t>(value);
 }
 
-core::Result<std::string> stored_text(const RowMap& row, std::string_view column) {
+core::Result<std::string> claim_text(const RowMap& row, std::string_view column) {
   const std::string_view text = TAVORO_TRY(row_str(row, column));
   return std::string(text);
 }
 
-core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
-                                                          std::string_view column) {
+core::Result<std::optional<std::string>> claim_dimension(const RowMap& row,
+                                                         std::string_view column) {
   std::optional<std::string> id = TAVORO_TRY(row_text(row, column));
   if (id) TAVORO_TRY(core::check_identifier(*id));
   return id;
-}
-
-core::Json optional_text_json(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 }  // namespace
@@ -132,26 +128,26 @@ core::Result<std::optional<OvertimeClaimRun>> overtime_claim_payroll_run(
       {"overtime:" + std::string(claim_id)}));
   if (!row) return std::nullopt;
   OvertimeClaimRun run;
-  run.run_id = TAVORO_TRY(stored_text(*row, "id"));
-  run.status = TAVORO_TRY(stored_text(*row, "status"));
+  run.run_id = TAVORO_TRY(claim_text(*row, "id"));
+  run.status = TAVORO_TRY(claim_text(*row, "status"));
   return run;
 }
 
 core::Result<OvertimeClaim> read_stored_overtime_claim(const RowMap& row) {
   OvertimeClaim claim;
-  claim.id = TAVORO_TRY(stored_text(row, "id"));
+  claim.id = TAVORO_TRY(claim_text(row, "id"));
   OvertimeInput& input = claim.input;
-  input.employee_id = TAVORO_TRY(stored_text(row, "employee_id"));
+  input.employee_id = TAVORO_TRY(claim_text(row, "employee_id"));
   input.date = TAVORO_TRY(row_date(row, "date"));
-  input.hours_milli = TAVORO_TRY(stored_u32(row, "hours_milli"));
+  input.hours_milli = TAVORO_TRY(claim_u32(row, "hours_milli"));
   input.overtime_class = TAVORO_TRY(row_word<OvertimeClass>(row, "class", kOvertimeClassWords));
-  input.rate_bps = TAVORO_TRY(stored_u32(row, "rate_bps"));
-  input.note = TAVORO_TRY(stored_text(row, "note"));
+  input.rate_bps = TAVORO_TRY(claim_u32(row, "rate_bps"));
+  input.note = TAVORO_TRY(claim_text(row, "note"));
   claim.status = TAVORO_TRY(row_word<OvertimeStatus>(row, "status", kOvertimeStatusWords));
-  claim.requester_id = TAVORO_TRY(stored_text(row, "requester_id"));
-  claim.dims.branch = TAVORO_TRY(stored_dimension(row, "branch_id"));
-  claim.dims.department = TAVORO_TRY(stored_dimension(row, "department_id"));
-  claim.dims.project = TAVORO_TRY(stored_dimension(row, "project_id"));
+  claim.requester_id = TAVORO_TRY(claim_text(row, "requester_id"));
+  claim.dims.branch = TAVORO_TRY(claim_dimension(row, "branch_id"));
+  claim.dims.department = TAVORO_TRY(claim_dimension(row, "department_id"));
+  claim.dims.project = TAVORO_TRY(claim_dimension(row, "project_id"));
   return claim;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
@@ -57,11 +58,12 @@ core::Result<std::vector<PayEmployeeAsOf>> everyone_on(BooksContext& books, std:
 }
 
 HrOvertimeClaim pay_claim_of(const OvertimeClaim& claim) {
-  return HrOvertimeClaim{.id = claim.id,
-                         .date = claim.input.date,
-                         .hours_milli = claim.input.hours_milli,
-                         .overtime_class = std::string(overtime_class_word(claim.input.overtime_class)),
-                         .rate_bps = claim.input.rate_bps};
+  return HrOvertimeClaim{
+      .id = claim.id,
+      .date = claim.input.date,
+      .hours_milli = claim.input.hours_milli,
+      .overtime_class = std::string(overtime_class_word(claim.input.overtime_class)),
+      .rate_bps = claim.input.rate_bps};
 }
 
 }  // namespace
@@ -69,18 +71,13 @@ HrOvertimeClaim pay_claim_of(const OvertimeClaim& claim) {
 core::Result<std::vector<HrAttendanceDay>> HrPeoplePaySources::attendance_days_between(
     BooksContext& books, std::string_view employee_id, std::string_view from,
     std::string_view to) const {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT date,status FROM attendance_days WHERE employee_id=? AND date>=? AND date<=? "
-      "ORDER BY date",
-      {SqlValue(std::string(employee_id)), SqlValue(std::string(from)),
-       SqlValue(std::string(to))}));
+  const std::vector<AttendanceDay> marked =
+      TAVORO_TRY(db::attendance_days_between(books, employee_id, from, to));
   std::vector<HrAttendanceDay> days;
-  days.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    std::string date = TAVORO_TRY(row_date(row, "date"));
-    const std::string_view status = TAVORO_TRY(row_str(row, "status"));
-    days.push_back(HrAttendanceDay{.date = std::move(date), .status = std::string(status)});
+  days.reserve(marked.size());
+  for (const AttendanceDay& day : marked) {
+    days.push_back(HrAttendanceDay{.date = day.date,
+                                   .status = std::string(attendance_status_word(day.status))});
   }
   return days;
 }
