@@ -436,7 +436,6 @@ CREATE TRIGGER clock_events_kept_u BEFORE UPDATE ON clock_events
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
 CREATE TRIGGER clock_events_kept_d BEFORE DELETE ON clock_events
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
-
 -- block: attendance (shifts)
 -- Shift times are wall-clock minutes in the book's own time zone; an overnight
 -- shift ends the next day. Templates are archived, never deleted, and a removed
@@ -490,4 +489,38 @@ CREATE TABLE shift_weeks (
   branch_key TEXT NOT NULL,
   published_at TEXT,
   published_by TEXT
+
+-- Overtime claims: extra hours one person worked on one day, the class of the
+-- day and the rate they are paid at. `paid` is never written: a claim reads as
+-- paid while a live payroll run past draft carries it, so reversing the run is
+-- all it takes to make it payable again. `payroll_run_id` stays NULL for the
+-- same reason.
+CREATE TABLE overtime_claims (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL CHECK (date IS NULL OR date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  hours_milli INTEGER NOT NULL CHECK (hours_milli BETWEEN 1 AND 24000),
+  class TEXT NOT NULL CHECK (class IN ('weekday', 'rest_day', 'holiday')),
+  rate_bps INTEGER NOT NULL,
+  status TEXT NOT NULL
+    CHECK (status IN ('draft', 'submitted', 'approved', 'rejected', 'cancelled', 'paid')),
+  payroll_run_id TEXT,
+  note TEXT NOT NULL DEFAULT '',
+  requester_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id)
+);
+
+-- The claim made from the rota for one person's day of overtime: the id is the
+-- digest of the person and the day, so every device keeps one row per day, and
+-- a day claimed again after a refusal points the same row at the new claim.
+CREATE TABLE shift_overtime_links (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL,
+  claim_id TEXT NOT NULL REFERENCES overtime_claims(id),
+  minutes INTEGER NOT NULL CHECK (minutes > 0),
+  created_at TEXT NOT NULL
 );
