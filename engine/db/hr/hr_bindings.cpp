@@ -27,6 +27,7 @@
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
+#include "db/hr/swaps/swaps_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 #include "db/hr_links/reminder_sources.hpp"
 
@@ -85,6 +86,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_leave_types_bindings(),
       // Leave balances, the leave ledger and what is worked out from them.
       hr_leave_ledger_bindings(),
+      // Shifts handed between colleagues, and the managers' decisions on them.
+      hr_swaps_bindings(),
   };
   return kTables;
 }

@@ -21,12 +21,6 @@ namespace tavoro::db {
 inline constexpr std::size_t kMaxSwapNoteBytes = 500;
 inline constexpr std::string_view kSwapApprovalKind = "shift_swap";
 
-// The book's wall clock now, "YYYY-MM-DDTHH:MM:SS": shift starts are wall-clock
-// times of the book, so the host's instant is read in the book's zone first.
-core::Result<std::string> swap_wall_clock_now(BooksContext& books);
-
-// Whether the shift starts after `now` (a wall-clock text as above).
-core::Result<bool> shift_starts_after(const StoredShift& shift, std::string_view now);
 // Whether the shift's rota week is published for every branch or its own.
 core::Result<bool> shift_week_published(BooksContext& books, const StoredShift& shift);
 
