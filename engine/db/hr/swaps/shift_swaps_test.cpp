@@ -83,8 +83,11 @@ class ShiftSwapsTest : public test_support::ApprovalTest<test_support::HrTest> {
   }
 
   std::string swap_of_s1_for_s2() {
-    return ask({{"shiftId", "s-1"}, {"kind", "swap"}, {"colleagueId", "e-2"},
-                {"colleagueShiftId", "s-2"}, {"note", " Family visit "}});
+    return ask({{"shiftId", "s-1"},
+                {"kind", "swap"},
+                {"colleagueId", "e-2"},
+                {"colleagueShiftId", "s-2"},
+                {"note", " Family visit "}});
   }
 
   Json answer(std::string_view id, bool accept, std::string_view user = "m-2") {
@@ -98,8 +101,9 @@ class ShiftSwapsTest : public test_support::ApprovalTest<test_support::HrTest> {
   }
 
   std::string shift_owners() {
-    return rows_text("SELECT id||'='||employee_id||'/'||changed_after_publish AS r FROM shifts "
-                     "ORDER BY id");
+    return rows_text(
+        "SELECT id||'='||employee_id||'/'||changed_after_publish AS r FROM shifts "
+        "ORDER BY id");
   }
 
   static std::string code_and_message(const core::Result<Json>& reply) { return code_of(reply); }
@@ -163,16 +167,24 @@ TEST_F(ShiftSwapsTest, AnsweringWithdrawingAndDecidingKeepToTheirTurn) {
   const std::vector<Case> cases = {
       {"m-3", "respondShiftSwap", {{"id", asked}, {"accept", true}}, "NOT_FOUND: Swap not found"},
       {"m-3", "withdrawShiftSwap", {{"id", asked}}, "NOT_FOUND: Swap not found"},
-      {std::string(kManager), "decideShiftSwap", {{"id", asked}, {"approve", true}},
+      {std::string(kManager),
+       "decideShiftSwap",
+       {{"id", asked}, {"approve", true}},
        "INVALID_INPUT: The colleague has to agree first"},
       {"m-2", "respondShiftSwap", {{"id", asked}, {"accept", true}}, "answered"},
-      {"m-2", "respondShiftSwap", {{"id", asked}, {"accept", false}},
+      {"m-2",
+       "respondShiftSwap",
+       {{"id", asked}, {"accept", false}},
        "INVALID_INPUT: This swap has already been answered"},
-      {std::string(kManager), "decideShiftSwap", {{"id", asked}, {"approve", false}, {"note", "  "}},
+      {std::string(kManager),
+       "decideShiftSwap",
+       {{"id", asked}, {"approve", false}, {"note", "  "}},
        "INVALID_INPUT: Add a reason for turning the swap down"},
       {"m-2", "withdrawShiftSwap", {{"id", asked}, {"note", "Changed my mind"}}, "answered"},
       {"m-1", "withdrawShiftSwap", {{"id", asked}}, "INVALID_INPUT: This swap is already closed"},
-      {std::string(kManager), "decideShiftSwap", {{"id", asked}, {"approve", true}},
+      {std::string(kManager),
+       "decideShiftSwap",
+       {{"id", asked}, {"approve", true}},
        "INVALID_INPUT: This swap is already closed"},
   };
   for (const Case& each : cases) {
@@ -188,8 +200,7 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
   hire("e-3", "Chebet", "m-3");
   exec("UPDATE employees SET user_id=NULL WHERE id='e-3'");
   hire("e-4", "Otieno", "m-4");
-  record_event("e-4", EventKind::Exit, "2024-02-29",
-               R"({"reason":"resignation"})");
+  record_event("e-4", EventKind::Exit, "2024-02-29", R"({"reason":"resignation"})");
   const Json give_away = {{"shiftId", "s-1"}, {"kind", "giveAway"}, {"colleagueId", "e-2"}};
   struct Case {
     std::string user;
@@ -204,7 +215,9 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
        "NOT_LINKED: Your login isn't linked to an employee record. Ask HR to link it."},
       {"m-4", "requestShiftSwap", give_away,
        "LEAVER_READ_ONLY: Your employment has ended, so self-service is read-only."},
-      {"m-4", "withdrawShiftSwap", {{"id", "sw-1"}},
+      {"m-4",
+       "withdrawShiftSwap",
+       {{"id", "sw-1"}},
        "LEAVER_READ_ONLY: Your employment has ended, so self-service is read-only."},
       // Someone else's shift is not the caller's to offer.
       {"m-2", "requestShiftSwap", give_away, "NOT_FOUND: Shift not found"},
@@ -234,9 +247,8 @@ TEST_F(ShiftSwapsTest, AnApprovalRuleDecidesTheSwapThroughTheApprovals) {
   EXPECT_EQ(answer(id, true)["status"], "pendingApproval");
   EXPECT_EQ(code_and_message(by(kManager, "decideShiftSwap", {{"id", id}, {"approve", true}})),
             "INVALID_INPUT: An approval rule covers this swap. Decide it in Approvals.");
-  const auto decided =
-      decide(approver(std::string(kManager), "Manager", {"approvals.approve"}), "shift_swap", id,
-             true, "Covered");
+  const auto decided = decide(approver(std::string(kManager), "Manager", {"approvals.approve"}),
+                              "shift_swap", id, true, "Covered");
   ASSERT_TRUE(decided) << decided.error().message;
   EXPECT_EQ(rows_text("SELECT status||' '||decision_note||' '||decided_by AS r FROM shift_swaps"),
             "approved Covered m-9");
