@@ -230,15 +230,47 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
 }
 
 TEST_F(ShiftSwapsTest, AShiftHasStartedByTheBooksOwnClock) {
-  // 11:00 today is before 09:30 UTC's digits but after 12:30 in Nairobi.
-  shift("s-3", "e-1", "2024-03-01", 660, 900);
-  shift("s-4", "e-1", "2024-03-01", 750, 900);
-  const Json give_away = {{"shiftId", "s-3"}, {"kind", "giveAway"}, {"colleagueId", "e-2"}};
-  EXPECT_EQ(code_and_message(by("m-1", "requestShiftSwap", give_away)),
-            "INVALID_INPUT: This shift has already started");
-  // 12:30 itself has started too; 12:31 has not.
-  exec("UPDATE shifts SET start_minute=751 WHERE id='s-4'");
-  EXPECT_EQ(code_and_message(by("m-1", "shiftSwapOptions", "s-4")), "answered");
+  // 11:00 today is after 09:30 by the UTC text's digits, yet it has started at
+  // 12:30 in Nairobi; so has 12:30 itself, and 12:31 has not.
+  shift("s-3", "e-1", "2024-03-01", 660, 700);
+  shift("s-4", "e-1", "2024-03-01", 750, 800);
+  shift("s-5", "e-1", "2024-03-01", 751, 800);
+  shift("s-6", "e-2", "2024-03-01", 660, 700);
+  for (const auto& [shift_id, outcome] : std::vector<std::pair<std::string, std::string>>{
+           {"s-3", "INVALID_INPUT: This shift has already started"},
+           {"s-4", "INVALID_INPUT: This shift has already started"},
+           {"s-5", "answered"}}) {
+    EXPECT_EQ(code_and_message(by("m-1", "shiftSwapOptions", shift_id)), outcome) << shift_id;
+  }
+  // Baraka's own shift this morning has started too, so only the one on
+  // Wednesday is offered, without its rota note.
+  const auto options = by("m-1", "shiftSwapOptions", "s-5");
+  ASSERT_TRUE(options) << options.error().message;
+  ASSERT_EQ(options->size(), 1U);
+  const Json& baraka = (*options)[0];
+  EXPECT_EQ(baraka["id"], "e-2");
+  EXPECT_EQ(baraka["free"], true);
+  ASSERT_EQ(baraka["shifts"].size(), 1U);
+  EXPECT_EQ(baraka["shifts"][0]["shift"]["id"], "s-2");
+  EXPECT_EQ(baraka["shifts"][0]["shift"]["note"], "");
+  EXPECT_EQ(baraka["shifts"][0]["fits"], true);
+}
+
+TEST_F(ShiftSwapsTest, RemovingAShiftCancelsItsOpenSwapAndItsApproval) {
+  policy("shift_swap", 0, Json::array({test_support::role_step("Manager")}));
+  const std::string id = swap_of_s1_for_s2();
+  answer(id, true);
+  const auto removed = write_transaction(*ctx, [](BooksContext& books) -> core::Status {
+    const StoredShift shift = TAVORO_TRY(load_shift(books, "s-2"));
+    return remove_shift(books, shift, "Closed for stock-taking");
+  });
+  ASSERT_TRUE(removed) << removed.error().message;
+  EXPECT_EQ(rows_text("SELECT status||' '||decision_note AS r FROM shift_swaps"),
+            "cancelled The shift was removed");
+  EXPECT_EQ(rows_text("SELECT status FROM shift_swap_decisions ORDER BY rowid"),
+            "accepted; pending_approval; cancelled");
+  EXPECT_EQ(state("shift_swap", id)["status"], "withdrawn");
+  EXPECT_EQ(shift_owners(), "s-1=e-1/0; s-2=e-2/1");
 }
 
 TEST_F(ShiftSwapsTest, AnApprovalRuleDecidesTheSwapThroughTheApprovals) {
