@@ -491,6 +491,40 @@ CREATE TABLE shift_weeks (
   published_by TEXT
 );
 
+-- Overtime claims: extra hours one person worked on one day, the class of the
+-- day and the rate they are paid at. `paid` is never written: a claim reads as
+-- paid while a live payroll run past draft carries it, so reversing the run is
+-- all it takes to make it payable again. `payroll_run_id` stays NULL for the
+-- same reason.
+CREATE TABLE overtime_claims (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL CHECK (date IS NULL OR date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  hours_milli INTEGER NOT NULL CHECK (hours_milli BETWEEN 1 AND 24000),
+  class TEXT NOT NULL CHECK (class IN ('weekday', 'rest_day', 'holiday')),
+  rate_bps INTEGER NOT NULL,
+  status TEXT NOT NULL
+    CHECK (status IN ('draft', 'submitted', 'approved', 'rejected', 'cancelled', 'paid')),
+  payroll_run_id TEXT,
+  note TEXT NOT NULL DEFAULT '',
+  requester_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id)
+);
+
+-- The claim made from the rota for one person's day of overtime: the id is the
+-- digest of the person and the day, so every device keeps one row per day, and
+-- a day claimed again after a refusal points the same row at the new claim.
+CREATE TABLE shift_overtime_links (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL,
+  claim_id TEXT NOT NULL REFERENCES overtime_claims(id),
+  minutes INTEGER NOT NULL CHECK (minutes > 0),
+  created_at TEXT NOT NULL
+);
 -- Shift swaps: an employee hands a published shift to a colleague of the same
 -- branch, for one of the colleague's shifts (a swap) or for nothing (a give-away).
 -- The row is never deleted; its status moves. Every answer, decision, withdrawal

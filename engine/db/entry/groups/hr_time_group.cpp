@@ -17,6 +17,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "adjustLeave",
     "archiveHoliday",
     "cancelLeave",
+    "cancelOvertime",
     "decideShiftSwap",
     "encashLeave",
     "forfeitLeave",
@@ -35,7 +36,9 @@ constexpr std::string_view kHrTimeMethods[] = {
     "leaveTypes",
     "myDocumentFile",
     "myDocuments",
+    "myOvertime",
     "myShiftSwaps",
+    "overtimeClaims",
     "previewLeave",
     "previewMyLeave",
     "recordLeave",
@@ -49,6 +52,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "shiftSwaps",
     "shortenLeave",
     "submitLeave",
+    "submitOvertime",
     "withdrawShiftSwap",
 };
 // clang-format on
