@@ -1,6 +1,7 @@
 #include "db/hr/hr.hpp"
 
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
+#include "db/hr/attendance/attendance_bindings.hpp"
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/checklists/checklists_bindings.hpp"
@@ -29,6 +30,7 @@
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
+#include "db/hr/swaps/swaps_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 #include "db/hr_links/reminder_sources.hpp"
 
@@ -87,10 +89,14 @@ std::span<const BindingTable> hr_bindings() {
       hr_leave_types_bindings(),
       // Leave balances, the leave ledger and what is worked out from them.
       hr_leave_ledger_bindings(),
+      // Attendance days, the time clock and the register of casual workers.
+      hr_attendance_bindings(),
       // Overtime claims, the clock held against the rota, and rota overtime.
       hr_overtime_bindings(),
       // Shift templates, the rota week, its copying, clearing and publication.
       hr_shifts_bindings(),
+      // Shifts handed between colleagues, and the managers' decisions on them.
+      hr_swaps_bindings(),
   };
   return kTables;
 }
