@@ -248,16 +248,25 @@ TEST_F(ShiftsTest, PublishingTellsEveryPersonOnTheWeekAndLaterChangesAreTracked)
             "see them.; baraka@example.com: Your shifts for the week of 2024-03-04 are ready. "
             "Open Me to see them.");
   exec("DELETE FROM hr_notices");
-  // Planned into the published week, moved to someone else, cancelled.
+  // A new note tells nobody, a new label does; then planned into the
+  // published week, moved to someone else, cancelled.
+  Json relabelled = shift("e-1", "2024-03-05", "08:00", "16:00");
+  relabelled["id"] = kept;
+  relabelled["note"] = "Bring the keys";
+  plan(relabelled);
+  relabelled["label"] = "AM";
+  plan(relabelled);
   const std::string added = plan(shift("e-2", "2024-03-07", "09:00", "17:00"));
   Json moved = shift("e-2", "2024-03-05", "08:00", "16:00");
   moved["id"] = kept;
   plan(moved);
   ok("removeShift", {Json{{"id", added}}});
   EXPECT_EQ(notices(),
-            "baraka@example.com: Your shift on 2024-03-07 was added, 09:00 to 17:00. Open Me to "
-            "see your shifts.; wanjiru@example.com: Your shift on 2024-03-05 was given to "
-            "someone else. Open Me to see your shifts.; baraka@example.com: Your shift on "
+            "wanjiru@example.com: Your shift on 2024-03-05 is now 08:00 to 16:00. Open Me to "
+            "see your shifts.; baraka@example.com: Your shift on 2024-03-07 was added, 09:00 to "
+            "17:00. Open Me to see your shifts.; wanjiru@example.com: Your shift on 2024-03-05 "
+            "was given to someone else. Open Me to see your shifts.; baraka@example.com: Your "
+            "shift on "
             "2024-03-05 is now 08:00 to 16:00. Open Me to see your shifts.; baraka@example.com: "
             "Your shift on 2024-03-07 was cancelled. Open Me to see your shifts.");
   EXPECT_EQ(ok("shiftRota", {Json{{"weekStart", "2024-03-04"}}}).value("changedSincePublish", 0),
