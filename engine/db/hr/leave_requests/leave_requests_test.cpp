@@ -138,6 +138,35 @@ TEST_F(LeaveRequestsTest, ThePreviewWarnsByTheRulesOfTheTypeAndTheBook) {
   EXPECT_EQ(refusal("previewLeave", {nobody}), "INVALID_INPUT: Choose an employee");
 }
 
+TEST_F(LeaveRequestsTest, TheEmployeesOwnRequestIsHrsRecordWithoutTheEmployee) {
+  link_e1();
+  const Json given = mine("study", "2024-03-04", "2024-03-05");
+  Json as_list = Json::array();
+  for (const char* key : {"typeId", "startDate", "endDate", "halfStart", "halfEnd", "reason",
+                          "attachmentId", "expectedReturnDate", "overrideNote"}) {
+    as_list.push_back(given[key]);
+  }
+  const auto with = [&](const char* key, Json value) {
+    Json changed = given;
+    changed[key] = std::move(value);
+    return changed;
+  };
+  const std::string fields = "INVALID_INPUT: " + std::string(core::kCheckFields);
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {given, "answered"},
+      {as_list, "answered"},
+      {with("employeeId", "e-1"), fields},
+      {with("halfStart", 0), fields},
+      {with("expectedReturnDate", "2025-02-30"), fields},
+      {with("startDate", "2025-02-30"), "INVALID_DATE: Enter a valid date in YYYY-MM-DD format"},
+  };
+  for (const auto& [argument, expected] : cases) {
+    const auto reply = self("previewMyLeave", argument);
+    EXPECT_EQ(reply ? "answered" : reply.error().code + ": " + reply.error().message, expected)
+        << argument.dump();
+  }
+}
+
 TEST_F(LeaveRequestsTest, WarningsNeedANoteAndNothingIsStoredWithout) {
   EXPECT_EQ(
       refusal("recordLeave", {leave("e-1", "compassionate", "2024-03-04", "2024-03-08", nullptr)}),
