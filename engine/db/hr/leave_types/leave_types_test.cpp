@@ -326,6 +326,21 @@ TEST_F(LeaveTypesTest, SwitchingAModuleOnWhileLeaveIsOnSeedsWithoutTheSeedingAud
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='hr.leave_types.seeded'"), 0);
 }
 
+TEST_F(LeaveTypesTest, TheLeaveEmployeeIsTheWorkingViewWithTheirOwnRestDays) {
+  EmployeeInput shift_worker = test_support::person("Amina Otieno", "2024-02-01");
+  shift_worker.work_pattern = std::vector<std::uint8_t>{3};
+  put("emp-1", shift_worker);
+  put("emp-2", test_support::person("Baraka Mwangi"));
+  const auto amina = load_leave_employee(books(), "emp-1");
+  ASSERT_TRUE(amina) << amina.error().message;
+  EXPECT_EQ(amina->spell_start, "2024-02-01");
+  EXPECT_EQ(amina->rest_days, std::vector<std::uint8_t>{3});
+  const auto baraka = load_leave_employee(books(), "emp-2");
+  ASSERT_TRUE(baraka) << baraka.error().message;
+  EXPECT_EQ(baraka->rest_days, (std::vector<std::uint8_t>{6, 7})) << "the book's week";
+  EXPECT_EQ(load_leave_employee(books(), "emp-9").error().message, "Employee not found");
+}
+
 TEST_F(LeaveTypesTest, TheLeaveDefaultsAreTheCountryPackWithTheOwnersOverrides) {
   EXPECT_EQ(ok("leaveDefaults", {}), pack_ke::serialize_hr_pack(pack_ke::ke_hr_pack()));
   core::Json settings = hr_settings_json(HrSettings{});
