@@ -75,8 +75,8 @@ struct LeavePay {
 // The pay of `days_milli` (negative gives a negative amount) by the leave-pay
 // basis of the settings; an unknown basis is INVALID_INPUT "Choose
 // working_days_per_year or fixed_divisor for leave pay".
-core::Result<LeavePay> leave_pay_for(const LeaveSettings& settings, const LeavePayRecord& pay,
-                                     std::int64_t days_milli);
+core::Result<LeavePay> leave_pay_day_rate(const LeaveSettings& settings, const LeavePayRecord& pay,
+                                          std::int64_t days_milli);
 // The same with the book's leave settings.
 core::Result<LeavePay> leave_pay_day_rate(BooksContext& books, const LeavePayRecord& pay,
                                           std::int64_t days_milli);

@@ -34,6 +34,21 @@ TEST_F(LeaveBalanceTest, UseComesOutOfTheOldestLeaveYearAndUnusedDaysExpire) {
       << "2023 is used up; 2024's past expiry stays listed";
 }
 
+TEST_F(LeaveBalanceTest, LeaveYearsFromAMonthAndDayAreLabelledByTheirFirstDay) {
+  settings(R"({"leaveYear":"07-01"})");
+  put("e-1", person("Wanjiru", "2024-07-01"));
+  add_type(TypeRow{.id = "annual", .expiry_months = 6});
+  add_type(TypeRow{.id = "monthly", .accrual = "monthly", .entitlement_milli = 12'000});
+  row("e-1", "annual", LeaveLedgerKind::Taken, -1'000, "2025-07-01", "2025-07-01");
+  const LeaveBalance upfront = balance("e-1", "annual", "2025-06-30");
+  EXPECT_EQ(upfront.accrued_milli, 21'000);
+  EXPECT_EQ(upfront.expiring, (std::vector<LeaveExpiring>{{"2025-12-31", 21'000}}));
+  // Eleven months complete by 30 June, the year's last day: the year is over.
+  EXPECT_EQ(balance("e-1", "monthly", "2025-06-30").accrued_milli, 11'000);
+  EXPECT_EQ(balance("e-1", "annual", "2025-07-01").expiring,
+            (std::vector<LeaveExpiring>{{"2025-12-31", 20'000}, {"2026-12-31", 21'000}}));
+}
+
 TEST_F(LeaveBalanceTest, AccrualByMonthOrUpFront) {
   struct Case {
     const char* hired;
@@ -213,7 +228,7 @@ TEST(LeavePay, ByTheBasisOfTheSettings) {
     LeaveSettings settings;
     settings.leave_pay_basis = c.basis;
     settings.day_rate_divisor = c.divisor;
-    const auto got = leave_pay_for(
+    const auto got = leave_pay_day_rate(
         settings,
         LeavePayRecord{.basic_pay = c.basic, .frequency = c.frequency, .rest_days = c.rest_days},
         c.days);
@@ -225,7 +240,7 @@ TEST(LeavePay, ByTheBasisOfTheSettings) {
     LeaveSettings settings;
     settings.leave_pay_basis = basis;
     settings.day_rate_divisor = divisor;
-    const auto refused = leave_pay_for(settings, LeavePayRecord{.basic_pay = 1}, 1'000);
+    const auto refused = leave_pay_day_rate(settings, LeavePayRecord{.basic_pay = 1}, 1'000);
     ASSERT_FALSE(refused) << basis;
     EXPECT_EQ(refused.error().message,
               "Choose working_days_per_year or fixed_divisor for leave pay");

@@ -30,8 +30,8 @@ LeavePayRecord leave_pay_record(const HrEmployee& employee) {
                         .rest_days = employee.rest_days};
 }
 
-core::Result<LeavePay> leave_pay_for(const LeaveSettings& settings, const LeavePayRecord& pay,
-                                     std::int64_t days_milli) {
+core::Result<LeavePay> leave_pay_day_rate(const LeaveSettings& settings, const LeavePayRecord& pay,
+                                          std::int64_t days_milli) {
   const core::Wide basic_days = core::Wide{pay.basic_pay} * days_milli;
   const std::string_view basis = settings.leave_pay_basis;
   if (fixed_divisor_basis(basis) && settings.day_rate_divisor > 0) {
@@ -68,7 +68,7 @@ core::Result<LeavePay> leave_pay_for(const LeaveSettings& settings, const LeaveP
 core::Result<LeavePay> leave_pay_day_rate(BooksContext& books, const LeavePayRecord& pay,
                                           std::int64_t days_milli) {
   const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
-  return leave_pay_for(settings, pay, days_milli);
+  return leave_pay_day_rate(settings, pay, days_milli);
 }
 
 }  // namespace tavoro::db

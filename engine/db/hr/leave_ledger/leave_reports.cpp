@@ -193,8 +193,8 @@ core::Result<std::vector<LeaveLiability>> leave_liability(BooksContext& books,
     if (query.employee_id && *query.employee_id != employee.id) continue;
     if (!employed_on(employee, as_at) || !in_dims(query.dims, employee.dims, false)) continue;
     const LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, *basis_type, as_at));
-    LeavePay pay =
-        TAVORO_TRY(leave_pay_for(settings, leave_pay_record(employee), balance.available_milli));
+    LeavePay pay = TAVORO_TRY(
+        leave_pay_day_rate(settings, leave_pay_record(employee), balance.available_milli));
     LeaveLiability line{.employee_id = employee.id,
                         .days_milli = balance.available_milli,
                         .amount = pay.amount,
