@@ -9,6 +9,7 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/my_leave.hpp"
+#include "db/hr/views/employee_directory.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/hr_links/hr_access.hpp"
