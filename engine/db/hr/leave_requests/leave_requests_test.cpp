@@ -285,6 +285,17 @@ TEST_F(LeaveRequestsTest, HolidaysMovedUnderLeaveAreReturnedAndChargedAgain) {
   EXPECT_EQ(ledger(id),
             "-5000 taken 2024 Approved leave; "
             "1000 adjustment 2024 Holiday added after the request: 1.000 day returned");
+
+  // Leave of one day that becomes a holiday takes nothing more, and stays approved.
+  const std::string one_day = record(leave("e-1", "study", "2024-05-14", "2024-05-14"));
+  ok("saveHoliday", {Json{{"date", "2024-05-14"},
+                          {"name", "Founders day"},
+                          {"source", "company"},
+                          {"archived", false}}});
+  EXPECT_EQ(ledger(one_day),
+            "-1000 taken 2024 Approved leave; "
+            "1000 adjustment 2024 Holiday added 14 May: 1.000 day returned");
+  EXPECT_EQ(ok("getLeaveRequest", {Json(one_day)})["status"], "approved");
   EXPECT_EQ(refusal("saveHoliday", {Json{{"date", "2024-04-11"},
                                          {"name", "Extra"},
                                          {"source", "pack"},
