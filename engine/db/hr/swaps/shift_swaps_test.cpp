@@ -107,6 +107,21 @@ class ShiftSwapsTest : public test_support::ApprovalTest<test_support::HrTest> {
   }
 
   static std::string code_and_message(const core::Result<Json>& reply) { return code_of(reply); }
+
+  struct Call {
+    std::string user;
+    std::string method;
+    Json argument;
+    std::string outcome;  // "answered", or "<CODE>: <message>"
+  };
+
+  // Makes the calls in order, each with its outcome.
+  void expect_calls(const std::vector<Call>& calls) {
+    for (const Call& each : calls) {
+      EXPECT_EQ(code_and_message(by(each.user, each.method, each.argument)), each.outcome)
+          << each.user << " " << each.method << " " << each.argument.dump();
+    }
+  }
 };
 
 TEST_F(ShiftSwapsTest, AnAgreedSwapApprovedByAManagerMovesBothShiftsAndTellsEveryone) {
@@ -158,13 +173,7 @@ TEST_F(ShiftSwapsTest, SomeoneInTheSwapCannotDecideIt) {
 TEST_F(ShiftSwapsTest, AnsweringWithdrawingAndDecidingKeepToTheirTurn) {
   hire("e-3", "Chebet", "m-3");
   const std::string asked = swap_of_s1_for_s2();
-  struct Case {
-    std::string user;
-    std::string method;
-    Json argument;
-    std::string outcome;
-  };
-  const std::vector<Case> cases = {
+  expect_calls({
       {"m-3", "respondShiftSwap", {{"id", asked}, {"accept", true}}, "NOT_FOUND: Swap not found"},
       {"m-3", "withdrawShiftSwap", {{"id", asked}}, "NOT_FOUND: Swap not found"},
       {std::string(kManager),
@@ -186,11 +195,7 @@ TEST_F(ShiftSwapsTest, AnsweringWithdrawingAndDecidingKeepToTheirTurn) {
        "decideShiftSwap",
        {{"id", asked}, {"approve", true}},
        "INVALID_INPUT: This swap is already closed"},
-  };
-  for (const Case& each : cases) {
-    EXPECT_EQ(code_and_message(by(each.user, each.method, each.argument)), each.outcome)
-        << each.user << " " << each.method << " " << each.argument.dump();
-  }
+  });
   EXPECT_EQ(rows_text("SELECT status||' '||decision_note AS r FROM shift_swaps"),
             "withdrawn Changed my mind");
   EXPECT_EQ(shift_owners(), "s-1=e-1/0; s-2=e-2/0");
@@ -202,13 +207,7 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
   hire("e-4", "Otieno", "m-4");
   record_event("e-4", EventKind::Exit, "2024-02-29", R"({"reason":"resignation"})");
   const Json give_away = {{"shiftId", "s-1"}, {"kind", "giveAway"}, {"colleagueId", "e-2"}};
-  struct Case {
-    std::string user;
-    std::string method;
-    Json argument;
-    std::string outcome;
-  };
-  const std::vector<Case> cases = {
+  expect_calls({
       {"m-3", "myShiftSwaps", nullptr,
        "NOT_LINKED: Your login isn't linked to an employee record. Ask HR to link it."},
       {"m-3", "requestShiftSwap", give_away,
@@ -221,11 +220,7 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
        "LEAVER_READ_ONLY: Your employment has ended, so self-service is read-only."},
       // Someone else's shift is not the caller's to offer.
       {"m-2", "requestShiftSwap", give_away, "NOT_FOUND: Shift not found"},
-  };
-  for (const Case& each : cases) {
-    EXPECT_EQ(code_and_message(by(each.user, each.method, each.argument)), each.outcome)
-        << each.user << " " << each.method;
-  }
+  });
   EXPECT_EQ(rows_text("SELECT count(*) FROM shift_swaps"), "0");
 }
 
