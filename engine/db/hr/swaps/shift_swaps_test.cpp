@@ -43,9 +43,11 @@ class ShiftSwapsTest : public test_support::ApprovalTest<test_support::HrTest> {
     shift("s-2", "e-2", "2024-03-06", 480, 960);
   }
 
-  void hire(std::string_view id, std::string name, std::string_view user) {
+  void hire(std::string_view id, std::string name, std::string_view user,
+            std::optional<std::string> branch = std::nullopt) {
     EmployeeInput record = test_support::person(name, "2023-01-01");
     record.email = name + "@example.com";
+    record.dims.branch = std::move(branch);
     put(id, record);
     record_event(id, EventKind::Hire, "2023-01-01");
     exec("UPDATE employees SET user_id='" + std::string(user) + "' WHERE id='" + std::string(id) +
@@ -222,6 +224,27 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
       {"m-2", "requestShiftSwap", give_away, "NOT_FOUND: Shift not found"},
   });
   EXPECT_EQ(rows_text("SELECT count(*) FROM shift_swaps"), "0");
+}
+
+TEST_F(ShiftSwapsTest, AManagerSeesAndDecidesOnlyTheSwapsOfTheirOwnBranch) {
+  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('b-2','branch','B2','Thika')");
+  hire("e-5", "Otieno", "m-5", "b-2");
+  const std::string id = swap_of_s1_for_s2();
+  answer(id, true);
+  const auto supervisor = approver("m-5", "Supervisor", {"attendance.record"});
+  const auto listed = as(supervisor, "shiftSwaps", {});
+  ASSERT_TRUE(listed) << listed.error().message;
+  EXPECT_EQ(listed->size(), 0U);
+  EXPECT_EQ(
+      code_and_message(as(supervisor, "decideShiftSwap", {Json{{"id", id}, {"approve", true}}})),
+      "BRANCH_FORBIDDEN: This is outside the branches you work in.");
+  // The status filter takes the stored word.
+  for (const auto& [word, count] :
+       std::vector<std::pair<std::string, std::size_t>>{{"accepted", 1}, {"pendingApproval", 0}}) {
+    const auto found = by(kManager, "shiftSwaps", {{"status", word}});
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ(found->size(), count) << word;
+  }
 }
 
 TEST_F(ShiftSwapsTest, AShiftHasStartedByTheBooksOwnClock) {
