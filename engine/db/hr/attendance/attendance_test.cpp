@@ -180,5 +180,41 @@ TEST_F(AttendanceDaysTest, ASheetRowOutsideTheScopeRefusesTheWholeSheet) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM attendance_days"), 0);
 }
 
+TEST_F(AttendanceDaysTest, TheCsvListsTheMarkedDaysOfTheMonth) {
+  mark("e-1", "2024-03-01", AttendanceStatus::Present, 7500);
+  mark("e-2", "2024-03-01", AttendanceStatus::Absent);
+  exec("UPDATE attendance_days SET note='=SUM(A1)' WHERE employee_id='e-2'");
+  mark("e-1", "2024-02-29", AttendanceStatus::Present);
+  // No dates: the current month; the rest days suggested on Sundays are left out.
+  EXPECT_EQ(ok("attendanceCsv", {Json::object()}),
+            "staff number,date,status,hours,note\r\n"
+            "e-2,2024-03-01,absent,,'=SUM(A1)\r\n"
+            "S-1,2024-03-01,present,7.500,\r\n");
+  EXPECT_EQ(
+      refusal("attendanceCsv", {Json{{"startDate", "2024-01-01"}, {"endDate", "2025-01-02"}}}),
+      "INVALID_INPUT: Choose up to a year, ending after the start");
+}
+
+TEST_F(AttendanceDaysTest, TheSummaryWarnsOnceOfSixDaysInARow) {
+  for (const std::string_view date : {"2024-02-19", "2024-02-20", "2024-02-21", "2024-02-22",
+                                      "2024-02-23", "2024-02-24", "2024-02-25"}) {
+    mark("e-1", date, AttendanceStatus::Present, 7000);
+  }
+  mark("e-1", "2024-02-26", AttendanceStatus::Absent);
+  mark("e-1", "2024-02-27", AttendanceStatus::AbsentAuthorised);
+  const Json summary =
+      ok("attendanceSummary", {Json{{"startDate", "2024-02-01"}, {"endDate", "2024-02-29"}}});
+  ASSERT_EQ(summary.size(), 1U);
+  EXPECT_EQ(summary[0]["daysWorkedMilli"], 7000);
+  EXPECT_EQ(summary[0]["absenceDaysMilli"], 1000);
+  EXPECT_EQ(summary[0]["hoursMilli"], 49'000);
+  ASSERT_EQ(summary[0]["warnings"].size(), 1U);
+  EXPECT_EQ(summary[0]["warnings"][0]["text"],
+            "Worked 6 days in a row up to 2024-02-24; one rest day in seven is due.");
+  EXPECT_EQ(
+      refusal("attendanceSummary", {Json{{"startDate", "2024-01-01"}, {"endDate", "2025-02-04"}}}),
+      "INVALID_INPUT: Choose up to a year, ending after the start");
+}
+
 }  // namespace
 }  // namespace tavoro::db
