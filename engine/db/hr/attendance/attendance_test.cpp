@@ -141,9 +141,8 @@ TEST_F(AttendanceDaysTest, HoursTextsReadAsThousandths) {
 }
 
 TEST_F(AttendanceDaysTest, ADaysIdIsTheSameOnEveryDeviceAndRun) {
-  // The digest the browser host works out for the same key.
-  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-01"));
-  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01").size(), 32U);
+  // The digest of "attendance|e-1|2024-03-01" as the browser host works it out.
+  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), "232b889530378ced7dcc26256227a689");
   EXPECT_NE(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-02"));
   mark("e-1", "2024-03-01", AttendanceStatus::Present, 8000);
   mark("e-1", "2024-03-01", AttendanceStatus::Half);
