@@ -51,19 +51,22 @@ core::Result<core::Json> import_attendance_body(BooksContext& books, std::string
 core::Result<core::Json> attendance_csv_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
-  return core::Json(TAVORO_TRY(attendance_csv(books, query)));
+  const auto answer = TAVORO_TRY(attendance_csv(books, query));
+  return core::Json(answer);
 }
 
 core::Result<core::Json> attendance_summary_body(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
-  return attendance_summaries_to_json(TAVORO_TRY(attendance_summary(books, query)));
+  const auto answer = TAVORO_TRY(attendance_summary(books, query));
+  return attendance_summaries_to_json(answer);
 }
 
 core::Result<core::Json> casual_register_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
-  return casual_register_to_json(TAVORO_TRY(casual_register(books, query)));
+  const auto answer = TAVORO_TRY(casual_register(books, query));
+  return casual_register_to_json(answer);
 }
 
 core::Result<core::Json> convert_casual_body(BooksContext& books, std::string_view,
@@ -71,13 +74,15 @@ core::Result<core::Json> convert_casual_body(BooksContext& books, std::string_vi
   const ConvertCasualInput input = TAVORO_TRY(read_convert_casual_input(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, "hr.edit"));
   TAVORO_TRY(convert_casual(books, input));
-  return employee_profile_to_json(TAVORO_TRY(employee_view(books, input.employee_id)));
+  const auto answer = TAVORO_TRY(employee_view(books, input.employee_id));
+  return employee_profile_to_json(answer);
 }
 
 core::Result<core::Json> clock_body(BooksContext& books, std::span<const core::Json> args,
                                     ClockKind kind) {
   const ClockInput input = TAVORO_TRY(core::read_checked_record<ClockInput>(argument_at(args, 0)));
-  return clock_event_to_json(TAVORO_TRY(clock_in_out(books, input, kind)));
+  const auto answer = TAVORO_TRY(clock_in_out(books, input, kind));
+  return clock_event_to_json(answer);
 }
 
 core::Result<core::Json> clock_in_body(BooksContext& books, std::string_view,
@@ -105,7 +110,8 @@ core::Result<core::Json> my_attendance_body(BooksContext& books, std::string_vie
   const MyPeriodQuery period = TAVORO_TRY(read_optional_period(argument_at(args, 0)));
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
   core::Json out = core::Json::array();
-  for (const AttendanceDay& day : TAVORO_TRY(my_attendance(books, employee, period))) {
+  const std::vector<AttendanceDay> days = TAVORO_TRY(my_attendance(books, employee, period));
+  for (const AttendanceDay& day : days) {
     out.push_back(attendance_day_to_json(day, employee));
   }
   return out;

@@ -59,7 +59,8 @@ core::Result<std::pair<std::string, std::string>> attendance_period(
   if (start) {
     first = *start;
   } else {
-    const core::CalendarDay today = core::split_iso_date(TAVORO_TRY(books_today(books)));
+    const std::string today_text = TAVORO_TRY(books_today(books));
+    const core::CalendarDay today = core::split_iso_date(today_text);
     first = TAVORO_TRY(core::clamped_date(today.year, today.month, 1));
   }
   std::string last;
@@ -119,8 +120,8 @@ core::Status upsert_attendance_day(BooksContext& books, const HrEmployee& employ
 
 core::Result<AttendanceDay> read_attendance_day(const RowMap& row) {
   AttendanceDay day{};
-  day.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  day.employee_id = std::string(TAVORO_TRY(row_str(row, "employee_id")));
+  day.id = TAVORO_TRY(row_str(row, "id"));
+  day.employee_id = TAVORO_TRY(row_str(row, "employee_id"));
   day.date = TAVORO_TRY(row_date(row, "date"));
   day.status = TAVORO_TRY(row_word<AttendanceStatus>(row, "status", kAttendanceStatusWords));
   day.source = TAVORO_TRY(row_word<AttendanceSource>(row, "source", kAttendanceSourceWords));
@@ -130,9 +131,9 @@ core::Result<AttendanceDay> read_attendance_day(const RowMap& row) {
     if (value < 0 || value > 4'294'967'295LL) return std::unexpected(core::storage_error());
     day.hours_milli = static_cast<std::uint32_t>(value);
   }
-  day.note = std::string(TAVORO_TRY(row_str(row, "note")));
-  day.recorded_by = std::string(TAVORO_TRY(row_str(row, "recorded_by")));
-  day.updated_at = std::string(TAVORO_TRY(row_str(row, "updated_at")));
+  day.note = TAVORO_TRY(row_str(row, "note"));
+  day.recorded_by = TAVORO_TRY(row_str(row, "recorded_by"));
+  day.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
   day.dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
   day.dims.department = TAVORO_TRY(row_text(row, "department_id"));
   day.dims.project = TAVORO_TRY(row_text(row, "project_id"));
@@ -149,7 +150,10 @@ core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext& b
       {std::string(employee_id), std::string(from), std::string(to)}));
   std::vector<AttendanceDay> days;
   days.reserve(rows.size());
-  for (const RowMap& row : rows) days.push_back(TAVORO_TRY(read_attendance_day(row)));
+  for (const RowMap& row : rows) {
+    AttendanceDay day = TAVORO_TRY(read_attendance_day(row));
+    days.push_back(std::move(day));
+  }
   return days;
 }
 

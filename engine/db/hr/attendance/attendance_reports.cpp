@@ -61,7 +61,8 @@ core::Result<std::optional<AttendanceSummary>> summarise(BooksContext& books,
   std::uint64_t week_hours = 0;
   bool rest_warned = false;
   bool hours_warned = false;
-  for (const std::string& date : TAVORO_TRY(core::dates_between(from, end))) {
+  const std::vector<std::string> dates = TAVORO_TRY(core::dates_between(from, end));
+  for (const std::string& date : dates) {
     const auto found = by_date.find(date);
     const AttendanceDay* day = found == by_date.end() ? nullptr : found->second;
     const std::uint32_t worked = day ? worked_milli(day->status) : 0;
@@ -75,7 +76,8 @@ core::Result<std::optional<AttendanceSummary>> summarise(BooksContext& books,
       }
     }
     in_a_row = worked > 0 ? in_a_row + 1 : 0;
-    if (TAVORO_TRY(core::weekday_number(date)) == 1) week_hours = 0;
+    const int weekday = TAVORO_TRY(core::weekday_number(date));
+    if (weekday == 1) week_hours = 0;
     week_hours += hours;
     if (in_period && !rest_warned && threshold > 0 && in_a_row >= threshold) {
       rest_warned = true;
@@ -107,8 +109,10 @@ core::Result<std::string> attendance_csv(BooksContext& books, const HrQuery& que
   TAVORO_TRY(hr_branch_scope(books, branch));
   std::string text = "staff number,date,status,hours,note\r\n";
   static constexpr std::array<std::size_t, 1> kHoursColumn{3};
-  for (const std::string& date : TAVORO_TRY(core::dates_between(start, end))) {
-    for (const SheetDay& entry : TAVORO_TRY(attendance_sheet(books, date, branch))) {
+  const std::vector<std::string> dates = TAVORO_TRY(core::dates_between(start, end));
+  for (const std::string& date : dates) {
+    const std::vector<SheetDay> sheet = TAVORO_TRY(attendance_sheet(books, date, branch));
+    for (const SheetDay& entry : sheet) {
       const AttendanceDay& day = entry.day;
       if (day.suggested() || (query.employee_id && *query.employee_id != day.employee_id)) {
         continue;
@@ -120,7 +124,8 @@ core::Result<std::string> attendance_csv(BooksContext& books, const HrQuery& que
           day.hours_milli ? format_milli(*day.hours_milli) : std::string{},
           kept_apostrophe(day.note),
       }};
-      text += TAVORO_TRY(core::write_csv_rows(line, kHoursColumn));
+      const std::string written = TAVORO_TRY(core::write_csv_rows(line, kHoursColumn));
+      text += written;
       text += "\r\n";
       if (text.size() > kMaxAttendanceCsvBytes) {
         return std::unexpected(core::invalid_input(core::kTextTooLong));
@@ -138,7 +143,8 @@ core::Result<std::vector<AttendanceSummary>> attendance_summary(BooksContext& bo
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
   const core::Dims wanted = query.dims.value_or(core::Dims{});
   std::vector<AttendanceSummary> summaries;
-  for (const HrEmployee& employee : TAVORO_TRY(list_hr_employees(books))) {
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  for (const HrEmployee& employee : employees) {
     if ((query.employee_id && *query.employee_id != employee.id) ||
         (wanted.branch && wanted.branch != employee.dims.branch) ||
         (wanted.department && wanted.department != employee.dims.department)) {

@@ -49,7 +49,8 @@ core::Result<std::optional<AttendanceStatus>> known_day(BooksContext& books,
       TAVORO_TRY(approved_leave_between(books, employee.id, date, date));
   if (!leave.empty()) return AttendanceStatus::Leave;
   if (holiday) return AttendanceStatus::Holiday;
-  if (TAVORO_TRY(rest_day_for(employee, date))) return AttendanceStatus::Rest;
+  const bool rest = TAVORO_TRY(rest_day_for(employee, date));
+  if (rest) return AttendanceStatus::Rest;
   return std::nullopt;
 }
 
@@ -123,8 +124,8 @@ core::Result<std::optional<HrImportError>> import_row(BooksContext& books,
       query_first_row(books.connection,
                       "SELECT id FROM employees WHERE staff_number=?1 OR id=?1 LIMIT 1", {person}));
   if (!found) return refuse("unknown_employee", "No employee has this staff number");
-  const HrEmployee employee =
-      TAVORO_TRY(load_leave_employee(books, TAVORO_TRY(row_str(*found, "id"))));
+  const std::string_view employee_id = TAVORO_TRY(row_str(*found, "id"));
+  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, employee_id));
   if (!employee_in_branch_scope(scope, employee)) {
     return refuse("out_of_scope", "This person is in another branch");
   }
@@ -226,7 +227,9 @@ core::Result<std::vector<SheetDay>> record_attendance(BooksContext& books,
     const std::optional<RowMap> row =
         TAVORO_TRY(query_first_row(books.connection, "SELECT * FROM attendance_days WHERE id=?",
                                    {attendance_day_id(employee.id, input.date)}));
-    if (row) saved.push_back({TAVORO_TRY(read_attendance_day(*row)), employee});
+    if (!row) continue;
+    AttendanceDay day = TAVORO_TRY(read_attendance_day(*row));
+    saved.push_back({std::move(day), employee});
   }
   return saved;
 }

@@ -1,6 +1,7 @@
 #include "db/hr/attendance/my_attendance.hpp"
 
 #include <map>
+#include <set>
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
@@ -14,18 +15,22 @@ core::Result<std::vector<AttendanceDay>> my_attendance(BooksContext& books,
   const auto [start, end] =
       TAVORO_TRY(attendance_period(books, period.start_date, period.end_date, 400));
   std::map<std::string, AttendanceDay, std::less<>> days;
-  for (AttendanceDay& day : TAVORO_TRY(attendance_days_between(books, employee.id, start, end))) {
+  std::vector<AttendanceDay> stored =
+      TAVORO_TRY(attendance_days_between(books, employee.id, start, end));
+  for (AttendanceDay& day : stored) {
     std::string date = day.date;
     days.emplace(std::move(date), std::move(day));
   }
-  for (const LeaveDayPiece& piece :
-       TAVORO_TRY(approved_leave_between(books, employee.id, start, end))) {
+  const std::vector<LeaveDayPiece> leave =
+      TAVORO_TRY(approved_leave_between(books, employee.id, start, end));
+  for (const LeaveDayPiece& piece : leave) {
     if (employed_on_day(employee, piece.date)) {
       days.try_emplace(piece.date,
                        suggested_attendance_day(employee, piece.date, AttendanceStatus::Leave));
     }
   }
-  for (const std::string& date : TAVORO_TRY(holiday_dates_between(books, start, end))) {
+  const std::set<std::string> holidays = TAVORO_TRY(holiday_dates_between(books, start, end));
+  for (const std::string& date : holidays) {
     TAVORO_TRY(core::parse_iso_date(date));
     const bool rest = TAVORO_TRY(rest_day_for(employee, date));
     if (employed_on_day(employee, date) && !rest) {

@@ -131,14 +131,16 @@ core::Result<CasualRegisterRow> casual_register_row(BooksContext& books, const H
   CasualRegisterRow row{.employee = employee};
   if (!core::text_le(window, as_at)) return row;
   std::map<std::string, AttendanceStatus, std::less<>> marks;
-  for (const AttendanceDay& day :
-       TAVORO_TRY(attendance_days_between(books, employee.id, window, as_at))) {
+  const std::vector<AttendanceDay> days =
+      TAVORO_TRY(attendance_days_between(books, employee.id, window, as_at));
+  for (const AttendanceDay& day : days) {
     marks.emplace(day.date, day.status);
   }
   const std::set<std::string> holidays = TAVORO_TRY(holiday_dates_between(books, window, as_at));
   const std::string three_months_back = TAVORO_TRY(add_months(as_at, -3));
   CasualWalk walk{};
-  for (const std::string& date : TAVORO_TRY(core::dates_between(window, as_at))) {
+  const std::vector<std::string> dates = TAVORO_TRY(core::dates_between(window, as_at));
+  for (const std::string& date : dates) {
     const auto mark = marks.find(date);
     const std::optional<AttendanceStatus> status =
         mark == marks.end() ? std::nullopt : std::optional(mark->second);
@@ -147,8 +149,8 @@ core::Result<CasualRegisterRow> casual_register_row(BooksContext& books, const H
   }
   row.days_last_three_months_milli = walk.last_three_months_milli;
   if (walk.run_start) {
-    row.continuous_days =
-        static_cast<std::uint32_t>(TAVORO_TRY(core::days_between(*walk.run_start, as_at)) + 1);
+    const std::int64_t run_days = TAVORO_TRY(core::days_between(*walk.run_start, as_at));
+    row.continuous_days = static_cast<std::uint32_t>(run_days + 1);
     if (!rule.one_month_equivalent.empty()) {
       TAVORO_TRY(conversion_dates(row, walk, rule, as_at));
       conversion_warnings(row, pack, as_at);
@@ -178,17 +180,24 @@ core::Result<std::vector<CasualRegisterRow>> casual_register(BooksContext& books
   const std::optional<std::string> branch =
       query.dims ? query.dims->branch : std::optional<std::string>{};
   const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, branch));
-  const std::string as_at = query.as_at ? *query.as_at : TAVORO_TRY(books_today(books));
+  std::string as_at;
+  if (query.as_at) {
+    as_at = *query.as_at;
+  } else {
+    as_at = TAVORO_TRY(books_today(books));
+  }
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
   std::vector<CasualRegisterRow> rows;
-  for (const HrEmployee& employee : TAVORO_TRY(list_hr_employees(books))) {
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  for (const HrEmployee& employee : employees) {
     if (employee.input.employment_type != EmploymentType::Casual ||
         !employed_on_day(employee, as_at) ||
         (query.employee_id && *query.employee_id != employee.id) ||
         !employee_in_branch_scope(scope, employee)) {
       continue;
     }
-    rows.push_back(TAVORO_TRY(casual_register_row(books, employee, pack, as_at)));
+    CasualRegisterRow row = TAVORO_TRY(casual_register_row(books, employee, pack, as_at));
+    rows.push_back(std::move(row));
   }
   return rows;
 }
