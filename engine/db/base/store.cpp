@@ -337,6 +337,11 @@ Result<std::string_view> row_str(const RowMap& row, std::string_view column) {
   return std::string_view(*text);
 }
 
+Result<std::string> row_string(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
+}
+
 Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view column) {
   const auto found = row.find(column);
   if (found == row.end()) return std::unexpected(core::storage_error());

@@ -124,6 +124,8 @@ Status query_each_column_row(Connection& connection, std::string_view sql, SqlPa
 
 // The column's text; missing, null or another type is STORAGE_ERROR.
 Result<std::string_view> row_str(const RowMap& row, std::string_view column);
+// The column's text as an owned string; as row_str otherwise.
+Result<std::string> row_string(const RowMap& row, std::string_view column);
 // The column's text, or nothing for null; missing or another type is STORAGE_ERROR.
 Result<std::optional<std::string>> row_text(const RowMap& row, std::string_view column);
 // The column's date YYYY-MM-DD: as row_str, then the date's own message for a

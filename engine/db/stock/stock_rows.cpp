@@ -60,11 +60,6 @@ core::Result<std::string> row_id(const RowMap& row, std::string_view column) {
   return std::move(*id);
 }
 
-core::Result<std::string> row_string(const RowMap& row, std::string_view column) {
-  const std::string_view text = TAVORO_TRY(row_str(row, column));
-  return std::string(text);
-}
-
 core::Json text_or_null(const std::optional<std::string>& text) {
   return text ? core::Json(*text) : core::Json(nullptr);
 }

@@ -28,9 +28,6 @@ core::Result<std::optional<std::string>> row_optional_id(const RowMap& row,
                                                          std::string_view column);
 core::Result<std::string> row_id(const RowMap& row, std::string_view column);
 
-// The column's text as an owned string; as row_str otherwise.
-core::Result<std::string> row_string(const RowMap& row, std::string_view column);
-
 // The text, or null for none, as the stock records write optional texts.
 core::Json text_or_null(const std::optional<std::string>& text);
 

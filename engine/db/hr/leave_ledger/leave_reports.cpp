@@ -94,11 +94,6 @@ bool in_dims(const std::optional<core::Dims>& wanted, const core::Dims& dims, bo
          !(with_project && differs(wanted->project, dims.project));
 }
 
-bool employed_on(const HrEmployee& employee, std::string_view date) {
-  const std::optional<std::string>& end = employee.input.end_date;
-  return core::text_le(employee.input.start_date, date) && (!end || core::text_le(date, *end));
-}
-
 // The leave type the liability values: ke.annual, archived or not, else the
 // first live type that accrues monthly.
 const LeaveTypeInput* liability_basis_type(const std::vector<LeaveTypeInput>& types) {

@@ -126,11 +126,6 @@ core::Json split_json(const std::vector<LeaveSplit>& split) {
   return out;
 }
 
-core::Result<std::string> stored_text(const RowMap& row, std::string_view column) {
-  const std::string_view text = TAVORO_TRY(row_str(row, column));
-  return std::string(text);
-}
-
 core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
                                                           std::string_view column) {
   std::optional<std::string> id = TAVORO_TRY(row_text(row, column));
@@ -241,22 +236,22 @@ core::Result<StoredLeaveRequest> read_leave_request_row(const RowMap& row) {
   StoredLeaveRequest out;
   const std::string_view split = TAVORO_TRY(row_str(row, "split_json"));
   out.frozen = TAVORO_TRY(read_frozen_count(split));
-  out.id = TAVORO_TRY(stored_text(row, "id"));
-  out.employee_id = TAVORO_TRY(stored_text(row, "employee_id"));
-  out.type_id = TAVORO_TRY(stored_text(row, "type_id"));
+  out.id = TAVORO_TRY(row_string(row, "id"));
+  out.employee_id = TAVORO_TRY(row_string(row, "employee_id"));
+  out.type_id = TAVORO_TRY(row_string(row, "type_id"));
   out.start_date = TAVORO_TRY(row_date(row, "start_date"));
   out.end_date = TAVORO_TRY(row_date(row, "end_date"));
   const std::int64_t half_start = TAVORO_TRY(row_int(row, "half_start"));
   const std::int64_t half_end = TAVORO_TRY(row_int(row, "half_end"));
   out.half_start = half_start != 0;
   out.half_end = half_end != 0;
-  out.reason = TAVORO_TRY(stored_text(row, "reason"));
+  out.reason = TAVORO_TRY(row_string(row, "reason"));
   out.attachment_id = TAVORO_TRY(row_text(row, "attachment_id"));
   out.expected_return_date = TAVORO_TRY(row_optional_date(row, "expected_return_date"));
   out.override_note = TAVORO_TRY(row_text(row, "override_note"));
   out.status = TAVORO_TRY(row_word<LeaveStatus>(row, "status", kLeaveStatusWords));
   out.actual_end_date = TAVORO_TRY(row_optional_date(row, "actual_end_date"));
-  out.requester_id = TAVORO_TRY(stored_text(row, "requester_id"));
+  out.requester_id = TAVORO_TRY(row_string(row, "requester_id"));
   out.dims.branch = TAVORO_TRY(stored_dimension(row, "branch_id"));
   out.dims.department = TAVORO_TRY(stored_dimension(row, "department_id"));
   out.dims.project = TAVORO_TRY(stored_dimension(row, "project_id"));

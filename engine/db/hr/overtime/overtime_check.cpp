@@ -60,11 +60,6 @@ core::Result<std::uint32_t> pack_default_rate(BooksContext& books, OvertimeClass
 
 }  // namespace
 
-bool employed_on(const HrEmployee& employee, std::string_view date) {
-  const EmployeeInput& record = employee.input;
-  return record.start_date <= date && !(record.end_date && *record.end_date < date);
-}
-
 core::Result<std::uint32_t> resolve_overtime_rate(BooksContext& books, OvertimeClass overtime_class,
                                                   std::optional<std::uint32_t> given) {
   if (given) {

@@ -22,6 +22,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/employees/hr_warning.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -108,8 +109,6 @@ core::Result<std::vector<OvertimeClaim>> overtime_claims_from_rows(BooksContext&
 core::Result<OvertimeClaim> load_overtime_claim(BooksContext& books, std::string_view id);
 
 // ---- the checks ------------------------------------------------------------------
-// Not before the employment starts and not after an end recorded.
-bool employed_on(const HrEmployee& employee, std::string_view date);
 
 // A given rate must be 1x to 5x; none takes the pack's default for the class,
 // refused when the pack has none.

@@ -22,8 +22,9 @@ using core::Json;
 
 Json claim(std::string_view date, std::string_view overtime_class, std::int64_t hours_milli = 2000,
            Json rate = nullptr, std::string_view note = "") {
-  return Json{{"employeeId", "e-1"}, {"date", date},  {"hoursMilli", hours_milli},
-              {"class", overtime_class}, {"rateBps", std::move(rate)}, {"note", note}};
+  return Json{{"employeeId", "e-1"},        {"date", date},
+              {"hoursMilli", hours_milli},  {"class", overtime_class},
+              {"rateBps", std::move(rate)}, {"note", note}};
 }
 
 class OvertimeClaimsTest : public test_support::ApprovalTest<test_support::HrTest> {
@@ -66,8 +67,7 @@ TEST_F(OvertimeClaimsTest, SubmissionChecksTheClaimAndTakesThePackDefaults) {
       {claim("2024-02-28", "weekday", 0), "INVALID_INPUT: Enter between 0.001 and 24 hours"},
       {claim("2024-02-28", "weekday", 24'001), "INVALID_INPUT: Enter between 0.001 and 24 hours"},
       {claim("2024-03-02", "rest_day"), "INVALID_INPUT: Claim overtime after it is worked"},
-      {claim("2022-12-31", "rest_day"),
-       "INVALID_INPUT: The employee is not employed on that date"},
+      {claim("2022-12-31", "rest_day"), "INVALID_INPUT: The employee is not employed on that date"},
       {claim("2024-02-28", "weekday", 2000, 9'999),
        "INVALID_INPUT: Enter an overtime rate between 1x and 5x"},
       {claim("2024-02-28", "weekday", 2000, 16'000),
@@ -184,11 +184,16 @@ TEST_F(OvertimePayFeedTest, TheFeedCountsHalfPayAndAbsenceAndNamesItsSourcesInOr
   host->now = "2026-03-31T12:00:00.000Z";
   ok("seedLeaveTypes", {});
   exec("DELETE FROM approval_policies");
-  const Json sick{{"employeeId", "e-1"},        {"typeId", "lt:ke.sick"},
-                  {"startDate", "2026-03-02"},   {"endDate", "2026-03-12"},
-                  {"halfStart", false},          {"halfEnd", false},
-                  {"reason", "Flu"},             {"attachmentId", nullptr},
-                  {"expectedReturnDate", nullptr}, {"overrideNote", "Certificate to follow"}};
+  const Json sick{{"employeeId", "e-1"},
+                  {"typeId", "lt:ke.sick"},
+                  {"startDate", "2026-03-02"},
+                  {"endDate", "2026-03-12"},
+                  {"halfStart", false},
+                  {"halfEnd", false},
+                  {"reason", "Flu"},
+                  {"attachmentId", nullptr},
+                  {"expectedReturnDate", nullptr},
+                  {"overrideNote", "Certificate to follow"}};
   const std::string leave_id = ok("recordLeave", {sick}).value("id", "");
   for (const auto& [date, status] :
        std::vector<std::pair<std::string, std::string>>{{"2026-03-05", "absent"},

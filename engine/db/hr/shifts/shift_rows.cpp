@@ -11,26 +11,26 @@ namespace tavoro::db {
 
 core::Result<StoredShift> read_shift_row(const RowMap& row) {
   StoredShift shift;
-  shift.id = TAVORO_TRY(stored_text(row, "id"));
-  shift.employee_id = TAVORO_TRY(stored_text(row, "employee_id"));
+  shift.id = TAVORO_TRY(row_string(row, "id"));
+  shift.employee_id = TAVORO_TRY(row_string(row, "employee_id"));
   shift.date = TAVORO_TRY(row_date(row, "date"));
   shift.start_minute = TAVORO_TRY(stored_minute(row, "start_minute"));
   shift.end_minute = TAVORO_TRY(stored_minute(row, "end_minute"));
   shift.break_minutes = TAVORO_TRY(stored_minute(row, "break_minutes"));
   shift.overnight = TAVORO_TRY(stored_flag(row, "overnight"));
   shift.template_id = TAVORO_TRY(row_text(row, "template_id"));
-  shift.label = TAVORO_TRY(stored_text(row, "label"));
+  shift.label = TAVORO_TRY(row_string(row, "label"));
   shift.colour = TAVORO_TRY(stored_colour(row));
   shift.branch_id = TAVORO_TRY(row_text(row, "branch_id"));
-  shift.note = TAVORO_TRY(stored_text(row, "note"));
+  shift.note = TAVORO_TRY(row_string(row, "note"));
   const std::string_view status = TAVORO_TRY(row_str(row, "status"));
   shift.active = status == "active";
   shift.changed_after_publish = TAVORO_TRY(stored_flag(row, "changed_after_publish"));
   shift.changed_at = TAVORO_TRY(row_text(row, "changed_at"));
-  shift.created_by = TAVORO_TRY(stored_text(row, "created_by"));
-  shift.created_at = TAVORO_TRY(stored_text(row, "created_at"));
-  shift.updated_by = TAVORO_TRY(stored_text(row, "updated_by"));
-  shift.updated_at = TAVORO_TRY(stored_text(row, "updated_at"));
+  shift.created_by = TAVORO_TRY(row_string(row, "created_by"));
+  shift.created_at = TAVORO_TRY(row_string(row, "created_at"));
+  shift.updated_by = TAVORO_TRY(row_string(row, "updated_by"));
+  shift.updated_at = TAVORO_TRY(row_string(row, "updated_at"));
   return shift;
 }
 
@@ -74,7 +74,7 @@ core::Result<RotaLookups> rota_lookups(BooksContext& books) {
   TAVORO_TRY(query_each_row(books.connection,
                             "SELECT id FROM shift_weeks WHERE published_at IS NOT NULL", {},
                             [&](RowMap&& row) -> core::Result<RowFlow> {
-                              std::string id = TAVORO_TRY(stored_text(row, "id"));
+                              std::string id = TAVORO_TRY(row_string(row, "id"));
                               lookups.published_weeks.insert(std::move(id));
                               return RowFlow::Continue;
                             }));

@@ -35,11 +35,6 @@ core::Status write_shift_row(BooksContext& books, const ShiftColumns& columns,
   return {};
 }
 
-core::Result<std::string> stored_text(const RowMap& row, std::string_view column) {
-  const std::string_view text = TAVORO_TRY(row_str(row, column));
-  return std::string(text);
-}
-
 core::Result<std::uint32_t> stored_minute(const RowMap& row, std::string_view column) {
   const std::int64_t value = TAVORO_TRY(row_int(row, column));
   if (value < 0 || value >= std::int64_t{kMinutesInDay}) {

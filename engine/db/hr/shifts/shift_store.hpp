@@ -36,7 +36,6 @@ core::Status write_shift_row(BooksContext& books, const ShiftColumns& columns,
 
 // Columns of shift and template rows; anything out of their rules is
 // STORAGE_ERROR.
-core::Result<std::string> stored_text(const RowMap& row, std::string_view column);
 core::Result<std::uint32_t> stored_minute(const RowMap& row, std::string_view column);
 core::Result<bool> stored_flag(const RowMap& row, std::string_view column);
 core::Result<ShiftColour> stored_colour(const RowMap& row);

@@ -77,14 +77,14 @@ core::Result<ShiftTemplate> write_in_transaction(
 
 core::Result<ShiftTemplate> read_shift_template_row(const RowMap& row) {
   ShiftTemplate read;
-  read.id = TAVORO_TRY(stored_text(row, "id"));
-  read.name = TAVORO_TRY(stored_text(row, "name"));
+  read.id = TAVORO_TRY(row_string(row, "id"));
+  read.name = TAVORO_TRY(row_string(row, "name"));
   read.start_minute = TAVORO_TRY(stored_minute(row, "start_minute"));
   read.end_minute = TAVORO_TRY(stored_minute(row, "end_minute"));
   read.break_minutes = TAVORO_TRY(stored_minute(row, "break_minutes"));
   read.overnight = TAVORO_TRY(stored_flag(row, "overnight"));
   read.colour = TAVORO_TRY(stored_colour(row));
-  read.label = TAVORO_TRY(stored_text(row, "label"));
+  read.label = TAVORO_TRY(row_string(row, "label"));
   read.branch_id = TAVORO_TRY(row_text(row, "branch_id"));
   read.archived = TAVORO_TRY(stored_flag(row, "archived"));
   read.paid_minutes = TAVORO_TRY(
