@@ -30,9 +30,9 @@ void write_hires(BooksContext& books) {
         "actor_name,created_at) VALUES(?,?,'hire','2024-01-01',?,'owner','Owner',"
         "'2026-01-01T00:00:00Z')",
         {SqlValue("ev-" + std::to_string(i)), SqlValue("e-" + std::to_string(i)),
-         SqlValue(core::Json{{"jobTitle", "Shop assistant"},
-                             {"basicPay", bench_employee(i).basic_pay}}
-                      .dump())});
+         SqlValue(
+             core::Json{{"jobTitle", "Shop assistant"}, {"basicPay", bench_employee(i).basic_pay}}
+                 .dump())});
     if (!done) std::abort();
   }
   exec_or_abort(books, "COMMIT");
