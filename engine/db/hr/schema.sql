@@ -489,6 +489,7 @@ CREATE TABLE shift_weeks (
   branch_key TEXT NOT NULL,
   published_at TEXT,
   published_by TEXT
+);
 
 -- Overtime claims: extra hours one person worked on one day, the class of the
 -- day and the rate they are paid at. `paid` is never written: a claim reads as
