@@ -208,8 +208,10 @@ core::Result<std::uint32_t> late_grace_minutes(BooksContext& books) {
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
   for (const pack_ke::HrDefault& entry : pack.defaults) {
     if (entry.key != "shift_late_grace_minutes") continue;
-    if (entry.value.is_number_unsigned() && entry.value.get<std::uint64_t>() <= UINT32_MAX) {
-      return static_cast<std::uint32_t>(entry.value.get<std::uint64_t>());
+    // Signed or unsigned, as the pack or a book's override wrote it.
+    if (entry.value.is_number_integer()) {
+      const std::int64_t minutes = entry.value.get<std::int64_t>();
+      if (minutes >= 0 && minutes <= UINT32_MAX) return static_cast<std::uint32_t>(minutes);
     }
     return kDefaultGraceMinutes;
   }
