@@ -142,7 +142,7 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
 core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const OvertimeClaim& claim,
                                                   std::string_view note);
 // Inside the deciding write: the approval's status carried into the claim; a
-// cancelled or missing claim is left as it is.
+// cancelled, paid or missing claim is left as it is.
 core::Status apply_overtime_decision_status(BooksContext& books, std::string_view id,
                                             OvertimeStatus status);
 

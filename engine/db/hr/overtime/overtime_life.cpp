@@ -117,6 +117,10 @@ core::Status apply_overtime_decision_status(BooksContext& books, std::string_vie
                                             OvertimeStatus status) {
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
   TAVORO_TRY(add_claim_doc(books, key));
+  // A claim a run past draft has paid stays as the run left it: only reversing
+  // the run gives it back.
+  const std::optional<OvertimeClaimRun> run = TAVORO_TRY(overtime_claim_payroll_run(books, id));
+  if (run && run->status != "draft") return {};
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE overtime_claims SET status=? WHERE id=? AND status IN "
                          "('draft','submitted','approved','rejected')",
