@@ -85,6 +85,7 @@ core::Result<MyOvertimeInput> read_my_overtime_input(const core::Json& argument)
 
 // {employeeId, date, hoursMilli, class, rateBps, note}.
 core::Json overtime_input_to_json(const OvertimeInput& input);
+core::Json overtime_warnings_to_json(const std::vector<HrWarning>& warnings);
 // {id, input, status, payrollRunId, requesterId, dims, warnings}.
 core::Json overtime_claim_to_json(const OvertimeClaim& claim);
 core::Json overtime_claims_to_json(const std::vector<OvertimeClaim>& claims);

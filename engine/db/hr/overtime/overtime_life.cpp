@@ -21,12 +21,6 @@ namespace {
 constexpr std::uint32_t kMaxOvertimeHoursMilli = 24'000;
 constexpr std::string_view kOvertimeKind = "overtime";
 
-core::Json claim_warnings_json(const std::vector<HrWarning>& warnings) {
-  core::Json out = core::Json::array();
-  for (const HrWarning& warning : warnings) out.push_back(hr_warning_to_json(warning));
-  return out;
-}
-
 core::Json claim_id_detail(std::string_view id) {
   core::Json detail = core::Json::object();
   detail["id"] = id;
@@ -92,7 +86,7 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
     detail["employeeId"] = employee.id;
     detail["hoursMilli"] = input.hours_milli;
     detail["rateBps"] = rate;
-    detail["warnings"] = claim_warnings_json(warnings);
+    detail["warnings"] = overtime_warnings_to_json(warnings);
     return write_audit_log(inner, "hr.overtime.submitted", detail);
   });
 }

@@ -86,9 +86,13 @@ core::Json overtime_input_to_json(const OvertimeInput& input) {
   return out;
 }
 
+core::Json overtime_warnings_to_json(const std::vector<HrWarning>& warnings) {
+  core::Json out = core::Json::array();
+  for (const HrWarning& warning : warnings) out.push_back(hr_warning_to_json(warning));
+  return out;
+}
+
 core::Json overtime_claim_to_json(const OvertimeClaim& claim) {
-  core::Json warnings = core::Json::array();
-  for (const HrWarning& warning : claim.warnings) warnings.push_back(hr_warning_to_json(warning));
   core::Json out = core::Json::object();
   out["id"] = claim.id;
   out["input"] = overtime_input_to_json(claim.input);
@@ -96,7 +100,7 @@ core::Json overtime_claim_to_json(const OvertimeClaim& claim) {
   out["payrollRunId"] = optional_text_json(claim.payroll_run_id);
   out["requesterId"] = claim.requester_id;
   out["dims"] = core::serialize_dims(claim.dims);
-  out["warnings"] = std::move(warnings);
+  out["warnings"] = overtime_warnings_to_json(claim.warnings);
   return out;
 }
 
