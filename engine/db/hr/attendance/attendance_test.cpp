@@ -66,6 +66,37 @@ TEST_F(AttendanceDaysTest, TheSheetSuggestsLeaveHolidaysAndRestDays) {
   EXPECT_EQ(ok("attendanceSheet", {"2024-03-04", nullptr}), Json::array());
 }
 
+TEST_F(AttendanceDaysTest, ApprovedLeaveShowsOnTheSheetAndInTheEmployeesMonth) {
+  for (const std::string_view id : {"approvals", "leave"}) set_module(id, true);
+  ok("seedLeaveTypes", {});
+  exec(
+      "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+      "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',0,0)");
+  record_event("e-1", EventKind::Hire, "2024-01-01");
+  ok("recordLeave", {Json{{"employeeId", "e-1"},
+                          {"typeId", "study"},
+                          {"startDate", "2024-02-26"},
+                          {"endDate", "2024-02-28"},
+                          {"halfStart", false},
+                          {"halfEnd", false},
+                          {"reason", "Exams"},
+                          {"attachmentId", nullptr},
+                          {"expectedReturnDate", nullptr},
+                          {"overrideNote", "Agreed"}}});
+  mark("e-1", "2024-02-28", AttendanceStatus::Absent);
+  const Json monday = ok("attendanceSheet", {"2024-02-26", nullptr});
+  ASSERT_EQ(monday.size(), 1U);
+  EXPECT_EQ(monday[0]["status"], "leave");
+  EXPECT_EQ(monday[0]["recordedBy"], "");
+
+  act_as("e-1");
+  std::string month;
+  for (const Json& entry : ok("myAttendance", {Json{{"startDate", "2024-02-01"}}})) {
+    month += entry["date"].get<std::string>() + " " + entry["status"].get<std::string>() + "; ";
+  }
+  EXPECT_EQ(month, "2024-02-26 leave; 2024-02-27 leave; 2024-02-28 absent; ");
+}
+
 TEST_F(AttendanceDaysTest, AnImportReportsEachBadRowAndWritesTheRest) {
   const std::string csv =
       "Staff No,Date,Mark,Hours,Notes\n"
@@ -110,9 +141,8 @@ TEST_F(AttendanceDaysTest, HoursTextsReadAsThousandths) {
 }
 
 TEST_F(AttendanceDaysTest, ADaysIdIsTheSameOnEveryDeviceAndRun) {
-  // The digest the browser host works out for the same key.
-  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-01"));
-  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01").size(), 32U);
+  // The digest of "attendance|e-1|2024-03-01" as the browser host works it out.
+  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), "232b889530378ced7dcc26256227a689");
   EXPECT_NE(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-02"));
   mark("e-1", "2024-03-01", AttendanceStatus::Present, 8000);
   mark("e-1", "2024-03-01", AttendanceStatus::Half);
