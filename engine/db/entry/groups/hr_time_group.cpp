@@ -27,6 +27,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "clearShiftWeek",
     "convertCasual",
     "copyShiftWeek",
+    "decideShiftSwap",
     "encashLeave",
     "forfeitLeave",
     "getLeaveRequest",
@@ -46,6 +47,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "myDocumentFile",
     "myDocuments",
     "myOvertime",
+    "myShiftSwaps",
     "myShifts",
     "overtimeClaims",
     "previewLeave",
@@ -54,6 +56,8 @@ constexpr std::string_view kHrTimeMethods[] = {
     "recordAttendance",
     "recordLeave",
     "removeShift",
+    "requestShiftSwap",
+    "respondShiftSwap",
     "rotaOvertime",
     "saveHoliday",
     "saveLeaveType",
@@ -63,10 +67,13 @@ constexpr std::string_view kHrTimeMethods[] = {
     "setOpeningLeave",
     "shiftAttendance",
     "shiftRota",
+    "shiftSwapOptions",
+    "shiftSwaps",
     "shiftTemplates",
     "shortenLeave",
     "submitLeave",
     "submitOvertime",
+    "withdrawShiftSwap",
 };
 // clang-format on
 
