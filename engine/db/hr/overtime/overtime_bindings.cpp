@@ -4,11 +4,13 @@
 
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/overtime/overtime_scope.hpp"
+#include "db/hr/overtime/rota_overtime_methods.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/hr_links/hr_access.hpp"
 
@@ -104,6 +106,10 @@ core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::strin
   const MyOvertimeInput mine = TAVORO_TRY(read_my_overtime_input(argument_at(args, 0)));
   TAVORO_TRY(feature_enabled(books, "attendance"));
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
+  // A leaver still reads their claims but makes no new ones.
+  const std::string today = TAVORO_TRY(books_today(books));
+  const std::optional<std::string>& ended = employee.input.end_date;
+  if (ended && *ended < today) return std::unexpected(core::leaver_read_only());
   const OvertimeInput input{.employee_id = employee.id,
                             .date = mine.date,
                             .hours_milli = mine.hours_milli,
@@ -119,8 +125,13 @@ core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::strin
 BindingTable hr_overtime_bindings() {
   register_overtime_approval_hook();
   static constexpr MethodBinding kBindings[] = {
-      {"cancelOvertime", cancel_overtime_body}, {"myOvertime", my_overtime_body},
-      {"overtimeClaims", overtime_claims_body}, {"submitMyOvertime", submit_my_overtime_body},
+      {"cancelOvertime", cancel_overtime_body},
+      {"claimRotaOvertime", claim_rota_overtime_body},
+      {"myOvertime", my_overtime_body},
+      {"overtimeClaims", overtime_claims_body},
+      {"rotaOvertime", rota_overtime_body},
+      {"shiftAttendance", shift_attendance_body},
+      {"submitMyOvertime", submit_my_overtime_body},
       {"submitOvertime", submit_overtime_body},
   };
   return kBindings;

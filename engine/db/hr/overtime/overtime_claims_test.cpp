@@ -219,5 +219,96 @@ TEST_F(OvertimePayFeedTest, TheFeedCountsHalfPayAndAbsenceAndNamesItsSourcesInOr
                          "overtime:" + claim_id, "event:" + rise}));
 }
 
+class RotaOvertimeTest : public OvertimeClaimsTest {
+ public:
+  void shift(std::string_view id, std::string_view date) {
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO shifts(id,employee_id,date,start_minute,end_minute,break_minutes,overnight,"
+        "colour,status,created_by,created_at,updated_by,updated_at) VALUES(?,'e-1',?,480,1020,60,"
+        "0,'slate','active','owner',?,'owner',?)",
+        {std::string(id), std::string(date), std::string(test_support::kFixedNow),
+         std::string(test_support::kFixedNow)}));
+  }
+
+  void punch(std::string_view at, std::string_view kind) {
+    ASSERT_TRUE(
+        sql_execute(db(),
+                    "INSERT INTO clock_events(id,employee_id,at,kind,source,actor_id,"
+                    "created_at) VALUES(?,'e-1',?,?,'phone','m-1',?)",
+                    {"c-" + std::string(at), std::string(at), std::string(kind), std::string(at)}));
+  }
+};
+
+// Punches are UTC instants and the book keeps Nairobi time (UTC+3): 05:06Z is
+// 08:06 against an 08:00 shift, and 21:30Z on the 29th is half past midnight
+// on the 1st.
+TEST_F(RotaOvertimeTest, PunchesAreHeldAgainstTheRotaOnTheBooksOwnClock) {
+  exec("DELETE FROM approval_policies");
+  shift("s-wed", "2024-02-28");
+  shift("s-thu", "2024-02-29");
+  punch("2024-02-28T05:06:00.000Z", "in");
+  punch("2024-02-28T14:21:00.000Z", "out");
+  punch("2024-02-29T05:04:00.000Z", "in");
+  punch("2024-02-29T14:00:00.000Z", "out");
+  punch("2024-02-29T21:30:00.000Z", "in");
+  punch("2024-02-29T22:00:00.000Z", "out");
+  const Json range{{"startDate", "2024-02-28"}, {"endDate", "2024-03-01"}};
+  std::vector<std::string> rows;
+  for (const Json& row : ok("shiftAttendance", {range})) {
+    rows.push_back(row["date"].get<std::string>() + " " + row["status"].get<std::string>() + " " +
+                   row["clockIn"].get<std::string>() + "-" + row["clockOut"].get<std::string>() +
+                   " late " + row["lateMinutes"].dump() + " worked " + row["workedMinutes"].dump());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "2024-02-28 late 2024-02-28T08:06-2024-02-28T17:21 late 6 worked 495",
+                      "2024-02-29 onTime 2024-02-29T08:04-2024-02-29T17:00 late 0 worked 476",
+                      "2024-03-01 unplanned 2024-03-01T00:30-2024-03-01T01:00 late 0 worked 30"}));
+
+  const Json overtime = ok("rotaOvertime", {range});
+  ASSERT_EQ(overtime.size(), 2U);
+  EXPECT_EQ(overtime[0]["date"], "2024-02-28");
+  EXPECT_EQ(overtime[0]["overtimeMinutes"], 15);
+  EXPECT_EQ(overtime[0]["hoursMilli"], 250);
+  EXPECT_EQ(overtime[0]["claimable"], true);
+
+  Json first_day = range;
+  first_day["endDate"] = "2024-02-28";
+  const Json claimed = ok("claimRotaOvertime", {first_day});
+  ASSERT_EQ(claimed["claims"].size(), 1U);
+  EXPECT_EQ(claimed["claims"][0]["input"]["hoursMilli"], 250);
+  EXPECT_EQ(claimed["claims"][0]["input"]["note"], "From the rota: planned 8h, worked 8h15.");
+  EXPECT_EQ(ok("claimRotaOvertime", {first_day})["skipped"][0]["reason"], "Already claimed");
+  EXPECT_EQ(rows_text("SELECT date||' '||minutes FROM shift_overtime_links"), "2024-02-28 15");
+}
+
+// Each day one way of clocking an 08:00 to 17:00 shift with an hour's break,
+// the punches written in UTC.
+TEST_F(RotaOvertimeTest, EachPairOfPunchesFindsItsShift) {
+  for (const char* date : {"2024-02-05", "2024-02-06", "2024-02-07"}) {
+    shift(std::string("s-") + date, date);
+  }
+  // 04:59 to 05:30 never reaches the shift: unplanned, and the shift missed.
+  punch("2024-02-05T01:59:00.000Z", "in");
+  punch("2024-02-05T02:30:00.000Z", "out");
+  // 08:00 to 12:00 and 12:30 to 17:00: the half-hour between counts toward
+  // the break.
+  punch("2024-02-06T05:00:00.000Z", "in");
+  punch("2024-02-06T09:00:00.000Z", "out");
+  punch("2024-02-06T09:30:00.000Z", "in");
+  punch("2024-02-06T14:00:00.000Z", "out");
+  // Four minutes late is inside the grace.
+  punch("2024-02-07T05:04:00.000Z", "in");
+  punch("2024-02-07T14:00:00.000Z", "out");
+  std::vector<std::string> rows;
+  for (const Json& row :
+       ok("shiftAttendance", {Json{{"startDate", "2024-02-05"}, {"endDate", "2024-02-07"}}})) {
+    rows.push_back(row["date"].get<std::string>() + " " + row["status"].get<std::string>() + " " +
+                   row["workedMinutes"].dump());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"2024-02-05 unplanned 31", "2024-02-05 missed 0",
+                                            "2024-02-06 onTime 480", "2024-02-07 onTime 476"}));
+}
+
 }  // namespace
 }  // namespace tavoro::db
