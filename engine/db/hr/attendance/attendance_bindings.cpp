@@ -1,4 +1,5 @@
 #include "db/hr/attendance/attendance_bindings.hpp"
+#include "db/base/read_snapshot.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@ namespace {
 
 core::Result<core::Json> attendance_sheet_body(BooksContext& books, std::string_view,
                                                std::span<const core::Json> args) {
+  // Every person of the book is read: one read of the book for all of them.
+  const ReadSnapshot snapshot(books.connection);
   const std::string date = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   TAVORO_TRY(core::parse_iso_date(date));
   const std::optional<std::string> branch =
@@ -57,6 +60,8 @@ core::Result<core::Json> attendance_csv_body(BooksContext& books, std::string_vi
 
 core::Result<core::Json> attendance_summary_body(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
+  // Every person of the book is read: one read of the book for all of them.
+  const ReadSnapshot snapshot(books.connection);
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
   const auto answer = TAVORO_TRY(attendance_summary(books, query));
   return attendance_summaries_to_json(answer);

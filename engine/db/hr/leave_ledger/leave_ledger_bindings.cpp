@@ -1,4 +1,5 @@
 #include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
+#include "db/base/read_snapshot.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -75,6 +76,8 @@ core::Result<core::Json> leave_reminders_body(BooksContext& books, std::string_v
 
 core::Result<core::Json> leave_balances_csv_body(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
+  // Every person of the book is read: one read of the book for all of them.
+  const ReadSnapshot snapshot(books.connection);
   const HrQuery query = TAVORO_TRY(query_with_grant(args, kHrViewGrant, books));
   std::string text = TAVORO_TRY(leave_balances_csv(books, query));
   return core::Json(std::move(text));
@@ -82,6 +85,8 @@ core::Result<core::Json> leave_balances_csv_body(BooksContext& books, std::strin
 
 core::Result<core::Json> leave_liability_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
+  // Every person of the book is read: one read of the book for all of them.
+  const ReadSnapshot snapshot(books.connection);
   const HrQuery query = TAVORO_TRY(query_with_grant(args, kPayrollViewGrant, books));
   const std::vector<LeaveLiability> lines = TAVORO_TRY(leave_liability(books, query));
   return leave_liabilities_json(lines);

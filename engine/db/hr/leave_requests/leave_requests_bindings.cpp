@@ -1,4 +1,5 @@
 #include "db/hr/leave_requests/leave_requests_bindings.hpp"
+#include "db/base/read_snapshot.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -61,6 +62,8 @@ bool outside(const std::optional<std::string>& wanted, const std::optional<std::
 
 core::Result<core::Json> leave_calendar_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
+  // Every person of the book is read: one read of the book for all of them.
+  const ReadSnapshot snapshot(books.connection);
   const core::Json& argument = argument_at(args, 0);
   if (argument.is_null()) return std::unexpected(core::fields_error());
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument));

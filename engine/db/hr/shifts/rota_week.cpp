@@ -132,7 +132,12 @@ core::Status add_rest_days(RotaWeek& week) {
 // cancelled after publication still shows; and how many changed since.
 core::Status add_week_shifts(BooksContext& books, RotaWeek& week,
                              const std::set<std::string>& ids) {
-  const RotaLookups lookups = TAVORO_TRY(rota_lookups(books));
+  // The week's shifts are its people's, whose records are already read.
+  RotaLookups lookups;
+  for (const HrEmployee& employee : week.employees) {
+    lookups.names.emplace(employee.id, employee.input.name);
+  }
+  lookups.published_weeks = TAVORO_TRY(published_rota_weeks(books));
   const std::vector<StoredShift> stored =
       TAVORO_TRY(list_shifts_between(books, week.week_start, week.days.back(), ids, false));
   for (const StoredShift& shift : stored) {

@@ -71,14 +71,20 @@ core::Result<RotaLookups> rota_lookups(BooksContext& books) {
                               if (id && name && *name) lookups.names.emplace(*id, **name);
                               return RowFlow::Continue;
                             }));
+  lookups.published_weeks = TAVORO_TRY(published_rota_weeks(books));
+  return lookups;
+}
+
+core::Result<std::set<std::string>> published_rota_weeks(BooksContext& books) {
+  std::set<std::string> weeks;
   TAVORO_TRY(query_each_row(books.connection,
                             "SELECT id FROM shift_weeks WHERE published_at IS NOT NULL", {},
                             [&](RowMap&& row) -> core::Result<RowFlow> {
                               std::string id = TAVORO_TRY(row_string(row, "id"));
-                              lookups.published_weeks.insert(std::move(id));
+                              weeks.insert(std::move(id));
                               return RowFlow::Continue;
                             }));
-  return lookups;
+  return weeks;
 }
 
 core::Result<Shift> build_shift(const RotaLookups& lookups, const StoredShift& shift) {

@@ -156,6 +156,8 @@ core::Result<std::vector<StoredShift>> list_shifts_between(
     const std::optional<std::set<std::string>>& employee_ids, bool active_only);
 
 core::Result<RotaLookups> rota_lookups(BooksContext& books);
+// The ids of the published rota weeks, as the lookups hold them.
+core::Result<std::set<std::string>> published_rota_weeks(BooksContext& books);
 core::Result<Shift> build_shift(const RotaLookups& lookups, const StoredShift& shift);
 core::Json shift_to_json(const Shift& shift);
 core::Json skipped_shift_to_json(const SkippedShift& skipped);

@@ -1,4 +1,5 @@
 #include "db/hr/shifts/shifts_bindings.hpp"
+#include "db/base/read_snapshot.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,8 @@ core::Result<core::Json> archive_shift_template_body(BooksContext& books, std::s
 
 core::Result<core::Json> shift_rota_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
+  // Every person of the book is read: one read of the book for all of them.
+  const ReadSnapshot snapshot(books.connection);
   const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
   const RotaWeek week = TAVORO_TRY(rota_week_view(books, query));
   return rota_week_to_json(week);
