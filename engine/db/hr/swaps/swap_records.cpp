@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/arg_record.hpp"
+#include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "db/hr/swaps/shift_swaps.hpp"
 
@@ -44,13 +45,14 @@ std::string_view swap_kind_json_word(SwapKind kind) {
 }
 
 std::string_view swap_status_word(SwapStatus status) {
-  return kSwapStatusWords.at(static_cast<std::size_t>(status));
+  return core::enum_word(kSwapStatusWords, status);
 }
 
 core::Result<SwapStatus> swap_status_from_word(std::string_view word) {
-  const auto* found = std::ranges::find(kSwapStatusWords, word);
-  if (found == kSwapStatusWords.end()) return std::unexpected(core::storage_error());
-  return static_cast<SwapStatus>(found - kSwapStatusWords.begin());
+  const std::optional<SwapStatus> status =
+      core::parse_enum_word<SwapStatus>(kSwapStatusWords, word);
+  if (!status) return std::unexpected(core::storage_error());
+  return *status;
 }
 
 bool swap_is_open(SwapStatus status) {
