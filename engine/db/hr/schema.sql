@@ -399,3 +399,40 @@ CREATE TRIGGER leave_ledger_kept_u BEFORE UPDATE ON leave_ledger
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
 CREATE TRIGGER leave_ledger_kept_d BEFORE DELETE ON leave_ledger
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+
+-- Attendance: at most one mark per employee and day. The id is worked out from
+-- the employee and the date, so two devices marking one day write one row.
+CREATE TABLE attendance_days (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL
+    CHECK (date IS NULL OR date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  status TEXT NOT NULL CHECK (status IN ('present', 'half', 'absent', 'absent_authorised', 'rest',
+                                         'holiday', 'leave')),
+  hours_milli INTEGER CHECK (hours_milli IS NULL OR hours_milli BETWEEN 0 AND 24000),
+  source TEXT NOT NULL CHECK (source IN ('sheet', 'import', 'phone', 'kiosk')),
+  note TEXT NOT NULL DEFAULT '',
+  recorded_by TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  UNIQUE (employee_id, date)
+);
+
+-- Time-clock punches, kept for ever: a wrong punch is corrected on the day.
+CREATE TABLE clock_events (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  at TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('in', 'out')),
+  source TEXT NOT NULL CHECK (source IN ('phone', 'sheet', 'import')),
+  device_id TEXT,
+  actor_id TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX clock_events_employee_at ON clock_events(employee_id, at, id);
+CREATE TRIGGER clock_events_kept_u BEFORE UPDATE ON clock_events
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+CREATE TRIGGER clock_events_kept_d BEFORE DELETE ON clock_events
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
