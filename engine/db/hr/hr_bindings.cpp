@@ -17,6 +17,7 @@
 #include "db/hr/leave_types/leave_types_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
+#include "db/hr/overtime/overtime_bindings.hpp"
 #include "db/hr/pay_controls/pay_controls_bindings.hpp"
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
@@ -85,6 +86,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_leave_types_bindings(),
       // Leave balances, the leave ledger and what is worked out from them.
       hr_leave_ledger_bindings(),
+      // Overtime claims, the clock held against the rota, and rota overtime.
+      hr_overtime_bindings(),
   };
   return kTables;
 }

@@ -436,3 +436,92 @@ CREATE TRIGGER clock_events_kept_u BEFORE UPDATE ON clock_events
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
 CREATE TRIGGER clock_events_kept_d BEFORE DELETE ON clock_events
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+-- block: attendance (shifts)
+-- Shift times are wall-clock minutes in the book's own time zone; an overnight
+-- shift ends the next day. Templates are archived, never deleted, and a removed
+-- shift stays so staff see it was cancelled.
+CREATE TABLE shift_templates (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL CHECK (length(trim(name)) BETWEEN 1 AND 60),
+  start_minute INTEGER NOT NULL CHECK (start_minute BETWEEN 0 AND 1439),
+  end_minute INTEGER NOT NULL CHECK (end_minute BETWEEN 0 AND 1439),
+  break_minutes INTEGER NOT NULL DEFAULT 0 CHECK (break_minutes BETWEEN 0 AND 1439),
+  overnight INTEGER NOT NULL CHECK (overnight IN (0, 1)),
+  colour TEXT NOT NULL
+    CHECK (colour IN ('slate', 'blue', 'green', 'amber', 'red', 'violet', 'teal', 'pink')),
+  label TEXT NOT NULL DEFAULT '' CHECK (length(label) <= 6),
+  branch_id TEXT REFERENCES dimensions(id),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE shifts (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL CHECK (date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  start_minute INTEGER NOT NULL CHECK (start_minute BETWEEN 0 AND 1439),
+  end_minute INTEGER NOT NULL CHECK (end_minute BETWEEN 0 AND 1439),
+  break_minutes INTEGER NOT NULL DEFAULT 0 CHECK (break_minutes BETWEEN 0 AND 1439),
+  overnight INTEGER NOT NULL CHECK (overnight IN (0, 1)),
+  template_id TEXT REFERENCES shift_templates(id),
+  label TEXT NOT NULL DEFAULT '' CHECK (length(label) <= 6),
+  colour TEXT NOT NULL
+    CHECK (colour IN ('slate', 'blue', 'green', 'amber', 'red', 'violet', 'teal', 'pink')),
+  branch_id TEXT REFERENCES dimensions(id),
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 500),
+  status TEXT NOT NULL CHECK (status IN ('active', 'removed')),
+  changed_after_publish INTEGER NOT NULL DEFAULT 0 CHECK (changed_after_publish IN (0, 1)),
+  changed_at TEXT,
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_by TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX shifts_date ON shifts(date, employee_id);
+CREATE INDEX shifts_employee_date ON shifts(employee_id, date);
+-- One row per published rota week and branch key (`*` every branch, `-` the
+-- people with no branch, else a branch id); the id is derived from the two, so
+-- every device publishing the same week writes the same row.
+CREATE TABLE shift_weeks (
+  id TEXT PRIMARY KEY,
+  week_start TEXT NOT NULL
+    CHECK (week_start GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  branch_key TEXT NOT NULL,
+  published_at TEXT,
+  published_by TEXT
+);
+
+-- Overtime claims: extra hours one person worked on one day, the class of the
+-- day and the rate they are paid at. `paid` is never written: a claim reads as
+-- paid while a live payroll run past draft carries it, so reversing the run is
+-- all it takes to make it payable again. `payroll_run_id` stays NULL for the
+-- same reason.
+CREATE TABLE overtime_claims (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL CHECK (date IS NULL OR date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  hours_milli INTEGER NOT NULL CHECK (hours_milli BETWEEN 1 AND 24000),
+  class TEXT NOT NULL CHECK (class IN ('weekday', 'rest_day', 'holiday')),
+  rate_bps INTEGER NOT NULL,
+  status TEXT NOT NULL
+    CHECK (status IN ('draft', 'submitted', 'approved', 'rejected', 'cancelled', 'paid')),
+  payroll_run_id TEXT,
+  note TEXT NOT NULL DEFAULT '',
+  requester_id TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id)
+);
+
+-- The claim made from the rota for one person's day of overtime: the id is the
+-- digest of the person and the day, so every device keeps one row per day, and
+-- a day claimed again after a refusal points the same row at the new claim.
+CREATE TABLE shift_overtime_links (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  date TEXT NOT NULL,
+  claim_id TEXT NOT NULL REFERENCES overtime_claims(id),
+  minutes INTEGER NOT NULL CHECK (minutes > 0),
+  created_at TEXT NOT NULL
+);

@@ -86,6 +86,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "seedHrDefaults",
     "startChecklist",
     "statutoryCalendar",
+    "submitMyOvertime",
     "unlinkEmployeeUser",
 };
 // clang-format on

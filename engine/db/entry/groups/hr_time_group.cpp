@@ -17,6 +17,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "adjustLeave",
     "archiveHoliday",
     "cancelLeave",
+    "cancelOvertime",
     "encashLeave",
     "forfeitLeave",
     "getLeaveRequest",
@@ -34,6 +35,8 @@ constexpr std::string_view kHrTimeMethods[] = {
     "leaveTypes",
     "myDocumentFile",
     "myDocuments",
+    "myOvertime",
+    "overtimeClaims",
     "previewLeave",
     "previewMyLeave",
     "recordLeave",
@@ -43,6 +46,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "setOpeningLeave",
     "shortenLeave",
     "submitLeave",
+    "submitOvertime",
 };
 // clang-format on
 

@@ -15,45 +15,8 @@ namespace {
 
 constexpr std::string_view kOwnerSelfKind = "hr.pay.owner_self_change";
 
-std::string_view channel_word(HrNoticeChannel channel) {
-  switch (channel) {
-    case HrNoticeChannel::Phone:
-      return "phone";
-    case HrNoticeChannel::Email:
-      return "email";
-    case HrNoticeChannel::Members:
-      return "members";
-  }
-  return "members";
-}
-
 bool note_is_blank(std::string_view text) {
   return core::trim_ascii_blanks(text).empty();
-}
-
-struct NoticeContact {
-  HrNoticeChannel channel = HrNoticeChannel::Email;
-  std::string recipient;
-};
-
-const std::optional<std::string>* first_present(
-    std::initializer_list<const std::optional<std::string>*> fields) {
-  for (const std::optional<std::string>* field : fields) {
-    if (field->has_value() && !note_is_blank(**field)) return field;
-  }
-  return nullptr;
-}
-
-// Where a notice to the employee goes: an e-mail address first, else a phone.
-std::optional<NoticeContact> notice_contact(const EmployeeInput& record) {
-  if (const auto* email =
-          first_present({&record.personal_email, &record.email, &record.work_email})) {
-    return NoticeContact{HrNoticeChannel::Email, **email};
-  }
-  if (const auto* phone = first_present({&record.personal_phone, &record.phone})) {
-    return NoticeContact{HrNoticeChannel::Phone, **phone};
-  }
-  return std::nullopt;
 }
 
 bool holds_new_account(const PayrollPaymentMethod& method) {
@@ -61,34 +24,6 @@ bool holds_new_account(const PayrollPaymentMethod& method) {
 }
 
 }  // namespace
-
-core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
-                              const std::optional<std::string>& employee_id,
-                              HrNoticeChannel channel, std::string_view recipient,
-                              std::string_view text) {
-  const std::string id = TAVORO_TRY(new_id(books));
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  const SqlValue employee = employee_id ? SqlValue(*employee_id) : SqlValue(std::monostate{});
-  TAVORO_TRY(
-      sql_execute(books.connection,
-                  "INSERT INTO hr_notices(id,kind,employee_id,channel,recipient,text,"
-                  "created_at) VALUES(?,?,?,?,?,?,?)",
-                  {SqlValue(id), SqlValue(std::string(kind)), employee,
-                   SqlValue(std::string(channel_word(channel))), SqlValue(std::string(recipient)),
-                   SqlValue(std::string(text)), SqlValue(now)}));
-  return {};
-}
-
-core::Status post_hr_notice(BooksContext& books, const EmployeeInput& record,
-                            std::string_view employee_id, std::string_view kind,
-                            std::string_view text) {
-  if (const std::optional<NoticeContact> contact = notice_contact(record)) {
-    return insert_hr_notice(books, kind, std::string(employee_id), contact->channel,
-                            contact->recipient, text);
-  }
-  const core::Json detail = {{"employeeId", std::string(employee_id)}, {"kind", std::string(kind)}};
-  return write_audit_log(books, "hr.notice.no_contact", detail);
-}
 
 core::Status notify_owner_self_change(BooksContext& books, std::string_view employee_id,
                                       std::string_view text) {

@@ -10,30 +10,16 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr/notices/hr_notices.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 
 namespace tavoro::db {
 
-enum class HrNoticeChannel : std::uint8_t { Phone, Email, Members };
-
 // The owner-self notice's texts.
 inline constexpr std::string_view kOwnerChangedOwnPay = "The Owner changed their own pay.";
 inline constexpr std::string_view kOwnerChangedOwnPaymentDetails =
     "The Owner changed their own payment details.";
-
-// Inserts one unsent notice with a new id, inside the caller's write. A kind,
-// recipient or text outside the table's lengths fails the insert.
-core::Status insert_hr_notice(BooksContext& books, std::string_view kind,
-                              const std::optional<std::string>& employee_id,
-                              HrNoticeChannel channel, std::string_view recipient,
-                              std::string_view text);
-
-// Tells the employee at the contact their record gives (an e-mail address
-// first, else a phone); with none, the audit says no contact was found.
-core::Status post_hr_notice(BooksContext& books, const EmployeeInput& record,
-                            std::string_view employee_id, std::string_view kind,
-                            std::string_view text);
 
 // Tells the members holding payroll.edit that the owner touched their own pay.
 core::Status notify_owner_self_change(BooksContext& books, std::string_view employee_id,

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
@@ -55,7 +57,62 @@ core::Result<std::vector<PayEmployeeAsOf>> everyone_on(BooksContext& books, std:
   return states;
 }
 
+HrOvertimeClaim pay_claim_of(const OvertimeClaim& claim) {
+  return HrOvertimeClaim{
+      .id = claim.id,
+      .date = claim.input.date,
+      .hours_milli = claim.input.hours_milli,
+      .overtime_class = std::string(overtime_class_word(claim.input.overtime_class)),
+      .rate_bps = claim.input.rate_bps};
+}
+
 }  // namespace
+
+core::Result<std::vector<HrAttendanceDay>> HrPeoplePaySources::attendance_days_between(
+    BooksContext& books, std::string_view employee_id, std::string_view from,
+    std::string_view to) const {
+  const std::vector<AttendanceDay> marked =
+      TAVORO_TRY(db::attendance_days_between(books, employee_id, from, to));
+  std::vector<HrAttendanceDay> days;
+  days.reserve(marked.size());
+  for (const AttendanceDay& day : marked) {
+    days.push_back(HrAttendanceDay{.date = day.date,
+                                   .status = std::string(attendance_status_word(day.status))});
+  }
+  return days;
+}
+
+// The stored status is enough here: the feed leaves out, claim by claim, those
+// a live run already carries.
+core::Result<std::vector<HrOvertimeClaim>> HrPeoplePaySources::approved_overtime_claims(
+    BooksContext& books, std::string_view employee_id, std::string_view up_to) const {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT * FROM overtime_claims WHERE employee_id=? AND status='approved' AND date<=? "
+      "ORDER BY date,id",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(up_to))}));
+  std::vector<HrOvertimeClaim> claims;
+  claims.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    const OvertimeClaim claim = TAVORO_TRY(read_stored_overtime_claim(row));
+    claims.push_back(pay_claim_of(claim));
+  }
+  return claims;
+}
+
+core::Result<std::optional<HrClaimRun>> HrPeoplePaySources::overtime_claim_run(
+    BooksContext& books, std::string_view claim_id) const {
+  const std::optional<OvertimeClaimRun> run =
+      TAVORO_TRY(overtime_claim_payroll_run(books, claim_id));
+  if (!run) return std::nullopt;
+  return HrClaimRun{.run_id = run->run_id, .status = run->status};
+}
+
+core::Result<HrOvertimeClaim> HrPeoplePaySources::load_overtime_claim(
+    BooksContext& books, std::string_view claim_id) const {
+  const OvertimeClaim claim = TAVORO_TRY(db::load_overtime_claim(books, claim_id));
+  return pay_claim_of(claim);
+}
 
 core::Result<std::vector<HrLeaveEncashment>> HrPeoplePaySources::leave_encashments(
     BooksContext& books, std::string_view employee_id, std::string_view up_to) const {

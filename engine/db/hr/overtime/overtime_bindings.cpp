@@ -1,0 +1,129 @@
+#include "db/hr/overtime/overtime_bindings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/text_util.hpp"
+#include "db/books/company/module_switches.hpp"
+#include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
+#include "db/hr/overtime/overtime_scope.hpp"
+#include "db/hr/views/hr_query.hpp"
+#include "db/hr_links/hr_access.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kOvertimeGrant = "attendance.record";
+
+core::Result<core::Json> overtime_claims_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
+  TAVORO_TRY(require_hr_permission(books, "hr.view"));
+  // No claim is stored as paid: paid and approved are told apart once read.
+  const std::optional<std::string>& wanted = query.status;
+  const bool derived = wanted == "paid" || wanted == "approved";
+  const std::optional<std::string> stored = wanted == "paid" ? std::nullopt : wanted;
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT * FROM overtime_claims WHERE (?1 IS NULL OR employee_id=?1) AND (?2 IS NULL OR "
+      "date>=?2) AND (?3 IS NULL OR date<=?3) AND (?4 IS NULL OR status=?4) ORDER BY date "
+      "DESC,created_at DESC,id LIMIT 5000",
+      {sql_optional_text(query.employee_id), sql_optional_text(query.start_date),
+       sql_optional_text(query.end_date), sql_optional_text(stored)}));
+  const std::vector<OvertimeClaim> claims = TAVORO_TRY(overtime_claims_from_rows(books, rows));
+  core::Json out = core::Json::array();
+  for (const OvertimeClaim& claim : claims) {
+    if (derived && overtime_status_word(claim.status) != *wanted) continue;
+    out.push_back(overtime_claim_to_json(claim));
+  }
+  return out;
+}
+
+core::Result<core::Json> submit_overtime_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const OvertimeInput input = TAVORO_TRY(read_overtime_input(argument_at(args, 0)));
+  TAVORO_TRY(require_hr_permission(books, kOvertimeGrant));
+  const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, input.employee_id));
+  TAVORO_TRY(require_employee_in_scope(books, employee));
+  const OvertimeClaim claim = TAVORO_TRY(submit_overtime_claim(books, employee, input));
+  return overtime_claim_to_json(claim);
+}
+
+core::Status check_cancellable(const OvertimeClaim& claim, std::string_view note) {
+  switch (claim.status) {
+    case OvertimeStatus::Rejected:
+    case OvertimeStatus::Cancelled:
+      return std::unexpected(core::invalid_input("This claim is already closed"));
+    case OvertimeStatus::Approved:
+      if (trim_white_space(note).empty()) {
+        return std::unexpected(core::invalid_input("Add a note to cancel approved overtime"));
+      }
+      break;
+    case OvertimeStatus::Paid:
+      return std::unexpected(
+          core::invalid_input("This overtime is paid. Reverse the payroll run to undo it."));
+    case OvertimeStatus::Draft:
+    case OvertimeStatus::Submitted:
+      break;
+  }
+  return core::check_text_length(note.size(), kMaxOvertimeNoteBytes);
+}
+
+core::Result<core::Json> cancel_overtime_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
+  TAVORO_TRY(require_hr_permission(books, kOvertimeGrant));
+  const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, action.id));
+  const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, claim.input.employee_id));
+  TAVORO_TRY(require_employee_in_scope(books, employee));
+  const std::string note = action.note.value_or("");
+  TAVORO_TRY(check_cancellable(claim, note));
+  const OvertimeClaim cancelled = TAVORO_TRY(cancel_overtime_claim(books, claim, note));
+  return overtime_claim_to_json(cancelled);
+}
+
+// Self-service: the caller's own claims only, whether or not the dispatcher's
+// self-service gate ran before it.
+core::Result<core::Json> my_overtime_body(BooksContext& books, std::string_view,
+                                          std::span<const core::Json> args) {
+  const MyPeriodQuery period = TAVORO_TRY(read_optional_period(argument_at(args, 0)));
+  const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT * FROM overtime_claims WHERE employee_id=?1 AND (?2 IS NULL OR date>=?2) AND (?3 "
+      "IS NULL OR date<=?3) ORDER BY date DESC,id LIMIT 5000",
+      {employee.id, sql_optional_text(period.start_date), sql_optional_text(period.end_date)}));
+  const std::vector<OvertimeClaim> claims = TAVORO_TRY(overtime_claims_from_rows(books, rows));
+  return overtime_claims_to_json(claims);
+}
+
+core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
+  const MyOvertimeInput mine = TAVORO_TRY(read_my_overtime_input(argument_at(args, 0)));
+  TAVORO_TRY(feature_enabled(books, "attendance"));
+  const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
+  const OvertimeInput input{.employee_id = employee.id,
+                            .date = mine.date,
+                            .hours_milli = mine.hours_milli,
+                            .overtime_class = mine.overtime_class,
+                            .rate_bps = std::nullopt,
+                            .note = mine.note};
+  const OvertimeClaim claim = TAVORO_TRY(submit_overtime_claim(books, employee, input));
+  return overtime_claim_to_json(claim);
+}
+
+}  // namespace
+
+BindingTable hr_overtime_bindings() {
+  register_overtime_approval_hook();
+  static constexpr MethodBinding kBindings[] = {
+      {"cancelOvertime", cancel_overtime_body}, {"myOvertime", my_overtime_body},
+      {"overtimeClaims", overtime_claims_body}, {"submitMyOvertime", submit_my_overtime_body},
+      {"submitOvertime", submit_overtime_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db

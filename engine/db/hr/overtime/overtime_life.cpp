@@ -1,0 +1,127 @@
+// A claim's life: submitted (by HR, the employee or the rota) and sent for
+// approval, decided through the approval hook, and cancelled. Each change is one
+// write that claims the document for device sync and ends with an audit event;
+// a refusal anywhere leaves nothing written.
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
+#include "db/approvals/branch_scope.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/books_today.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::uint32_t kMaxOvertimeHoursMilli = 24'000;
+constexpr std::string_view kOvertimeKind = "overtime";
+
+core::Json claim_warnings_json(const std::vector<HrWarning>& warnings) {
+  core::Json out = core::Json::array();
+  for (const HrWarning& warning : warnings) out.push_back(hr_warning_to_json(warning));
+  return out;
+}
+
+core::Json claim_id_detail(std::string_view id) {
+  core::Json detail = core::Json::object();
+  detail["id"] = id;
+  return detail;
+}
+
+// The claim read back inside the write, so the reply shows it as written.
+core::Result<OvertimeClaim> in_overtime_write(
+    BooksContext& books, std::string_view id, std::string_view action,
+    const std::function<core::Status(BooksContext&)>& step) {
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
+  OvertimeClaim claim;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(claim_documents(inner, {key}, action, claim_id_detail(id)));
+    TAVORO_TRY(step(inner));
+    claim = TAVORO_TRY(load_overtime_claim(inner, id));
+    return {};
+  }));
+  return claim;
+}
+
+}  // namespace
+
+core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrEmployee& employee,
+                                                  const OvertimeInput& given) {
+  OvertimeInput input = given;
+  input.employee_id = employee.id;
+  if (input.hours_milli < 1 || input.hours_milli > kMaxOvertimeHoursMilli) {
+    return std::unexpected(core::invalid_input("Enter between 0.001 and 24 hours"));
+  }
+  const std::string today = TAVORO_TRY(books_today(books));
+  if (input.date > today) {
+    return std::unexpected(core::invalid_input("Claim overtime after it is worked"));
+  }
+  if (!employed_on(employee, input.date)) {
+    return std::unexpected(core::invalid_input("The employee is not employed on that date"));
+  }
+  TAVORO_TRY(core::check_text_length(input.note.size(), kMaxOvertimeNoteBytes));
+  const std::uint32_t rate =
+      TAVORO_TRY(resolve_overtime_rate(books, input.overtime_class, input.rate_bps));
+  std::vector<HrWarning> warnings = TAVORO_TRY(check_overtime_claim(books, employee, input));
+  const std::optional<HrWarning> changed = TAVORO_TRY(overtime_rate_override(books, input));
+  if (changed) warnings.push_back(*changed);
+  TAVORO_TRY(require_override_note(warnings, input.note));
+  const std::string id = TAVORO_TRY(new_id(books));
+  const core::Amount amount =
+      TAVORO_TRY(estimate_overtime_amount(employee, input.hours_milli, rate));
+  const std::string requester = current_actor(books).id;
+  return in_overtime_write(books, id, "overtime.submit", [&](BooksContext& inner) -> core::Status {
+    const std::string now = TAVORO_TRY(clock_now_text(inner));
+    TAVORO_TRY(sql_execute(
+        inner.connection,
+        "INSERT INTO overtime_claims(id,employee_id,date,hours_milli,class,rate_bps,status,"
+        "payroll_run_id,note,requester_id,created_at,branch_id,department_id,project_id) "
+        "VALUES(?,?,?,?,?,?,'submitted',NULL,?,?,?,?,?,?)",
+        {id, employee.id, input.date, std::int64_t{input.hours_milli},
+         std::string(overtime_class_word(input.overtime_class)), std::int64_t{rate}, input.note,
+         requester, now, sql_optional_text(employee.dims.branch),
+         sql_optional_text(employee.dims.department), sql_optional_text(employee.dims.project)}));
+    TAVORO_TRY(
+        submit_document_for_approval(inner, kOvertimeKind, id, amount, employee.dims.branch));
+    core::Json detail = claim_id_detail(id);
+    detail["employeeId"] = employee.id;
+    detail["hoursMilli"] = input.hours_milli;
+    detail["rateBps"] = rate;
+    detail["warnings"] = claim_warnings_json(warnings);
+    return write_audit_log(inner, "hr.overtime.submitted", detail);
+  });
+}
+
+core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const OvertimeClaim& claim,
+                                                  std::string_view note) {
+  return in_overtime_write(
+      books, claim.id, "overtime.cancel", [&](BooksContext& inner) -> core::Status {
+        if (claim.status == OvertimeStatus::Submitted) {
+          TAVORO_TRY(withdraw_approval_submission(inner, kOvertimeKind, claim.id, false));
+        }
+        TAVORO_TRY(sql_execute(inner.connection,
+                               "UPDATE overtime_claims SET status='cancelled' WHERE id=?",
+                               {claim.id}));
+        core::Json detail = claim_id_detail(claim.id);
+        detail["note"] = note;
+        return write_audit_log(inner, "hr.overtime.cancelled", detail);
+      });
+}
+
+core::Status apply_overtime_decision_status(BooksContext& books, std::string_view id,
+                                            OvertimeStatus status) {
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
+  TAVORO_TRY(add_claim_doc(books, key));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "UPDATE overtime_claims SET status=? WHERE id=? AND status IN "
+                         "('draft','submitted','approved','rejected')",
+                         {std::string(overtime_status_word(status)), std::string(id)}));
+  return {};
+}
+
+}  // namespace tavoro::db

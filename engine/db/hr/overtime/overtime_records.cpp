@@ -1,0 +1,185 @@
+// The records of overtime claims: the argument records, the JSON reply, and the
+// reading of a stored row with the status and payroll run worked out from the
+// payroll lines that carry it.
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "core/arg_record.hpp"
+#include "core/enum_words.hpp"
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
+#include "db/payroll/payroll_text.hpp"
+
+namespace tavoro::db {
+
+constexpr auto record_fields(core::RecordTag<OvertimeInput>) {
+  using R = OvertimeInput;
+  using core::member;
+  return core::list_fields(
+      member<&R::employee_id, core::as_text>("employeeId"), member<&R::date, core::as_date>("date"),
+      member<&R::hours_milli, core::as_int<std::uint32_t>>("hoursMilli"),
+      member<&R::overtime_class, core::as_word<OvertimeClass, kOvertimeClassWords>>("class"),
+      member<&R::rate_bps, core::as_int<std::uint32_t>>("rateBps"),
+      member<&R::note, core::as_text>("note"));
+}
+
+constexpr auto record_fields(core::RecordTag<MyOvertimeInput>) {
+  using R = MyOvertimeInput;
+  using core::member;
+  return core::list_fields(
+      member<&R::date, core::as_date>("date"),
+      member<&R::hours_milli, core::as_int<std::uint32_t>>("hoursMilli"),
+      member<&R::overtime_class, core::as_word<OvertimeClass, kOvertimeClassWords>>("class"),
+      member<&R::note, core::as_text>("note"));
+}
+
+namespace {
+
+core::Result<std::uint32_t> claim_u32(const RowMap& row, std::string_view column) {
+  const std::int64_t value = TAVORO_TRY(row_int(row, column));
+  if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(core::storage_error());
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+core::Result<std::string> claim_text(const RowMap& row, std::string_view column) {
+  const std::string_view text = TAVORO_TRY(row_str(row, column));
+  return std::string(text);
+}
+
+core::Result<std::optional<std::string>> claim_dimension(const RowMap& row,
+                                                         std::string_view column) {
+  std::optional<std::string> id = TAVORO_TRY(row_text(row, column));
+  if (id) TAVORO_TRY(core::check_identifier(*id));
+  return id;
+}
+
+}  // namespace
+
+std::string_view overtime_class_word(OvertimeClass overtime_class) {
+  return core::enum_word(kOvertimeClassWords, overtime_class);
+}
+
+std::string_view overtime_status_word(OvertimeStatus status) {
+  return core::enum_word(kOvertimeStatusWords, status);
+}
+
+core::Result<OvertimeClass> read_overtime_class_word(std::string_view word) {
+  const std::optional<OvertimeClass> read =
+      core::parse_enum_word<OvertimeClass>(kOvertimeClassWords, word);
+  if (!read) {
+    return std::unexpected(
+        core::invalid_input("Choose the overtime class: weekday, rest_day or holiday"));
+  }
+  return *read;
+}
+
+core::Result<OvertimeInput> read_overtime_input(const core::Json& argument) {
+  return core::read_checked_record<OvertimeInput>(argument);
+}
+
+core::Result<MyOvertimeInput> read_my_overtime_input(const core::Json& argument) {
+  return core::read_checked_record<MyOvertimeInput>(argument);
+}
+
+core::Json overtime_input_to_json(const OvertimeInput& input) {
+  core::Json out = core::Json::object();
+  out["employeeId"] = input.employee_id;
+  out["date"] = input.date;
+  out["hoursMilli"] = input.hours_milli;
+  out["class"] = overtime_class_word(input.overtime_class);
+  out["rateBps"] = input.rate_bps ? core::Json(*input.rate_bps) : core::Json(nullptr);
+  out["note"] = input.note;
+  return out;
+}
+
+core::Json overtime_claim_to_json(const OvertimeClaim& claim) {
+  core::Json warnings = core::Json::array();
+  for (const HrWarning& warning : claim.warnings) warnings.push_back(hr_warning_to_json(warning));
+  core::Json out = core::Json::object();
+  out["id"] = claim.id;
+  out["input"] = overtime_input_to_json(claim.input);
+  out["status"] = overtime_status_word(claim.status);
+  out["payrollRunId"] = optional_text_json(claim.payroll_run_id);
+  out["requesterId"] = claim.requester_id;
+  out["dims"] = core::serialize_dims(claim.dims);
+  out["warnings"] = std::move(warnings);
+  return out;
+}
+
+core::Json overtime_claims_to_json(const std::vector<OvertimeClaim>& claims) {
+  core::Json out = core::Json::array();
+  for (const OvertimeClaim& claim : claims) out.push_back(overtime_claim_to_json(claim));
+  return out;
+}
+
+core::Result<std::optional<OvertimeClaimRun>> overtime_claim_payroll_run(
+    BooksContext& books, std::string_view claim_id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT r.id,r.status FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE "
+      "l.removed_at IS NULL AND r.status IN ('draft','approved','paid') AND r.reversal_entry_id "
+      "IS NULL AND EXISTS(SELECT 1 FROM json_each(l.data_json,'$.input.items') i WHERE "
+      "json_extract(i.value,'$.definition.id')=?) ORDER BY CASE r.status WHEN 'draft' THEN 1 "
+      "ELSE 0 END LIMIT 1",
+      {"overtime:" + std::string(claim_id)}));
+  if (!row) return std::nullopt;
+  OvertimeClaimRun run;
+  run.run_id = TAVORO_TRY(claim_text(*row, "id"));
+  run.status = TAVORO_TRY(claim_text(*row, "status"));
+  return run;
+}
+
+core::Result<OvertimeClaim> read_stored_overtime_claim(const RowMap& row) {
+  OvertimeClaim claim;
+  claim.id = TAVORO_TRY(claim_text(row, "id"));
+  OvertimeInput& input = claim.input;
+  input.employee_id = TAVORO_TRY(claim_text(row, "employee_id"));
+  input.date = TAVORO_TRY(row_date(row, "date"));
+  input.hours_milli = TAVORO_TRY(claim_u32(row, "hours_milli"));
+  input.overtime_class = TAVORO_TRY(row_word<OvertimeClass>(row, "class", kOvertimeClassWords));
+  input.rate_bps = TAVORO_TRY(claim_u32(row, "rate_bps"));
+  input.note = TAVORO_TRY(claim_text(row, "note"));
+  claim.status = TAVORO_TRY(row_word<OvertimeStatus>(row, "status", kOvertimeStatusWords));
+  claim.requester_id = TAVORO_TRY(claim_text(row, "requester_id"));
+  claim.dims.branch = TAVORO_TRY(claim_dimension(row, "branch_id"));
+  claim.dims.department = TAVORO_TRY(claim_dimension(row, "department_id"));
+  claim.dims.project = TAVORO_TRY(claim_dimension(row, "project_id"));
+  return claim;
+}
+
+core::Result<OvertimeClaim> read_overtime_claim_row(BooksContext& books, const RowMap& row) {
+  OvertimeClaim claim = TAVORO_TRY(read_stored_overtime_claim(row));
+  const std::optional<OvertimeClaimRun> run =
+      TAVORO_TRY(overtime_claim_payroll_run(books, claim.id));
+  if (claim.status == OvertimeStatus::Approved && run && run->status != "draft") {
+    claim.status = OvertimeStatus::Paid;
+  }
+  if (run) claim.payroll_run_id = run->run_id;
+  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, claim.input.employee_id));
+  claim.warnings = TAVORO_TRY(check_overtime_claim(books, employee, claim.input));
+  return claim;
+}
+
+core::Result<std::vector<OvertimeClaim>> overtime_claims_from_rows(
+    BooksContext& books, const std::vector<RowMap>& rows) {
+  std::vector<OvertimeClaim> claims;
+  claims.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    OvertimeClaim claim = TAVORO_TRY(read_overtime_claim_row(books, row));
+    claims.push_back(std::move(claim));
+  }
+  return claims;
+}
+
+core::Result<OvertimeClaim> load_overtime_claim(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM overtime_claims WHERE id=?", {std::string(id)}));
+  if (!row) return std::unexpected(core::invalid_input("Overtime claim not found"));
+  return read_overtime_claim_row(books, *row);
+}
+
+}  // namespace tavoro::db
