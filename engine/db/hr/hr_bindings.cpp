@@ -28,6 +28,7 @@
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
+#include "db/hr/swaps/swaps_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 #include "db/hr_links/reminder_sources.hpp"
 
@@ -88,6 +89,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_leave_ledger_bindings(),
       // Overtime claims, the clock held against the rota, and rota overtime.
       hr_overtime_bindings(),
+      // Shifts handed between colleagues, and the managers' decisions on them.
+      hr_swaps_bindings(),
   };
   return kTables;
 }

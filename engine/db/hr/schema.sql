@@ -525,3 +525,42 @@ CREATE TABLE shift_overtime_links (
   minutes INTEGER NOT NULL CHECK (minutes > 0),
   created_at TEXT NOT NULL
 );
+-- Shift swaps: an employee hands a published shift to a colleague of the same
+-- branch, for one of the colleague's shifts (a swap) or for nothing (a give-away).
+-- The row is never deleted; its status moves. Every answer, decision, withdrawal
+-- and cancellation is also a row of shift_swap_decisions under the sync claim of
+-- its write, so that a swap decided on two devices apart can be worked out again
+-- from the decisions whose claims still stand.
+CREATE TABLE shift_swaps (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('swap', 'give_away')),
+  shift_id TEXT NOT NULL REFERENCES shifts(id),
+  colleague_shift_id TEXT REFERENCES shifts(id),
+  requester_employee_id TEXT NOT NULL REFERENCES employees(id),
+  colleague_employee_id TEXT NOT NULL REFERENCES employees(id),
+  requester_user_id TEXT NOT NULL,
+  submitted_by TEXT,
+  status TEXT NOT NULL CHECK (status IN ('asked', 'accepted', 'pending_approval', 'approved',
+                                         'declined', 'rejected', 'withdrawn', 'cancelled')),
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 500),
+  colleague_note TEXT NOT NULL DEFAULT '' CHECK (length(colleague_note) <= 500),
+  decision_note TEXT NOT NULL DEFAULT '',
+  decided_by TEXT,
+  decided_at TEXT,
+  branch_id TEXT REFERENCES dimensions(id),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX shift_swaps_shift ON shift_swaps(shift_id, status);
+CREATE INDEX shift_swaps_people ON shift_swaps(requester_employee_id, colleague_employee_id);
+CREATE TABLE shift_swap_decisions (
+  id TEXT PRIMARY KEY,
+  swap_id TEXT NOT NULL REFERENCES shift_swaps(id),
+  claim_id TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('accepted', 'declined', 'pending_approval', 'approved',
+                                         'rejected', 'withdrawn', 'cancelled')),
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 1000),
+  actor_id TEXT NOT NULL,
+  at TEXT NOT NULL
+);
+CREATE INDEX shift_swap_decisions_swap ON shift_swap_decisions(swap_id);

@@ -14,6 +14,7 @@
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
+#include "db/hr/swaps/shift_swaps.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
 #include "db/sync/apply/apply.hpp"
@@ -148,6 +149,7 @@ constexpr std::string_view kSupplierPayment = "billpayment:";
 constexpr std::string_view kApproval = "approval:";
 constexpr std::string_view kRequest = "request:";
 constexpr std::string_view kLeave = "leave:";
+constexpr std::string_view kShiftSwap = "shiftswap:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -233,7 +235,15 @@ core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
   for (const std::string& item_id : items) TAVORO_TRY(recompute_item_cost(books, item_id));
   // Now that the claim stands lost, what its documents derive leaves it out.
   const std::vector<std::string> docs = TAVORO_TRY(claimed_documents(books, claim_id));
-  for (const std::string& doc : docs) TAVORO_TRY(apply_document_effect(books, doc));
+  for (const std::string& doc : docs) {
+    TAVORO_TRY(apply_document_effect(books, doc));
+    // A swap answered or decided under the claim takes the state its standing
+    // decisions give, and shifts its lost approval moved go back.
+    if (doc.starts_with(kShiftSwap)) {
+      TAVORO_TRY(recompute_lost_swap_claim(books, std::string_view(doc).substr(kShiftSwap.size()),
+                                           claim_id));
+    }
+  }
   return {};
 }
 

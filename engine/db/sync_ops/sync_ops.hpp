@@ -33,7 +33,8 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
 // pay run posted under a lost approval or request claim marked reversed by
 // its entry's conflict reversal (unless a standing claim posted it again), a
 // request's items costed again, a supplier payment whose entry no longer
-// stands unmatched from the bank.
+// stands unmatched from the bank, a shift swap worked out again from its
+// standing decisions.
 core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id);
 
 // undo_claim and settle_claim_loss, as the ruling takes them.

@@ -95,7 +95,8 @@ std::string sync_head_key(std::string_view sync_key, std::string_view document_k
 
 // Re-derives the status of each claimed leave request from its ledger rows, in
 // which the undo rows of lost claims cancel what those claims booked; other
-// kinds are left as they are. Shift swaps are not in the book yet.
+// kinds are left as they are (a shift swap is worked out again from its
+// decision rows once a claim of it stands lost, in device sync's undo).
 core::Status refresh_claimed_documents(BooksContext& ctx, std::span<const std::string> docs);
 
 }  // namespace tavoro::db
