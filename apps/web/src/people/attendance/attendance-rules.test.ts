@@ -58,10 +58,11 @@ it("sends only the marks made or changed, and names the people whose hours do no
   const suggested = person("e2", "Suggested");
   const blank = person("e3", "Blank");
   const lines = sheetLines([day(kept, "present", true, 8_000), day(suggested, "rest", false)], [kept, suggested, blank], "2026-03-02", null);
-  expect(sheetInput("2026-03-02", lines)).toEqual({ input: { date: "2026-03-02", rows: [{ employeeId: "e2", status: "rest", hoursMilli: null, note: "" }] } });
+  expect(sheetInput("2026-03-02", lines)).toEqual({ nothing: true });
 
   const marked = markBlanksPresent(lines).map((line) => (line.employee.id === "e1" ? { ...line, hours: "9.5" } : line.employee.id === "e3" ? { ...line, hours: "25" } : line));
   expect(sheetInput("2026-03-02", marked)).toEqual({ badHours: ["e3"] });
   const fixed = marked.map((line) => (line.employee.id === "e3" ? { ...line, hours: "4" } : line));
-  expect(sheetInput("2026-03-02", fixed)).toMatchObject({ input: { rows: [{ employeeId: "e3", status: "present", hoursMilli: 4_000 }, { employeeId: "e1", hoursMilli: 9_500 }, { employeeId: "e2" }] } });
+  const confirmed = fixed.map((line) => (line.employee.id === "e2" ? { ...line, status: "present" as const } : line));
+  expect(sheetInput("2026-03-02", confirmed)).toMatchObject({ input: { rows: [{ employeeId: "e3", status: "present", hoursMilli: 4_000 }, { employeeId: "e1", hoursMilli: 9_500 }, { employeeId: "e2", status: "present" }] } });
 });

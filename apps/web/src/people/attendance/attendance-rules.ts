@@ -48,11 +48,13 @@ export function sheetLines(days: readonly AttendanceDay[], people: readonly Dire
   return lines.sort((a, b) => a.employee.name.localeCompare(b.employee.name, "en", { sensitivity: "base" }) || a.employee.id.localeCompare(b.employee.id));
 }
 
+// A suggestion left as it is stays unsaved: the engine suggests it again while the leave,
+// holiday or rest day holds, and a stored copy would outlive a cancelled leave.
 function changed(line: SheetLine): boolean {
   if (line.status === "") return false;
   const { day } = line;
-  if (!isSaved(day)) return true;
-  return day!.status !== line.status || hoursText(day!.hoursMilli) !== line.hours.trim() || day!.note !== line.note;
+  if (!day) return true;
+  return day.status !== line.status || hoursText(day.hoursMilli) !== line.hours.trim() || day.note !== line.note;
 }
 
 export type SheetCheck = { input: AttendanceSheetInput } | { badHours: string[] } | { nothing: true };

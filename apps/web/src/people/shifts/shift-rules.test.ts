@@ -29,7 +29,7 @@ const shift = (id: string, date: string, state: Shift["state"] = "active"): Shif
 it("puts each active shift on its day and marks leave, rest days and holidays", () => {
   const days = ["2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"];
   const rota = {
-    weekStart: days[0], days, branchId: null,
+    weekStart: "2026-03-02", days, branchId: null,
     employees: [{ id: "e1", name: "Achieng", staffNumber: null, jobTitle: null, dims: {}, managerId: null, active: true, workEmail: null, workPhone: null, startDate: "2025-01-06" }],
     shifts: [shift("s1", "2026-03-02"), shift("s2", "2026-03-03", "removed")],
     leave: [{ employeeId: "e1", date: "2026-03-04" }], restDays: [{ employeeId: "e1", date: "2026-03-08" }], holidays: ["2026-03-06"],
