@@ -1,6 +1,7 @@
 #include "db/hr/hr.hpp"
 
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
+#include "db/hr/attendance/attendance_bindings.hpp"
 #include "db/hr/calendar/calendar_bindings.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/checklists/checklists_bindings.hpp"
@@ -91,6 +92,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_overtime_bindings(),
       // Shifts handed between colleagues, and the managers' decisions on them.
       hr_swaps_bindings(),
+      // Attendance days, the time clock and the register of casual workers.
+      hr_attendance_bindings(),
   };
   return kTables;
 }

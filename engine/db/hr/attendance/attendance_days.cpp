@@ -1,7 +1,9 @@
 #include "db/hr/attendance/attendance_days.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/book_dates.hpp"
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
@@ -16,18 +18,13 @@ namespace {
 constexpr std::uint32_t kAttendanceDayCapMilli = 24'000;
 constexpr std::size_t kAttendanceNoteBytes = 500;
 
-bool attendance_employed_on(const HrEmployee& employee, std::string_view date) {
-  const std::optional<std::string>& end = employee.input.end_date;
-  return core::text_le(employee.input.start_date, date) && (!end || core::text_le(date, *end));
-}
-
 core::Status check_mark(BooksContext& books, const HrEmployee& employee, std::string_view date,
                         const AttendanceRow& row) {
   if (row.hours_milli && *row.hours_milli > kAttendanceDayCapMilli) {
     return std::unexpected(core::invalid_input("Enter at most 24 hours a day"));
   }
   TAVORO_TRY(check_text_limit(row.note, kAttendanceNoteBytes));
-  if (!attendance_employed_on(employee, date)) {
+  if (!employed_on_day(employee, date)) {
     return std::unexpected(
         core::invalid_input(employee.input.name + " is not employed on " + std::string(date)));
   }
@@ -42,6 +39,43 @@ core::Status check_mark(BooksContext& books, const HrEmployee& employee, std::st
 }
 
 }  // namespace
+
+bool employed_on_day(const HrEmployee& employee, std::string_view date) {
+  const std::optional<std::string>& end = employee.input.end_date;
+  return core::text_le(employee.input.start_date, date) && (!end || core::text_le(date, *end));
+}
+
+core::Result<bool> rest_day_for(const HrEmployee& employee, std::string_view date) {
+  // Work patterns number the days Monday 1 to Sunday 7.
+  const int sunday_first = TAVORO_TRY(core::weekday_number(date));
+  const auto weekday = static_cast<std::uint8_t>(sunday_first == 0 ? 7 : sunday_first);
+  return std::ranges::find(employee.rest_days, weekday) != employee.rest_days.end();
+}
+
+core::Result<std::pair<std::string, std::string>> attendance_period(
+    BooksContext& books, const std::optional<std::string>& start,
+    const std::optional<std::string>& end, std::int64_t max_span) {
+  std::string first;
+  if (start) {
+    first = *start;
+  } else {
+    const std::string today_text = TAVORO_TRY(books_today(books));
+    const core::CalendarDay today = core::split_iso_date(today_text);
+    first = TAVORO_TRY(core::clamped_date(today.year, today.month, 1));
+  }
+  std::string last;
+  if (end) {
+    last = *end;
+  } else {
+    const core::CalendarDay month = core::split_iso_date(first);
+    last = TAVORO_TRY(core::clamped_date(month.year, month.month, 31));
+  }
+  const std::int64_t span = TAVORO_TRY(core::days_between(first, last));
+  if (span < 0 || span > max_span) {
+    return std::unexpected(core::invalid_input("Choose up to a year, ending after the start"));
+  }
+  return std::pair{first, last};
+}
 
 std::string_view attendance_status_word(AttendanceStatus status) {
   return kAttendanceStatusWords[static_cast<std::size_t>(status)];
@@ -86,8 +120,8 @@ core::Status upsert_attendance_day(BooksContext& books, const HrEmployee& employ
 
 core::Result<AttendanceDay> read_attendance_day(const RowMap& row) {
   AttendanceDay day{};
-  day.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  day.employee_id = std::string(TAVORO_TRY(row_str(row, "employee_id")));
+  day.id = TAVORO_TRY(row_str(row, "id"));
+  day.employee_id = TAVORO_TRY(row_str(row, "employee_id"));
   day.date = TAVORO_TRY(row_date(row, "date"));
   day.status = TAVORO_TRY(row_word<AttendanceStatus>(row, "status", kAttendanceStatusWords));
   day.source = TAVORO_TRY(row_word<AttendanceSource>(row, "source", kAttendanceSourceWords));
@@ -97,9 +131,12 @@ core::Result<AttendanceDay> read_attendance_day(const RowMap& row) {
     if (value < 0 || value > 4'294'967'295LL) return std::unexpected(core::storage_error());
     day.hours_milli = static_cast<std::uint32_t>(value);
   }
-  day.note = std::string(TAVORO_TRY(row_str(row, "note")));
-  day.recorded_by = std::string(TAVORO_TRY(row_str(row, "recorded_by")));
-  day.updated_at = std::string(TAVORO_TRY(row_str(row, "updated_at")));
+  day.note = TAVORO_TRY(row_str(row, "note"));
+  day.recorded_by = TAVORO_TRY(row_str(row, "recorded_by"));
+  day.updated_at = TAVORO_TRY(row_str(row, "updated_at"));
+  day.dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
+  day.dims.department = TAVORO_TRY(row_text(row, "department_id"));
+  day.dims.project = TAVORO_TRY(row_text(row, "project_id"));
   return day;
 }
 
@@ -113,7 +150,10 @@ core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext& b
       {std::string(employee_id), std::string(from), std::string(to)}));
   std::vector<AttendanceDay> days;
   days.reserve(rows.size());
-  for (const RowMap& row : rows) days.push_back(TAVORO_TRY(read_attendance_day(row)));
+  for (const RowMap& row : rows) {
+    AttendanceDay day = TAVORO_TRY(read_attendance_day(row));
+    days.push_back(std::move(day));
+  }
   return days;
 }
 
@@ -122,7 +162,8 @@ AttendanceDay suggested_attendance_day(const HrEmployee& employee, std::string_v
   return AttendanceDay{.id = attendance_day_id(employee.id, date),
                        .employee_id = employee.id,
                        .date = std::string(date),
-                       .status = status};
+                       .status = status,
+                       .dims = employee.dims};
 }
 
 DirectoryEmployee attendance_person(const HrEmployee& employee) {
@@ -149,6 +190,7 @@ core::Json attendance_day_to_json(const AttendanceDay& day, const HrEmployee& em
   out["note"] = day.note;
   out["recordedBy"] = day.recorded_by;
   out["updatedAt"] = day.updated_at;
+  out["dims"] = core::serialize_dims(day.dims);
   return out;
 }
 

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/dims.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
@@ -42,6 +44,20 @@ std::string_view attendance_source_word(AttendanceSource source);
 // Worked share of a day in thousandths: present 1,000, half 500, else 0.
 std::uint32_t worked_milli(AttendanceStatus status);
 
+// Whether the date falls inside the employment: on or after the start and, when
+// an end is recorded, on or before it.
+bool employed_on_day(const HrEmployee& employee, std::string_view date);
+
+// Whether the date's weekday is a rest day of the employee's work pattern.
+core::Result<bool> rest_day_for(const HrEmployee& employee, std::string_view date);
+
+// The asked dates, else the first to the last day of the month (today's month
+// without a start); an end before the start or more than `max_span` days after
+// it is "Choose up to a year, ending after the start".
+core::Result<std::pair<std::string, std::string>> attendance_period(
+    BooksContext& books, const std::optional<std::string>& start,
+    const std::optional<std::string>& end, std::int64_t max_span);
+
 // One mark as a sheet sends it.
 struct AttendanceRow {
   std::string employee_id{};
@@ -63,6 +79,7 @@ struct AttendanceDay {
   std::string note{};
   std::string recorded_by{};
   std::string updated_at{};
+  core::Dims dims{};  // the stored row's, or the employee's for a suggested day
 
   bool suggested() const { return recorded_by.empty(); }
   bool operator==(const AttendanceDay&) const = default;
@@ -96,7 +113,8 @@ AttendanceDay suggested_attendance_day(const HrEmployee& employee, std::string_v
 // The short directory summary of the employee the day belongs to.
 DirectoryEmployee attendance_person(const HrEmployee& employee);
 
-// {id, employee, date, status, hoursMilli, source, note, recordedBy, updatedAt}.
+// {id, employee, date, status, hoursMilli, source, note, recordedBy, updatedAt,
+// dims}.
 core::Json attendance_day_to_json(const AttendanceDay& day, const HrEmployee& employee);
 
 }  // namespace tavoro::db

@@ -102,13 +102,13 @@ core::Status write_clock_event(BooksContext& books, std::string_view id, const H
 
 core::Result<ClockEvent> read_clock_event(const RowMap& row) {
   ClockEvent event{};
-  event.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  event.employee_id = std::string(TAVORO_TRY(row_str(row, "employee_id")));
-  event.at = std::string(TAVORO_TRY(row_str(row, "at")));
+  event.id = TAVORO_TRY(row_str(row, "id"));
+  event.employee_id = TAVORO_TRY(row_str(row, "employee_id"));
+  event.at = TAVORO_TRY(row_str(row, "at"));
   event.kind = TAVORO_TRY(row_word<ClockKind>(row, "kind", kClockKindWords));
   event.source = TAVORO_TRY(row_word<AttendanceSource>(row, "source", kAttendanceSourceWords));
   event.device_id = TAVORO_TRY(row_text(row, "device_id"));
-  event.actor_id = std::string(TAVORO_TRY(row_str(row, "actor_id")));
+  event.actor_id = TAVORO_TRY(row_str(row, "actor_id"));
   return event;
 }
 
@@ -177,14 +177,18 @@ core::Result<ClockEvent> clock_in_out(BooksContext& books, const ClockInput& inp
   const std::optional<ClockEvent> last = TAVORO_TRY(last_clock_event(books, employee.id));
   TAVORO_TRY(check_alternation(last, kind));
   const std::int64_t now_ms = TAVORO_TRY(instant_ms(now));
-  if (last && now_ms <= TAVORO_TRY(instant_ms(last->at))) {
-    return std::unexpected(core::invalid_input(
-        "The clock has not advanced since your last event. Try again shortly."));
-  }
   // A clock-out closes the day of the clock-in, read in the book's zone, so a
   // night shift counts on the day it started.
   std::string day = today;
-  if (kind == ClockKind::Out) day = TAVORO_TRY(book_local_time(books, last->at)).substr(0, 10);
+  if (last) {
+    const std::int64_t last_ms = TAVORO_TRY(instant_ms(last->at));
+    if (now_ms <= last_ms) {
+      return std::unexpected(core::invalid_input(
+          "The clock has not advanced since your last event. Try again shortly."));
+    }
+    const std::string last_local = TAVORO_TRY(book_local_time(books, last->at));
+    if (kind == ClockKind::Out) day = last_local.substr(0, 10);
+  }
   const std::string id = TAVORO_TRY(new_id(books));
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
     return write_clock_event(ctx, id, employee, now, kind, input, day);

@@ -1,0 +1,184 @@
+// The attendance register on a Kenyan book whose today is Friday 1 March 2024:
+// the day sheet's size and suggestions, the CSV import's row errors, the ids
+// every device works out alike, and whose people a caller may mark.
+#include "db/hr/attendance/attendance_days.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/hr/attendance/attendance_sheet.hpp"
+#include "db/hr/attendance/branch_scope.hpp"
+#include "db/hr/attendance/testing/attendance_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class AttendanceDaysTest : public test_support::AttendanceTest {
+ public:
+  void SetUp() override {
+    AttendanceTest::SetUp();
+    put("e-1", test_support::worker("Wanjiku", "b-1"));
+    put("e-2", test_support::worker("Otieno", "b-2"));
+    put("e-3", test_support::worker("Achieng"));
+    exec("UPDATE employees SET staff_number='S-1' WHERE id='e-1'");
+  }
+
+  Json sheet(std::string_view date, Json rows) {
+    return Json{{"date", date}, {"rows", std::move(rows)}};
+  }
+
+  Json row(std::string_view employee, std::string_view status) {
+    return Json{
+        {"employeeId", employee}, {"status", status}, {"hoursMilli", nullptr}, {"note", ""}};
+  }
+};
+
+TEST_F(AttendanceDaysTest, ASheetHoldsOneToFiveThousandPeople) {
+  const std::string refused = "INVALID_INPUT: Mark between 1 and 5,000 people at once";
+  EXPECT_EQ(refusal("recordAttendance", {sheet("2024-03-01", Json::array())}), refused);
+  Json many = Json::array();
+  for (int i = 0; i < 5001; ++i) many.push_back(row("e-1", "present"));
+  EXPECT_EQ(refusal("recordAttendance", {sheet("2024-03-01", many)}), refused);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM attendance_days"), 0);
+
+  many.erase(many.begin());
+  const Json saved = ok("recordAttendance", {sheet("2024-03-01", many)});
+  ASSERT_EQ(saved.size(), 5000U);
+  EXPECT_EQ(day("e-1", "2024-03-01"), "present - sheet");
+}
+
+TEST_F(AttendanceDaysTest, TheSheetSuggestsLeaveHolidaysAndRestDays) {
+  mark("e-1", "2024-03-03", AttendanceStatus::Absent);
+  const Json sunday = ok("attendanceSheet", {"2024-03-03", nullptr});
+  ASSERT_EQ(sunday.size(), 3U);
+  // Name order: Achieng, Otieno, Wanjiku; only the stored day has a recorder.
+  EXPECT_EQ(sunday[0]["status"], "rest");
+  EXPECT_EQ(sunday[0]["recordedBy"], "");
+  EXPECT_EQ(sunday[2]["status"], "absent");
+  EXPECT_EQ(sunday[2]["source"], "sheet");
+  EXPECT_EQ(sunday[2]["id"], attendance_day_id("e-1", "2024-03-03"));
+  // A working day nobody marked lists nobody.
+  EXPECT_EQ(ok("attendanceSheet", {"2024-03-04", nullptr}), Json::array());
+}
+
+TEST_F(AttendanceDaysTest, AnImportReportsEachBadRowAndWritesTheRest) {
+  const std::string csv =
+      "Staff No,Date,Mark,Hours,Notes\n"
+      "S-1,2024-02-26,Present,7.5,\n"
+      "\n"
+      "e-2,2024-02-26,absent authorised,,Sick child\n"
+      "S-1,2024-02-27,present,7.5000,\n"
+      "S-1,2024-02-28,late,,\n"
+      "S-1,2024-02-29,present,-1,\n"
+      "S-1,2024-03-02,present,,\n"
+      "S-9,2024-02-26,present,,\n"
+      "S-1,29/02/2024,present,,\n";
+  const Json result = ok("importAttendanceCsv", {Json{{"text", csv}}});
+  EXPECT_EQ(result["imported"], 2);
+  std::vector<std::string> errors;
+  for (const Json& error : result["errors"]) {
+    errors.push_back(std::to_string(error["row"].get<int>()) + " " +
+                     error["code"].get<std::string>());
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"5 bad_hours", "6 bad_status", "7 bad_hours",
+                                              "8 refused", "9 unknown_employee", "10 bad_date"}));
+  EXPECT_EQ(result["errors"][3]["text"], "You can't mark someone present on a future date");
+  EXPECT_EQ(day("e-1", "2024-02-26"), "present 7500 import");
+  EXPECT_EQ(day("e-2", "2024-02-26"), "absent_authorised - import");
+}
+
+TEST_F(AttendanceDaysTest, HoursTextsReadAsThousandths) {
+  const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases{
+      {"8", 8000},
+      {"8.5", 8500},
+      {".25", 250},
+      {"8.", 8000},
+      {"-0", 0},
+      {"1,5", std::nullopt},
+      {"8.1234", std::nullopt},
+      {"+8", std::nullopt},
+      {".", std::nullopt},
+      {"-1", std::nullopt},
+      {"4294967.295", 4'294'967'295U},
+      {"4294967.296", std::nullopt}};
+  for (const auto& [text, milli] : cases) EXPECT_EQ(parse_hours_milli(text), milli) << text;
+}
+
+TEST_F(AttendanceDaysTest, ADaysIdIsTheSameOnEveryDeviceAndRun) {
+  // The digest the browser host works out for the same key.
+  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-01"));
+  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01").size(), 32U);
+  EXPECT_NE(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-02"));
+  mark("e-1", "2024-03-01", AttendanceStatus::Present, 8000);
+  mark("e-1", "2024-03-01", AttendanceStatus::Half);
+  EXPECT_EQ(rows_text("SELECT id FROM attendance_days"), attendance_day_id("e-1", "2024-03-01"));
+  EXPECT_EQ(day("e-1", "2024-03-01"), "half - sheet");
+}
+
+// Holders of hr.view choose; everyone else works in the branch of their own
+// record, and a record without a branch reaches only the people without one.
+TEST_F(AttendanceDaysTest, ACallerMarksOnlyThePeopleOfTheirBranch) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> linked;
+    std::vector<std::string> grants;
+    Json branch;
+    std::string people;  // the ids on Sunday's sheet, or the refusal
+  };
+  const std::vector<Case> cases{
+      {"HR sees every branch",
+       std::nullopt,
+       {"hr.view", "attendance.record"},
+       nullptr,
+       "e-3 e-2 e-1"},
+      {"HR chooses one", std::nullopt, {"hr.view", "attendance.record"}, "b-2", "e-2"},
+      {"a supervisor sees their branch", "e-1", {"attendance.record"}, nullptr, "e-1"},
+      {"no branch sees only no branch", "e-3", {"attendance.record"}, nullptr, "e-3"},
+      {"another branch is refused",
+       "e-1",
+       {"attendance.record"},
+       "b-2",
+       "BRANCH_FORBIDDEN: This is outside the branches you work in."},
+      {"an unlinked supervisor is refused",
+       std::nullopt,
+       {"attendance.record"},
+       nullptr,
+       "NOT_LINKED"},
+  };
+  for (const Case& c : cases) {
+    exec("UPDATE employees SET user_id=NULL");
+    if (c.linked) {
+      act_as(*c.linked, c.grants);
+    } else {
+      ctx->session_actor = test_support::member_actor(c.grants);
+    }
+    const auto reply = run("attendanceSheet", {"2024-03-03", c.branch});
+    std::string people;
+    if (!reply) {
+      people = reply.error().code;
+      if (reply.error().code == "BRANCH_FORBIDDEN") people += ": " + reply.error().message;
+    } else {
+      for (const Json& entry : *reply) {
+        people += (people.empty() ? "" : " ") + entry["employee"]["id"].get<std::string>();
+      }
+    }
+    EXPECT_EQ(people, c.people) << c.name;
+  }
+}
+
+TEST_F(AttendanceDaysTest, ASheetRowOutsideTheScopeRefusesTheWholeSheet) {
+  act_as("e-1", {"attendance.record"});
+  EXPECT_EQ(
+      refusal("recordAttendance",
+              {sheet("2024-03-01", Json::array({row("e-1", "present"), row("e-2", "absent")}))}),
+      "BRANCH_FORBIDDEN: This is outside the branches you work in.");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM attendance_days"), 0);
+}
+
+}  // namespace
+}  // namespace tavoro::db
