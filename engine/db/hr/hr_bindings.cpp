@@ -30,6 +30,7 @@
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/swaps/swaps_bindings.hpp"
+#include "db/hr/shifts/shifts_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 #include "db/hr_links/reminder_sources.hpp"
 
@@ -94,6 +95,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_swaps_bindings(),
       // Attendance days, the time clock and the register of casual workers.
       hr_attendance_bindings(),
+      // Shift templates, the rota week, its copying, clearing and publication.
+      hr_shifts_bindings(),
   };
   return kTables;
 }

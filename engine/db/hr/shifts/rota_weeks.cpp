@@ -29,7 +29,8 @@ core::Result<std::string> week_start_of(std::string_view date) {
 
 core::Status check_week_start(std::string_view date) {
   const std::string checked = TAVORO_TRY(core::parse_iso_date(date));
-  if (TAVORO_TRY(core::weekday_number(checked)) != 1) {
+  const int weekday = TAVORO_TRY(core::weekday_number(checked));
+  if (weekday != 1) {
     return std::unexpected(core::invalid_input("A rota week starts on a Monday"));
   }
   return {};
@@ -71,7 +72,8 @@ core::Result<std::int64_t> book_wall_minute_now(BooksContext& books) {
 
 core::Result<bool> shift_has_started(BooksContext& books, const StoredShift& shift) {
   const ShiftSpan span = TAVORO_TRY(shift_span(shift));
-  return span.start <= TAVORO_TRY(book_wall_minute_now(books));
+  const std::int64_t now = TAVORO_TRY(book_wall_minute_now(books));
+  return span.start <= now;
 }
 
 }  // namespace tavoro::db

@@ -13,7 +13,9 @@ namespace tavoro::db {
 core::Status mark_changed_after_publish(BooksContext& books, const StoredShift& shift,
                                         std::string_view change) {
   const std::string week = TAVORO_TRY(week_start_of(shift.date));
-  if (!TAVORO_TRY(week_published_at(books, week, shift.branch_id))) return {};
+  const std::optional<std::string> published =
+      TAVORO_TRY(week_published_at(books, week, shift.branch_id));
+  if (!published) return {};
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE shifts SET changed_after_publish=1,changed_at=? WHERE id=?",

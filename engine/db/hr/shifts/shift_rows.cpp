@@ -4,53 +4,33 @@
 #include "core/dates.hpp"
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
+#include "db/hr/shifts/shift_store.hpp"
 #include "db/hr/shifts/shifts.hpp"
 
 namespace tavoro::db {
-namespace {
-
-core::Result<std::uint32_t> row_minute(const RowMap& row, std::string_view column) {
-  const std::int64_t value = TAVORO_TRY(row_int(row, column));
-  if (value < 0 || value >= std::int64_t{kMinutesInDay})
-    return std::unexpected(core::storage_error());
-  return static_cast<std::uint32_t>(value);
-}
-
-core::Result<bool> row_flag(const RowMap& row, std::string_view column) {
-  const std::int64_t value = TAVORO_TRY(row_int(row, column));
-  return value != 0;
-}
-
-core::Result<ShiftColour> row_colour(const RowMap& row) {
-  const std::string_view word = TAVORO_TRY(row_str(row, "colour"));
-  const std::optional<ShiftColour> colour = shift_colour_from_word(word);
-  if (!colour) return std::unexpected(core::storage_error());
-  return *colour;
-}
-
-}  // namespace
 
 core::Result<StoredShift> read_shift_row(const RowMap& row) {
   StoredShift shift;
-  shift.id = std::string(TAVORO_TRY(row_str(row, "id")));
-  shift.employee_id = std::string(TAVORO_TRY(row_str(row, "employee_id")));
+  shift.id = TAVORO_TRY(stored_text(row, "id"));
+  shift.employee_id = TAVORO_TRY(stored_text(row, "employee_id"));
   shift.date = TAVORO_TRY(row_date(row, "date"));
-  shift.start_minute = TAVORO_TRY(row_minute(row, "start_minute"));
-  shift.end_minute = TAVORO_TRY(row_minute(row, "end_minute"));
-  shift.break_minutes = TAVORO_TRY(row_minute(row, "break_minutes"));
-  shift.overnight = TAVORO_TRY(row_flag(row, "overnight"));
+  shift.start_minute = TAVORO_TRY(stored_minute(row, "start_minute"));
+  shift.end_minute = TAVORO_TRY(stored_minute(row, "end_minute"));
+  shift.break_minutes = TAVORO_TRY(stored_minute(row, "break_minutes"));
+  shift.overnight = TAVORO_TRY(stored_flag(row, "overnight"));
   shift.template_id = TAVORO_TRY(row_text(row, "template_id"));
-  shift.label = std::string(TAVORO_TRY(row_str(row, "label")));
-  shift.colour = TAVORO_TRY(row_colour(row));
+  shift.label = TAVORO_TRY(stored_text(row, "label"));
+  shift.colour = TAVORO_TRY(stored_colour(row));
   shift.branch_id = TAVORO_TRY(row_text(row, "branch_id"));
-  shift.note = std::string(TAVORO_TRY(row_str(row, "note")));
-  shift.active = TAVORO_TRY(row_str(row, "status")) == "active";
-  shift.changed_after_publish = TAVORO_TRY(row_flag(row, "changed_after_publish"));
+  shift.note = TAVORO_TRY(stored_text(row, "note"));
+  const std::string_view status = TAVORO_TRY(row_str(row, "status"));
+  shift.active = status == "active";
+  shift.changed_after_publish = TAVORO_TRY(stored_flag(row, "changed_after_publish"));
   shift.changed_at = TAVORO_TRY(row_text(row, "changed_at"));
-  shift.created_by = std::string(TAVORO_TRY(row_str(row, "created_by")));
-  shift.created_at = std::string(TAVORO_TRY(row_str(row, "created_at")));
-  shift.updated_by = std::string(TAVORO_TRY(row_str(row, "updated_by")));
-  shift.updated_at = std::string(TAVORO_TRY(row_str(row, "updated_at")));
+  shift.created_by = TAVORO_TRY(stored_text(row, "created_by"));
+  shift.created_at = TAVORO_TRY(stored_text(row, "created_at"));
+  shift.updated_by = TAVORO_TRY(stored_text(row, "updated_by"));
+  shift.updated_at = TAVORO_TRY(stored_text(row, "updated_at"));
   return shift;
 }
 
@@ -94,7 +74,8 @@ core::Result<RotaLookups> rota_lookups(BooksContext& books) {
   TAVORO_TRY(query_each_row(books.connection,
                             "SELECT id FROM shift_weeks WHERE published_at IS NOT NULL", {},
                             [&](RowMap&& row) -> core::Result<RowFlow> {
-                              lookups.published_weeks.emplace(TAVORO_TRY(row_str(row, "id")));
+                              std::string id = TAVORO_TRY(stored_text(row, "id"));
+                              lookups.published_weeks.insert(std::move(id));
                               return RowFlow::Continue;
                             }));
   return lookups;
@@ -160,6 +141,15 @@ core::Result<ShiftSpan> shift_span(const StoredShift& shift) {
   span.end = span.start + length;
   span.paid_minutes = length > shift.break_minutes ? length - shift.break_minutes : 0;
   return span;
+}
+
+core::Result<std::vector<ShiftSpan>> shift_spans(const std::vector<StoredShift>& shifts) {
+  std::vector<ShiftSpan> spans;
+  for (const StoredShift& shift : shifts) {
+    ShiftSpan span = TAVORO_TRY(shift_span(shift));
+    spans.push_back(std::move(span));
+  }
+  return spans;
 }
 
 }  // namespace tavoro::db

@@ -4,18 +4,22 @@
 // on every change of one of its shifts is marked and told to the person.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
+#include "db/hr/attendance/branch_scope.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -25,6 +29,8 @@ namespace tavoro::db {
 inline constexpr std::uint32_t kMinutesInDay = 1440;
 
 enum class ShiftColour : std::uint8_t { Slate, Blue, Green, Amber, Red, Violet, Teal, Pink };
+inline constexpr std::array<std::string_view, 8> kShiftColourWords{
+    "slate", "blue", "green", "amber", "red", "violet", "teal", "pink"};
 
 std::string_view shift_colour_word(ShiftColour colour);
 std::optional<ShiftColour> shift_colour_from_word(std::string_view word);
@@ -68,13 +74,6 @@ struct ShiftTemplate {
   std::optional<std::string> branch_id{};
   std::uint32_t paid_minutes = 0;
   bool archived = false;
-};
-
-// The caller's branches on the rota: every branch (no value), or exactly one
-// branch value, where an absent id is the people without a branch.
-struct RotaScope {
-  bool every_branch = true;
-  std::optional<std::string> branch_id{};
 };
 
 // ---- shifts -----------------------------------------------------------------------------
@@ -162,6 +161,7 @@ core::Json shift_to_json(const Shift& shift);
 core::Json skipped_shift_to_json(const SkippedShift& skipped);
 
 core::Result<ShiftSpan> shift_span(const StoredShift& shift);
+core::Result<std::vector<ShiftSpan>> shift_spans(const std::vector<StoredShift>& shifts);
 
 // The book's wall clock now, in the minutes of ShiftSpan: the host clock read
 // in the book's time zone.
@@ -197,5 +197,133 @@ core::Status remove_shift(BooksContext& books, const StoredShift& shift, std::st
 // by the swaps area of HR.
 core::Status cancel_open_shift_swaps(BooksContext& books, std::string_view shift_id,
                                      std::string_view reason);
+
+// ---- access and arguments ----------------------------------------------------------------
+// attendance.record, then the caller's branch scope with the branch asked for.
+core::Result<BranchScope> require_rota_access(BooksContext& books,
+                                              const std::optional<std::string>& requested);
+
+struct RotaQuery {
+  std::string week_start{};
+  std::optional<std::string> branch_id{};
+};
+
+struct CopyWeekInput {
+  std::string from_week{};
+  std::string to_week{};
+  std::optional<std::string> branch_id{};
+  bool replace = false;
+};
+
+// The command input check, then the record; else the fields error.
+core::Result<ShiftTemplateInput> read_shift_template_input(const core::Json& argument);
+core::Result<ShiftInput> read_shift_input(const core::Json& argument);
+core::Result<RotaQuery> read_rota_query(const core::Json& argument);
+core::Result<CopyWeekInput> read_copy_week_input(const core::Json& argument);
+
+// ---- templates ----------------------------------------------------------------------------
+core::Result<ShiftTemplate> read_shift_template_row(const RowMap& row);
+// NOT_FOUND "Shift type not found".
+core::Result<ShiftTemplate> load_shift_template(BooksContext& books, std::string_view id);
+// Active ones first, then by start, name without regard to case, and id; those
+// of other branches left out for a caller held to one.
+core::Result<std::vector<ShiftTemplate>> list_shift_templates(BooksContext& books,
+                                                              const BranchScope& scope);
+// Each opens its own write.
+core::Result<ShiftTemplate> save_shift_template(BooksContext& books,
+                                                const ShiftTemplateInput& input,
+                                                const BranchScope& scope);
+core::Result<ShiftTemplate> archive_shift_template(BooksContext& books, std::string_view id,
+                                                   const BranchScope& scope);
+core::Json shift_template_to_json(const ShiftTemplate& shift_template);
+
+// ---- conflicts ---------------------------------------------------------------------------
+struct RotaConflict {
+  std::string employee_id{};
+  std::string date{};
+  std::vector<std::string> shift_ids{};
+  std::string code{};
+  std::string text{};
+};
+
+// (employee id, date) of every day of approved leave.
+using LeaveDaySet = std::set<std::pair<std::string, std::string>>;
+core::Result<LeaveDaySet> approved_leave_days(BooksContext& books,
+                                              const std::vector<HrEmployee>& employees,
+                                              std::string_view first, std::string_view last);
+
+using EmploymentTest = std::function<bool(const std::string& employee_id, const std::string& date)>;
+// Overlaps and double bookings pair by pair, then leave and employment, person
+// by person in id order; reads nothing and never fails.
+std::vector<RotaConflict> rota_conflicts(const std::vector<ShiftSpan>& spans,
+                                         const LeaveDaySet& leave_days,
+                                         const EmploymentTest& employed);
+core::Json rota_conflict_to_json(const RotaConflict& conflict);
+
+// ---- planning ----------------------------------------------------------------------------
+struct ShiftSaved {
+  Shift shift{};
+  std::vector<HrWarning> warnings{};
+};
+// Checks, then one write; the warnings are the conflicts of the saved shift.
+core::Result<ShiftSaved> plan_shift(BooksContext& books, const ShiftInput& input,
+                                    const BranchScope& scope);
+
+// ---- the week ----------------------------------------------------------------------------
+struct RotaDay {
+  std::string employee_id{};
+  std::string date{};
+};
+
+struct RotaHours {
+  std::string employee_id{};
+  std::uint32_t planned_minutes = 0;
+  bool over_limit = false;
+};
+
+struct RotaWeek {
+  std::string week_start{};
+  std::vector<std::string> days{};
+  BranchScope scope{};
+  std::vector<HrEmployee> employees{};
+  std::vector<Shift> shifts{};
+  std::vector<RotaDay> leave{};
+  std::vector<RotaDay> rest_days{};
+  std::vector<std::string> holidays{};
+  std::vector<RotaConflict> conflicts{};
+  std::vector<RotaHours> hours{};
+  std::uint32_t max_weekly_minutes = 0;
+  std::optional<std::string> published_at{};
+  std::uint32_t changed_since_publish = 0;
+};
+
+// Takes the rota access itself.
+core::Result<RotaWeek> rota_week_view(BooksContext& books, const RotaQuery& query);
+core::Json rota_week_to_json(const RotaWeek& week);
+
+struct WeekChange {
+  std::uint32_t created = 0;
+  std::uint32_t removed = 0;
+  std::vector<SkippedShift> skipped{};
+};
+core::Json week_change_to_json(const WeekChange& change);
+
+struct PublishedWeek {
+  std::string week_start{};
+  std::optional<std::string> branch_id{};
+  std::string published_at{};
+  std::uint32_t shifts = 0;
+  std::uint32_t people = 0;
+  std::vector<RotaConflict> conflicts{};
+};
+core::Json published_week_to_json(const PublishedWeek& published);
+
+// Each opens its own write; the scope is the rota access with the branch asked.
+core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInput& input,
+                                         const BranchScope& scope);
+core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& query,
+                                          const BranchScope& scope);
+core::Result<PublishedWeek> publish_shift_week(BooksContext& books, const RotaQuery& query,
+                                               const BranchScope& scope);
 
 }  // namespace tavoro::db

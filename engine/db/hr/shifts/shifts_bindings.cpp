@@ -1,0 +1,145 @@
+#include "db/hr/shifts/shifts_bindings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/shifts/my_shifts.hpp"
+#include "db/hr/shifts/shifts.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::size_t kMaxRemovalNote = 500;
+
+core::Json shifts_json(const std::vector<Shift>& shifts) {
+  core::Json list = core::Json::array();
+  for (const Shift& shift : shifts) list.push_back(shift_to_json(shift));
+  return list;
+}
+
+core::Result<core::Json> shift_templates_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json>) {
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, std::nullopt));
+  core::Json list = core::Json::array();
+  const std::vector<ShiftTemplate> templates = TAVORO_TRY(list_shift_templates(books, scope));
+  for (const ShiftTemplate& one : templates) {
+    list.push_back(shift_template_to_json(one));
+  }
+  return list;
+}
+
+core::Result<core::Json> save_shift_template_body(BooksContext& books, std::string_view,
+                                                  std::span<const core::Json> args) {
+  const ShiftTemplateInput input = TAVORO_TRY(read_shift_template_input(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, std::nullopt));
+  const ShiftTemplate saved = TAVORO_TRY(save_shift_template(books, input, scope));
+  return shift_template_to_json(saved);
+}
+
+core::Result<core::Json> archive_shift_template_body(BooksContext& books, std::string_view,
+                                                     std::span<const core::Json> args) {
+  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, std::nullopt));
+  const ShiftTemplate archived = TAVORO_TRY(archive_shift_template(books, action.id, scope));
+  return shift_template_to_json(archived);
+}
+
+core::Result<core::Json> shift_rota_body(BooksContext& books, std::string_view,
+                                         std::span<const core::Json> args) {
+  const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
+  const RotaWeek week = TAVORO_TRY(rota_week_view(books, query));
+  return rota_week_to_json(week);
+}
+
+core::Result<core::Json> save_shift_body(BooksContext& books, std::string_view,
+                                         std::span<const core::Json> args) {
+  const ShiftInput input = TAVORO_TRY(read_shift_input(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, std::nullopt));
+  const ShiftSaved saved = TAVORO_TRY(plan_shift(books, input, scope));
+  core::Json warnings = core::Json::array();
+  for (const HrWarning& warning : saved.warnings) warnings.push_back(hr_warning_to_json(warning));
+  core::Json out = core::Json::object();
+  out["shift"] = shift_to_json(saved.shift);
+  out["warnings"] = std::move(warnings);
+  return out;
+}
+
+core::Result<core::Json> remove_shift_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json> args) {
+  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, std::nullopt));
+  const std::string note = action.note.value_or("");
+  TAVORO_TRY(check_text_limit(note, kMaxRemovalNote));
+  const StoredShift shift = TAVORO_TRY(load_shift(books, action.id));
+  auto employee = load_leave_employee(books, shift.employee_id);
+  if (!employee) return std::unexpected(core::invalid_input("Employee not found"));
+  if (!employee_in_branch_scope(scope, *employee)) {
+    return std::unexpected(core::branch_forbidden());
+  }
+  if (!shift.active) return std::unexpected(core::invalid_input("This shift is already removed"));
+  TAVORO_TRY(write_transaction(
+      books, [&](BooksContext& inner) { return remove_shift(inner, shift, note); }));
+  const StoredShift removed = TAVORO_TRY(load_shift(books, shift.id));
+  const RotaLookups lookups = TAVORO_TRY(rota_lookups(books));
+  const Shift built = TAVORO_TRY(build_shift(lookups, removed));
+  return shift_to_json(built);
+}
+
+core::Result<core::Json> copy_shift_week_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const CopyWeekInput input = TAVORO_TRY(read_copy_week_input(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, input.branch_id));
+  const WeekChange change = TAVORO_TRY(copy_shift_week(books, input, scope));
+  return week_change_to_json(change);
+}
+
+core::Result<core::Json> clear_shift_week_body(BooksContext& books, std::string_view,
+                                               std::span<const core::Json> args) {
+  const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, query.branch_id));
+  const WeekChange change = TAVORO_TRY(clear_shift_week(books, query, scope));
+  return week_change_to_json(change);
+}
+
+core::Result<core::Json> publish_shift_week_body(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
+  const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
+  const BranchScope scope = TAVORO_TRY(require_rota_access(books, query.branch_id));
+  const PublishedWeek published = TAVORO_TRY(publish_shift_week(books, query, scope));
+  return published_week_to_json(published);
+}
+
+// The method has no grant, and the dispatcher's self-service gate belongs to
+// another module, so the caller's own link is found here.
+core::Result<core::Json> my_shifts_body(BooksContext& books, std::string_view,
+                                        std::span<const core::Json> args) {
+  const MyPeriodQuery period = TAVORO_TRY(read_optional_period(argument_at(args, 0)));
+  const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
+  const std::vector<Shift> shifts = TAVORO_TRY(my_published_shifts(books, employee, period));
+  return shifts_json(shifts);
+}
+
+}  // namespace
+
+BindingTable hr_shifts_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"archiveShiftTemplate", archive_shift_template_body},
+      {"clearShiftWeek", clear_shift_week_body},
+      {"copyShiftWeek", copy_shift_week_body},
+      {"myShifts", my_shifts_body},
+      {"publishShiftWeek", publish_shift_week_body},
+      {"removeShift", remove_shift_body},
+      {"saveShift", save_shift_body},
+      {"saveShiftTemplate", save_shift_template_body},
+      {"shiftRota", shift_rota_body},
+      {"shiftTemplates", shift_templates_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db

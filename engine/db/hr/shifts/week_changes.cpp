@@ -1,0 +1,220 @@
+// Whole-week work: copying a week into another, clearing one, publishing one.
+#include <nlohmann/json.hpp>
+
+#include "core/dates.hpp"
+#include "core/optional_json.hpp"
+#include "core/result.hpp"
+#include "db/approvals/branch_scope.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/leave_ledger/leave_reports.hpp"
+#include "db/hr/notices/hr_notices.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
+#include "db/hr/shifts/shift_store.hpp"
+#include "db/hr/shifts/shifts.hpp"
+
+namespace tavoro::db {
+namespace {
+
+struct WeekPeople {
+  std::vector<HrEmployee> list;
+  std::map<std::string, const HrEmployee*> by_id;
+  std::set<std::string> ids;
+};
+
+// The people of the scope in the employee list's order. Held by value so the
+// index points into the list it came with.
+core::Result<std::unique_ptr<WeekPeople>> week_people(BooksContext& books,
+                                                      const BranchScope& scope) {
+  auto people = std::make_unique<WeekPeople>();
+  std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books));
+  for (HrEmployee& employee : everyone) {
+    if (employee_in_branch_scope(scope, employee)) people->list.push_back(std::move(employee));
+  }
+  for (const HrEmployee& employee : people->list) {
+    people->by_id.emplace(employee.id, &employee);
+    people->ids.insert(employee.id);
+  }
+  return people;
+}
+
+core::Result<std::string> week_end(std::string_view week_start) {
+  return core::add_days(week_start, 6);
+}
+
+core::Result<std::vector<StoredShift>> active_week_shifts(BooksContext& books,
+                                                          std::string_view week_start,
+                                                          const WeekPeople& people) {
+  const std::string sunday = TAVORO_TRY(week_end(week_start));
+  return list_shifts_between(books, week_start, sunday, people.ids, true);
+}
+
+// Why a source shift is not copied to the date, if it is not.
+std::optional<std::string_view> skip_reason(const HrEmployee& person, const StoredShift& source,
+                                            const std::string& date, const LeaveDaySet& leave,
+                                            const std::vector<StoredShift>& existing) {
+  if (!employed_on(person, date)) return "Not employed that day";
+  if (leave.contains({person.id, date})) return "On approved leave that day";
+  for (const StoredShift& shift : existing) {
+    if (shift.employee_id == person.id && shift.date == date &&
+        shift.start_minute == source.start_minute && shift.end_minute == source.end_minute) {
+      return "Already planned";
+    }
+  }
+  return std::nullopt;
+}
+
+core::Status copy_one(BooksContext& books, const StoredShift& source, const HrEmployee& person,
+                      const std::string& date) {
+  std::string id = TAVORO_TRY(new_id(books));
+  const ShiftColumns columns{.id = std::move(id),
+                             .employee_id = source.employee_id,
+                             .date = date,
+                             .start = source.start_minute,
+                             .end = source.end_minute,
+                             .break_minutes = source.break_minutes,
+                             .overnight = source.overnight,
+                             .template_id = source.template_id,
+                             .label = source.label,
+                             .colour = source.colour,
+                             .branch_id = person.dims.branch,
+                             .note = source.note};
+  TAVORO_TRY(write_shift_row(books, columns, false));
+  const StoredShift copied = TAVORO_TRY(load_shift(books, columns.id));
+  return mark_changed_after_publish(books, copied, "was added, " + shift_times_text(copied));
+}
+
+std::string_view week_branch_key(const BranchScope& scope) {
+  if (scope.every_branch) return "*";
+  return shift_branch_key(scope.branch);
+}
+
+}  // namespace
+
+core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInput& input,
+                                         const BranchScope& scope) {
+  TAVORO_TRY(check_week_start(input.from_week));
+  TAVORO_TRY(check_week_start(input.to_week));
+  if (input.from_week == input.to_week) {
+    return std::unexpected(core::invalid_input("Choose a different week to copy into"));
+  }
+  const std::unique_ptr<WeekPeople> people = TAVORO_TRY(week_people(books, scope));
+  const std::vector<StoredShift> sources =
+      TAVORO_TRY(active_week_shifts(books, input.from_week, *people));
+  const std::int64_t offset = TAVORO_TRY(core::days_between(input.from_week, input.to_week));
+  const std::string to_sunday = TAVORO_TRY(week_end(input.to_week));
+  const LeaveDaySet leave =
+      TAVORO_TRY(approved_leave_days(books, people->list, input.to_week, to_sunday));
+  WeekChange change;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    if (input.replace) {
+      const std::vector<StoredShift> old_shifts =
+          TAVORO_TRY(active_week_shifts(inner, input.to_week, *people));
+      for (const StoredShift& old : old_shifts) {
+        TAVORO_TRY(remove_shift(inner, old, "Replaced by a copied week"));
+        ++change.removed;
+      }
+    }
+    const std::vector<StoredShift> existing =
+        TAVORO_TRY(active_week_shifts(inner, input.to_week, *people));
+    for (const StoredShift& source : sources) {
+      const std::string date = TAVORO_TRY(core::add_days(source.date, offset));
+      const HrEmployee& person = *people->by_id.at(source.employee_id);
+      if (const auto reason = skip_reason(person, source, date, leave, existing)) {
+        change.skipped.push_back(SkippedShift{source.employee_id, date, std::string(*reason)});
+        continue;
+      }
+      TAVORO_TRY(copy_one(inner, source, person, date));
+      ++change.created;
+    }
+    const core::Json detail = {{"fromWeek", input.from_week},
+                               {"toWeek", input.to_week},
+                               {"branchId", core::optional_json(input.branch_id)},
+                               {"created", change.created},
+                               {"removed", change.removed}};
+    return write_audit_log(inner, "hr.shift_week.copied", detail);
+  }));
+  return change;
+}
+
+core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& query,
+                                          const BranchScope& scope) {
+  TAVORO_TRY(check_week_start(query.week_start));
+  const std::unique_ptr<WeekPeople> people = TAVORO_TRY(week_people(books, scope));
+  const std::vector<StoredShift> shifts =
+      TAVORO_TRY(active_week_shifts(books, query.week_start, *people));
+  WeekChange change;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    for (const StoredShift& shift : shifts) {
+      TAVORO_TRY(remove_shift(inner, shift, "Week cleared"));
+      ++change.removed;
+    }
+    const core::Json detail = {{"weekStart", query.week_start},
+                               {"branchId", core::optional_json(query.branch_id)},
+                               {"removed", change.removed}};
+    return write_audit_log(inner, "hr.shift_week.cleared", detail);
+  }));
+  return change;
+}
+
+core::Result<PublishedWeek> publish_shift_week(BooksContext& books, const RotaQuery& query,
+                                               const BranchScope& scope) {
+  TAVORO_TRY(check_week_start(query.week_start));
+  const std::string key(week_branch_key(scope));
+  const RotaWeek week = TAVORO_TRY(rota_week_view(books, query));
+  std::set<std::string> people;
+  for (const Shift& shift : week.shifts) people.insert(shift.stored.employee_id);
+  PublishedWeek published{
+      .week_start = query.week_start,
+      .branch_id = key == "*" || key == "-" ? std::nullopt : std::optional<std::string>(key),
+      .shifts = static_cast<std::uint32_t>(week.shifts.size()),
+      .people = static_cast<std::uint32_t>(people.size()),
+      .conflicts = week.conflicts};
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    published.published_at = TAVORO_TRY(clock_now_text(inner));
+    TAVORO_TRY(sql_execute(
+        inner.connection,
+        "INSERT INTO shift_weeks(id,week_start,branch_key,published_at,published_by) "
+        "VALUES(?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET published_at=excluded.published_at,"
+        "published_by=excluded.published_by",
+        {SqlValue(shift_week_id(query.week_start, key)), SqlValue(query.week_start), SqlValue(key),
+         SqlValue(published.published_at), SqlValue(current_actor(inner).id)}));
+    const std::string text =
+        "Your shifts for the week of " + query.week_start + " are ready. Open Me to see them.";
+    for (const std::string& employee_id : people) {
+      const StoredEmployee employee = TAVORO_TRY(load_employee(inner, employee_id));
+      TAVORO_TRY(post_hr_notice(inner, employee.data, employee.id, "shifts_published", text));
+    }
+    const core::Json detail = {{"weekStart", query.week_start},
+                               {"branch", key == "*" ? core::Json(nullptr) : core::Json(key)},
+                               {"shifts", published.shifts},
+                               {"people", published.people}};
+    return write_audit_log(inner, "hr.shift_week.published", detail);
+  }));
+  return published;
+}
+
+core::Json week_change_to_json(const WeekChange& change) {
+  core::Json out = core::Json::object();
+  out["created"] = change.created;
+  out["removed"] = change.removed;
+  core::Json& skipped = out["skipped"] = core::Json::array();
+  for (const SkippedShift& one : change.skipped) skipped.push_back(skipped_shift_to_json(one));
+  return out;
+}
+
+core::Json published_week_to_json(const PublishedWeek& published) {
+  core::Json out = core::Json::object();
+  out["weekStart"] = published.week_start;
+  out["branchId"] = core::optional_json(published.branch_id);
+  out["publishedAt"] = published.published_at;
+  out["shifts"] = published.shifts;
+  out["people"] = published.people;
+  core::Json& conflicts = out["conflicts"] = core::Json::array();
+  for (const RotaConflict& conflict : published.conflicts) {
+    conflicts.push_back(rota_conflict_to_json(conflict));
+  }
+  return out;
+}
+
+}  // namespace tavoro::db
