@@ -9,6 +9,7 @@
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/overtime/overtime_scope.hpp"
+#include "db/hr/overtime/rota_overtime_methods.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/hr_links/hr_access.hpp"
 
@@ -119,8 +120,13 @@ core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::strin
 BindingTable hr_overtime_bindings() {
   register_overtime_approval_hook();
   static constexpr MethodBinding kBindings[] = {
-      {"cancelOvertime", cancel_overtime_body}, {"myOvertime", my_overtime_body},
-      {"overtimeClaims", overtime_claims_body}, {"submitMyOvertime", submit_my_overtime_body},
+      {"cancelOvertime", cancel_overtime_body},
+      {"claimRotaOvertime", claim_rota_overtime_body},
+      {"myOvertime", my_overtime_body},
+      {"overtimeClaims", overtime_claims_body},
+      {"rotaOvertime", rota_overtime_body},
+      {"shiftAttendance", shift_attendance_body},
+      {"submitMyOvertime", submit_my_overtime_body},
       {"submitOvertime", submit_overtime_body},
   };
   return kBindings;

@@ -22,8 +22,9 @@ using core::Json;
 
 Json claim(std::string_view date, std::string_view overtime_class, std::int64_t hours_milli = 2000,
            Json rate = nullptr, std::string_view note = "") {
-  return Json{{"employeeId", "e-1"}, {"date", date},  {"hoursMilli", hours_milli},
-              {"class", overtime_class}, {"rateBps", std::move(rate)}, {"note", note}};
+  return Json{{"employeeId", "e-1"},        {"date", date},
+              {"hoursMilli", hours_milli},  {"class", overtime_class},
+              {"rateBps", std::move(rate)}, {"note", note}};
 }
 
 class OvertimeClaimsTest : public test_support::ApprovalTest<test_support::HrTest> {
@@ -66,8 +67,7 @@ TEST_F(OvertimeClaimsTest, SubmissionChecksTheClaimAndTakesThePackDefaults) {
       {claim("2024-02-28", "weekday", 0), "INVALID_INPUT: Enter between 0.001 and 24 hours"},
       {claim("2024-02-28", "weekday", 24'001), "INVALID_INPUT: Enter between 0.001 and 24 hours"},
       {claim("2024-03-02", "rest_day"), "INVALID_INPUT: Claim overtime after it is worked"},
-      {claim("2022-12-31", "rest_day"),
-       "INVALID_INPUT: The employee is not employed on that date"},
+      {claim("2022-12-31", "rest_day"), "INVALID_INPUT: The employee is not employed on that date"},
       {claim("2024-02-28", "weekday", 2000, 9'999),
        "INVALID_INPUT: Enter an overtime rate between 1x and 5x"},
       {claim("2024-02-28", "weekday", 2000, 16'000),
@@ -184,11 +184,16 @@ TEST_F(OvertimePayFeedTest, TheFeedCountsHalfPayAndAbsenceAndNamesItsSourcesInOr
   host->now = "2026-03-31T12:00:00.000Z";
   ok("seedLeaveTypes", {});
   exec("DELETE FROM approval_policies");
-  const Json sick{{"employeeId", "e-1"},        {"typeId", "lt:ke.sick"},
-                  {"startDate", "2026-03-02"},   {"endDate", "2026-03-12"},
-                  {"halfStart", false},          {"halfEnd", false},
-                  {"reason", "Flu"},             {"attachmentId", nullptr},
-                  {"expectedReturnDate", nullptr}, {"overrideNote", "Certificate to follow"}};
+  const Json sick{{"employeeId", "e-1"},
+                  {"typeId", "lt:ke.sick"},
+                  {"startDate", "2026-03-02"},
+                  {"endDate", "2026-03-12"},
+                  {"halfStart", false},
+                  {"halfEnd", false},
+                  {"reason", "Flu"},
+                  {"attachmentId", nullptr},
+                  {"expectedReturnDate", nullptr},
+                  {"overrideNote", "Certificate to follow"}};
   const std::string leave_id = ok("recordLeave", {sick}).value("id", "");
   for (const auto& [date, status] :
        std::vector<std::pair<std::string, std::string>>{{"2026-03-05", "absent"},
@@ -212,6 +217,69 @@ TEST_F(OvertimePayFeedTest, TheFeedCountsHalfPayAndAbsenceAndNamesItsSourcesInOr
   EXPECT_EQ(feed["sources"],
             Json::array({"leave:" + leave_id, "attendance:2026-03-17", "attendance:2026-03-18",
                          "overtime:" + claim_id, "event:" + rise}));
+}
+
+class RotaOvertimeTest : public OvertimeClaimsTest {
+ public:
+  void shift(std::string_view id, std::string_view date) {
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO shifts(id,employee_id,date,start_minute,end_minute,break_minutes,overnight,"
+        "colour,status,created_by,created_at,updated_by,updated_at) VALUES(?,'e-1',?,480,1020,60,"
+        "0,'slate','active','owner',?,'owner',?)",
+        {std::string(id), std::string(date), std::string(test_support::kFixedNow),
+         std::string(test_support::kFixedNow)}));
+  }
+
+  void punch(std::string_view at, std::string_view kind) {
+    ASSERT_TRUE(
+        sql_execute(db(),
+                    "INSERT INTO clock_events(id,employee_id,at,kind,source,actor_id,"
+                    "created_at) VALUES(?,'e-1',?,?,'phone','m-1',?)",
+                    {"c-" + std::string(at), std::string(at), std::string(kind), std::string(at)}));
+  }
+};
+
+// Punches are UTC instants and the book keeps Nairobi time (UTC+3): 05:06Z is
+// 08:06 against an 08:00 shift, and 21:30Z on the 29th is half past midnight
+// on the 1st.
+TEST_F(RotaOvertimeTest, PunchesAreHeldAgainstTheRotaOnTheBooksOwnClock) {
+  exec("DELETE FROM approval_policies");
+  shift("s-wed", "2024-02-28");
+  shift("s-thu", "2024-02-29");
+  punch("2024-02-28T05:06:00.000Z", "in");
+  punch("2024-02-28T14:21:00.000Z", "out");
+  punch("2024-02-29T05:04:00.000Z", "in");
+  punch("2024-02-29T14:00:00.000Z", "out");
+  punch("2024-02-29T21:30:00.000Z", "in");
+  punch("2024-02-29T22:00:00.000Z", "out");
+  const Json range{{"startDate", "2024-02-28"}, {"endDate", "2024-03-01"}};
+  std::vector<std::string> rows;
+  for (const Json& row : ok("shiftAttendance", {range})) {
+    rows.push_back(row["date"].get<std::string>() + " " + row["status"].get<std::string>() + " " +
+                   row["clockIn"].get<std::string>() + "-" + row["clockOut"].get<std::string>() +
+                   " late " + row["lateMinutes"].dump() + " worked " + row["workedMinutes"].dump());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "2024-02-28 late 2024-02-28T08:06-2024-02-28T17:21 late 6 worked 495",
+                      "2024-02-29 onTime 2024-02-29T08:04-2024-02-29T17:00 late 0 worked 476",
+                      "2024-03-01 unplanned 2024-03-01T00:30-2024-03-01T01:00 late 0 worked 30"}));
+
+  const Json overtime = ok("rotaOvertime", {range});
+  ASSERT_EQ(overtime.size(), 2U);
+  EXPECT_EQ(overtime[0]["date"], "2024-02-28");
+  EXPECT_EQ(overtime[0]["overtimeMinutes"], 15);
+  EXPECT_EQ(overtime[0]["hoursMilli"], 250);
+  EXPECT_EQ(overtime[0]["claimable"], true);
+
+  Json first_day = range;
+  first_day["endDate"] = "2024-02-28";
+  const Json claimed = ok("claimRotaOvertime", {first_day});
+  ASSERT_EQ(claimed["claims"].size(), 1U);
+  EXPECT_EQ(claimed["claims"][0]["input"]["hoursMilli"], 250);
+  EXPECT_EQ(claimed["claims"][0]["input"]["note"], "From the rota: planned 8h, worked 8h15.");
+  EXPECT_EQ(ok("claimRotaOvertime", {first_day})["skipped"][0]["reason"], "Already claimed");
+  EXPECT_EQ(rows_text("SELECT date||' '||minutes FROM shift_overtime_links"), "2024-02-28 15");
 }
 
 }  // namespace
