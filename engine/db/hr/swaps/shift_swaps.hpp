@@ -37,10 +37,12 @@ enum class SwapStatus : std::uint8_t {
   Cancelled,
 };
 inline constexpr std::array<std::string_view, 8> kSwapStatusWords{
-    "asked", "accepted", "pending_approval", "approved",
-    "declined", "rejected", "withdrawn", "cancelled"};
+    "asked",    "accepted", "pending_approval", "approved",
+    "declined", "rejected", "withdrawn",        "cancelled"};
 
 std::string_view swap_status_word(SwapStatus status);
+// STORAGE_ERROR for a word outside the eight.
+core::Result<SwapStatus> swap_status_from_word(std::string_view word);
 // Waiting for the colleague, a manager or the approvals.
 bool swap_is_open(SwapStatus status);
 

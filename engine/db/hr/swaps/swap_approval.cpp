@@ -15,8 +15,8 @@ namespace tavoro::db {
 namespace {
 
 core::Result<ApprovalDocument> describe_shift_swap(BooksContext& books, std::string_view id) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT * FROM shift_swaps WHERE id=?", {std::string(id)}));
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT * FROM shift_swaps WHERE id=?", {std::string(id)}));
   if (!row) return std::unexpected(core::invalid_input("Swap not found"));
   const StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(*row));
   const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));

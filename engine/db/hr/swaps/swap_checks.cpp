@@ -30,18 +30,18 @@ core::Result<bool> shift_week_published(BooksContext& books, const StoredShift& 
 }
 
 core::Status check_shift_swappable(BooksContext& books, const StoredShift& shift) {
-  const bool published = shift.active && TAVORO_TRY(shift_week_published(books, shift));
-  if (!published) {
+  const bool week_published = TAVORO_TRY(shift_week_published(books, shift));
+  if (!shift.active || !week_published) {
     return std::unexpected(core::invalid_input("Only published shifts can be swapped"));
   }
-  if (TAVORO_TRY(shift_has_started(books, shift))) {
+  const bool started = TAVORO_TRY(shift_has_started(books, shift));
+  if (started) {
     return std::unexpected(core::invalid_input("This shift has already started"));
   }
   return {};
 }
 
-core::Result<StoredShift> load_own_shift_for_swap(BooksContext& books,
-                                                  std::string_view employee_id,
+core::Result<StoredShift> load_own_shift_for_swap(BooksContext& books, std::string_view employee_id,
                                                   std::string_view shift_id) {
   StoredShift shift = TAVORO_TRY(load_shift(books, shift_id));
   if (shift.employee_id != employee_id) return std::unexpected(core::not_found("Shift not found"));
@@ -65,8 +65,8 @@ core::Result<bool> employee_free_during(BooksContext& books, const HrEmployee& e
   const ShiftSpan span = TAVORO_TRY(shift_span(shift));
   const std::string from = TAVORO_TRY(core::add_days(shift.date, -1));
   const std::string to = TAVORO_TRY(core::add_days(shift.date, 1));
-  const std::vector<StoredShift> near = TAVORO_TRY(
-      list_shifts_between(books, from, to, std::set<std::string>{employee.id}, true));
+  const std::vector<StoredShift> near =
+      TAVORO_TRY(list_shifts_between(books, from, to, std::set<std::string>{employee.id}, true));
   for (const StoredShift& other : near) {
     if (other.id == shift.id || std::ranges::find(excluded, other.id) != excluded.end()) continue;
     const ShiftSpan theirs = TAVORO_TRY(shift_span(other));
@@ -81,12 +81,15 @@ core::Status check_swap_fits(BooksContext& books, const HrEmployee& requester,
                              const std::optional<StoredShift>& colleague_shift) {
   std::vector<std::string> left_out;
   if (colleague_shift) left_out.push_back(colleague_shift->id);
-  if (!TAVORO_TRY(employee_free_during(books, colleague, shift, left_out))) {
+  const bool colleague_free = TAVORO_TRY(employee_free_during(books, colleague, shift, left_out));
+  if (!colleague_free) {
     return busy_error(colleague);
   }
   if (!colleague_shift) return {};
   const std::string own[] = {shift.id};
-  if (!TAVORO_TRY(employee_free_during(books, requester, *colleague_shift, own))) {
+  const bool requester_free =
+      TAVORO_TRY(employee_free_during(books, requester, *colleague_shift, own));
+  if (!requester_free) {
     return busy_error(requester);
   }
   return {};

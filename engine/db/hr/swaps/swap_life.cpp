@@ -108,10 +108,9 @@ core::Status decline_shift_swap(BooksContext& books, const StoredShiftSwap& swap
 core::Status close_open_swap(BooksContext& books, std::string_view id, SwapStatus was,
                              SwapStatus status, std::string_view note) {
   const std::string now = TAVORO_TRY(clock_now_text(books));
-  TAVORO_TRY(
-      sql_execute(books.connection,
-                  "UPDATE shift_swaps SET status=?,decision_note=?,updated_at=? WHERE id=?",
-                  {std::string(swap_status_word(status)), std::string(note), now, std::string(id)}));
+  TAVORO_TRY(sql_execute(
+      books.connection, "UPDATE shift_swaps SET status=?,decision_note=?,updated_at=? WHERE id=?",
+      {std::string(swap_status_word(status)), std::string(note), now, std::string(id)}));
   TAVORO_TRY(record_swap_decision(books, id, status, note, now));
   if (was == SwapStatus::PendingApproval) {
     TAVORO_TRY(withdraw_approval_submission(books, kSwapApprovalKind, id, false));
@@ -141,16 +140,17 @@ core::Status in_claimed_swap_write(BooksContext& books, std::string_view id,
   });
 }
 
-core::Status record_swap_decision(BooksContext& books, std::string_view swap_id,
-                                  SwapStatus status, std::string_view note, std::string_view at) {
+core::Status record_swap_decision(BooksContext& books, std::string_view swap_id, SwapStatus status,
+                                  std::string_view note, std::string_view at) {
   const std::optional<std::string> claim = current_claim_id(books);
   if (!claim) return std::unexpected(core::invalid_sync_claim());
   const std::string id = TAVORO_TRY(new_id(books));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "INSERT INTO shift_swap_decisions(id,swap_id,claim_id,status,note,actor_id,"
-                         "at) VALUES(?,?,?,?,?,?,?)",
-                         {id, std::string(swap_id), *claim, std::string(swap_status_word(status)),
-                          std::string(note), current_actor(books).id, std::string(at)}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "INSERT INTO shift_swap_decisions(id,swap_id,claim_id,status,note,actor_id,"
+                  "at) VALUES(?,?,?,?,?,?,?)",
+                  {id, std::string(swap_id), *claim, std::string(swap_status_word(status)),
+                   std::string(note), current_actor(books).id, std::string(at)}));
   return {};
 }
 
@@ -227,11 +227,10 @@ core::Status respond_shift_swap(BooksContext& books, std::string_view colleague_
   core::Json parameters = swap_id_detail(swap.id);
   parameters["accept"] = answer.accept;
   if (!answer.accept) {
-    return in_claimed_swap_write(books, swap.id, "shift_swap.answer", parameters,
-                                 [&](BooksContext& inner) {
-                                   return decline_shift_swap(inner, swap, requester, colleague,
-                                                             note);
-                                 });
+    return in_claimed_swap_write(
+        books, swap.id, "shift_swap.answer", parameters, [&](BooksContext& inner) {
+          return decline_shift_swap(inner, swap, requester, colleague, note);
+        });
   }
   const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
   TAVORO_TRY(check_shift_swappable(books, shift));
@@ -239,11 +238,11 @@ core::Status respond_shift_swap(BooksContext& books, std::string_view colleague_
   if (in_return) TAVORO_TRY(check_shift_swappable(books, *in_return));
   TAVORO_TRY(check_swap_fits(books, requester, colleague, shift, in_return));
   const bool needs_approval = TAVORO_TRY(approval_needed(books, shift));
-  return in_claimed_swap_write(
-      books, swap.id, "shift_swap.answer", parameters, [&](BooksContext& inner) {
-        return accept_shift_swap(inner, swap, requester, colleague, note, shift.branch_id,
-                                 needs_approval);
-      });
+  return in_claimed_swap_write(books, swap.id, "shift_swap.answer", parameters,
+                               [&](BooksContext& inner) {
+                                 return accept_shift_swap(inner, swap, requester, colleague, note,
+                                                          shift.branch_id, needs_approval);
+                               });
 }
 
 core::Status withdraw_shift_swap(BooksContext& books, std::string_view employee_id,
@@ -268,9 +267,8 @@ core::Status withdraw_shift_swap(BooksContext& books, std::string_view employee_
 
 core::Status check_swap_decider(BooksContext& books, const StoredShiftSwap& swap) {
   const std::string actor = current_actor(books).id;
-  const SqlValue linked =
-      TAVORO_TRY(query_scalar(books.connection, "SELECT user_id FROM employees WHERE id=?",
-                              {swap.colleague_employee_id}));
+  const SqlValue linked = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT user_id FROM employees WHERE id=?", {swap.colleague_employee_id}));
   const auto* colleague_user = std::get_if<std::string>(&linked);
   if (actor == swap.requester_user_id || (colleague_user != nullptr && *colleague_user == actor)) {
     return std::unexpected(
@@ -318,8 +316,9 @@ core::Status decide_shift_swap(BooksContext& books, std::string_view id, bool ap
   const std::string actor = current_actor(books).id;
   const SwapStatus status = approve ? SwapStatus::Approved : SwapStatus::Rejected;
   if (approve) {
-    const bool unchanged = shift.active && shift.employee_id == requester.id &&
-                           (!in_return || (in_return->active && in_return->employee_id == colleague.id));
+    const bool unchanged =
+        shift.active && shift.employee_id == requester.id &&
+        (!in_return || (in_return->active && in_return->employee_id == colleague.id));
     if (!unchanged) {
       return std::unexpected(core::invalid_input("The shifts changed since the swap was agreed"));
     }
@@ -339,20 +338,20 @@ core::Status decide_shift_swap(BooksContext& books, std::string_view id, bool ap
     }
   }
   const std::string trimmed_note = trimmed(note);
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE shift_swaps SET status=?,decision_note=?,decided_by=?,"
-                         "decided_at=?,updated_at=? WHERE id=?",
-                         {std::string(swap_status_word(status)), trimmed_note, actor, now, now,
-                          swap.id}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE shift_swaps SET status=?,decision_note=?,decided_by=?,"
+                  "decided_at=?,updated_at=? WHERE id=?",
+                  {std::string(swap_status_word(status)), trimmed_note, actor, now, now, swap.id}));
   TAVORO_TRY(record_swap_decision(books, swap.id, status, trimmed_note, now));
-  const std::string text = "Your shift swap for " + shift.date +
-                           (approve ? " was approved." : " was turned down.");
+  const std::string text =
+      "Your shift swap for " + shift.date + (approve ? " was approved." : " was turned down.");
   TAVORO_TRY(notify(books, requester, "shift_swap_decided", text));
   TAVORO_TRY(notify(books, colleague, "shift_swap_decided", text));
   core::Json detail = swap_id_detail(swap.id);
   detail["shiftId"] = swap.shift_id;
-  detail["colleagueShiftId"] = swap.colleague_shift_id ? core::Json(*swap.colleague_shift_id)
-                                                       : core::Json(nullptr);
+  detail["colleagueShiftId"] =
+      swap.colleague_shift_id ? core::Json(*swap.colleague_shift_id) : core::Json(nullptr);
   detail["note"] = note;
   return write_audit_log(books, approve ? "hr.shift_swap.approved" : "hr.shift_swap.rejected",
                          detail);

@@ -1,8 +1,6 @@
 // A swap after one of its claims lost: two devices may have answered or decided
 // it while apart, so its stored state is worked out again from the decision
 // rows whose claims still stand, the way every device works it out alike.
-#include <algorithm>
-
 #include "core/result.hpp"
 #include "db/hr/swaps/swap_steps.hpp"
 
@@ -26,14 +24,14 @@ core::Result<std::vector<StandingDecision>> standing_decisions(BooksContext& boo
   std::vector<StandingDecision> decisions;
   for (const RowMap& row : rows) {
     const std::string_view word = TAVORO_TRY(row_str(row, "status"));
-    const auto* found = std::ranges::find(kSwapStatusWords, word);
-    if (found == kSwapStatusWords.end()) return std::unexpected(core::storage_error());
-    StandingDecision decision;
-    decision.status = static_cast<SwapStatus>(found - kSwapStatusWords.begin());
-    decision.note = std::string(TAVORO_TRY(row_str(row, "note")));
-    decision.actor_id = std::string(TAVORO_TRY(row_str(row, "actor_id")));
-    decision.at = std::string(TAVORO_TRY(row_str(row, "at")));
-    decisions.push_back(std::move(decision));
+    const std::string_view note = TAVORO_TRY(row_str(row, "note"));
+    const std::string_view actor = TAVORO_TRY(row_str(row, "actor_id"));
+    const std::string_view at = TAVORO_TRY(row_str(row, "at"));
+    const SwapStatus status = TAVORO_TRY(swap_status_from_word(word));
+    decisions.push_back(StandingDecision{.status = status,
+                                         .note = std::string(note),
+                                         .actor_id = std::string(actor),
+                                         .at = std::string(at)});
   }
   return decisions;
 }
@@ -87,8 +85,8 @@ core::Status give_shifts_back(BooksContext& books, const StoredShiftSwap& swap,
   };
   TAVORO_TRY(give_back(swap.shift_id, swap.requester_employee_id, swap.colleague_employee_id));
   if (swap.colleague_shift_id) {
-    TAVORO_TRY(
-        give_back(*swap.colleague_shift_id, swap.colleague_employee_id, swap.requester_employee_id));
+    TAVORO_TRY(give_back(*swap.colleague_shift_id, swap.colleague_employee_id,
+                         swap.requester_employee_id));
   }
   return {};
 }
@@ -112,14 +110,14 @@ core::Status recompute_lost_swap_claim(BooksContext& books, std::string_view swa
     TAVORO_TRY(give_shifts_back(books, stored, now));
   }
   if (same_state(stored, derived)) return {};
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE shift_swaps SET status=?,colleague_note=?,submitted_by=?,decision_note=?,"
-      "decided_by=?,decided_at=?,updated_at=? WHERE id=?",
-      {std::string(swap_status_word(derived.status)), derived.colleague_note,
-       sql_optional_text(derived.submitted_by), derived.decision_note,
-       sql_optional_text(derived.decided_by), sql_optional_text(derived.decided_at), now,
-       stored.id}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE shift_swaps SET status=?,colleague_note=?,submitted_by=?,decision_note=?,"
+                  "decided_by=?,decided_at=?,updated_at=? WHERE id=?",
+                  {std::string(swap_status_word(derived.status)), derived.colleague_note,
+                   sql_optional_text(derived.submitted_by), derived.decision_note,
+                   sql_optional_text(derived.decided_by), sql_optional_text(derived.decided_at),
+                   now, stored.id}));
   return {};
 }
 

@@ -20,11 +20,11 @@ core::Result<SwapKind> as_swap_kind(const core::Json& value) {
 constexpr auto record_fields(core::RecordTag<ShiftSwapInput>) {
   using R = ShiftSwapInput;
   using core::member;
-  return core::list_fields(
-      member<&R::shift_id, core::as_text>("shiftId"), member<&R::kind, as_swap_kind>("kind"),
-      member<&R::colleague_id, core::as_text>("colleagueId"),
-      member<&R::colleague_shift_id, core::as_text>("colleagueShiftId"),
-      member<&R::note, core::as_text>("note", core::Presence::Optional));
+  return core::list_fields(member<&R::shift_id, core::as_text>("shiftId"),
+                           member<&R::kind, as_swap_kind>("kind"),
+                           member<&R::colleague_id, core::as_text>("colleagueId"),
+                           member<&R::colleague_shift_id, core::as_text>("colleagueShiftId"),
+                           member<&R::note, core::as_text>("note", core::Presence::Optional));
 }
 
 constexpr auto record_fields(core::RecordTag<ShiftSwapAnswer>) {
@@ -37,6 +37,12 @@ constexpr auto record_fields(core::RecordTag<ShiftSwapAnswer>) {
 
 std::string_view swap_status_word(SwapStatus status) {
   return kSwapStatusWords.at(static_cast<std::size_t>(status));
+}
+
+core::Result<SwapStatus> swap_status_from_word(std::string_view word) {
+  const auto* found = std::ranges::find(kSwapStatusWords, word);
+  if (found == kSwapStatusWords.end()) return std::unexpected(core::storage_error());
+  return static_cast<SwapStatus>(found - kSwapStatusWords.begin());
 }
 
 bool swap_is_open(SwapStatus status) {
@@ -69,9 +75,7 @@ core::Result<StoredShiftSwap> read_shift_swap_row(const RowMap& row) {
   swap.requester_user_id = TAVORO_TRY(text("requester_user_id"));
   swap.submitted_by = TAVORO_TRY(row_text(row, "submitted_by"));
   const std::string status = TAVORO_TRY(text("status"));
-  const auto* found = std::ranges::find(kSwapStatusWords, status);
-  if (found == kSwapStatusWords.end()) return std::unexpected(core::storage_error());
-  swap.status = static_cast<SwapStatus>(found - kSwapStatusWords.begin());
+  swap.status = TAVORO_TRY(swap_status_from_word(status));
   swap.note = TAVORO_TRY(text("note"));
   swap.colleague_note = TAVORO_TRY(text("colleague_note"));
   swap.decision_note = TAVORO_TRY(text("decision_note"));
@@ -84,8 +88,8 @@ core::Result<StoredShiftSwap> read_shift_swap_row(const RowMap& row) {
 }
 
 core::Result<StoredShiftSwap> get_shift_swap(BooksContext& books, std::string_view id) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT * FROM shift_swaps WHERE id=?", {std::string(id)}));
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT * FROM shift_swaps WHERE id=?", {std::string(id)}));
   if (!row) return std::unexpected(core::not_found("Swap not found"));
   return read_shift_swap_row(*row);
 }

@@ -28,8 +28,7 @@ core::Result<bool> shift_week_published(BooksContext& books, const StoredShift& 
 // swapped" or "This shift has already started".
 core::Status check_shift_swappable(BooksContext& books, const StoredShift& shift);
 // The employee's own shift, swappable; NOT_FOUND "Shift not found" otherwise.
-core::Result<StoredShift> load_own_shift_for_swap(BooksContext& books,
-                                                  std::string_view employee_id,
+core::Result<StoredShift> load_own_shift_for_swap(BooksContext& books, std::string_view employee_id,
                                                   std::string_view shift_id);
 
 // Not the requester, active, employed on the shift's date and of its branch.
@@ -56,8 +55,8 @@ core::Status in_claimed_swap_write(BooksContext& books, std::string_view id,
 
 // Inside a claimed write: the step's decision row under the write's claim;
 // "Invalid sync claim" outside one.
-core::Status record_swap_decision(BooksContext& books, std::string_view swap_id,
-                                  SwapStatus status, std::string_view note, std::string_view at);
+core::Status record_swap_decision(BooksContext& books, std::string_view swap_id, SwapStatus status,
+                                  std::string_view note, std::string_view at);
 
 // UPDATE shift_swaps SET status=?,updated_at=? and the decision row, with an
 // empty note: the approvals' status-only steps.

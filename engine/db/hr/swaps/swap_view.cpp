@@ -30,14 +30,14 @@ core::Result<core::Json> build_shift_swap(BooksContext& books, const StoredShift
   core::Json out = core::Json::object();
   out["id"] = swap.id;
   out["kind"] = swap.kind == SwapKind::Swap ? "swap" : "giveAway";
-  out["status"] = swap.status == SwapStatus::PendingApproval
-                      ? std::string_view("pendingApproval")
-                      : swap_status_word(swap.status);
+  out["status"] = swap.status == SwapStatus::PendingApproval ? std::string_view("pendingApproval")
+                                                             : swap_status_word(swap.status);
   out["shift"] = TAVORO_TRY(shift_json(books, lookups, swap.shift_id, hide_shift_notes));
-  out["colleagueShift"] =
-      swap.colleague_shift_id
-          ? TAVORO_TRY(shift_json(books, lookups, *swap.colleague_shift_id, hide_shift_notes))
-          : core::Json(nullptr);
+  out["colleagueShift"] = nullptr;
+  if (swap.colleague_shift_id) {
+    out["colleagueShift"] =
+        TAVORO_TRY(shift_json(books, lookups, *swap.colleague_shift_id, hide_shift_notes));
+  }
   out["requesterEmployeeId"] = swap.requester_employee_id;
   out["requesterName"] = name_of(lookups, swap.requester_employee_id);
   out["colleagueEmployeeId"] = swap.colleague_employee_id;
@@ -60,7 +60,8 @@ core::Result<core::Json> shift_swaps_view(BooksContext& books,
   const RotaLookups lookups = TAVORO_TRY(rota_lookups(books));
   core::Json out = core::Json::array();
   for (const StoredShiftSwap& swap : swaps) {
-    out.push_back(TAVORO_TRY(build_shift_swap(books, swap, lookups, hide_shift_notes)));
+    core::Json one = TAVORO_TRY(build_shift_swap(books, swap, lookups, hide_shift_notes));
+    out.push_back(std::move(one));
   }
   return out;
 }

@@ -49,7 +49,10 @@ core::Result<std::vector<StoredShiftSwap>> swap_rows(BooksContext& books, std::s
       TAVORO_TRY(query_all_rows(books.connection, sql, std::move(params)));
   std::vector<StoredShiftSwap> swaps;
   swaps.reserve(rows.size());
-  for (const RowMap& row : rows) swaps.push_back(TAVORO_TRY(read_shift_swap_row(row)));
+  for (const RowMap& row : rows) {
+    StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(row));
+    swaps.push_back(std::move(swap));
+  }
   return swaps;
 }
 
