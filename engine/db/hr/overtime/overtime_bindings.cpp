@@ -4,6 +4,7 @@
 
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
@@ -105,6 +106,10 @@ core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::strin
   const MyOvertimeInput mine = TAVORO_TRY(read_my_overtime_input(argument_at(args, 0)));
   TAVORO_TRY(feature_enabled(books, "attendance"));
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
+  // A leaver still reads their claims but makes no new ones.
+  const std::string today = TAVORO_TRY(books_today(books));
+  const std::optional<std::string>& ended = employee.input.end_date;
+  if (ended && *ended < today) return std::unexpected(core::leaver_read_only());
   const OvertimeInput input{.employee_id = employee.id,
                             .date = mine.date,
                             .hours_milli = mine.hours_milli,

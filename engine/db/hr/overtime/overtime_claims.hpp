@@ -39,8 +39,6 @@ inline constexpr std::array<std::string_view, 6> kOvertimeStatusWords{
 
 std::string_view overtime_class_word(OvertimeClass overtime_class);
 std::string_view overtime_status_word(OvertimeStatus status);
-// INVALID_INPUT naming the three words for any other text.
-core::Result<OvertimeClass> read_overtime_class_word(std::string_view word);
 
 struct OvertimeInput {
   std::string employee_id{};

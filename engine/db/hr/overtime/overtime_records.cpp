@@ -67,16 +67,6 @@ std::string_view overtime_status_word(OvertimeStatus status) {
   return core::enum_word(kOvertimeStatusWords, status);
 }
 
-core::Result<OvertimeClass> read_overtime_class_word(std::string_view word) {
-  const std::optional<OvertimeClass> read =
-      core::parse_enum_word<OvertimeClass>(kOvertimeClassWords, word);
-  if (!read) {
-    return std::unexpected(
-        core::invalid_input("Choose the overtime class: weekday, rest_day or holiday"));
-  }
-  return *read;
-}
-
 core::Result<OvertimeInput> read_overtime_input(const core::Json& argument) {
   return core::read_checked_record<OvertimeInput>(argument);
 }
