@@ -3,8 +3,8 @@
 // UTC instants, shown in the book's time) and claims overtime past its warning; HR finds
 // her day on the sheet from the clock, marks the others present and saves; a CSV of
 // yesterday has a row with a status that does not read, refused and listed while the
-// other is imported; HR claims overtime for Kamau and cancels it. Pages at 1360 and
-// 390 px; screenshots go to build/web-screenshots/people-attendance-*.png.
+// other is imported; HR claims overtime for Kamau and cancels it, and moves a casual
+// hand to permanent terms from the register. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-attendance-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
@@ -46,8 +46,8 @@ const employee = (name) => ({
   disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true,
 });
 
-async function hire(book, name) {
-  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: employee(name), contract: { kind: "permanent", startDate: "2026-01-05", particulars: particulars(name) } }]);
+async function hire(book, name, kind = "permanent") {
+  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: { ...employee(name), employmentType: kind }, contract: { kind, startDate: "2026-01-05", particulars: particulars(name) } }]);
   return hired.directory.id;
 }
 
@@ -166,6 +166,20 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await his.getByRole("button", { name: "Cancel" }).click();
   await dialog(hr, "Cancel Kamau Njoroge's overtime claim").getByRole("button", { name: "Cancel" }).click();
   await hr.getByText("Overtime claim cancelled").waitFor({ timeout: 20_000 });
+  // A casual hand taken on today shows in the register and moves to permanent terms.
+  const otieno = await hire(book, "Otieno Wafula", "casual");
+  await hr.getByRole("tab", { name: "Casual workers" }).click();
+  const casual = hr.locator("[data-slot=casual]").filter({ hasText: "Otieno Wafula" });
+  await casual.waitFor({ timeout: 20_000 });
+  await casual.getByRole("button", { name: "Convert" }).click();
+  const converting = dialog(hr, "Convert Otieno Wafula to regular terms");
+  await converting.getByLabel("Note").fill("Kept on after the stocktake");
+  await shot(hr, "convert");
+  await converting.getByRole("button", { name: "Convert" }).click();
+  await hr.getByText("Otieno Wafula moved to regular terms").waitFor({ timeout: 20_000 });
+  await casual.waitFor({ state: "detached", timeout: 20_000 });
+  assert.equal((await ok(book, OWNER, "employeeProfile", [otieno])).fields.employmentType.value, "permanent");
+
   const claims = await ok(book, OWNER, "overtimeClaims", [null]);
   assert.deepEqual(claims.map((claim) => [claim.input.employeeId, claim.input.hoursMilli, claim.status]).sort(), [
     [achieng, 1_500, "submitted"],

@@ -107,7 +107,7 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   await shot(hr, "types");
 
   // This week is empty; last week is copied in.
-  await hr.getByRole("tab", { name: "Rota" }).click();
+  await hr.getByRole("tab", { name: "Rota", exact: true }).click();
   await hr.getByRole("row", { name: "Achieng Otieno" }).waitFor({ timeout: 30_000 });
   await hr.getByText("0 shifts for 0 people").waitFor();
   await hr.getByRole("button", { name: "Copy last week" }).click();
@@ -149,8 +149,10 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
 
   // Achieng on her phone asks Kamau to take her Saturday for his Sunday.
   const her = await openAs(book, ACHIENG, "/me", "My work", PHONE);
-  const saturday = her.locator("[data-slot=my-shift]").filter({ hasText: "23 May" });
+  const saturday = her.locator("[data-slot=my-shift]").filter({ hasText: "Sat 23 May" });
   await saturday.waitFor({ timeout: 30_000 });
+  // Today's shift began at 07:00, an hour ago in Nairobi: it can no longer be offered.
+  assert.equal(await her.locator("[data-slot=my-shift]").filter({ hasText: "Wed 20 May" }).getByRole("button", { name: "Swap" }).count(), 0);
   await shot(her, "me-shifts-390");
   await saturday.getByRole("button", { name: "Swap" }).click();
   const asking = dialog(her, "Swap or give away this shift");

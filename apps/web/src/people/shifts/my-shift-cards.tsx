@@ -7,12 +7,14 @@ import { Alert, AlertDescription, AppFormDialog, Badge, Button, Card, CardConten
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
+import { useBookClock } from "@/page/book-today";
 import { showRefusal } from "@/parties/refusals";
 import { myClockQuery } from "../attendance/attendance-reads";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { ShiftChip } from "./rota-grid";
 import { myShiftSwapsQuery, myShiftsQuery, swapOptionsQuery } from "./shift-reads";
+import { shiftStarted, shortDay } from "./shift-rules";
 import type { Shift, ShiftSwap, ShiftSwapInput, SwapColleague } from "./shift-types";
 import { SHIFT_WORDS as WORDS } from "./shift-words";
 import { shiftText, SwapSummary } from "./swaps-tab";
@@ -95,6 +97,8 @@ function AskDialog({ shift, onClose }: { shift: Shift; onClose: () => void }) {
 
 export function MyShiftsCard() {
   const format = usePeopleFormat();
+  const clock = useBookClock();
+  const now = clock.time(new Date().toISOString());
   const shifts = useQuery(myShiftsQuery);
   const canAsk = useMethodsAllowed(["requestShiftSwap", "shiftSwapOptions"]);
   const [offering, setOffering] = useState<Shift | null>(null);
@@ -109,13 +113,13 @@ export function MyShiftsCard() {
         {shifts.data.map((shift) => (
           <li key={shift.id} className="flex items-center justify-between gap-2 py-2" data-slot="my-shift" aria-label={shiftText(shift)}>
             <span className="flex min-w-0 items-center gap-3">
-              <span className="w-20 shrink-0 text-sm">{format.day(shift.date)}</span>
+              <span className="w-24 shrink-0 text-sm whitespace-nowrap">{shortDay(shift.date)}</span>
               <span className="w-28 shrink-0">
                 <ShiftChip shift={shift} />
               </span>
               {shift.state === "removed" ? <Badge variant="destructive">{WORDS.removed}</Badge> : shift.changedAfterPublish && <Badge variant="warning">{WORDS.changed}</Badge>}
             </span>
-            {canAsk && shift.state === "active" && (
+            {canAsk && shift.state === "active" && !shiftStarted(shift, format.today, now) && (
               <Button size="sm" variant="outline" onClick={() => setOffering(shift)}>
                 {WORDS.offerShift}
               </Button>

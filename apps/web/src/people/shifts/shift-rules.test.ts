@@ -1,6 +1,6 @@
 // The rota's arithmetic: the Monday of a week, hours as the engine writes them, and a
 // person's line of the grid with their shifts and marked days.
-import { minutesAsHours, rotaLines, weekStartOf } from "./shift-rules";
+import { minutesAsHours, rotaLines, shiftStarted, weekStartOf } from "./shift-rules";
 import type { Rota, Shift } from "./shift-types";
 
 it.each([
@@ -19,6 +19,16 @@ it.each([
   [2_700, "45h"],
 ])("writes %i minutes as %s", (minutes, text) => {
   expect(minutesAsHours(minutes)).toBe(text);
+});
+
+it.each([
+  ["2026-05-20", "07:00", "08:00", true],
+  ["2026-05-20", "08:00", "08:00", true],
+  ["2026-05-20", "08:01", "08:00", false],
+  ["2026-05-19", "23:00", "08:00", true],
+  ["2026-05-21", "06:00", "08:00", false],
+])("a shift on %s at %s has begun at %s on 2026-05-20: %s", (date, start, now, begun) => {
+  expect(shiftStarted({ date, start }, "2026-05-20", now)).toBe(begun);
 });
 
 const shift = (id: string, date: string, state: Shift["state"] = "active"): Shift => ({

@@ -80,3 +80,6 @@ export function weekCounts(rota: Rota): { shifts: number; people: number } {
 
 /** A day of the week as the grid heads it: "Mon 2 Mar". */
 export const shortDay = (date: string) => new Date(`${date}T00:00:00Z`).toLocaleDateString("en-GB", { weekday: "short", day: "numeric", month: "short", timeZone: "UTC" });
+
+/** Whether a shift has begun by the book's today and time of day (HH:MM): it can no longer be swapped. */
+export const shiftStarted = (shift: Pick<Shift, "date" | "start">, today: string, time: string) => shift.date < today || (shift.date === today && shift.start <= time);
