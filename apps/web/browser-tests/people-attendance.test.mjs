@@ -4,7 +4,8 @@
 // her day on the sheet from the clock, marks the others present and saves; a CSV of
 // yesterday has a row with a status that does not read, refused and listed while the
 // other is imported; HR claims overtime for Kamau and cancels it, and moves a casual
-// hand to permanent terms from the register. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-attendance-*.png.
+// hand to permanent terms from the register; the rota's overtime of a day the sheet
+// says ran long is claimed in Shifts. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-attendance-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
@@ -46,8 +47,9 @@ const employee = (name) => ({
   disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true,
 });
 
-async function hire(book, name, kind = "permanent") {
-  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: { ...employee(name), employmentType: kind }, contract: { kind, startDate: "2026-01-05", particulars: particulars(name) } }]);
+async function hire(book, name, { kind = "permanent", overtimeEligible = false } = {}) {
+  const record = { ...employee(name), employmentType: kind, overtimeEligible };
+  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: record, contract: { kind, startDate: "2026-01-05", particulars: particulars(name) } }]);
   return hired.directory.id;
 }
 
@@ -70,9 +72,11 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await ok(book, OWNER, "setMeta", ["business.timezone", "Africa/Nairobi"]);
   for (const module of ["hr", "approvals", "self_service", "attendance"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
   const achieng = await hire(book, "Achieng Otieno");
-  const kamau = await hire(book, "Kamau Njoroge");
+  const kamau = await hire(book, "Kamau Njoroge", { overtimeEligible: true });
   const chebet = await hire(book, "Chebet Kiprop");
   await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: achieng, userId: achiengUser.id, note: "Her own login" }]);
+  // Both are on the rota today from 08:00 to 17:00 with an hour's break.
+  for (const id of [achieng, kamau]) await ok(book, OWNER, "saveShift", [{ employeeId: id, date: TODAY, start: "08:00", end: "17:00", breakMinutes: 60 }]);
 
   // Achieng at the door with her phone: in at 08:02, out at 17:30, both in Nairobi's time.
   const me = await openAs(book, ACHIENG, "/me", "My work", PHONE);
@@ -112,7 +116,7 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   assert.equal(await hr.getByLabel("Hours of Achieng Otieno").inputValue(), "9.466");
   await hr.getByText("1 of 3 marked").waitFor();
   await hr.getByRole("button", { name: "Mark the rest present" }).click();
-  await hr.getByLabel("Hours of Kamau Njoroge").fill("8");
+  await hr.getByLabel("Hours of Kamau Njoroge").fill("10");
   await hr.getByLabel("Note on Chebet Kiprop").fill("Came at ten");
   await shot(hr, "sheet");
   await hr.getByRole("button", { name: "Save the day" }).click();
@@ -128,7 +132,7 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
     [
       ["Achieng Otieno", "present", 9_466, "phone"],
       ["Chebet Kiprop", "present", null, "sheet"],
-      ["Kamau Njoroge", "present", 8_000, "sheet"],
+      ["Kamau Njoroge", "present", 10_000, "sheet"],
     ],
   );
 
@@ -167,7 +171,7 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await dialog(hr, "Cancel Kamau Njoroge's overtime claim").getByRole("button", { name: "Cancel" }).click();
   await hr.getByText("Overtime claim cancelled").waitFor({ timeout: 20_000 });
   // A casual hand taken on today shows in the register and moves to permanent terms.
-  const otieno = await hire(book, "Otieno Wafula", "casual");
+  const otieno = await hire(book, "Otieno Wafula", { kind: "casual" });
   await hr.getByRole("tab", { name: "Casual workers" }).click();
   const casual = hr.locator("[data-slot=casual]").filter({ hasText: "Otieno Wafula" });
   await casual.waitFor({ timeout: 20_000 });
@@ -180,9 +184,22 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await casual.waitFor({ state: "detached", timeout: 20_000 });
   assert.equal((await ok(book, OWNER, "employeeProfile", [otieno])).fields.employmentType.value, "permanent");
 
+  // The rota's overtime: Kamau's sheet says ten hours against eight planned; it is claimed from there.
+  await hr.goto("/people/shifts?tab=overtime");
+  await hr.getByRole("heading", { level: 1, name: "Shifts" }).waitFor({ timeout: 20_000 });
+  const over = hr.locator("[data-slot=rota-overtime]").filter({ hasText: "Kamau Njoroge" });
+  await over.getByText("Planned 8h, worked 10h: 2h over").waitFor({ timeout: 20_000 });
+  await shot(hr, "rota-overtime");
+  await hr.getByRole("button", { name: "Claim the overtime" }).click();
+  await hr.getByText("1 claim sent for approval").waitFor({ timeout: 20_000 });
+  await over.getByText("Claimed").waitFor({ timeout: 20_000 });
+  await hr.setViewportSize(PHONE);
+  await shot(hr, "rota-overtime-390");
+
   const claims = await ok(book, OWNER, "overtimeClaims", [null]);
   assert.deepEqual(claims.map((claim) => [claim.input.employeeId, claim.input.hoursMilli, claim.status]).sort(), [
     [achieng, 1_500, "submitted"],
     [kamau, 2_000, "cancelled"],
+    [kamau, 2_000, "submitted"],
   ].sort());
 });

@@ -116,7 +116,7 @@ export function CasualsTab() {
     <Card>
       <CardContent className="flex flex-col gap-4">
         <div className="flex items-center gap-2">
-          <DatePicker aria-label={WORDS.asAt} value={asAt} formatDate={format.day} onValueChange={(next) => next && setAsAt(next)} />
+          <DatePicker aria-label={WORDS.asAt} className="w-44" value={asAt} formatDate={format.day} onValueChange={(next) => next && setAsAt(next)} />
         </div>
         {body}
       </CardContent>

@@ -81,8 +81,9 @@ export function RotaOvertimeTab({ week, branch }: { week: string; branch: Branch
       <CardContent className="flex flex-col gap-4">
         <div className="flex flex-wrap items-center justify-between gap-2">
           <div className="flex flex-wrap items-center gap-2">
-            <DatePicker aria-label={WORDS.from} value={from} max={to} formatDate={format.day} onValueChange={(next) => next && setFrom(next)} />
-            <DatePicker aria-label={WORDS.to} value={to} min={from} max={format.today} formatDate={format.day} onValueChange={(next) => next && setTo(next)} />
+            <DatePicker aria-label={WORDS.from} className="w-44" value={from} max={to} formatDate={format.day} onValueChange={(next) => next && setFrom(next)} />
+            <span aria-hidden="true">–</span>
+            <DatePicker aria-label={WORDS.to} className="w-44" value={to} min={from} max={format.today} formatDate={format.day} onValueChange={(next) => next && setTo(next)} />
           </div>
           {canClaim && (
             <Button disabled={busy || open.length === 0} aria-busy={busy || undefined} onClick={() => void claim()}>
