@@ -29,8 +29,8 @@
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
-#include "db/hr/swaps/swaps_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
+#include "db/hr/swaps/swaps_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 #include "db/hr_links/reminder_sources.hpp"
 
