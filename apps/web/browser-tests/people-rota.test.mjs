@@ -1,7 +1,7 @@
 // The rota in Chromium through the real engine, on Kenyan cloud books kept in Nairobi's
 // time: 200 staff planned Monday to Friday last week; HR adds a shift type, copies last
-// week into this one, plans a weekend shift each for Achieng and Kamau from the type and
-// publishes the week; Achieng, on her phone in /me, asks Kamau to swap her Saturday for
+// week into this one, plans a weekend shift each for Achieng and Kamau from the type,
+// shortens one shift and removes another, and publishes the week; Achieng, on her phone in /me, asks Kamau to swap her Saturday for
 // his Sunday; Kamau agrees in his /me; the owner approves it in Shifts and the two
 // shifts change hands. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-rota-*.png.
@@ -130,6 +130,25 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
     await dismissToasts(hr);
   }
   await hr.getByRole("row", { name: "Achieng Otieno" }).getByText("47h30").waitFor();
+
+  // One shift ends an hour early, another is taken off the rota.
+  const early = nameOf(2);
+  await hr.getByRole("button", { name: `${early}, Mon 18 May, 07:00 to 16:00` }).click();
+  const editing = dialog(hr, "Edit shift");
+  await editing.getByLabel("Ends").fill("15:00");
+  await shot(hr, "edit");
+  await editing.getByRole("button", { name: "Save shift" }).click();
+  await hr.getByRole("button", { name: `${early}, Mon 18 May, 07:00 to 15:00` }).waitFor({ timeout: 20_000 });
+  await hr.getByRole("row", { name: early }).getByText("39h").waitFor();
+  await dismissToasts(hr);
+  const off = nameOf(3);
+  await hr.getByRole("button", { name: `${off}, Tue 19 May, 07:00 to 16:00` }).click();
+  await dialog(hr, "Edit shift").getByRole("button", { name: "Remove" }).click();
+  await dialog(hr, "Remove this shift?").getByRole("button", { name: "Remove" }).click();
+  await hr.getByText("Shift removed").waitFor({ timeout: 20_000 });
+  await hr.getByRole("row", { name: off }).getByText("32h").waitFor({ timeout: 20_000 });
+  await dismissToasts(hr);
+  await hr.getByText("1,001 shifts for 200 people").waitFor();
   await shot(hr, "rota");
 
   // Published: everyone on the rota told.
@@ -143,7 +162,7 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   await shot(hr, "published-390");
   await hr.context().close();
   const rota = await ok(book, OWNER, "shiftRota", [{ weekStart: MONDAY }]);
-  assert.equal(rota.shifts.filter((shift) => shift.state === "active" && shift.published).length, 1_002);
+  assert.equal(rota.shifts.filter((shift) => shift.state === "active" && shift.published).length, 1_001);
   const lastWeek = await ok(book, OWNER, "shiftRota", [{ weekStart: LAST_MONDAY }]);
   assert.equal(lastWeek.shifts.length, 1_000);
 

@@ -94,6 +94,7 @@ export const ATTENDANCE_WORDS = {
   claimOvertime: "Claim overtime",
   claimTitle: "Claim overtime",
   employee: "Employee",
+  chooseEmployee: "Choose who worked the overtime.",
   date: "Day worked",
   hoursWorked: "Extra hours",
   overtimeClass: "Kind of day",

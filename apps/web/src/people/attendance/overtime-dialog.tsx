@@ -36,7 +36,7 @@ export function OvertimeDialog({ employees, onSend, onClose }: { employees?: { v
     validators: {
       onSubmit: ({ value }: { value: ClaimForm }) => {
         const fields: Record<string, string> = {};
-        if (employees && !value.employeeId) fields.employeeId = WORDS.employee;
+        if (employees && !value.employeeId) fields.employeeId = WORDS.chooseEmployee;
         const hours = hoursMilliOf(value.hours);
         if (!hours) fields.hours = WORDS.badHours;
         if (rateBpsOf(value.rate) === undefined) fields.rate = WORDS.badRate;
