@@ -1,6 +1,6 @@
 // The attendance screens on a scripted engine that answers as its replies are shaped: the
-// day sheet sends only the marks made, refuses unreadable hours and lists the import's
-// refused rows; overtime is claimed for someone with a rate and an approved claim needs a
+// day sheet of a branch sends only the marks made, refuses unreadable hours and lists the
+// import's refused rows; overtime is claimed for someone with a rate and an approved claim needs a
 // note to be cancelled; a casual worker is converted with a draft contract.
 import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -84,6 +84,20 @@ it("sends only the marks made on the day sheet, and refuses hours that do not re
   await user.click(screen.getByRole("button", { name: "Save the day" }));
   await waitFor(() => expect(engine.db.recordAttendance).toHaveBeenCalledWith({ date: TODAY, rows: [{ employeeId: "e3", status: "present", hoursMilli: 7_500, note: "" }] }));
   expect(engine.toasts).toContain("1 mark saved");
+});
+
+it("reads the sheet of the branch chosen, with blank lines only for its people", async () => {
+  const user = userEvent.setup();
+  engine.db.listModules = vi.fn(async () => [{ id: "dimensions", enabled: true }]);
+  engine.db.listDimensions = vi.fn(async () => [{ id: "b1", kind: "branch", code: "NAI", name: "Nairobi", archived: false, isDefault: false }]);
+  engine.db.employeeDirectory = vi.fn(async () => [ACHIENG, KAMAU, { ...WANJIRU, dims: { branch: "b1" } }]);
+  engine.db.attendanceSheet = vi.fn(async () => []);
+  open("/people/attendance");
+  await user.click(await screen.findByRole("combobox", { name: "Branch" }));
+  await user.click(await screen.findByRole("option", { name: "Nairobi" }));
+  await waitFor(() => expect(engine.db.attendanceSheet).toHaveBeenLastCalledWith(TODAY, "b1"));
+  const sheet = within(await screen.findByRole("list", { name: "Day sheet" }));
+  expect(sheet.getAllByRole("listitem").map((line) => line.getAttribute("aria-label"))).toEqual(["Wanjiru Mwangi"]);
 });
 
 it("lists the attendance rows the import refused and keeps it open", async () => {

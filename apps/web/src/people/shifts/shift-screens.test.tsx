@@ -1,8 +1,8 @@
 // The rota screens and /me on a scripted engine that answers as its replies are shaped:
 // the week shows shifts, leave, hours past the limit and conflicts; a shift is planned
 // from a shift type and the engine's warnings are told; last week is copied in with the
-// skipped shifts listed, and the week published; an agreed swap is approved and turning
-// one down needs a reason. In /me the employee clocks in and out, asks a colleague to
+// skipped shifts listed, and the week published; a shift type is saved and another
+// archived; an agreed swap is approved and turning one down needs a reason. In /me the employee clocks in and out, asks a colleague to
 // swap, agrees to a swap asked of them and withdraws one of theirs.
 import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -162,6 +162,31 @@ it("approves an agreed swap, and turns one down only with a reason", async () =>
   await user.click(within(await screen.findByRole("dialog", { name: "Approve" })).getByRole("button", { name: "Approve" }));
   await waitFor(() => expect(engine.db.decideShiftSwap).toHaveBeenCalledWith({ id: "w1", approve: true, note: "" }));
   expect(engine.toasts).toEqual(["Swap approved"]);
+});
+
+it("saves a shift type that ends the next day and archives another", async () => {
+  const user = userEvent.setup();
+  engine.db.saveShiftTemplate = vi.fn(async (input: object) => ({ ...MORNING, ...input, id: "t2" }));
+  engine.db.archiveShiftTemplate = vi.fn(async () => ({ ...MORNING, archived: true }));
+  open("/people/shifts?tab=templates");
+  const morning = await screen.findByRole("listitem", { name: "Morning" });
+  within(morning).getByText("7h30 paid");
+  await user.click(screen.getByRole("button", { name: "Add shift type" }));
+  const dialog = await screen.findByRole("dialog", { name: "Shift type" });
+  await user.type(within(dialog).getByLabelText("Name"), "Night");
+  await user.clear(within(dialog).getByLabelText("Starts"));
+  await user.type(within(dialog).getByLabelText("Starts"), "22:00");
+  await user.clear(within(dialog).getByLabelText("Ends"));
+  await user.type(within(dialog).getByLabelText("Ends"), "06:00");
+  await user.click(within(dialog).getByRole("button", { name: "Save shift type" }));
+  await waitFor(() =>
+    expect(engine.db.saveShiftTemplate).toHaveBeenCalledWith({ id: null, name: "Night", start: "22:00", end: "06:00", breakMinutes: 60, overnight: true, colour: "blue", label: "", branchId: null }),
+  );
+
+  await user.click(within(morning).getByRole("button", { name: "Archive" }));
+  await user.click(within(await screen.findByRole("dialog", { name: "Archive Morning?" })).getByRole("button", { name: "Archive" }));
+  await waitFor(() => expect(engine.db.archiveShiftTemplate).toHaveBeenCalledWith({ id: "t1", note: "" }));
+  expect(engine.toasts).toEqual(["Night saved", "Morning archived"]);
 });
 
 describe("/me", () => {
