@@ -20,6 +20,9 @@ const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
 async function openBook(name) {
   const { page, businessId } = await setUpDeviceBook(harness, name, `${TODAY.slice(0, 4)}-01-01`);
   const engine = (method, args = []) => engineCall(harness, businessId, method, args);
+  // Leave off first: with leave on, switching a module on seeds the leave types
+  // and their default approval rules, and these books are about bills.
+  await engine("setModuleEnabled", ["leave", false]);
   for (const module of ["approvals", "purchases", "purchase_orders", "sales", "requests"]) await engine("setModuleEnabled", [module, true]);
   const go = async (pathname, heading) => {
     await page.goto(`${new URL(page.url()).origin}${pathname}`, { waitUntil: "load" });

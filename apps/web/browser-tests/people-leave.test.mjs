@@ -2,7 +2,8 @@
 // country's leave types and imports opening balances (a row for nobody refused and
 // listed); Achieng, whose login is linked to her record, asks for more annual leave
 // than she has in /me and sees the warning before she sends it with a note; the owner
-// approves it in the approvals inbox and her balance shows the days taken; a company
+// approves it in the approvals inbox and her balance shows the days taken (and comes
+// out in the balances file); a company
 // day added inside the leave counts it again (and once more when it is taken off and
 // put back); HR adjusts her balance, shortens the
 // leave, records another day and writes and archives a type of its own; the calendar
@@ -11,7 +12,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+import { dismissToasts, pickDate, savedFile } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const STAFF = "achieng@example.com";
@@ -157,6 +158,11 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Taken" }).waitFor();
   await shot(owner, "balances");
   await narrow(owner, "balances");
+  // Everyone's balances on the day come out in the columns the import reads.
+  const csv = (await savedFile(harness, owner.getByRole("button", { name: "Download balances" }), `leave-balances-${DAY}.csv`)).toString("utf8");
+  assert.equal(csv.split("\r\n")[0], "staff number,type,days,as at");
+  assert.ok(csv.includes(`${achieng},ke.annual,-5.000,${DAY}`), csv);
+  await dismissToasts(owner);
 
   // A company day inside the approved leave: the request is counted again.
   await owner.getByRole("tab", { name: "Holidays" }).click();

@@ -178,9 +178,11 @@ core::Result<std::int64_t> leave_figure(BooksContext& ctx, std::string_view sql,
   return *number;
 }
 
-// A request that was ever booked is approved while it still takes a day,
-// cancelled once a cancellation that stands returned them, and otherwise back
-// to waiting: the undo rows of lost claims cancel what those claims booked.
+// A request that was ever booked is cancelled once a cancellation that stands
+// returned its days, approved while a booking of its approval stands, and
+// otherwise back to waiting: the undo rows of lost claims cancel what those
+// claims booked. Whether days remain does not decide it: approved leave whose
+// only day became a holiday has every day back and is still approved.
 core::Status refresh_leave_request(BooksContext& ctx, std::string_view request_id) {
   const SqlValue stored = TAVORO_TRY(query_scalar(
       ctx.connection, "SELECT status FROM leave_requests WHERE id=?", {std::string(request_id)}));
@@ -189,17 +191,21 @@ core::Status refresh_leave_request(BooksContext& ctx, std::string_view request_i
   const std::int64_t taken = TAVORO_TRY(leave_figure(
       ctx, "SELECT COUNT(*) FROM leave_ledger WHERE source_id=? AND kind='taken'", request_id));
   if (taken == 0) return {};
-  const std::int64_t net = TAVORO_TRY(leave_figure(
-      ctx, "SELECT -COALESCE(SUM(days_milli),0) FROM leave_ledger WHERE source_id=?", request_id));
-  const std::int64_t cancellations = TAVORO_TRY(leave_figure(
-      ctx,
-      "SELECT COUNT(*) FROM leave_ledger WHERE source_id=?1 AND kind='reversal' AND note LIKE "
-      "'Cancelled:%' AND id NOT IN (SELECT reverses_id FROM leave_ledger WHERE source_id=?1 AND "
-      "reverses_id IS NOT NULL AND note LIKE 'Sync conflict:%')",
-      request_id));
-  const std::string_view derived = net >= 1             ? "approved"
-                                   : cancellations >= 1 ? "cancelled"
-                                                        : "submitted";
+  const auto standing = [&](std::string_view rows) {
+    return leave_figure(ctx,
+                        std::string("SELECT COUNT(*) FROM leave_ledger WHERE source_id=?1 AND ") +
+                            std::string(rows) +
+                            " AND id NOT IN (SELECT reverses_id FROM leave_ledger WHERE "
+                            "source_id=?1 AND reverses_id IS NOT NULL AND note LIKE "
+                            "'Sync conflict:%')",
+                        request_id);
+  };
+  const std::int64_t cancellations =
+      TAVORO_TRY(standing("kind='reversal' AND note LIKE 'Cancelled:%'"));
+  const std::int64_t bookings = TAVORO_TRY(standing("kind='taken'"));
+  const std::string_view derived = cancellations >= 1 ? "cancelled"
+                                   : bookings >= 1    ? "approved"
+                                                      : "submitted";
   if (*status == derived) return {};
   const std::string now = TAVORO_TRY(clock_now_text(ctx));
   TAVORO_TRY(sql_execute(ctx.connection,

@@ -1,7 +1,8 @@
 // HR's answers to what payroll asks of the leave settings, the holiday
-// calendar and approved leave, installed over payroll's "nothing recorded" side when the program
-// starts, before any call is served (a test may install its own over it). The
-// other questions keep payroll's answers until their records land.
+// calendar and approved leave, installed over payroll's "nothing recorded"
+// side when the program starts, before any call is served (a test may install
+// its own over it). The other questions keep payroll's answers until their
+// records land.
 #pragma once
 
 #include <string>

@@ -32,6 +32,18 @@ struct LeaveYearBucket {
 
 using Buckets = std::map<std::string, LeaveYearBucket, std::less<>>;
 
+// A ledger row, when it is in effect on the date.
+core::Result<std::optional<LedgerMove>> move_in_effect(const RowMap& row, std::string_view as_at) {
+  const std::string_view effective = TAVORO_TRY(row_str(row, "effective_date"));
+  if (!core::text_le(effective, as_at)) return std::optional<LedgerMove>{};
+  const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
+  const std::int64_t days = TAVORO_TRY(row_int(row, "days_milli"));
+  const std::string_view year = TAVORO_TRY(row_str(row, "leave_year"));
+  return std::optional<LedgerMove>(LedgerMove{.taken = kind == "taken" || kind == "reversal",
+                                              .days_milli = days,
+                                              .leave_year = std::string(year)});
+}
+
 core::Result<std::vector<LedgerMove>> moves_in_effect(BooksContext& books,
                                                       const HrEmployee& employee,
                                                       std::string_view type_id,
@@ -43,14 +55,29 @@ core::Result<std::vector<LedgerMove>> moves_in_effect(BooksContext& books,
       {SqlValue(employee.id), SqlValue(std::string(type_id))}));
   std::vector<LedgerMove> moves;
   for (const RowMap& row : rows) {
-    const std::string_view effective = TAVORO_TRY(row_str(row, "effective_date"));
-    if (!core::text_le(effective, as_at)) continue;
-    const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
-    const std::int64_t days = TAVORO_TRY(row_int(row, "days_milli"));
-    const std::string_view year = TAVORO_TRY(row_str(row, "leave_year"));
-    moves.push_back(LedgerMove{.taken = kind == "taken" || kind == "reversal",
-                               .days_milli = days,
-                               .leave_year = std::string(year)});
+    std::optional<LedgerMove> move = TAVORO_TRY(move_in_effect(row, as_at));
+    if (move) moves.push_back(std::move(*move));
+  }
+  return moves;
+}
+
+// Every type the employee has ledger rows of (in effect on the date or not),
+// with the moves of each in effect on the date, in the order of one type's read.
+using MovesByType = std::map<std::string, std::vector<LedgerMove>, std::less<>>;
+
+core::Result<MovesByType> employee_moves_in_effect(BooksContext& books, const HrEmployee& employee,
+                                                   std::string_view as_at) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT type_id,kind,days_milli,effective_date,leave_year FROM leave_ledger WHERE "
+      "employee_id=? ORDER BY type_id,effective_date,created_at,id",
+      {SqlValue(employee.id)}));
+  MovesByType moves;
+  for (const RowMap& row : rows) {
+    const std::string_view type_id = TAVORO_TRY(row_str(row, "type_id"));
+    std::vector<LedgerMove>& own = moves[std::string(type_id)];
+    std::optional<LedgerMove> move = TAVORO_TRY(move_in_effect(row, as_at));
+    if (move) own.push_back(std::move(*move));
   }
   return moves;
 }
@@ -224,26 +251,18 @@ core::Result<std::vector<LeaveExpiring>> expiring_of(
   return expiring;
 }
 
-core::Result<bool> has_ledger_rows(BooksContext& books, std::string_view employee_id,
-                                   std::string_view type_id) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT 1 FROM leave_ledger WHERE employee_id=? AND type_id=? LIMIT 1",
-      {SqlValue(std::string(employee_id)), SqlValue(std::string(type_id))}));
-  return !std::holds_alternative<std::monostate>(found);
-}
-
 }  // namespace
 
-core::Result<LeaveBalance> leave_balance(BooksContext& books, const HrEmployee& employee,
-                                         const LeaveTypeInput& type, std::string_view as_at) {
-  const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
-  const std::string type_id = type.id.value_or("");
-  const std::vector<LedgerMove> moves =
-      TAVORO_TRY(moves_in_effect(books, employee, type_id, as_at));
+namespace {
+
+core::Result<LeaveBalance> balance_of_moves(BooksContext& books, const LeaveSettings& settings,
+                                            const HrEmployee& employee, const LeaveTypeInput& type,
+                                            std::string_view as_at,
+                                            const std::vector<LedgerMove>& moves) {
   Buckets buckets;
   TAVORO_TRY(add_accrual(books, settings, employee, type, as_at, buckets));
   LeaveBalance balance;
-  balance.type_id = type_id;
+  balance.type_id = type.id.value_or("");
   for (const auto& [label, bucket] : buckets) balance.accrued_milli += bucket.given;
   for (const LedgerMove& move : moves) {
     if (move.taken) {
@@ -267,16 +286,38 @@ core::Result<LeaveBalance> leave_balance(BooksContext& books, const HrEmployee& 
   return balance;
 }
 
+}  // namespace
+
+core::Result<LeaveBalance> leave_balance(BooksContext& books, const HrEmployee& employee,
+                                         const LeaveTypeInput& type, std::string_view as_at) {
+  const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
+  const std::vector<LedgerMove> moves =
+      TAVORO_TRY(moves_in_effect(books, employee, type.id.value_or(""), as_at));
+  return balance_of_moves(books, settings, employee, type, as_at, moves);
+}
+
 core::Result<std::vector<LeaveBalance>> employee_leave_balances(BooksContext& books,
                                                                 const HrEmployee& employee,
                                                                 std::string_view as_at) {
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
+  return employee_leave_balances(books, employee, as_at, types);
+}
+
+core::Result<std::vector<LeaveBalance>> employee_leave_balances(
+    BooksContext& books, const HrEmployee& employee, std::string_view as_at,
+    const std::vector<LeaveTypeInput>& types) {
+  const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
+  // One read of the employee's rows serves every type.
+  const MovesByType moves = TAVORO_TRY(employee_moves_in_effect(books, employee, as_at));
+  static const std::vector<LedgerMove> kNone;
   std::vector<LeaveBalance> balances;
   for (const LeaveTypeInput& type : types) {
-    const bool rows = TAVORO_TRY(has_ledger_rows(books, employee.id, type.id.value_or("")));
+    const auto own = moves.find(type.id.value_or(""));
+    const bool rows = own != moves.end();
     const bool included = rows || (!type.archived && type.accrual != "none");
     if (!included) continue;
-    LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, type, as_at));
+    LeaveBalance balance = TAVORO_TRY(
+        balance_of_moves(books, settings, employee, type, as_at, rows ? own->second : kNone));
     balances.push_back(std::move(balance));
   }
   return balances;

@@ -50,6 +50,11 @@ core::Result<LeaveBalance> leave_balance(BooksContext& books, const HrEmployee& 
 core::Result<std::vector<LeaveBalance>> employee_leave_balances(BooksContext& books,
                                                                 const HrEmployee& employee,
                                                                 std::string_view as_at);
+// The same over the leave type list already read, as the reports of everyone
+// read it once.
+core::Result<std::vector<LeaveBalance>> employee_leave_balances(
+    BooksContext& books, const HrEmployee& employee, std::string_view as_at,
+    const std::vector<LeaveTypeInput>& types);
 
 // {typeId, accruedMilli, takenMilli, adjustedMilli, availableMilli, expiring:
 // [[date, milli], ...]}.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stable_id.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/leave_ledger/testing/leave_fixture.hpp"
 
@@ -222,7 +223,8 @@ TEST_F(LeaveLedgerTest, TheRowsOfALostClaimAreUndoneAlikeOnEveryDevice) {
   EXPECT_EQ(undo(), 1U);
   EXPECT_EQ(undo(), 0U) << "a second ruling writes nothing more";
   EXPECT_EQ(rows_text("SELECT actor_id,claim_id,created_at,days_milli,kind,note,reverses_id "
-                      "FROM leave_ledger WHERE id='undo|r-c-lostA'"),
+                      "FROM leave_ledger WHERE id='" +
+                      core::stable_id("undo|r-c-lostA") + "'"),
             "m-1 c-lost 2023-05-01T08:00:00Z 2000 reversal Sync conflict: undone r-c-lostA");
   const auto days = request_days_by_leave_year(books(), "lr-1");
   ASSERT_TRUE(days);

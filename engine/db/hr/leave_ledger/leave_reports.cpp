@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 #include "core/csv_rows.hpp"
@@ -158,14 +159,20 @@ core::Result<std::string> leave_balances_csv(BooksContext& books, const HrQuery&
   const std::string as_at = TAVORO_TRY(as_at_or_today(books, query.as_at));
   const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
   const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  // Each balance is of a listed type, so the list names them all.
+  const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
+  std::map<std::string, const LeaveTypeInput*, std::less<>> by_id;
+  for (const LeaveTypeInput& type : types) by_id.emplace(type.id.value_or(""), &type);
   std::vector<std::vector<std::string>> rows{{"staff number", "type", "days", "as at"}};
   for (const HrEmployee& employee : employees) {
     if (query.employee_id && *query.employee_id != employee.id) continue;
     if (!in_dims(query.dims, employee.dims, true)) continue;
     const std::vector<LeaveBalance> balances =
-        TAVORO_TRY(employee_leave_balances(books, employee, as_at));
+        TAVORO_TRY(employee_leave_balances(books, employee, as_at, types));
     for (const LeaveBalance& balance : balances) {
-      const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, balance.type_id));
+      const auto listed = by_id.find(balance.type_id);
+      if (listed == by_id.end()) return std::unexpected(core::not_found("Leave type not found"));
+      const LeaveTypeInput& type = *listed->second;
       if (type.health_class && !sensitive) continue;
       rows.push_back({employee.staff_number.value_or(employee.id),
                       type.pack_key.value_or(balance.type_id),

@@ -3,6 +3,7 @@
 // ledger, cancelled, and shortened. Each change is one write that claims the
 // request for device sync, ends with an audit event, and leaves nothing behind
 // when any step of it fails.
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core/dates.hpp"

@@ -28,32 +28,6 @@ constexpr auto record_fields(core::RecordTag<LeaveRequestInput>) {
                            member<&R::override_note, core::as_text>("overrideNote"));
 }
 
-struct MyLeaveRequestRecord {
-  std::string type_id{};
-  std::string start_date{};
-  std::string end_date{};
-  bool half_start = false;
-  bool half_end = false;
-  std::string reason{};
-  std::optional<std::string> attachment_id{};
-  std::optional<std::string> expected_return_date{};
-  std::optional<std::string> override_note{};
-};
-
-constexpr auto record_fields(core::RecordTag<MyLeaveRequestRecord>) {
-  using R = MyLeaveRequestRecord;
-  using core::member;
-  return core::list_fields(member<&R::type_id, core::as_text>("typeId"),
-                           member<&R::start_date, core::as_date>("startDate"),
-                           member<&R::end_date, core::as_date>("endDate"),
-                           member<&R::half_start, core::as_bool>("halfStart"),
-                           member<&R::half_end, core::as_bool>("halfEnd"),
-                           member<&R::reason, core::as_text>("reason"),
-                           member<&R::attachment_id, core::as_text>("attachmentId"),
-                           member<&R::expected_return_date, core::as_date>("expectedReturnDate"),
-                           member<&R::override_note, core::as_text>("overrideNote"));
-}
-
 constexpr auto record_fields(core::RecordTag<ShortenLeaveInput>) {
   using R = ShortenLeaveInput;
   using core::member;
@@ -178,18 +152,20 @@ core::Result<LeaveRequestInput> read_hr_leave_request_input(const core::Json& ar
   return core::read_checked_record<LeaveRequestInput>(argument);
 }
 
+// The employee's own request is HR's record without the employee: read as
+// that record with the employee left empty, refusing one given.
 core::Result<LeaveRequestInput> read_my_leave_request_input(const core::Json& argument) {
-  MyLeaveRequestRecord read = TAVORO_TRY(core::read_checked_record<MyLeaveRequestRecord>(argument));
-  return LeaveRequestInput{.employee_id = std::nullopt,
-                           .type_id = std::move(read.type_id),
-                           .start_date = std::move(read.start_date),
-                           .end_date = std::move(read.end_date),
-                           .half_start = read.half_start,
-                           .half_end = read.half_end,
-                           .reason = std::move(read.reason),
-                           .attachment_id = std::move(read.attachment_id),
-                           .expected_return_date = std::move(read.expected_return_date),
-                           .override_note = std::move(read.override_note)};
+  if (argument.is_object() && argument.contains("employeeId")) {
+    TAVORO_TRY(core::check_command_input(argument));
+    return std::unexpected(core::fields_error());
+  }
+  core::Json with_employee = argument;
+  if (argument.is_object()) {
+    with_employee["employeeId"] = nullptr;
+  } else if (argument.is_array()) {
+    with_employee.insert(with_employee.begin(), core::Json(nullptr));
+  }
+  return core::read_checked_record<LeaveRequestInput>(with_employee);
 }
 
 core::Result<ShortenLeaveInput> read_shorten_leave_input(const core::Json& argument) {

@@ -25,7 +25,6 @@
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
-#include "db/hr/views/employee_directory.hpp"
 
 namespace tavoro::db {
 

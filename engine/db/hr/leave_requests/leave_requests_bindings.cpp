@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/books/company/books_today.hpp"
@@ -9,6 +11,7 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/my_leave.hpp"
+#include "db/hr/views/employee_directory.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -69,6 +72,8 @@ core::Result<core::Json> leave_calendar_body(BooksContext& books, std::string_vi
       TAVORO_TRY(leave_requests_overlapping(books, start, end, true));
   const std::string today = TAVORO_TRY(books_today(books));
   const core::Dims wanted = query.dims.value_or(core::Dims{});
+  // A month of a large business holds thousands of requests of a few types.
+  const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
   core::Json out = core::Json::array();
   for (const StoredLeaveRequest& request : requests) {
     const StoredEmployee employee = TAVORO_TRY(load_employee(books, request.employee_id));
@@ -78,8 +83,10 @@ core::Result<core::Json> leave_calendar_body(BooksContext& books, std::string_vi
         outside(wanted.department, entry.dims.department)) {
       continue;
     }
-    const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, request.type_id));
-    std::string label = type.health_class && !sensitive ? "Leave" : type.name;
+    const auto type =
+        std::ranges::find(types, std::optional<std::string>(request.type_id), &LeaveTypeInput::id);
+    if (type == types.end()) return std::unexpected(core::not_found("Leave type not found"));
+    std::string label = type->health_class && !sensitive ? "Leave" : type->name;
     if (request.status == LeaveStatus::Submitted) label += " (pending)";
     core::Json item = core::Json::object();
     item["employee"] = directory_employee_to_json(entry);

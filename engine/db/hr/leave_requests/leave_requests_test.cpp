@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -50,6 +51,47 @@ Json mine(std::string_view type, std::string_view start, std::string_view end) {
   Json input = leave("", type, start, end);
   input.erase("employeeId");
   return input;
+}
+
+// The frozen count reads strictly inside and skips what it does not know outside.
+TEST(FrozenCount, ReadsBackWhatWasWrittenAndRefusesWhatIsDamaged) {
+  FrozenCount frozen;
+  frozen.preview = {.days_milli = 2000,
+                    .split = {{"2024", 2000, 10'000}},
+                    .balance_after_milli = -500,
+                    .warnings = {overridable_warning("leave_overlap", "Overlaps.")}};
+  frozen.ty.name = "Study leave";
+  frozen.ty.unit = "working_days";
+  frozen.ty.accrual = "none";
+  frozen.rest_days = {6, 7};
+  frozen.used_before = {{"2024", 1500}};
+  const Json stored = frozen_count_to_json(frozen);
+  const auto changed = [&](const std::function<void(Json&)>& change) {
+    Json copy = stored;
+    change(copy);
+    const auto read = read_frozen_count(copy.dump());
+    return read ? (*read == frozen ? "same" : "other") : read.error().code;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> change;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"as written", [](Json&) {}, "same"},
+      {"a key the count does not know", [](Json& v) { v["later"] = 1; }, "same"},
+      {"a warning's law null", [](Json& v) { v["preview"]["warnings"][0]["law"] = nullptr; },
+       "same"},
+      {"no used_before", [](Json& v) { v.erase("used_before"); }, "STORAGE_ERROR"},
+      {"a warning with a fifth key", [](Json& v) { v["preview"]["warnings"][0]["x"] = 1; },
+       "STORAGE_ERROR"},
+      {"balance null", [](Json& v) { v["preview"]["balanceAfterMilli"] = nullptr; },
+       "STORAGE_ERROR"},
+      {"a rest day of 256", [](Json& v) { v["rest_days"][0] = 256; }, "STORAGE_ERROR"},
+      {"no rest days", [](Json& v) { v["rest_days"] = Json::array(); }, "other"},
+  };
+  for (const Case& each : cases) EXPECT_EQ(changed(each.change), each.expected) << each.what;
+  EXPECT_EQ(read_frozen_count("{\"preview\":").error().code, "STORAGE_ERROR");
 }
 
 class LeaveRequestsTest : public test_support::HrTest {
@@ -138,12 +180,47 @@ TEST_F(LeaveRequestsTest, ThePreviewWarnsByTheRulesOfTheTypeAndTheBook) {
   EXPECT_EQ(refusal("previewLeave", {nobody}), "INVALID_INPUT: Choose an employee");
 }
 
+TEST_F(LeaveRequestsTest, TheEmployeesOwnRequestIsHrsRecordWithoutTheEmployee) {
+  link_e1();
+  const Json given = mine("study", "2024-03-04", "2024-03-05");
+  Json as_list = Json::array();
+  for (const char* key : {"typeId", "startDate", "endDate", "halfStart", "halfEnd", "reason",
+                          "attachmentId", "expectedReturnDate", "overrideNote"}) {
+    as_list.push_back(given[key]);
+  }
+  const auto with = [&](const char* key, Json value) {
+    Json changed = given;
+    changed[key] = std::move(value);
+    return changed;
+  };
+  const std::string fields = "INVALID_INPUT: " + std::string(core::kCheckFields);
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {given, "answered"},
+      {as_list, "answered"},
+      {with("employeeId", "e-1"), fields},
+      {with("halfStart", 0), fields},
+      {with("expectedReturnDate", "2025-02-30"), fields},
+      {with("startDate", "2025-02-30"), "INVALID_DATE: Enter a valid date in YYYY-MM-DD format"},
+  };
+  for (const auto& [argument, expected] : cases) {
+    const auto reply = self("previewMyLeave", argument);
+    EXPECT_EQ(reply ? "answered" : reply.error().code + ": " + reply.error().message, expected)
+        << argument.dump();
+  }
+}
+
 TEST_F(LeaveRequestsTest, WarningsNeedANoteAndNothingIsStoredWithout) {
   EXPECT_EQ(
       refusal("recordLeave", {leave("e-1", "compassionate", "2024-03-04", "2024-03-08", nullptr)}),
       "INVALID_INPUT: Compassionate leave is usually up to 3.000 days. Add a note to go "
       "ahead.");
+  EXPECT_EQ(refusal("recordLeave", {leave("e-1", "study", "2025-01-01", "2026-02-06")}),
+            "INVALID_INPUT: Split leave longer than a year into separate requests");
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM leave_requests"), "0");
+  // Leave counted in months returns to work the day after it ends.
+  const Json maternity =
+      ok("recordLeave", {leave("e-1", "lt:ke.maternity", "2024-04-01", "2024-06-30")});
+  EXPECT_EQ(maternity["input"]["expectedReturnDate"], "2024-07-01");
 }
 
 TEST_F(LeaveRequestsTest, LeaveAcrossTwoLeaveYearsIsBookedAndReturnedPerYear) {
@@ -208,6 +285,17 @@ TEST_F(LeaveRequestsTest, HolidaysMovedUnderLeaveAreReturnedAndChargedAgain) {
   EXPECT_EQ(ledger(id),
             "-5000 taken 2024 Approved leave; "
             "1000 adjustment 2024 Holiday added after the request: 1.000 day returned");
+
+  // Leave of one day that becomes a holiday takes nothing more, and stays approved.
+  const std::string one_day = record(leave("e-1", "study", "2024-05-14", "2024-05-14"));
+  ok("saveHoliday", {Json{{"date", "2024-05-14"},
+                          {"name", "Founders day"},
+                          {"source", "company"},
+                          {"archived", false}}});
+  EXPECT_EQ(ledger(one_day),
+            "-1000 taken 2024 Approved leave; "
+            "1000 adjustment 2024 Holiday added 14 May: 1.000 day returned");
+  EXPECT_EQ(ok("getLeaveRequest", {Json(one_day)})["status"], "approved");
   EXPECT_EQ(refusal("saveHoliday", {Json{{"date", "2024-04-11"},
                                          {"name", "Extra"},
                                          {"source", "pack"},

@@ -5,7 +5,11 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button, Card, CardContent, CardHeader, CardTitle, ComboboxPicker, DatePicker, EmptyState, RetryAlert, Skeleton, Table, TableCell, TableHead, TableRow, useMethodsAllowed } from "@/kit";
+import { db } from "@/engine/client";
+import { saveFile } from "@/files/save";
+import { toast } from "@/notify/notify";
 import { usePeopleFormat } from "../people-format";
+import { attempt } from "../people-write";
 import { directoryQuery } from "../people-reads";
 import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-reads";
 import { amountText, daysText } from "./leave-rules";
@@ -105,6 +109,12 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
   const people = useQuery(directoryQuery("all", ""));
   const types = useQuery(leaveTypesQuery);
   const canImport = useMethodsAllowed("importOpeningLeaveCsv");
+  const canExport = useMethodsAllowed("leaveBalancesCsv");
+  // Everyone's balances on the day, in the columns the opening import reads back.
+  const download = async () => {
+    const text = (await attempt(() => db.leaveBalancesCsv({ asAt }))) as string;
+    if (await saveFile(text, WORDS.balancesFile(asAt), "csv")) toast.success(WORDS.balancesSaved);
+  };
   const allowed = { opening: useMethodsAllowed("setOpeningLeave"), adjustment: useMethodsAllowed("adjustLeave"), forfeit: useMethodsAllowed("forfeitLeave"), encashment: useMethodsAllowed("encashLeave") };
   const options = (people.data ?? []).map((person) => ({ value: person.id, label: person.name }));
   return (
@@ -112,11 +122,18 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
       <div className="flex flex-col gap-2 sm:flex-row sm:items-center">
         <ComboboxPicker aria-label={WORDS.employee} title={WORDS.employee} placeholder={WORDS.chooseEmployee} options={options} value={employeeId ?? null} onValueChange={(next) => onEmployee(next ?? undefined)} className="sm:w-72" />
         <DatePicker aria-label={WORDS.asAt} value={asAt} formatDate={(date) => `${WORDS.asAt} ${format.day(date)}`} onValueChange={(next) => setAsAt(next ?? format.today)} className="sm:w-60" />
-        {canImport && (
-          <Button variant="outline" className="sm:ml-auto" onClick={() => setImporting(true)}>
-            {WORDS.importOpenings}
-          </Button>
-        )}
+        <span className="flex flex-wrap gap-2 sm:ml-auto">
+          {canExport && (
+            <Button variant="outline" onClick={() => void download().catch(() => undefined)}>
+              {WORDS.downloadBalances}
+            </Button>
+          )}
+          {canImport && (
+            <Button variant="outline" onClick={() => setImporting(true)}>
+              {WORDS.importOpenings}
+            </Button>
+          )}
+        </span>
       </div>
       {!employeeId ? (
         <EmptyState bordered title={WORDS.chooseEmployee} description={WORDS.pickPerson} />

@@ -126,6 +126,10 @@ export const LEAVE_WORDS = {
   daysInvalid: "Enter days as a number, such as 12.5",
   typeRequired: "Choose a leave type",
 
+  downloadBalances: "Download balances",
+  balancesFile: (asAt: string) => `leave-balances-${asAt}.csv`,
+  balancesSaved: "Leave balances saved.",
+
   // Opening balances import
   importOpenings: "Import opening balances",
   importIntro: "A CSV file or pasted text with the columns staff number, type, days and as at. The type is the leave type's name or its country pack key, such as ke.annual.",
