@@ -66,6 +66,37 @@ TEST_F(AttendanceDaysTest, TheSheetSuggestsLeaveHolidaysAndRestDays) {
   EXPECT_EQ(ok("attendanceSheet", {"2024-03-04", nullptr}), Json::array());
 }
 
+TEST_F(AttendanceDaysTest, ApprovedLeaveShowsOnTheSheetAndInTheEmployeesMonth) {
+  for (const std::string_view id : {"approvals", "leave"}) set_module(id, true);
+  ok("seedLeaveTypes", {});
+  exec(
+      "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+      "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',0,0)");
+  record_event("e-1", EventKind::Hire, "2024-01-01");
+  ok("recordLeave", {Json{{"employeeId", "e-1"},
+                          {"typeId", "study"},
+                          {"startDate", "2024-02-26"},
+                          {"endDate", "2024-02-28"},
+                          {"halfStart", false},
+                          {"halfEnd", false},
+                          {"reason", "Exams"},
+                          {"attachmentId", nullptr},
+                          {"expectedReturnDate", nullptr},
+                          {"overrideNote", "Agreed"}}});
+  mark("e-1", "2024-02-28", AttendanceStatus::Absent);
+  const Json monday = ok("attendanceSheet", {"2024-02-26", nullptr});
+  ASSERT_EQ(monday.size(), 1U);
+  EXPECT_EQ(monday[0]["status"], "leave");
+  EXPECT_EQ(monday[0]["recordedBy"], "");
+
+  act_as("e-1");
+  std::string month;
+  for (const Json& entry : ok("myAttendance", {Json{{"startDate", "2024-02-01"}}})) {
+    month += entry["date"].get<std::string>() + " " + entry["status"].get<std::string>() + "; ";
+  }
+  EXPECT_EQ(month, "2024-02-26 leave; 2024-02-27 leave; 2024-02-28 absent; ");
+}
+
 TEST_F(AttendanceDaysTest, AnImportReportsEachBadRowAndWritesTheRest) {
   const std::string csv =
       "Staff No,Date,Mark,Hours,Notes\n"
@@ -110,9 +141,8 @@ TEST_F(AttendanceDaysTest, HoursTextsReadAsThousandths) {
 }
 
 TEST_F(AttendanceDaysTest, ADaysIdIsTheSameOnEveryDeviceAndRun) {
-  // The digest the browser host works out for the same key.
-  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-01"));
-  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01").size(), 32U);
+  // The digest of "attendance|e-1|2024-03-01" as the browser host works it out.
+  EXPECT_EQ(attendance_day_id("e-1", "2024-03-01"), "232b889530378ced7dcc26256227a689");
   EXPECT_NE(attendance_day_id("e-1", "2024-03-01"), attendance_day_id("e-1", "2024-03-02"));
   mark("e-1", "2024-03-01", AttendanceStatus::Present, 8000);
   mark("e-1", "2024-03-01", AttendanceStatus::Half);
@@ -178,6 +208,42 @@ TEST_F(AttendanceDaysTest, ASheetRowOutsideTheScopeRefusesTheWholeSheet) {
               {sheet("2024-03-01", Json::array({row("e-1", "present"), row("e-2", "absent")}))}),
       "BRANCH_FORBIDDEN: This is outside the branches you work in.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM attendance_days"), 0);
+}
+
+TEST_F(AttendanceDaysTest, TheCsvListsTheMarkedDaysOfTheMonth) {
+  mark("e-1", "2024-03-01", AttendanceStatus::Present, 7500);
+  mark("e-2", "2024-03-01", AttendanceStatus::Absent);
+  exec("UPDATE attendance_days SET note='=SUM(A1)' WHERE employee_id='e-2'");
+  mark("e-1", "2024-02-29", AttendanceStatus::Present);
+  // No dates: the current month; the rest days suggested on Sundays are left out.
+  EXPECT_EQ(ok("attendanceCsv", {Json::object()}),
+            "staff number,date,status,hours,note\r\n"
+            "e-2,2024-03-01,absent,,'=SUM(A1)\r\n"
+            "S-1,2024-03-01,present,7.500,\r\n");
+  EXPECT_EQ(
+      refusal("attendanceCsv", {Json{{"startDate", "2024-01-01"}, {"endDate", "2025-01-02"}}}),
+      "INVALID_INPUT: Choose up to a year, ending after the start");
+}
+
+TEST_F(AttendanceDaysTest, TheSummaryWarnsOnceOfSixDaysInARow) {
+  for (const std::string_view date : {"2024-02-19", "2024-02-20", "2024-02-21", "2024-02-22",
+                                      "2024-02-23", "2024-02-24", "2024-02-25"}) {
+    mark("e-1", date, AttendanceStatus::Present, 7000);
+  }
+  mark("e-1", "2024-02-26", AttendanceStatus::Absent);
+  mark("e-1", "2024-02-27", AttendanceStatus::AbsentAuthorised);
+  const Json summary =
+      ok("attendanceSummary", {Json{{"startDate", "2024-02-01"}, {"endDate", "2024-02-29"}}});
+  ASSERT_EQ(summary.size(), 1U);
+  EXPECT_EQ(summary[0]["daysWorkedMilli"], 7000);
+  EXPECT_EQ(summary[0]["absenceDaysMilli"], 1000);
+  EXPECT_EQ(summary[0]["hoursMilli"], 49'000);
+  ASSERT_EQ(summary[0]["warnings"].size(), 1U);
+  EXPECT_EQ(summary[0]["warnings"][0]["text"],
+            "Worked 6 days in a row up to 2024-02-24; one rest day in seven is due.");
+  EXPECT_EQ(
+      refusal("attendanceSummary", {Json{{"startDate", "2024-01-01"}, {"endDate", "2025-02-04"}}}),
+      "INVALID_INPUT: Choose up to a year, ending after the start");
 }
 
 }  // namespace
