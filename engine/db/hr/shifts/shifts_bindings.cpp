@@ -90,28 +90,15 @@ core::Result<core::Json> remove_shift_body(BooksContext& books, std::string_view
   return shift_to_json(built);
 }
 
-core::Result<core::Json> copy_shift_week_body(BooksContext& books, std::string_view,
-                                              std::span<const core::Json> args) {
-  const CopyWeekInput input = TAVORO_TRY(read_copy_week_input(argument_at(args, 0)));
+// The week operations: the argument, the rota access for its branch, the
+// operation and its reply.
+template <auto Read, auto Operate, auto Write>
+core::Result<core::Json> week_body(BooksContext& books, std::string_view,
+                                   std::span<const core::Json> args) {
+  const auto input = TAVORO_TRY(Read(argument_at(args, 0)));
   const BranchScope scope = TAVORO_TRY(require_rota_access(books, input.branch_id));
-  const WeekChange change = TAVORO_TRY(copy_shift_week(books, input, scope));
-  return week_change_to_json(change);
-}
-
-core::Result<core::Json> clear_shift_week_body(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
-  const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
-  const BranchScope scope = TAVORO_TRY(require_rota_access(books, query.branch_id));
-  const WeekChange change = TAVORO_TRY(clear_shift_week(books, query, scope));
-  return week_change_to_json(change);
-}
-
-core::Result<core::Json> publish_shift_week_body(BooksContext& books, std::string_view,
-                                                 std::span<const core::Json> args) {
-  const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
-  const BranchScope scope = TAVORO_TRY(require_rota_access(books, query.branch_id));
-  const PublishedWeek published = TAVORO_TRY(publish_shift_week(books, query, scope));
-  return published_week_to_json(published);
+  const auto result = TAVORO_TRY(Operate(books, input, scope));
+  return Write(result);
 }
 
 // The method has no grant, and the dispatcher's self-service gate belongs to
@@ -129,10 +116,10 @@ core::Result<core::Json> my_shifts_body(BooksContext& books, std::string_view,
 BindingTable hr_shifts_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"archiveShiftTemplate", archive_shift_template_body},
-      {"clearShiftWeek", clear_shift_week_body},
-      {"copyShiftWeek", copy_shift_week_body},
+      {"clearShiftWeek", week_body<read_rota_query, clear_shift_week, week_change_to_json>},
+      {"copyShiftWeek", week_body<read_copy_week_input, copy_shift_week, week_change_to_json>},
       {"myShifts", my_shifts_body},
-      {"publishShiftWeek", publish_shift_week_body},
+      {"publishShiftWeek", week_body<read_rota_query, publish_shift_week, published_week_to_json>},
       {"removeShift", remove_shift_body},
       {"saveShift", save_shift_body},
       {"saveShiftTemplate", save_shift_template_body},

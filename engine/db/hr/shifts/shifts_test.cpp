@@ -132,6 +132,62 @@ TEST_F(ShiftsTest, AShiftPlannedFromANightTypeTakesItsTimesAndWarnsOfItsConflict
   EXPECT_EQ(ok("saveShift", {shift("e-1", "2024-03-06", "07:00", "15:00")})["warnings"].size(), 0U);
 }
 
+TEST_F(ShiftsTest, PlanningRefusesWhatCannotBePlanned) {
+  hire("e-4", "Dedan", "2024-03-10", "dedan@example.com");
+  Json no_end = shift("e-1", "2024-03-04", "08:00", "16:00");
+  no_end.erase("end");
+  Json long_note = shift("e-1", "2024-03-04", "08:00", "16:00");
+  long_note["note"] = std::string(501, 'x');
+  struct Case {
+    Json input;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {shift("e-9", "2024-03-04", "08:00", "16:00"), "INVALID_INPUT: Employee not found"},
+      {long_note, "INVALID_INPUT: This text is too long. Shorten it and try again."},
+      {shift("e-1", "2025-04-06", "08:00", "16:00"),
+       "INVALID_INPUT: Plan shifts within a year of today"},
+      {shift("e-4", "2024-03-09", "08:00", "16:00"),
+       "INVALID_INPUT: Dedan is not employed on 2024-03-09"},
+      {no_end, "INVALID_INPUT: Enter the start and end times"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal("saveShift", {c.input}), c.refusal) << c.input.dump();
+  }
+  // 400 days ahead is the last day that may be planned; without a type or an
+  // overnight flag, a shift ending at or before its start runs overnight.
+  const Json last = ok("saveShift", {shift("e-1", "2025-04-05", "22:00", "06:00")});
+  EXPECT_EQ(last["shift"].value("overnight", false), true);
+  EXPECT_EQ(last["shift"].value("paidMinutes", 0), 480);
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM shifts"), "1");
+}
+
+TEST_F(ShiftsTest, AWeekPublishedForABranchCoversOnlyThatBranchesShifts) {
+  hire("e-3", "Chebet", "2023-01-01", "chebet@example.com", R"({"dims":{"branch":"b-1"}})");
+  const std::string branch_shift = plan(shift("e-3", "2024-03-05", "08:00", "16:00"));
+  plan(shift("e-1", "2024-03-05", "08:00", "16:00"));
+  const Json published =
+      ok("publishShiftWeek", {Json{{"weekStart", "2024-03-04"}, {"branchId", "b-1"}}});
+  EXPECT_EQ(published.value("branchId", ""), "b-1");
+  EXPECT_EQ(published.value("people", 0), 1);
+  const Json every = ok("shiftRota", {Json{{"weekStart", "2024-03-04"}}});
+  std::string published_ids;
+  for (const Json& one : every["shifts"]) {
+    if (one.value("published", false)) published_ids += one.value("id", "");
+  }
+  EXPECT_EQ(published_ids, branch_shift);
+  EXPECT_TRUE(every["publishedAt"].is_null());
+  // A planner without hr.view works in the branch of their own record.
+  exec("UPDATE employees SET user_id='m-1' WHERE id='e-3'");
+  ctx->session_actor = test_support::member_actor({"attendance.record"});
+  EXPECT_EQ(refusal("shiftRota", {Json{{"weekStart", "2024-03-04"}, {"branchId", "b-9"}}}),
+            "BRANCH_FORBIDDEN: This is outside the branches you work in.");
+  const Json own = ok("shiftRota", {Json{{"weekStart", "2024-03-04"}}});
+  EXPECT_EQ(own.value("branchId", ""), "b-1");
+  EXPECT_EQ(own["employees"].size(), 1U);
+  EXPECT_FALSE(own["publishedAt"].is_null());
+}
+
 TEST_F(ShiftsTest, RotaConflictsPairOverlapsAndDoubleBookings) {
   const auto span = [](std::string id, std::string date, std::int64_t start, std::int64_t end) {
     return ShiftSpan{std::move(id), "e-1", std::move(date), start, end, 0};
@@ -192,16 +248,25 @@ TEST_F(ShiftsTest, PublishingTellsEveryPersonOnTheWeekAndLaterChangesAreTracked)
             "see them.; baraka@example.com: Your shifts for the week of 2024-03-04 are ready. "
             "Open Me to see them.");
   exec("DELETE FROM hr_notices");
-  // Planned into the published week, moved to someone else, cancelled.
+  // A new note tells nobody, a new label does; then planned into the
+  // published week, moved to someone else, cancelled.
+  Json relabelled = shift("e-1", "2024-03-05", "08:00", "16:00");
+  relabelled["id"] = kept;
+  relabelled["note"] = "Bring the keys";
+  plan(relabelled);
+  relabelled["label"] = "AM";
+  plan(relabelled);
   const std::string added = plan(shift("e-2", "2024-03-07", "09:00", "17:00"));
   Json moved = shift("e-2", "2024-03-05", "08:00", "16:00");
   moved["id"] = kept;
   plan(moved);
   ok("removeShift", {Json{{"id", added}}});
   EXPECT_EQ(notices(),
-            "baraka@example.com: Your shift on 2024-03-07 was added, 09:00 to 17:00. Open Me to "
-            "see your shifts.; wanjiru@example.com: Your shift on 2024-03-05 was given to "
-            "someone else. Open Me to see your shifts.; baraka@example.com: Your shift on "
+            "wanjiru@example.com: Your shift on 2024-03-05 is now 08:00 to 16:00. Open Me to "
+            "see your shifts.; baraka@example.com: Your shift on 2024-03-07 was added, 09:00 to "
+            "17:00. Open Me to see your shifts.; wanjiru@example.com: Your shift on 2024-03-05 "
+            "was given to someone else. Open Me to see your shifts.; baraka@example.com: Your "
+            "shift on "
             "2024-03-05 is now 08:00 to 16:00. Open Me to see your shifts.; baraka@example.com: "
             "Your shift on 2024-03-07 was cancelled. Open Me to see your shifts.");
   EXPECT_EQ(ok("shiftRota", {Json{{"weekStart", "2024-03-04"}}}).value("changedSincePublish", 0),

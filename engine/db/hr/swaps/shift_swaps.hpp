@@ -25,6 +25,9 @@
 namespace tavoro::db {
 
 enum class SwapKind : std::uint8_t { Swap, GiveAway };
+// Stored "swap" or "give_away"; in replies "swap" or "giveAway".
+std::string_view swap_kind_word(SwapKind kind);
+std::string_view swap_kind_json_word(SwapKind kind);
 
 enum class SwapStatus : std::uint8_t {
   Asked,

@@ -21,7 +21,7 @@ core::Result<ApprovalDocument> describe_shift_swap(BooksContext& books, std::str
   const StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(*row));
   const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
   const core::Json facts = core::Json::array(
-      {swap.kind == SwapKind::Swap ? "swap" : "give_away", swap.shift_id,
+      {swap_kind_word(swap.kind), swap.shift_id,
        swap.colleague_shift_id ? core::Json(*swap.colleague_shift_id) : core::Json(nullptr),
        swap.colleague_employee_id, shift.date, shift.start_minute, shift.end_minute});
   const std::string text = TAVORO_TRY(compact_json_text(facts));

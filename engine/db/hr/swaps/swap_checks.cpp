@@ -5,15 +5,11 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/swaps/swap_steps.hpp"
 
 namespace tavoro::db {
 namespace {
-
-bool employed_on_date(const HrEmployee& employee, std::string_view date) {
-  const EmployeeInput& record = employee.input;
-  return record.start_date <= date && (!record.end_date || *record.end_date >= date);
-}
 
 core::Status busy_error(const HrEmployee& employee) {
   return std::unexpected(
@@ -52,13 +48,13 @@ core::Result<StoredShift> load_own_shift_for_swap(BooksContext& books, std::stri
 bool eligible_colleague(const HrEmployee& requester, const HrEmployee& candidate,
                         const StoredShift& shift) {
   return candidate.id != requester.id && candidate.input.active &&
-         employed_on_date(candidate, shift.date) && candidate.dims.branch == shift.branch_id;
+         employed_on(candidate, shift.date) && candidate.dims.branch == shift.branch_id;
 }
 
 core::Result<bool> employee_free_during(BooksContext& books, const HrEmployee& employee,
                                         const StoredShift& shift,
                                         std::span<const std::string> excluded) {
-  if (!employed_on_date(employee, shift.date)) return false;
+  if (!employed_on(employee, shift.date)) return false;
   const std::vector<LeaveDayPiece> leave =
       TAVORO_TRY(approved_leave_between(books, employee.id, shift.date, shift.date));
   if (!leave.empty()) return false;

@@ -19,10 +19,6 @@
 namespace tavoro::db {
 namespace {
 
-std::string_view kind_json_word(SwapKind kind) {
-  return kind == SwapKind::Swap ? "swap" : "giveAway";
-}
-
 core::Status check_note(std::string_view note) {
   return core::check_text_length(note.size(), kMaxSwapNoteBytes);
 }
@@ -194,7 +190,7 @@ core::Result<std::string> request_shift_swap(BooksContext& books, std::string_vi
         "colleague_employee_id,requester_user_id,submitted_by,status,note,colleague_note,"
         "decision_note,decided_by,decided_at,branch_id,created_at,updated_at) "
         "VALUES(?,?,?,?,?,?,?,NULL,'asked',?,'','',NULL,NULL,?,?,?)",
-        {id, std::string(input.kind == SwapKind::Swap ? "swap" : "give_away"), shift.id,
+        {id, std::string(swap_kind_word(input.kind)), shift.id,
          in_return ? SqlValue(in_return->id) : SqlValue(), requester.id, colleague.id,
          current_actor(inner).id, trimmed(input.note), sql_optional_text(shift.branch_id), now,
          now}));
@@ -205,7 +201,7 @@ core::Result<std::string> request_shift_swap(BooksContext& books, std::string_vi
     core::Json detail = swap_id_detail(id);
     detail["shiftId"] = shift.id;
     detail["colleagueId"] = colleague.id;
-    detail["kind"] = kind_json_word(input.kind);
+    detail["kind"] = swap_kind_json_word(input.kind);
     return write_audit_log(inner, "hr.shift_swap.requested", detail);
   }));
   return id;

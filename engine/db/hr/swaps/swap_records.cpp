@@ -35,6 +35,14 @@ constexpr auto record_fields(core::RecordTag<ShiftSwapAnswer>) {
                            member<&R::note, core::as_text>("note", core::Presence::Optional));
 }
 
+std::string_view swap_kind_word(SwapKind kind) {
+  return kind == SwapKind::Swap ? "swap" : "give_away";
+}
+
+std::string_view swap_kind_json_word(SwapKind kind) {
+  return kind == SwapKind::Swap ? "swap" : "giveAway";
+}
+
 std::string_view swap_status_word(SwapStatus status) {
   return kSwapStatusWords.at(static_cast<std::size_t>(status));
 }

@@ -29,7 +29,7 @@ core::Result<core::Json> build_shift_swap(BooksContext& books, const StoredShift
                                           const RotaLookups& lookups, bool hide_shift_notes) {
   core::Json out = core::Json::object();
   out["id"] = swap.id;
-  out["kind"] = swap.kind == SwapKind::Swap ? "swap" : "giveAway";
+  out["kind"] = swap_kind_json_word(swap.kind);
   out["status"] = swap.status == SwapStatus::PendingApproval ? std::string_view("pendingApproval")
                                                              : swap_status_word(swap.status);
   out["shift"] = TAVORO_TRY(shift_json(books, lookups, swap.shift_id, hide_shift_notes));
