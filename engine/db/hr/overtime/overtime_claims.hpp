@@ -85,6 +85,7 @@ core::Result<MyOvertimeInput> read_my_overtime_input(const core::Json& argument)
 
 // {employeeId, date, hoursMilli, class, rateBps, note}.
 core::Json overtime_input_to_json(const OvertimeInput& input);
+core::Json overtime_warnings_to_json(const std::vector<HrWarning>& warnings);
 // {id, input, status, payrollRunId, requesterId, dims, warnings}.
 core::Json overtime_claim_to_json(const OvertimeClaim& claim);
 core::Json overtime_claims_to_json(const std::vector<OvertimeClaim>& claims);
@@ -142,7 +143,7 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
 core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const OvertimeClaim& claim,
                                                   std::string_view note);
 // Inside the deciding write: the approval's status carried into the claim; a
-// cancelled or missing claim is left as it is.
+// cancelled, paid or missing claim is left as it is.
 core::Status apply_overtime_decision_status(BooksContext& books, std::string_view id,
                                             OvertimeStatus status);
 

@@ -282,5 +282,33 @@ TEST_F(RotaOvertimeTest, PunchesAreHeldAgainstTheRotaOnTheBooksOwnClock) {
   EXPECT_EQ(rows_text("SELECT date||' '||minutes FROM shift_overtime_links"), "2024-02-28 15");
 }
 
+// Each day one way of clocking an 08:00 to 17:00 shift with an hour's break,
+// the punches written in UTC.
+TEST_F(RotaOvertimeTest, EachPairOfPunchesFindsItsShift) {
+  for (const char* date : {"2024-02-05", "2024-02-06", "2024-02-07"}) {
+    shift(std::string("s-") + date, date);
+  }
+  // 04:59 to 05:30 never reaches the shift: unplanned, and the shift missed.
+  punch("2024-02-05T01:59:00.000Z", "in");
+  punch("2024-02-05T02:30:00.000Z", "out");
+  // 08:00 to 12:00 and 12:30 to 17:00: the half-hour between counts toward
+  // the break.
+  punch("2024-02-06T05:00:00.000Z", "in");
+  punch("2024-02-06T09:00:00.000Z", "out");
+  punch("2024-02-06T09:30:00.000Z", "in");
+  punch("2024-02-06T14:00:00.000Z", "out");
+  // Four minutes late is inside the grace.
+  punch("2024-02-07T05:04:00.000Z", "in");
+  punch("2024-02-07T14:00:00.000Z", "out");
+  std::vector<std::string> rows;
+  for (const Json& row :
+       ok("shiftAttendance", {Json{{"startDate", "2024-02-05"}, {"endDate", "2024-02-07"}}})) {
+    rows.push_back(row["date"].get<std::string>() + " " + row["status"].get<std::string>() + " " +
+                   row["workedMinutes"].dump());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"2024-02-05 unplanned 31", "2024-02-05 missed 0",
+                                            "2024-02-06 onTime 480", "2024-02-07 onTime 476"}));
+}
+
 }  // namespace
 }  // namespace tavoro::db

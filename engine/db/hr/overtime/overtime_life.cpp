@@ -21,12 +21,6 @@ namespace {
 constexpr std::uint32_t kMaxOvertimeHoursMilli = 24'000;
 constexpr std::string_view kOvertimeKind = "overtime";
 
-core::Json claim_warnings_json(const std::vector<HrWarning>& warnings) {
-  core::Json out = core::Json::array();
-  for (const HrWarning& warning : warnings) out.push_back(hr_warning_to_json(warning));
-  return out;
-}
-
 core::Json claim_id_detail(std::string_view id) {
   core::Json detail = core::Json::object();
   detail["id"] = id;
@@ -92,7 +86,7 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
     detail["employeeId"] = employee.id;
     detail["hoursMilli"] = input.hours_milli;
     detail["rateBps"] = rate;
-    detail["warnings"] = claim_warnings_json(warnings);
+    detail["warnings"] = overtime_warnings_to_json(warnings);
     return write_audit_log(inner, "hr.overtime.submitted", detail);
   });
 }
@@ -117,6 +111,10 @@ core::Status apply_overtime_decision_status(BooksContext& books, std::string_vie
                                             OvertimeStatus status) {
   const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
   TAVORO_TRY(add_claim_doc(books, key));
+  // A claim a run past draft has paid stays as the run left it: only reversing
+  // the run gives it back.
+  const std::optional<OvertimeClaimRun> run = TAVORO_TRY(overtime_claim_payroll_run(books, id));
+  if (run && run->status != "draft") return {};
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE overtime_claims SET status=? WHERE id=? AND status IN "
                          "('draft','submitted','approved','rejected')",

@@ -2,6 +2,7 @@
 // reading of a stored row with the status and payroll run worked out from the
 // payroll lines that carry it.
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
@@ -86,9 +87,13 @@ core::Json overtime_input_to_json(const OvertimeInput& input) {
   return out;
 }
 
+core::Json overtime_warnings_to_json(const std::vector<HrWarning>& warnings) {
+  core::Json out = core::Json::array();
+  for (const HrWarning& warning : warnings) out.push_back(hr_warning_to_json(warning));
+  return out;
+}
+
 core::Json overtime_claim_to_json(const OvertimeClaim& claim) {
-  core::Json warnings = core::Json::array();
-  for (const HrWarning& warning : claim.warnings) warnings.push_back(hr_warning_to_json(warning));
   core::Json out = core::Json::object();
   out["id"] = claim.id;
   out["input"] = overtime_input_to_json(claim.input);
@@ -96,7 +101,7 @@ core::Json overtime_claim_to_json(const OvertimeClaim& claim) {
   out["payrollRunId"] = optional_text_json(claim.payroll_run_id);
   out["requesterId"] = claim.requester_id;
   out["dims"] = core::serialize_dims(claim.dims);
-  out["warnings"] = std::move(warnings);
+  out["warnings"] = overtime_warnings_to_json(claim.warnings);
   return out;
 }
 
@@ -141,7 +146,12 @@ core::Result<OvertimeClaim> read_stored_overtime_claim(const RowMap& row) {
   return claim;
 }
 
-core::Result<OvertimeClaim> read_overtime_claim_row(BooksContext& books, const RowMap& row) {
+namespace {
+
+// The status and run from the payroll lines, and the warnings against the
+// person as they are today.
+core::Result<OvertimeClaim> derived_claim(BooksContext& books, const RowMap& row,
+                                          std::map<std::string, HrEmployee>& people) {
   OvertimeClaim claim = TAVORO_TRY(read_stored_overtime_claim(row));
   const std::optional<OvertimeClaimRun> run =
       TAVORO_TRY(overtime_claim_payroll_run(books, claim.id));
@@ -149,17 +159,30 @@ core::Result<OvertimeClaim> read_overtime_claim_row(BooksContext& books, const R
     claim.status = OvertimeStatus::Paid;
   }
   if (run) claim.payroll_run_id = run->run_id;
-  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, claim.input.employee_id));
-  claim.warnings = TAVORO_TRY(check_overtime_claim(books, employee, claim.input));
+  auto person = people.find(claim.input.employee_id);
+  if (person == people.end()) {
+    HrEmployee employee = TAVORO_TRY(load_leave_employee(books, claim.input.employee_id));
+    person = people.emplace(claim.input.employee_id, std::move(employee)).first;
+  }
+  claim.warnings = TAVORO_TRY(check_overtime_claim(books, person->second, claim.input));
   return claim;
 }
 
+}  // namespace
+
+core::Result<OvertimeClaim> read_overtime_claim_row(BooksContext& books, const RowMap& row) {
+  std::map<std::string, HrEmployee> people;
+  return derived_claim(books, row, people);
+}
+
+// A list reads each person once, however many claims they have.
 core::Result<std::vector<OvertimeClaim>> overtime_claims_from_rows(
     BooksContext& books, const std::vector<RowMap>& rows) {
+  std::map<std::string, HrEmployee> people;
   std::vector<OvertimeClaim> claims;
   claims.reserve(rows.size());
   for (const RowMap& row : rows) {
-    OvertimeClaim claim = TAVORO_TRY(read_overtime_claim_row(books, row));
+    OvertimeClaim claim = TAVORO_TRY(derived_claim(books, row, people));
     claims.push_back(std::move(claim));
   }
   return claims;

@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::uint32_t kClaimableMinutes = 15;
 // The hours in thousandths of the most minutes that still fit 32 bits.
-constexpr std::int64_t kMaxOvertimeMinutes = 4'294'968;
-constexpr std::uint32_t kMaxRotaOvertimeHoursMilli = 71'582'788;
+constexpr std::int64_t kMaxRotaMinutes = 4'294'968;
+constexpr std::uint32_t kMaxRotaHoursMilli = 71'582'788;
 
 struct RotaDayTotals {
   std::uint32_t planned = 0;
@@ -104,8 +104,8 @@ core::Result<std::vector<RotaOvertime>> rota_days_of(BooksContext& books,
                      .planned_minutes = day.planned,
                      .worked_minutes = day.worked,
                      .overtime_minutes = over};
-    row.hours_milli = over >= kMaxOvertimeMinutes
-                          ? kMaxRotaOvertimeHoursMilli
+    row.hours_milli = over >= kMaxRotaMinutes
+                          ? kMaxRotaHoursMilli
                           : static_cast<std::uint32_t>(std::uint64_t{over} * 1000 / 60);
     row.overtime_class = TAVORO_TRY(rota_day_class(books, employee, date));
     row.eligible = employee.input.overtime_eligible.value_or(false);
