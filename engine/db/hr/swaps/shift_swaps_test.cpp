@@ -43,9 +43,11 @@ class ShiftSwapsTest : public test_support::ApprovalTest<test_support::HrTest> {
     shift("s-2", "e-2", "2024-03-06", 480, 960);
   }
 
-  void hire(std::string_view id, std::string name, std::string_view user) {
+  void hire(std::string_view id, std::string name, std::string_view user,
+            std::optional<std::string> branch = std::nullopt) {
     EmployeeInput record = test_support::person(name, "2023-01-01");
     record.email = name + "@example.com";
+    record.dims.branch = std::move(branch);
     put(id, record);
     record_event(id, EventKind::Hire, "2023-01-01");
     exec("UPDATE employees SET user_id='" + std::string(user) + "' WHERE id='" + std::string(id) +
@@ -107,6 +109,21 @@ class ShiftSwapsTest : public test_support::ApprovalTest<test_support::HrTest> {
   }
 
   static std::string code_and_message(const core::Result<Json>& reply) { return code_of(reply); }
+
+  struct Call {
+    std::string user;
+    std::string method;
+    Json argument;
+    std::string outcome;  // "answered", or "<CODE>: <message>"
+  };
+
+  // Makes the calls in order, each with its outcome.
+  void expect_calls(const std::vector<Call>& calls) {
+    for (const Call& each : calls) {
+      EXPECT_EQ(code_and_message(by(each.user, each.method, each.argument)), each.outcome)
+          << each.user << " " << each.method << " " << each.argument.dump();
+    }
+  }
 };
 
 TEST_F(ShiftSwapsTest, AnAgreedSwapApprovedByAManagerMovesBothShiftsAndTellsEveryone) {
@@ -158,13 +175,7 @@ TEST_F(ShiftSwapsTest, SomeoneInTheSwapCannotDecideIt) {
 TEST_F(ShiftSwapsTest, AnsweringWithdrawingAndDecidingKeepToTheirTurn) {
   hire("e-3", "Chebet", "m-3");
   const std::string asked = swap_of_s1_for_s2();
-  struct Case {
-    std::string user;
-    std::string method;
-    Json argument;
-    std::string outcome;
-  };
-  const std::vector<Case> cases = {
+  expect_calls({
       {"m-3", "respondShiftSwap", {{"id", asked}, {"accept", true}}, "NOT_FOUND: Swap not found"},
       {"m-3", "withdrawShiftSwap", {{"id", asked}}, "NOT_FOUND: Swap not found"},
       {std::string(kManager),
@@ -186,11 +197,7 @@ TEST_F(ShiftSwapsTest, AnsweringWithdrawingAndDecidingKeepToTheirTurn) {
        "decideShiftSwap",
        {{"id", asked}, {"approve", true}},
        "INVALID_INPUT: This swap is already closed"},
-  };
-  for (const Case& each : cases) {
-    EXPECT_EQ(code_and_message(by(each.user, each.method, each.argument)), each.outcome)
-        << each.user << " " << each.method << " " << each.argument.dump();
-  }
+  });
   EXPECT_EQ(rows_text("SELECT status||' '||decision_note AS r FROM shift_swaps"),
             "withdrawn Changed my mind");
   EXPECT_EQ(shift_owners(), "s-1=e-1/0; s-2=e-2/0");
@@ -202,13 +209,7 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
   hire("e-4", "Otieno", "m-4");
   record_event("e-4", EventKind::Exit, "2024-02-29", R"({"reason":"resignation"})");
   const Json give_away = {{"shiftId", "s-1"}, {"kind", "giveAway"}, {"colleagueId", "e-2"}};
-  struct Case {
-    std::string user;
-    std::string method;
-    Json argument;
-    std::string outcome;
-  };
-  const std::vector<Case> cases = {
+  expect_calls({
       {"m-3", "myShiftSwaps", nullptr,
        "NOT_LINKED: Your login isn't linked to an employee record. Ask HR to link it."},
       {"m-3", "requestShiftSwap", give_away,
@@ -221,12 +222,29 @@ TEST_F(ShiftSwapsTest, TheSwapMethodsServeOnlyTheCallersOwnLinkedRecord) {
        "LEAVER_READ_ONLY: Your employment has ended, so self-service is read-only."},
       // Someone else's shift is not the caller's to offer.
       {"m-2", "requestShiftSwap", give_away, "NOT_FOUND: Shift not found"},
-  };
-  for (const Case& each : cases) {
-    EXPECT_EQ(code_and_message(by(each.user, each.method, each.argument)), each.outcome)
-        << each.user << " " << each.method;
-  }
+  });
   EXPECT_EQ(rows_text("SELECT count(*) FROM shift_swaps"), "0");
+}
+
+TEST_F(ShiftSwapsTest, AManagerSeesAndDecidesOnlyTheSwapsOfTheirOwnBranch) {
+  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('b-2','branch','B2','Thika')");
+  hire("e-5", "Otieno", "m-5", "b-2");
+  const std::string id = swap_of_s1_for_s2();
+  answer(id, true);
+  const auto supervisor = approver("m-5", "Supervisor", {"attendance.record"});
+  const auto listed = as(supervisor, "shiftSwaps", {});
+  ASSERT_TRUE(listed) << listed.error().message;
+  EXPECT_EQ(listed->size(), 0U);
+  EXPECT_EQ(
+      code_and_message(as(supervisor, "decideShiftSwap", {Json{{"id", id}, {"approve", true}}})),
+      "BRANCH_FORBIDDEN: This is outside the branches you work in.");
+  // The status filter takes the stored word.
+  for (const auto& [word, count] :
+       std::vector<std::pair<std::string, std::size_t>>{{"accepted", 1}, {"pendingApproval", 0}}) {
+    const auto found = by(kManager, "shiftSwaps", {{"status", word}});
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ(found->size(), count) << word;
+  }
 }
 
 TEST_F(ShiftSwapsTest, AShiftHasStartedByTheBooksOwnClock) {

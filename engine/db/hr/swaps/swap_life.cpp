@@ -41,12 +41,16 @@ core::Status notify(BooksContext& books, const HrEmployee& employee, std::string
   return post_hr_notice(books, employee.input, employee.id, kind, text);
 }
 
+// The open statuses, as every open-swap query lists them.
+constexpr std::string_view kOpenStatuses = " status IN ('asked','accepted','pending_approval')";
+
 core::Status check_no_open_swap(BooksContext& books, std::string_view shift_id,
                                 std::string_view colleague_shift_id) {
   const std::optional<RowMap> open = TAVORO_TRY(query_first_row(
       books.connection,
-      "SELECT 1 FROM shift_swaps WHERE (shift_id IN (?1,?2) OR colleague_shift_id IN (?1,?2)) AND "
-      "status IN ('asked','accepted','pending_approval')",
+      std::string("SELECT 1 FROM shift_swaps WHERE (shift_id IN (?1,?2) OR colleague_shift_id IN "
+                  "(?1,?2)) AND") +
+          std::string(kOpenStatuses),
       {std::string(shift_id), std::string(colleague_shift_id)}));
   if (open) return std::unexpected(core::invalid_input("This shift already has a swap waiting"));
   return {};
@@ -357,8 +361,8 @@ core::Status cancel_open_shift_swaps(BooksContext& books, std::string_view shift
                                      std::string_view reason) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT * FROM shift_swaps WHERE (shift_id=?1 OR colleague_shift_id=?1) AND status IN "
-      "('asked','accepted','pending_approval')",
+      std::string("SELECT * FROM shift_swaps WHERE (shift_id=?1 OR colleague_shift_id=?1) AND") +
+          std::string(kOpenStatuses),
       {std::string(shift_id)}));
   for (const RowMap& row : rows) {
     const StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(row));
