@@ -1,8 +1,9 @@
 // The rota week as a grid: a line per person, a cell per day with their shifts, and the
 // day marked when it is leave, a rest day or a holiday; the week's planned hours close the
-// line, red past the weekly limit. A cell plans a shift; a shift opens it for editing.
-import { memo } from "react";
-import { cn } from "@/kit";
+// line, red past the weekly limit. A cell plans a shift; a shift opens it for editing. A
+// phone shows one day at a time, each person's shifts that day under their name.
+import { memo, useState } from "react";
+import { cn, ToggleGroup } from "@/kit";
 import { minutesAsHours, type RotaCell, type RotaLine } from "./shift-rules";
 import type { Shift, ShiftColour } from "./shift-types";
 import { SHIFT_WORDS as WORDS } from "./shift-words";
@@ -124,6 +125,59 @@ export function RotaGrid({ lines, days, dayLabel, limit, conflicted, onPlan, onO
           ))}
         </tbody>
       </table>
+    </div>
+  );
+}
+
+/** One day of the week on a phone: the day chosen above, a line per person below. */
+export function RotaDayList({ lines, days, dayLabel, limit, conflicted, onPlan, onOpen, today }: GridProps & { today: string }) {
+  const [day, setDay] = useState(() => (days.includes(today) ? today : days[0]!));
+  const at = days.indexOf(day);
+  return (
+    <div className="flex flex-col gap-3">
+      <div className="overflow-x-auto">
+        <ToggleGroup
+          aria-label={WORDS.date}
+          variant="segmented"
+          size="sm"
+          value={[day]}
+          items={days.map((date) => ({ value: date, label: dayLabel(date).split(" ")[0]! }))}
+          onValueChange={([next]) => next && setDay(next)}
+        />
+      </div>
+      <h3 className="text-sm font-medium">{dayLabel(day)}</h3>
+      <ul className="flex flex-col divide-y rounded-md border" aria-label={WORDS.tabs.rota}>
+        {lines.map((line) => {
+          const cell = line.cells[at]!;
+          return (
+            <li key={line.employeeId} className="flex items-start justify-between gap-2 px-2 py-2" data-slot="rota-line" aria-label={line.name}>
+              <span className="flex min-w-0 flex-col">
+                <span className="truncate text-sm font-medium">{line.name}</span>
+                <span className={cn("text-xs text-muted-foreground tabular-nums", line.overLimit && "font-semibold text-destructive")}>
+                  {line.overLimit ? WORDS.overLimit(minutesAsHours(line.plannedMinutes), minutesAsHours(limit)) : minutesAsHours(line.plannedMinutes)}
+                </span>
+                <DayMark cell={cell} />
+              </span>
+              <span className="flex w-36 shrink-0 flex-col gap-1">
+                {cell.shifts.map((shift) => (
+                  <ShiftChip
+                    key={shift.id}
+                    shift={shift}
+                    conflicted={conflicted.has(shift.id)}
+                    label={WORDS.openShift(line.name, dayLabel(day), shift.start, shift.end)}
+                    onOpen={onOpen ? () => onOpen(line, shift) : undefined}
+                  />
+                ))}
+                {onPlan && (
+                  <button type="button" className="rounded border border-dashed px-1 text-xs text-muted-foreground hover:bg-accent" aria-label={WORDS.addShift(line.name, dayLabel(day))} onClick={() => onPlan(line, day)}>
+                    +
+                  </button>
+                )}
+              </span>
+            </li>
+          );
+        })}
+      </ul>
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // week's conflicts, and the week operations: copy last week in, clear it, publish it.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { Alert, AlertDescription, AlertTitle, Badge, Button, Card, CardContent, Checkbox, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Badge, BREAKPOINTS, Button, Card, CardContent, Checkbox, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed, useMinWidth } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -10,11 +10,11 @@ import { useBookClock } from "@/page/book-today";
 import { BranchChoiceSelect, type BranchChoice } from "../branch-choice";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
-import { RotaGrid } from "./rota-grid";
+import { RotaDayList, RotaGrid } from "./rota-grid";
 import { ShiftDialog, type ShiftTarget } from "./shift-dialog";
 import { rotaQuery, shiftTemplatesQuery } from "./shift-reads";
-import { addDays, conflictedShifts, rotaLines, shortDay, weekCounts, weekStartOf } from "./shift-rules";
-import type { PublishedWeek, Rota, SkippedShift, WeekChange } from "./shift-types";
+import { addDays, conflictedShifts, rotaLines, shortDay, weekCounts, weekStartOf, type RotaLine } from "./shift-rules";
+import type { PublishedWeek, Rota, Shift, SkippedShift, WeekChange } from "./shift-types";
 import { SHIFT_WORDS as WORDS } from "./shift-words";
 
 type WeekStep = "copy" | "clear" | "publish";
@@ -54,6 +54,7 @@ function WeekState({ rota }: { rota: Rota }) {
 
 export function RotaTab({ week, branch, onWeek, onBranch }: { week: string; branch: BranchChoice; onWeek: (week: string) => void; onBranch: (branch: BranchChoice) => void }) {
   const format = usePeopleFormat();
+  const wide = useMinWidth(BREAKPOINTS.sm);
   const rota = useQuery(rotaQuery(week, branch));
   const templates = useQuery(shiftTemplatesQuery);
   const canPlan = useMethodsAllowed("saveShift");
@@ -89,18 +90,18 @@ export function RotaTab({ week, branch, onWeek, onBranch }: { week: string; bran
   if (rota.isPending) body = <Skeleton className="h-80" />;
   else if (rota.isError) body = <RetryAlert title={WORDS.rotaFailed} onRetry={() => void rota.refetch()} />;
   else if (lines.length === 0) body = <EmptyState size="sm" title={WORDS.noPeople} description={WORDS.noPeopleHint} />;
-  else
-    body = (
-      <RotaGrid
-        lines={lines}
-        days={rota.data.days}
-        dayLabel={shortDay}
-        limit={rota.data.maxWeeklyMinutes}
-        conflicted={conflicted}
-        onPlan={canPlan && templates.data ? (line, date) => setTarget({ employeeId: line.employeeId, name: line.name, date }) : undefined}
-        onOpen={canPlan && templates.data ? (line, shift) => setTarget({ employeeId: line.employeeId, name: line.name, date: shift.date, shift }) : undefined}
-      />
-    );
+  else {
+    const grid = {
+      lines,
+      days: rota.data.days,
+      dayLabel: shortDay,
+      limit: rota.data.maxWeeklyMinutes,
+      conflicted,
+      onPlan: canPlan && templates.data ? (line: RotaLine, date: string) => setTarget({ employeeId: line.employeeId, name: line.name, date }) : undefined,
+      onOpen: canPlan && templates.data ? (line: RotaLine, shift: Shift) => setTarget({ employeeId: line.employeeId, name: line.name, date: shift.date, shift }) : undefined,
+    };
+    body = wide ? <RotaGrid {...grid} /> : <RotaDayList key={week} {...grid} today={format.today} />;
+  }
 
   const conflicts = rota.data?.conflicts ?? [];
   return (

@@ -1,5 +1,6 @@
 // The rota screens and /me on a scripted engine that answers as its replies are shaped:
-// the week shows shifts, leave, hours past the limit and conflicts; a shift is planned
+// the week shows shifts, leave, hours past the limit and conflicts, a day at a time on a
+// phone; a shift is planned
 // from a shift type and the engine's warnings are told; last week is copied in with the
 // skipped shifts listed, and the week published; a shift type is saved and another
 // archived; an agreed swap is approved and turning one down needs a reason. In /me the employee clocks in and out, asks a colleague to
@@ -109,6 +110,19 @@ it("shows the week's shifts, leave, holiday, hours past the limit and conflicts"
   screen.getByText("Achieng Otieno, Thu 5 Mar: Two shifts overlap.");
   screen.getByText("2 shifts for 1 person");
   screen.getByText("Not published");
+});
+
+it("shows a phone one day of the week at a time, today's first", async () => {
+  const user = userEvent.setup();
+  setWindowWidth(390);
+  open("/people/shifts");
+  await screen.findByRole("heading", { level: 3, name: "Wed 4 Mar" });
+  expect(within(screen.getByRole("listitem", { name: "Achieng Otieno" })).queryAllByRole("button", { name: /^Achieng Otieno, / })).toHaveLength(0);
+  await user.click(screen.getByRole("radio", { name: "Thu" }));
+  const achieng = within(screen.getByRole("listitem", { name: "Achieng Otieno" }));
+  achieng.getByRole("button", { name: "Achieng Otieno, Thu 5 Mar, 06:00 to 14:00" });
+  achieng.getByText("46h planned, over the 45h limit");
+  within(screen.getByRole("listitem", { name: "Kamau Njoroge" })).getByText("Leave");
 });
 
 it("plans a shift from a shift type and tells the engine's warnings", async () => {
