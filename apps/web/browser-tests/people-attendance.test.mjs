@@ -5,10 +5,12 @@
 // yesterday has a row with a status that does not read, refused and listed while the
 // other is imported; HR claims overtime for Kamau and cancels it, and moves a casual
 // hand to permanent terms from the register; the rota's overtime of a day the sheet
-// says ran long is claimed in Shifts. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-attendance-*.png.
+// says ran long is claimed in Shifts. Pages at 1360 and 390 px; screenshots go to
+// build/web-screenshots/people-attendance-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -22,64 +24,26 @@ const shot = screenshots("people-attendance");
 const harness = await harnessForFile({ webService: true, clock: CLOCK_IN });
 const fake = harness.webService;
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
-const PHONE = { width: 390, height: 844 };
-
-async function ok(book, email, method, args = []) {
-  const reply = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
-    headers: { authorization: `Bearer ${fake.ticket(book.bookId, email)}` },
-    body: { method, args },
-  });
-  const body = JSON.parse(reply.body.toString() || "null");
-  assert.equal(reply.status, 200, `${method}: ${JSON.stringify(body)}`);
-  return body?.result ?? body;
-}
-
-const particulars = (name) => ({
-  employerName: BOOK, employerPostalAddress: "P.O. Box 1, Nairobi", employeeName: name, age: null, permanentAddress: "Nairobi", sex: null,
-  jobDescription: "Shop attendant", startDate: "2026-01-05", continuousServiceFrom: "2026-01-05", duration: "Permanent", placeOfWork: "Nairobi", hoursOfWork: "45 hours a week",
-  remuneration: 3_000_000, paymentInterval: "Monthly", leaveTerms: "21 days a year", sicknessTerms: "As the Act provides", pensionTerms: "NSSF", noticeTerms: "One month",
-  collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
-});
-
-const employee = (name) => ({
-  dims: {}, id: null, name, surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null, phone: null, email: null,
-  paymentMethod: { kind: "cash" }, employmentType: "permanent", frequency: "monthly", startDate: "2026-01-05", endDate: null, jobTitle: "Shop attendant", resident: true,
-  disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true,
-});
-
-async function hire(book, name, { kind = "permanent", overtimeEligible = false } = {}) {
-  const record = { ...employee(name), employmentType: kind, overtimeEligible };
-  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: record, contract: { kind, startDate: "2026-01-05", particulars: particulars(name) } }]);
-  return hired.directory.id;
-}
-
-/** A page on the cloud books signed in as `email`, at `path` with its heading shown. */
-async function openAs(book, email, path, heading, viewport) {
-  harness.host.auth.token = fake.signIn(email).token;
-  const page = await pageBeforeTheInterface(harness);
-  if (viewport) await page.setViewportSize(viewport);
-  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: BOOK });
-  await page.goto(path);
-  await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 30_000 });
-  return page;
-}
+const ok = cloudCaller(fake);
 
 test("clocked in and out in /me, the day sheet marked and saved, an import with a bad row, overtime claimed", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });
   const achiengUser = fake.addUser({ email: ACHIENG, name: "Achieng Otieno" });
   const book = fake.addBook({ owner: OWNER, name: BOOK, members: [{ email: ACHIENG, role: "staff" }] });
   await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  const hire = hirer(ok, book, OWNER, BOOK);
+  const openAs = opener(harness, fake, book, BOOK);
   await ok(book, OWNER, "setMeta", ["business.timezone", "Africa/Nairobi"]);
   for (const module of ["hr", "approvals", "self_service", "attendance"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
-  const achieng = await hire(book, "Achieng Otieno");
-  const kamau = await hire(book, "Kamau Njoroge", { overtimeEligible: true });
-  const chebet = await hire(book, "Chebet Kiprop");
+  const achieng = await hire("Achieng Otieno");
+  const kamau = await hire("Kamau Njoroge", { overtimeEligible: true });
+  const chebet = await hire("Chebet Kiprop");
   await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: achieng, userId: achiengUser.id, note: "Her own login" }]);
   // Both are on the rota today from 08:00 to 17:00 with an hour's break.
   for (const id of [achieng, kamau]) await ok(book, OWNER, "saveShift", [{ employeeId: id, date: TODAY, start: "08:00", end: "17:00", breakMinutes: 60 }]);
 
   // Achieng at the door with her phone: in at 08:02, out at 17:30, both in Nairobi's time.
-  const me = await openAs(book, ACHIENG, "/me", "My work", PHONE);
+  const me = await openAs(ACHIENG, "/me", "My work", PHONE);
   await me.getByText("You haven't clocked in yet.").waitFor({ timeout: 30_000 });
   await me.getByRole("button", { name: "Clock in" }).click();
   await me.locator("[data-slot=last-punch]").getByText("Clocked in since 08:02").waitFor({ timeout: 20_000 });
@@ -108,7 +72,7 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await me.context().close();
 
   // HR's day sheet: Achieng's day from the clock, the others marked present and saved.
-  const hr = await openAs(book, OWNER, "/people", "People");
+  const hr = await openAs(OWNER, "/people", "People");
   await hr.getByRole("link", { name: "Attendance", exact: true }).click();
   await hr.getByRole("heading", { level: 1, name: "Attendance" }).waitFor();
   const her = hr.locator("[data-slot=sheet-line]").filter({ hasText: "Achieng Otieno" });
@@ -171,7 +135,7 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await dialog(hr, "Cancel Kamau Njoroge's overtime claim").getByRole("button", { name: "Cancel" }).click();
   await hr.getByText("Overtime claim cancelled").waitFor({ timeout: 20_000 });
   // A casual hand taken on today shows in the register and moves to permanent terms.
-  const otieno = await hire(book, "Otieno Wafula", { kind: "casual" });
+  const otieno = await hire("Otieno Wafula", { kind: "casual" });
   await hr.getByRole("tab", { name: "Casual workers" }).click();
   const casual = hr.locator("[data-slot=casual]").filter({ hasText: "Otieno Wafula" });
   await casual.waitFor({ timeout: 20_000 });

@@ -7,7 +7,8 @@
 // build/web-screenshots/people-rota-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -23,51 +24,11 @@ const shot = screenshots("people-rota");
 const harness = await harnessForFile({ webService: true, clock: NOW });
 const fake = harness.webService;
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
-
-async function ok(book, email, method, args = []) {
-  const reply = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
-    headers: { authorization: `Bearer ${fake.ticket(book.bookId, email)}` },
-    body: { method, args },
-  });
-  const body = JSON.parse(reply.body.toString() || "null");
-  assert.equal(reply.status, 200, `${method}: ${JSON.stringify(body)}`);
-  return body?.result ?? body;
-}
+const ok = cloudCaller(fake);
 
 const FIRST = ["Wanjiru", "Otieno", "Chebet", "Mwangi", "Njeri", "Odhiambo", "Wafula"];
 const LAST = ["Kiprop", "Mutua", "Omondi", "Kariuki", "Nyambura"];
 const nameOf = (n) => `${FIRST[n % FIRST.length]} ${LAST[n % LAST.length]} ${n}`;
-
-const particulars = (name) => ({
-  employerName: BOOK, employerPostalAddress: "P.O. Box 1, Nairobi", employeeName: name, age: null, permanentAddress: "Nairobi", sex: null,
-  jobDescription: "Shop attendant", startDate: "2026-01-05", continuousServiceFrom: "2026-01-05", duration: "Permanent", placeOfWork: "Nairobi", hoursOfWork: "45 hours a week",
-  remuneration: 3_000_000, paymentInterval: "Monthly", leaveTerms: "21 days a year", sicknessTerms: "As the Act provides", pensionTerms: "NSSF", noticeTerms: "One month",
-  collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
-});
-
-const employee = (name) => ({
-  dims: {}, id: null, name, surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null, phone: null, email: null,
-  paymentMethod: { kind: "cash" }, employmentType: "permanent", frequency: "monthly", startDate: "2026-01-05", endDate: null, jobTitle: "Shop attendant", resident: true,
-  disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true,
-});
-
-async function hire(book, name) {
-  const hired = await ok(book, OWNER, "hireEmployee", [{ employee: employee(name), contract: { kind: "permanent", startDate: "2026-01-05", particulars: particulars(name) } }]);
-  return hired.directory.id;
-}
-
-/** A page on the cloud books signed in as `email`, at `path` with its heading shown. */
-async function openAs(book, email, path, heading, viewport) {
-  harness.host.auth.token = fake.signIn(email).token;
-  const page = await pageBeforeTheInterface(harness);
-  if (viewport) await page.setViewportSize(viewport);
-  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: BOOK });
-  await page.goto(path);
-  await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 30_000 });
-  return page;
-}
-
-const PHONE = { width: 390, height: 844 };
 
 test("a week of 200 staff copied, planned and published; a swap asked in /me, agreed and approved", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });
@@ -75,14 +36,16 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   const kamauUser = fake.addUser({ email: KAMAU, name: "Kamau Njoroge" });
   const book = fake.addBook({ owner: OWNER, name: BOOK, members: [{ email: ACHIENG, role: "staff" }, { email: KAMAU, role: "staff" }] });
   await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  const hire = hirer(ok, book, OWNER, BOOK);
+  const openAs = opener(harness, fake, book, BOOK);
   await ok(book, OWNER, "setMeta", ["business.timezone", "Africa/Nairobi"]);
   for (const module of ["hr", "approvals", "self_service", "attendance"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
-  const achieng = await hire(book, "Achieng Otieno");
-  const kamau = await hire(book, "Kamau Njoroge");
+  const achieng = await hire("Achieng Otieno");
+  const kamau = await hire("Kamau Njoroge");
   await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: achieng, userId: achiengUser.id, note: "Her own login" }]);
   await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: kamau, userId: kamauUser.id, note: "His own login" }]);
   const staff = [achieng, kamau];
-  for (let n = 2; n < STAFF; n++) staff.push(await hire(book, nameOf(n)));
+  for (let n = 2; n < STAFF; n++) staff.push(await hire(nameOf(n)));
   // Last week, Monday to Friday for everyone, from 07:00 to 16:00 with an hour's break.
   const day = await ok(book, OWNER, "saveShiftTemplate", [{ id: null, name: "Day", start: "07:00", end: "16:00", breakMinutes: 60, overnight: false, colour: "blue", label: "D", branchId: null }]);
   for (const id of staff) {
@@ -90,7 +53,7 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   }
 
   // HR: from People to Shifts, a shift type of their own.
-  const hr = await openAs(book, OWNER, "/people", "People");
+  const hr = await openAs(OWNER, "/people", "People");
   await hr.getByRole("link", { name: "Shifts", exact: true }).click();
   await hr.getByRole("heading", { level: 1, name: "Shifts" }).waitFor();
   await hr.getByRole("tab", { name: "Shift types" }).click();
@@ -167,7 +130,7 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   assert.equal(lastWeek.shifts.length, 1_000);
 
   // Achieng on her phone asks Kamau to take her Saturday for his Sunday.
-  const her = await openAs(book, ACHIENG, "/me", "My work", PHONE);
+  const her = await openAs(ACHIENG, "/me", "My work", PHONE);
   const saturday = her.locator("[data-slot=my-shift]").filter({ hasText: "Sat 23 May" });
   await saturday.waitFor({ timeout: 30_000 });
   // Today's shift began at 07:00, an hour ago in Nairobi: it can no longer be offered.
@@ -187,7 +150,7 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   await her.context().close();
 
   // Kamau agrees on his.
-  const him = await openAs(book, KAMAU, "/me", "My work", PHONE);
+  const him = await openAs(KAMAU, "/me", "My work", PHONE);
   const asked = him.locator("[data-slot=my-swap]").filter({ hasText: "Achieng Otieno asked you" });
   await asked.waitFor({ timeout: 30_000 });
   await shot(him, "asked-390");
@@ -197,7 +160,7 @@ test("a week of 200 staff copied, planned and published; a swap asked in /me, ag
   await him.context().close();
 
   // The owner approves it among the swaps waiting.
-  const owner = await openAs(book, OWNER, "/people/shifts?tab=swaps", "Shifts");
+  const owner = await openAs(OWNER, "/people/shifts?tab=swaps", "Shifts");
   const waiting = owner.locator("[data-slot=shift-swap]").filter({ hasText: "Achieng Otieno with Kamau Njoroge" });
   await waiting.waitFor({ timeout: 30_000 });
   await shot(owner, "swaps");

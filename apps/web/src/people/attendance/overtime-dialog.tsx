@@ -5,7 +5,7 @@ import { AppFormDialog, useAppForm } from "@/kit";
 import { showRefusal } from "@/parties/refusals";
 import { usePeopleFormat } from "../people-format";
 import { hoursMilliOf, rateBpsOf } from "./attendance-rules";
-import { OVERTIME_CLASSES, type OvertimeClaim, type OvertimeClass } from "./attendance-types";
+import { OVERTIME_CLASSES, type OvertimeClaim, type OvertimeClass, type OvertimeInput } from "./attendance-types";
 import { ATTENDANCE_WORDS as WORDS } from "./attendance-words";
 
 interface ClaimForm {
@@ -17,19 +17,10 @@ interface ClaimForm {
   note: string;
 }
 
-export interface ClaimSent {
-  employeeId: string;
-  date: string;
-  hoursMilli: number;
-  class: OvertimeClass;
-  rateBps: number | null;
-  note: string;
-}
-
 const CLASSES = OVERTIME_CLASSES.map((value) => ({ value, label: WORDS.classes[value] }));
 
 /** With `employees` the claim names a person and may set a rate; without, it is the caller's own. */
-export function OvertimeDialog({ employees, onSend, onClose }: { employees?: { value: string; label: string }[]; onSend: (claim: ClaimSent) => Promise<OvertimeClaim>; onClose: () => void }) {
+export function OvertimeDialog({ employees, onSend, onClose }: { employees?: { value: string; label: string }[]; onSend: (claim: OvertimeInput) => Promise<OvertimeClaim>; onClose: () => void }) {
   const format = usePeopleFormat();
   const form = useAppForm({
     defaultValues: { employeeId: "", date: format.today, hours: "", class: "weekday", rate: "", note: "" } as ClaimForm,

@@ -4,13 +4,14 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { Badge, Button, buttonClass, Card, CardContent, EmptyState, NoteDialog, RetryAlert, Skeleton, ToggleGroup, useLinkShown, useMethodsAllowed } from "@/kit";
+import { Badge, Button, buttonClass, Card, CardContent, EmptyState, NoteDialog, RetryAlert, Skeleton, useLinkShown, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { attempt } from "../people-write";
+import { StatusFilter } from "../status-filter";
 import { WarningList } from "../warning-list";
 import { overtimeClaimsQuery } from "./attendance-reads";
 import { hoursText } from "./attendance-rules";
@@ -121,21 +122,20 @@ export function OvertimeTab() {
   return (
     <Card>
       <CardContent className="flex flex-col gap-4">
-        <div className="flex flex-wrap items-center justify-between gap-2">
-          <ToggleGroup
-            aria-label={WORDS.statusFilter}
-            variant="segmented"
-            size="sm"
-            value={[filter]}
-            items={FILTERS.map((value) => ({ value, label: WORDS.filters[value] }))}
-            onValueChange={([next]) => setFilter((next as ClaimFilter) ?? "open")}
-          />
-          {canClaim && (
-            <Button disabled={!people.data} onClick={() => setClaiming(true)}>
-              {WORDS.claimOvertime}
-            </Button>
-          )}
-        </div>
+        <StatusFilter
+          label={WORDS.statusFilter}
+          filters={FILTERS}
+          labels={WORDS.filters}
+          value={filter}
+          onChange={setFilter}
+          action={
+            canClaim && (
+              <Button disabled={!people.data} onClick={() => setClaiming(true)}>
+                {WORDS.claimOvertime}
+              </Button>
+            )
+          }
+        />
         {body}
       </CardContent>
       {claiming && (

@@ -6,20 +6,6 @@ import type { OvertimeClaim, OvertimeClass } from "../attendance/attendance-type
 export const SHIFT_COLOURS = ["slate", "blue", "green", "amber", "red", "violet", "teal", "pink"] as const;
 export type ShiftColour = (typeof SHIFT_COLOURS)[number];
 
-export interface ShiftTemplate {
-  id: string;
-  name: string;
-  start: string;
-  end: string;
-  breakMinutes: number;
-  overnight: boolean;
-  colour: ShiftColour;
-  label: string;
-  branchId: string | null;
-  paidMinutes: number;
-  archived: boolean;
-}
-
 export interface ShiftTemplateInput {
   id: string | null;
   name: string;
@@ -30,6 +16,13 @@ export interface ShiftTemplateInput {
   colour: ShiftColour;
   label: string;
   branchId: string | null;
+}
+
+/** A stored shift type: its input with the paid minutes worked out and whether it is archived. */
+export interface ShiftTemplate extends Omit<ShiftTemplateInput, "id"> {
+  id: string;
+  paidMinutes: number;
+  archived: boolean;
 }
 
 export interface Shift {
