@@ -1,10 +1,10 @@
 // The rota screens and /me on a scripted engine that answers as its replies are shaped:
 // the week shows shifts, leave, hours past the limit and conflicts, a day at a time on a
-// phone; a shift is planned
-// from a shift type and the engine's warnings are told; last week is copied in with the
-// skipped shifts listed, and the week published; a shift type is saved and another
-// archived; an agreed swap is approved and turning one down needs a reason. In /me the employee clocks in and out, asks a colleague to
-// swap, agrees to a swap asked of them and withdraws one of theirs.
+// phone; a shift is planned from a shift type and the engine's warnings are told; last
+// week is copied in with the skipped shifts listed, the week published and cleared; a
+// shift type is saved and another archived; an agreed swap is approved and turning one
+// down needs a reason. In /me the employee clocks in and out, asks a colleague to swap,
+// agrees to a swap asked of them and withdraws one of theirs.
 import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createRoute } from "@tanstack/react-router";
@@ -143,7 +143,7 @@ it("plans a shift from a shift type and tells the engine's warnings", async () =
   expect(engine.toasts).toEqual(["Shift saved", "warning: On approved leave that day."]);
 });
 
-it("copies last week in, listing what was not copied, and publishes the week", async () => {
+it("copies last week in, listing what was not copied, publishes the week and clears it", async () => {
   const user = userEvent.setup();
   open("/people/shifts");
   await user.click(await screen.findByRole("button", { name: "Copy last week" }));
@@ -156,7 +156,12 @@ it("copies last week in, listing what was not copied, and publishes the week", a
   await user.click(screen.getByRole("button", { name: "Publish" }));
   await user.click(within(await screen.findByRole("dialog", { name: "Publish this week?" })).getByRole("button", { name: "Publish" }));
   await waitFor(() => expect(engine.db.publishShiftWeek).toHaveBeenCalledWith({ weekStart: MONDAY, branchId: null }));
-  expect(engine.toasts).toEqual(["3 shifts copied", "Week published: 3 shifts, 2 people told"]);
+
+  engine.db.clearShiftWeek = vi.fn(async () => ({ created: 0, removed: 2, skipped: [] }));
+  await user.click(screen.getByRole("button", { name: "Clear week" }));
+  await user.click(within(await screen.findByRole("dialog", { name: "Clear this week?" })).getByRole("button", { name: "Clear week" }));
+  await waitFor(() => expect(engine.db.clearShiftWeek).toHaveBeenCalledWith({ weekStart: MONDAY, branchId: null }));
+  expect(engine.toasts).toEqual(["3 shifts copied", "Week published: 3 shifts, 2 people told", "2 shifts removed"]);
 });
 
 it("approves an agreed swap, and turns one down only with a reason", async () => {
