@@ -20,7 +20,8 @@ import {
   type SectionId,
 } from "./home-model";
 import { cashChips } from "./home-screen";
-import { planQuickActions, type QuickActionGate } from "./quick-actions";
+import { METHOD_POLICIES } from "@/engine/catalogue";
+import { planQuickActions, QUICK_ACTIONS, type QuickActionGate } from "./quick-actions";
 import { servedComingUp, servedQueue, type ServedReads } from "./queue";
 import { branchTable } from "./across";
 
@@ -256,6 +257,11 @@ describe("get started", () => {
 describe("quick actions", () => {
   const everything: QuickActionGate = { offers: () => true, moduleOn: () => true, shows: () => true, canRecord: true, canQuickAdd: true };
   const labels = (actions: { label: string }[]) => actions.map((action) => action.label);
+
+  it("names for each action a method the engine serves", () => {
+    const unserved = Object.entries(QUICK_ACTIONS).filter(([, action]) => METHOD_POLICIES[action.method]?.served !== true);
+    expect(unserved.map(([id, action]) => `${id}: ${action.method}`)).toEqual([]);
+  });
 
   it("makes the first six buttons and keeps leave actions under More", () => {
     const plan = planQuickActions(VIEWS.owner.actions, everything, false);

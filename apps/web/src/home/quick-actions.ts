@@ -12,7 +12,7 @@ interface ActionSpec {
   target: { to: string; search?: Record<string, string> } | { record: MoneyDirection } | { quickAdd: true };
 }
 
-const ACTIONS: Readonly<Record<QuickActionId, ActionSpec>> = {
+export const QUICK_ACTIONS: Readonly<Record<QuickActionId, ActionSpec>> = {
   sale: { label: "Record a sale", method: "recordMoney", target: { record: "in" } },
   money: { label: "Record money", method: "recordMoney", target: { quickAdd: true } },
   expense: { label: "Record an expense", method: "recordMoney", target: { record: "out" } },
@@ -39,7 +39,7 @@ const ACTIONS: Readonly<Record<QuickActionId, ActionSpec>> = {
   quote: { label: "New quote", module: "quotes", method: "createQuote", target: { to: "/invoices/quotes/new" } },
   customer: { label: "New customer", method: "upsertContact", target: { to: "/contacts", search: { tab: "customers" } } },
   order: { label: "New order", module: "purchase_orders", method: "createPurchaseOrder", target: { to: "/bills/orders/new" } },
-  leave: { label: "Apply for leave", module: "leave", method: "applyLeave", target: { to: "/me" } },
+  leave: { label: "Apply for leave", module: "leave", method: "requestLeave", target: { to: "/me" } },
   recordLeave: { label: "Record leave", module: "leave", method: "recordLeave", target: { to: "/people/leave" } },
 };
 
@@ -69,7 +69,7 @@ export interface QuickActionGate {
 
 export function planQuickActions(ids: readonly QuickActionId[], gate: QuickActionGate, small: boolean): QuickActionPlan {
   const kept = ids
-    .map((id): QuickAction => ({ id, ...ACTIONS[id] }))
+    .map((id): QuickAction => ({ id, ...QUICK_ACTIONS[id] }))
     .filter((action) => {
       if (action.module && !gate.moduleOn(action.module)) return false;
       if (!gate.offers(action.method)) return false;
