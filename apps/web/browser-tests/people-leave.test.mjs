@@ -104,7 +104,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await hr.context().close();
 
   // Achieng in /me: more than she has, the warning shown before she sends it with a note.
-  const me = await openAs(book, STAFF, "/me", "My leave");
+  const me = await openAs(book, STAFF, "/me", "My work");
   await me.getByRole("table", { name: "Balances" }).getByText("Annual leave").waitFor({ timeout: 20_000 });
   await me.getByRole("button", { name: "Request leave" }).click();
   const asking = dialog(me, "Request leave");

@@ -91,12 +91,12 @@ std::span<const BindingTable> hr_bindings() {
       hr_leave_ledger_bindings(),
       // Overtime claims, the clock held against the rota, and rota overtime.
       hr_overtime_bindings(),
+      // Shifts handed between colleagues, and the managers' decisions on them.
+      hr_swaps_bindings(),
       // Attendance days, the time clock and the register of casual workers.
       hr_attendance_bindings(),
       // Shift templates, the rota week, its copying, clearing and publication.
       hr_shifts_bindings(),
-      // Shifts handed between colleagues, and the managers' decisions on them.
-      hr_swaps_bindings(),
   };
   return kTables;
 }

@@ -334,7 +334,7 @@ export const routeTree = rootRoute.addChildren([
   people.addChildren([
     screen(people, "/", "People", search.people, lazyRouteComponent(() => import("@/people/directory/directory-page"), "DirectoryPage")),
     screen(people, "$id", "Person", search.person, lazyRouteComponent(() => import("@/people/profile/profile-page"), "ProfilePage")),
-    screen(people, "attendance", "Attendance"),
+    screen(people, "attendance", "Attendance", search.attendance, lazyRouteComponent(() => import("@/people/attendance/attendance-page"), "AttendancePage")),
     screen(people, "compliance", "Compliance", noSearch, lazyRouteComponent(() => import("@/people/compliance/compliance-page"), "CompliancePage")),
     screen(people, "discipline", "Discipline"),
     screen(people, "exits", "Exits"),
@@ -346,9 +346,9 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "requests", "Change requests", noSearch, lazyRouteComponent(() => import("@/people/requests/requests-page"), "RequestsPage")),
     screen(people, "safety", "Health and safety"),
     screen(people, "settings", "People settings", noSearch, lazyRouteComponent(() => import("@/people/settings/settings-page"), "SettingsPage")),
-    screen(people, "shifts", "Shifts"),
+    screen(people, "shifts", "Shifts", search.shifts, lazyRouteComponent(() => import("@/people/shifts/shifts-page"), "ShiftsPage")),
     screen(people, "training", "Training"),
   ]),
-  screen(rootRoute, "me", "My work", noSearch, lazyRouteComponent(() => import("@/people/leave/my-leave-page"), "MyLeavePage")),
+  screen(rootRoute, "me", "My work", noSearch, lazyRouteComponent(() => import("@/people/me/me-page"), "MePage")),
   screen(rootRoute, "group", "Group", search.group, lazyRouteComponent(() => import("@/group/group-page"), "GroupPage")),
 ]);

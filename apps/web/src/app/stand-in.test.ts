@@ -99,13 +99,13 @@ describe("the set-up wizard's choices", () => {
     const offered = offeredModules(ctx);
     expect(offered).toEqual(expect.arrayContaining(["payroll", "hr"]));
     for (const id of offered) expect(built(moduleInfo(id)!.opens!)).toBe(true);
-    // Leave and the employee's own leave screen are built, and need the cloud; attendance is not built yet.
-    const leave = ["self_service", "leave"];
-    if (ctx.cloud) expect(offered).toEqual(expect.arrayContaining(leave));
-    for (const id of ctx.cloud ? ["attendance"] : [...leave, "attendance"]) expect(offered).not.toContain(id);
+    // Leave, attendance and the employee's own screen are built, and need the cloud.
+    const cloudOnly = ["self_service", "leave", "attendance"];
+    if (ctx.cloud) expect(offered).toEqual(expect.arrayContaining(cloudOnly));
+    else for (const id of cloudOnly) expect(offered).not.toContain(id);
     // People's own screens are built: a team is recommended People with or without Payroll.
     const recommended = recommendedBlocks(ctx);
-    expect(recommended).toMatchObject({ payroll: true, hr: true, self_service: ctx.cloud, leave: ctx.cloud, attendance: false });
+    expect(recommended).toMatchObject({ payroll: true, hr: true, self_service: ctx.cloud, leave: ctx.cloud, attendance: ctx.cloud });
     expect(recommendedBlocks({ ...ctx, packId: "za" })).toMatchObject({ payroll: false, hr: true });
   });
 });

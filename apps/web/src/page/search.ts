@@ -144,6 +144,8 @@ export const search = {
   person: (raw: Raw) => compact({ asOf: date(raw.asOf) }),
   leave: (raw: Raw) =>
     compact({ tab: oneOf(raw.tab, ["calendar", "balances", "types", "holidays"]), status: oneOf(raw.status, ["approved", "all"]), employee: id(raw.employee) }),
+  attendance: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["casuals", "overtime"]), day: date(raw.day), branch: id(raw.branch) }),
+  shifts: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["templates", "swaps", "overtime"]), week: date(raw.week), branch: id(raw.branch) }),
   requestNew: (raw: Raw) =>
     compact({ kind: oneOf(raw.kind, ["purchase", "stock", "expense"]), id: id(raw.id) }),
   stock: (raw: Raw) => compact({ move: oneOf(raw.move, ["in", "count"]), import: flag(raw.import) }),

@@ -289,6 +289,8 @@ export const WORDS = {
   weekdays: ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"],
   weeklyHoursSetting: "Normal hours a week",
   leave: "Leave",
+  attendance: "Attendance",
+  shifts: "Shifts",
   leaveYear: "Leave year",
   leaveYearCalendar: "Calendar year",
   leaveYearFrom: "Starts on a date",

@@ -92,6 +92,16 @@ export function DirectoryPage() {
           {WORDS.leave}
         </Link>
       )}
+      {linkShown("/people/attendance") && (
+        <Link to="/people/attendance" className={buttonClass("ghost")}>
+          {WORDS.attendance}
+        </Link>
+      )}
+      {linkShown("/people/shifts") && (
+        <Link to="/people/shifts" className={buttonClass("ghost")}>
+          {WORDS.shifts}
+        </Link>
+      )}
       {linkShown("/people/requests") && (
         <Link to="/people/requests" className={buttonClass("ghost")}>
           {WORDS.changeRequests}

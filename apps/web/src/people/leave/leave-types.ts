@@ -128,11 +128,6 @@ export interface HolidayChange {
   warnings: Warning[];
 }
 
-export interface HrImportResult {
-  imported: number;
-  errors: { row: number; code: string; text: string }[];
-}
-
 /** The employee's own leave: balances, requests, the types and reminders of expiring days. */
 export interface MyLeave {
   balances: LeaveBalance[];

@@ -135,12 +135,7 @@ export const LEAVE_WORDS = {
   importIntro: "A CSV file or pasted text with the columns staff number, type, days and as at. The type is the leave type's name or its country pack key, such as ke.annual.",
   importText: "Opening balances",
   importAsAt: "As at, where a row gives none",
-  chooseFile: "Choose a CSV file",
-  importRun: "Import",
-  importing: "Importing…",
   importedRows: (n: number) => `${plural(n, "balance", "balances")} imported`,
-  refusedTitle: "These rows were not imported",
-  refusedRow: (row: number, text: string) => `Row ${row}: ${text}`,
   importEmpty: "Paste the balances or choose a file first.",
 
   // Leave types
@@ -224,7 +219,7 @@ export const LEAVE_WORDS = {
   myTitle: "My leave",
   myIntro: "Your balances and the leave you asked for.",
   myFailed: "Couldn't load your leave",
-  myBalances: "Balances",
+  myBalances: "My leave",
   myRequests: "Your requests",
   noMyRequests: "You have not asked for leave yet",
   requestLeave: "Request leave",

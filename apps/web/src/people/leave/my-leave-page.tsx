@@ -59,12 +59,13 @@ function MyRequest({ request, types }: { request: LeaveRequest; types: readonly 
   );
 }
 
-export function MyLeavePage() {
+/** The employee's leave as cards of /me: what is left, the requests, and asking for more. */
+export function MyLeaveSection() {
   const format = usePeopleFormat();
   const mine = useQuery(myLeaveQuery);
   const canRequest = useMethodsAllowed(["requestLeave", "previewMyLeave"]);
   const [requesting, setRequesting] = useState(false);
-  const actions = canRequest && (
+  const action = canRequest && (
     <Button disabled={!mine.data} onClick={() => setRequesting(true)}>
       {WORDS.requestLeave}
     </Button>
@@ -83,8 +84,9 @@ export function MyLeavePage() {
           </Alert>
         ))}
         <Card>
-          <CardHeader>
+          <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">
             <CardTitle>{WORDS.myBalances}</CardTitle>
+            {action}
           </CardHeader>
           <CardContent>
             {balances.length === 0 ? <EmptyState size="sm" title={WORDS.noBalances} /> : <BalanceTable balances={balances} types={types} today={format.today} />}
@@ -111,8 +113,7 @@ export function MyLeavePage() {
   }
 
   return (
-    <section className="mx-auto flex w-full max-w-4xl flex-col gap-4">
-      <PageHeader title={WORDS.myTitle} description={WORDS.myIntro} actions={actions} />
+    <>
       {body}
       {requesting && mine.data && (
         <LeaveRequestDialog
@@ -125,6 +126,15 @@ export function MyLeavePage() {
           onClose={() => setRequesting(false)}
         />
       )}
+    </>
+  );
+}
+
+export function MyLeavePage() {
+  return (
+    <section className="mx-auto flex w-full max-w-4xl flex-col gap-4">
+      <PageHeader title={WORDS.myTitle} description={WORDS.myIntro} />
+      <MyLeaveSection />
     </section>
   );
 }

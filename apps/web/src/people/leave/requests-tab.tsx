@@ -4,13 +4,14 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { Badge, Button, buttonClass, Card, CardContent, EmptyState, NoteDialog, RetryAlert, Skeleton, ToggleGroup, useLinkShown, useMethodsAllowed } from "@/kit";
+import { Badge, Button, buttonClass, Card, CardContent, EmptyState, NoteDialog, RetryAlert, Skeleton, useLinkShown, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { attempt } from "../people-write";
+import { StatusFilter } from "../status-filter";
 import { LeaveRequestDialog } from "./leave-request-dialog";
 import { leaveRequestsQuery, leaveTypesQuery } from "./leave-reads";
 import { amountText } from "./leave-rules";
@@ -72,21 +73,20 @@ export function RequestsTab({ filter, onFilter }: { filter: RequestFilter; onFil
 
   return (
     <div className="flex flex-col gap-4">
-      <div className="flex flex-wrap items-center justify-between gap-2">
-        <ToggleGroup
-          aria-label={WORDS.statusFilter}
-          variant="segmented"
-          size="sm"
-          value={[filter]}
-          items={FILTERS.map((value) => ({ value, label: WORDS.filters[value] }))}
-          onValueChange={([next]) => onFilter((next as RequestFilter) ?? "submitted")}
-        />
-        {canRecord && (
-          <Button disabled={!types.data} onClick={() => setRecording(true)}>
-            {WORDS.recordLeave}
-          </Button>
-        )}
-      </div>
+      <StatusFilter
+        label={WORDS.statusFilter}
+        filters={FILTERS}
+        labels={WORDS.filters}
+        value={filter}
+        onChange={onFilter}
+        action={
+          canRecord && (
+            <Button disabled={!types.data} onClick={() => setRecording(true)}>
+              {WORDS.recordLeave}
+            </Button>
+          )
+        }
+      />
       {body}
       {recording && types.data && (
         <LeaveRequestDialog

@@ -1,0 +1,54 @@
+// What the people roads on cloud books share: an engine call through the fake cloud as a
+// member, a hire with its contract, and a page signed in as a member at a screen.
+import assert from "node:assert/strict";
+import { openCloudRecord, pageBeforeTheInterface } from "./helpers.mjs";
+
+export const PHONE = { width: 390, height: 844 };
+
+/** An engine call on the cloud books `book` as `email` that has to succeed; answers its result. */
+export function cloudCaller(fake) {
+  return async (book, email, method, args = []) => {
+    const reply = await fake.request("POST", `/v1/books/${book.bookId}/rpc`, {
+      headers: { authorization: `Bearer ${fake.ticket(book.bookId, email)}` },
+      body: { method, args },
+    });
+    const body = JSON.parse(reply.body.toString() || "null");
+    assert.equal(reply.status, 200, `${method}: ${JSON.stringify(body)}`);
+    return body?.result ?? body;
+  };
+}
+
+const particulars = (employer, name, startDate) => ({
+  employerName: employer, employerPostalAddress: "P.O. Box 1, Nairobi", employeeName: name, age: null, permanentAddress: "Nairobi", sex: null,
+  jobDescription: "Shop attendant", startDate, continuousServiceFrom: startDate, duration: "Permanent", placeOfWork: "Nairobi", hoursOfWork: "45 hours a week",
+  remuneration: 3_000_000, paymentInterval: "Monthly", leaveTerms: "21 days a year", sicknessTerms: "As the Act provides", pensionTerms: "NSSF", noticeTerms: "One month",
+  collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
+});
+
+const employee = (name, startDate, kind, overtimeEligible) => ({
+  dims: {}, id: null, name, surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null, phone: null, email: null,
+  paymentMethod: { kind: "cash" }, employmentType: kind, frequency: "monthly", startDate, endDate: null, jobTitle: "Shop attendant", resident: true,
+  disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true, overtimeEligible,
+});
+
+/** Hires `name` on the books as `owner` from 5 January 2026; answers the employee id. */
+export function hirer(call, book, owner, employer) {
+  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05" } = {}) => {
+    const contract = { kind, startDate, particulars: particulars(employer, name, startDate) };
+    const hired = await call(book, owner, "hireEmployee", [{ employee: employee(name, startDate, kind, overtimeEligible), contract }]);
+    return hired.directory.id;
+  };
+}
+
+/** A page on the cloud books signed in as `email`, at `path` with its heading shown. */
+export function opener(harness, fake, book, name) {
+  return async (email, path, heading, viewport) => {
+    harness.host.auth.token = fake.signIn(email).token;
+    const page = await pageBeforeTheInterface(harness);
+    if (viewport) await page.setViewportSize(viewport);
+    await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name });
+    await page.goto(path);
+    await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 30_000 });
+    return page;
+  };
+}
