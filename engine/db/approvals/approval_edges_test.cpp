@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/approvals/approvals.hpp"
@@ -20,16 +21,21 @@ using test_support::role_step;
 class ApprovalEdgeTest : public test_support::ApprovalTest<test_support::PurchaseTest> {};
 
 TEST_F(ApprovalEdgeTest, KindsWithoutARegisteredHookAreRefused) {
-  // Pay runs register theirs with the payroll methods, leave requests with HR's.
-  for (const std::string_view kind : {"shift_swap", "exit", "nonsense"}) {
-    EXPECT_EQ(
-        refusal("submitForApproval", {Json{{"docKind", kind}, {"docId", "d-1"}, {"amount", 0}}}),
-        "APPROVAL_UNREGISTERED: This document kind has not registered its approval handler.")
+  // Pay runs register theirs with the payroll methods, HR's kinds with HR's.
+  const auto submit = [&](std::string_view kind) {
+    return refusal("submitForApproval", {Json{{"docKind", kind}, {"docId", "d-1"}, {"amount", 0}}});
+  };
+  for (const std::string_view kind : {"exit", "nonsense"}) {
+    EXPECT_EQ(submit(kind),
+              "APPROVAL_UNREGISTERED: This document kind has not registered its approval handler.")
         << kind;
   }
-  EXPECT_EQ(refusal("submitForApproval",
-                    {Json{{"docKind", "leave_request"}, {"docId", "d-1"}, {"amount", 0}}}),
-            "INVALID_INPUT: Leave request not found");
+  const std::pair<std::string_view, std::string_view> kRegistered[] = {
+      {"leave_request", "INVALID_INPUT: Leave request not found"},
+      {"overtime", "INVALID_INPUT: Overtime claim not found"},
+      {"shift_swap", "INVALID_INPUT: Swap not found"},
+  };
+  for (const auto& [kind, refused] : kRegistered) EXPECT_EQ(submit(kind), refused) << kind;
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM approval_submissions"), "0");
 }
 
