@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
 #include "db/approvals/branch_scope.hpp"
@@ -17,10 +18,6 @@
 
 namespace tavoro::db {
 namespace {
-
-core::Json ledger_text_or_null(const std::optional<std::string>& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
 
 core::Result<LeaveLedgerEntry> load_ledger_row(BooksContext& books, std::string_view id) {
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
@@ -75,8 +72,8 @@ core::Json leave_ledger_entry_json(const LeaveLedgerEntry& entry) {
   out["daysMilli"] = entry.days_milli;
   out["effectiveDate"] = entry.effective_date;
   out["leaveYear"] = entry.leave_year;
-  out["sourceId"] = ledger_text_or_null(entry.source_id);
-  out["reversesId"] = ledger_text_or_null(entry.reverses_id);
+  out["sourceId"] = core::optional_json(entry.source_id);
+  out["reversesId"] = core::optional_json(entry.reverses_id);
   out["note"] = entry.note;
   out["actorId"] = entry.actor_id;
   out["createdAt"] = entry.created_at;

@@ -6,6 +6,7 @@
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
 #include "core/identifier.hpp"
+#include "core/optional_json.hpp"
 #include "core/raw_json.hpp"
 #include "core/result.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
@@ -135,10 +136,6 @@ core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
 
 }  // namespace
 
-core::Json leave_text_json(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 std::string_view leave_status_word(LeaveStatus status) {
   return core::enum_word(kLeaveStatusWords, status);
 }
@@ -182,16 +179,16 @@ core::Result<MyPeriodQuery> read_optional_period(const core::Json& argument) {
 
 core::Json leave_request_input_to_json(const LeaveRequestInput& input) {
   core::Json out = core::Json::object();
-  out["employeeId"] = leave_text_json(input.employee_id);
+  out["employeeId"] = core::optional_json(input.employee_id);
   out["typeId"] = input.type_id;
   out["startDate"] = input.start_date;
   out["endDate"] = input.end_date;
   out["halfStart"] = input.half_start;
   out["halfEnd"] = input.half_end;
   out["reason"] = input.reason;
-  out["attachmentId"] = leave_text_json(input.attachment_id);
-  out["expectedReturnDate"] = leave_text_json(input.expected_return_date);
-  out["overrideNote"] = leave_text_json(input.override_note);
+  out["attachmentId"] = core::optional_json(input.attachment_id);
+  out["expectedReturnDate"] = core::optional_json(input.expected_return_date);
+  out["overrideNote"] = core::optional_json(input.override_note);
   return out;
 }
 

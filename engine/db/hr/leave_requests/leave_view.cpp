@@ -3,6 +3,7 @@
 // employee's own view shows everything.
 #include <nlohmann/json.hpp>
 
+#include "core/optional_json.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
 #include "db/hr/views/field_classes.hpp"
@@ -13,9 +14,9 @@ namespace {
 
 core::Json request_dims_json(const core::Dims& dims) {
   core::Json out = core::Json::object();
-  out["branchId"] = leave_text_json(dims.branch);
-  out["departmentId"] = leave_text_json(dims.department);
-  out["projectId"] = leave_text_json(dims.project);
+  out["branchId"] = core::optional_json(dims.branch);
+  out["departmentId"] = core::optional_json(dims.department);
+  out["projectId"] = core::optional_json(dims.project);
   return out;
 }
 
@@ -38,7 +39,7 @@ core::Json view_json(const StoredLeaveRequest& request, bool sensitive, bool sel
   core::Json out = core::Json::object();
   out["id"] = request.id;
   out["input"] = leave_request_input_to_json(input);
-  out["actualEndDate"] = leave_text_json(request.actual_end_date);
+  out["actualEndDate"] = core::optional_json(request.actual_end_date);
   out["preview"] = leave_preview_to_json(preview);
   out["status"] = leave_status_word(request.status);
   out["requesterId"] = request.requester_id;

@@ -13,9 +13,6 @@
 
 namespace tavoro::db {
 
-// The text, or JSON null when absent.
-core::Json leave_text_json(const std::optional<std::string>& text);
-
 // The stored fields as the request's input record, its employee filled.
 LeaveRequestInput stored_input(const StoredLeaveRequest& request);
 
