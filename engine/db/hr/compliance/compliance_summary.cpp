@@ -22,21 +22,11 @@ struct IssuedPolicy {
   std::int64_t version = 0;
 };
 
-// The policy tables arrive with HR policies; a book without them has issued
-// none.
-core::Result<bool> policies_kept(BooksContext& books) {
-  const SqlValue kept = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='hr_policies'"));
-  return !std::holds_alternative<std::monostate>(kept);
-}
-
 // The version in force on the day: issued by then and not archived, the
 // highest version, then the latest issue, then the lowest id.
 core::Result<std::optional<IssuedPolicy>> policy_in_force(BooksContext& books,
                                                           std::string_view kind,
                                                           std::string_view day) {
-  const bool kept = TAVORO_TRY(policies_kept(books));
-  if (!kept) return std::nullopt;
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT id,version FROM hr_policies WHERE kind=? AND archived=0 AND issued_on IS NOT NULL "

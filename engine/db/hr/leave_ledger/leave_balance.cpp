@@ -82,20 +82,11 @@ core::Result<MovesByType> employee_moves_in_effect(BooksContext& books, const Hr
   return moves;
 }
 
-core::Result<bool> leave_requests_kept(BooksContext& books) {
-  const SqlValue found = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT 1 FROM sqlite_master WHERE type='table' AND name='leave_requests'"));
-  return !std::holds_alternative<std::monostate>(found);
-}
-
 // Calendar days of approved leave of pausing types beyond the settings' limit,
 // each request counted up to the as-at date.
 core::Result<std::int64_t> paused_days(BooksContext& books, const LeaveSettings& settings,
                                        const HrEmployee& employee, std::string_view as_at) {
   if (settings.accrual_pause_after_days == 0) return std::int64_t{0};
-  const bool kept = TAVORO_TRY(leave_requests_kept(books));
-  if (!kept) return std::int64_t{0};
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT r.* FROM leave_requests r JOIN leave_types t ON t.id=r.type_id WHERE "
