@@ -14,6 +14,7 @@
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/swaps/shift_swaps.hpp"
 #include "db/sales_links/sales_links.hpp"
 #include "db/stock/stock.hpp"
@@ -150,6 +151,7 @@ constexpr std::string_view kApproval = "approval:";
 constexpr std::string_view kRequest = "request:";
 constexpr std::string_view kLeave = "leave:";
 constexpr std::string_view kShiftSwap = "shiftswap:";
+constexpr std::string_view kOvertime = "overtime:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -242,6 +244,10 @@ core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
     if (doc.starts_with(kShiftSwap)) {
       TAVORO_TRY(recompute_lost_swap_claim(books, std::string_view(doc).substr(kShiftSwap.size()),
                                            claim_id));
+    }
+    // So does an overtime claim whose decision was made under it.
+    if (doc.starts_with(kOvertime)) {
+      TAVORO_TRY(rederive_overtime_status(books, std::string_view(doc).substr(kOvertime.size())));
     }
   }
   return {};

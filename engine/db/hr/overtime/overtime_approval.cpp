@@ -51,6 +51,19 @@ core::Status on_overtime_decision(BooksContext& books, std::string_view id, Appr
 
 }  // namespace
 
+core::Status rederive_overtime_status(BooksContext& books, std::string_view id) {
+  const SqlValue stored = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT status FROM overtime_claims WHERE id=?", {std::string(id)}));
+  const auto* word = std::get_if<std::string>(&stored);
+  if (word == nullptr || (*word != "submitted" && *word != "approved" && *word != "rejected")) {
+    return {};
+  }
+  const ApprovalState state = TAVORO_TRY(load_approval_state(books, "overtime", id));
+  const OvertimeStatus status = claim_status_of(state.status);
+  if (status == OvertimeStatus::Draft) return {};
+  return write_overtime_decided_status(books, id, status);
+}
+
 void register_overtime_approval_hook() {
   register_approval_hook("overtime", ApprovalHook{describe_overtime_claim, on_overtime_decision});
 }

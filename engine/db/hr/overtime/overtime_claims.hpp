@@ -142,9 +142,17 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
 core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const OvertimeClaim& claim,
                                                   std::string_view note);
 // Inside the deciding write: the approval's status carried into the claim; a
-// cancelled, paid or missing claim is left as it is.
+// cancelled, paid or missing claim is left as it is. The first claims the
+// document for device sync, the second only writes the status.
+core::Status write_overtime_decided_status(BooksContext& books, std::string_view id,
+                                           OvertimeStatus status);
 core::Status apply_overtime_decision_status(BooksContext& books, std::string_view id,
                                             OvertimeStatus status);
+// Once a sync claim that decided the claim stands lost: the status the
+// decisions that still stand give (submitted, approved or rejected); a claim
+// that is cancelled, paid or missing, or no longer before the approvals, is
+// left as it is.
+core::Status rederive_overtime_status(BooksContext& books, std::string_view id);
 
 // Registers the approval hook of overtime documents.
 void register_overtime_approval_hook();

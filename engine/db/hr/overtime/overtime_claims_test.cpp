@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/sync/sync_key.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -173,6 +176,25 @@ TEST_F(OvertimeClaimsTest, EmployeesSeeAndClaimOnlyTheirOwnOvertime) {
   ASSERT_TRUE(mine) << mine.error().message;
   ASSERT_EQ(mine->size(), 1U);
   EXPECT_EQ((*mine)[0]["id"], (*own)["id"]);
+}
+
+// Another device decided the claim first: this device's approval loses, and the
+// claim goes back to waiting on the decisions that stand.
+TEST_F(OvertimeClaimsTest, ALostDecisionGivesTheClaimTheStatusTheStandingDecisionsGive) {
+  policy("overtime", 0, Json::array({test_support::role_step("HR")}));
+  const std::string id = submit(claim("2024-02-28", "weekday"));
+  ok("syncTurnOn", {test_support::turn_on_json(false)});
+  ASSERT_EQ(code_of(decide(test_support::approver("m-9", "HR", {"approvals.approve", "hr.view"}),
+                           "overtime", id, true)),
+            "answered");
+  ASSERT_EQ(read(id)["status"], "approved");
+  const auto key = read_sync_key(books());
+  ASSERT_TRUE(key && *key);
+  ASSERT_TRUE(sql_execute(db(), "INSERT INTO sync_heads(key,head) VALUES(?,'other-claim')",
+                          {sync_head_key(**key, "overtime:" + id)}));
+  EXPECT_EQ(ok("syncRule", {})["lost"], 1);
+  EXPECT_EQ(state("overtime", id)["status"], "pending_approval");
+  EXPECT_EQ(read(id)["status"], "submitted");
 }
 
 class OvertimePayFeedTest : public OvertimeClaimsTest {};

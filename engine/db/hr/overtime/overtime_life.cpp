@@ -107,10 +107,8 @@ core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const Ove
       });
 }
 
-core::Status apply_overtime_decision_status(BooksContext& books, std::string_view id,
-                                            OvertimeStatus status) {
-  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
-  TAVORO_TRY(add_claim_doc(books, key));
+core::Status write_overtime_decided_status(BooksContext& books, std::string_view id,
+                                           OvertimeStatus status) {
   // A claim a run past draft has paid stays as the run left it: only reversing
   // the run gives it back.
   const std::optional<OvertimeClaimRun> run = TAVORO_TRY(overtime_claim_payroll_run(books, id));
@@ -120,6 +118,13 @@ core::Status apply_overtime_decision_status(BooksContext& books, std::string_vie
                          "('draft','submitted','approved','rejected')",
                          {std::string(overtime_status_word(status)), std::string(id)}));
   return {};
+}
+
+core::Status apply_overtime_decision_status(BooksContext& books, std::string_view id,
+                                            OvertimeStatus status) {
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Overtime, id));
+  TAVORO_TRY(add_claim_doc(books, key));
+  return write_overtime_decided_status(books, id, status);
 }
 
 }  // namespace tavoro::db
