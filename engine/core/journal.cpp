@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/canonical_json.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 
@@ -80,10 +81,6 @@ bool is_valid_seal_metadata(const SealMetadata& meta) {
          meta.created_at.size() <= kMaxCreatedAtBytes;
 }
 
-Json text_or_null(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
-
 // An object of `member_count` members built by add_member; this avoids the
 // nested temporaries of nlohmann's initializer lists, which dominated sealing.
 Json object_of(std::size_t member_count) {
@@ -100,8 +97,8 @@ Json line_json(const JournalLine& line) {
   Json object = object_of(5);
   add_member(object, "accountId", line.account_id);
   add_member(object, "amount", line.amount);
-  add_member(object, "memo", text_or_null(line.memo));
-  add_member(object, "contactId", text_or_null(line.contact_id));
+  add_member(object, "memo", core::optional_json(line.memo));
+  add_member(object, "contactId", core::optional_json(line.contact_id));
   add_member(object, "dims", serialize_dims(line.dims));
   return object;
 }
@@ -239,12 +236,12 @@ Json journal_entry_json(const JournalDraft& draft, const SealMetadata& meta) {
   add_member(entry, "date", draft.date);
   add_member(entry, "memo", draft.memo);
   add_member(entry, "source", entry_source_word(draft.source));
-  add_member(entry, "sourceRef", text_or_null(draft.source_ref));
-  add_member(entry, "reversesId", text_or_null(draft.reverses_id));
+  add_member(entry, "sourceRef", core::optional_json(draft.source_ref));
+  add_member(entry, "reversesId", core::optional_json(draft.reverses_id));
   add_member(entry, "claimId", meta.claim_id);
   add_member(entry, "createdAt", meta.created_at);
-  add_member(entry, "createdById", text_or_null(meta.created_by_id));
-  add_member(entry, "createdByName", text_or_null(meta.created_by_name));
+  add_member(entry, "createdById", core::optional_json(meta.created_by_id));
+  add_member(entry, "createdByName", core::optional_json(meta.created_by_name));
   add_member(entry, "prevHash", meta.prev_hash);
   add_member(entry, "lines", std::move(lines));
   return entry;

@@ -10,6 +10,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/base/arg_readers.hpp"
@@ -397,7 +398,7 @@ core::Result<core::Json> history_body(BooksContext& books, std::string_view,
         record["actorName"] = TAVORO_TRY(row_str(row, "actor_name"));
         record["at"] = TAVORO_TRY(row_str(row, "at"));
         const std::optional<std::string> note = TAVORO_TRY(row_text(row, "note"));
-        record["note"] = approval_text_or_null(note);
+        record["note"] = core::optional_json(note);
         record["standing"] = TAVORO_TRY(row_str(row, "standing"));
         out.push_back(std::move(record));
         return RowFlow::Continue;
@@ -452,7 +453,7 @@ core::Result<core::Json> credit_note_request_view(BooksContext& books, std::stri
   out["createdAt"] = TAVORO_TRY(row_str(*row, "created_at"));
   out["approval"] = serialize_approval_state(state);
   const std::optional<std::string> result = TAVORO_TRY(credit_note_request_result(books, id));
-  out["resultId"] = approval_text_or_null(result);
+  out["resultId"] = core::optional_json(result);
   return out;
 }
 
@@ -483,7 +484,7 @@ core::Result<core::Json> stock_adjustment_request_view(BooksContext& books, std:
   out["approval"] = serialize_approval_state(state);
   std::optional<std::string> move_id;
   if (result) move_id = TAVORO_TRY(row_text(*result, "move_id"));
-  out["moveId"] = approval_text_or_null(move_id);
+  out["moveId"] = core::optional_json(move_id);
   out["applied"] = result.has_value();
   return out;
 }

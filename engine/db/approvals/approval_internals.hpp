@@ -33,8 +33,6 @@ std::string sha256_hex(std::string_view text);
 // The lowercase hex SHA-256 of the compact JSON text of a value.
 core::Result<std::string> json_fingerprint(const core::Json& value);
 
-core::Json approval_text_or_null(const std::optional<std::string>& text);
-
 // The state written out with its policy already written (JSON null for none).
 core::Json serialize_approval_state_with(const ApprovalState& state, core::Json policy);
 

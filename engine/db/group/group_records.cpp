@@ -7,6 +7,7 @@
 #include "core/account_role.hpp"
 #include "core/account_type.hpp"
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/strict_json.hpp"
 #include "db/base/store.hpp"
 
@@ -375,10 +376,6 @@ bool defaults_stand_alone(const core::Json& setup) {
   return true;
 }
 
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Json text_list(const std::vector<std::string>& items) {
   core::Json out = core::Json::array();
   for (const std::string& item : items) out.push_back(item);
@@ -451,7 +448,7 @@ core::Json group_setup_value(const core::GroupSetup& setup) {
                       {"kind", core::pair_kind_word(pair.kind)},
                       {"a", pair_side_value(pair.a)},
                       {"b", pair_side_value(pair.b)},
-                      {"differenceCode", text_or_null(pair.difference_code)}};
+                      {"differenceCode", core::optional_json(pair.difference_code)}};
   });
   return core::Json{{"name", setup.name},   {"currency", setup.currency}, {"entities", entities},
                     {"accounts", accounts}, {"mappings", mappings},       {"pairs", pairs}};
@@ -484,7 +481,7 @@ core::Json group_lock_value(const GroupLock& lock) {
   return core::Json{{"from", lock.from},
                     {"to", lock.to},
                     {"lockedAt", lock.locked_at},
-                    {"lockedBy", text_or_null(lock.locked_by)}};
+                    {"lockedBy", core::optional_json(lock.locked_by)}};
 }
 
 core::Result<GroupFiguresInput> read_group_figures_input(const core::Json& argument) {

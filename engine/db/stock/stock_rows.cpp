@@ -60,8 +60,4 @@ core::Result<std::string> row_id(const RowMap& row, std::string_view column) {
   return std::move(*id);
 }
 
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 }  // namespace tavoro::db

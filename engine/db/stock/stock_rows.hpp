@@ -28,7 +28,4 @@ core::Result<std::optional<std::string>> row_optional_id(const RowMap& row,
                                                          std::string_view column);
 core::Result<std::string> row_id(const RowMap& row, std::string_view column);
 
-// The text, or null for none, as the stock records write optional texts.
-core::Json text_or_null(const std::optional<std::string>& text);
-
 }  // namespace tavoro::db

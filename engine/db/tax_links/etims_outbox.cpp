@@ -5,16 +5,13 @@
 #include <utility>
 
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
 namespace {
-
-core::Json outbox_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 core::Result<std::int64_t> outbox_scalar_int(const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
@@ -91,7 +88,7 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["ref"] = doc.ref;
   json["kind"] = serialize_etims_doc_kind(doc.kind);
   json["invoiceId"] = doc.invoice_id;
-  json["originalRef"] = outbox_text_or_null(doc.original_ref);
+  json["originalRef"] = core::optional_json(doc.original_ref);
   json["seq"] = doc.seq;
   json["state"] = etims_state_name(doc.state);
   json["payload"] = doc.payload;
@@ -99,10 +96,10 @@ core::Json serialize_etims_doc(const EtimsDoc& doc) {
   json["tax"] = doc.tax;
   json["total"] = doc.total;
   json["attempts"] = doc.attempts;
-  json["nextAttemptAt"] = outbox_text_or_null(doc.next_attempt_at);
-  json["errorCode"] = outbox_text_or_null(doc.error_code);
-  json["error"] = outbox_text_or_null(doc.error);
-  json["offlineUrl"] = outbox_text_or_null(doc.offline_url);
+  json["nextAttemptAt"] = core::optional_json(doc.next_attempt_at);
+  json["errorCode"] = core::optional_json(doc.error_code);
+  json["error"] = core::optional_json(doc.error);
+  json["offlineUrl"] = core::optional_json(doc.offline_url);
   json["signed"] = serialize_etims_signed(doc.signed_data);
   json["createdAt"] = doc.created_at;
   json["updatedAt"] = doc.updated_at;

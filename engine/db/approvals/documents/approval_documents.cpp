@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/approvals/documents/held_draft_facts.hpp"
@@ -362,7 +363,7 @@ core::Status record_stock_adjustment_result(BooksContext& books, std::string_vie
       {row_id, std::string(id), sql_optional_text(move_id), claim}));
   core::Json detail = core::Json::object();
   detail["id"] = id;
-  detail["moveId"] = approval_text_or_null(move_id);
+  detail["moveId"] = core::optional_json(move_id);
   return write_audit_log(books, "approval.stock_adjustment_recorded", detail);
 }
 
@@ -418,7 +419,7 @@ core::Status discard_approval_request(BooksContext& books, std::string_view kind
     core::Json detail = core::Json::object();
     detail["kind"] = kind;
     detail["id"] = id;
-    detail["reason"] = approval_text_or_null(reason);
+    detail["reason"] = core::optional_json(reason);
     return write_audit_log(inner, "approval.request_discarded", detail);
   });
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 
@@ -97,10 +98,10 @@ core::Json row_json(const InboxRow& row) {
   out["docKind"] = row.doc_kind;
   out["docId"] = row.doc_id;
   out["title"] = row.title;
-  out["counterparty"] = approval_text_or_null(row.counterparty);
+  out["counterparty"] = core::optional_json(row.counterparty);
   out["amount"] = row.amount;
-  out["branchId"] = approval_text_or_null(row.branch_id);
-  out["requesterName"] = approval_text_or_null(row.requester_name);
+  out["branchId"] = core::optional_json(row.branch_id);
+  out["requesterName"] = core::optional_json(row.requester_name);
   out["waitingSince"] = row.waiting_since;
   out["step"] = row.step;
   out["steps"] = row.steps;

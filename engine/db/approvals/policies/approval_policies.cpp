@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/base/audit.hpp"
@@ -187,7 +188,7 @@ core::Json serialize_approval_policy(const ApprovalPolicy& policy) {
   out["id"] = policy.id;
   out["docKind"] = policy.doc_kind;
   out["minAmount"] = policy.min_amount;
-  out["branchId"] = approval_text_or_null(policy.branch_id);
+  out["branchId"] = core::optional_json(policy.branch_id);
   core::Json steps = core::Json::array();
   for (const ApprovalStep& step : policy.steps) steps.push_back(step_json(step));
   out["steps"] = std::move(steps);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "db/approvals/approval_internals.hpp"
@@ -117,10 +118,6 @@ core::Result<std::string> json_fingerprint(const core::Json& value) {
   return sha256_hex(text);
 }
 
-core::Json approval_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Json serialize_approval_state(const ApprovalState& state) {
   return serialize_approval_state_with(
       state, state.policy ? serialize_approval_policy(*state.policy) : core::Json(nullptr));
@@ -141,15 +138,15 @@ core::Json serialize_approval_state_with(const ApprovalState& state, core::Json 
   add("docKind", state.doc_kind);
   add("docId", state.doc_id);
   add("amount", state.amount);
-  add("branchId", approval_text_or_null(state.branch_id));
-  add("submissionId", approval_text_or_null(state.submission_id));
+  add("branchId", core::optional_json(state.branch_id));
+  add("submissionId", core::optional_json(state.submission_id));
   add("status", std::string(approval_status_word(state.status)));
   add("step", state.step);
   add("policy", std::move(policy));
   add("requesterId", state.requester_id);
-  add("note", approval_text_or_null(state.note));
-  add("label", approval_text_or_null(state.label));
-  add("routingNote", approval_text_or_null(state.routing_note));
+  add("note", core::optional_json(state.note));
+  add("label", core::optional_json(state.label));
+  add("routingNote", core::optional_json(state.routing_note));
   add("autoApproved", state.auto_approved);
   return core::Json(std::move(members));
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/input_records.hpp"
 #include "db/base/store.hpp"
@@ -53,10 +54,6 @@ Json line_json(const core::JournalLine& line) {
   return json;
 }
 
-Json text_or_null(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
-
 }  // namespace
 
 core::Result<EntryDraft> read_entry_draft(const Json& value) {
@@ -81,8 +78,8 @@ Json serialize_entry(const JournalEntry& entry) {
   json["id"] = entry.meta.id;
   json["seq"] = entry.meta.seq;
   json["claimId"] = entry.meta.claim_id;
-  json["createdById"] = text_or_null(entry.meta.created_by_id);
-  json["createdByName"] = text_or_null(entry.meta.created_by_name);
+  json["createdById"] = core::optional_json(entry.meta.created_by_id);
+  json["createdByName"] = core::optional_json(entry.meta.created_by_name);
   json["createdAt"] = entry.meta.created_at;
   json["prevHash"] = entry.meta.prev_hash;
   json["hash"] = entry.hash;

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/books.hpp"
@@ -115,10 +116,6 @@ core::Result<std::optional<Candidate>> candidate_of(const Budget& budget,
   return std::optional<Candidate>();
 }
 
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 }  // namespace
 
 core::Json budget_report_row_json(const BudgetReportRow& row) {
@@ -137,12 +134,12 @@ core::Json budget_report_row_json(const BudgetReportRow& row) {
 
 core::Json budget_remaining_json(const BudgetRemaining& remaining) {
   core::Json out = core::Json::object();
-  out["budgetId"] = text_or_null(remaining.budget_id);
+  out["budgetId"] = core::optional_json(remaining.budget_id);
   out["month"] = remaining.month;
   out["budget"] = remaining.budget;
   out["actual"] = remaining.actual;
   out["remaining"] = remaining.remaining;
-  out["warning"] = text_or_null(remaining.warning);
+  out["warning"] = core::optional_json(remaining.warning);
   return out;
 }
 

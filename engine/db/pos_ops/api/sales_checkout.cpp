@@ -9,6 +9,7 @@
 #include "core/arg_record.hpp"
 #include "core/dims.hpp"
 #include "core/money.hpp"
+#include "core/optional_json.hpp"
 #include "core/raw_json.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -123,10 +124,6 @@ core::AccountRole default_role(PaymentMethod method) {
   return core::AccountRole::Bank;
 }
 
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Json fiscal_doc_of(const EtimsDoc& doc) {
   const std::string_view state = doc.state == EtimsState::Completed ? "signed"
                                  : doc.state == EtimsState::Failed  ? "failed"
@@ -142,13 +139,13 @@ core::Json fiscal_doc_of(const EtimsDoc& doc) {
   out["id"] = doc.id;
   out["kind"] = serialize_etims_doc_kind(doc.kind);
   out["state"] = state;
-  out["reason"] = text_or_null(doc.error);
-  out["errorCode"] = text_or_null(doc.error_code);
+  out["reason"] = core::optional_json(doc.error);
+  out["errorCode"] = core::optional_json(doc.error_code);
   out["cuInvoiceNumber"] = signed_text("invoiceNumber");
   out["receiptSignature"] = signed_text("receiptSignature");
   out["internalData"] = signed_text("internalData");
   const core::Json qr = signed_text("etimsUrl");
-  out["qrUrl"] = qr.is_null() ? text_or_null(doc.offline_url) : qr;
+  out["qrUrl"] = qr.is_null() ? core::optional_json(doc.offline_url) : qr;
   out["receiptCounter"] = signed_text("receiptNumber");
   out["totalReceiptCounter"] = signed_text("totalReceiptNumber");
   out["signedAt"] = signed_text("signedAt");

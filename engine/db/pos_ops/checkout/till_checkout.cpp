@@ -10,6 +10,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/raw_json.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
@@ -528,9 +529,6 @@ core::Result<TillSale> read_till_sale(BooksContext& books, std::string_view id) 
 }
 
 core::Json serialize_till_sale(const TillSale& sale) {
-  const auto text_or_null = [](const std::optional<std::string>& text) {
-    return text ? core::Json(*text) : core::Json(nullptr);
-  };
   core::Json tenders = core::Json::array();
   for (const PosTender& tender : sale.tenders) tenders.push_back(serialize_tender(tender));
   const core::Json invoice = serialize_invoice(sale.invoice);
@@ -554,8 +552,8 @@ core::Json serialize_till_sale(const TillSale& sale) {
   out["batches"] = sale.batches;
   out["returned"] = sale.returned;
   out["etims"] = invoice.contains("etims") ? invoice["etims"] : core::Json(nullptr);
-  out["etimsState"] = text_or_null(sale.etims_state);
-  out["etimsRef"] = text_or_null(sale.etims_ref);
+  out["etimsState"] = core::optional_json(sale.etims_state);
+  out["etimsRef"] = core::optional_json(sale.etims_ref);
   out["failedFiscalReturns"] =
       core::Json{{"count", sale.failed_returns.count}, {"amount", sale.failed_returns.amount}};
   return out;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/raw_json.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
@@ -400,9 +401,6 @@ core::Result<core::Json> get_till_return(BooksContext& books, std::string_view i
       "FROM pos_returns r WHERE r.id=?",
       {std::string(id)}));
   if (!row) return std::unexpected(core::invalid_input(kTillReturnNotFound));
-  const auto text_or_null = [](const std::optional<std::string>& text) {
-    return text ? core::Json(*text) : core::Json(nullptr);
-  };
   const std::int64_t amount = TAVORO_TRY(row_int(*row, "amount"));
   TAVORO_TRY(core::safe_amount(amount));
   const std::string_view lines_json = TAVORO_TRY(row_str(*row, "lines_json"));
@@ -417,8 +415,8 @@ core::Result<core::Json> get_till_return(BooksContext& books, std::string_view i
   out["saleId"] = TAVORO_TRY(row_str(*row, "sale_id"));
   out["invoiceId"] = TAVORO_TRY(row_str(*row, "invoice_id"));
   const std::optional<std::string> credit_note = TAVORO_TRY(row_text(*row, "credit_note_id"));
-  out["creditNoteId"] = text_or_null(credit_note);
-  out["etimsRef"] = text_or_null(etims_ref);
+  out["creditNoteId"] = core::optional_json(credit_note);
+  out["etimsRef"] = core::optional_json(etims_ref);
   out["refundAccountId"] = TAVORO_TRY(row_str(*row, "refund_account_id"));
   out["amount"] = amount;
   out["refundEntryId"] = TAVORO_TRY(row_str(*row, "refund_entry_id"));
@@ -426,9 +424,9 @@ core::Result<core::Json> get_till_return(BooksContext& books, std::string_view i
   out["lines"] = serialize_return_amounts(lines);
   out["cashier"] = TAVORO_TRY(row_str(*row, "cashier"));
   out["createdAt"] = TAVORO_TRY(row_str(*row, "created_at"));
-  out["etimsState"] = text_or_null(etims_state);
+  out["etimsState"] = core::optional_json(etims_state);
   const std::optional<std::string> reversal = TAVORO_TRY(row_text(*row, "reversal"));
-  out["refundReversalEntryId"] = text_or_null(reversal);
+  out["refundReversalEntryId"] = core::optional_json(reversal);
   return out;
 }
 

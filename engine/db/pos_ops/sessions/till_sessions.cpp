@@ -6,6 +6,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/approvals/document_dims.hpp"
@@ -243,30 +244,24 @@ core::Result<Account> check_till_money_account(BooksContext& books, std::string_
 }
 
 core::Json serialize_till_session(const TillSession& s) {
-  const auto text_or_null = [](const std::optional<std::string>& text) {
-    return text ? core::Json(*text) : core::Json(nullptr);
-  };
-  const auto int_or_null = [](const std::optional<std::int64_t>& number) {
-    return number ? core::Json(*number) : core::Json(nullptr);
-  };
   core::Json out = core::Json::object();
   out["id"] = s.id;
   out["till"] = s.till;
   out["moneyAccountId"] = s.money_account_id;
-  out["branchId"] = text_or_null(s.branch_id);
+  out["branchId"] = core::optional_json(s.branch_id);
   out["openedAt"] = s.opened_at;
   out["openedOn"] = s.opened_on;
   out["openedBy"] = s.opened_by;
   out["openingFloat"] = s.opening_float;
   out["status"] = kStatusWords[static_cast<std::size_t>(s.status)];
-  out["closedAt"] = text_or_null(s.closed_at);
-  out["closedBy"] = text_or_null(s.closed_by);
-  out["countedCash"] = int_or_null(s.counted_cash);
-  out["expectedCash"] = int_or_null(s.expected_cash);
-  out["variance"] = int_or_null(s.variance);
-  out["varianceEntryId"] = text_or_null(s.variance_entry_id);
+  out["closedAt"] = core::optional_json(s.closed_at);
+  out["closedBy"] = core::optional_json(s.closed_by);
+  out["countedCash"] = core::optional_json(s.counted_cash);
+  out["expectedCash"] = core::optional_json(s.expected_cash);
+  out["variance"] = core::optional_json(s.variance);
+  out["varianceEntryId"] = core::optional_json(s.variance_entry_id);
   out["count"] = s.count_json ? core::parse_json(*s.count_json) : core::Json(nullptr);
-  out["note"] = text_or_null(s.note);
+  out["note"] = core::optional_json(s.note);
   return out;
 }
 

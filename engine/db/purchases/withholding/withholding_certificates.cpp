@@ -12,6 +12,7 @@
 
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
@@ -31,10 +32,6 @@ constexpr std::string_view kListCertificatesSql =
     "c.amount,c.rate_bps,c.entry_id,c.bill_id,c.invoice_id,c.certificate_number,"
     "c.payment_reference,s.live,c.note FROM withholding_certificates c JOIN entry_state s ON "
     "s.entry_id=c.entry_id ORDER BY c.date,c.id";
-
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
 
 // One row's columns taken one after another.
 class ColumnsInOrder {
@@ -203,12 +200,12 @@ core::Json serialize_withholding_certificate(const WithholdingCertificate& certi
   out["amount"] = certificate.amount;
   out["rateBps"] = certificate.rate_bps;
   out["entryId"] = certificate.entry_id;
-  out["billId"] = text_or_null(certificate.bill_id);
-  out["invoiceId"] = text_or_null(certificate.invoice_id);
-  out["certificateNumber"] = text_or_null(certificate.certificate_number);
-  out["paymentReference"] = text_or_null(certificate.payment_reference);
+  out["billId"] = core::optional_json(certificate.bill_id);
+  out["invoiceId"] = core::optional_json(certificate.invoice_id);
+  out["certificateNumber"] = core::optional_json(certificate.certificate_number);
+  out["paymentReference"] = core::optional_json(certificate.payment_reference);
   out["status"] = certificate_status_word(certificate.status);
-  out["note"] = text_or_null(certificate.note);
+  out["note"] = core::optional_json(certificate.note);
   return out;
 }
 

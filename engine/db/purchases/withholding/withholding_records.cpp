@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "db/base/audit.hpp"
@@ -68,17 +69,12 @@ constexpr auto record_fields(core::RecordTag<WithholdingExportQuery>) {
 
 namespace {
 
-template <class T>
-core::Json wht_json_or_null(const std::optional<T>& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
-
 core::Json wht_election_json(const BillWithholdingElection& election) {
   core::Json out = core::Json::object();
   out["code"] = election.code;
-  out["lineIndex"] = wht_json_or_null(election.line_index);
-  out["amountOverride"] = wht_json_or_null(election.amount_override);
-  out["note"] = wht_json_or_null(election.note);
+  out["lineIndex"] = core::optional_json(election.line_index);
+  out["amountOverride"] = core::optional_json(election.amount_override);
+  out["note"] = core::optional_json(election.note);
   return out;
 }
 
@@ -116,7 +112,7 @@ core::Json serialize_withholding_preview(const WithholdingPreview& preview) {
     row["taxable"] = deduction.taxable;
     row["rateBps"] = deduction.rate_bps;
     row["amount"] = deduction.amount;
-    row["note"] = wht_json_or_null(deduction.note);
+    row["note"] = core::optional_json(deduction.note);
     deductions.push_back(std::move(row));
   }
   core::Json out = core::Json::object();
@@ -164,10 +160,10 @@ core::Result<std::string> customer_withholding_input_json(const CustomerWithhold
   out["date"] = input.date;
   out["moneyAccountId"] = input.money_account_id;
   out["cash"] = input.cash;
-  out["paymentReference"] = wht_json_or_null(input.payment_reference);
+  out["paymentReference"] = core::optional_json(input.payment_reference);
   out["taxable"] = input.taxable;
-  out["amountOverride"] = wht_json_or_null(input.amount_override);
-  out["note"] = wht_json_or_null(input.note);
+  out["amountOverride"] = core::optional_json(input.amount_override);
+  out["note"] = core::optional_json(input.note);
   out["certificateNumber"] = input.certificate_number;
   out["requestKey"] = input.request_key;
   return compact_json_text(out);

@@ -8,6 +8,7 @@
 #include "core/email_address.hpp"
 #include "core/enum_words.hpp"
 #include "core/identifier.hpp"
+#include "core/optional_json.hpp"
 #include "core/phone_number.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -272,9 +273,6 @@ core::Result<CustomerChoice> find_or_create_customer(
 }
 
 core::Json contact_json(const Contact& contact) {
-  const auto text_or_null = [](const std::optional<std::string>& text) {
-    return text ? core::Json(*text) : core::Json(nullptr);
-  };
   core::Json out = core::Json::object();
   out["origin"] = contact.origin;
   out["foreign"] = contact.foreign;
@@ -282,9 +280,9 @@ core::Json contact_json(const Contact& contact) {
   out["id"] = contact.id;
   out["kind"] = std::string(contact_kind_word(contact.kind));
   out["name"] = contact.name;
-  out["taxId"] = text_or_null(contact.tax_id);
-  out["phone"] = text_or_null(contact.phone);
-  out["email"] = text_or_null(contact.email);
+  out["taxId"] = core::optional_json(contact.tax_id);
+  out["phone"] = core::optional_json(contact.phone);
+  out["email"] = core::optional_json(contact.email);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/document_dims.hpp"
 #include "db/base/arg_readers.hpp"
@@ -24,10 +25,6 @@ std::string_view shown_fiscal_state(EtimsState state) {
     default:
       return "queued";
   }
-}
-
-core::Json fiscal_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 core::Result<core::Json> invoice_fiscal_command(BooksContext& books, std::string_view,
@@ -85,15 +82,15 @@ core::Json serialize_fiscal_doc(const FiscalDoc& doc) {
   core::Json json = core::Json::object();
   json["id"] = doc.id;
   json["state"] = doc.state;
-  json["reason"] = fiscal_text_or_null(doc.reason);
-  json["errorCode"] = fiscal_text_or_null(doc.error_code);
-  json["cuInvoiceNumber"] = fiscal_text_or_null(doc.cu_invoice_number);
-  json["receiptSignature"] = fiscal_text_or_null(doc.receipt_signature);
-  json["internalData"] = fiscal_text_or_null(doc.internal_data);
-  json["qrUrl"] = fiscal_text_or_null(doc.qr_url);
-  json["receiptCounter"] = fiscal_text_or_null(doc.receipt_counter);
-  json["totalReceiptCounter"] = fiscal_text_or_null(doc.total_receipt_counter);
-  json["signedAt"] = fiscal_text_or_null(doc.signed_at);
+  json["reason"] = core::optional_json(doc.reason);
+  json["errorCode"] = core::optional_json(doc.error_code);
+  json["cuInvoiceNumber"] = core::optional_json(doc.cu_invoice_number);
+  json["receiptSignature"] = core::optional_json(doc.receipt_signature);
+  json["internalData"] = core::optional_json(doc.internal_data);
+  json["qrUrl"] = core::optional_json(doc.qr_url);
+  json["receiptCounter"] = core::optional_json(doc.receipt_counter);
+  json["totalReceiptCounter"] = core::optional_json(doc.total_receipt_counter);
+  json["signedAt"] = core::optional_json(doc.signed_at);
   json["subtotal"] = doc.subtotal;
   json["tax"] = doc.tax;
   json["total"] = doc.total;

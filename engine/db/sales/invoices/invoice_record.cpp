@@ -6,6 +6,7 @@
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "db/base/input_records.hpp"
@@ -58,10 +59,6 @@ core::Result<std::string> invoice_date_column(const RowMap& row, std::string_vie
   const std::string_view text = TAVORO_TRY(row_str(row, column));
   if (!core::parse_iso_date(text)) return std::unexpected(core::storage_error());
   return std::string(text);
-}
-
-core::Json invoice_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 bool is_open_status(InvoiceStatus status) {
@@ -247,14 +244,14 @@ core::Json serialize_invoice(const Invoice& invoice) {
   json["credited"] = invoice.credited;
   json["outstanding"] = invoice.outstanding;
   json["overdue"] = invoice.overdue;
-  json["entryId"] = invoice_text_or_null(invoice.entry_id);
-  json["voidReason"] = invoice_text_or_null(invoice.void_reason);
-  json["issuedAt"] = invoice_text_or_null(invoice.issued_at);
-  json["notes"] = invoice_text_or_null(invoice.notes);
+  json["entryId"] = core::optional_json(invoice.entry_id);
+  json["voidReason"] = core::optional_json(invoice.void_reason);
+  json["issuedAt"] = core::optional_json(invoice.issued_at);
+  json["notes"] = core::optional_json(invoice.notes);
   json["etims"] = serialize_etims_signed(invoice.etims);
-  json["recurringId"] = invoice_text_or_null(invoice.recurring_id);
+  json["recurringId"] = core::optional_json(invoice.recurring_id);
   if (invoice.external_ref) json["externalRef"] = *invoice.external_ref;
-  json["salesRepId"] = invoice_text_or_null(invoice.sales_rep_id);
+  json["salesRepId"] = core::optional_json(invoice.sales_rep_id);
   return json;
 }
 
@@ -301,8 +298,8 @@ core::Json serialize_invoice_payment(const InvoicePayment& payment) {
   json["amount"] = payment.amount;
   json["date"] = payment.date;
   json["moneyAccountId"] = payment.money_account_id;
-  json["reference"] = invoice_text_or_null(payment.reference);
-  json["reversalEntryId"] = invoice_text_or_null(payment.reversal_entry_id);
+  json["reference"] = core::optional_json(payment.reference);
+  json["reversalEntryId"] = core::optional_json(payment.reversal_entry_id);
   return json;
 }
 

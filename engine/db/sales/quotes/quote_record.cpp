@@ -7,6 +7,7 @@
 #include "core/command_input.hpp"
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/input_records.hpp"
 #include "db/books/company/books_today.hpp"
@@ -40,10 +41,6 @@ core::Result<std::string> quote_date_column(const RowMap& row, std::string_view 
 core::Result<core::Amount> quote_money_column(const RowMap& row, std::string_view column) {
   const std::int64_t value = TAVORO_TRY(row_int(row, column));
   return core::safe_amount(value);
-}
-
-core::Json quote_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 }  // namespace
@@ -166,10 +163,10 @@ core::Json serialize_quote(const Quote& quote) {
   json["subtotal"] = quote.subtotal;
   json["tax"] = quote.tax;
   json["total"] = quote.total;
-  json["notes"] = quote_text_or_null(quote.notes);
-  json["salesRepId"] = quote_text_or_null(quote.sales_rep_id);
-  json["invoiceId"] = quote_text_or_null(quote.invoice_id);
-  json["invoiceNumber"] = quote_text_or_null(quote.invoice_number);
+  json["notes"] = core::optional_json(quote.notes);
+  json["salesRepId"] = core::optional_json(quote.sales_rep_id);
+  json["invoiceId"] = core::optional_json(quote.invoice_id);
+  json["invoiceNumber"] = core::optional_json(quote.invoice_number);
   json["createdAt"] = quote.created_at;
   json["updatedAt"] = quote.updated_at;
   return json;

@@ -8,6 +8,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/document_dims.hpp"
 #include "db/base/arg_readers.hpp"
@@ -57,10 +58,6 @@ constexpr std::string_view kRecurringBaseQuery =
 
 core::Status refuse_recurring(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
-}
-
-core::Json recurring_text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json();
 }
 
 core::Status damaged_recurring() {
@@ -304,20 +301,20 @@ core::Json serialize_recurring_invoice(const RecurringInvoice& recurring) {
   json["contactId"] = recurring.contact_id;
   json["customerName"] = recurring.customer_name;
   json["lines"] = invoice_lines_json(recurring.lines);
-  json["notes"] = recurring_text_or_null(recurring.notes);
+  json["notes"] = core::optional_json(recurring.notes);
   json["frequency"] = core::schedule_frequency_word(schedule.frequency);
   json["startDate"] = schedule.start_date;
-  json["endDate"] = recurring_text_or_null(schedule.end_date);
+  json["endDate"] = core::optional_json(schedule.end_date);
   json["maxCount"] = schedule.max_count ? core::Json(*schedule.max_count) : core::Json();
   json["dueDays"] = recurring.due_days;
   json["autoIssue"] = recurring.auto_issue;
-  json["salesRepId"] = recurring_text_or_null(recurring.sales_rep_id);
+  json["salesRepId"] = core::optional_json(recurring.sales_rep_id);
   json["paused"] = schedule.paused;
   json["subtotal"] = recurring.totals.subtotal;
   json["tax"] = recurring.totals.tax;
   json["total"] = recurring.totals.total;
   json["createdCount"] = schedule.created_count;
-  json["lastDate"] = recurring_text_or_null(recurring.last_date);
+  json["lastDate"] = core::optional_json(recurring.last_date);
   json["nextDate"] = recurring.next ? core::Json(recurring.next->date) : core::Json();
   json["state"] = !recurring.next ? "ended" : schedule.paused ? "paused" : "active";
   json["createdAt"] = recurring.created_at;

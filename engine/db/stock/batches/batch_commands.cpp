@@ -9,6 +9,7 @@
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/line_amount.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
@@ -89,7 +90,7 @@ core::Json serialize_recall_rows(const std::vector<BatchRecallRow>& rows) {
     core::Json json = core::Json::object();
     json["batchId"] = row.batch_id;
     json["batchNo"] = row.batch_no;
-    json["expiryDate"] = text_or_null(row.expiry_date);
+    json["expiryDate"] = core::optional_json(row.expiry_date);
     json["itemId"] = row.item_id;
     json["itemName"] = row.item_name;
     json["invoiceId"] = row.invoice_id;
@@ -97,8 +98,8 @@ core::Json serialize_recall_rows(const std::vector<BatchRecallRow>& rows) {
     json["date"] = row.date;
     json["contactId"] = row.contact_id;
     json["customerName"] = row.customer_name;
-    json["phone"] = text_or_null(row.phone);
-    json["email"] = text_or_null(row.email);
+    json["phone"] = core::optional_json(row.phone);
+    json["email"] = core::optional_json(row.email);
     json["quantity"] = row.quantity;
     out.push_back(std::move(json));
   }

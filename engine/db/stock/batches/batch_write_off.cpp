@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/line_amount.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
 #include "db/base/audit.hpp"
@@ -69,7 +70,7 @@ core::Result<StockMove> write_off_batch(BooksContext& books, const BatchWriteOff
     detail["batchNo"] = batch_no;
     detail["quantity"] = quantity;
     detail["movementId"] = recorded->id;
-    detail["entryId"] = text_or_null(recorded->entry_id);
+    detail["entryId"] = core::optional_json(recorded->entry_id);
     TAVORO_TRY(write_audit_log(inner, "stock.batch_written_off", detail));
     written = recorded;
     return {};

@@ -7,6 +7,7 @@
 
 #include "core/dates.hpp"
 #include "core/line_amount.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/text_util.hpp"
@@ -181,7 +182,7 @@ core::Json serialize_stock_batches(const std::vector<StockBatch>& batches) {
     json["itemId"] = batch.item_id;
     json["itemName"] = batch.item_name;
     json["batchNo"] = batch.batch_no;
-    json["expiryDate"] = text_or_null(batch.expiry_date);
+    json["expiryDate"] = core::optional_json(batch.expiry_date);
     json["quantity"] = batch.quantity;
     json["value"] = batch.value;
     json["expired"] = batch.expired;
@@ -197,7 +198,7 @@ core::Json serialize_batch_takes(const std::vector<BatchTake>& takes) {
     core::Json json = core::Json::object();
     json["batchId"] = take.batch_id;
     json["batchNo"] = take.batch_no;
-    json["expiryDate"] = text_or_null(take.expiry_date);
+    json["expiryDate"] = core::optional_json(take.expiry_date);
     json["quantity"] = take.quantity;
     out.push_back(std::move(json));
   }
@@ -240,7 +241,7 @@ core::Json serialize_invoice_batch_rows(const std::vector<InvoiceBatchRow>& rows
     json["itemId"] = row.item_id;
     json["batchId"] = row.batch_id;
     json["batchNo"] = row.batch_no;
-    json["expiryDate"] = text_or_null(row.expiry_date);
+    json["expiryDate"] = core::optional_json(row.expiry_date);
     json["quantity"] = row.quantity;
     out.push_back(std::move(json));
   }

@@ -10,6 +10,7 @@
 
 #include "core/account_role.hpp"
 #include "core/line_amount.hpp"
+#include "core/optional_json.hpp"
 #include "core/ordering.hpp"
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
@@ -30,7 +31,7 @@ core::Status write_override(BooksContext& books, std::string_view invoice_id,
   core::Json detail = core::Json::object();
   detail["invoiceId"] = std::string(invoice_id);
   detail["itemId"] = item_id;
-  detail["note"] = text_or_null(line.override_note);
+  detail["note"] = core::optional_json(line.override_note);
   detail["unitCost"] = line.unit_cost ? core::Json(*line.unit_cost) : core::Json(nullptr);
   return write_audit_log(books, "stock.invoice_override", detail);
 }

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
@@ -151,13 +152,13 @@ core::Result<std::string> location_document_text(const LocationDocumentInput& in
   out["kind"] = std::string(kLocationDocumentKindWords[static_cast<std::size_t>(input.kind)]);
   out["date"] = input.date;
   if (input.dims) {
-    out["dims"] = core::Json{{"branchId", text_or_null(input.dims->branch)},
-                             {"departmentId", text_or_null(input.dims->department)},
-                             {"projectId", text_or_null(input.dims->project)}};
+    out["dims"] = core::Json{{"branchId", core::optional_json(input.dims->branch)},
+                             {"departmentId", core::optional_json(input.dims->department)},
+                             {"projectId", core::optional_json(input.dims->project)}};
   } else {
     out["dims"] = nullptr;
   }
-  out["locationId"] = text_or_null(input.location_id);
+  out["locationId"] = core::optional_json(input.location_id);
   core::Json lines = core::Json::array();
   for (const LocationDocumentLine& line : input.lines) {
     core::Json one = core::Json::object();
@@ -168,7 +169,7 @@ core::Result<std::string> location_document_text(const LocationDocumentInput& in
   }
   out["lines"] = std::move(lines);
   out["counterAccountId"] = input.counter_account_id;
-  out["contactId"] = text_or_null(input.contact_id);
+  out["contactId"] = core::optional_json(input.contact_id);
   out["note"] = input.note;
   return compact_json_text(out);
 }

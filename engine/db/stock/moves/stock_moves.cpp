@@ -3,6 +3,7 @@
 
 #include "core/dates.hpp"
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
 #include "db/stock/moves/stock_move_rows.hpp"
@@ -14,9 +15,9 @@ namespace {
 
 core::Json dims_json(const core::Dims& dims) {
   core::Json out = core::Json::object();
-  out["branchId"] = text_or_null(dims.branch);
-  out["departmentId"] = text_or_null(dims.department);
-  out["projectId"] = text_or_null(dims.project);
+  out["branchId"] = core::optional_json(dims.branch);
+  out["departmentId"] = core::optional_json(dims.department);
+  out["projectId"] = core::optional_json(dims.project);
   return out;
 }
 
@@ -127,11 +128,11 @@ core::Result<StockMove> get_stock_move(BooksContext& books, std::string_view id)
 core::Json serialize_stock_move(const StockMove& move) {
   core::Json out = core::Json::object();
   out["locationId"] = move.location_id;
-  out["transferEventId"] = text_or_null(move.transfer_event_id);
+  out["transferEventId"] = core::optional_json(move.transfer_event_id);
   out["effective"] = move.effective;
   out["dims"] = dims_json(move.dims);
   out["id"] = move.id;
-  out["employeeId"] = text_or_null(move.employee_id);
+  out["employeeId"] = core::optional_json(move.employee_id);
   out["seq"] = move.seq;
   out["itemId"] = move.item_id;
   out["date"] = move.date;
@@ -139,16 +140,16 @@ core::Json serialize_stock_move(const StockMove& move) {
   out["quantity"] = move.quantity;
   out["unitCost"] = move.unit_cost;
   out["balance"] = move.balance;
-  out["invoiceId"] = text_or_null(move.invoice_id);
-  out["entryId"] = text_or_null(move.entry_id);
-  out["stockAccountId"] = text_or_null(move.stock_account_id);
-  out["counterAccountId"] = text_or_null(move.counter_account_id);
-  out["note"] = text_or_null(move.note);
+  out["invoiceId"] = core::optional_json(move.invoice_id);
+  out["entryId"] = core::optional_json(move.entry_id);
+  out["stockAccountId"] = core::optional_json(move.stock_account_id);
+  out["counterAccountId"] = core::optional_json(move.counter_account_id);
+  out["note"] = core::optional_json(move.note);
   out["etimsState"] =
       move.etims_state
           ? core::Json(std::string(core::enum_word(kStockEtimsStateWords, *move.etims_state)))
           : core::Json(nullptr);
-  out["etimsError"] = text_or_null(move.etims_error);
+  out["etimsError"] = core::optional_json(move.etims_error);
   out["createdAt"] = move.created_at;
   return out;
 }

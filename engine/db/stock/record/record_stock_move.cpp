@@ -7,6 +7,7 @@
 
 #include "core/account_role.hpp"
 #include "core/line_amount.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/sync/claims.hpp"
@@ -152,7 +153,7 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     core::Json detail = core::Json::object();
     detail["itemId"] = item.id;
     detail["kind"] = std::string(stock_move_kind_word(move.kind));
-    detail["invoiceId"] = text_or_null(move.invoice_id);
+    detail["invoiceId"] = core::optional_json(move.invoice_id);
     TAVORO_TRY(write_audit_log(books, "stock.archived_correction", detail));
   }
   const MoveFigures figures = TAVORO_TRY(move_figures(item, move));
@@ -211,7 +212,7 @@ core::Result<std::string> record_stock_move(BooksContext& books, const StockItem
     detail["itemId"] = item.id;
     detail["locationId"] = location;
     detail["movementId"] = id;
-    detail["note"] = text_or_null(move.note);
+    detail["note"] = core::optional_json(move.note);
     TAVORO_TRY(write_audit_log(books, "stock.negative_location", detail));
   }
   TAVORO_TRY(apply_move_batches(books, item, move, id));

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/write_transaction.hpp"
@@ -13,11 +14,6 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kStockAdjustmentKind = "stock_adjustment";
-
-template <class T>
-core::Json value_or_null(const std::optional<T>& value) {
-  return value ? core::Json(*value) : core::Json(nullptr);
-}
 
 core::Json move_or_null(const std::optional<StockMove>& move) {
   return move ? serialize_stock_move(*move) : core::Json(nullptr);
@@ -69,37 +65,37 @@ bool may_wait_for_approval(const StockMoveInput& input) {
 
 core::Json stock_move_input_json(const StockMoveInput& input) {
   core::Json dims = core::Json::object();
-  dims["branchId"] = value_or_null(input.dims.branch);
-  dims["departmentId"] = value_or_null(input.dims.department);
-  dims["projectId"] = value_or_null(input.dims.project);
+  dims["branchId"] = core::optional_json(input.dims.branch);
+  dims["departmentId"] = core::optional_json(input.dims.department);
+  dims["projectId"] = core::optional_json(input.dims.project);
   core::Json vat(nullptr);
   if (input.vat) {
     vat = core::Json::object();
     vat["class"] = std::string(core::enum_word(core::kTaxClassWords, input.vat->tax_class));
-    vat["rateBps"] = value_or_null(input.vat->rate_bps);
-    vat["vat"] = value_or_null(input.vat->vat);
-    vat["overrideReason"] = value_or_null(input.vat->override_reason);
+    vat["rateBps"] = core::optional_json(input.vat->rate_bps);
+    vat["vat"] = core::optional_json(input.vat->vat);
+    vat["overrideReason"] = core::optional_json(input.vat->override_reason);
   }
   core::Json out = core::Json::object();
-  out["locationId"] = value_or_null(input.location_id);
+  out["locationId"] = core::optional_json(input.location_id);
   out["dims"] = std::move(dims);
   out["itemId"] = input.item_id;
   out["date"] = input.date;
   out["kind"] = std::string(core::enum_word(kStockMoveInputKindWords, input.kind));
   out["quantity"] = input.quantity;
-  out["unitCost"] = value_or_null(input.unit_cost);
-  out["costIncludesVat"] = value_or_null(input.cost_includes_vat);
-  out["paidFromAccountId"] = value_or_null(input.paid_from_account_id);
-  out["supplier"] = value_or_null(input.supplier);
-  out["contactId"] = value_or_null(input.contact_id);
-  out["confirmOversell"] = value_or_null(input.confirm_oversell);
-  out["note"] = value_or_null(input.note);
-  out["etims"] = value_or_null(input.etims);
+  out["unitCost"] = core::optional_json(input.unit_cost);
+  out["costIncludesVat"] = core::optional_json(input.cost_includes_vat);
+  out["paidFromAccountId"] = core::optional_json(input.paid_from_account_id);
+  out["supplier"] = core::optional_json(input.supplier);
+  out["contactId"] = core::optional_json(input.contact_id);
+  out["confirmOversell"] = core::optional_json(input.confirm_oversell);
+  out["note"] = core::optional_json(input.note);
+  out["etims"] = core::optional_json(input.etims);
   out["vat"] = std::move(vat);
-  out["batchNo"] = value_or_null(input.batch_no);
-  out["expiryDate"] = value_or_null(input.expiry_date);
-  out["batchId"] = value_or_null(input.batch_id);
-  out["batchNote"] = value_or_null(input.batch_note);
+  out["batchNo"] = core::optional_json(input.batch_no);
+  out["expiryDate"] = core::optional_json(input.expiry_date);
+  out["batchId"] = core::optional_json(input.batch_id);
+  out["batchNote"] = core::optional_json(input.batch_note);
   return out;
 }
 

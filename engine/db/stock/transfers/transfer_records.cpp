@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/stock/stock_args.hpp"
 #include "db/stock/stock_rows.hpp"
@@ -128,9 +129,9 @@ core::Json transfer_action_json(const StockTransferAction& action) {
   out["transferId"] = action.transfer_id;
   out["eventId"] = action.event_id;
   out["date"] = action.date;
-  out["note"] = text_or_null(action.note);
+  out["note"] = core::optional_json(action.note);
   out["lines"] = transfer_quantities_json(action.lines);
-  out["reversesId"] = text_or_null(action.reverses_id);
+  out["reversesId"] = core::optional_json(action.reverses_id);
   return out;
 }
 
@@ -139,7 +140,7 @@ core::Json stock_transfer_to_json(const StockTransfer& transfer) {
   out["id"] = transfer.id;
   out["fromLocationId"] = transfer.from_location_id;
   out["toLocationId"] = transfer.to_location_id;
-  out["note"] = text_or_null(transfer.note);
+  out["note"] = core::optional_json(transfer.note);
   out["status"] = std::string(kStockTransferStatusWords[static_cast<std::size_t>(transfer.status)]);
   out["revision"] = transfer.revision;
   core::Json lines = core::Json::array();
@@ -159,8 +160,8 @@ core::Json stock_transfer_to_json(const StockTransfer& transfer) {
     one["kind"] = std::string(kTransferEventKindWords[static_cast<std::size_t>(event.kind)]);
     one["date"] = event.date;
     one["lines"] = transfer_quantities_json(event.lines);
-    one["reversesId"] = text_or_null(event.reverses_id);
-    one["note"] = text_or_null(event.note);
+    one["reversesId"] = core::optional_json(event.reverses_id);
+    one["note"] = core::optional_json(event.note);
     one["effective"] = event.effective;
     one["pending"] = event.pending;
     events.push_back(std::move(one));

@@ -10,6 +10,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/enum_words.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/arg_readers.hpp"
@@ -55,10 +56,6 @@ constexpr std::string_view kNotItemCode = "That is not a KRA item code";
 
 bool is_item_code_char(char c) {
   return is_ascii_digit(c) || (c >= 'A' && c <= 'Z');
-}
-
-core::Json text_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
 }
 
 // The item as it is stored: checked in the order a user corrects the fields,
@@ -180,15 +177,15 @@ core::Json serialize_etims_item_mapping(const EtimsItemMapping& item) {
   return core::Json{
       {"key", item.key},
       {"name", item.name},
-      {"categoryId", text_or_null(item.category_id)},
+      {"categoryId", core::optional_json(item.category_id)},
       {"itemClassCode", item.item_class_code},
-      {"itemClassName", text_or_null(item.item_class_name)},
+      {"itemClassName", core::optional_json(item.item_class_name)},
       {"kind", item.kind ? core::Json(std::string(core::enum_word(kEtimsItemKindWords, *item.kind)))
                          : core::Json(nullptr)},
       {"packagingUnit", item.packaging_unit},
       {"quantityUnit", item.quantity_unit},
       {"taxType", std::string(core::enum_word(kEtimsTaxTypeWords, item.tax_type))},
-      {"itemCode", text_or_null(item.item_code)}};
+      {"itemCode", core::optional_json(item.item_code)}};
 }
 
 core::Status save_etims_items(BooksContext& books, std::span<const EtimsItemMapping> items) {

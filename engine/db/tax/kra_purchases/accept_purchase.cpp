@@ -10,6 +10,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/line_amount.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "core/stable_id.hpp"
 #include "db/base/audit.hpp"
@@ -385,16 +386,12 @@ core::Result<std::optional<std::string>> accept_as_bill(BooksContext& books,
   return issued.entry_id;
 }
 
-core::Json json_or_null(const std::optional<std::string>& text) {
-  return text ? core::Json(*text) : core::Json(nullptr);
-}
-
 core::Status set_evidence(BooksContext& books, const AcceptPlan& plan,
                           const std::string& entry_id) {
   core::Json patch = core::Json::object();
-  patch["supplierName"] = json_or_null(plan.row.supplier_name);
-  patch["supplierTaxId"] = json_or_null(plan.row.supplier_pin);
-  patch["invoiceRef"] = json_or_null(plan.row.invoice_number);
+  patch["supplierName"] = core::optional_json(plan.row.supplier_name);
+  patch["supplierTaxId"] = core::optional_json(plan.row.supplier_pin);
+  patch["invoiceRef"] = core::optional_json(plan.row.invoice_number);
   patch["invoiceDate"] = plan.date;
   TAVORO_TRY(patch_purchase_evidence(books, entry_id, patch));
   return {};
@@ -430,7 +427,7 @@ core::Status audit_acceptance(BooksContext& books, const AcceptPlan& plan,
                               const PostingParts& parts, const std::optional<std::string>& posted) {
   core::Json detail = core::Json::object();
   detail["purchaseId"] = plan.row.id;
-  detail["entryId"] = json_or_null(posted);
+  detail["entryId"] = core::optional_json(posted);
   detail["date"] = plan.date;
   detail["stockLines"] = parts.stock.size();
   detail["vat"] = plan.row.tax ? core::Json(*plan.row.tax) : core::Json(nullptr);
