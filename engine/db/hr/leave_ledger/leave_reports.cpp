@@ -110,14 +110,27 @@ const LeaveTypeInput* liability_basis_type(const std::vector<LeaveTypeInput>& ty
 
 core::Result<std::vector<HrEmployee>> list_hr_employees(BooksContext& books) {
   const PayLeaveSettings settings = TAVORO_TRY(payroll_leave_settings(books));
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT * FROM employees ORDER BY json_extract(data_json,'$.name') COLLATE NOCASE,id"));
+  const std::string today = TAVORO_TRY(books_today(books));
+  // Every state from one read of the events: one read per person was most of
+  // a rota's or a month's sheet.
+  std::vector<PayEmployeeAsOf> states = TAVORO_TRY(all_pay_employees_as_of(books, today));
+  std::map<std::string, std::string, std::less<>> staff_numbers;
+  TAVORO_TRY(query_each_column_row(
+      books.connection, "SELECT id,staff_number FROM employees WHERE staff_number IS NOT NULL", {},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row.text(0));
+        const std::string_view number = TAVORO_TRY(row.text(1));
+        staff_numbers.emplace(id, number);
+        return RowFlow::Continue;
+      }));
   std::vector<HrEmployee> employees;
-  employees.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    HrEmployee employee = TAVORO_TRY(hr_employee_from_row(books, row, settings));
-    employees.push_back(std::move(employee));
+  employees.reserve(states.size());
+  for (PayEmployeeAsOf& state : states) {
+    const auto number = staff_numbers.find(state.employee.id);
+    std::optional<std::string> staff_number;
+    if (number != staff_numbers.end()) staff_number = number->second;
+    employees.push_back(
+        hr_employee_from_state(std::move(state), std::move(staff_number), settings));
   }
   return employees;
 }

@@ -55,14 +55,10 @@ core::Result<StoredEmployee> load_employee(BooksContext& books, std::string_view
   return read_stored_employee_row(*row);
 }
 
-core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap& row,
-                                              const PayLeaveSettings& settings) {
-  const std::string_view row_id = TAVORO_TRY(row_str(row, "id"));
-  const std::string id(row_id);
-  const std::string today = TAVORO_TRY(books_today(books));
-  PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, id, today));
+HrEmployee hr_employee_from_state(PayEmployeeAsOf state, std::optional<std::string> staff_number,
+                                  const PayLeaveSettings& settings) {
   HrEmployee view;
-  view.id = id;
+  view.id = state.employee.id;
   view.input = std::move(state.record);
   view.input.overtime_eligible = view.input.overtime_eligible.value_or(false);
   view.input.start_date = state.spell_start;
@@ -73,10 +69,19 @@ core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap&
   const std::optional<std::uint32_t> hours = view.input.weekly_hours;
   view.weekly_hours_milli =
       hours && *hours >= 1 && *hours <= 100 ? *hours * 1000 : settings.weekly_hours_milli;
-  view.staff_number = TAVORO_TRY(row_text(row, "staff_number"));
+  view.staff_number = std::move(staff_number);
   view.manager_id = view.input.manager_id;
   view.dims = view.input.dims;
   return view;
+}
+
+core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap& row,
+                                              const PayLeaveSettings& settings) {
+  const std::string_view row_id = TAVORO_TRY(row_str(row, "id"));
+  const std::string today = TAVORO_TRY(books_today(books));
+  PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, row_id, today));
+  std::optional<std::string> staff_number = TAVORO_TRY(row_text(row, "staff_number"));
+  return hr_employee_from_state(std::move(state), std::move(staff_number), settings);
 }
 
 std::optional<std::string> mask_optional_text(const std::optional<std::string>& text) {

@@ -13,10 +13,9 @@
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
-
-struct PayLeaveSettings;
 
 // One row by id: NOT_FOUND "Employee not found"; a data_json that does not read
 // is STORAGE_ERROR.
@@ -38,6 +37,9 @@ struct HrEmployee {
 
 core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap& row,
                                               const PayLeaveSettings& settings);
+// The same view from a state already derived, for lists read in one go.
+HrEmployee hr_employee_from_state(PayEmployeeAsOf state, std::optional<std::string> staff_number,
+                                  const PayLeaveSettings& settings);
 
 // Three bullets, a space and the last three characters of the trimmed text (all
 // of them when fewer); absent stays absent.
