@@ -16,6 +16,7 @@
 #include "db/hr/leave_requests/leave_requests_bindings.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/leave_types/leave_types_bindings.hpp"
+#include "db/hr/letters/letters_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/overtime/overtime_bindings.hpp"
@@ -82,6 +83,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      // Letters confirming employment, asked for by employees and issued by HR.
+      hr_letters_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),

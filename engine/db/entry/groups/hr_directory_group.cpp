@@ -4,7 +4,8 @@
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, onboarding and offboarding checklists and their tasks, HR
 // policies and their acknowledgements, the changes employees ask for to their
-// own record, the HR checks of a pay run, the HR settings, the employer's
+// own record, the letters confirming employment that employees ask for and HR
+// issues, the HR checks of a pay run, the HR settings, the employer's
 // compliance records and the HR reminders, the statutory remittance calendar,
 // the people reports (people today and alerts, headcount and turnover, the
 // employee register, staff cost), the people block of Home, and payroll's
@@ -35,6 +36,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "confirmPayDetailChange",
     "contractPdf",
     "decideProfileChange",
+    "declineEmploymentLetter",
     "employeeContracts",
     "employeeDirectory",
     "employeeDocumentFile",
@@ -42,6 +44,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeEvents",
     "employeeProfile",
     "employeeRegisterCsv",
+    "employmentLetterPdf",
+    "employmentLetterRequests",
     "exitSettlementFiles",
     "fieldRevealReport",
     "handoverAsset",
@@ -60,6 +64,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "importEmployeesCsv",
     "inviteEmployee",
     "issueContract",
+    "issueEmploymentLetter",
     "issuePolicy",
     "linkEmployeeUser",
     "markContractSigned",
@@ -67,6 +72,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "myClock",
     "myContractPdf",
     "myContracts",
+    "myEmploymentLetterPdf",
+    "myEmploymentLetters",
     "myLeave",
     "orgChart",
     "payrollChangeReport",
@@ -77,6 +84,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "recordPayChange",
     "recordPolicyAck",
     "refreshPayrollHr",
+    "requestEmploymentLetter",
     "requestLeave",
     "revealEmployeeField",
     "reverseEmployeeEvent",
@@ -92,6 +100,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "statutoryCalendar",
     "submitMyOvertime",
     "unlinkEmployeeUser",
+    "withdrawEmploymentLetter",
 };
 // clang-format on
 
