@@ -34,11 +34,13 @@ core::Result<EmploymentLetter> read_letter_row(const RowMap& row) {
 core::Result<std::vector<EmploymentLetter>> read_letter_rows(BooksContext& books,
                                                              std::string_view sql,
                                                              SqlParams params) {
-  const std::vector<RowMap> rows =
-      TAVORO_TRY(query_all_rows(books.connection, sql, params));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<EmploymentLetter> letters;
   letters.reserve(rows.size());
-  for (const RowMap& row : rows) letters.push_back(TAVORO_TRY(read_letter_row(row)));
+  for (const RowMap& row : rows) {
+    EmploymentLetter letter = TAVORO_TRY(read_letter_row(row));
+    letters.push_back(std::move(letter));
+  }
   return letters;
 }
 
@@ -80,11 +82,13 @@ core::Result<EmploymentLetter> load_employment_letter(BooksContext& books, std::
 }
 
 core::Result<std::vector<EmploymentLetter>> employee_employment_letters(
-    BooksContext& books, std::string_view employee_id) {
+    BooksContext& books, std::string_view employee_id, std::optional<std::size_t> most) {
+  // A negative limit is none at all.
+  const std::int64_t limit = most ? static_cast<std::int64_t>(*most) : -1;
   return read_letter_rows(books,
                           "SELECT * FROM employment_letters WHERE employee_id=? "
-                          "ORDER BY created_at DESC,rowid DESC LIMIT 200",
-                          {SqlValue(std::string(employee_id))});
+                          "ORDER BY created_at DESC,rowid DESC LIMIT ?",
+                          {SqlValue(std::string(employee_id)), SqlValue(limit)});
 }
 
 core::Result<std::vector<EmploymentLetter>> list_employment_letters(BooksContext& books,
