@@ -7,6 +7,7 @@
 #include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/contracts/contracts_bindings.hpp"
+#include "db/hr/data_export/data_export_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/holidays/holidays_bindings.hpp"
@@ -16,6 +17,7 @@
 #include "db/hr/leave_requests/leave_requests_bindings.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/leave_types/leave_types_bindings.hpp"
+#include "db/hr/letters/letters_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/overtime/overtime_bindings.hpp"
@@ -28,6 +30,7 @@
 #include "db/hr/profile_requests/profile_requests_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
+#include "db/hr/self_service/self_service_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
 #include "db/hr/swaps/swaps_bindings.hpp"
@@ -82,6 +85,10 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      // The employee's copy of what the book keeps about them.
+      hr_data_export_bindings(),
+      // Letters confirming employment, asked for by employees and issued by HR.
+      hr_letters_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),
@@ -97,6 +104,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_attendance_bindings(),
       // Shift templates, the rota week, its copying, clearing and publication.
       hr_shifts_bindings(),
+      // The employee's own profile, home, team, team calendar and pay.
+      hr_self_service_bindings(),
   };
   return kTables;
 }
