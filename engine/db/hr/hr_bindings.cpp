@@ -30,6 +30,7 @@
 #include "db/hr/profile_requests/profile_requests_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
+#include "db/hr/self_service/self_service_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
 #include "db/hr/swaps/swaps_bindings.hpp"
@@ -103,6 +104,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_attendance_bindings(),
       // Shift templates, the rota week, its copying, clearing and publication.
       hr_shifts_bindings(),
+      // The employee's own profile, home, team, team calendar and pay.
+      hr_self_service_bindings(),
   };
   return kTables;
 }
