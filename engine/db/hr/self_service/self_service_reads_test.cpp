@@ -20,11 +20,11 @@ namespace {
 
 using core::Json;
 
-constexpr std::string_view kFields =
+constexpr std::string_view kArgumentRefusal =
     "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
     "greater than zero where required.";
 
-Json leave(std::string_view employee, std::string_view type, std::string_view start,
+Json leave_input(std::string_view employee, std::string_view type, std::string_view start,
            std::string_view end) {
   return Json{{"employeeId", employee},
               {"typeId", type},
@@ -200,8 +200,8 @@ TEST_F(SelfServiceReadsTest, AManagerSeesCurrentReportsWithoutHealthLeaveAndWhoI
   hire("e-gone", "Otieno", "2023-01-01", "e-boss");
   record_event("e-gone", EventKind::Exit, "2024-02-15", R"({"reason":"resignation"})");
   hire("e-other", "Kamau");
-  record(leave("e-a", "lt:ke.annual", "2024-02-29", "2024-03-05"));
-  const std::string early = record(leave("e-b", "lt:ke.annual", "2024-02-27", "2024-03-05"));
+  record(leave_input("e-a", "lt:ke.annual", "2024-02-29", "2024-03-05"));
+  const std::string early = record(leave_input("e-b", "lt:ke.annual", "2024-02-27", "2024-03-05"));
   ok("shortenLeave", {Json{{"id", early}, {"actualEndDate", "2024-02-29"}, {"note", "Back"}}});
 
   act_as("e-boss");
@@ -232,12 +232,12 @@ TEST_F(SelfServiceReadsTest, TheTeamCalendarShowsTeammatesLeaveAsTheTeamMayKnowI
   hire("e-far", "Otieno", "2024-01-01", "e-mate");
   hire("e-free", "Achieng");
   hire("e-free2", "Baraka");
-  for (const Json& input : {leave("e-mate", "lt:ke.annual", "2024-03-04", "2024-03-05"),
-                            leave("e-mate", "study", "2024-03-11", "2024-03-12"),
-                            leave("e-mate", "rest", "2024-03-18", "2024-03-19"),
-                            leave("e-me", "study", "2024-03-25", "2024-03-26"),
-                            leave("e-far", "study", "2024-03-13", "2024-03-14"),
-                            leave("e-free2", "study", "2024-03-13", "2024-03-14")}) {
+  for (const Json& input : {leave_input("e-mate", "lt:ke.annual", "2024-03-04", "2024-03-05"),
+                            leave_input("e-mate", "study", "2024-03-11", "2024-03-12"),
+                            leave_input("e-mate", "rest", "2024-03-18", "2024-03-19"),
+                            leave_input("e-me", "study", "2024-03-25", "2024-03-26"),
+                            leave_input("e-far", "study", "2024-03-13", "2024-03-14"),
+                            leave_input("e-free2", "study", "2024-03-13", "2024-03-14")}) {
     record(input);
   }
   act_as("e-me");
@@ -248,7 +248,7 @@ TEST_F(SelfServiceReadsTest, TheTeamCalendarShowsTeammatesLeaveAsTheTeamMayKnowI
   const Json first = ok("myTeamCalendar", {march})[0]["employee"];
   EXPECT_EQ(first["workEmail"], nullptr);
   EXPECT_EQ(first["workPhone"], nullptr);
-  EXPECT_EQ(refusal("myTeamCalendar", {nullptr}), kFields);
+  EXPECT_EQ(refusal("myTeamCalendar", {nullptr}), kArgumentRefusal);
   EXPECT_EQ(
       refusal("myTeamCalendar", {Json{{"startDate", "2024-03-01"}, {"endDate", "2025-06-01"}}}),
       "INVALID_INPUT: Choose up to a year, ending after the start");
@@ -275,10 +275,10 @@ TEST_F(SelfServiceReadsTest, AMemberListsAndOpensOnlyTheirOwnPostedPayslips) {
   }
   for (const Json& argument :
        {Json(nullptr), Json::object(), Json{{"runId", 5}}, Json{{"runId", runs.march}, {"x", 1}}}) {
-    EXPECT_EQ(refusal("myPayslipPdf", {argument}), kFields) << argument.dump();
+    EXPECT_EQ(refusal("myPayslipPdf", {argument}), kArgumentRefusal) << argument.dump();
   }
   for (const Json& year : {Json(-1), Json("2026"), Json(4'294'967'296)}) {
-    EXPECT_EQ(refusal("myP9", {Json{{"year", year}}}), kFields) << year.dump();
+    EXPECT_EQ(refusal("myP9", {Json{{"year", year}}}), kArgumentRefusal) << year.dump();
   }
   for (const std::int64_t year : {1899, 10'000, 70'000}) {
     EXPECT_EQ(refusal("myP9", {Json{{"year", year}}}),
