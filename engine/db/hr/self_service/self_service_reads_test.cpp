@@ -25,7 +25,7 @@ constexpr std::string_view kArgumentRefusal =
     "greater than zero where required.";
 
 Json leave_input(std::string_view employee, std::string_view type, std::string_view start,
-           std::string_view end) {
+                 std::string_view end) {
   return Json{{"employeeId", employee},
               {"typeId", type},
               {"startDate", start},
