@@ -5,6 +5,7 @@
 #include "core/result.hpp"
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
 #include "db/hr_links/employee_claim.hpp"
@@ -71,14 +72,20 @@ core::Result<ApprovalState> decide_my_approval(BooksContext& books, std::string_
                                                std::string_view document_id, bool approve,
                                                const std::optional<std::string>& note) {
   const core::Actor actor = current_actor(books);
-  const auto not_found = [] { return std::unexpected(core::not_found("Approval not found")); };
-  const bool submitted = TAVORO_TRY(has_submission(books, kind, document_id));
-  if (!submitted) return not_found();
-  const ApprovalState before = TAVORO_TRY(load_approval_state(books, kind, document_id));
-  if (!approval_waits_on_person(before, actor.id)) return not_found();
-  if (is_people_kind(kind)) TAVORO_TRY(require_working_employee(books, actor.id));
-  ApprovalState after =
-      TAVORO_TRY(decide_approval(books, kind, document_id, approve, note, /*self_service=*/true));
+  ApprovalState after;
+  // One write: what waits on the person is checked under the write lock, so a
+  // decision made meanwhile on another window cannot move the step under them.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const auto not_found = [] { return std::unexpected(core::not_found("Approval not found")); };
+    const bool submitted = TAVORO_TRY(has_submission(inner, kind, document_id));
+    if (!submitted) return not_found();
+    const ApprovalState before = TAVORO_TRY(load_approval_state(inner, kind, document_id));
+    if (!approval_waits_on_person(before, actor.id)) return not_found();
+    if (is_people_kind(kind)) TAVORO_TRY(require_working_employee(inner, actor.id));
+    after =
+        TAVORO_TRY(decide_approval(inner, kind, document_id, approve, note, /*self_service=*/true));
+    return {};
+  }));
   TAVORO_TRY(name_for_approver(books, after));
   return after;
 }
