@@ -47,6 +47,8 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await me.getByText("You haven't clocked in yet.").waitFor({ timeout: 30_000 });
   await me.getByRole("button", { name: "Clock in" }).click();
   await me.locator("[data-slot=last-punch]").getByText("Clocked in since 08:02").waitFor({ timeout: 20_000 });
+  // The clocks move on from 08:02 as the test runs: the hours are those of the punches made.
+  const clockedIn = await ok(book, ACHIENG, "myClock");
   await dismissToasts(me);
   await shot(me, "clocked-in-390");
   await harness.setClock(CLOCK_OUT);
@@ -77,7 +79,9 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await hr.getByRole("heading", { level: 1, name: "Attendance" }).waitFor();
   const her = hr.locator("[data-slot=sheet-line]").filter({ hasText: "Achieng Otieno" });
   await her.getByText("From the clock").waitFor({ timeout: 30_000 });
-  assert.equal(await hr.getByLabel("Hours of Achieng Otieno").inputValue(), "9.466");
+  const worked = Math.floor((Date.parse(punch.at) - Date.parse(clockedIn.at)) / 3600);
+  assert.ok(worked > 9_400 && worked < 9_500, `${worked} thousandths of an hour`);
+  assert.equal(await hr.getByLabel("Hours of Achieng Otieno").inputValue(), String(worked / 1000));
   await hr.getByText("1 of 3 marked").waitFor();
   await hr.getByRole("button", { name: "Mark the rest present" }).click();
   await hr.getByLabel("Hours of Kamau Njoroge").fill("10");

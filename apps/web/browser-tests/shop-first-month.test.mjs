@@ -113,7 +113,8 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await etims.getByLabel("Business mobile number").fill("0712 345 678");
   await shot(page, "6-etims");
   await etims.getByRole("button", { name: "Set up this computer" }).click();
-  await page.locator("[data-slot=etims-confirm]").getByText("Test Traders Ltd").waitFor({ timeout: 20_000 });
+  // Pairing waits on the agent and the loopback KRA: slow on a busy two-core machine.
+  await page.locator("[data-slot=etims-confirm]").getByText("Test Traders Ltd").waitFor({ timeout: 60_000 });
   await shot(page, "7-etims-confirm");
   await page.locator("[data-slot=etims-confirm]").getByRole("button").click();
   await shot(page, "7-etims-device");

@@ -45,19 +45,31 @@ core::Result<std::vector<StoredShift>> list_shifts_between(
     BooksContext& books, std::string_view from, std::string_view to,
     const std::optional<std::set<std::string>>& employee_ids, bool active_only) {
   std::vector<StoredShift> shifts;
-  TAVORO_TRY(
-      query_each_row(books.connection,
-                     "SELECT * FROM shifts WHERE date BETWEEN ? AND ? AND (?=0 OR status='active') "
-                     "ORDER BY date,start_minute,id",
-                     {SqlValue(std::string(from)), SqlValue(std::string(to)),
-                      SqlValue(std::int64_t{active_only ? 1 : 0})},
-                     [&](RowMap&& row) -> core::Result<RowFlow> {
-                       StoredShift shift = TAVORO_TRY(read_shift_row(row));
-                       if (!employee_ids || employee_ids->contains(shift.employee_id)) {
-                         shifts.push_back(std::move(shift));
-                       }
-                       return RowFlow::Continue;
-                     }));
+  const auto keep = [&](RowMap&& row) -> core::Result<RowFlow> {
+    StoredShift shift = TAVORO_TRY(read_shift_row(row));
+    if (!employee_ids || employee_ids->contains(shift.employee_id)) {
+      shifts.push_back(std::move(shift));
+    }
+    return RowFlow::Continue;
+  };
+  const SqlValue active = std::int64_t{active_only ? 1 : 0};
+  // One person's shifts come by their own index: the checks of a swap ask this
+  // for each colleague and each of their shifts, over a rota of thousands.
+  if (employee_ids && employee_ids->size() == 1) {
+    TAVORO_TRY(query_each_row(
+        books.connection,
+        "SELECT * FROM shifts WHERE employee_id=? AND date BETWEEN ? AND ? AND (?=0 OR "
+        "status='active') ORDER BY date,start_minute,id",
+        {SqlValue(*employee_ids->begin()), SqlValue(std::string(from)), SqlValue(std::string(to)),
+         active},
+        keep));
+    return shifts;
+  }
+  TAVORO_TRY(query_each_row(books.connection,
+                            "SELECT * FROM shifts WHERE date BETWEEN ? AND ? AND (?=0 OR "
+                            "status='active') ORDER BY date,start_minute,id",
+                            {SqlValue(std::string(from)), SqlValue(std::string(to)), active},
+                            keep));
   return shifts;
 }
 
