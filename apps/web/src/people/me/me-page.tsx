@@ -1,6 +1,6 @@
-// The employee's own space, in tabs: today (the summary, then the clock for a phone at the
-// door, the week's shifts and swaps and overtime claimed), leave, pay, documents, the
-// profile, and the team for one who decides for others or has teammates. A part whose
+// The employee's own space, in tabs: their time first (the clock for a phone at the door,
+// the summary, the week's shifts and swaps, overtime claimed and leave), then pay,
+// documents, the profile, and the team for one who decides for others or has teammates. A part whose
 // feature is off, or which the engine does not offer, is left out; a leaver reads all of
 // it and can ask for nothing.
 import { useQuery } from "@tanstack/react-query";
@@ -24,16 +24,17 @@ import { MyPoliciesCard, PrivacyNoticeCard } from "./policies-card";
 import { MyProfileTab } from "./profile-tab";
 import { MyTeamTab } from "./team-tab";
 
-const ME_TABS = ["today", "leave", "pay", "documents", "profile", "team"] as const;
+const ME_TABS = ["time", "pay", "documents", "profile", "team"] as const;
 type MeTab = (typeof ME_TABS)[number];
 
 const TAB_ID = "me-tab-";
 
-function TodayTab({ home, onRead }: { home: MyHome | undefined; onRead: () => void }) {
+function TimeTab({ home, onRead }: { home: MyHome | undefined; onRead: () => void }) {
   const clock = useMethodsGranted("myClock");
   const shifts = useMethodsGranted("myShifts");
   const swaps = useMethodsGranted("myShiftSwaps");
   const overtime = useMethodsGranted("myOvertime");
+  const leave = useMethodsGranted("myLeave");
   return (
     <div className="flex flex-col gap-4">
       {clock && <MyClockCard />}
@@ -41,6 +42,7 @@ function TodayTab({ home, onRead }: { home: MyHome | undefined; onRead: () => vo
       {shifts && <MyShiftsCard />}
       {swaps && <MySwapsCard />}
       {overtime && <MyOvertimeCard />}
+      {leave && <MyLeaveSection />}
     </div>
   );
 }
@@ -62,7 +64,6 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
 /** The tabs with something to show: the team only to one who decides for others or has teammates. */
 function useShownTabs(home: MyHome | undefined): MeTab[] {
   const granted = {
-    leave: useMethodsGranted("myLeave"),
     pay: useMethodsGranted("myPayslips"),
     letters: useMethodsGranted("myEmploymentLetters"),
     policies: useMethodsGranted("myPolicies"),
@@ -78,8 +79,7 @@ function useShownTabs(home: MyHome | undefined): MeTab[] {
   const approvals = useQuery({ ...myApprovalsQuery, enabled: granted.approvals });
   const team = useQuery({ ...myTeamQuery, enabled: granted.team });
   const shown: Record<MeTab, boolean> = {
-    today: true,
-    leave: granted.leave,
+    time: true,
     pay: granted.pay,
     documents: granted.letters || granted.policies || granted.privacy || granted.json || granted.pdf,
     profile: granted.profile || granted.changes,
@@ -95,8 +95,8 @@ export function MePage() {
   const homeRead = useQuery({ ...myHomeQuery, enabled: homeGranted });
   const home = homeRead.data as MyHome | undefined;
   const tabs = useShownTabs(home);
-  const tab = search.tab && tabs.includes(search.tab) ? search.tab : "today";
-  const show = (next: MeTab) => void navigate({ to: "/me", search: (next === "today" ? {} : { tab: next }) as never, replace: true });
+  const tab = search.tab && tabs.includes(search.tab) ? search.tab : "time";
+  const show = (next: MeTab) => void navigate({ to: "/me", search: (next === "time" ? {} : { tab: next }) as never, replace: true });
   const readOnly = home?.readOnly ?? false;
 
   let content: ReactNode;
@@ -105,8 +105,7 @@ export function MePage() {
   else if (homeGranted && homeRead.isError) content = <EmptyState bordered title={formMessage(homeRead.error)} />;
   else {
     const panels: Record<MeTab, () => ReactNode> = {
-      today: () => <TodayTab home={home} onRead={() => show("documents")} />,
-      leave: () => <MyLeaveSection />,
+      time: () => <TimeTab home={home} onRead={() => show("documents")} />,
       pay: () => <MyPayCard />,
       documents: () => <DocumentsTab readOnly={readOnly} />,
       profile: () => <MyProfileTab readOnly={readOnly} />,

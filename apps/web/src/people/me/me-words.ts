@@ -7,7 +7,7 @@ export const ME_WORDS = {
   title: "My work",
   intro: "Clock in and out, see your shifts, pay and documents, and ask HR for what you need.",
   tabsLabel: "My work",
-  tabs: { today: "Today", leave: "Leave", pay: "Pay", documents: "Documents", profile: "Profile", team: "Team" },
+  tabs: { time: "My time", pay: "Pay", documents: "Documents", profile: "Profile", team: "Team" },
   readOnly: "Your employment has ended, so self-service is read-only.",
   readOnlyHint: "You can still read and download your records.",
 
