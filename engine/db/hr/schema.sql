@@ -564,3 +564,24 @@ CREATE TABLE shift_swap_decisions (
   at TEXT NOT NULL
 );
 CREATE INDEX shift_swap_decisions_swap ON shift_swap_decisions(swap_id);
+
+-- Employment letters: an employee's request for a letter confirming their
+-- employment, and HR's answer. The wording is stored once, at issue, and every
+-- print of the letter is made from it. decided_by is the deciding actor's id;
+-- decided_by_name is the name they had then, which is what people are shown.
+CREATE TABLE employment_letters (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  user_id TEXT NOT NULL,
+  addressee TEXT NOT NULL DEFAULT '' CHECK (length(addressee) <= 200),
+  purpose TEXT NOT NULL CHECK (length(purpose) BETWEEN 1 AND 300),
+  status TEXT NOT NULL CHECK (status IN ('requested', 'issued', 'declined', 'withdrawn')),
+  lines_json TEXT CHECK (lines_json IS NULL OR json_valid(lines_json)),
+  issued_on TEXT,
+  decided_by TEXT,
+  decided_by_name TEXT,
+  decided_at TEXT,
+  note TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE INDEX employment_letters_employee ON employment_letters(employee_id, created_at);

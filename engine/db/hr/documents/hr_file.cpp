@@ -6,6 +6,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
+#include "core/text_pdf.hpp"
 #include "db/books/attachments/attachment_commands.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 
@@ -41,6 +42,14 @@ std::string safe_file_name(std::string_view text, std::string_view fallback) {
   }
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name.empty() ? std::string(fallback) : name;
+}
+
+HrFile hr_pdf_file(std::string_view stem, std::string_view title,
+                   std::span<const std::string> lines) {
+  const std::string pdf = core::write_text_pdf(title, lines, core::LETTER_LAYOUT);
+  return HrFile{.name = safe_file_name(stem) + ".pdf",
+                .mime = "application/pdf",
+                .bytes = std::vector<std::uint8_t>(pdf.begin(), pdf.end())};
 }
 
 core::Result<HrFile> read_document_file(BooksContext& books, std::string_view attachment_id,

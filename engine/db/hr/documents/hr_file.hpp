@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ core::Json serialize_hr_file(const HrFile& file);
 // and leading dots and spaces go, so the name can never climb out of a folder
 // or hide itself. Nothing usable left gives `fallback`.
 std::string safe_file_name(std::string_view text, std::string_view fallback = "document");
+
+// A printed HR document: the title and the lines in the HR letter layout, named
+// after the stem (cleaned) with ".pdf". Same text, same bytes.
+HrFile hr_pdf_file(std::string_view stem, std::string_view title,
+                   std::span<const std::string> lines);
 
 // The stored file under that name (cleaned): NOT_FOUND "File not found" when the
 // attachment is gone. The HR and branch rules of the store apply first.

@@ -1,0 +1,99 @@
+// Employment letters: an employee asks HR for a letter confirming their
+// employment, saying what it is for and to whom; HR issues it, which fixes its
+// wording from the record on that day, or declines it with a reason; the
+// employee may withdraw a request while it waits. An issued letter prints from
+// its stored wording alone, so a later change to the employee or the business
+// never changes a letter already handed out. Letters carry no pay.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/base/books_context.hpp"
+#include "db/hr/documents/hr_file.hpp"
+#include "db/hr/views/hr_query.hpp"
+#include "db/payroll/employees/employee_input.hpp"
+
+namespace tavoro::db {
+
+enum class LetterStatus : std::uint8_t { Requested, Issued, Declined, Withdrawn };
+inline constexpr std::array<std::string_view, 4> kLetterStatusWords{"requested", "issued",
+                                                                    "declined", "withdrawn"};
+
+std::string_view letter_status_word(LetterStatus status);
+
+// What the employee asks with: both keys required, the addressee may be empty.
+struct EmploymentLetterInput {
+  std::string addressee{};
+  std::string purpose{};
+
+  bool operator==(const EmploymentLetterInput&) const = default;
+};
+
+// One stored letter as HR and the employee see it. Who decided is kept by id,
+// which stays true when a member is renamed or another takes the same name;
+// the name beside it is the one they had when deciding, which is what replies
+// show.
+struct EmploymentLetter {
+  std::string id{};
+  std::string employee_id{};
+  EmploymentLetterInput input{};
+  LetterStatus status = LetterStatus::Requested;
+  std::string requested_at{};
+  std::optional<std::string> issued_on{};
+  std::optional<std::string> decided_by{};       // the deciding actor's id
+  std::optional<std::string> decided_by_name{};  // their name at the time
+  std::optional<std::string> decided_at{};
+  std::string note{};
+
+  bool operator==(const EmploymentLetter&) const = default;
+};
+
+// {id, employeeId, input: {addressee, purpose}, status, requestedAt, issuedOn,
+// decidedBy (the decider's name), decidedAt, note}; unset values as null.
+core::Json serialize_employment_letter(const EmploymentLetter& letter);
+core::Json employment_letters_json(const std::vector<EmploymentLetter>& letters);
+
+// ---- reading stored letters --------------------------------------------------------
+// A stored status outside its words is STORAGE_ERROR.
+// NOT_FOUND "Letter request not found" when no letter has the id.
+core::Result<EmploymentLetter> load_employment_letter(BooksContext& books, std::string_view id);
+
+// The employee's letters, newest request first, at most 200: what the employee
+// sees of their own and what their data export holds.
+core::Result<std::vector<EmploymentLetter>> employee_employment_letters(
+    BooksContext& books, std::string_view employee_id);
+
+// HR's list, filtered by the query's employee and status only, newest request
+// first, at most 1,000.
+core::Result<std::vector<EmploymentLetter>> list_employment_letters(BooksContext& books,
+                                                                    const HrQuery& query);
+
+// ---- the issued wording -------------------------------------------------------------
+// What the wording is composed from on the day of issue.
+struct LetterFacts {
+  std::string today{};
+  std::string addressee{};
+  std::string purpose{};
+  std::string employee_name{};
+  std::string company_name{};
+  std::string service_from{};
+  std::optional<std::string> job_title{};
+  std::optional<std::string> place_of_work{};
+};
+
+// The letter's lines in print order, an empty text being an empty line.
+std::vector<std::string> compose_letter_lines(const LetterFacts& facts);
+
+// The issued letter's file "employment-letter-{id}.pdf" (cleaned), titled
+// "Confirmation of employment", rendered from the stored lines alone; INVALID_INPUT
+// "This letter has not been issued" for any other status or an unknown id.
+core::Result<HrFile> employment_letter_pdf(BooksContext& books, std::string_view id);
+
+}  // namespace tavoro::db
