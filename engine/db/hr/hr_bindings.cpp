@@ -7,6 +7,7 @@
 #include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/compliance/compliance_bindings.hpp"
 #include "db/hr/contracts/contracts_bindings.hpp"
+#include "db/hr/data_export/data_export_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/holidays/holidays_bindings.hpp"
@@ -82,6 +83,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_policies_bindings(),
       // Changes employees ask for to their own record, decided by HR.
       hr_profile_requests_bindings(),
+      // The employee's copy of what the book keeps about them.
+      hr_data_export_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),

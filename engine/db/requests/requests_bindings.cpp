@@ -5,6 +5,7 @@
 #include "core/command_input.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/hr/data_export/data_export.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/requests/requests_internal.hpp"
 #include "db/stock/stock.hpp"
@@ -174,6 +175,7 @@ std::span<const BindingTable> requests_bindings() {
                          ApprovalHook{describe_request_for_approval, on_request_decision});
   install_request_pay_side(requests_pay_side());
   install_stock_request_side(requests_stock_side());
+  install_export_request_view(request_view);
   static constexpr MethodBinding kRecords[] = {
       {"listRequests", list_body},
       {"getRequest", get_body},

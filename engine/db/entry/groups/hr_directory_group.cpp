@@ -23,6 +23,8 @@ namespace {
 // clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
     "acknowledgeContract",
+    "acknowledgePolicy",
+    "acknowledgePrivacyNotice",
     "addHrAttachment",
     "archiveEmployeeDocument",
     "assetHandovers",
@@ -67,7 +69,12 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "myClock",
     "myContractPdf",
     "myContracts",
+    "myDataExport",
+    "myDataExportPdf",
     "myLeave",
+    "myPolicies",
+    "myPrivacyNotice",
+    "myProfileChanges",
     "orgChart",
     "payrollChangeReport",
     "peopleAlerts",
@@ -78,6 +85,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "recordPolicyAck",
     "refreshPayrollHr",
     "requestLeave",
+    "requestProfileChange",
     "revealEmployeeField",
     "reverseEmployeeEvent",
     "saveChecklistTemplate",
@@ -92,6 +100,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "statutoryCalendar",
     "submitMyOvertime",
     "unlinkEmployeeUser",
+    "withdrawProfileChange",
 };
 // clang-format on
 

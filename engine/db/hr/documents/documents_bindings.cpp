@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <variant>
 #include <vector>
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
+#include "db/hr/data_export/linked_employee.hpp"
 #include "db/hr/documents/employee_documents.hpp"
 #include "db/hr/documents/field_reveal.hpp"
 #include "db/hr/documents/hr_file.hpp"
@@ -25,18 +25,6 @@ core::Result<EmployeeDocument> load_visible_document(BooksContext& books,
   EmployeeDocument document = TAVORO_TRY(load_employee_document(books, id));
   if (is_guarded_document(document)) TAVORO_TRY(require_hr_permission(books, kHrSensitiveGrant));
   return document;
-}
-
-// The employee linked to the signed-in member; the self-service gate of the
-// dispatcher has already let the caller in, so this only finds the record.
-core::Result<std::string> linked_employee_id(BooksContext& books) {
-  if (!books.session_actor) return std::unexpected(core::not_linked());
-  const SqlValue id =
-      TAVORO_TRY(query_scalar(books.connection, "SELECT id FROM employees WHERE user_id=?",
-                              {SqlValue(books.session_actor->id)}));
-  const auto* text = std::get_if<std::string>(&id);
-  if (text == nullptr) return std::unexpected(core::not_linked());
-  return *text;
 }
 
 core::Json documents_json(const std::vector<EmployeeDocument>& documents) {

@@ -46,29 +46,6 @@ bool changes_payment_method(const core::Json& changes) {
   return changes.contains(std::string(kPaymentMethodKey));
 }
 
-core::Result<ProfileChangeRequest> read_request_row(const RowMap& row) {
-  ProfileChangeRequest request;
-  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-  request.id = std::string(id);
-  const std::string_view employee_id = TAVORO_TRY(row_str(row, "employee_id"));
-  request.employee_id = std::string(employee_id);
-  const std::string_view user_id = TAVORO_TRY(row_str(row, "user_id"));
-  request.user_id = std::string(user_id);
-  const std::string_view changes = TAVORO_TRY(row_str(row, "changes_json"));
-  request.changes = core::parse_json(changes);
-  if (!request.changes.is_object()) return std::unexpected(core::storage_error());
-  const std::string_view note = TAVORO_TRY(row_str(row, "note"));
-  request.note = std::string(note);
-  const std::string_view status = TAVORO_TRY(row_str(row, "status"));
-  request.status = std::string(status);
-  request.previous_contact_notified_at = TAVORO_TRY(row_text(row, "previous_contact_notified_at"));
-  request.decided_by = TAVORO_TRY(row_text(row, "decided_by"));
-  request.decided_at = TAVORO_TRY(row_text(row, "decided_at"));
-  const std::string_view created_at = TAVORO_TRY(row_str(row, "created_at"));
-  request.created_at = std::string(created_at);
-  return request;
-}
-
 // Only what the caller may see of each change; the keys always show.
 void mask_changes(const BooksContext& books, core::Json& changes) {
   for (auto& [key, value] : changes.items()) {
@@ -155,6 +132,29 @@ core::Result<ProfileChangeRequest> apply_profile_change(BooksContext& books,
 
 }  // namespace
 
+core::Result<ProfileChangeRequest> read_profile_change_row(const RowMap& row) {
+  ProfileChangeRequest request;
+  const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+  request.id = std::string(id);
+  const std::string_view employee_id = TAVORO_TRY(row_str(row, "employee_id"));
+  request.employee_id = std::string(employee_id);
+  const std::string_view user_id = TAVORO_TRY(row_str(row, "user_id"));
+  request.user_id = std::string(user_id);
+  const std::string_view changes = TAVORO_TRY(row_str(row, "changes_json"));
+  request.changes = core::parse_json(changes);
+  if (!request.changes.is_object()) return std::unexpected(core::storage_error());
+  const std::string_view note = TAVORO_TRY(row_str(row, "note"));
+  request.note = std::string(note);
+  const std::string_view status = TAVORO_TRY(row_str(row, "status"));
+  request.status = std::string(status);
+  request.previous_contact_notified_at = TAVORO_TRY(row_text(row, "previous_contact_notified_at"));
+  request.decided_by = TAVORO_TRY(row_text(row, "decided_by"));
+  request.decided_at = TAVORO_TRY(row_text(row, "decided_at"));
+  const std::string_view created_at = TAVORO_TRY(row_str(row, "created_at"));
+  request.created_at = std::string(created_at);
+  return request;
+}
+
 core::Json serialize_profile_change_request(const ProfileChangeRequest& request) {
   core::Json input = core::Json::object();
   input["changes"] = request.changes;
@@ -178,7 +178,7 @@ core::Result<ProfileChangeRequest> load_profile_change_request(BooksContext& boo
       query_first_row(books.connection, "SELECT * FROM profile_change_requests WHERE id=?",
                       {SqlValue(std::string(id))}));
   if (!row) return std::unexpected(core::not_found("Change request not found"));
-  return read_request_row(*row);
+  return read_profile_change_row(*row);
 }
 
 core::Result<std::vector<ProfileChangeRequest>> list_profile_change_requests(BooksContext& books,
@@ -193,7 +193,7 @@ core::Result<std::vector<ProfileChangeRequest>> list_profile_change_requests(Boo
   std::vector<ProfileChangeRequest> requests;
   requests.reserve(rows.size());
   for (const RowMap& row : rows) {
-    ProfileChangeRequest request = TAVORO_TRY(read_request_row(row));
+    ProfileChangeRequest request = TAVORO_TRY(read_profile_change_row(row));
     mask_changes(books, request.changes);
     requests.push_back(std::move(request));
   }
@@ -251,7 +251,10 @@ core::Result<ProfileChangeRequest> write_profile_change_request(BooksContext& bo
                                core::Json{{"id", id}, {"employeeId", employee.id}}));
     notified = SqlValue(now);
   }
-  std::string changes_text = TAVORO_TRY(compact_json_text(changes));
+  // Stored in key order, whatever order the caller sent them in.
+  core::Json ordered = core::Json::object();
+  for (const std::string& key : sorted_keys(changes)) ordered[key] = changes.at(key);
+  std::string changes_text = TAVORO_TRY(compact_json_text(ordered));
   TAVORO_TRY(sql_execute(
       books.connection,
       "INSERT INTO profile_change_requests(id,employee_id,user_id,changes_json,status,"

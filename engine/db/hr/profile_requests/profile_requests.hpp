@@ -10,7 +10,9 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/raw_json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
@@ -35,7 +37,17 @@ struct ProfileChangeDecision {
   std::optional<std::string> note;
 };
 
+// What the employee asks for: the changed members and why.
+struct ProfileChangeInput {
+  core::RawJson changes;
+  std::string note;
+};
+
 core::Json serialize_profile_change_request(const ProfileChangeRequest& request);
+
+// One row of SELECT * on profile_change_requests; stored changes that are not
+// an object are STORAGE_ERROR.
+core::Result<ProfileChangeRequest> read_profile_change_row(const RowMap& row);
 
 // NOT_FOUND "Change request not found"; stored changes that are not an object
 // are STORAGE_ERROR.
@@ -67,6 +79,29 @@ core::Result<ProfileChangeRequest> write_profile_change_request(BooksContext& bo
                                                                 std::string_view user_id,
                                                                 const core::Json& changes,
                                                                 std::string_view note);
+
+// ---- the employee's own side ----------------------------------------------------
+
+// {changes, note} or the two values in order; changes that are not an object
+// are the fields error.
+core::Result<ProfileChangeInput> read_profile_change_input(const core::Json& argument);
+
+// requestProfileChange for the employee: the checks on the stored record as it
+// is now, then the request, in one write transaction.
+core::Result<ProfileChangeRequest> request_profile_change(BooksContext& books,
+                                                          std::string_view employee_id,
+                                                          const ProfileChangeInput& input);
+
+// withdrawProfileChange: only the employee's own pending request; another's
+// is answered as a missing one.
+core::Result<ProfileChangeRequest> withdraw_profile_change(BooksContext& books,
+                                                           std::string_view employee_id,
+                                                           std::string_view request_id);
+
+// myProfileChanges: the employee's latest 200 requests, newest first, values
+// as asked.
+core::Result<std::vector<ProfileChangeRequest>> employee_profile_changes(
+    BooksContext& books, std::string_view employee_id);
 
 core::Result<ProfileChangeDecision> read_profile_change_decision(const core::Json& argument);
 

@@ -1,4 +1,5 @@
-// The HR side of profile change requests: the list and the decision.
+// Profile change requests: the employee asking, withdrawing and reading their
+// own, and HR's list and decision.
 #pragma once
 
 #include "db/base/method_binding.hpp"
