@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { myLeaveQuery } from "../leave/leave-reads";
 import { typeNamed } from "../leave/balances-tab";
 import { usePeopleFormat } from "../people-format";
-import { halfDays } from "./me-rules";
+import { leftText } from "./me-rules";
 import type { MyHome } from "./me-types";
 import { ME_WORDS as WORDS } from "./me-words";
 
@@ -33,7 +33,7 @@ export function HomeSummary({ home, onRead }: { home: MyHome; onRead: () => void
               {home.leave.map((balance) => (
                 <li key={balance.typeId} className="flex items-baseline justify-between gap-2 rounded-md border px-3 py-2 text-sm">
                   <span className="font-medium">{typeNamed(types, balance.typeId)?.name ?? balance.typeId}</span>
-                  <span className="tabular-nums text-muted-foreground">{WORDS.daysLeft(halfDays(balance.availableMilli))}</span>
+                  <span className="tabular-nums text-muted-foreground">{WORDS.left(leftText(balance.availableMilli, typeNamed(types, balance.typeId)?.unit))}</span>
                 </li>
               ))}
             </ul>

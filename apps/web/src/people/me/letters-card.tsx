@@ -3,7 +3,7 @@
 // issued letter. HR's reason shows under a declined request.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { AppFormDialog, Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, ConfirmDialog, EmptyState, RetryAlert, Skeleton, useAppForm, useMethodsAllowed } from "@/kit";
+import { AppFormDialog, Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ConfirmDialog, EmptyState, RetryAlert, Skeleton, useAppForm, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -116,15 +116,15 @@ export function MyLettersCard({ readOnly }: { readOnly: boolean }) {
       <CardHeader>
         <CardTitle>{WORDS.letters}</CardTitle>
         <CardDescription>{WORDS.lettersHint}</CardDescription>
-        {canAsk && !waiting && letters.isSuccess && (
-          <CardAction>
-            <Button size="sm" onClick={() => setAsking(true)}>
-              {WORDS.askLetter}
-            </Button>
-          </CardAction>
-        )}
       </CardHeader>
-      <CardContent>{body}</CardContent>
+      <CardContent className="flex flex-col gap-3">
+        {body}
+        {canAsk && !waiting && letters.isSuccess && (
+          <Button className="w-full sm:w-auto sm:self-start" onClick={() => setAsking(true)}>
+            {WORDS.askLetter}
+          </Button>
+        )}
+      </CardContent>
       {asking && <AskLetterDialog onClose={() => setAsking(false)} />}
     </Card>
   );

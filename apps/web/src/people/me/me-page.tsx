@@ -54,7 +54,7 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
   return (
     <div className="flex flex-col gap-4">
       {letters && <MyLettersCard readOnly={readOnly} />}
-      {policies && <MyPoliciesCard readOnly={readOnly} />}
+      {policies && <MyPoliciesCard readOnly={readOnly} noticeApart={privacy} />}
       {privacy && <PrivacyNoticeCard readOnly={readOnly} />}
       <MyDataCard />
     </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { approvalTitle, blankChangeForm, changesOf, halfDays, letterWaiting, missingChangeFields, payYears, type ChangeForm } from "./me-rules";
+import { approvalTitle, blankChangeForm, changesOf, halfDays, leftText, letterWaiting, missingChangeFields, payYears, type ChangeForm } from "./me-rules";
 import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
 
 const slip = (period: string): MyPayslip => ({ runId: `run-${period}`, period, payDate: `${period}-28`, netPay: 100 });
@@ -19,6 +19,12 @@ describe("the employee's own screens", () => {
     [-2_500, -2.5],
   ])("%d thousandths of a day read as %d days left", (milli, days) => {
     expect(halfDays(milli)).toBe(days);
+  });
+
+  it("says what is left in the leave type's unit", () => {
+    expect(leftText(6_800)).toBe("7 days");
+    expect(leftText(1_000, "working_days")).toBe("1 day");
+    expect(leftText(2_600, "months")).toBe("2.5 months");
   });
 
   it("offers a P9 for each year with a payslip, newest first", () => {

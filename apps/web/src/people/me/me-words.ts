@@ -19,7 +19,7 @@ export const ME_WORDS = {
   pendingRequests: "Waiting requests",
   pendingCount: (n: number) => count(n, "request waiting", "requests waiting"),
   myLeave: "My leave",
-  daysLeft: (days: number) => `${days.toLocaleString("en")} ${days === 1 ? "day" : "days"} left`,
+  left: (amount: string) => `${amount} left`,
   noLeave: "No leave balances yet",
   toRead: "Policies to read",
   toReadCount: (n: number) => count(n, "policy to read", "policies to read"),
@@ -95,7 +95,8 @@ export const ME_WORDS = {
   // Profile
   profileFailed: "Your profile could not be loaded.",
   changes: "Changes you asked for",
-  changesHint: "HR checks each change before it goes on your record. Job, pay, branch and manager changes come from HR.",
+  changesHint: "HR checks each change before it goes on your record.",
+  fromHr: "Job, pay, branch and manager changes come from HR.",
   changesFailed: "Your change requests could not be loaded.",
   noChanges: "No changes asked for",
   askChange: "Ask for a change",

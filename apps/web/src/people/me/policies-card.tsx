@@ -59,13 +59,15 @@ function Standing({ policy }: { policy: MyPolicy }) {
   );
 }
 
+const kindText = (policy: MyPolicy) => POLICY_WORDS.kinds[policy.input.kind] ?? policy.input.kind;
+
 function PolicyRow({ policy, onRead }: { policy: MyPolicy; onRead: () => void }) {
   return (
     <li className="flex items-center justify-between gap-3 py-3" data-slot="my-policy" aria-label={policy.input.title}>
       <span className="flex min-w-0 flex-col gap-1">
         <span className="font-medium break-words">{policy.input.title}</span>
         <span className="flex flex-wrap items-center gap-2 text-sm text-muted-foreground">
-          <span>{POLICY_WORDS.kinds[policy.input.kind] ?? policy.input.kind}</span>
+          {kindText(policy) !== policy.input.title && <span>{kindText(policy)}</span>}
           <span>{WORDS.version(policy.input.version)}</span>
           <Standing policy={policy} />
         </span>
@@ -77,17 +79,20 @@ function PolicyRow({ policy, onRead }: { policy: MyPolicy; onRead: () => void })
   );
 }
 
-export function MyPoliciesCard({ readOnly }: { readOnly: boolean }) {
+/** The current policies; the privacy notice, when it has a card of its own, is read there. */
+export function MyPoliciesCard({ readOnly, noticeApart }: { readOnly: boolean; noticeApart: boolean }) {
   const policies = useQuery(myPoliciesQuery);
+  const notice = useQuery({ ...myPrivacyNoticeQuery, enabled: noticeApart });
+  const shown = (policies.data ?? []).filter((policy) => !noticeApart || policy.id !== notice.data?.id);
   const [reading, setReading] = useState<MyPolicy | null>(null);
   let body;
   if (policies.isPending) body = <Skeleton className="h-20" />;
   else if (policies.isError) body = <RetryAlert title={WORDS.policiesFailed} onRetry={() => void policies.refetch()} />;
-  else if (policies.data.length === 0) body = <EmptyState size="sm" title={WORDS.noPolicies} />;
+  else if (shown.length === 0) body = <EmptyState size="sm" title={WORDS.noPolicies} />;
   else
     body = (
       <ul className="flex flex-col divide-y" aria-label={WORDS.policies}>
-        {policies.data.map((policy) => (
+        {shown.map((policy) => (
           <PolicyRow key={policy.id} policy={policy} onRead={() => setReading(policy)} />
         ))}
       </ul>

@@ -2,7 +2,7 @@
 // asked HR to make: each with where it stands, a waiting one withdrawn from here.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, ConfirmDialog, EmptyState, RetryAlert, Skeleton, useMethodsAllowed, useMethodsGranted } from "@/kit";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ConfirmDialog, EmptyState, RetryAlert, Skeleton, useMethodsAllowed, useMethodsGranted } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
@@ -107,15 +107,16 @@ function MyChangesCard({ readOnly }: { readOnly: boolean }) {
       <CardHeader>
         <CardTitle>{WORDS.changes}</CardTitle>
         <CardDescription>{WORDS.changesHint}</CardDescription>
-        {canAsk && (
-          <CardAction>
-            <Button size="sm" onClick={() => setAsking(true)}>
-              {WORDS.askChange}
-            </Button>
-          </CardAction>
-        )}
       </CardHeader>
-      <CardContent>{body}</CardContent>
+      <CardContent className="flex flex-col gap-3">
+        {body}
+        {canAsk && (
+          <Button className="w-full sm:w-auto sm:self-start" onClick={() => setAsking(true)}>
+            {WORDS.askChange}
+          </Button>
+        )}
+        <p className="text-sm text-muted-foreground">{WORDS.fromHr}</p>
+      </CardContent>
       {asking && <ChangeRequestDialog onClose={() => setAsking(false)} />}
     </Card>
   );

@@ -14,7 +14,7 @@ import type { LeaveType } from "../leave/leave-types";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { myApprovalsQuery, myTeamCalendarQuery, myTeamQuery } from "./me-reads";
-import { approvalTitle, halfDays } from "./me-rules";
+import { approvalTitle, leftText } from "./me-rules";
 import type { MyApproval, MyTeamMember } from "./me-types";
 import { ME_WORDS as WORDS } from "./me-words";
 
@@ -103,7 +103,7 @@ function TeamMemberRow({ member, types }: { member: MyTeamMember; types: readonl
         <span className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-muted-foreground">
           {balances.map((balance) => (
             <span key={balance.typeId}>
-              {typeNamed(types, balance.typeId)?.name ?? balance.typeId}: {WORDS.daysLeft(halfDays(balance.availableMilli))}
+              {typeNamed(types, balance.typeId)?.name ?? balance.typeId}: {WORDS.left(leftText(balance.availableMilli, typeNamed(types, balance.typeId)?.unit))}
             </span>
           ))}
         </span>
