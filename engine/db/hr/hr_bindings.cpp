@@ -17,6 +17,7 @@
 #include "db/hr/leave_requests/leave_requests_bindings.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/leave_types/leave_types_bindings.hpp"
+#include "db/hr/letters/letters_bindings.hpp"
 #include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/logins/logins_bindings.hpp"
 #include "db/hr/overtime/overtime_bindings.hpp"
@@ -85,6 +86,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_profile_requests_bindings(),
       // The employee's copy of what the book keeps about them.
       hr_data_export_bindings(),
+      // Letters confirming employment, asked for by employees and issued by HR.
+      hr_letters_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),

@@ -4,7 +4,8 @@
 // custody of assets handed between employees, employment and pay changes and
 // their reversal, onboarding and offboarding checklists and their tasks, HR
 // policies and their acknowledgements, the changes employees ask for to their
-// own record, the HR checks of a pay run, the HR settings, the employer's
+// own record, the letters confirming employment that employees ask for and HR
+// issues, the HR checks of a pay run, the HR settings, the employer's
 // compliance records and the HR reminders, the statutory remittance calendar,
 // the people reports (people today and alerts, headcount and turnover, the
 // employee register, staff cost), the people block of Home, and payroll's
@@ -37,6 +38,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "confirmPayDetailChange",
     "contractPdf",
     "decideProfileChange",
+    "declineEmploymentLetter",
     "employeeContracts",
     "employeeDirectory",
     "employeeDocumentFile",
@@ -44,6 +46,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeEvents",
     "employeeProfile",
     "employeeRegisterCsv",
+    "employmentLetterPdf",
+    "employmentLetterRequests",
     "exitSettlementFiles",
     "fieldRevealReport",
     "handoverAsset",
@@ -62,6 +66,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "importEmployeesCsv",
     "inviteEmployee",
     "issueContract",
+    "issueEmploymentLetter",
     "issuePolicy",
     "linkEmployeeUser",
     "markContractSigned",
@@ -71,6 +76,8 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "myContracts",
     "myDataExport",
     "myDataExportPdf",
+    "myEmploymentLetterPdf",
+    "myEmploymentLetters",
     "myLeave",
     "myPolicies",
     "myPrivacyNotice",
@@ -84,6 +91,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "recordPayChange",
     "recordPolicyAck",
     "refreshPayrollHr",
+    "requestEmploymentLetter",
     "requestLeave",
     "requestProfileChange",
     "revealEmployeeField",
@@ -100,6 +108,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "statutoryCalendar",
     "submitMyOvertime",
     "unlinkEmployeeUser",
+    "withdrawEmploymentLetter",
     "withdrawProfileChange",
 };
 // clang-format on

@@ -6,7 +6,6 @@
 
 #include "core/result.hpp"
 #include "db/hr/contracts/contracts.hpp"
-#include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -80,10 +79,7 @@ core::Result<HrFile> render_contract_text(BooksContext& books, std::string_view 
   const EmployeeContract contract = TAVORO_TRY(load_contract(books, contract_id));
   const bool show_pay = caller_may_see_contract_pay(books, contract.input.employee_id);
   const std::vector<std::string> lines = contract_text_lines(contract, show_pay);
-  const std::string pdf = payroll_text_pdf(kContractTitle, lines);
-  return HrFile{.name = "contract-v" + std::to_string(contract.version) + ".pdf",
-                .mime = "application/pdf",
-                .bytes = std::vector<std::uint8_t>(pdf.begin(), pdf.end())};
+  return hr_pdf_file("contract-v" + std::to_string(contract.version), kContractTitle, lines);
 }
 
 }  // namespace tavoro::db

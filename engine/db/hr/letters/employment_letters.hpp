@@ -75,6 +75,43 @@ core::Result<std::vector<EmploymentLetter>> employee_employment_letters(
 core::Result<std::vector<EmploymentLetter>> list_employment_letters(BooksContext& books,
                                                                     const HrQuery& query);
 
+// The letter of the employee with the id; another employee's letter is answered
+// exactly like a missing one, NOT_FOUND "Letter request not found".
+core::Result<EmploymentLetter> load_own_employment_letter(BooksContext& books,
+                                                          std::string_view employee_id,
+                                                          std::string_view letter_id);
+
+// ---- the moves of a request (each in its own write transaction) ---------------------
+// The object {addressee, purpose} or the two values in order; else the fields error.
+core::Result<EmploymentLetterInput> read_employment_letter_input(const core::Json& argument);
+
+struct LetterRequester {
+  std::string id{};
+  std::string name{};
+};
+
+// The employee's request: the texts' limits, at most one waiting request, then
+// the row (texts trimmed, the asking actor kept), a notice to the members
+// holding hr.edit and the audit event.
+core::Result<EmploymentLetter> request_employment_letter(BooksContext& books,
+                                                         const LetterRequester& employee,
+                                                         const EmploymentLetterInput& input);
+
+// The employee's own waiting request withdrawn.
+core::Result<EmploymentLetter> withdraw_employment_letter(BooksContext& books,
+                                                          std::string_view employee_id,
+                                                          std::string_view letter_id);
+
+// HR's answers to a waiting request, with the deciding actor and a notice to
+// the employee. Issuing composes and stores the wording from the record and the
+// business as they are today; declining needs a reason.
+core::Result<EmploymentLetter> issue_employment_letter(BooksContext& books,
+                                                       std::string_view letter_id,
+                                                       std::string_view note);
+core::Result<EmploymentLetter> decline_employment_letter(BooksContext& books,
+                                                         std::string_view letter_id,
+                                                         std::string_view note);
+
 // ---- the issued wording -------------------------------------------------------------
 // What the wording is composed from on the day of issue.
 struct LetterFacts {

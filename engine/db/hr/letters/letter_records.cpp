@@ -34,11 +34,13 @@ core::Result<EmploymentLetter> read_letter_row(const RowMap& row) {
 core::Result<std::vector<EmploymentLetter>> read_letter_rows(BooksContext& books,
                                                              std::string_view sql,
                                                              SqlParams params) {
-  const std::vector<RowMap> rows =
-      TAVORO_TRY(query_all_rows(books.connection, sql, params));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<EmploymentLetter> letters;
   letters.reserve(rows.size());
-  for (const RowMap& row : rows) letters.push_back(TAVORO_TRY(read_letter_row(row)));
+  for (const RowMap& row : rows) {
+    EmploymentLetter letter = TAVORO_TRY(read_letter_row(row));
+    letters.push_back(std::move(letter));
+  }
   return letters;
 }
 

@@ -38,21 +38,21 @@ std::vector<std::string> compose_letter_lines(const LetterFacts& facts) {
     lines.push_back("Their usual place of work is " + *facts.place_of_work + ".");
   }
   if (!purpose.empty()) {
-    lines.push_back("This letter was requested for: " +
-                    std::string(without_closing_stops(purpose)) + ".");
+    lines.push_back(
+        "This letter was requested for: " + std::string(without_closing_stops(purpose)) + ".");
   }
-  lines.insert(lines.end(), {"", "For " + facts.company_name, "",
-                             "Signature: " + std::string(20, '_')});
+  lines.insert(lines.end(),
+               {"", "For " + facts.company_name, "", "Signature: " + std::string(20, '_')});
   return lines;
 }
 
 core::Result<HrFile> employment_letter_pdf(BooksContext& books, std::string_view id) {
-  const SqlValue stored = TAVORO_TRY(
-      query_scalar(books.connection,
-                   "SELECT lines_json FROM employment_letters WHERE id=? AND status='issued'",
-                   {SqlValue(std::string(id))}));
+  const SqlValue stored = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT lines_json FROM employment_letters WHERE id=? AND status='issued'",
+      {SqlValue(std::string(id))}));
   const auto* text = std::get_if<std::string>(&stored);
-  if (text == nullptr) return std::unexpected(core::invalid_input("This letter has not been issued"));
+  if (text == nullptr)
+    return std::unexpected(core::invalid_input("This letter has not been issued"));
   const core::Json parsed = core::parse_json(*text);
   if (!parsed.is_array()) return std::unexpected(core::storage_error());
   std::vector<std::string> lines;
