@@ -357,11 +357,12 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     } else if (!read->second.unreadable) {
       submission.stored.decisions = &read->second.rows;
     }
-    const ApprovalState state =
+    ApprovalState state =
         TAVORO_TRY(approval_state_from(books, kind, id, *document, &submission.stored));
     const bool decides =
         TAVORO_TRY(approver_may_decide_among(books, state, submission.stored.decisions));
     if (!decides) continue;
+    if (is_people_kind(kind)) state.label = TAVORO_TRY(describe_people_approval(books, kind, id));
     out.push_back(serialize_approval_state_with(state, policy->second.written));
   }
   return out;

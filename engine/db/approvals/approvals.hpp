@@ -83,6 +83,16 @@ void register_approval_hook(std::string_view kind, ApprovalHook hook);
 // too while no extension list can be installed.
 core::Result<ApprovalHook> find_approval_handler(std::string_view kind);
 
+// The line a people document reads as in the approvals' lists, which only HR
+// can compose from its records: HR, above, installs it with its methods. None
+// before then, and none for a document it has no line for.
+using PeopleApprovalDescriber = core::Result<std::optional<std::string>> (*)(
+    BooksContext& books, std::string_view kind, std::string_view document_id);
+void install_people_approval_describer(PeopleApprovalDescriber describer);
+core::Result<std::optional<std::string>> describe_people_approval(BooksContext& books,
+                                                                  std::string_view kind,
+                                                                  std::string_view document_id);
+
 // What dispatch's branch check reads of a document: its requester and branch.
 struct ApprovalDocumentScope {
   std::string requester_id;

@@ -1,5 +1,6 @@
 #include "db/hr/hr.hpp"
 
+#include "db/hr/approval_descriptions/approval_descriptions_bindings.hpp"
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
 #include "db/hr/attendance/attendance_bindings.hpp"
 #include "db/hr/calendar/calendar_bindings.hpp"
@@ -103,6 +104,9 @@ std::span<const BindingTable> hr_bindings() {
       hr_attendance_bindings(),
       // Shift templates, the rota week, its copying, clearing and publication.
       hr_shifts_bindings(),
+      // What waits on a person by name, and the line approvers read of HR's
+      // documents.
+      hr_approval_descriptions_bindings(),
   };
   return kTables;
 }

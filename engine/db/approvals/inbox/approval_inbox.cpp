@@ -68,12 +68,14 @@ struct InboxRow {
 };
 
 core::Status add_title(BooksContext& books, InboxRow& row) {
-  // Kinds without a label source of their own (people documents until their
-  // domain lands, activations, extension records) read by their kind's label.
+  // People documents read as HR describes them; other kinds without a label
+  // source of their own (activations, extension records) by their kind's label.
   const auto source = std::ranges::find(kLabelSources, row.doc_kind, &LabelSource::kind);
   if (source == std::end(kLabelSources)) {
     if (is_people_kind(row.doc_kind)) {
-      row.title = "People document";
+      const std::optional<std::string> line =
+          TAVORO_TRY(describe_people_approval(books, row.doc_kind, row.doc_id));
+      row.title = line.value_or("People document");
       return {};
     }
     const ApprovalKind kind = TAVORO_TRY(approval_kind(row.doc_kind));

@@ -1,5 +1,5 @@
 // The approval kind catalogue, the hooks the domains register for their kinds,
-// and the module tests the books install.
+// the module tests the books install, and the line HR gives its documents.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -63,6 +63,11 @@ HookRegistry& hook_registry() {
 ApprovalModuleTests& module_tests() {
   static ApprovalModuleTests tests;
   return tests;
+}
+
+PeopleApprovalDescriber& people_describer() {
+  static PeopleApprovalDescriber describer = nullptr;
+  return describer;
 }
 
 }  // namespace
@@ -137,6 +142,18 @@ core::Result<ApprovalDocumentScope> describe_approval_document(BooksContext& boo
   const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
   ApprovalDocument document = TAVORO_TRY(hook.describe(books, document_id));
   return ApprovalDocumentScope{std::move(document.requester_id), std::move(document.branch_id)};
+}
+
+void install_people_approval_describer(PeopleApprovalDescriber describer) {
+  people_describer() = describer;
+}
+
+core::Result<std::optional<std::string>> describe_people_approval(BooksContext& books,
+                                                                  std::string_view kind,
+                                                                  std::string_view document_id) {
+  const PeopleApprovalDescriber describer = people_describer();
+  if (describer == nullptr) return std::nullopt;
+  return describer(books, kind, document_id);
 }
 
 void install_approval_module_tests(ApprovalModuleTests tests) {

@@ -1,18 +1,121 @@
+// Each people kind's line is read from its own table by the document's id; a
+// document whose row is gone has no line, while a row that does not read as
+// the kind stores it fails the list it was to appear in.
 #include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
 
-namespace tavoro::db {
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 
-core::Result<std::optional<std::string>> describe_hr_approval(BooksContext&, std::string_view,
-                                                              std::string_view, bool) {
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/hr_links/hr_access.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using Line = std::optional<std::string>;
+
+core::Result<std::optional<RowMap>> document_row(BooksContext& books, std::string_view sql,
+                                                 std::string_view document_id) {
+  return query_first_row(books.connection, sql, {std::string(document_id)});
+}
+
+// The type of leave can tell of a health matter: only the person named to
+// decide, and those who may see sensitive records, read it.
+core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool assigned) {
+  const std::optional<RowMap> row = TAVORO_TRY(document_row(
+      books,
+      "SELECT t.name,t.health_class,l.attachment_id FROM leave_requests l JOIN leave_types t ON "
+      "t.id=l.type_id WHERE l.id=?",
+      id));
+  if (!row) return std::nullopt;
+  std::string name = TAVORO_TRY(row_string(*row, "name"));
+  if (assigned) {
+    const std::optional<std::string> attachment = TAVORO_TRY(row_text(*row, "attachment_id"));
+    return name + ", certificate attached: " + (attachment ? "yes" : "no");
+  }
+  const std::int64_t health_class = TAVORO_TRY(row_int(*row, "health_class"));
+  if (health_class != 0 && !hr_permission_held(books, "hr.sensitive")) return "Leave";
+  return name;
+}
+
+// A pay change is named, never priced.
+core::Result<Line> change_line(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(document_row(
+      books,
+      "SELECT c.kind,json_extract(e.data_json,'$.name') AS name FROM employee_changes c JOIN "
+      "employees e ON e.id=c.employee_id WHERE c.id=?",
+      id));
+  if (!row) return std::nullopt;
+  const std::string_view kind = TAVORO_TRY(row_str(*row, "kind"));
+  const std::string_view name = TAVORO_TRY(row_str(*row, "name"));
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLabels{
+      {{"pay", "Pay change"}, {"job", "Job change"}, {"transfer", "Transfer"}}};
+  std::string_view label = "Contract change";
+  for (const auto& [word, text] : kLabels) {
+    if (kind == word) {
+      label = text;
+      break;
+    }
+  }
+  return std::string(label) + " for " + std::string(name);
+}
+
+core::Result<Line> opening_line(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(document_row(books, "SELECT title,headcount FROM job_openings WHERE id=?", id));
+  if (!row) return std::nullopt;
+  const std::int64_t headcount = TAVORO_TRY(row_int(*row, "headcount"));
+  const std::string_view title = TAVORO_TRY(row_str(*row, "title"));
+  return "Opening: " + std::string(title) + " (" + std::to_string(headcount) +
+         (headcount == 1 ? " place)" : " places)");
+}
+
+core::Result<Line> swap_line(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(document_row(books, "SELECT * FROM shift_swaps WHERE id=?", id));
+  if (!row) return std::nullopt;
+  const StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(*row));
+  const RotaLookups context = TAVORO_TRY(rota_lookups(books));
+  const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
+  return "Shift swap: " + swap_person_name(context, swap, "requester_employee_id") + " to " +
+         swap_person_name(context, swap, "colleague_employee_id") + ", " + shift.date + " " +
+         format_time_of_day(shift.start_minute);
+}
+
+}  // namespace
+
+core::Result<std::optional<std::string>> describe_hr_approval(BooksContext& books,
+                                                              std::string_view kind,
+                                                              std::string_view document_id,
+                                                              bool for_assigned_approver) {
+  if (kind == "leave_request") return leave_line(books, document_id, for_assigned_approver);
+  if (kind == "employee_change") return change_line(books, document_id);
+  if (kind == "overtime") return "Overtime";
+  if (kind == "exit") return "Exit";
+  if (kind == "job_opening") return opening_line(books, document_id);
+  if (kind == "shift_swap") return swap_line(books, document_id);
   return std::nullopt;
 }
 
-bool approval_waits_on_person(const ApprovalState&, std::string_view) {
-  return false;
+bool approval_waits_on_person(const ApprovalState& state, std::string_view person_id) {
+  if (state.status != ApprovalStatus::PendingApproval) return false;
+  if (state.requester_id == person_id || !state.policy) return false;
+  const std::vector<ApprovalStep>& steps = state.policy->steps;
+  if (state.step < 0 || static_cast<std::size_t>(state.step) >= steps.size()) return false;
+  const ApprovalStep& step = steps[static_cast<std::size_t>(state.step)];
+  return step.kind == ApprovalStepKind::Person && step.id == person_id;
 }
 
-std::string swap_person_name(const RotaLookups&, const StoredShiftSwap&, std::string_view) {
-  return {};
+std::string swap_person_name(const RotaLookups& context, const StoredShiftSwap& swap,
+                             std::string_view column) {
+  const std::string* employee_id = nullptr;
+  if (column == "requester_employee_id") employee_id = &swap.requester_employee_id;
+  if (column == "colleague_employee_id") employee_id = &swap.colleague_employee_id;
+  if (employee_id == nullptr) return {};
+  const auto found = context.names.find(*employee_id);
+  return found == context.names.end() ? std::string() : found->second;
 }
 
 }  // namespace tavoro::db
