@@ -19,7 +19,7 @@ export function HomeSummary({ home, onRead }: { home: MyHome; onRead: () => void
     <section className="flex flex-col gap-3" aria-label={WORDS.glance}>
       <div className="grid grid-cols-2 gap-3">
         <StatCard label={WORDS.lastNetPay} value={home.lastNetPay === null ? <span className="text-base font-normal text-muted-foreground">{WORDS.noPayYet}</span> : format.money(home.lastNetPay)} />
-        <StatCard label={WORDS.pendingRequests} value={home.pendingRequests.toLocaleString("en")} description={WORDS.pendingCount(home.pendingRequests)} />
+        <StatCard label={WORDS.pendingRequests} value={home.pendingRequests.toLocaleString("en")} />
       </div>
       <Card size="sm">
         <CardHeader>

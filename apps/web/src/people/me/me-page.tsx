@@ -61,8 +61,11 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
   );
 }
 
-/** The tabs with something to show: the team only to one who decides for others or has teammates. */
-function useShownTabs(home: MyHome | undefined): MeTab[] {
+/**
+ * The tabs with something to show: the team only to one who decides for others or has
+ * teammates, and, once open, until they leave it (deciding the last approval empties it).
+ */
+function useShownTabs(home: MyHome | undefined, current: MeTab | undefined): MeTab[] {
   const granted = {
     pay: useMethodsGranted("myPayslips"),
     letters: useMethodsGranted("myEmploymentLetters"),
@@ -83,7 +86,11 @@ function useShownTabs(home: MyHome | undefined): MeTab[] {
     pay: granted.pay,
     documents: granted.letters || granted.policies || granted.privacy || granted.json || granted.pdf,
     profile: granted.profile || granted.changes,
-    team: (approvals.data?.length ?? 0) > 0 || (team.data?.length ?? 0) > 0 || (granted.calendar && !!home?.profile.managerId),
+    team:
+      (approvals.data?.length ?? 0) > 0 ||
+      (team.data?.length ?? 0) > 0 ||
+      (granted.calendar && !!home?.profile.managerId) ||
+      (current === "team" && (granted.approvals || granted.team)),
   };
   return ME_TABS.filter((tab) => shown[tab]);
 }
@@ -94,7 +101,7 @@ export function MePage() {
   const homeGranted = useMethodsGranted("myHome");
   const homeRead = useQuery({ ...myHomeQuery, enabled: homeGranted });
   const home = homeRead.data as MyHome | undefined;
-  const tabs = useShownTabs(home);
+  const tabs = useShownTabs(home, search.tab);
   const tab = search.tab && tabs.includes(search.tab) ? search.tab : "time";
   const show = (next: MeTab) => void navigate({ to: "/me", search: (next === "time" ? {} : { tab: next }) as never, replace: true });
   const readOnly = home?.readOnly ?? false;

@@ -17,7 +17,6 @@ export const ME_WORDS = {
   lastNetPay: "Last net pay",
   noPayYet: "No payslip yet",
   pendingRequests: "Waiting requests",
-  pendingCount: (n: number) => count(n, "request waiting", "requests waiting"),
   myLeave: "My leave",
   left: (amount: string) => `${amount} left`,
   noLeave: "No leave balances yet",
