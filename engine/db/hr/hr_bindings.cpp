@@ -31,6 +31,7 @@
 #include "db/hr/profile_requests/profile_requests_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
+#include "db/hr/self_service/self_service_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
 #include "db/hr/swaps/swaps_bindings.hpp"
@@ -107,6 +108,8 @@ std::span<const BindingTable> hr_bindings() {
       // What waits on a person by name, and the line approvers read of HR's
       // documents.
       hr_approval_descriptions_bindings(),
+      // The employee's own profile, home, team, team calendar and pay.
+      hr_self_service_bindings(),
   };
   return kTables;
 }

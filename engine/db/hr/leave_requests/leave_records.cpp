@@ -174,6 +174,10 @@ core::Result<HrAction> read_hr_action(const core::Json& argument) {
 
 core::Result<MyPeriodQuery> read_optional_period(const core::Json& argument) {
   if (argument.is_null()) return MyPeriodQuery{};
+  return read_period(argument);
+}
+
+core::Result<MyPeriodQuery> read_period(const core::Json& argument) {
   return core::read_checked_record<MyPeriodQuery>(argument);
 }
 

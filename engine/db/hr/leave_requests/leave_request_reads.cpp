@@ -81,6 +81,15 @@ core::Result<std::vector<LeaveDayPiece>> approved_leave_between(BooksContext& bo
   return out;
 }
 
+core::Json serialize_leave_calendar_entry(const LeaveCalendarEntry& entry) {
+  core::Json out = core::Json::object();
+  out["employee"] = directory_employee_to_json(entry.employee);
+  out["startDate"] = entry.start_date;
+  out["endDate"] = entry.end_date;
+  out["label"] = entry.label;
+  return out;
+}
+
 core::Result<HrEmployee> self_service_employee(BooksContext& books) {
   if (!books.session_actor) return std::unexpected(core::not_linked());
   const std::optional<EmployeeRecord> linked =

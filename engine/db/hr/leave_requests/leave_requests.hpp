@@ -25,6 +25,7 @@
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr/views/employee_directory.hpp"
 
 namespace tavoro::db {
 
@@ -131,6 +132,8 @@ core::Result<HrDecision> read_hr_decision_input(const core::Json& argument);
 core::Result<HrAction> read_hr_action(const core::Json& argument);
 // Null or absent reads as no period.
 core::Result<MyPeriodQuery> read_optional_period(const core::Json& argument);
+// The same where the argument must be given (an empty object names no dates).
+core::Result<MyPeriodQuery> read_period(const core::Json& argument);
 
 core::Json leave_request_input_to_json(const LeaveRequestInput& input);
 core::Json leave_preview_to_json(const LeavePreview& preview);
@@ -217,6 +220,18 @@ void register_leave_request_approval_hook();
 core::Result<std::pair<std::string, std::string>> check_leave_calendar_range(
     BooksContext& books, const std::optional<std::string>& start,
     const std::optional<std::string>& end);
+
+// One leave on a calendar of people: who, from when to when it now ends, and
+// what the viewer may be told of it.
+struct LeaveCalendarEntry {
+  DirectoryEmployee employee{};
+  std::string start_date{};
+  std::string end_date{};
+  std::string label{};
+};
+
+// {employee, startDate, endDate, label}.
+core::Json serialize_leave_calendar_entry(const LeaveCalendarEntry& entry);
 
 // Approved (and, when asked, submitted) requests overlapping the dates, by
 // start then id, at most 5000.

@@ -91,12 +91,11 @@ core::Result<core::Json> leave_calendar_body(BooksContext& books, std::string_vi
     if (type == types.end()) return std::unexpected(core::not_found("Leave type not found"));
     std::string label = type->health_class && !sensitive ? "Leave" : type->name;
     if (request.status == LeaveStatus::Submitted) label += " (pending)";
-    core::Json item = core::Json::object();
-    item["employee"] = directory_employee_to_json(entry);
-    item["startDate"] = request.start_date;
-    item["endDate"] = request.last_day();
-    item["label"] = std::move(label);
-    out.push_back(std::move(item));
+    out.push_back(
+        serialize_leave_calendar_entry(LeaveCalendarEntry{.employee = entry,
+                                                          .start_date = request.start_date,
+                                                          .end_date = request.last_day(),
+                                                          .label = std::move(label)}));
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Pay runs created through the engine and posted by a stand-in for recording,
 // for the tests of what follows a posted run (its files, its payslips, its
-// payments and reversal).
+// payments and reversal). Over any payroll fixture, so the tests of the people
+// records above payroll post runs the same way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,15 +15,17 @@
 
 namespace tavoro::db::test_support {
 
-class PostedRunTest : public PayrollTest {
+template <class Base>
+class PostedRunsOver : public Base {
  public:
   // A monthly run, March 2026 unless named otherwise.
   std::string create(std::string_view period = "2026-03", std::string_view pay_date = "2026-03-27",
                      std::string_view kind = "regular") {
-    return ok("createPayrollRun", {core::Json{{"period", period},
-                                              {"frequency", "monthly"},
-                                              {"payDate", pay_date},
-                                              {"kind", kind}}})
+    return this
+        ->ok("createPayrollRun", {core::Json{{"period", period},
+                                             {"frequency", "monthly"},
+                                             {"payDate", pay_date},
+                                             {"kind", kind}}})
         .value("id", "");
   }
 
@@ -34,16 +37,19 @@ class PostedRunTest : public PayrollTest {
     draft.memo = "Payroll";
     draft.source = core::EntrySource::Payroll;
     draft.source_ref = std::string(run);
-    draft.lines = {core::JournalLine{account("6100"), 1000, std::nullopt, std::nullopt, {}},
-                   core::JournalLine{account("1020"), -1000, std::nullopt, std::nullopt, {}}};
-    const auto posted = post_entry(books(), draft);
+    draft.lines = {core::JournalLine{this->account("6100"), 1000, std::nullopt, std::nullopt, {}},
+                   core::JournalLine{this->account("1020"), -1000, std::nullopt, std::nullopt, {}}};
+    const auto posted = post_entry(this->books(), draft);
     EXPECT_TRUE(posted) << posted.error().message;
-    const std::string entry_id = rows_text(
+    const std::string entry_id = this->rows_text(
         "SELECT id FROM entries WHERE source='payroll' AND source_ref=?", {std::string(run)});
-    exec("UPDATE payroll_runs SET entry_id='" + entry_id + "',status='approved',approved_at='" +
-         std::string(kFixedNow) + "' WHERE id='" + std::string(run) + "'");
+    this->exec("UPDATE payroll_runs SET entry_id='" + entry_id +
+               "',status='approved',approved_at='" + std::string(kFixedNow) + "' WHERE id='" +
+               std::string(run) + "'");
     return entry_id;
   }
 };
+
+class PostedRunTest : public PostedRunsOver<PayrollTest> {};
 
 }  // namespace tavoro::db::test_support
