@@ -212,14 +212,14 @@ core::Result<core::Json> submit_body(BooksContext& books, std::string_view,
   return serialize_approval_state(state);
 }
 
-core::Result<core::Json> decide_body(BooksContext& books, std::string_view method,
+core::Result<core::Json> decide_body(BooksContext& books, std::string_view,
                                      std::span<const core::Json> args) {
   const std::string kind = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 1)));
   const bool approve = TAVORO_TRY(parse_command_input_bool(argument_at(args, 2)));
   const std::optional<std::string> note = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 3)));
-  const ApprovalState state =
-      TAVORO_TRY(decide_approval(books, kind, id, approve, note, method == "decideMyApproval"));
+  // The self-service form is HR's, which serves the person's own decisions.
+  const ApprovalState state = TAVORO_TRY(decide_approval(books, kind, id, approve, note));
   return serialize_approval_state(state);
 }
 
