@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,10 +66,12 @@ core::Json employment_letters_json(const std::vector<EmploymentLetter>& letters)
 // NOT_FOUND "Letter request not found" when no letter has the id.
 core::Result<EmploymentLetter> load_employment_letter(BooksContext& books, std::string_view id);
 
-// The employee's letters, newest request first, at most 200: what the employee
-// sees of their own and what their data export holds.
+// The employee's letters, newest request first: at most 200 as the employee's
+// own list shows them, or every one (`most` empty) as their data export holds them.
+inline constexpr std::size_t kOwnLettersShown = 200;
 core::Result<std::vector<EmploymentLetter>> employee_employment_letters(
-    BooksContext& books, std::string_view employee_id);
+    BooksContext& books, std::string_view employee_id,
+    std::optional<std::size_t> most = kOwnLettersShown);
 
 // HR's list, filtered by the query's employee and status only, newest request
 // first, at most 1,000.

@@ -82,11 +82,13 @@ core::Result<EmploymentLetter> load_employment_letter(BooksContext& books, std::
 }
 
 core::Result<std::vector<EmploymentLetter>> employee_employment_letters(
-    BooksContext& books, std::string_view employee_id) {
+    BooksContext& books, std::string_view employee_id, std::optional<std::size_t> most) {
+  // A negative limit is none at all.
+  const std::int64_t limit = most ? static_cast<std::int64_t>(*most) : -1;
   return read_letter_rows(books,
                           "SELECT * FROM employment_letters WHERE employee_id=? "
-                          "ORDER BY created_at DESC,rowid DESC LIMIT 200",
-                          {SqlValue(std::string(employee_id))});
+                          "ORDER BY created_at DESC,rowid DESC LIMIT ?",
+                          {SqlValue(std::string(employee_id)), SqlValue(limit)});
 }
 
 core::Result<std::vector<EmploymentLetter>> list_employment_letters(BooksContext& books,

@@ -67,22 +67,27 @@ core::Result<core::Json> employment_letter_requests_body(BooksContext& books, st
   return employment_letters_json(letters);
 }
 
-core::Result<core::Json> issue_employment_letter_body(BooksContext& books, std::string_view,
-                                                      std::span<const core::Json> args) {
+using LetterDecision = core::Result<EmploymentLetter> (*)(BooksContext&, std::string_view,
+                                                          std::string_view);
+
+// HR's answer to a request: the action, the grant, then the decision.
+core::Result<core::Json> letter_decision_reply(BooksContext& books,
+                                               std::span<const core::Json> args,
+                                               LetterDecision decide) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kLettersEditGrant));
-  const EmploymentLetter letter =
-      TAVORO_TRY(issue_employment_letter(books, action.id, action.note.value_or("")));
+  const EmploymentLetter letter = TAVORO_TRY(decide(books, action.id, action.note.value_or("")));
   return serialize_employment_letter(letter);
+}
+
+core::Result<core::Json> issue_employment_letter_body(BooksContext& books, std::string_view,
+                                                      std::span<const core::Json> args) {
+  return letter_decision_reply(books, args, issue_employment_letter);
 }
 
 core::Result<core::Json> decline_employment_letter_body(BooksContext& books, std::string_view,
                                                         std::span<const core::Json> args) {
-  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
-  TAVORO_TRY(require_hr_permission(books, kLettersEditGrant));
-  const EmploymentLetter letter =
-      TAVORO_TRY(decline_employment_letter(books, action.id, action.note.value_or("")));
-  return serialize_employment_letter(letter);
+  return letter_decision_reply(books, args, decline_employment_letter);
 }
 
 core::Result<core::Json> employment_letter_pdf_body(BooksContext& books, std::string_view,

@@ -215,6 +215,21 @@ TEST_F(Letters, AnEmployeeWithdrawsAndPrintsOnlyTheirOwnLetters) {
             "hr.letter.withdrawn");
 }
 
+TEST_F(Letters, TheOwnListShowsTheNewest200AndTheExportHoldsEveryLetter) {
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<201) "
+      "INSERT INTO employment_letters(id,employee_id,user_id,purpose,status,created_at) "
+      "SELECT 'l-'||i,'e-1','m-1','Visa','withdrawn',printf('2024-01-01T00:00:%02d.000Z',i%60) "
+      "FROM n");
+  as_employee("m-1");
+  const Json shown = ok("myEmploymentLetters", {});
+  ASSERT_EQ(shown.size(), 200U);
+  EXPECT_EQ(shown[0]["id"], "l-179");  // the latest instant, the last written of it first
+  const auto every = employee_employment_letters(*ctx, "e-1", std::nullopt);
+  ASSERT_TRUE(every) << every.error().message;
+  EXPECT_EQ(every->size(), 201U);
+}
+
 TEST_F(Letters, HrDecidesOnlyAWaitingRequest) {
   const std::string issued = ask("m-1");
   as_hr({"hr.view"});

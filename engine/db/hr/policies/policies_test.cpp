@@ -1,7 +1,8 @@
 // HR policies through the engine: a draft saved and saved again in place, the
 // refusals of a save in their order, issuing once and for good, HR's
 // acknowledgements from a signed copy absorbed when repeated, and the privacy
-// notice the HR settings name.
+// notice the HR settings name; and the employee's side: the current policies
+// and the privacy notice with their acknowledgements, and acknowledging them.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -212,6 +213,126 @@ TEST_F(PoliciesTest, TheHrSettingsNameAPrivacyNoticePolicyOnly) {
   EXPECT_EQ(naming("missing"), "NOT_FOUND: Policy not found");
   EXPECT_EQ(naming(issued("handbook")), "INVALID_INPUT: Choose a privacy notice policy");
   EXPECT_EQ(naming(issued("privacy_notice")), "answered");
+}
+
+// The employee's own methods, as the member linked to emp-1 (m-1).
+class MyPoliciesTest : public PoliciesTest {
+ public:
+  void SetUp() override {
+    PoliciesTest::SetUp();
+    exec("UPDATE employees SET user_id='m-1' WHERE id='emp-1'");
+  }
+
+  // A call of the employee's own; every other call is the device owner's.
+  Json own(std::string_view method, std::vector<Json> args = {}) {
+    books().session_actor = test_support::member_actor({});
+    Json reply = ok(method, std::move(args));
+    books().session_actor.reset();
+    return reply;
+  }
+
+  std::string own_refusal(std::string_view method, const Json& argument) {
+    books().session_actor = test_support::member_actor({});
+    std::string reply = refusal(method, {argument});
+    books().session_actor.reset();
+    return reply;
+  }
+
+  std::string issued_on(std::string_view now, std::string_view kind, Json extra = Json::object()) {
+    host->now = std::string(now);
+    const Json saved = ok("savePolicy", {draft(overlaid({{"kind", kind}}, extra))});
+    const std::string id = saved["id"].get<std::string>();
+    ok("issuePolicy", {id});
+    return id;
+  }
+
+  // "id version acknowledgedAt" of each current policy.
+  std::string mine() {
+    std::string out;
+    for (const Json& policy : own("myPolicies")) {
+      if (!out.empty()) out += "; ";
+      out += policy["id"].get<std::string>() + " " + policy["input"]["version"].dump() + " " +
+             policy["acknowledgedAt"].dump();
+    }
+    return out;
+  }
+
+  std::string notice() {
+    const Json shown = own("myPrivacyNotice");
+    return shown.is_null() ? "none" : shown["id"].get<std::string>();
+  }
+};
+
+TEST_F(MyPoliciesTest, OnlyAnIssuedPolicyInUseIsAcknowledgedAndThePrivacyNoticeOnlyAsSuch) {
+  const std::string handbook = issued("handbook");
+  const std::string privacy = issued("privacy_notice");
+  const std::string draft_id = ok("savePolicy", {draft()})["id"].get<std::string>();
+  const std::string archived = issued("safety");
+  exec("UPDATE hr_policies SET archived=1 WHERE id='" + archived + "'");
+  struct Case {
+    std::string method;
+    Json argument;
+    std::string expected;
+  };
+  const std::string missing = "NOT_FOUND: Policy not found";
+  const std::vector<Case> cases = {
+      {"acknowledgePrivacyNotice",
+       {{"policyId", handbook}, {"version", 1}},
+       "INVALID_INPUT: This is not the privacy notice"},
+      {"acknowledgePrivacyNotice", {{"policyId", archived}, {"version", 1}}, missing},
+      {"acknowledgePolicy", {{"policyId", draft_id}, {"version", 1}}, missing},
+      {"acknowledgePolicy", {{"policyId", archived}, {"version", 1}}, missing},
+      {"acknowledgePolicy", {{"policyId", "no-such-policy"}, {"version", 1}}, missing},
+      {"acknowledgePolicy",
+       {{"policyId", handbook}, {"version", 2}},
+       "INVALID_INPUT: This policy has changed. Read the latest one and acknowledge it"},
+      {"acknowledgePolicy",
+       {{"policyId", handbook}, {"version", 1}, {"employeeId", "emp-1"}},
+       std::string(kPolicyFieldsMessage)},
+      {"acknowledgePolicy", Json::array({handbook}), std::string(kPolicyFieldsMessage)},
+      {"acknowledgePolicy", Json::array({handbook, 1}), "answered"},
+      {"acknowledgePrivacyNotice", {{"policyId", privacy}, {"version", 1}}, "answered"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(own_refusal(c.method, c.argument), c.expected)
+        << c.method << " " << c.argument.dump();
+  }
+  EXPECT_EQ(rows_text("SELECT policy_id AS a,employee_id AS b,method AS c,user_id AS d "
+                      "FROM hr_policy_acks ORDER BY policy_id='" +
+                      handbook + "' DESC"),
+            handbook + " emp-1 self m-1; " + privacy + " emp-1 self m-1");
+}
+
+TEST_F(MyPoliciesTest, TheListShowsTheCurrentVersionsWithTheEmployeesOwnAcknowledgement) {
+  const std::string v1 = issued_on("2024-03-01T08:00:00.000Z", "handbook");
+  const std::string safety = issued_on("2024-03-01T08:00:00.000Z", "safety");
+  host->now = "2024-03-02T08:00:00.000Z";
+  own("acknowledgePolicy", {{{"policyId", v1}, {"version", 1}}});
+  own("acknowledgePolicy", {{{"policyId", safety}, {"version", 1}}});
+  // A draft of the next version leaves the first one current.
+  host->now = "2024-03-03T08:00:00.000Z";
+  const std::string v2 =
+      ok("savePolicy", {draft({{"version", 2}, {"supersedesId", v1}})})["id"].get<std::string>();
+  EXPECT_EQ(mine(),
+            v1 + " 1 \"2024-03-02T08:00:00.000Z\"; " + safety + " 1 \"2024-03-02T08:00:00.000Z\"");
+  ok("issuePolicy", {v2});
+  EXPECT_EQ(mine(), v2 + " 2 null; " + safety + " 1 \"2024-03-02T08:00:00.000Z\"");
+}
+
+TEST_F(MyPoliciesTest, ThePrivacyNoticeIsTheNamedOneWhileCurrentElseTheLatestIssued) {
+  EXPECT_EQ(notice(), "none");
+  const std::string older = issued_on("2024-03-01T08:00:00.000Z", "privacy_notice");
+  const std::string later = issued_on("2024-04-01T08:00:00.000Z", "privacy_notice");
+  issued_on("2024-05-01T08:00:00.000Z", "handbook");
+  EXPECT_EQ(notice(), later);
+  Json settings = ok("seedHrDefaults", {});
+  settings["privacyNoticePolicyId"] = older;
+  ok("saveHrSettings", {settings});
+  EXPECT_EQ(notice(), older);
+  exec("UPDATE hr_policies SET archived=1 WHERE id='" + older + "'");
+  EXPECT_EQ(notice(), later);
+  own("acknowledgePrivacyNotice", {Json::array({later, 1})});
+  EXPECT_FALSE(own("myPrivacyNotice")["acknowledgedAt"].is_null());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Profile change requests: what a request may hold, HR applying one through
 // the employee save (its grants per field class and its audit), a rejection
-// with its reason, decisions made once, and the list masked per caller.
+// with its reason, decisions made once, and the list masked per caller; and
+// the employee's own side: asking, withdrawing and their own list.
 #include "db/hr/profile_requests/profile_requests.hpp"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,103 @@ TEST_F(ProfileRequestsTest, TheListHidesWhatTheCallerMayNotSee) {
   ASSERT_EQ(pending.size(), 1U);
   EXPECT_NE(pending[0]["id"], older);
   EXPECT_EQ(rows_text("SELECT kind FROM hr_notices"), "hr.pay_details.change_requested");
+}
+
+// The employee's own methods, as the member linked to emp-1 (m-1).
+class MyProfileChangesTest : public ProfileRequestsTest {
+ public:
+  void SetUp() override {
+    ProfileRequestsTest::SetUp();
+    put("emp-2", test_support::person("Baraka Mwangi"));
+    exec("UPDATE employees SET user_id='m-1' WHERE id='emp-1'");
+    exec("UPDATE employees SET user_id='m-2' WHERE id='emp-2'");
+    books().session_actor = member_actor({});
+  }
+};
+
+TEST_F(MyProfileChangesTest, TheArgumentIsAnObjectOrAnArrayOfItsTwoFields) {
+  const std::string fields =
+      "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
+      "greater than zero where required.";
+  const Json phone = {{"personalPhone", "0722000111"}};
+  struct Case {
+    Json argument;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"changes", phone}, {"note", "New number"}}, "answered"},
+      {Json::array({phone, ""}), "answered"},
+      {{{"changes", phone}, {"note", ""}, {"employeeId", "emp-2"}}, fields},
+      {{{"changes", Json::array({phone})}, {"note", ""}}, fields},
+      {{{"changes", phone}}, fields},
+      {{{"changes", {{"personalPhone", "0722000111"}, {"managerId", "emp-2"}}}, {"note", ""}},
+       "INVALID_INPUT: Job, pay, branch and manager changes come from HR"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal("requestProfileChange", {c.argument}), c.expected) << c.argument.dump();
+  }
+  EXPECT_EQ(rows_text("SELECT count(*) AS n FROM profile_change_requests WHERE employee_id='emp-1' "
+                      "AND user_id='m-1' AND status='pending'"),
+            "2");
+  // Stored and replied in key order, whatever order they were sent in.
+  const Json made =
+      ok("requestProfileChange",
+         {{{"changes", {{"personalPhone", "0722000111"}, {"address", "Kisumu"}}}, {"note", ""}}});
+  EXPECT_EQ(made["input"]["changes"].dump(),
+            R"({"address":"Kisumu","personalPhone":"0722000111"})");
+  EXPECT_EQ(made["employeeId"], "emp-1");
+  EXPECT_TRUE(made["previousContactNotifiedAt"].is_null());
+  EXPECT_EQ(rows_text("SELECT count(*) AS n FROM hr_notices"), "0");
+}
+
+TEST_F(MyProfileChangesTest, NewPaymentDetailsWarnTheOldContactAndOpenAPayDetailChangeOnApply) {
+  host->now = "2024-03-01T08:00:00.000Z";
+  const Json mpesa = {{"kind", "mpesa"}, {"number", "0799000111"}};
+  const Json made =
+      ok("requestProfileChange", {{{"changes", {{"paymentMethod", mpesa}}}, {"note", ""}}});
+  EXPECT_EQ(made["previousContactNotifiedAt"], "2024-03-01T08:00:00.000Z");
+  EXPECT_EQ(made["createdAt"], "2024-03-01T08:00:00.000Z");
+  // The contact on file before the change hears of it.
+  EXPECT_EQ(rows_text("SELECT kind AS a,recipient AS b FROM hr_notices"),
+            "hr.pay_details.change_requested amina@home.example");
+  EXPECT_EQ(rows_text("SELECT count(*) AS n FROM pay_detail_changes"), "0");
+  books().session_actor = member_actor({"hr.edit", "payroll.edit"});
+  books().session_actor->id = "m-9";
+  EXPECT_EQ(decide(made["id"].get<std::string>(), true), "answered");
+  EXPECT_EQ(rows_text("SELECT employee_id AS a,source AS b FROM pay_detail_changes"),
+            "emp-1 self_service");
+  EXPECT_EQ(stored("emp-1")["paymentMethod"]["number"], "0799000111");
+}
+
+TEST_F(MyProfileChangesTest, OnlyTheEmployeesOwnPendingRequestIsWithdrawn) {
+  host->now = "2024-03-01T08:00:00.000Z";
+  const Json first = ok("requestProfileChange", {Json::array({{{"address", "Kisumu"}}, ""})});
+  host->now = "2024-03-02T08:00:00.000Z";
+  const Json second = ok("requestProfileChange", {Json::array({{{"address", "Nakuru"}}, ""})});
+  books().session_actor->id = "m-2";
+  const Json theirs = ok("requestProfileChange", {Json::array({{{"address", "Thika"}}, ""})});
+  EXPECT_EQ(ok("myProfileChanges", {}).size(), 1U);
+  books().session_actor->id = "m-1";
+
+  const auto withdraw = [&](const Json& id) {
+    return refusal("withdrawProfileChange", {{{"id", id}, {"note", "Changed my mind"}}});
+  };
+  const std::string missing = "NOT_FOUND: Change request not found";
+  EXPECT_EQ(withdraw(theirs["id"]), missing);
+  EXPECT_EQ(withdraw("no-such-request"), missing);
+  const Json withdrawn = ok("withdrawProfileChange", {{{"id", first["id"]}}});
+  EXPECT_EQ(withdrawn["status"], "withdrawn");
+  EXPECT_TRUE(withdrawn["decidedBy"].is_null());
+  EXPECT_EQ(withdraw(first["id"]), "INVALID_INPUT: Only a pending request can be withdrawn");
+  EXPECT_EQ(status(theirs["id"].get<std::string>()), "pending");
+
+  const Json mine = ok("myProfileChanges", {});
+  ASSERT_EQ(mine.size(), 2U);
+  EXPECT_EQ(mine[0]["id"], second["id"]);
+  EXPECT_EQ(mine[1]["status"], "withdrawn");
+  EXPECT_EQ(
+      rows_text("SELECT count(*) AS n FROM audit_log WHERE action='hr.profile_change.withdrawn'"),
+      "1");
 }
 
 }  // namespace

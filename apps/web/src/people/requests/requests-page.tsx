@@ -9,6 +9,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { PageHeader } from "@/page/page-header";
 import { toast } from "@/notify/notify";
 import { fieldLabel } from "../field-classes";
+import { LetterRequests } from "../letters/letter-requests";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { attempt } from "../people-write";
@@ -72,6 +73,7 @@ export function RequestsPage() {
     <section className="mx-auto flex w-full max-w-4xl flex-col gap-4">
       <PageHeader title={WORDS.title} breadcrumb={back} description={WORDS.intro} actions={toggle} />
       {body}
+      <LetterRequests waitingOnly={filter === "pending"} />
       <GatedConfirmDialog
         open={deciding?.approve === true}
         onOpenChange={(open) => !open && setDeciding(null)}

@@ -1,0 +1,30 @@
+// The words of HR's letter requests.
+import type { LetterStatus } from "./letter-types";
+
+export const LETTER_WORDS = {
+  title: "Letter requests",
+  intro: "Letters confirming employment that your people asked for. Issuing one fixes its wording from their record today; it carries no pay.",
+  loadFailed: "The letter requests could not be loaded.",
+  none: "No letter requests waiting",
+  noneAll: "No letter requests yet",
+  statuses: { requested: "Waiting", issued: "Issued", declined: "Declined", withdrawn: "Withdrawn" } satisfies Record<LetterStatus, string>,
+  asked: (day: string) => `Asked ${day}`,
+  purpose: (purpose: string) => `For: ${purpose}`,
+  to: (addressee: string) => `To: ${addressee}`,
+  toAnyone: "To whom it may concern",
+  decided: (status: "issued" | "declined", day: string, by: string | null) => `${status === "issued" ? "Issued" : "Declined"} ${day}${by ? ` by ${by}` : ""}`,
+  quoted: (note: string) => `“${note}”`,
+  issue: "Issue",
+  decline: "Decline",
+  openPdf: "Open PDF",
+  issueTitle: (name: string) => `Issue ${name}'s letter?`,
+  issueHint: "The letter is worded from their record as it stands today and does not change afterwards. They are told it is ready.",
+  declineTitle: (name: string) => `Decline ${name}'s letter request?`,
+  declineHint: "They see your reason in self-service.",
+  note: "Note for them (optional)",
+  reason: "Reason",
+  reasonNeeded: "Add a reason for declining this request",
+  issued: (name: string) => `${name}'s letter issued`,
+  declined: (name: string) => `${name}'s letter request declined`,
+  someone: "Someone",
+};
