@@ -1,26 +1,12 @@
 #include "db/hr/policies/current_policies.hpp"
 
-#include <set>
-
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
 
-core::Result<std::vector<HrPolicy>> current_policies(BooksContext& books) {
-  std::vector<HrPolicy> policies = TAVORO_TRY(list_hr_policies(books));
-  // A draft of a new version leaves the issued one standing.
-  std::set<std::string, std::less<>> superseded;
-  for (const HrPolicy& policy : policies) {
-    if (policy.issued_on && policy.input.supersedes_id) {
-      superseded.insert(*policy.input.supersedes_id);
-    }
-  }
-  std::erase_if(policies, [&](const HrPolicy& policy) {
-    return !policy.issued_on || policy.archived || superseded.contains(policy.id);
-  });
-  return policies;
-}
+// current_policies itself is defined beside the employee's own policy list
+// (my_policies.cpp), which both the list and the home read.
 
 core::Result<std::optional<std::string>> policy_acknowledged_at(BooksContext& books,
                                                                 const HrPolicy& policy,
