@@ -37,7 +37,7 @@ function TimeTab({ home, onRead }: { home: MyHome | undefined; onRead: () => voi
   const leave = useMethodsGranted("myLeave");
   return (
     <div className="flex flex-col gap-4">
-      {clock && <MyClockCard />}
+      {clock && !home?.readOnly && <MyClockCard />}
       {home && <HomeSummary home={home} onRead={onRead} />}
       {shifts && <MyShiftsCard />}
       {swaps && <MySwapsCard />}

@@ -30,14 +30,12 @@ function PayslipList({ payslips }: { payslips: MyPayslip[] }) {
     <ul className="flex flex-col divide-y" aria-label={WORDS.payslips}>
       {payslips.map((slip) => (
         <li key={slip.runId} className="flex items-center justify-between gap-3 py-2" data-slot="my-payslip">
-          <span className="flex min-w-0 flex-col">
+          <span className="flex min-w-0 flex-1 flex-col">
             <span className="font-medium">{format.month(slip.period)}</span>
-            <span className="text-sm text-muted-foreground">
-              {WORDS.payDate} {format.day(slip.payDate)}
-            </span>
+            <span className="text-sm text-muted-foreground">{WORDS.paidOn(format.day(slip.payDate))}</span>
           </span>
           <span className="flex items-center gap-2">
-            <span className="tabular-nums font-medium">{format.money(slip.netPay)}</span>
+            <span className="whitespace-nowrap tabular-nums font-medium">{format.money(slip.netPay)}</span>
             {canOpen && (
               <Button size="xs" variant="outline" aria-label={WORDS.payslipPdf(format.month(slip.period))} disabled={busy === slip.runId} onClick={() => run(slip.runId, () => db.myPayslipPdf({ runId: slip.runId }))}>
                 {WORDS.pdf}
