@@ -39,7 +39,7 @@ async function tab(page, name) {
 
 /** The same page narrowed to a phone, its screenshot, and back. */
 async function both(page, name) {
-  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.evaluate(() => globalThis.scrollTo(0, 0));
   await shot(page, name);
   await page.setViewportSize(PHONE);
   await shot(page, `${name}-390`);
