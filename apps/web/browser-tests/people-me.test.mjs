@@ -5,7 +5,8 @@
 // payslip, her P9 and her data (JSON and PDF); she asks for an employment letter,
 // withdraws it, asks again and opens the PDF once HR issued it; she asks HR to change
 // her phone and withdraws it; as Kamau's manager she sees him in her team and declines
-// the leave he asked her to approve. Last, her employment ended, /me reads on and asks
+// the leave he asked her to approve; Kamau finds his teammate Chebet away on the team
+// calendar. Last, her employment ended, /me reads on and asks
 // nothing. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-me-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -57,6 +58,7 @@ test("an employee's own space: summary, pay, documents, letters, profile changes
   const openAs = opener(harness, fake, book, BOOK);
   const achieng = await hire("Achieng Otieno");
   const kamau = await hire("Kamau Njoroge", { managerId: achieng });
+  const chebet = await hire("Chebet Kiprop", { managerId: achieng });
   await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: achieng, userId: achiengUser.id, note: "Her own login" }]);
   await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: kamau, userId: kamauUser.id, note: "His own login" }]);
   await ok(book, OWNER, "seedLeaveTypes");
@@ -77,6 +79,8 @@ test("an employee's own space: summary, pay, documents, letters, profile changes
   await ok(book, OWNER, "saveApprovalPolicy", [{ docKind: "leave_request", minAmount: 0, steps: [{ kind: "person", id: achiengUser.id }] }]);
   const annual = (await ok(book, OWNER, "leaveTypes")).find((type) => type.packKey === "ke.annual");
   await ok(book, KAMAU, "requestLeave", [{ typeId: annual.id, startDate: "2026-06-01", endDate: "2026-06-02", halfStart: false, halfEnd: false, reason: "Moving house", overrideNote: "Agreed with Achieng" }]);
+  // HR records Chebet's two days off next week: Kamau's teammate away.
+  await ok(book, OWNER, "recordLeave", [{ employeeId: chebet, typeId: annual.id, startDate: "2026-05-25", endDate: "2026-05-26", halfStart: false, halfEnd: false, reason: "Family visit", overrideNote: "Agreed" }]);
 
   // The owner is linked to nobody: no "Me" for her.
   const owner = await openAs(OWNER, "/people", "People");
@@ -194,6 +198,12 @@ test("an employee's own space: summary, pay, documents, letters, profile changes
   const [his] = await ok(book, KAMAU, "myLeave").then((leave) => leave.requests);
   assert.equal(his.status, "rejected");
   await me.context().close();
+
+  // Kamau, who reports to Achieng, sees his teammate Chebet away on the team calendar.
+  const him = await openAs(KAMAU, "/me?tab=team", "My work", DESKTOP);
+  await him.getByRole("table", { name: "Who is away" }).getByText("Chebet Kiprop").waitFor({ timeout: 30_000 });
+  await both(him, "team-calendar");
+  await him.context().close();
 
   // Her employment ended yesterday: /me reads on, and asks nothing.
   await ok(book, OWNER, "recordEmployeeEvent", [{ employeeId: achieng, kind: "exit", effectiveDate: "2026-05-19", data: { reason: "resignation" }, note: "" }]);

@@ -158,9 +158,13 @@ export function MyTeamTab({ readOnly, hasManager }: { readOnly: boolean; hasMana
   const approvals = useMethodsGranted("myApprovals");
   const team = useMethodsGranted("myTeam");
   const calendar = useMethodsGranted("myTeamCalendar") && hasManager;
+  // One who decides for nobody and manages nobody has no approvals card to keep empty.
+  const waiting = useQuery({ ...myApprovalsQuery, enabled: approvals });
+  const reports = useQuery({ ...myTeamQuery, enabled: team });
+  const deciding = (waiting.data?.length ?? 0) > 0 || (reports.data?.length ?? 0) > 0 || waiting.isError;
   return (
     <div className="flex flex-col gap-4">
-      {approvals && <MyApprovalsCard readOnly={readOnly} />}
+      {approvals && deciding && <MyApprovalsCard readOnly={readOnly} />}
       {team && <MyTeamSection />}
       {calendar && <TeamCalendarSection />}
     </div>
