@@ -7,7 +7,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
-#include "db/hr/policies/current_policies.hpp"
+#include "db/hr/policies/my_policies.hpp"
 #include "db/hr/self_service/linked_employee.hpp"
 #include "db/hr/self_service/self_service_reads.hpp"
 #include "db/hr/views/employee_directory.hpp"
@@ -32,12 +32,10 @@ core::Result<std::int64_t> pending_request_count(BooksContext& books,
 }
 
 core::Result<core::Json> policies_to_read(BooksContext& books, const LinkedEmployee& linked) {
-  const std::vector<HrPolicy> policies = TAVORO_TRY(current_policies(books));
+  const std::vector<HrPolicy> policies = TAVORO_TRY(employee_policies(books, linked.employee.id));
   core::Json out = core::Json::array();
   for (const HrPolicy& policy : policies) {
-    const std::optional<std::string> read =
-        TAVORO_TRY(policy_acknowledged_at(books, policy, linked.employee.id));
-    if (!read) out.push_back(serialize_hr_policy(policy));
+    if (!policy.acknowledged_at) out.push_back(serialize_hr_policy(policy));
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // The employee's own pay: the list of their posted payslips, one of them
 // printed, and the P9 card of a year. Only runs posted to the books and not
 // reversed are theirs to see; any other run id is answered as an unknown one.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"

@@ -188,6 +188,9 @@ TEST_F(SelfServiceReadsTest, TheHomeCountsWhatStillWaitsAndThePoliciesLeftToRead
   EXPECT_EQ(home["lastNetPay"], nullptr);
   EXPECT_EQ(home["nextPayday"], nullptr);
   EXPECT_EQ(home["readOnly"], false);
+  // Their own profile shows their pay, which a member without payroll rights
+  // sees of nobody else.
+  EXPECT_EQ(ok("myProfile", {})["state"]["pay"]["kind"], "value");
 }
 
 TEST_F(SelfServiceReadsTest, AManagerSeesCurrentReportsWithoutHealthLeaveAndWhoIsOutToday) {
@@ -313,6 +316,17 @@ TEST_F(SelfServiceReadsTest, ThePrintedPayslipAndP9CardCarryTheCallersFigures) {
     EXPECT_NE(card.find(want), std::string::npos) << want << " in\n" << card;
   }
   EXPECT_EQ(card.find("Month 02"), std::string::npos) << "a month without pay is left off";
+
+  // What the data export writes of the same payslip.
+  const auto posted = employee_posted_payslips(books(), "e-amina", std::nullopt, std::nullopt);
+  ASSERT_TRUE(posted);
+  const auto exported = export_payslips(books(), *posted, "e-amina");
+  ASSERT_TRUE(exported) << exported.error().message;
+  ASSERT_EQ(exported->size(), 1U);
+  const Json data = serialize_payslip_data(exported->front());
+  EXPECT_EQ(data["period"], "2026-03");
+  EXPECT_EQ(data["ytd"]["gross"], 10'000'000);
+  EXPECT_EQ(data["line"]["result"]["netPay"], 7'044'165);
 }
 
 }  // namespace
