@@ -13,7 +13,7 @@
 #include "db/hr/data_export/linked_employee.hpp"
 #include "db/hr/documents/employee_documents.hpp"
 #include "db/hr/self_service/posted_payslips.hpp"
-#include "db/payroll/payslips/payslips.hpp"
+#include "db/hr/self_service/self_service_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -85,10 +85,10 @@ core::Result<KeyOrderedJson> documents_section(BooksContext& books, std::string_
 core::Result<KeyOrderedJson> payslips_section(BooksContext& books, const std::string& employee_id) {
   const std::vector<PostedPayslip> posted =
       TAVORO_TRY(employee_posted_payslips(books, employee_id, std::nullopt, std::nullopt));
+  const std::vector<PayslipData> payslips = TAVORO_TRY(export_payslips(books, posted, employee_id));
   KeyOrderedJson out = KeyOrderedJson::array();
-  for (const PostedPayslip& summary : posted) {
-    const PayslipData payslip = TAVORO_TRY(build_payslip(books, summary.run_id, employee_id));
-    out.push_back(key_ordered(serialize_payslip(payslip)));
+  for (const PayslipData& payslip : payslips) {
+    out.push_back(key_ordered(serialize_payslip_data(payslip)));
   }
   return out;
 }
@@ -174,11 +174,7 @@ core::Result<HrFile> export_my_data(BooksContext& books) {
 core::Result<HrFile> export_my_data_pdf(BooksContext& books) {
   const HrFile file = TAVORO_TRY(export_my_data(books));
   const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  const std::vector<std::string> lines = text_lines(text);
-  const std::string pdf = payroll_text_pdf(kExportTitle, lines);
-  return HrFile{.name = safe_file_name("my-data") + ".pdf",
-                .mime = "application/pdf",
-                .bytes = std::vector<std::uint8_t>(pdf.begin(), pdf.end())};
+  return hr_pdf_file("my-data", kExportTitle, text_lines(text));
 }
 
 }  // namespace tavoro::db

@@ -1,11 +1,14 @@
 // Reading requests back: the status derived from the approval and the events,
-// the stock warnings of a request not yet issued, and events under a lost
-// claim counting nowhere.
+// the stock warnings of a request not yet issued, events under a lost claim
+// counting nowhere, and the employee's data export listing the member's own.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "db/payroll/employees/employee_input.hpp"
 #include "db/requests/testing/request_fixture.hpp"
 
 namespace tavoro::db {
@@ -115,6 +118,25 @@ TEST_F(RequestReadsTest, TheLiveFulfilmentIsTheLastOneNotUndoneAndKeepsItsInput)
   exec("INSERT INTO request_events(id,request_id,kind,claim_id,data_json) VALUES('ev-y','" + id +
        "','odd','c-y','{\"kind\":\"odd\",\"id\":\"ev-y\"}')");
   EXPECT_EQ(view(id)["status"], "fulfilled");
+}
+
+TEST_F(RequestReadsTest, TheDataExportListsTheRequestsTheMemberMadeThemselves) {
+  EmployeeInput amina{};
+  amina.name = "Amina Otieno";
+  amina.payment_method = CashPayment{};
+  amina.start_date = "2024-01-01";
+  exec("UPDATE employees SET user_id='m-1',data_json='" + employee_input_to_json(amina).dump() +
+       "' WHERE id='emp-1'");
+  ok("saveRequest", {expense_input(900)});  // the device owner's, for the employee
+  books().session_actor = test_support::member_actor({"requests.create"});
+  const Json own = ok("saveRequest", {expense_input(2'500)});
+  const Json file = ok("myDataExport", {});
+  const std::vector<std::uint8_t> bytes = file["bytes"];
+  const Json requests = core::parse_json(std::string(bytes.begin(), bytes.end()))["requests"];
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0]["id"], own["id"]);
+  EXPECT_EQ(requests[0]["requesterId"], "m-1");
+  EXPECT_EQ(requests[0]["amount"], 2'500);
 }
 
 }  // namespace
