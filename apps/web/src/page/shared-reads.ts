@@ -48,5 +48,6 @@ export const myHomeQuery = queryOptions({
   queryFn: () => call("myHome"),
   staleTime: EMPLOYEE_HOME_STALE_MS,
   retry: false,
+  retryOnMount: false,
   meta: { inlineError: true },
 });
