@@ -25,17 +25,18 @@ const particulars = (employer, name, startDate) => ({
   collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
 });
 
-const employee = (name, startDate, kind, overtimeEligible) => ({
+const employee = (name, startDate, kind, overtimeEligible, managerId) => ({
+  ...(managerId ? { managerId } : {}),
   dims: {}, id: null, name, surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null, phone: null, email: null,
   paymentMethod: { kind: "cash" }, employmentType: kind, frequency: "monthly", startDate, endDate: null, jobTitle: "Shop attendant", resident: true,
   disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true, overtimeEligible,
 });
 
-/** Hires `name` on the books as `owner` from 5 January 2026; answers the employee id. */
+/** Hires `name` on the books as `owner` from 5 January 2026 (reporting to `managerId` when given); answers the employee id. */
 export function hirer(call, book, owner, employer) {
-  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05" } = {}) => {
+  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05", managerId = null } = {}) => {
     const contract = { kind, startDate, particulars: particulars(employer, name, startDate) };
-    const hired = await call(book, owner, "hireEmployee", [{ employee: employee(name, startDate, kind, overtimeEligible), contract }]);
+    const hired = await call(book, owner, "hireEmployee", [{ employee: employee(name, startDate, kind, overtimeEligible, managerId), contract }]);
     return hired.directory.id;
   };
 }

@@ -349,6 +349,6 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "shifts", "Shifts", search.shifts, lazyRouteComponent(() => import("@/people/shifts/shifts-page"), "ShiftsPage")),
     screen(people, "training", "Training"),
   ]),
-  screen(rootRoute, "me", "My work", noSearch, lazyRouteComponent(() => import("@/people/me/me-page"), "MePage")),
+  screen(rootRoute, "me", "My work", search.me, lazyRouteComponent(() => import("@/people/me/me-page"), "MePage")),
   screen(rootRoute, "group", "Group", search.group, lazyRouteComponent(() => import("@/group/group-page"), "GroupPage")),
 ]);

@@ -23,6 +23,7 @@ import {
 import { FrameExports } from "./frame-exports";
 import { FrameProvider, useFrameFacts, type FrameData } from "@/page/frame-context";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
+import { useHasEmployeeHome } from "@/page/employee-home";
 import { approvalInboxQuery } from "@/page/shared-reads";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
@@ -163,6 +164,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   // The inbox's count brings Approvals into the navigation while something waits.
   const inboxOn = hasCompany && facts.offers("approvalInboxRows");
   const inbox = useQuery({ ...approvalInboxQuery, enabled: inboxOn, meta: { inlineError: true } });
+  const hasEmployeeHome = useHasEmployeeHome(facts);
   const badges = {
     pendingStatementLines: facts.counts?.pendingStatementLines,
     overdueInvoices: facts.counts?.overdueInvoices,
@@ -175,7 +177,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         gate: facts.gate,
         pathname,
         packId: facts.packId,
-        hasEmployeeHome: false,
+        hasEmployeeHome,
         anyActivePolicy: false,
         anyRequest: false,
         ...badges,

@@ -11,6 +11,7 @@ import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/page/page-header";
 import { useBackupNudge } from "@/page/backup-state";
+import { useHasEmployeeHome } from "@/page/employee-home";
 import { useEntryPoint } from "@/page/entry-points";
 import { balancesQuery, monthlyQuery } from "@/page/shared-reads";
 import { useFrame } from "@/page/frame-context";
@@ -159,6 +160,11 @@ export function HomeScreen() {
   const { nudge } = useBackupNudge(frame);
   const meta = useMetaValues(HOME_META, !!company && offers("getMeta"));
   const openOpening = useEntryPoint("openingBalances");
+  // An employee of cloud books has their own space: "Your space" is /me.
+  const toOwnSpace = useHasEmployeeHome(frame) && isCloud && lens === "self";
+  useEffect(() => {
+    if (toOwnSpace) void navigate({ to: "/me", replace: true });
+  }, [toOwnSpace, navigate]);
 
   // Gates of the reads, each only where the engine offers the method.
   const gates = {
@@ -492,7 +498,7 @@ export function HomeScreen() {
     </TileBoundary>
   );
 
-  if (!frame.modulesReady) return null;
+  if (!frame.modulesReady || toOwnSpace) return null;
   const hour = new Date().getHours();
   const title = lens === "self" ? "Your space" : greeting(hour);
   const line = [company?.name, formatLongDate(today)].filter(Boolean).join(" · ");

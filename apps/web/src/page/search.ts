@@ -142,6 +142,7 @@ export const search = {
   payroll: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["employees", "settings"]) }),
   people: (raw: Raw) => compact({ status: oneOf(raw.status, ["exited", "all"]), q: cut(raw.q, 100), hire: flag(raw.hire) }),
   person: (raw: Raw) => compact({ asOf: date(raw.asOf) }),
+  me: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["pay", "documents", "profile", "team"]) }),
   leave: (raw: Raw) =>
     compact({ tab: oneOf(raw.tab, ["calendar", "balances", "types", "holidays"]), status: oneOf(raw.status, ["approved", "all"]), employee: id(raw.employee) }),
   attendance: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["casuals", "overtime"]), day: date(raw.day), branch: id(raw.branch) }),

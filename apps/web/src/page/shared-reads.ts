@@ -37,3 +37,17 @@ export const approvalInboxQuery = queryOptions({
   queryKey: ["db", "approvalInboxRows"],
   queryFn: async () => ((await call("approvalInboxRows", { limit: APPROVAL_ROWS_LIMIT })) ?? []) as unknown[],
 });
+
+// Five minutes between reads of the employee's home: the frame asks it for the navigation.
+const EMPLOYEE_HOME_STALE_MS = 5 * 60_000;
+
+// The employee home of the member's linked record: the navigation shows "Me" by it, /me reads it.
+// A member not linked to an employee is refused; the refusal is the answer, not a fault to retry.
+export const myHomeQuery = queryOptions({
+  queryKey: ["db", "me", "home"],
+  queryFn: () => call("myHome"),
+  staleTime: EMPLOYEE_HOME_STALE_MS,
+  retry: false,
+  retryOnMount: false,
+  meta: { inlineError: true },
+});

@@ -1,7 +1,7 @@
 // Who is away in a month: on a wide screen one row per person across the month's days,
 // on a phone the stretches of leave as a list. Waiting leave carries "(pending)" and a
 // health matter reads only "Leave" for those who may not see it, as the engine gives it.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, type UseQueryOptions } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button, Card, CardContent, cn, EmptyState, RetryAlert, Skeleton, useMinWidth, BREAKPOINTS } from "@/kit";
 import { usePeopleFormat } from "../people-format";
@@ -69,10 +69,13 @@ function AwayList({ entries }: { entries: LeaveCalendarEntry[] }) {
   );
 }
 
-export function CalendarTab() {
+/** The read of a month's leave ("YYYY-MM"): everyone's for HR, the team's for a manager. */
+export type CalendarRead = (month: string) => UseQueryOptions<LeaveCalendarEntry[], Error, LeaveCalendarEntry[], string[]>;
+
+export function CalendarTab({ read = leaveCalendarQuery }: { read?: CalendarRead }) {
   const format = usePeopleFormat();
   const [month, setMonth] = useState(() => monthOf(format.today));
-  const calendar = useQuery(leaveCalendarQuery(month));
+  const calendar = useQuery(read(month));
   const wide = useMinWidth(BREAKPOINTS.md);
   let body;
   if (calendar.isPending) body = <Skeleton className="h-40" />;

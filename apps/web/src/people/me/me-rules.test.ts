@@ -1,0 +1,64 @@
+import { describe, expect, it } from "vitest";
+import { approvalTitle, blankChangeForm, changesOf, halfDays, leftText, letterWaiting, missingChangeFields, payYears, type ChangeForm } from "./me-rules";
+import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
+
+const slip = (period: string): MyPayslip => ({ runId: `run-${period}`, period, payDate: `${period}-28`, netPay: 100 });
+const letter = (status: LetterStatus): EmploymentLetter => ({
+  id: status, employeeId: "e1", input: { addressee: "", purpose: "Bank" }, status, requestedAt: "2026-03-01T08:00:00Z", issuedOn: null, decidedBy: null, decidedAt: null, note: "",
+});
+const form = (fields: Partial<ChangeForm>): ChangeForm => ({ ...blankChangeForm(), ...fields });
+
+describe("the employee's own screens", () => {
+  it.each([
+    [0, 0],
+    [21_000, 21],
+    [1_240, 1],
+    [1_250, 1.5],
+    [1_749, 1.5],
+    [1_750, 2],
+    [-2_500, -2.5],
+  ])("%d thousandths of a day read as %d days left", (milli, days) => {
+    expect(halfDays(milli)).toBe(days);
+  });
+
+  it("says what is left in the leave type's unit", () => {
+    expect(leftText(6_800)).toBe("7 days");
+    expect(leftText(1_000, "working_days")).toBe("1 day");
+    expect(leftText(2_600, "months")).toBe("2.5 months");
+  });
+
+  it("offers a P9 for each year with a payslip, newest first", () => {
+    expect(payYears([slip("2026-02"), slip("2025-12"), slip("2026-01"), slip("2024-06")])).toEqual([2026, 2025, 2024]);
+    expect(payYears([])).toEqual([]);
+  });
+
+  it("asks for another letter only once none waits for HR", () => {
+    expect(letterWaiting([letter("issued"), letter("declined"), letter("withdrawn")])).toBe(false);
+    expect(letterWaiting([letter("issued"), letter("requested")])).toBe(true);
+  });
+
+  it("names an approval HR has no words for as waiting for the person", () => {
+    expect(approvalTitle({ label: "Pay change for Amina" }, "Waiting for you")).toBe("Pay change for Amina");
+    expect(approvalTitle({ label: null }, "Waiting for you")).toBe("Waiting for you");
+    expect(approvalTitle({ label: "  " }, "Waiting for you")).toBe("Waiting for you");
+  });
+
+  it.each([
+    ["a phone number, trimmed", form({ choice: "personalPhone", value: " 0712 345678 " }), { personalPhone: "0712 345678" }],
+    ["a home address", form({ choice: "address", value: "Plot 4, Thika Road" }), { address: "Plot 4, Thika Road" }],
+    ["pay to M-PESA", form({ choice: "mpesa", value: "0722000111" }), { paymentMethod: { kind: "mpesa", number: "0722000111" } }],
+    [
+      "pay to a bank without an account name",
+      form({ choice: "bank", bank: "KCB", branch: "Moi Avenue", account: "1100223344", accountName: " " }),
+      { paymentMethod: { kind: "bank", bank: "KCB", branch: "Moi Avenue", account: "1100223344", accountName: null } },
+    ],
+  ])("a request for %s asks the record change it stands for", (_name, given, changes) => {
+    expect(missingChangeFields(given)).toEqual([]);
+    expect(changesOf(given)).toEqual(changes);
+  });
+
+  it("says which fields a request still needs", () => {
+    expect(missingChangeFields(form({ choice: "personalEmail", value: "  " }))).toEqual(["value"]);
+    expect(missingChangeFields(form({ choice: "bank", bank: "KCB", value: "ignored" }))).toEqual(["branch", "account"]);
+  });
+});
