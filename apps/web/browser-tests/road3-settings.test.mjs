@@ -152,8 +152,10 @@ test("a device book is protected, backed up, restored over later work, audited a
 // profile of someone who has not joined (the join card is drawn from it), the
 // eTIMS station's proof, which the harness's host does not answer and a cloud
 // ticket goes without, and the eTIMS agent's code lists, whose refusal tells the
-// page that eTIMS is not set up on this computer.
+// page that eTIMS is not set up on this computer; and the employee home of someone
+// linked to no employee record, whose refusal keeps "Me" out of the navigation.
 const EXPECTED_REFUSALS = new Set(["403 /api/rewards/profile", "404 /ipc/etims_station_proof", "400 /ipc/etims_codes"]);
+const EXPECTED_REFUSAL_OF = (each) => EXPECTED_REFUSALS.has(each) || /^400 \S+ myHome$/.test(each);
 
 /** The failing answers the page gets, as "<status> <path>[ <engine method>]". */
 function failedCalls(page) {
@@ -163,7 +165,7 @@ function failedCalls(page) {
     const method = response.request().postDataJSON?.()?.method;
     failed.push(`${response.status()} ${new URL(response.url()).pathname}${method ? ` ${method}` : ""}`);
   });
-  return { unexpected: () => failed.filter((each) => !EXPECTED_REFUSALS.has(each)) };
+  return { unexpected: () => failed.filter((each) => !EXPECTED_REFUSAL_OF(each)) };
 }
 
 const consoleProblems = (page) => page.problems.filter((problem) => !problem.startsWith("Failed to load resource"));

@@ -209,9 +209,12 @@ test("cloud books show Team to every member, and For developers and Sign-in to O
     await owner.waitForSelector('ul[aria-label="Settings areas"] li[data-area="developers"]', { timeout: 20_000 });
     const titles = (await listTitles(owner)).map((text) => text.split("\n")[0].trim());
     for (const shown of ["Team", "For developers", "Sign-in", "Security", "Audit log"]) assert.ok(titles.includes(shown), `${shown} is listed`);
-    // The frame asks the books server nothing it refuses (this device's backup keys stay unread).
+    // The frame asks the books server nothing it refuses (this device's backup keys stay unread),
+    // but for the employee home whose refusal says the owner is linked to no employee record.
     await owner.waitForLoadState("networkidle");
-    const refused = harness.webService.requests.filter((request) => /^\/v1\/books\/[^/]+\/rpc$/.test(request.path) && request.status >= 400);
+    const refused = harness.webService.requests.filter(
+      (request) => /^\/v1\/books\/[^/]+\/rpc$/.test(request.path) && request.status >= 400 && request.body.method !== "myHome",
+    );
     assert.deepEqual(refused.map((request) => request.body.args), []);
     await shot(owner, "index-cloud-owner");
     await owner.context().close();
