@@ -13,7 +13,9 @@ import { PageHeader } from "@/page/page-header";
 import { useBackupNudge } from "@/page/backup-state";
 import { useHasEmployeeHome } from "@/page/employee-home";
 import { useEntryPoint } from "@/page/entry-points";
-import { balancesQuery, monthlyQuery } from "@/page/shared-reads";
+import { balancesQuery, monthlyQuery, myLeaveQuery, myPayslipsQuery } from "@/page/shared-reads";
+import { isDbError } from "@/base/db-error";
+import { requestsQuery, type StaffRequest } from "@/approval-common/staff-requests";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { friendlyName } from "@/books/record/categories";
@@ -64,6 +66,7 @@ import type { WithholdingCertificate } from "@/books/withholding/records";
 import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
 import { PeopleCard, type HomePeople } from "./people-card";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
+import type { MyLeaveReply, MyPayslipRow } from "./self-space";
 
 const MONTHS_SHOWN = 6;
 const HOME_META = ["setup.moneyRoles", "setup.profile", "checklist.backup", "checklist.dismissed", BACKUP_LAST_AT_META];
@@ -110,6 +113,12 @@ export function cashChips(accounts: readonly Account[], balances: readonly Balan
 }
 
 const AcrossCard = lazy(() => import("./across-card"));
+const MyRequestsCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyRequestsCard })));
+const MyPayCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyPayCard })));
+const MyLeaveCard = lazy(() => import("./self-cards").then((cards) => ({ default: cards.MyLeaveCard })));
+
+// A member linked to no employee has no pay or leave of their own: the card is left out.
+const notLinked = (error: unknown) => isDbError(error) && error.code === "NOT_LINKED";
 
 function moneyAccountIds(accounts: readonly Account[]): Set<string> {
   return new Set(accounts.filter((account) => (MONEY_ACCOUNT_ROLES as readonly string[]).includes(account.role ?? "")).map((account) => account.id));
@@ -189,6 +198,9 @@ export function HomeScreen() {
     people: on("hr") && gate.grants.has("hr.view") && offers("homePeople"),
     branches: on("dimensions") && offers("listDimensions"),
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
+    myRequests: on("requests") && offers("listRequests"),
+    myPayslips: on("payroll") && offers("myPayslips"),
+    myLeave: on("leave") && offers("myLeave"),
   };
   const close = monthToClose(today);
   const bookStart = company?.startDate ?? null;
@@ -264,6 +276,12 @@ export function HomeScreen() {
     gates.shield,
   );
   const people = useTileQuery<HomePeople>("people", "homePeople", [today], gates.people && (view.main.includes("people") || view.rail.includes("people")));
+  // "Your space": the member's own requests, pay and leave, under the keys /requests and /me read them by.
+  const ownSpace = viewName === "self" && !toOwnSpace;
+  const userId = frame.userId ?? null;
+  const myRequests = useSharedTileQuery<StaffRequest[]>("myRequests", requestsQuery, ownSpace && gates.myRequests);
+  const myPayslips = useSharedTileQuery<MyPayslipRow[]>("myPay", myPayslipsQuery<MyPayslipRow[]>(), ownSpace && gates.myPayslips, notLinked);
+  const myLeave = useSharedTileQuery<MyLeaveReply>("myLeave", myLeaveQuery<MyLeaveReply>(), ownSpace && gates.myLeave, notLinked);
   const recent = useTileQuery<{ rows: { entryId: string; memo?: string; date: string; amount: number }[] }>(
     "recent",
     "moneyHistory",
@@ -409,6 +427,12 @@ export function HomeScreen() {
         return acrossShown && !!monthsByBranch.data;
       case "people":
         return gates.people && !people.isError;
+      case "myRequests":
+        return ownSpace && gates.myRequests && !myRequests.isError;
+      case "myPay":
+        return ownSpace && gates.myPayslips && !myPayslips.isError;
+      case "myLeave":
+        return ownSpace && gates.myLeave && !myLeave.isError;
       default:
         return false;
     }
@@ -488,9 +512,21 @@ export function HomeScreen() {
     people: () => <PeopleCard home={people.isError ? undefined : people.data} today={today} />,
     stockGlance: () => <StockGlanceCard alerts={stockAlerts.isError ? undefined : stockAlerts.data} money={money} />,
     salesGlance: () => null,
-    myRequests: () => null,
-    myPay: () => null,
-    myLeave: () => null,
+    myRequests: () => (
+      <Suspense fallback={null}>
+        <MyRequestsCard requests={myRequests.data} userId={userId} money={money} />
+      </Suspense>
+    ),
+    myPay: () => (
+      <Suspense fallback={null}>
+        <MyPayCard payslips={myPayslips.data} money={money} today={today} />
+      </Suspense>
+    ),
+    myLeave: () => (
+      <Suspense fallback={null}>
+        <MyLeaveCard leave={myLeave.data} />
+      </Suspense>
+    ),
   };
   const render = (section: SectionId) => (
     <TileBoundary key={section} tile={section}>

@@ -29,11 +29,15 @@ export function useTileQuery<T>(
   });
 }
 
-/** A read shared with the screen it summarises, under that screen's key. */
+/**
+ * A read shared with the screen it summarises, under that screen's key. A refusal that
+ * `expected` names is the card's answer (it is left out) rather than a failure to log.
+ */
 export function useSharedTileQuery<T>(
   tile: string,
   shared: { queryKey: QueryKey; queryFn?: unknown },
   enabled: boolean,
+  expected?: (error: unknown) => boolean,
 ): UseQueryResult<T> {
   const read = shared.queryFn as () => Promise<T>;
   return useQuery({
@@ -42,7 +46,7 @@ export function useSharedTileQuery<T>(
       try {
         return await read();
       } catch (error) {
-        logTileFailure(tile, error);
+        if (!expected?.(error)) logTileFailure(tile, error);
         throw error;
       }
     },

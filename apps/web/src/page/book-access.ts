@@ -13,6 +13,8 @@ export interface BookAccess {
   /** The cloud access record is still loading. */
   loading: boolean;
   isOwner: boolean;
+  /** The signed-in user's id in a cloud book, as the engine knows the member; null otherwise. */
+  userId: string | null;
   /** The cloud access record could not be read. */
   failed: boolean;
   retry: () => void;
@@ -35,10 +37,11 @@ export function useBookAccess(isCloud: boolean): BookAccess {
             grants,
             loading: access.isPending,
             isOwner: data?.role?.toLowerCase() === OWNER_ROLE,
+            userId: typeof data?.user === "string" ? data.user : null,
             failed: access.isError,
             retry: () => void retry(),
           }
-        : { grants, loading: false, isOwner: false, failed: false, retry: () => {} },
+        : { grants, loading: false, isOwner: false, userId: null, failed: false, retry: () => {} },
     [isCloud, grants, access.isPending, access.isError, data, retry],
   );
 }

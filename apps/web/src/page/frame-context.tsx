@@ -45,6 +45,8 @@ export interface FrameData {
   shows: (path: string) => boolean;
   counts: Counts | undefined;
   quick: QuickActions;
+  /** The signed-in member's id in a cloud book, as the engine knows them; absent otherwise. */
+  userId?: string | null;
 }
 
 export const modulesQuery = queryOptions({
@@ -108,8 +110,9 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
       offers: (method: string) => closedVersion >= 0 && methodOffered(method, gate),
       shows: (path: string) => routeVisible(path, gate),
       counts: countsOn ? counts : undefined,
+      userId: access.userId,
     }),
-    [status, today, isCloud, gate, modules.isPending, closedVersion, countsOn, counts],
+    [status, today, isCloud, gate, modules.isPending, closedVersion, countsOn, counts, access.userId],
   );
 }
 

@@ -51,3 +51,22 @@ export const myHomeQuery = queryOptions({
   retryOnMount: false,
   meta: { inlineError: true },
 });
+
+// The employee's own payslips and leave, under the keys /me reads them by, so Home's own
+// space and /me show the same answer. A member linked to no employee is refused: the
+// refusal is the answer, not a fault to retry.
+export const myPayslipsQuery = <T = unknown,>() =>
+  queryOptions({
+    queryKey: ["db", "me", "payslips"],
+    queryFn: async () => ((await call("myPayslips", null)) ?? []) as T,
+    retry: false,
+    meta: { inlineError: true },
+  });
+
+export const myLeaveQuery = <T = unknown,>() =>
+  queryOptions({
+    queryKey: ["db", "leave", "mine"],
+    queryFn: async () => (await call("myLeave")) as T,
+    retry: false,
+    meta: { inlineError: true },
+  });

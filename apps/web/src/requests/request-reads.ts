@@ -3,11 +3,7 @@
 import { db } from "@/engine/client";
 import type { StaffRequest } from "./request-records";
 
-export const requestsQuery = {
-  queryKey: ["db", "listRequests"],
-  queryFn: async () => ((await db.listRequests()) ?? []) as StaffRequest[],
-  meta: { inlineError: true },
-};
+export { requestsQuery } from "@/approval-common/staff-requests";
 
 export function requestQuery(id: string) {
   return {

@@ -1,72 +1,18 @@
-// Staff requests as the engine answers them (the request with its derived status,
-// its approval and its fulfilment), what each screen may offer on one, and the input
-// the new-request form sends. What a request may become stays the engine's.
-import type { ApprovalState } from "@/approval-common/approval-records";
+// What each requests screen may offer on a request and the input the new-request form
+// sends. What a request may become stays the engine's.
+import type { RequestInput, RequestKind, RequestLine, StaffRequest } from "@/approval-common/staff-requests";
 
-export type RequestKind = "purchase" | "stock" | "expense";
-export const REQUEST_KINDS: readonly RequestKind[] = ["purchase", "stock", "expense"];
-
-export type RequestStatus = "draft" | "submitted" | "pending_approval" | "approved" | "fulfilled" | "rejected" | "cancelled";
-
-export interface RequestLine {
-  itemId?: string | null;
-  description: string;
-  quantity: number;
-  estimatedCost: number;
-}
-
-export interface RequestInput {
-  id?: string | null;
-  kind: RequestKind;
-  employeeId?: string | null;
-  lines: RequestLine[];
-  amount: number;
-  categoryAccountId?: string | null;
-  receiptAttachmentId?: string | null;
-  neededBy?: string | null;
-  returnBy?: string | null;
-  branchId?: string | null;
-  departmentId?: string | null;
-  projectId?: string | null;
-  note?: string | null;
-}
-
-export interface RequestFulfilment {
-  id: string;
-  cost: number;
-  date: string;
-  returned: boolean;
-  paid: boolean;
-  inPayroll?: boolean;
-  purchaseOrder?: { id: string; number: string } | null;
-}
-
-export interface StaffRequest {
-  id: string;
-  requesterId: string;
-  status: RequestStatus;
-  input: RequestInput;
-  amount: number;
-  approval: ApprovalState;
-  fulfilment: RequestFulfilment | null;
-  warnings: string[];
-}
-
-export const KIND_WORDS: Readonly<Record<RequestKind, { title: string; new: string; help: string }>> = {
-  purchase: { title: "Purchase request", new: "Ask for something to be bought", help: "Once approved it becomes a purchase order." },
-  stock: { title: "Stock request", new: "Ask for stock", help: "Once approved the stock is issued to the employee." },
-  expense: { title: "Expense claim", new: "Claim money you spent", help: "Once approved the business owes it back, paid or through payroll." },
-};
-
-export const REQUEST_STATUS: Readonly<Record<RequestStatus, { label: string; variant: "outline" | "warning" | "info" | "success" | "destructive" | "secondary" }>> = {
-  draft: { label: "Draft", variant: "outline" },
-  submitted: { label: "Sent", variant: "warning" },
-  pending_approval: { label: "Waiting for approval", variant: "warning" },
-  approved: { label: "Approved", variant: "info" },
-  fulfilled: { label: "Done", variant: "success" },
-  rejected: { label: "Rejected", variant: "destructive" },
-  cancelled: { label: "Cancelled", variant: "secondary" },
-};
+export {
+  KIND_WORDS,
+  REQUEST_KINDS,
+  REQUEST_STATUS,
+  type RequestFulfilment,
+  type RequestInput,
+  type RequestKind,
+  type RequestLine,
+  type RequestStatus,
+  type StaffRequest,
+} from "@/approval-common/staff-requests";
 
 /** Who fulfils each kind: the grant the engine asks of the one who issues, orders or pays. */
 export const FULFIL_GRANT: Readonly<Record<RequestKind, string>> = { purchase: "purchases.edit", stock: "stock.edit", expense: "money.edit" };

@@ -12,7 +12,7 @@ import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { directoryQuery } from "../people-reads";
 import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-reads";
-import { amountText, daysText } from "./leave-rules";
+import { amountText, daysText } from "@/kit/days";
 import type { LeaveBalance, LeaveType, ManualMovement } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 import { MOVEMENT_METHODS, MovementDialog } from "./movement-dialog";

@@ -1,6 +1,7 @@
 // The engine reads of the leave screens, under `db` keys: every write marks them stale.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
+import { myLeaveQuery as sharedLeaveQuery } from "@/page/shared-reads";
 import { monthDates } from "./leave-rules";
 import type { Holiday, LeaveBalance, LeaveCalendarEntry, LeaveLedgerEntry, LeavePreview, LeaveRequest, LeaveRequestInput, LeaveStatus, LeaveType, MyLeave } from "./leave-types";
 
@@ -49,12 +50,7 @@ export const holidaysQuery = (year: number) =>
     meta: { inlineError: true },
   });
 
-export const myLeaveQuery = queryOptions({
-  queryKey: ["db", "leave", "mine"],
-  queryFn: async () => (await db.myLeave()) as MyLeave,
-  retry: false,
-  meta: { inlineError: true },
-});
+export const myLeaveQuery = sharedLeaveQuery<MyLeave>();
 
 /**
  * The count and warnings of a request before it is sent: HR's for an employee, the

@@ -11,7 +11,8 @@ import { showRefusal } from "@/parties/refusals";
 import { usePeopleFormat } from "../people-format";
 import { WarningList } from "../warning-list";
 import { leavePreviewQuery } from "./leave-reads";
-import { amountText, blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
+import { amountText } from "@/kit/days";
+import { blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
 import type { LeavePreview, LeaveRequestInput, LeaveType } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 

@@ -1,4 +1,5 @@
-import { awayOn, awayRows, blankTypeForm, checkTypeForm, daysText, leaveInput, blankLeaveForm, monthDates, parseDays, shiftMonth, tiersText, typeFormOf, typeInputOf } from "./leave-rules";
+import { daysText } from "@/kit/days";
+import { awayOn, awayRows, blankTypeForm, checkTypeForm, leaveInput, blankLeaveForm, monthDates, parseDays, shiftMonth, tiersText, typeFormOf, typeInputOf } from "./leave-rules";
 import type { LeaveCalendarEntry } from "./leave-types";
 import { LEAVE_WORDS } from "./leave-words";
 

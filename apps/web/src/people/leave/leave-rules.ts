@@ -1,18 +1,11 @@
 // The leave screens' arithmetic and form rules: days in thousandths read and written
 // as people type them, the leave type form to and from its record, the request form's
 // input, and the month grid of who is away.
+import { amountText, daysText } from "@/kit/days";
 import type { Warning } from "../people-types";
 import type { HolidaySource, LeaveAccrual, LeaveCalendarEntry, LeavePayTier, LeaveRequestInput, LeaveType, LeaveUnit } from "./leave-types";
 
 const DAYS_TEXT = /^(-)?(\d*)(?:\.(\d{0,3}))?$/;
-
-/** Thousandths written as a person would: 7000 as 7, 7500 as 7.5, -250 as -0.25. */
-export function daysText(milli: number): string {
-  const sign = milli < 0 ? "-" : "";
-  const whole = Math.floor(Math.abs(milli) / 1000);
-  const rest = String(Math.abs(milli) % 1000).padStart(3, "0").replace(/0+$/, "");
-  return `${sign}${whole.toLocaleString("en")}${rest ? `.${rest}` : ""}`;
-}
 
 /** Typed days as thousandths: up to three decimals, an optional minus; anything else is null. */
 export function parseDays(text: string): number | null {
@@ -21,13 +14,6 @@ export function parseDays(text: string): number | null {
   const value = Number(match[2] || "0") * 1000 + Number((match[3] ?? "").padEnd(3, "0"));
   if (!Number.isSafeInteger(value)) return null;
   return match[1] ? -value : value;
-}
-
-/** "7 days", "1 day", "3 months" in the type's unit. */
-export function amountText(milli: number, unit: LeaveUnit = "working_days"): string {
-  const one = Math.abs(milli) === 1000;
-  const word = unit === "months" ? (one ? "month" : "months") : one ? "day" : "days";
-  return `${daysText(milli)} ${word}`;
 }
 
 export function payText(bps: number): string {

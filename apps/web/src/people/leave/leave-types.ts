@@ -1,9 +1,10 @@
 // The engine's leave records as the screens read and send them. Days are thousandths
 // of the type's unit throughout; what a reply hides for the caller's grants (a sick
 // leave's type shown only as "Leave") stays hidden here too.
+import type { DayUnit } from "@/kit/days";
 import type { DirectoryEmployee, Warning } from "../people-types";
 
-export type LeaveUnit = "working_days" | "calendar_days" | "months";
+export type LeaveUnit = DayUnit;
 export type LeaveAccrual = "monthly" | "upfront" | "none";
 export type LeaveStatus = "draft" | "submitted" | "approved" | "rejected" | "cancelled";
 export type LedgerKind = "opening" | "taken" | "adjustment" | "forfeit" | "encashment" | "exit_settlement" | "reversal";

@@ -13,7 +13,7 @@ import { attempt } from "../people-write";
 import { BalanceTable, typeNamed } from "./balances-tab";
 import { LeaveRequestDialog } from "./leave-request-dialog";
 import { myLeaveQuery } from "./leave-reads";
-import { amountText } from "./leave-rules";
+import { amountText } from "@/kit/days";
 import type { LeaveRequest, LeaveType } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 import { RequestDates, StatusBadge } from "./requests-tab";

@@ -14,7 +14,7 @@ import { attempt } from "../people-write";
 import { StatusFilter } from "../status-filter";
 import { LeaveRequestDialog } from "./leave-request-dialog";
 import { leaveRequestsQuery, leaveTypesQuery } from "./leave-reads";
-import { amountText } from "./leave-rules";
+import { amountText } from "@/kit/days";
 import type { LeaveRequest, LeaveStatus, LeaveUnit } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 

@@ -2,6 +2,7 @@
 // takes an employee: the engine answers for the employee linked to the member.
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
+import { myPayslipsQuery as sharedPayslipsQuery } from "@/page/shared-reads";
 import type { LeaveCalendarEntry } from "../leave/leave-types";
 import { monthDates } from "../leave/leave-rules";
 import type { EmployeeProfile } from "../people-types";
@@ -17,7 +18,7 @@ const mine = <T,>(name: string, read: () => Promise<unknown>) =>
 
 export const myProfileQuery = mine<EmployeeProfile>("profile", () => db.myProfile());
 export const myTeamQuery = mine<MyTeamMember[]>("team", async () => (await db.myTeam()) ?? []);
-export const myPayslipsQuery = mine<MyPayslip[]>("payslips", async () => (await db.myPayslips(null)) ?? []);
+export const myPayslipsQuery = sharedPayslipsQuery<MyPayslip[]>();
 export const myLettersQuery = mine<EmploymentLetter[]>("letters", async () => (await db.myEmploymentLetters()) ?? []);
 export const myPoliciesQuery = mine<MyPolicy[]>("policies", async () => (await db.myPolicies()) ?? []);
 export const myPrivacyNoticeQuery = mine<MyPolicy | null>("privacy", async () => (await db.myPrivacyNotice()) ?? null);

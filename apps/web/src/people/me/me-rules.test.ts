@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { approvalTitle, blankChangeForm, changesOf, halfDays, leftText, letterWaiting, missingChangeFields, payYears, type ChangeForm } from "./me-rules";
+import { halfDays, leftText } from "@/kit/days";
+import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, type ChangeForm } from "./me-rules";
 import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
 
 const slip = (period: string): MyPayslip => ({ runId: `run-${period}`, period, payDate: `${period}-28`, netPay: 100 });

@@ -1,20 +1,8 @@
-// What the employee's own screens work out from the engine's answers: days left to the
-// half day, the years a P9 can be asked for, what may still be withdrawn, and the record
-// change a request form stands for.
-import { amountText } from "../leave/leave-rules";
-import type { LeaveUnit } from "../leave/leave-types";
+// What the employee's own screens work out from the engine's answers: the years a P9
+// can be asked for, what may still be withdrawn, and the record change a request form
+// stands for.
 import type { PaymentMethod } from "../people-types";
 import type { EmploymentLetter, MyApproval, MyPayslip, ProfileChangeRequest } from "./me-types";
-
-/** Thousandths of a day to whole and half days, to the nearest half. */
-export function halfDays(milli: number): number {
-  return Math.round(milli / 500) / 2;
-}
-
-/** What is left of a balance in its type's unit, to the nearest half. */
-export function leftText(milli: number, unit?: LeaveUnit): string {
-  return amountText(halfDays(milli) * 1000, unit);
-}
 
 /** The years with a posted payslip, newest first: the years a P9 has something to show. */
 export function payYears(payslips: readonly MyPayslip[]): number[] {

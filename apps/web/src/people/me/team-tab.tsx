@@ -14,7 +14,8 @@ import type { LeaveType } from "../leave/leave-types";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { myApprovalsQuery, myTeamCalendarQuery, myTeamQuery } from "./me-reads";
-import { approvalTitle, leftText } from "./me-rules";
+import { leftText } from "@/kit/days";
+import { approvalTitle } from "./me-rules";
 import type { MyApproval, MyTeamMember } from "./me-types";
 import { ME_WORDS as WORDS } from "./me-words";
 
