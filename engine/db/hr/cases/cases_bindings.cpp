@@ -21,13 +21,6 @@ core::Result<core::Json> hr_cases_body(BooksContext& books, std::string_view,
   return hr_cases_json(cases);
 }
 
-core::Result<core::Json> get_hr_case_body(BooksContext& books, std::string_view,
-                                          std::span<const core::Json> args) {
-  const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  const HrCase hr_case = TAVORO_TRY(load_hr_case(books, id));
-  return hr_case_to_json(hr_case);
-}
-
 core::Result<core::Json> case_letter_pdf_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
@@ -36,40 +29,19 @@ core::Result<core::Json> case_letter_pdf_body(BooksContext& books, std::string_v
   return serialize_hr_file(file);
 }
 
-core::Result<core::Json> open_hr_case_body(BooksContext& books, std::string_view,
-                                           std::span<const core::Json> args) {
-  const HrCaseInput input = TAVORO_TRY(read_hr_case_input(argument_at(args, 0)));
-  const HrCase hr_case = TAVORO_TRY(open_hr_case(books, input));
+// A read or move of one case: its argument read, the case loaded or moved, the
+// case replied.
+template <auto Read, auto Move>
+core::Result<core::Json> case_move_body(BooksContext& books, std::string_view,
+                                        std::span<const core::Json> args) {
+  const auto input = TAVORO_TRY(Read(argument_at(args, 0)));
+  const HrCase hr_case = TAVORO_TRY(Move(books, input));
   return hr_case_to_json(hr_case);
 }
 
-core::Result<core::Json> add_hr_case_step_body(BooksContext& books, std::string_view,
-                                               std::span<const core::Json> args) {
-  const HrCaseStepInput step = TAVORO_TRY(read_hr_case_step_input(argument_at(args, 0)));
-  const HrCase hr_case = TAVORO_TRY(add_hr_case_step(books, step));
-  return hr_case_to_json(hr_case);
-}
-
-core::Result<core::Json> decide_hr_case_body(BooksContext& books, std::string_view,
-                                             std::span<const core::Json> args) {
-  const HrCaseDecision decision = TAVORO_TRY(read_hr_case_decision(argument_at(args, 0)));
-  const HrCase hr_case = TAVORO_TRY(decide_hr_case(books, decision));
-  return hr_case_to_json(hr_case);
-}
-
-core::Result<core::Json> decide_hr_case_appeal_body(BooksContext& books, std::string_view,
-                                                    std::span<const core::Json> args) {
-  const HrCaseAppealDecision decision =
-      TAVORO_TRY(read_hr_case_appeal_decision(argument_at(args, 0)));
-  const HrCase hr_case = TAVORO_TRY(decide_hr_case_appeal(books, decision));
-  return hr_case_to_json(hr_case);
-}
-
-core::Result<core::Json> close_hr_case_body(BooksContext& books, std::string_view,
-                                            std::span<const core::Json> args) {
-  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
-  const HrCase hr_case = TAVORO_TRY(close_hr_case(books, action.id, action.note.value_or("")));
-  return hr_case_to_json(hr_case);
+// No note closes with an empty one.
+core::Result<HrCase> close_hr_case_by_action(BooksContext& books, const HrAction& action) {
+  return close_hr_case(books, action.id, action.note.value_or(""));
 }
 
 core::Result<core::Json> my_case_letters_body(BooksContext& books, std::string_view,
@@ -90,16 +62,16 @@ core::Result<core::Json> my_case_letter_pdf_body(BooksContext& books, std::strin
 
 BindingTable hr_cases_bindings() {
   static constexpr MethodBinding kBindings[] = {
-      {"addHrCaseStep", add_hr_case_step_body},
+      {"addHrCaseStep", case_move_body<read_hr_case_step_input, add_hr_case_step>},
       {"caseLetterPdf", case_letter_pdf_body},
-      {"closeHrCase", close_hr_case_body},
-      {"decideHrCase", decide_hr_case_body},
-      {"decideHrCaseAppeal", decide_hr_case_appeal_body},
-      {"getHrCase", get_hr_case_body},
+      {"closeHrCase", case_move_body<read_hr_action, close_hr_case_by_action>},
+      {"decideHrCase", case_move_body<read_hr_case_decision, decide_hr_case>},
+      {"decideHrCaseAppeal", case_move_body<read_hr_case_appeal_decision, decide_hr_case_appeal>},
+      {"getHrCase", case_move_body<require_text_value, load_hr_case>},
       {"hrCases", hr_cases_body},
       {"myCaseLetterPdf", my_case_letter_pdf_body},
       {"myCaseLetters", my_case_letters_body},
-      {"openHrCase", open_hr_case_body},
+      {"openHrCase", case_move_body<read_hr_case_input, open_hr_case>},
   };
   return kBindings;
 }

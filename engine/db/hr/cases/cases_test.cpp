@@ -45,13 +45,15 @@ class Cases : public test_support::HrTest {
     ctx->session_actor = actor;
   }
 
-  std::string open(std::string_view employee = "e-1", std::string_view opened_on = "2024-02-01") {
+  static Json opening(std::string_view employee, std::string_view kind, std::string_view category,
+                      std::string_view opened_on = "2024-02-01") {
+    return Json{
+        {"employeeId", employee}, {"kind", kind}, {"category", category}, {"openedOn", opened_on}};
+  }
+
+  std::string open(std::string_view employee = "e-1") {
     as_member(std::nullopt);
-    return ok("openHrCase", {Json{{"employeeId", employee},
-                                  {"kind", "discipline"},
-                                  {"category", " Lateness_repeat "},
-                                  {"openedOn", opened_on}}})
-        .value("id", "");
+    return ok("openHrCase", {opening(employee, "discipline", " Lateness_repeat ")}).value("id", "");
   }
 
   Json step(std::string_view case_id, std::string_view kind, Json data, bool visible = true,
@@ -194,68 +196,31 @@ TEST_F(Cases, EachMoveRefusesWhatDoesNotFitAndWritesNothing) {
   const std::string open_id = open();
   const std::string appealed_id = appealed_case();
   const Json long_note = std::string(2001, 'a');
+  Json unknown_file = step(open_id, "letter", Json::object());
+  unknown_file["attachmentId"] = "att-9";
   struct Case {
     std::string_view method;
     Json argument;
     std::string_view refusal;
   };
   const Case cases[] = {
-      {"openHrCase",
-       Json{{"employeeId", "e-9"}, {"kind", "note"}, {"category", "x"}, {"openedOn", "2024-02-01"}},
-       "NOT_FOUND: Employee not found"},
-      {"openHrCase",
-       Json{{"employeeId", "e-1"}, {"kind", "memo"}, {"category", "x"}, {"openedOn", "2024-02-01"}},
+      {"openHrCase", opening("e-9", "note", "x"), "NOT_FOUND: Employee not found"},
+      {"openHrCase", opening("e-1", "memo", "x"),
        "INVALID_INPUT: Choose discipline, grievance or note"},
-      {"openHrCase",
-       Json{
-           {"employeeId", "e-1"}, {"kind", "note"}, {"category", "  "}, {"openedOn", "2024-02-01"}},
-       "INVALID_INPUT: Choose a category"},
-      {"openHrCase",
-       Json{{"employeeId", "e-1"},
-            {"kind", "note"},
-            {"category", std::string(121, 'c')},
-            {"openedOn", "2024-02-01"}},
+      {"openHrCase", opening("e-1", "note", "  "), "INVALID_INPUT: Choose a category"},
+      {"openHrCase", opening("e-1", "note", std::string(121, 'c')),
        "INVALID_INPUT: This text is too long. Shorten it and try again."},
-      {"openHrCase",
-       Json{{"employeeId", "e-1"}, {"kind", "note"}, {"category", "x"}, {"openedOn", "2024-02-30"}},
+      {"openHrCase", opening("e-1", "note", "x", "2024-02-30"),
        "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
        "greater than zero where required."},
-      {"addHrCaseStep",
-       Json{{"caseId", "nope"},
-            {"kind", "letter"},
-            {"onDate", "2024-02-01"},
-            {"data", Json::object()},
-            {"employeeVisible", true}},
-       "NOT_FOUND: Case not found"},
-      {"addHrCaseStep",
-       Json{{"caseId", open_id},
-            {"kind", "decision"},
-            {"onDate", "2024-02-01"},
-            {"data", Json::object()},
-            {"employeeVisible", true}},
+      {"addHrCaseStep", step("nope", "letter", Json::object()), "NOT_FOUND: Case not found"},
+      {"addHrCaseStep", step(open_id, "decision", Json::object()),
        "INVALID_INPUT: Choose a step; record decisions with Decide"},
-      {"addHrCaseStep",
-       Json{{"caseId", open_id},
-            {"kind", "appeal"},
-            {"onDate", "2024-02-01"},
-            {"data", Json::object()},
-            {"employeeVisible", true}},
+      {"addHrCaseStep", step(open_id, "appeal", Json::object()),
        "INVALID_INPUT: An appeal follows a decision"},
-      {"addHrCaseStep",
-       Json{{"caseId", open_id},
-            {"kind", "note"},
-            {"onDate", "2024-02-01"},
-            {"data", std::string(20'000, 'n')},
-            {"employeeVisible", false}},
+      {"addHrCaseStep", step(open_id, "note", std::string(20'000, 'n'), false),
        "INVALID_INPUT: This step holds too much text"},
-      {"addHrCaseStep",
-       Json{{"caseId", open_id},
-            {"kind", "letter"},
-            {"onDate", "2024-02-01"},
-            {"data", Json::object()},
-            {"attachmentId", "att-9"},
-            {"employeeVisible", true}},
-       "INVALID_INPUT: Upload the file first"},
+      {"addHrCaseStep", unknown_file, "INVALID_INPUT: Upload the file first"},
       {"decideHrCase", Json{{"id", open_id}, {"outcome", "warning"}, {"note", "x"}},
        "INVALID_INPUT: Choose an outcome"},
       {"decideHrCase", Json{{"id", open_id}, {"outcome", "no_action"}, {"note", " "}},
