@@ -54,6 +54,14 @@ GroupOutcome serve_hr_directory_commands(BooksContext& books, std::string_view m
 GroupOutcome serve_hr_time_commands(BooksContext& books, std::string_view method,
                                     std::span<const core::Json> args);
 
+// Group 7: HR cases, performance, training, safety and contracts.
+GroupOutcome serve_hr_people_process_commands(BooksContext& books, std::string_view method,
+                                              std::span<const core::Json> args);
+
+// Group 8: HR recruitment and exits (the safety duties so far).
+GroupOutcome serve_hr_recruitment_exit_commands(BooksContext& books, std::string_view method,
+                                                std::span<const core::Json> args);
+
 // Group 9: the till (stock batches and the point of sale).
 GroupOutcome serve_till_commands(BooksContext& books, std::string_view method,
                                  std::span<const core::Json> args);

@@ -48,13 +48,16 @@ std::vector<std::string_view> names_in_order(std::span<const MethodNames> order)
 // The comparison order of each group: 1 assistant, approvals, requests, rewards
 // and exports; 2 purchases, assets and payments; 3 books, tax, sales and payroll;
 // 4 stock, sync, group and import; 5 the HR directory; 6 HR time and
-// self-service; 9 the till.
+// self-service; 7 HR cases, performance, training, safety and contracts; 8 HR
+// recruitment and exits; 9 the till.
 std::span<const MethodNames> assistant_and_approvals_method_order();
 std::span<const MethodNames> purchases_assets_payments_method_order();
 std::span<const MethodNames> books_tax_sales_payroll_method_order();
 std::span<const MethodNames> stock_sync_group_method_order();
 std::span<const MethodNames> hr_directory_method_order();
 std::span<const MethodNames> hr_time_method_order();
+std::span<const MethodNames> hr_people_process_method_order();
+std::span<const MethodNames> hr_recruitment_exit_method_order();
 std::span<const MethodNames> till_method_order();
 
 }  // namespace tavoro::db

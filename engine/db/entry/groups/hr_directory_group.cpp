@@ -2,7 +2,8 @@
 // saving employees, their documents and contracts (the employee's own list,
 // print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
-// their reversal, onboarding and offboarding checklists and their tasks, HR
+// their reversal, disciplinary and grievance cases with the employee's own
+// case letters, onboarding and offboarding checklists and their tasks, HR
 // policies and their acknowledgements, the changes employees ask for to their
 // own record, the letters confirming employment that employees ask for and HR
 // issues, the HR checks of a pay run, the HR settings, the employer's
@@ -27,16 +28,20 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "acknowledgePolicy",
     "acknowledgePrivacyNotice",
     "addHrAttachment",
+    "addHrCaseStep",
     "archiveEmployeeDocument",
     "assetHandovers",
     "cancelMyLeave",
+    "caseLetterPdf",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "clockIn",
     "clockOut",
+    "closeHrCase",
     "completeHrTask",
     "confirmPayDetailChange",
     "contractPdf",
+    "decideHrCase",
     "decideMyApproval",
     "decideProfileChange",
     "declineEmploymentLetter",
@@ -51,9 +56,11 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employmentLetterRequests",
     "exitSettlementFiles",
     "fieldRevealReport",
+    "getHrCase",
     "handoverAsset",
     "hireEmployee",
     "homePeople",
+    "hrCases",
     "hrChecklistTemplates",
     "hrCompliance",
     "hrComplianceRecords",
@@ -73,6 +80,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "markContractSigned",
     "myApprovals",
     "myAttendance",
+    "myCaseLetters",
     "myClock",
     "myContractPdf",
     "myContracts",
@@ -91,6 +99,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "myProfileChanges",
     "myTeam",
     "myTeamCalendar",
+    "openHrCase",
     "orgChart",
     "payrollChangeReport",
     "peopleAlerts",
