@@ -63,8 +63,7 @@ core::Result<std::vector<PerfReview>> add_perf_reviews(BooksContext& books,
                                                        std::string_view now);
 core::Result<PerfReview> save_perf_goals(BooksContext& books, std::string_view review_id,
                                          std::span<const StoredGoal> goals, std::string_view now);
-core::Status add_perf_checkin(BooksContext& books, const PerfCheckInInput& input,
-                              bool by_employee);
+core::Status add_perf_checkin(BooksContext& books, const PerfCheckInInput& input, bool by_employee);
 core::Result<PerfReview> save_manager_review(BooksContext& books, std::string_view review_id,
                                              const StoredReview& review, std::uint8_t rating,
                                              std::string_view now);

@@ -77,7 +77,8 @@ core::Result<PerfCheckIn> read_checkin_row(const RowMap& row) {
   check_in.on_date = TAVORO_TRY(row_date(row, "on_date"));
   check_in.note = TAVORO_TRY(row_string(row, "note"));
   check_in.progress = TAVORO_TRY(row_optional_byte(row, "progress"));
-  check_in.by_employee = TAVORO_TRY(row_int(row, "by_employee")) != 0;
+  const std::int64_t by_employee = TAVORO_TRY(row_int(row, "by_employee"));
+  check_in.by_employee = by_employee != 0;
   check_in.actor_name = TAVORO_TRY(row_string(row, "actor_name"));
   check_in.created_at = TAVORO_TRY(row_string(row, "created_at"));
   return check_in;
@@ -157,8 +158,8 @@ core::Result<PerfCycle> perf_cycle_progress(BooksContext& books, const RowMap& r
         if (self_done) ++progress.self_done;
         if (manager_done) ++progress.manager_done;
         if (derive_review_status(perf_column_set(review, "employee_signed_at"),
-                                 perf_column_set(review, "manager_signed_at"), self_done, manager_done,
-                                 goals.size()) == PerfReviewStatus::Completed) {
+                                 perf_column_set(review, "manager_signed_at"), self_done,
+                                 manager_done, goals.size()) == PerfReviewStatus::Completed) {
           ++progress.completed;
         }
         return RowFlow::Continue;
@@ -186,9 +187,8 @@ core::Result<std::vector<PerfCycle>> list_perf_cycles(BooksContext& books) {
 }
 
 core::Result<PerfCycle> load_perf_cycle(BooksContext& books, std::string_view id) {
-  const std::optional<RowMap> row =
-      TAVORO_TRY(query_first_row(books.connection, "SELECT * FROM perf_cycles WHERE id=?",
-                                 {SqlValue(std::string(id))}));
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM perf_cycles WHERE id=?", {SqlValue(std::string(id))}));
   if (!row) return std::unexpected(core::not_found("Review cycle not found"));
   return perf_cycle_progress(books, *row);
 }
@@ -237,10 +237,10 @@ core::Result<PerfReview> load_perf_review(BooksContext& books, const RowMap& row
     review.goals.push_back(std::move(shown));
   }
   if (manager_shown && every_goal_rated) review.weighted_score_milli = score;
-  const std::vector<RowMap> check_ins = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT * FROM perf_checkins WHERE review_id=? ORDER BY on_date,created_at,id",
-      {SqlValue(review.id)}));
+  const std::vector<RowMap> check_ins = TAVORO_TRY(
+      query_all_rows(books.connection,
+                     "SELECT * FROM perf_checkins WHERE review_id=? ORDER BY on_date,created_at,id",
+                     {SqlValue(review.id)}));
   for (const RowMap& check_in_row : check_ins) {
     PerfCheckIn check_in = TAVORO_TRY(read_checkin_row(check_in_row));
     review.check_ins.push_back(std::move(check_in));
@@ -251,10 +251,11 @@ core::Result<PerfReview> load_perf_review(BooksContext& books, const RowMap& row
   review.period_start = TAVORO_TRY(row_date(row, "period_start"));
   review.period_end = TAVORO_TRY(row_date(row, "period_end"));
   review.employee_id = TAVORO_TRY(row_string(row, "employee_id"));
-  review.employee_name = TAVORO_TRY(row_text(row, "employee_name")).value_or("");
-  review.status =
-      derive_review_status(perf_column_set(row, "employee_signed_at"), perf_column_set(row, "manager_signed_at"),
-                           perf_column_set(row, "self_submitted_at"), manager_submitted, goals.size());
+  const std::optional<std::string> employee_name = TAVORO_TRY(row_text(row, "employee_name"));
+  review.employee_name = employee_name.value_or("");
+  review.status = derive_review_status(
+      perf_column_set(row, "employee_signed_at"), perf_column_set(row, "manager_signed_at"),
+      perf_column_set(row, "self_submitted_at"), manager_submitted, goals.size());
   review.self_submitted_at = TAVORO_TRY(row_text(row, "self_submitted_at"));
   review.manager_name = TAVORO_TRY(row_text(row, "manager_name"));
   review.manager_submitted_at = TAVORO_TRY(row_text(row, "manager_submitted_at"));
@@ -350,9 +351,8 @@ core::Json serialize_perf_review(const PerfReview& review) {
   out["selfComment"] = optional_text_json(review.self_comment);
   out["selfSubmittedAt"] = optional_text_json(review.self_submitted_at);
   out["status"] = core::enum_word(kPerfReviewStatusWords, review.status);
-  out["weightedScoreMilli"] = review.weighted_score_milli
-                                  ? core::Json(*review.weighted_score_milli)
-                                  : core::Json(nullptr);
+  out["weightedScoreMilli"] =
+      review.weighted_score_milli ? core::Json(*review.weighted_score_milli) : core::Json(nullptr);
   return out;
 }
 

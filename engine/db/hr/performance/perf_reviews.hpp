@@ -127,9 +127,9 @@ core::Result<PerfCycle> load_perf_cycle(BooksContext& books, std::string_view id
 
 // The reviews of a cycle, of a person, or of both (reviewer view); neither is
 // INVALID_INPUT "Choose a review cycle or a person".
-core::Result<std::vector<PerfReview>> find_perf_reviews(BooksContext& books,
-                                                        const std::optional<std::string>& cycle_id,
-                                                        const std::optional<std::string>& employee_id);
+core::Result<std::vector<PerfReview>> find_perf_reviews(
+    BooksContext& books, const std::optional<std::string>& cycle_id,
+    const std::optional<std::string>& employee_id);
 
 // The review joined with its cycle and employee; NOT_FOUND "Review not found".
 core::Result<RowMap> load_perf_review_row(BooksContext& books, std::string_view id);

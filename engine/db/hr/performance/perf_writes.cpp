@@ -41,7 +41,8 @@ core::Status audit_review(BooksContext& books, std::string_view action, std::str
 
 core::Result<RowMap> require_review_not_closed(BooksContext& books, std::string_view id) {
   RowMap row = TAVORO_TRY(load_perf_review_row(books, id));
-  if (TAVORO_TRY(perf_row_cycle_status(row)) == PerfCycleStatus::Closed) {
+  const PerfCycleStatus status = TAVORO_TRY(perf_row_cycle_status(row));
+  if (status == PerfCycleStatus::Closed) {
     return std::unexpected(core::invalid_input("This review cycle is closed"));
   }
   return row;
@@ -56,15 +57,16 @@ core::Status forbid_own_review(BooksContext& books, const RowMap& row) {
   return {};
 }
 
-core::Result<RowMap> load_my_review_row(BooksContext& books, std::string_view id,
-                                        bool for_write) {
+core::Result<RowMap> load_my_review_row(BooksContext& books, std::string_view id, bool for_write) {
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
-  if (!TAVORO_TRY(module_enabled(books, "performance"))) {
+  const bool module_on = TAVORO_TRY(module_enabled(books, "performance"));
+  if (!module_on) {
     return std::unexpected(core::module_off("Performance"));
   }
   RowMap row = TAVORO_TRY(load_perf_review_row(books, id));
   const PerfCycleStatus cycle = TAVORO_TRY(perf_row_cycle_status(row));
-  if (TAVORO_TRY(row_str(row, "employee_id")) != employee.id || cycle == PerfCycleStatus::Draft) {
+  const std::string_view owner = TAVORO_TRY(row_str(row, "employee_id"));
+  if (owner != employee.id || cycle == PerfCycleStatus::Draft) {
     return std::unexpected(core::not_found("Review not found"));
   }
   if (for_write && cycle == PerfCycleStatus::Closed) {
@@ -114,8 +116,7 @@ core::Result<PerfCycle> save_perf_cycle(BooksContext& books, const PerfCycle& cy
       "updated_at=excluded.updated_at",
       {SqlValue(cycle.id), SqlValue(perf_trimmed(cycle.name)), SqlValue(cycle.period_start),
        SqlValue(cycle.period_end), date(cycle.self_review_due), date(cycle.manager_review_due),
-       SqlValue(std::string(actor_id)), SqlValue(std::string(now)),
-       SqlValue(std::string(now))}));
+       SqlValue(std::string(actor_id)), SqlValue(std::string(now)), SqlValue(std::string(now))}));
   TAVORO_TRY(write_audit_log(books, "hr.perf.cycle.saved", core::Json{{"cycleId", cycle.id}}));
   return load_perf_cycle(books, cycle.id);
 }
@@ -137,12 +138,12 @@ core::Result<std::vector<PerfReview>> add_perf_reviews(BooksContext& books,
                                                        std::span<const std::string> employee_ids,
                                                        std::string_view now) {
   for (const std::string& employee_id : employee_ids) {
-    TAVORO_TRY(sql_execute(books.connection,
-                           "INSERT INTO perf_reviews(id,cycle_id,employee_id,created_at,updated_at) "
-                           "VALUES(?,?,?,?,?) ON CONFLICT(id) DO NOTHING",
-                           {SqlValue(std::string(cycle_id) + ":" + employee_id),
-                            SqlValue(std::string(cycle_id)), SqlValue(employee_id),
-                            SqlValue(std::string(now)), SqlValue(std::string(now))}));
+    TAVORO_TRY(sql_execute(
+        books.connection,
+        "INSERT INTO perf_reviews(id,cycle_id,employee_id,created_at,updated_at) "
+        "VALUES(?,?,?,?,?) ON CONFLICT(id) DO NOTHING",
+        {SqlValue(std::string(cycle_id) + ":" + employee_id), SqlValue(std::string(cycle_id)),
+         SqlValue(employee_id), SqlValue(std::string(now)), SqlValue(std::string(now))}));
   }
   TAVORO_TRY(write_audit_log(books, "hr.perf.reviews.added",
                              core::Json{{"cycleId", cycle_id}, {"count", employee_ids.size()}}));
@@ -153,16 +154,13 @@ core::Result<PerfReview> save_perf_goals(BooksContext& books, std::string_view r
                                          std::span<const StoredGoal> goals, std::string_view now) {
   core::Json list = core::Json::array();
   for (const StoredGoal& goal : goals) {
-    list.push_back(core::Json{{"id", goal.id},
-                              {"title", goal.title},
-                              {"detail", goal.detail},
-                              {"weight", goal.weight}});
+    list.push_back(core::Json{
+        {"id", goal.id}, {"title", goal.title}, {"detail", goal.detail}, {"weight", goal.weight}});
   }
   const std::string text = TAVORO_TRY(compact_json_text(list));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE perf_reviews SET goals_json=?,updated_at=? WHERE id=?",
-                         {SqlValue(text), SqlValue(std::string(now)),
-                          SqlValue(std::string(review_id))}));
+  TAVORO_TRY(
+      sql_execute(books.connection, "UPDATE perf_reviews SET goals_json=?,updated_at=? WHERE id=?",
+                  {SqlValue(text), SqlValue(std::string(now)), SqlValue(std::string(review_id))}));
   TAVORO_TRY(write_audit_log(books, "hr.perf.goals.saved",
                              core::Json{{"reviewId", review_id}, {"goals", goals.size()}}));
   return get_perf_review(books, review_id);
@@ -228,11 +226,11 @@ core::Result<PerfReview> sign_review_as_manager(BooksContext& books, std::string
 core::Status save_self_review(BooksContext& books, std::string_view review_id,
                               const StoredReview& review, std::string_view now) {
   const std::string text = TAVORO_TRY(stored_review_text(review));
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "UPDATE perf_reviews SET self_json=?,self_submitted_at=?,updated_at=? WHERE id=?",
-      {SqlValue(text), SqlValue(std::string(now)), SqlValue(std::string(now)),
-       SqlValue(std::string(review_id))}));
+  TAVORO_TRY(
+      sql_execute(books.connection,
+                  "UPDATE perf_reviews SET self_json=?,self_submitted_at=?,updated_at=? WHERE id=?",
+                  {SqlValue(text), SqlValue(std::string(now)), SqlValue(std::string(now)),
+                   SqlValue(std::string(review_id))}));
   return audit_review(books, "hr.perf.self_review", review_id);
 }
 

@@ -185,9 +185,8 @@ std::vector<PerfGoalRating> goal_ratings(const std::vector<PerfRatingInput>& inp
   std::vector<PerfGoalRating> ratings;
   ratings.reserve(inputs.size());
   for (const PerfRatingInput& input : inputs) {
-    ratings.push_back(PerfGoalRating{.goal_id = input.goal_id,
-                                     .rating = input.rating,
-                                     .comment = input.comment.value_or("")});
+    ratings.push_back(PerfGoalRating{
+        .goal_id = input.goal_id, .rating = input.rating, .comment = input.comment.value_or("")});
   }
   return ratings;
 }
@@ -242,12 +241,14 @@ core::Status check_cycle_input(const PerfCycleInput& input) {
   TAVORO_TRY(check_required_text(input.name, kCycleNameMaxBytes, "Name the review cycle"));
   if (input.period_end < input.period_start) return perf_refuse("The period ends after it starts");
   for (const std::optional<std::string>& due : {input.self_review_due, input.manager_review_due}) {
-    if (due && *due < input.period_start) return perf_refuse("Due dates fall after the period starts");
+    if (due && *due < input.period_start)
+      return perf_refuse("Due dates fall after the period starts");
   }
   return {};
 }
 
-core::Result<core::Json> save_perf_cycle_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> save_perf_cycle_body(BooksContext& books, std::string_view,
+                                              PerfArgs args) {
   const PerfCycleInput input =
       TAVORO_TRY(core::read_checked_record<PerfCycleInput>(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
@@ -273,7 +274,8 @@ core::Result<core::Json> save_perf_cycle_body(BooksContext& books, std::string_v
   });
 }
 
-core::Result<core::Json> open_perf_cycle_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> open_perf_cycle_body(BooksContext& books, std::string_view,
+                                              PerfArgs args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
   const PerfCycle cycle = TAVORO_TRY(load_perf_cycle(books, id));
@@ -284,7 +286,8 @@ core::Result<core::Json> open_perf_cycle_body(BooksContext& books, std::string_v
   return cycle_reply(books, id);
 }
 
-core::Result<core::Json> close_perf_cycle_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> close_perf_cycle_body(BooksContext& books, std::string_view,
+                                               PerfArgs args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
   TAVORO_TRY(check_text_limit(action.note.value_or(""), kCloseNoteMaxBytes));
@@ -293,8 +296,8 @@ core::Result<core::Json> close_perf_cycle_body(BooksContext& books, std::string_
     return std::unexpected(core::invalid_input("Open the review cycle before closing it"));
   }
   if (cycle.status == PerfCycleStatus::Closed) return serialize_perf_cycle(cycle);
-  TAVORO_TRY(set_perf_cycle_status(books, action.id, PerfCycleStatus::Open,
-                                   PerfCycleStatus::Closed, "hr.perf.cycle.closed"));
+  TAVORO_TRY(set_perf_cycle_status(books, action.id, PerfCycleStatus::Open, PerfCycleStatus::Closed,
+                                   "hr.perf.cycle.closed"));
   return cycle_reply(books, action.id);
 }
 
@@ -309,13 +312,15 @@ core::Result<core::Json> perf_reviews_body(BooksContext& books, std::string_view
   return perf_reviews_json(reviews);
 }
 
-core::Result<core::Json> get_perf_review_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> get_perf_review_body(BooksContext& books, std::string_view,
+                                              PerfArgs args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfViewGrant));
   return review_reply(books, id);
 }
 
-core::Result<core::Json> perf_review_pdf_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> perf_review_pdf_body(BooksContext& books, std::string_view,
+                                              PerfArgs args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfViewGrant));
   const PerfReview review = TAVORO_TRY(get_perf_review(books, id));
@@ -342,20 +347,22 @@ core::Status check_people_to_review(BooksContext& books, std::span<const std::st
   for (const std::string& id : ids) {
     const StoredEmployee employee = TAVORO_TRY(load_employee(books, id));
     const DerivedState state = TAVORO_TRY(employee_state_on(books, employee, today, false));
-    if (state.view.status == EmployeeStatus::Exited) return perf_refuse("Someone on the list has left");
+    if (state.view.status == EmployeeStatus::Exited)
+      return perf_refuse("Someone on the list has left");
   }
   return {};
 }
 
-core::Result<core::Json> add_perf_reviews_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> add_perf_reviews_body(BooksContext& books, std::string_view,
+                                               PerfArgs args) {
   const PerfReviewsInput input =
       TAVORO_TRY(core::read_checked_record<PerfReviewsInput>(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
   const PerfCycle cycle = TAVORO_TRY(load_perf_cycle(books, input.cycle_id));
   TAVORO_TRY(refuse_closed(cycle.status));
   std::vector<std::string> ids = input.employee_ids.value_or(std::vector<std::string>{});
-  if (ids.size() > kMaxPeopleAtOnce) return std::unexpected(core::invalid_input(
-      "Add at most 5000 people at a time"));
+  if (ids.size() > kMaxPeopleAtOnce)
+    return std::unexpected(core::invalid_input("Add at most 5000 people at a time"));
   const std::string today = TAVORO_TRY(books_today(books));
   if (ids.empty()) {
     ids = TAVORO_TRY(everyone_to_review(books, today));
@@ -364,8 +371,7 @@ core::Result<core::Json> add_perf_reviews_body(BooksContext& books, std::string_
   }
   const std::string now = TAVORO_TRY(clock_now_text(books));
   return perf_in_write(books, [&](BooksContext& inner) -> core::Result<core::Json> {
-    const std::vector<PerfReview> reviews =
-        TAVORO_TRY(add_perf_reviews(inner, cycle.id, ids, now));
+    const std::vector<PerfReview> reviews = TAVORO_TRY(add_perf_reviews(inner, cycle.id, ids, now));
     return perf_reviews_json(reviews);
   });
 }
@@ -395,7 +401,8 @@ core::Result<std::vector<StoredGoal>> checked_goals(const std::vector<PerfGoalIn
   return goals;
 }
 
-core::Result<core::Json> save_perf_goals_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> save_perf_goals_body(BooksContext& books, std::string_view,
+                                              PerfArgs args) {
   const PerfGoalsInput input =
       TAVORO_TRY(core::read_checked_record<PerfGoalsInput>(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
@@ -430,7 +437,8 @@ core::Result<core::Json> submit_manager_review_body(BooksContext& books, std::st
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
   const RowMap row = TAVORO_TRY(require_review_not_closed(books, input.review_id));
   TAVORO_TRY(forbid_own_review(books, row));
-  if (TAVORO_TRY(perf_row_cycle_status(row)) != PerfCycleStatus::Open) {
+  const PerfCycleStatus status = TAVORO_TRY(perf_row_cycle_status(row));
+  if (status != PerfCycleStatus::Open) {
     return std::unexpected(core::invalid_input("Open the review cycle first"));
   }
   if (perf_column_set(row, "manager_signed_at")) {
@@ -462,7 +470,8 @@ core::Status check_sign(const RowMap& row, const PerfSignInput& input) {
   return {};
 }
 
-core::Result<core::Json> sign_perf_review_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> sign_perf_review_body(BooksContext& books, std::string_view,
+                                               PerfArgs args) {
   const PerfSignInput input =
       TAVORO_TRY(core::read_checked_record<PerfSignInput>(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kPerfEditGrant));
@@ -482,12 +491,13 @@ core::Result<core::Json> sign_perf_review_body(BooksContext& books, std::string_
 
 core::Result<core::Json> my_goals_body(BooksContext& books, std::string_view, PerfArgs) {
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
-  if (!TAVORO_TRY(module_enabled(books, "performance"))) return core::Json::array();
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT r.id FROM perf_reviews r JOIN perf_cycles c ON c.id=r.cycle_id WHERE "
-      "r.employee_id=? AND c.status<>'draft' ORDER BY c.period_start DESC,r.id",
-      {SqlValue(employee.id)}));
+  const bool module_on = TAVORO_TRY(module_enabled(books, "performance"));
+  if (!module_on) return core::Json::array();
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(books.connection,
+                     "SELECT r.id FROM perf_reviews r JOIN perf_cycles c ON c.id=r.cycle_id WHERE "
+                     "r.employee_id=? AND c.status<>'draft' ORDER BY c.period_start DESC,r.id",
+                     {SqlValue(employee.id)}));
   const std::vector<PerfReview> reviews = TAVORO_TRY(load_reviews_of_rows(books, rows, false));
   return perf_reviews_json(reviews);
 }
@@ -524,7 +534,8 @@ core::Result<core::Json> sign_my_review_body(BooksContext& books, std::string_vi
       TAVORO_TRY(core::read_checked_record<PerfSignInput>(argument_at(args, 0)));
   const RowMap row = TAVORO_TRY(load_my_review_row(books, input.review_id, true));
   TAVORO_TRY(check_sign(row, input));
-  if (perf_column_set(row, "employee_signed_at")) return employee_view_reply(books, input.review_id);
+  if (perf_column_set(row, "employee_signed_at"))
+    return employee_view_reply(books, input.review_id);
   const std::string now = TAVORO_TRY(clock_now_text(books));
   return perf_in_write(books, [&](BooksContext& inner) -> core::Result<core::Json> {
     TAVORO_TRY(sign_review_as_employee(inner, input.review_id, input.comment.value_or(""), now));
@@ -532,7 +543,8 @@ core::Result<core::Json> sign_my_review_body(BooksContext& books, std::string_vi
   });
 }
 
-core::Result<core::Json> add_my_check_in_body(BooksContext& books, std::string_view, PerfArgs args) {
+core::Result<core::Json> add_my_check_in_body(BooksContext& books, std::string_view,
+                                              PerfArgs args) {
   const PerfCheckInInput input =
       TAVORO_TRY(core::read_checked_record<PerfCheckInInput>(argument_at(args, 0)));
   TAVORO_TRY(load_my_review_row(books, input.review_id, true));
