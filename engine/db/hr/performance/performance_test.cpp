@@ -163,6 +163,25 @@ TEST_F(Performance, AnEmployeeReachesOnlyTheirOwnReview) {
   EXPECT_EQ(ok("myReviewPdf", {Json(kReview)})["mime"], "application/pdf");
 }
 
+// 21:30Z is half past midnight of the next day in Nairobi, the book's zone.
+TEST_F(Performance, ACheckInIsDatedTodayOrEarlierInTheBooksOwnDay) {
+  host->now = "2024-02-29T21:30:00.000Z";
+  const auto check_in = [&](std::string_view on_date, Json progress) {
+    return refusal("addPerfCheckIn", {Json{{"reviewId", kReview},
+                                           {"onDate", on_date},
+                                           {"note", " Stock counted "},
+                                           {"progress", std::move(progress)}}});
+  };
+  EXPECT_EQ(check_in("2024-03-02", nullptr), "INVALID_INPUT: A check-in is dated today or earlier");
+  EXPECT_EQ(check_in("2024-03-01", 101), "INVALID_INPUT: Progress goes from 0 to 100 percent");
+  EXPECT_EQ(check_in("2024-03-01", 100), "answered");
+  EXPECT_EQ(check_in("2024-02-29", nullptr), "answered");
+  EXPECT_EQ(rows_text("SELECT on_date AS a,note AS b,coalesce(progress,'-') AS c,by_employee AS d "
+                      "FROM perf_checkins "
+                      "ORDER BY on_date"),
+            "2024-02-29 Stock counted - 0; 2024-03-01 Stock counted 100 0");
+}
+
 TEST(PerfReviewFileName, KeepsAsciiLettersAndDigitsAndTrimsTheDashes) {
   struct Case {
     std::string employee;
