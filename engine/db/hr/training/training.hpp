@@ -20,6 +20,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
+#include "db/hr_links/reminder_sources.hpp"
 
 namespace tavoro::db {
 
@@ -205,6 +206,11 @@ core::Result<std::vector<TrainingCertificate>> list_training_certificates(
 core::Result<TrainingCertificate> load_training_certificate(BooksContext& books,
                                                             std::string_view id);
 
+// The source of HR's reminders: the current certificates, of one person or of
+// everyone, soonest expiry first.
+core::Result<std::vector<ReminderCertificate>> training_certificates_to_remind(
+    BooksContext& books, const std::optional<std::string>& employee_id);
+
 core::Result<EmployeeTraining> employee_training(BooksContext& books, std::string_view employee_id);
 
 // ---- the cost report ---------------------------------------------------------------
@@ -268,7 +274,9 @@ core::Result<TrainingCertificate> archive_training_certificate(BooksContext& boo
 // ---- replies -----------------------------------------------------------------------
 
 core::Json serialize_training_course(const TrainingCourse& course);
+core::Json serialize_training_courses(const std::vector<TrainingCourse>& courses);
 core::Json serialize_training_session(const TrainingSession& session);
+core::Json serialize_training_sessions(const std::vector<TrainingSession>& sessions);
 core::Json serialize_training_certificate(const TrainingCertificate& certificate);
 core::Json serialize_training_certificates(const std::vector<TrainingCertificate>& certificates);
 core::Json serialize_employee_training(const EmployeeTraining& training);
