@@ -269,6 +269,9 @@ struct SafetyMeeting {
   bool operator==(const SafetyMeeting&) const = default;
 };
 
+// The committee view's warning that the business needs a committee it lacks.
+inline constexpr std::string_view kCommitteeMissingWarning = "safety_committee_missing";
+
 struct SafetyCommittee {
   std::vector<SafetyMember> members{};    // chairs, secretaries, members; by name, id
   std::vector<SafetyMeeting> meetings{};  // the latest 200, newest first
