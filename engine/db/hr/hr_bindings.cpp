@@ -99,6 +99,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_letters_bindings(),
       // Disciplinary and grievance cases, their appeal and the employee's letter.
       hr_cases_bindings(),
+      // Performance cycles and reviews, with the employee's own goals, check-ins,
+      // self-review and signature.
       hr_performance_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.

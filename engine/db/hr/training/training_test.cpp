@@ -19,7 +19,7 @@ using core::Json;
 using test_support::member_actor;
 using test_support::person;
 
-constexpr std::string_view kFieldsError =
+constexpr std::string_view kTrainingArgumentRefusal =
     "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
     "greater than zero where required.";
 
@@ -244,7 +244,7 @@ TEST_F(Training, ASessionsCostIsSharedAmongThoseWhoAttendedTheFirstByNameCarryin
     std::string expected;
   };
   for (const Case& c : {
-           Case{nullptr, std::string(kFieldsError)},
+           Case{nullptr, std::string(kTrainingArgumentRefusal)},
            Case{Json{{"startDate", "2024-01-01"}}, "INVALID_INPUT: Choose the period"},
            Case{Json{{"startDate", "2024-02-01"}, {"endDate", "2024-01-31"}},
                 "INVALID_INPUT: The period ends after it starts"},
@@ -372,7 +372,7 @@ TEST_F(Training, TheFirstFailingCheckOfASaveIsReportedAndNothingIsWritten) {
            Case{"saveTrainingCourse", Json{{"id", "no-such"}, {"title", "A"}},
                 "NOT_FOUND: Course not found"},
            Case{"saveTrainingCourse", Json{{"title", "A"}, {"colour", "red"}},
-                std::string(kFieldsError)},
+                std::string(kTrainingArgumentRefusal)},
            Case{"saveTrainingSession",
                 Json{{"courseId", c},
                      {"startsOn", "2024-02-02"},
@@ -387,14 +387,14 @@ TEST_F(Training, TheFirstFailingCheckOfASaveIsReportedAndNothingIsWritten) {
                 "INVALID_INPUT: Enter a cost of zero or more"},
            Case{"saveTrainingSession",
                 Json{{"courseId", c}, {"startsOn", "2024-02-01"}, {"endsOn", "2024-02-01"}},
-                std::string(kFieldsError)},
+                std::string(kTrainingArgumentRefusal)},
            Case{"setTrainingAttendance",
                 Json{{"sessionId", s}, {"employeeIds", thousand_and_one}, {"status", "attended"}},
                 "INVALID_INPUT: Choose between 1 and 1000 people"},
            Case{"setTrainingAttendance",
                 Json{{"sessionId", s}, {"employeeIds", {"e-1", "e-9"}}, {"status", "attended"}},
                 "NOT_FOUND: Employee not found"},
-           Case{"cancelTrainingSession", Json{{"id", s}}, std::string(kFieldsError)},
+           Case{"cancelTrainingSession", Json{{"id", s}}, std::string(kTrainingArgumentRefusal)},
            Case{"saveTrainingCertificate",
                 Json{{"employeeId", "e-1"},
                      {"title", "A"},
