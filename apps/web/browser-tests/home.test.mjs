@@ -164,3 +164,42 @@ test("with two branches the home offers the branch picker and the branches acros
   await page.getByRole("combobox", { name: "Branch" }).getByText("All branches").waitFor();
   assert.deepEqual(page.problems, []);
 });
+
+const addDays = (day, days) => new Date(Date.parse(`${day}T00:00:00Z`) + days * 86_400_000).toISOString().slice(0, 10);
+const particulars = (name, startDate) => ({
+  employerName: "Duka la Amani", employerPostalAddress: "P.O. Box 1, Nairobi", employeeName: name, age: null, permanentAddress: "Nairobi", sex: null,
+  jobDescription: "Shop attendant", startDate, continuousServiceFrom: startDate, duration: "Fixed term", placeOfWork: "Nairobi", hoursOfWork: "45 hours a week",
+  remuneration: 3_000_000, paymentInterval: "Monthly", leaveTerms: "21 days a year", sicknessTerms: "As the Act provides", pensionTerms: "NSSF", noticeTerms: "One month",
+  collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
+});
+const hire = (name, startDate, contract) => ({
+  employee: {
+    dims: {}, id: null, name, surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null, phone: null, email: null,
+    paymentMethod: { kind: "cash" }, employmentType: "permanent", frequency: "monthly", startDate, endDate: null, jobTitle: "Shop attendant", resident: true,
+    disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true,
+  },
+  contract: { kind: "permanent", startDate, particulars: particulars(name, startDate), ...contract },
+});
+
+test("Needs you today and Coming up name the people whose contract or probation ends soon", async () => {
+  const contractEnd = addDays(TODAY, 5);
+  const { page } = await openSetUpBook(async (businessId) => {
+    const started = addDays(TODAY, -200);
+    await engine(businessId, "hireEmployee", [hire("Achieng Otieno", started, { kind: "fixed_term", endDate: contractEnd })]);
+    await engine(businessId, "hireEmployee", [hire("Kamau Njoroge", addDays(TODAY, -80), { probationMonths: 3 })]);
+  });
+  const needs = page.locator('[data-tile="needs"]');
+  const day = (date) => new Date(`${date}T00:00:00Z`).toLocaleDateString("en-KE", { day: "numeric", month: "short", timeZone: "UTC" });
+  await needs.getByText(`Achieng Otieno: Contract ends ${day(contractEnd)}`).waitFor({ timeout: 20_000 });
+  await needs.getByText(/^Kamau Njoroge: Probation ends \d+ \w+$/).waitFor();
+  assert.equal(await needs.getByRole("link", { name: /Achieng Otieno: Contract ends/ }).getAttribute("href"), "/payroll?tab=employees");
+  const coming = page.locator('[data-tile="comingUp"]');
+  await coming.getByText("Contract ends · Achieng Otieno").waitFor();
+  await coming.getByText("Probation ends · Kamau Njoroge").waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "home-people.png"), fullPage: true });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await needs.getByText(`Achieng Otieno: Contract ends ${day(contractEnd)}`).waitFor();
+  await page.screenshot({ path: path.join(SHOTS, "home-people-small.png"), fullPage: true });
+  // Every people read is one the owner may make: nothing was refused.
+  assert.deepEqual(page.problems, []);
+});

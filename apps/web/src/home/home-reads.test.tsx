@@ -19,6 +19,7 @@ const ANSWERS: Record<string, unknown> = {
   closeChecklist: { locked: false, checks: [] },
   switchStatus: { runs: [] },
   moneyHistory: { rows: [] },
+  homePeople: { headcount: 0, outToday: [], reminders: [], approvalsWaiting: 0, anniversaries: [], birthdays: [] },
 };
 
 vi.mock("@/engine/client", async (importOriginal) => ({
@@ -72,6 +73,7 @@ vi.mock("@/page/frame-context", async () => {
 });
 
 const { HomeScreen } = await import("./home-screen");
+const { useFrame } = await import("@/page/frame-context");
 const { createQueryClient } = await import("@/engine/query-client");
 
 async function homeLoad(): Promise<string[]> {
@@ -143,5 +145,21 @@ describe("one load of the home", () => {
       expect(plain, method).toHaveLength(1);
     }
     expect(calls.filter((call) => call.includes("nai") && !call.startsWith("receivablesSummary "))).toHaveLength(narrowedReads);
+  });
+
+  it.each([
+    { grants: [], people: [] },
+    { grants: ["hr.view"], people: ["homePeople", "employeeDirectory"] },
+    { grants: ["hr.view", "team.manage"], people: ["homePeople", "employeeDirectory", "hrTasks"] },
+  ])("asks the people reads the grants $grants allow", async ({ grants, people }) => {
+    const gate = useFrame().gate;
+    const kept = gate.grants;
+    gate.grants = new Set(["settings.edit", ...grants]);
+    try {
+      const calls = await homeLoad();
+      expect(calls.filter((call) => /^(homePeople|employeeDirectory|hrTasks) /.test(call)).map((call) => call.split(" ")[0]).sort()).toEqual([...people].sort());
+    } finally {
+      gate.grants = kept;
+    }
   });
 });

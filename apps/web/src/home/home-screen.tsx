@@ -65,6 +65,7 @@ import { toFileRows } from "@/books/withholding/certificate-lists";
 import type { WithholdingCertificate } from "@/books/withholding/records";
 import { GLANCE_ITEMS, StockGlanceCard, type StockAlerts } from "./stock-card";
 import { PeopleCard, type HomePeople } from "./people-card";
+import type { DirectoryPerson, HrTaskRow } from "./people-rows";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 import type { MyLeaveReply, MyPayslipRow } from "./self-space";
 
@@ -196,6 +197,8 @@ export function HomeScreen() {
     recurring: on("recurring") && offers("listRecurring"),
     payroll: on("payroll") && gate.grants.has("payroll.view"),
     people: on("hr") && gate.grants.has("hr.view") && offers("homePeople"),
+    peopleAlerts: on("hr") && gate.grants.has("hr.view") && offers("homePeople") && offers("employeeDirectory"),
+    leavers: on("hr") && gate.grants.has("team.manage") && offers("hrTasks"),
     branches: on("dimensions") && offers("listDimensions"),
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
     myRequests: on("requests") && offers("listRequests"),
@@ -275,7 +278,10 @@ export function HomeScreen() {
     { queryKey: ["db", "home", "shield", today], queryFn: async () => (await import("@/shield/shield-data")).readMissingEtims(queryClient, today) },
     gates.shield,
   );
-  const people = useTileQuery<HomePeople>("people", "homePeople", [today], gates.people && (view.main.includes("people") || view.rail.includes("people")));
+  // The people card and the queue's people rows share the one reply.
+  const people = useTileQuery<HomePeople>("people", "homePeople", [today], gates.people);
+  const directory = useTileQuery<DirectoryPerson[]>("needs", "employeeDirectory", [{}], gates.peopleAlerts);
+  const hrTasks = useTileQuery<HrTaskRow[]>("needs", "hrTasks", [{ status: "open" }], gates.leavers);
   // "Your space": the member's own requests, pay and leave, under the keys /requests and /me read them by.
   const ownSpace = viewName === "self" && !toOwnSpace;
   const userId = frame.userId ?? null;
@@ -396,6 +402,10 @@ export function HomeScreen() {
     advances: advances.data,
     payrollRuns: payrollRuns.data,
     payrollNext: payrollNext.data,
+    people: people.data,
+    directory: directory.data,
+    hrTasks: hrTasks.data,
+    branch,
   };
   queue.push(...servedQueue(served));
 
@@ -415,7 +425,7 @@ export function HomeScreen() {
       case "owedOwe":
         return (view.owed && gates.receivables) || wantOwe;
       case "comingUp":
-        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders;
+        return viewName === "store" ? gates.orders : gates.receivables || gates.billsDue || gates.recurring || gates.orders || gates.peopleAlerts;
       case "close":
         return gates.close && hasEntries && closeCardShows(today, viewName, bookStart) && !!checklistRead.data;
       case "activity":

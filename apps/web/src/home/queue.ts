@@ -4,6 +4,7 @@ import { formatDayText } from "@/kit/day-format";
 import { formatMonth } from "@/kit/format";
 import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, groupByDay, plural, type ComingItem, type QueueItem } from "./home-model";
+import { peopleComingUp, peopleQueue, type PeopleReads } from "./people-rows";
 
 export const QUEUE_DAYS = 7;
 /** A month's payroll is asked for once its pay date is this near. */
@@ -62,8 +63,7 @@ export interface PayrollRunRow {
 }
 
 /** What the queue and "Coming up" read; a read left out is not there (its gate is shut, or it has not answered). */
-export interface ServedReads {
-  today: string;
+export interface ServedReads extends PeopleReads {
   pendingLines?: number;
   billsDue?: readonly BillsDueOn[];
   quotes?: readonly Quote[];
@@ -171,6 +171,7 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
 
   const recovering = (reads.advances ?? []).filter((advance) => advance.balance > 0).length;
   push(recovering > 0 && { kind: "advances", group: "Payroll", urgency: 3, text: `${recovering} salary ${plural(recovering, "advance", "advances")} to recover`, to: "/payroll", search: { tab: "employees" } });
+  items.push(...peopleQueue(reads));
   return items;
 }
 
@@ -198,5 +199,6 @@ export function servedComingUp(reads: ServedReads): ComingItem[] {
     if (!ORDER_DELIVERING.has(order.status) || !inWindow(order.input.expectedDate)) continue;
     items.push({ kind: "delivery", date: order.input.expectedDate, text: `Delivery · ${order.number}`, to: `/bills/orders/${order.id}` });
   }
+  items.push(...peopleComingUp(reads));
   return items;
 }
