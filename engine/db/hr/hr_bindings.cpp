@@ -26,6 +26,7 @@
 #include "db/hr/pay_feed/payroll_people_side.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/hr/people_import/people_import_bindings.hpp"
+#include "db/hr/performance/performance_bindings.hpp"
 #include "db/hr/policies/hr_policies.hpp"
 #include "db/hr/policies/policies_bindings.hpp"
 #include "db/hr/profile_requests/profile_requests_bindings.hpp"
@@ -90,6 +91,7 @@ std::span<const BindingTable> hr_bindings() {
       hr_data_export_bindings(),
       // Letters confirming employment, asked for by employees and issued by HR.
       hr_letters_bindings(),
+      hr_performance_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),

@@ -585,3 +585,59 @@ CREATE TABLE employment_letters (
   created_at TEXT NOT NULL
 );
 CREATE INDEX employment_letters_employee ON employment_letters(employee_id, created_at);
+
+-- Performance: review cycles, one review per employee and cycle, and the
+-- check-ins of a review. Review status is derived from the columns each side
+-- writes, so a self review on one device and a manager review on another merge
+-- without a status conflict.
+CREATE TABLE perf_cycles (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL CHECK (length(trim(name)) BETWEEN 1 AND 120),
+  period_start TEXT NOT NULL CHECK (period_start GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  period_end TEXT NOT NULL CHECK (period_end GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  self_review_due TEXT CHECK (self_review_due IS NULL OR
+                              self_review_due GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  manager_review_due TEXT CHECK (manager_review_due IS NULL OR
+                                 manager_review_due GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'open', 'closed')),
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE perf_reviews (
+  id TEXT PRIMARY KEY,
+  cycle_id TEXT NOT NULL REFERENCES perf_cycles(id),
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  goals_json TEXT NOT NULL DEFAULT '[]' CHECK (json_valid(goals_json)),
+  self_json TEXT CHECK (self_json IS NULL OR json_valid(self_json)),
+  self_submitted_at TEXT,
+  manager_json TEXT CHECK (manager_json IS NULL OR json_valid(manager_json)),
+  manager_rating INTEGER CHECK (manager_rating IS NULL OR manager_rating BETWEEN 1 AND 5),
+  manager_by TEXT,
+  manager_name TEXT,
+  manager_submitted_at TEXT,
+  employee_signed_at TEXT,
+  employee_sign_comment TEXT,
+  manager_signed_at TEXT,
+  manager_signed_by TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX perf_reviews_cycle ON perf_reviews(cycle_id, employee_id);
+CREATE INDEX perf_reviews_employee ON perf_reviews(employee_id);
+CREATE TABLE perf_checkins (
+  id TEXT PRIMARY KEY,
+  review_id TEXT NOT NULL REFERENCES perf_reviews(id),
+  on_date TEXT NOT NULL CHECK (on_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  note TEXT NOT NULL CHECK (length(trim(note)) BETWEEN 1 AND 2000),
+  progress INTEGER CHECK (progress IS NULL OR progress BETWEEN 0 AND 100),
+  by_employee INTEGER NOT NULL CHECK (by_employee IN (0, 1)),
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX perf_checkins_review ON perf_checkins(review_id, on_date);
+CREATE TRIGGER perf_checkins_kept_u BEFORE UPDATE ON perf_checkins
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+CREATE TRIGGER perf_checkins_kept_d BEFORE DELETE ON perf_checkins
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;

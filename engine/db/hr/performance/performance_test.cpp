@@ -1,0 +1,186 @@
+// Performance reviews: goal weights, the weighted score and its print, the
+// signatures' order, and an employee reaching only their own review.
+#include "db/hr/performance/perf_reviews.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/hr/testing/hr_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::member_actor;
+using test_support::person;
+
+constexpr std::string_view kReview = "c-1:e-1";
+
+class Performance : public test_support::HrTest {
+ public:
+  void SetUp() override {
+    HrTest::SetUp();
+    set_module("hr", true);
+    set_module("performance", true);
+    put("e-1", person("Alex Worker"));
+    put("e-2", person("Otieno"));
+    exec("UPDATE employees SET user_id='m-1' WHERE id='e-1'");
+    exec("UPDATE employees SET user_id='m-2' WHERE id='e-2'");
+    ok("savePerfCycle",
+       {Json{{"name", "2025 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
+    exec("UPDATE perf_cycles SET id='c-1'");
+    ok("addPerfReviews", {Json{{"cycleId", "c-1"}}});
+  }
+
+  // The member linked to the employee ("m-1" for e-1, "m-2" for e-2).
+  void as_employee(std::string_view member) {
+    core::Actor actor = member_actor({});
+    actor.id = std::string(member);
+    ctx->session_actor = actor;
+  }
+
+  void as_owner() { ctx->session_actor.reset(); }
+
+  static Json goal(std::string_view title, std::uint32_t weight) {
+    return Json{{"title", title}, {"weight", weight}};
+  }
+
+  static Json ratings(int first, int second) {
+    return Json::array(
+        {Json{{"goalId", "g1"}, {"rating", first}}, Json{{"goalId", "g2"}, {"rating", second}}});
+  }
+
+  // Goals of 60 and 40 percent on the review of e-1, in an open cycle.
+  void set_goals() {
+    ok("savePerfGoals", {Json{{"reviewId", kReview},
+                              {"goals", Json::array({goal("Sales", 60), goal("Stock", 40)})}}});
+    ok("openPerfCycle", {Json("c-1")});
+  }
+
+  Json manager_review(int first, int second) {
+    return ok("submitManagerReview", {Json{{"reviewId", kReview},
+                                           {"goals", ratings(first, second)},
+                                           {"rating", 4},
+                                           {"comment", "Steady work"}}});
+  }
+
+  void self_review() {
+    as_employee("m-1");
+    ok("mySelfReview", {Json{{"reviewId", kReview}, {"goals", ratings(3, 3)}}});
+    as_owner();
+  }
+};
+
+TEST_F(Performance, GoalWeightsAddUpToOneHundredPercent) {
+  struct Case {
+    Json goals;
+    std::string expected;
+  };
+  for (const Case& c : {
+           Case{Json::array({goal("A", 50), goal("B", 30), goal("C", 10)}),
+                "INVALID_INPUT: Goal weights add up to 100 percent; these add up to 90"},
+           Case{Json::array({goal("A", 0), goal("B", 100)}),
+                "INVALID_INPUT: Each goal weighs between 1 and 100 percent"},
+           Case{Json::array({goal(" ", 100)}), "INVALID_INPUT: Give each goal a title"},
+           Case{Json::array(), "INVALID_INPUT: Set between 1 and 20 goals"},
+       }) {
+    EXPECT_EQ(refusal("savePerfGoals", {Json{{"reviewId", kReview}, {"goals", c.goals}}}),
+              c.expected)
+        << c.goals.dump();
+  }
+  EXPECT_EQ(rows_text("SELECT goals_json FROM perf_reviews WHERE id=?", {std::string(kReview)}),
+            "[]");
+}
+
+// Weights 60 and 40 rated 4 and 3 give 3.6, kept in thousandths and printed
+// with two decimals.
+TEST_F(Performance, TheManagerReviewGivesTheWeightedScoreAndItsPrint) {
+  set_goals();
+  const Json review = manager_review(4, 3);
+  EXPECT_EQ(review["weightedScoreMilli"], 3600);
+  EXPECT_EQ(review["status"], "in_review");
+  const PerfReview loaded = *get_perf_review(books(), kReview);
+  const std::vector<std::string> lines = *render_review_text(books(), loaded);
+  EXPECT_NE(std::ranges::find(lines, "Weighted goal score: 3.60 of 5"), lines.end());
+  EXPECT_NE(std::ranges::find(lines, "  Self: -   Manager: 4 of 5"), lines.end());
+  EXPECT_EQ(ok("perfReviewPdf", {Json(kReview)})["name"], "review-alex-worker-2025-h1.pdf");
+}
+
+// A changed manager review asks the employee to sign again; both signatures
+// complete the review.
+TEST_F(Performance, ALaterManagerReviewClearsTheEmployeesSignature) {
+  set_goals();
+  self_review();
+  manager_review(4, 3);
+  as_employee("m-1");
+  const Json signed_once =
+      ok("signMyReview", {Json{{"reviewId", kReview}, {"comment", " Agreed "}}});
+  EXPECT_EQ(signed_once["employeeSignComment"], "Agreed");
+  EXPECT_EQ(signed_once["status"], "sign_off");
+
+  as_owner();
+  const Json changed = manager_review(5, 3);
+  EXPECT_TRUE(changed["employeeSignedAt"].is_null());
+  EXPECT_TRUE(changed["employeeSignComment"].is_null());
+  EXPECT_EQ(changed["status"], "sign_off");
+  EXPECT_EQ(ok("signPerfReview", {Json{{"reviewId", kReview}}})["status"], "sign_off");
+
+  as_employee("m-1");
+  const Json done = ok("signMyReview", {Json{{"reviewId", kReview}}});
+  EXPECT_EQ(done["status"], "completed");
+  EXPECT_EQ(done["employeeSignComment"], "");
+  as_owner();
+  EXPECT_EQ(
+      ok("getPerfCycle", {Json("c-1")})["progress"],
+      (Json{
+          {"completed", 1}, {"goalsSet", 1}, {"managerDone", 1}, {"reviews", 2}, {"selfDone", 1}}));
+}
+
+// Another employee's review, and one in a draft cycle, are answered exactly
+// like one that does not exist.
+TEST_F(Performance, AnEmployeeReachesOnlyTheirOwnReview) {
+  as_employee("m-1");
+  EXPECT_EQ(refusal("myReviewPdf", {Json(kReview)}), "NOT_FOUND: Review not found");
+  as_owner();
+  set_goals();
+  const std::string theirs = "c-1:e-2";
+  as_employee("m-1");
+  const Json check_in = Json{{"reviewId", theirs}, {"onDate", "2024-03-01"}, {"note", "Hello"}};
+  for (const std::string& id : {theirs, std::string("no-such")}) {
+    EXPECT_EQ(refusal("myReviewPdf", {Json(id)}), "NOT_FOUND: Review not found") << id;
+    EXPECT_EQ(refusal("signMyReview", {Json{{"reviewId", id}}}), "NOT_FOUND: Review not found");
+    EXPECT_EQ(refusal("mySelfReview", {Json{{"reviewId", id}, {"goals", Json::array()}}}),
+              "NOT_FOUND: Review not found");
+  }
+  EXPECT_EQ(refusal("addMyCheckIn", {check_in}), "NOT_FOUND: Review not found");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM perf_checkins"), "0");
+  const Json mine = ok("myGoals", {});
+  ASSERT_EQ(mine.size(), 1U);
+  EXPECT_EQ(mine[0]["id"], kReview);
+  EXPECT_EQ(ok("myReviewPdf", {Json(kReview)})["mime"], "application/pdf");
+}
+
+TEST(PerfReviewFileName, KeepsAsciiLettersAndDigitsAndTrimsTheDashes) {
+  struct Case {
+    std::string employee;
+    std::string cycle;
+    std::string stem;
+  };
+  for (const Case& c : {
+           Case{"Alex Worker", "2025 H1", "review-alex-worker-2025-h1"},
+           Case{"Alex  Worker", "Q1", "review-alex--worker-q1"},
+           Case{"\xC3\xA9\xC3\xA9", "Q1", "review-q1"},
+           Case{"", "", "review-"},
+       }) {
+    PerfReview review;
+    review.employee_name = c.employee;
+    review.cycle_name = c.cycle;
+    EXPECT_EQ(perf_review_file_name(review), c.stem) << c.employee;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
