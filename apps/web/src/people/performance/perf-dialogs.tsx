@@ -82,7 +82,9 @@ export function GoalsDialog({ review, onClose }: { review: PerfReview; onClose: 
           <TextRow label={W.goalTitle(index + 1)} value={row.title} maxLength={200} onChange={(title) => change(index, { title })} />
           <NoteRow label={W.goalDetail} value={row.detail} maxLength={2000} onChange={(detail) => change(index, { detail })} />
           <div className="flex items-end justify-between gap-2">
-            <TextRow label={W.goalWeight} value={row.weight} inputMode="numeric" maxLength={3} onChange={(weight) => change(index, { weight })} />
+            <div className="w-32">
+              <TextRow label={W.goalWeight} value={row.weight} inputMode="numeric" maxLength={3} onChange={(weight) => change(index, { weight })} />
+            </div>
             {rows.length > 1 && (
               <Button size="sm" variant="ghost" onClick={() => setRows((current) => current.filter((_, other) => other !== index))}>
                 {W.removeGoal(index + 1)}

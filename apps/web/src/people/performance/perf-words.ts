@@ -91,7 +91,7 @@ export const PERF_WORDS = {
   goalWeight: "Weight (%)",
   addGoal: "Add a goal",
   removeGoal: (n: number) => `Remove goal ${n}`,
-  weightTotal: (total: number) => `Weights add up to ${total}% of 100%`,
+  weightTotal: (total: number) => (total === 100 ? "Weights add up to 100%" : `Weights add up to ${total}%, not 100%`),
   goalsSaved: "Goals saved",
 
   // Check-ins
