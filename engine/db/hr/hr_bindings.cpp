@@ -4,6 +4,7 @@
 #include "db/hr/asset_custody/asset_custody_bindings.hpp"
 #include "db/hr/attendance/attendance_bindings.hpp"
 #include "db/hr/calendar/calendar_bindings.hpp"
+#include "db/hr/cases/cases_bindings.hpp"
 #include "db/hr/changes/changes_bindings.hpp"
 #include "db/hr/checklists/checklists_bindings.hpp"
 #include "db/hr/compliance/compliance_bindings.hpp"
@@ -92,6 +93,8 @@ std::span<const BindingTable> hr_bindings() {
       // Letters confirming employment, asked for by employees and issued by HR.
       hr_letters_bindings(),
       hr_performance_bindings(),
+      // Disciplinary and grievance cases, their appeal and the employee's letter.
+      hr_cases_bindings(),
       // Leave requests from preview to approval, cancellation and shortening,
       // the employee's own leave, and the holiday calendar they are counted on.
       hr_leave_requests_bindings(),

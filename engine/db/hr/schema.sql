@@ -641,3 +641,41 @@ CREATE TRIGGER perf_checkins_kept_u BEFORE UPDATE ON perf_checkins
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
 CREATE TRIGGER perf_checkins_kept_d BEFORE DELETE ON perf_checkins
 BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.'); END;
+
+-- Disciplinary and grievance cases: one matter about one employee and its
+-- dated trail of steps. The trail is history: a step is never changed or taken
+-- back, a correction is a further step.
+CREATE TABLE hr_cases (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  kind TEXT NOT NULL CHECK (kind IN ('discipline', 'grievance', 'note')),
+  category TEXT NOT NULL CHECK (length(category) BETWEEN 1 AND 120),
+  opened_on TEXT NOT NULL CHECK (opened_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  status TEXT NOT NULL CHECK (status IN ('open', 'hearing', 'decided', 'appealed', 'closed')),
+  outcome TEXT CHECK (outcome IS NULL OR outcome IN ('no_action', 'verbal_warning',
+                                                     'written_warning', 'final_warning',
+                                                     'suspension', 'dismissal')),
+  warning_expires_on TEXT CHECK (warning_expires_on IS NULL OR warning_expires_on GLOB
+                                 '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE hr_case_steps (
+  id TEXT PRIMARY KEY,
+  case_id TEXT NOT NULL REFERENCES hr_cases(id),
+  kind TEXT NOT NULL CHECK (kind IN ('allegation', 'show_cause', 'response', 'hearing',
+                                     'decision', 'appeal', 'appeal_decision', 'letter', 'note',
+                                     'witness_statement')),
+  on_date TEXT NOT NULL CHECK (on_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  attachment_id TEXT REFERENCES attachments(id),
+  employee_visible INTEGER NOT NULL CHECK (employee_visible IN (0, 1)),
+  actor_id TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TRIGGER hr_case_steps_kept_u BEFORE UPDATE ON hr_case_steps BEGIN
+  SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');
+END;
+CREATE TRIGGER hr_case_steps_kept_d BEFORE DELETE ON hr_case_steps BEGIN
+  SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');
+END;

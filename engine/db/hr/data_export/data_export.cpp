@@ -9,6 +9,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/cases/hr_cases.hpp"
 #include "db/hr/data_export/export_rows.hpp"
 #include "db/hr/data_export/linked_employee.hpp"
 #include "db/hr/documents/employee_documents.hpp"
@@ -93,6 +94,13 @@ core::Result<KeyOrderedJson> payslips_section(BooksContext& books, const std::st
   return out;
 }
 
+// The employee's view of the steps of their cases, as their own list shows it.
+core::Result<KeyOrderedJson> case_steps_section(BooksContext& books, std::string_view employee_id) {
+  const std::vector<HrCaseStepInput> steps =
+      TAVORO_TRY(employee_visible_case_steps(books, employee_id));
+  return key_ordered(hr_case_steps_json(steps));
+}
+
 core::Result<std::vector<std::string>> own_request_ids(BooksContext& books) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection, "SELECT id FROM requests WHERE requester_id=? ORDER BY created_at",
@@ -129,8 +137,7 @@ core::Result<KeyOrderedJson> gather_sections(BooksContext& books, const StoredEm
   TAVORO_TRY(add_rows(books, document, kLeaveLedgerSection, id));
   TAVORO_TRY(add_rows(books, document, kPolicyAcksSection, id));
   TAVORO_TRY(add_rows(books, document, kProfileChangesSection, id));
-  // The book keeps no HR cases, so no case step is there for the employee to see.
-  document["caseSteps"] = KeyOrderedJson::array();
+  document["caseSteps"] = TAVORO_TRY(case_steps_section(books, id));
   TAVORO_TRY(add_rows(books, document, kAttendanceSection, id));
   const std::vector<std::string> request_ids = TAVORO_TRY(own_request_ids(books));
   TAVORO_TRY(add_rows(books, document, kShiftsSection, id));
