@@ -26,7 +26,9 @@ function StepItem({ step }: { step: HrCaseStep }) {
   return (
     <li className="flex flex-col gap-1 py-3" data-slot="case-step">
       <span className="flex flex-wrap items-center gap-2">
-        <span className="font-medium">{W.steps[step.kind]}</span>
+        <span className="font-medium" data-slot="step-kind">
+          {W.steps[step.kind]}
+        </span>
         <span className="text-sm text-muted-foreground">{format.day(step.onDate)}</span>
         <Badge variant={shown ? "outline" : "secondary"}>{shown ? W.shownToEmployee : W.hiddenFromEmployee}</Badge>
       </span>
