@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/performance/perf_internals.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -161,6 +162,121 @@ TEST_F(Performance, AnEmployeeReachesOnlyTheirOwnReview) {
   ASSERT_EQ(mine.size(), 1U);
   EXPECT_EQ(mine[0]["id"], kReview);
   EXPECT_EQ(ok("myReviewPdf", {Json(kReview)})["mime"], "application/pdf");
+}
+
+// 21:30Z is half past midnight of the next day in Nairobi, the book's zone.
+TEST_F(Performance, ACheckInIsDatedTodayOrEarlierInTheBooksOwnDay) {
+  host->now = "2024-02-29T21:30:00.000Z";
+  const auto check_in = [&](std::string_view on_date, Json progress) {
+    return refusal("addPerfCheckIn", {Json{{"reviewId", kReview},
+                                           {"onDate", on_date},
+                                           {"note", " Stock counted "},
+                                           {"progress", std::move(progress)}}});
+  };
+  EXPECT_EQ(check_in("2024-03-02", nullptr), "INVALID_INPUT: A check-in is dated today or earlier");
+  EXPECT_EQ(check_in("2024-03-01", 101), "INVALID_INPUT: Progress goes from 0 to 100 percent");
+  EXPECT_EQ(check_in("2024-03-01", 100), "answered");
+  EXPECT_EQ(check_in("2024-02-29", nullptr), "answered");
+  EXPECT_EQ(rows_text("SELECT on_date AS a,note AS b,coalesce(progress,'-') AS c,by_employee AS d "
+                      "FROM perf_checkins "
+                      "ORDER BY on_date"),
+            "2024-02-29 Stock counted - 0; 2024-03-01 Stock counted 100 0");
+}
+
+TEST(PerfGoalRatings, EachGoalIsRatedOnceFromOneToFiveInStoredOrder) {
+  const std::vector<StoredGoal> goals{{.id = "g1", .title = "Sales", .detail = "", .weight = 60},
+                                      {.id = "g2", .title = "Stock", .detail = "", .weight = 40}};
+  const auto rated = [](std::string id, std::uint8_t rating) {
+    return PerfGoalRating{.goal_id = std::move(id), .rating = rating, .comment = " Fine "};
+  };
+  struct Case {
+    std::vector<StoredGoal> goals;
+    std::vector<PerfGoalRating> ratings;
+    std::string expected;
+  };
+  for (const Case& c : {
+           Case{{}, {rated("g1", 3)}, "Set the goals first"},
+           Case{goals, {}, "Rate the goal \"Sales\""},
+           Case{goals, {rated("g2", 3), rated("g2", 4)}, "Rate the goal \"Sales\""},
+           Case{goals, {rated("g1", 3), rated("g1", 4)}, "Rate each goal once"},
+           Case{goals, {rated("g1", 0), rated("g2", 3)}, "Ratings go from 1 to 5"},
+           Case{goals, {rated("g1", 6), rated("g2", 3)}, "Ratings go from 1 to 5"},
+           Case{goals,
+                {rated("g1", 3), rated("g2", 3), rated("g9", 3)},
+                "Rate only this review's goals"},
+       }) {
+    const auto checked = check_goal_ratings(c.goals, c.ratings);
+    EXPECT_EQ(checked ? "checked" : checked.error().message, c.expected) << c.ratings.size();
+  }
+  const auto kept = check_goal_ratings(goals, {{rated("g2", 5), rated("g1", 1)}});
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, (std::vector<StoredRating>{{.goal_id = "g1", .rating = 1, .comment = "Fine"},
+                                              {.goal_id = "g2", .rating = 5, .comment = "Fine"}}));
+}
+
+// A draft opens once, closes only once open, and a closed cycle takes no more
+// writes; saving again keeps the status.
+TEST_F(Performance, ACycleMovesFromDraftToOpenToClosed) {
+  const Json close = Json{{"id", "c-1"}, {"note", ""}};
+  EXPECT_EQ(refusal("closePerfCycle", {close}),
+            "INVALID_INPUT: Open the review cycle before closing it");
+  EXPECT_EQ(ok("openPerfCycle", {Json("c-1")})["status"], "open");
+  EXPECT_EQ(ok("openPerfCycle", {Json("c-1")})["status"], "open");
+  const Json renamed = ok("savePerfCycle", {Json{{"id", "c-1"},
+                                                 {"name", " 2025 H1 (shops) "},
+                                                 {"periodStart", "2024-01-01"},
+                                                 {"periodEnd", "2024-01-01"}}});
+  EXPECT_EQ(renamed["name"], "2025 H1 (shops)");
+  EXPECT_EQ(renamed["status"], "open");
+  EXPECT_EQ(renamed["progress"]["reviews"], 2);
+  EXPECT_EQ(rows_text("SELECT count(*) FROM audit_log WHERE action='hr.perf.cycle.opened'"), "1");
+  EXPECT_EQ(ok("closePerfCycle", {close})["status"], "closed");
+  const std::string closed = "INVALID_INPUT: This review cycle is closed";
+  EXPECT_EQ(refusal("addPerfReviews", {Json{{"cycleId", "c-1"}}}), closed);
+  EXPECT_EQ(refusal("savePerfGoals",
+                    {Json{{"reviewId", kReview}, {"goals", Json::array({goal("A", 100)})}}}),
+            closed);
+  EXPECT_EQ(refusal("addPerfCheckIn",
+                    {Json{{"reviewId", kReview}, {"onDate", "2024-03-01"}, {"note", "Hi"}}}),
+            closed);
+  as_employee("m-1");
+  EXPECT_EQ(ok("myGoals", {}).size(), 1U);
+  EXPECT_EQ(refusal("signMyReview", {Json{{"reviewId", kReview}}}), closed);
+}
+
+TEST_F(Performance, ACycleIsNamedAndItsDatesFollowItsStart) {
+  const Json base =
+      Json{{"name", "Q1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-03-31"}};
+  const auto with = [&](std::string_view key, Json value) {
+    Json input = base;
+    input[std::string(key)] = std::move(value);
+    return refusal("savePerfCycle", {input});
+  };
+  EXPECT_EQ(with("name", std::string(121, 'n')),
+            "INVALID_INPUT: This text is too long. Shorten it and try again.");
+  EXPECT_EQ(with("name", "   "), "INVALID_INPUT: Name the review cycle");
+  EXPECT_EQ(with("periodEnd", "2023-12-31"), "INVALID_INPUT: The period ends after it starts");
+  EXPECT_EQ(with("selfReviewDue", "2023-12-31"),
+            "INVALID_INPUT: Due dates fall after the period starts");
+  EXPECT_EQ(with("id", "no-such"), "NOT_FOUND: Review cycle not found");
+  EXPECT_EQ(with("periodEnd", "2024-01-01"), "answered");
+}
+
+// A member linked to the reviewed employee may add check-ins through HR's
+// methods but not write or sign their own review as its reviewer.
+TEST_F(Performance, NoOneReviewsTheirOwnPerformance) {
+  core::Actor actor = member_actor({"hr.view", "hr.edit"});
+  actor.id = "m-1";
+  ctx->session_actor = actor;
+  EXPECT_EQ(refusal("savePerfGoals",
+                    {Json{{"reviewId", kReview}, {"goals", Json::array({goal("A", 100)})}}}),
+            "INVALID_INPUT: Someone else reviews your own performance");
+  EXPECT_EQ(refusal("addPerfCheckIn",
+                    {Json{{"reviewId", kReview}, {"onDate", "2024-03-01"}, {"note", "Hi"}}}),
+            "answered");
+  EXPECT_EQ(refusal("savePerfGoals",
+                    {Json{{"reviewId", "c-1:e-2"}, {"goals", Json::array({goal("A", 100)})}}}),
+            "answered");
 }
 
 TEST(PerfReviewFileName, KeepsAsciiLettersAndDigitsAndTrimsTheDashes) {
