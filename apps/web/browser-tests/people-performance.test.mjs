@@ -159,4 +159,9 @@ test("a review cycle from its goals to both signatures, with the employee's side
   await closing.getByText("Closed", { exact: true }).waitFor();
   assert.equal(await closing.getByRole("button", { name: "Add people" }).count(), 0);
   await shot(hr, "closed");
+  await hr.getByRole("link", { name: "All cycles" }).click();
+  const listed = hr.getByRole("list", { name: "Review cycles" }).getByRole("listitem", { name: "2026 first half" });
+  await listed.locator("[data-slot=cycle-progress]").getByText("Completed").waitFor();
+  await hr.setViewportSize(PHONE);
+  await shot(hr, "cycles-390");
 });
