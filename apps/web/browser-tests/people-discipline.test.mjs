@@ -7,11 +7,10 @@
 // under My work, without the witness statement, and downloads the same letter. Pages at
 // 1360 and 390 px; screenshots go to build/web-screenshots/people-discipline-*.png.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
-import { dismissToasts, pdfText, pickDate } from "./sales-helpers.mjs";
+import { choose, cloudCaller, downloadedPdf as download, hirer, opener, PHONE } from "./people-seeds.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const ACHIENG = "achieng@example.com";
@@ -21,18 +20,6 @@ const harness = await harnessForFile({ webService: true, clock: "2026-05-20T07:0
 const fake = harness.webService;
 const ok = cloudCaller(fake);
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
-
-async function choose(page, scope, label, option) {
-  await scope.getByRole("combobox", { name: label }).click();
-  await page.getByRole("option", { name: option, exact: true }).click();
-}
-
-async function download(page, button) {
-  const downloading = page.waitForEvent("download");
-  await button.click();
-  const file = await downloading;
-  return { name: file.suggestedFilename(), text: pdfText(readFileSync(await file.path())).replace(/\s+/g, " ") };
-}
 
 test("a case from its allegation through a varied appeal to closing, and the employee's letter", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });

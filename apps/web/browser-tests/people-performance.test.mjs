@@ -6,11 +6,10 @@
 // downloads her review as a PDF; HR closes the cycle. Pages at 1360 and 390 px;
 // screenshots go to build/web-screenshots/people-performance-*.png.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
-import { dismissToasts, pdfText, pickDate } from "./sales-helpers.mjs";
+import { choose, cloudCaller, downloadedPdf, hirer, opener, PHONE } from "./people-seeds.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const ACHIENG = "achieng@example.com";
@@ -20,11 +19,6 @@ const harness = await harnessForFile({ webService: true, clock: "2026-05-20T07:0
 const fake = harness.webService;
 const ok = cloudCaller(fake);
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
-
-async function choose(page, scope, label, option) {
-  await scope.getByRole("combobox", { name: label }).click();
-  await page.getByRole("option", { name: option, exact: true }).click();
-}
 
 test("a review cycle from its goals to both signatures, with the employee's side under My work", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });
@@ -139,11 +133,8 @@ test("a review cycle from its goals to both signatures, with the employee's side
   await mine.getByText("Completed").waitFor();
   await mine.getByText("Signed by the employee on 20 May 2026").waitFor();
   await dismissToasts(me);
-  const downloading = me.waitForEvent("download");
-  await mine.getByRole("button", { name: "My review PDF: 2026 first half" }).click();
-  const pdf = await downloading;
-  assert.equal(pdf.suggestedFilename(), "review-achieng-otieno-2026-first-half.pdf");
-  const text = pdfText(readFileSync(await pdf.path())).replace(/\s+/g, " ");
+  const { name, text } = await downloadedPdf(me, mine.getByRole("button", { name: "My review PDF: 2026 first half" }));
+  assert.equal(name, "review-achieng-otieno-2026-first-half.pdf");
   assert.match(text, /Performance review/);
   assert.match(text, /Weighted goal score: 3\.60 of 5/);
   assert.match(text, /Signed by the employee on 2026-05-20/);

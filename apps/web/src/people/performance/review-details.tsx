@@ -1,6 +1,7 @@
 // What a review holds, as HR and the employee both read it: the goals with their weights
 // and both sides' ratings, the overall comments and score, the check-ins and the two
 // signatures. The employee's copy shows the manager's part once it is written.
+import type { ReactNode } from "react";
 import { Badge } from "@/kit";
 import { usePeopleFormat } from "../people-format";
 import { scoreText } from "./perf-rules";
@@ -15,38 +16,43 @@ export function ReviewStatusBadge({ status }: { status: ReviewStatus }) {
 
 const dayOf = (instant: string) => instant.slice(0, 10);
 
+/** A headed part of the review: its list, or a line saying it holds nothing yet. */
+function Part({ label, empty, children }: { label: string; empty: string | false; children: ReactNode }) {
+  return (
+    <section aria-label={label} className="flex flex-col gap-2">
+      <h2 className="text-sm font-medium text-muted-foreground">{label}</h2>
+      {empty ? <p className="text-sm text-muted-foreground">{empty}</p> : children}
+    </section>
+  );
+}
+
 export function ReviewDetails({ review }: { review: PerfReview }) {
   const format = usePeopleFormat();
   return (
     <div className="flex flex-col gap-4">
-      <section aria-label={W.goals} className="flex flex-col gap-2">
-        <h2 className="text-sm font-medium text-muted-foreground">{W.goals}</h2>
-        {review.goals.length === 0 ? (
-          <p className="text-sm text-muted-foreground">{W.noGoals}</p>
-        ) : (
-          <ol className="flex flex-col divide-y">
-            {review.goals.map((goal) => (
-              <li key={goal.id} className="flex flex-col gap-1 py-2" data-slot="perf-goal">
-                <span className="flex flex-wrap items-baseline justify-between gap-2">
-                  <span className="font-medium break-words">{goal.title}</span>
-                  <span className="text-sm text-muted-foreground">{W.weight(goal.weight)}</span>
+      <Part label={W.goals} empty={review.goals.length === 0 && W.noGoals}>
+        <ol className="flex flex-col divide-y">
+          {review.goals.map((goal) => (
+            <li key={goal.id} className="flex flex-col gap-1 py-2" data-slot="perf-goal">
+              <span className="flex flex-wrap items-baseline justify-between gap-2">
+                <span className="font-medium break-words">{goal.title}</span>
+                <span className="text-sm text-muted-foreground">{W.weight(goal.weight)}</span>
+              </span>
+              {goal.detail && <span className="text-sm break-words text-muted-foreground">{goal.detail}</span>}
+              <span className="flex flex-wrap gap-x-4 text-sm">
+                <span>
+                  {W.selfRating}: {W.rating(goal.selfRating)}
                 </span>
-                {goal.detail && <span className="text-sm break-words text-muted-foreground">{goal.detail}</span>}
-                <span className="flex flex-wrap gap-x-4 text-sm">
-                  <span>
-                    {W.selfRating}: {W.rating(goal.selfRating)}
-                  </span>
-                  <span>
-                    {W.managerRating}: {W.rating(goal.managerRating)}
-                  </span>
+                <span>
+                  {W.managerRating}: {W.rating(goal.managerRating)}
                 </span>
-                {goal.selfComment && <span className="text-sm break-words">{`${W.selfRating}: ${goal.selfComment}`}</span>}
-                {goal.managerComment && <span className="text-sm break-words">{`${W.managerRating}: ${goal.managerComment}`}</span>}
-              </li>
-            ))}
-          </ol>
-        )}
-      </section>
+              </span>
+              {goal.selfComment && <span className="text-sm break-words">{`${W.selfRating}: ${goal.selfComment}`}</span>}
+              {goal.managerComment && <span className="text-sm break-words">{`${W.managerRating}: ${goal.managerComment}`}</span>}
+            </li>
+          ))}
+        </ol>
+      </Part>
       {(review.selfComment || review.managerRating !== null || review.managerComment) && (
         <section className="flex flex-col gap-1 text-sm">
           {review.selfComment && <p className="break-words">{`${W.selfComments}: ${review.selfComment}`}</p>}
@@ -55,24 +61,19 @@ export function ReviewDetails({ review }: { review: PerfReview }) {
           {review.managerComment && <p className="break-words">{`${W.managerComments(review.managerName ?? W.managerRating)}: ${review.managerComment}`}</p>}
         </section>
       )}
-      <section aria-label={W.checkIns} className="flex flex-col gap-2">
-        <h2 className="text-sm font-medium text-muted-foreground">{W.checkIns}</h2>
-        {review.checkIns.length === 0 ? (
-          <p className="text-sm text-muted-foreground">{W.noCheckIns}</p>
-        ) : (
-          <ol className="flex flex-col gap-2">
-            {review.checkIns.map((checkIn) => (
-              <li key={checkIn.id} className="flex flex-col text-sm" data-slot="perf-check-in">
-                <span className="text-muted-foreground">
-                  {format.day(checkIn.onDate)} · {W.checkInBy(checkIn.actorName, checkIn.byEmployee)}
-                  {checkIn.progress !== null && ` · ${checkIn.progress}%`}
-                </span>
-                <span className="break-words whitespace-pre-line">{checkIn.note}</span>
-              </li>
-            ))}
-          </ol>
-        )}
-      </section>
+      <Part label={W.checkIns} empty={review.checkIns.length === 0 && W.noCheckIns}>
+        <ol className="flex flex-col gap-2">
+          {review.checkIns.map((checkIn) => (
+            <li key={checkIn.id} className="flex flex-col text-sm" data-slot="perf-check-in">
+              <span className="text-muted-foreground">
+                {format.day(checkIn.onDate)} · {W.checkInBy(checkIn.actorName, checkIn.byEmployee)}
+                {checkIn.progress !== null && ` · ${checkIn.progress}%`}
+              </span>
+              <span className="break-words whitespace-pre-line">{checkIn.note}</span>
+            </li>
+          ))}
+        </ol>
+      </Part>
       <section aria-label={W.signatures} className="flex flex-col gap-1 text-sm">
         <h2 className="font-medium text-muted-foreground">{W.signatures}</h2>
         <span>{review.employeeSignedAt ? W.employeeSigned(format.day(dayOf(review.employeeSignedAt))) : W.employeeNotSigned}</span>
