@@ -12,16 +12,16 @@ import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { AppealDecisionDialog, DecideDialog, StepDialog } from "./case-dialogs";
 import { caseQuery } from "./case-reads";
-import { isClosed, neverShownToEmployee, stepKindsFor, stepTexts } from "./case-rules";
+import { isClosed, neverShownToEmployee, stepKindsFor } from "./case-rules";
 import type { HrCase, HrCaseStep } from "./case-types";
 import { CASE_WORDS as W } from "./case-words";
 import { CaseStatusBadge } from "./case-status-badge";
+import { StepBody } from "./step-body";
 
 type Open = "step" | "decide" | "appeal" | "close" | null;
 
 function StepItem({ step }: { step: HrCaseStep }) {
   const format = usePeopleFormat();
-  const { texts, outcome, reasons } = stepTexts(step.data);
   const shown = step.employeeVisible && !neverShownToEmployee(step.kind);
   return (
     <li className="flex flex-col gap-1 py-3" data-slot="case-step">
@@ -32,13 +32,7 @@ function StepItem({ step }: { step: HrCaseStep }) {
         <span className="text-sm text-muted-foreground">{format.day(step.onDate)}</span>
         <Badge variant={shown ? "outline" : "secondary"}>{shown ? W.shownToEmployee : W.hiddenFromEmployee}</Badge>
       </span>
-      {texts.map((text, index) => (
-        <span key={index} className="text-sm break-words whitespace-pre-line">
-          {text}
-        </span>
-      ))}
-      {outcome && <span className="text-sm">{W.outcomeLine(W.outcomes[outcome] ?? outcome)}</span>}
-      {reasons && <span className="text-sm break-words whitespace-pre-line">{W.reasonsLine(reasons)}</span>}
+      <StepBody data={step.data} />
       {step.attachmentId && <span className="text-sm text-muted-foreground">{W.attachment}</span>}
     </li>
   );

@@ -114,5 +114,5 @@ export const CASE_WORDS = {
   myLettersFailed: "Your case letters could not be loaded.",
   myLetterPdf: (matter: string) => `Case letter PDF: ${matter}`,
   pdf: "PDF",
-  matterOf: (first: string) => `Matter from ${first}`,
+  matterOf: (first: string) => `From ${first}`,
 };

@@ -88,7 +88,9 @@ export function DisciplinePage() {
   else
     body = (
       <div className="flex flex-col gap-3">
-        <StatusFilter label={W.filterLabel} filters={STATUS_FILTERS} labels={W.filters} value={filter} onChange={(next) => setSearch(next === "all" ? {} : { status: next })} />
+        <div className="-mx-1 overflow-x-auto px-1">
+          <StatusFilter label={W.filterLabel} filters={STATUS_FILTERS} labels={W.filters} value={filter} onChange={(next) => setSearch(next === "all" ? {} : { status: next })} />
+        </div>
         <Card>
           <CardContent>
             {cases.data.length === 0 ? (

@@ -7,8 +7,9 @@ import { db } from "@/engine/client";
 import { saveQuietly } from "../me/me-files";
 import { usePeopleFormat } from "../people-format";
 import { myCaseLettersQuery } from "./case-reads";
-import { lettersOf, stepTexts } from "./case-rules";
+import { lettersOf } from "./case-rules";
 import { CASE_WORDS as W } from "./case-words";
+import { StepBody } from "./step-body";
 
 function Letters({ letters }: { letters: ReturnType<typeof lettersOf> }) {
   const format = usePeopleFormat();
@@ -19,25 +20,19 @@ function Letters({ letters }: { letters: ReturnType<typeof lettersOf> }) {
         const matter = W.matterOf(format.day(steps[0]!.onDate));
         return (
           <li key={caseId} className="flex flex-col gap-2 py-3 sm:flex-row sm:items-start sm:justify-between" data-slot="my-case-letter" aria-label={matter}>
-            <ol className="flex min-w-0 flex-col gap-2">
-              {steps.map((step, index) => {
-                const { texts, outcome, reasons } = stepTexts(step.data);
-                return (
+            <div className="flex min-w-0 flex-col gap-2">
+              <h3 className="text-sm font-medium text-muted-foreground">{matter}</h3>
+              <ol className="flex flex-col gap-2">
+                {steps.map((step, index) => (
                   <li key={index} className="flex flex-col gap-0.5 text-sm">
                     <span>
                       <span className="font-medium">{W.steps[step.kind]}</span> <span className="text-muted-foreground">{format.day(step.onDate)}</span>
                     </span>
-                    {texts.map((text, at) => (
-                      <span key={at} className="break-words whitespace-pre-line">
-                        {text}
-                      </span>
-                    ))}
-                    {outcome && <span>{W.outcomeLine(W.outcomes[outcome] ?? outcome)}</span>}
-                    {reasons && <span className="break-words">{W.reasonsLine(reasons)}</span>}
+                    <StepBody data={step.data} />
                   </li>
-                );
-              })}
-            </ol>
+                ))}
+              </ol>
+            </div>
             {canOpen && (
               <Button size="sm" variant="outline" className="self-start" aria-label={W.myLetterPdf(matter)} onClick={saveQuietly(() => db.myCaseLetterPdf(caseId))}>
                 {W.pdf}
