@@ -1,7 +1,10 @@
 // What the people roads on cloud books share: an engine call through the fake cloud as a
-// member, a hire with its contract, and a page signed in as a member at a screen.
+// member, a hire with its contract, a page signed in as a member at a screen, a choice in
+// a select and a downloaded PDF's text.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { openCloudRecord, pageBeforeTheInterface } from "./helpers.mjs";
+import { pdfText } from "./sales-helpers.mjs";
 
 export const PHONE = { width: 390, height: 844 };
 
@@ -52,4 +55,18 @@ export function opener(harness, fake, book, name) {
     await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 30_000 });
     return page;
   };
+}
+
+/** Picks `option` in the kit's select labelled `label` inside `scope`. */
+export async function choose(page, scope, label, option) {
+  await scope.getByRole("combobox", { name: label }).click();
+  await page.getByRole("option", { name: option, exact: true }).click();
+}
+
+/** Clicks `button` and answers the name of the PDF the page downloads and its text, white space folded. */
+export async function downloadedPdf(page, button) {
+  const downloading = page.waitForEvent("download");
+  await button.click();
+  const file = await downloading;
+  return { name: file.suggestedFilename(), text: pdfText(readFileSync(await file.path())).replace(/\s+/g, " ") };
 }

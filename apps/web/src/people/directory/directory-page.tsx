@@ -102,6 +102,16 @@ export function DirectoryPage() {
           {WORDS.shifts}
         </Link>
       )}
+      {linkShown("/people/discipline") && (
+        <Link to="/people/discipline" className={buttonClass("ghost")}>
+          {WORDS.discipline}
+        </Link>
+      )}
+      {linkShown("/people/performance") && (
+        <Link to="/people/performance" className={buttonClass("ghost")}>
+          {WORDS.performance}
+        </Link>
+      )}
       {linkShown("/people/requests") && (
         <Link to="/people/requests" className={buttonClass("ghost")}>
           {WORDS.changeRequests}

@@ -11,7 +11,9 @@ import { formMessage } from "@/notify/errors";
 import { PageHeader } from "@/page/page-header";
 import { myHomeQuery } from "@/page/shared-reads";
 import { MyClockCard, MyOvertimeCard } from "../attendance/my-time-cards";
+import { MyCaseLettersCard } from "../discipline/my-case-letters";
 import { MyLeaveSection } from "../leave/my-leave-page";
+import { MyReviewsCard } from "../performance/my-reviews";
 import { MyShiftsCard, MySwapsCard } from "../shifts/my-shift-cards";
 import { HomeSummary } from "./home-card";
 import { MyLettersCard } from "./letters-card";
@@ -56,6 +58,8 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
       {letters && <MyLettersCard readOnly={readOnly} />}
       {policies && <MyPoliciesCard readOnly={readOnly} noticeApart={privacy} />}
       {privacy && <PrivacyNoticeCard readOnly={readOnly} />}
+      <MyReviewsCard readOnly={readOnly} />
+      <MyCaseLettersCard />
       <MyDataCard />
     </div>
   );
