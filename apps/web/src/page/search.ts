@@ -146,6 +146,8 @@ export const search = {
   leave: (raw: Raw) =>
     compact({ tab: oneOf(raw.tab, ["calendar", "balances", "types", "holidays"]), status: oneOf(raw.status, ["approved", "all"]), employee: id(raw.employee) }),
   attendance: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["casuals", "overtime"]), day: date(raw.day), branch: id(raw.branch) }),
+  training: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["sessions", "certificates", "costs"]) }),
+  safety: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["incidents", "actions", "committee", "inspections"]) }),
   shifts: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["templates", "swaps", "overtime"]), week: date(raw.week), branch: id(raw.branch) }),
   requestNew: (raw: Raw) =>
     compact({ kind: oneOf(raw.kind, ["purchase", "stock", "expense"]), id: id(raw.id) }),

@@ -12,7 +12,9 @@ import { PageHeader } from "@/page/page-header";
 import { myHomeQuery } from "@/page/shared-reads";
 import { MyClockCard, MyOvertimeCard } from "../attendance/my-time-cards";
 import { MyLeaveSection } from "../leave/my-leave-page";
+import { MyIncidentsCard } from "../safety/my-incidents-card";
 import { MyShiftsCard, MySwapsCard } from "../shifts/my-shift-cards";
+import { MyTrainingCard } from "../training/my-training-card";
 import { HomeSummary } from "./home-card";
 import { MyLettersCard } from "./letters-card";
 import { myApprovalsQuery, myTeamQuery } from "./me-reads";
@@ -43,6 +45,7 @@ function TimeTab({ home, onRead }: { home: MyHome | undefined; onRead: () => voi
       {swaps && <MySwapsCard />}
       {overtime && <MyOvertimeCard />}
       {leave && <MyLeaveSection />}
+      <MyIncidentsCard readOnly={!!home?.readOnly} />
     </div>
   );
 }
@@ -56,6 +59,7 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
       {letters && <MyLettersCard readOnly={readOnly} />}
       {policies && <MyPoliciesCard readOnly={readOnly} noticeApart={privacy} />}
       {privacy && <PrivacyNoticeCard readOnly={readOnly} />}
+      <MyTrainingCard />
       <MyDataCard />
     </div>
   );
