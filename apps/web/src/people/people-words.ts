@@ -291,6 +291,8 @@ export const WORDS = {
   leave: "Leave",
   attendance: "Attendance",
   shifts: "Shifts",
+  training: "Training",
+  safety: "Health and safety",
   leaveYear: "Leave year",
   leaveYearCalendar: "Calendar year",
   leaveYearFrom: "Starts on a date",

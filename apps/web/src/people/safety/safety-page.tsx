@@ -2,7 +2,7 @@
 // actions, the committee with its meetings, and inspection checklists; one tab each, the
 // tab kept in the address. A tab whose read the engine does not serve is left out.
 import { useNavigate, useSearch } from "@tanstack/react-router";
-import { useMethodsGranted } from "@/kit";
+import { EmptyState, useMethodsGranted } from "@/kit";
 import { TabbedPage } from "../tabbed-page";
 import { ActionsTab } from "./actions-tab";
 import { CommitteeTab } from "./committee-tab";
@@ -32,7 +32,7 @@ export function SafetyPage() {
       tab={tab}
       onTab={show}
       content={(shown) => {
-        if (!served[shown]) return null;
+        if (!served[shown]) return <EmptyState bordered title={W.notServed} />;
         if (shown === "incidents") return <IncidentsTab />;
         if (shown === "actions") return <ActionsTab />;
         if (shown === "committee") return <CommitteeTab />;

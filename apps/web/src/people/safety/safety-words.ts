@@ -12,6 +12,7 @@ export const SAFETY_WORDS = {
   tabsLabel: "Health and safety",
   tabs: { overview: "Overview", incidents: "Incidents", actions: "Actions", committee: "Committee", inspections: "Inspections" } satisfies Record<SafetyTab, string>,
   loadFailed: "Health and safety could not be loaded",
+  notServed: "Health and safety is not available on these books yet.",
   save: "Save",
   saving: "Saving…",
   edit: "Edit",

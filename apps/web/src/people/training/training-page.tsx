@@ -2,7 +2,7 @@
 // people hold with their expiry, and the cost of training over a period; one tab each, the
 // tab kept in the address. A tab whose read the engine does not serve is left out.
 import { useNavigate, useSearch } from "@tanstack/react-router";
-import { useMethodsGranted } from "@/kit";
+import { EmptyState, useMethodsGranted } from "@/kit";
 import { TabbedPage } from "../tabbed-page";
 import { CertificatesTab } from "./certificates-tab";
 import { CostsTab } from "./costs-tab";
@@ -29,7 +29,7 @@ export function TrainingPage() {
       tab={tab}
       onTab={(next) => void navigate({ to: "/people/training", search: (next === tabs[0] ? {} : { tab: next }) as never, replace: true })}
       content={(shown) => {
-        if (!served[shown]) return null;
+        if (!served[shown]) return <EmptyState bordered title={W.notServed} />;
         if (shown === "sessions") return <SessionsTab />;
         if (shown === "certificates") return <CertificatesTab />;
         if (shown === "costs") return <CostsTab />;

@@ -12,6 +12,7 @@ export const TRAINING_WORDS = {
   tabsLabel: "Training",
   tabs: { courses: "Courses", sessions: "Sessions", certificates: "Certificates", costs: "Costs" } satisfies Record<TrainingTab, string>,
   loadFailed: "Training could not be loaded",
+  notServed: "Training is not available on these books yet.",
   saving: "Saving…",
   save: "Save",
   edit: "Edit",
