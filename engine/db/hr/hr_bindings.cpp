@@ -35,6 +35,8 @@
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
 #include "db/hr/swaps/swaps_bindings.hpp"
+#include "db/hr/training/training.hpp"
+#include "db/hr/training/training_bindings.hpp"
 #include "db/hr/views/views_bindings.hpp"
 #include "db/hr_links/reminder_sources.hpp"
 
@@ -59,6 +61,8 @@ std::span<const BindingTable> hr_bindings() {
   install_leave_type_seeder(seed_pack_leave_types);
   // HR's reminders include the leave days about to expire.
   install_leave_reminder_source(leave_reminders_of);
+  // And the training certificates about to expire.
+  install_training_certificate_source(training_certificates_to_remind);
   static const BindingTable kTables[] = {
       hr_settings_bindings(),
       hr_asset_custody_bindings(),
@@ -110,6 +114,8 @@ std::span<const BindingTable> hr_bindings() {
       // What waits on a person by name, and the line approvers read of HR's
       // documents.
       hr_approval_descriptions_bindings(),
+      // Courses, sessions, attendance, certificates and what training cost.
+      hr_training_bindings(),
   };
   return kTables;
 }

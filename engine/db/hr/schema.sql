@@ -585,3 +585,59 @@ CREATE TABLE employment_letters (
   created_at TEXT NOT NULL
 );
 CREATE INDEX employment_letters_employee ON employment_letters(employee_id, created_at);
+
+-- Training: courses, their dated sessions, who was invited and who came, and the
+-- certificates people hold. Attendance rows are never deleted: taking someone off
+-- a session marks them removed. A certificate issued by a completed session has
+-- the id of the session, a colon and the employee; its file, when one is kept, is
+-- one of the employee's documents.
+CREATE TABLE training_courses (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL CHECK (length(trim(title)) BETWEEN 1 AND 120),
+  provider TEXT NOT NULL DEFAULT '',
+  detail TEXT NOT NULL DEFAULT '',
+  validity_months INTEGER CHECK (validity_months IS NULL OR validity_months BETWEEN 1 AND 240),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE training_sessions (
+  id TEXT PRIMARY KEY,
+  course_id TEXT NOT NULL REFERENCES training_courses(id),
+  starts_on TEXT NOT NULL CHECK (starts_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  ends_on TEXT NOT NULL CHECK (ends_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  place TEXT NOT NULL DEFAULT '',
+  trainer TEXT NOT NULL DEFAULT '',
+  cost INTEGER NOT NULL DEFAULT 0 CHECK (cost >= 0),
+  note TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL CHECK (status IN ('planned', 'completed', 'cancelled')),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX training_sessions_course ON training_sessions(course_id, starts_on);
+CREATE INDEX training_sessions_dates ON training_sessions(starts_on);
+CREATE TABLE training_attendance (
+  id TEXT PRIMARY KEY,
+  session_id TEXT NOT NULL REFERENCES training_sessions(id),
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  status TEXT NOT NULL CHECK (status IN ('invited', 'attended', 'absent', 'removed')),
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX training_attendance_session ON training_attendance(session_id);
+CREATE INDEX training_attendance_employee ON training_attendance(employee_id);
+CREATE TABLE training_certificates (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  course_id TEXT REFERENCES training_courses(id),
+  session_id TEXT REFERENCES training_sessions(id),
+  title TEXT NOT NULL CHECK (length(trim(title)) BETWEEN 1 AND 120),
+  issued_on TEXT NOT NULL CHECK (issued_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  expires_on TEXT
+    CHECK (expires_on IS NULL OR expires_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  document_id TEXT REFERENCES employee_documents(id),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX training_certificates_employee ON training_certificates(employee_id, expires_on);
+CREATE INDEX training_certificates_expiry ON training_certificates(expires_on) WHERE archived=0;

@@ -4,12 +4,18 @@ namespace tavoro::db {
 namespace {
 
 LeaveReminderSource g_leave_reminders = nullptr;
+TrainingCertificateSource g_training_certificates = nullptr;
 
 }  // namespace
 
-core::Result<std::vector<TrainingCertificate>> list_training_certificates(
-    BooksContext&, const std::optional<std::string>&) {
-  return std::vector<TrainingCertificate>{};
+core::Result<std::vector<ReminderCertificate>> list_training_certificates(
+    BooksContext& books, const std::optional<std::string>& employee_id) {
+  if (g_training_certificates == nullptr) return std::vector<ReminderCertificate>{};
+  return g_training_certificates(books, employee_id);
+}
+
+void install_training_certificate_source(TrainingCertificateSource source) {
+  g_training_certificates = source;
 }
 
 core::Result<std::vector<HrReminder>> hr_leave_reminders(

@@ -242,9 +242,9 @@ core::Status training_reminders(BooksContext& books, ReminderRun& run, const HrQ
   const bool on = TAVORO_TRY(module_enabled(books, "training"));
   if (!on) return {};
   const std::string horizon = TAVORO_TRY(core::add_days(run.horizon, 60));
-  const std::vector<TrainingCertificate> certificates =
+  const std::vector<ReminderCertificate> certificates =
       TAVORO_TRY(list_training_certificates(books, query.employee_id));
-  for (const TrainingCertificate& certificate : certificates) {
+  for (const ReminderCertificate& certificate : certificates) {
     if (certificate.superseded || !certificate.expires_on) continue;
     const std::string& expiry = *certificate.expires_on;
     if (!core::text_le(expiry, horizon)) continue;
