@@ -31,6 +31,7 @@
 #include "db/hr/profile_requests/profile_requests_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
+#include "db/hr/safety/safety_bindings.hpp"
 #include "db/hr/self_service/self_service_bindings.hpp"
 #include "db/hr/settings/settings_bindings.hpp"
 #include "db/hr/shifts/shifts_bindings.hpp"
@@ -116,6 +117,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_approval_descriptions_bindings(),
       // Courses, sessions, attendance, certificates and what training cost.
       hr_training_bindings(),
+      // Incidents, corrective actions, the committee and inspections at work.
+      hr_safety_bindings(),
   };
   return kTables;
 }

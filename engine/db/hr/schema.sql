@@ -641,3 +641,102 @@ CREATE TABLE training_certificates (
 );
 CREATE INDEX training_certificates_employee ON training_certificates(employee_id, expires_on);
 CREATE INDEX training_certificates_expiry ON training_certificates(expires_on) WHERE archived=0;
+
+-- Workplace safety. Incidents: something that happened at work, recorded by HR or
+-- reported by an employee (reporter_employee_id), investigated and then closed
+-- once its corrective actions are finished. Corrective actions come from an
+-- incident, an inspection or a committee meeting (source_id names the row) or
+-- stand alone ('other'). The committee's memberships are terms: a person who
+-- rejoins gets a new row. Meetings list the memberships that attended.
+-- Inspections are walked from checklists and kept as recorded. No row of these
+-- tables is ever deleted.
+CREATE TABLE safety_incidents (
+  id TEXT PRIMARY KEY,
+  occurred_on TEXT NOT NULL CHECK (occurred_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  occurred_time TEXT CHECK (occurred_time IS NULL OR occurred_time GLOB '[0-2][0-9]:[0-5][0-9]'),
+  location TEXT NOT NULL CHECK (length(trim(location)) BETWEEN 1 AND 200),
+  kind TEXT NOT NULL CHECK (kind IN ('injury', 'near_miss', 'illness', 'property_damage',
+                                     'dangerous_occurrence', 'other')),
+  severity TEXT NOT NULL CHECK (severity IN ('none', 'first_aid', 'lost_time', 'serious', 'fatal')),
+  description TEXT NOT NULL CHECK (length(trim(description)) BETWEEN 1 AND 4000),
+  employee_id TEXT REFERENCES employees(id),
+  person_name TEXT CHECK (person_name IS NULL OR length(person_name) <= 120),
+  injury TEXT NOT NULL DEFAULT '' CHECK (length(injury) <= 4000),
+  treatment TEXT NOT NULL DEFAULT '' CHECK (length(treatment) <= 4000),
+  days_lost INTEGER NOT NULL DEFAULT 0 CHECK (days_lost BETWEEN 0 AND 366),
+  witnesses TEXT NOT NULL DEFAULT '' CHECK (length(witnesses) <= 4000),
+  authority_notified_on TEXT,
+  insurer_notified_on TEXT,
+  reported_by_id TEXT NOT NULL,
+  reported_by_name TEXT NOT NULL,
+  reporter_employee_id TEXT REFERENCES employees(id),
+  reported_on TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('reported', 'investigating', 'closed')),
+  root_cause TEXT NOT NULL DEFAULT '' CHECK (length(root_cause) <= 4000),
+  findings TEXT NOT NULL DEFAULT '' CHECK (length(findings) <= 4000),
+  investigator TEXT NOT NULL DEFAULT '' CHECK (length(investigator) <= 120),
+  closed_on TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX safety_incidents_date ON safety_incidents(occurred_on);
+CREATE INDEX safety_incidents_reporter ON safety_incidents(reporter_employee_id);
+CREATE TABLE safety_actions (
+  id TEXT PRIMARY KEY,
+  source_kind TEXT NOT NULL CHECK (source_kind IN ('incident', 'inspection', 'meeting', 'other')),
+  source_id TEXT,
+  title TEXT NOT NULL CHECK (length(trim(title)) BETWEEN 1 AND 200),
+  owner_employee_id TEXT REFERENCES employees(id),
+  due_on TEXT NOT NULL CHECK (due_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  status TEXT NOT NULL CHECK (status IN ('open', 'done', 'cancelled')),
+  done_on TEXT,
+  note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4100),
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX safety_actions_source ON safety_actions(source_kind, source_id, status);
+CREATE INDEX safety_actions_due ON safety_actions(status, due_on);
+CREATE TABLE safety_committee_members (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  role TEXT NOT NULL CHECK (role IN ('chair', 'secretary', 'member')),
+  represents TEXT NOT NULL CHECK (represents IN ('management', 'workers')),
+  from_on TEXT NOT NULL CHECK (from_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  until_on TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX safety_committee_members_employee ON safety_committee_members(employee_id);
+CREATE TABLE safety_meetings (
+  id TEXT PRIMARY KEY,
+  held_on TEXT NOT NULL CHECK (held_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  attendee_ids_json TEXT NOT NULL CHECK (json_valid(attendee_ids_json)),
+  agenda TEXT NOT NULL DEFAULT '' CHECK (length(agenda) <= 4000),
+  minutes TEXT NOT NULL DEFAULT '' CHECK (length(minutes) <= 20000),
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX safety_meetings_held ON safety_meetings(held_on);
+CREATE TABLE safety_inspection_templates (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL CHECK (length(trim(name)) BETWEEN 1 AND 120),
+  area TEXT NOT NULL DEFAULT '' CHECK (length(area) <= 120),
+  items_json TEXT NOT NULL CHECK (json_valid(items_json)),
+  every TEXT NOT NULL CHECK (every IN ('week', 'month', 'quarter', 'year')),
+  starts_on TEXT NOT NULL CHECK (starts_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  archived INTEGER NOT NULL DEFAULT 0 CHECK (archived IN (0, 1)),
+  created_at TEXT NOT NULL
+);
+CREATE TABLE safety_inspections (
+  id TEXT PRIMARY KEY,
+  template_id TEXT NOT NULL REFERENCES safety_inspection_templates(id),
+  done_on TEXT NOT NULL CHECK (done_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  inspector TEXT NOT NULL CHECK (length(trim(inspector)) BETWEEN 1 AND 120),
+  results_json TEXT NOT NULL CHECK (json_valid(results_json)),
+  findings TEXT NOT NULL DEFAULT '' CHECK (length(findings) <= 4000),
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX safety_inspections_template ON safety_inspections(template_id, done_on);
+CREATE TRIGGER safety_inspections_kept_u BEFORE UPDATE ON safety_inspections
+BEGIN SELECT RAISE(ABORT, 'A completed inspection is kept. Record another inspection instead.'); END;
+CREATE TRIGGER safety_inspections_kept_d BEFORE DELETE ON safety_inspections
+BEGIN SELECT RAISE(ABORT, 'A completed inspection is kept. Record another inspection instead.'); END;

@@ -26,7 +26,7 @@ export function MemberDialog({ member, format, onClose }: { member?: SafetyMembe
     });
   return (
     <PlainFormDialog title={member ? W.editMember(member.name) : W.addMember} submitLabel={W.save} savingLabel={W.saving} saving={saving} refusal={refusal} onSave={() => void write()} onClose={onClose}>
-      <SelectRow label={W.person} placeholder={W.chooseEmployee} items={persons} value={draft.employeeId} error={errors.employeeId} onChange={(employeeId) => !member && setDraft({ ...draft, employeeId })} />
+      <SelectRow label={W.memberPerson} placeholder={W.chooseEmployee} items={persons} value={draft.employeeId} error={errors.employeeId} onChange={(employeeId) => !member && setDraft({ ...draft, employeeId })} />
       <FieldRow>
         <SelectRow label={W.role} items={ROLES} value={draft.role} onChange={(role) => setDraft({ ...draft, role: role as CommitteeRole })} />
         <SelectRow label={W.represents} items={SIDES} value={draft.represents} onChange={(represents) => setDraft({ ...draft, represents: represents as Represents })} />

@@ -113,6 +113,7 @@ export const SAFETY_WORDS = {
   noMembers: "No members yet",
   addMember: "Add member",
   editMember: (name: string) => `Edit ${name}`,
+  memberPerson: "Person",
   chooseEmployee: "Choose the person",
   role: "Role",
   roles: { chair: "Chair", secretary: "Secretary", member: "Member" } satisfies Record<CommitteeRole, string>,
