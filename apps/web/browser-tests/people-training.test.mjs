@@ -48,9 +48,9 @@ test("a session marked and completed with certificates, its cost on who attended
   await both(hr, "sessions");
   await sessions.getByRole("button", { name: /^Open First aid/ }).click();
   const sheet = hr.getByRole("dialog").filter({ hasText: "People" });
-  await sheet.getByRole("button", { name: "Attended · Achieng Otieno" }).click();
+  await sheet.getByRole("button", { name: "Mark attended · Achieng Otieno" }).click();
   await sheet.getByText("1 attended · 1 invited").waitFor();
-  await sheet.getByRole("button", { name: "Absent · Kamau Njoroge" }).click();
+  await sheet.getByRole("button", { name: "Mark absent · Kamau Njoroge" }).click();
   await sheet.getByText("1 attended · 1 absent").waitFor();
   await both(hr, "session");
 

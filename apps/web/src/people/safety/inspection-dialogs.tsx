@@ -54,7 +54,7 @@ export function InspectionDialog({ template, format, onClose }: { template: Insp
       <ol className="flex flex-col gap-3">
         {draft.results.map((result, at) => (
           <li key={result.item} className="flex flex-col gap-2 rounded-md border p-3">
-            <SwitchRow label={result.item} hint={result.ok ? W.passed : undefined} checked={result.ok} onChange={(ok) => setResult(at, { ok })} />
+            <SwitchRow label={result.item} hint={result.ok ? W.passed : W.failed} checked={result.ok} onChange={(ok) => setResult(at, { ok })} />
             {!result.ok && <TextRow label={W.checkNote(result.item)} value={result.note} maxLength={1000} error={errors[`results.${at}`]} onChange={(note) => setResult(at, { note })} />}
           </li>
         ))}

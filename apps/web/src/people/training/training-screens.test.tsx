@@ -67,7 +67,7 @@ it("marks a person attended on a session begun today and completes it, issuing c
   const sheet = await screen.findByRole("dialog", { name: /First aid/ });
   const row = await within(sheet).findByRole("listitem", { name: "Achieng Otieno" });
   expect(within(row).queryByRole("button", { name: /Invite again/ })).toBeNull();
-  await user.click(within(row).getByRole("button", { name: "Attended · Achieng Otieno" }));
+  await user.click(within(row).getByRole("button", { name: "Mark attended · Achieng Otieno" }));
   await waitFor(() => expect(engine.db.setTrainingAttendance).toHaveBeenCalledWith({ sessionId: "s1", employeeIds: ["e1"], status: "attended" }));
 
   await user.click(within(sheet).getByRole("button", { name: "Complete" }));
