@@ -6,6 +6,8 @@ import { useState } from "react";
 import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, DateRow, EmptyState, FieldRow, NoteRow, PlainFormDialog, RetryAlert, SelectRow, Skeleton, SwitchRow, TextRow, useMethodsAllowed, useMethodsGranted } from "@/kit";
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
+import { useFrame } from "@/page/frame-context";
+import { moduleOn } from "@/page/gate";
 import { usePeopleFormat, type PeopleFormat } from "../people-format";
 import { KINDS } from "./incident-dialog";
 import { STATUS_BADGE } from "./incident-sheet";
@@ -15,7 +17,9 @@ import type { IncidentKind } from "./safety-types";
 import { SAFETY_WORDS as W } from "./safety-words";
 
 export function MyIncidentsCard({ readOnly }: { readOnly: boolean }) {
-  const served = useMethodsGranted("myIncidents");
+  const frame = useFrame();
+  // With its feature off there is nothing of it to show an employee.
+  const served = useMethodsGranted("myIncidents") && moduleOn(frame.gate, "safety");
   return served ? <MyIncidents readOnly={readOnly} /> : null;
 }
 

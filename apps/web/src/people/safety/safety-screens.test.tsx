@@ -39,8 +39,9 @@ const incident: SafetyIncident = {
   warnings: [{ code: "safety_notice_due", text: "Send the written notice to the area occupational safety and health officer by 2026-06-17.", law: "OSHA 2007 s.21", overridable: true }],
 };
 
-function open(path: string) {
-  return openPages(testFrame(TODAY, () => true), path, (root) => [
+function open(path: string, modules: Record<string, boolean> = {}) {
+  const frame = testFrame(TODAY, () => true);
+  return openPages({ ...frame, gate: { ...frame.gate, modules } }, path, (root) => [
     createRoute({ getParentRoute: () => root, path: "/people/safety", validateSearch: search.safety, component: SafetyPage }),
     createRoute({ getParentRoute: () => root, path: "/me", component: () => <MyIncidentsCard readOnly={false} /> }),
   ]);
@@ -107,4 +108,10 @@ it("lets an employee report an incident, refused beside the field until it says 
     expect(engine.db.reportMyIncident).toHaveBeenCalledWith({ occurredOn: TODAY, occurredTime: null, location: "Gate", kind: "near_miss", description: "Loose rail", injured: false, injury: "", witnesses: "" }),
   );
   await waitFor(() => expect(engine.toasts).toContain("Thank you. Your report is with HR."));
+});
+
+it("leaves the employee's reports out while safety is switched off", async () => {
+  open("/me", { safety: false });
+  await waitFor(() => expect(screen.queryByRole("region", { name: "Incidents I reported" })).toBeNull());
+  expect(engine.db.myIncidents).not.toHaveBeenCalled();
 });

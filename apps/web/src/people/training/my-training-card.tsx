@@ -2,6 +2,8 @@
 // certificates they hold with where each stands. Left out while the engine does not serve it.
 import { useQuery } from "@tanstack/react-query";
 import { Badge, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, RetryAlert, Skeleton, useMethodsGranted } from "@/kit";
+import { useFrame } from "@/page/frame-context";
+import { moduleOn } from "@/page/gate";
 import { usePeopleFormat } from "../people-format";
 import { CertificateLine } from "./certificates-tab";
 import { sessionDays, STATUS_BADGE } from "./session-dialog";
@@ -9,7 +11,9 @@ import { myTrainingQuery } from "./training-reads";
 import { TRAINING_WORDS as W } from "./training-words";
 
 export function MyTrainingCard() {
-  const served = useMethodsGranted("myTraining");
+  const frame = useFrame();
+  // With its feature off there is nothing of it to show an employee.
+  const served = useMethodsGranted("myTraining") && moduleOn(frame.gate, "training");
   return served ? <MyTraining /> : null;
 }
 
