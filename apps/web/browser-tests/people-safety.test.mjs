@@ -4,12 +4,12 @@
 // close it before the investigation's findings nor while its action is open, investigates
 // with the notice sent, finishes the action and closes it; records an inspection whose
 // failed check needs a note, and puts Achieng on the committee. Her report then shows
-// closed. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-safety-*.png.
+// closed. The committee's first meeting sets when it must next meet. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-safety-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
 import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
-import { pickDate } from "./sales-helpers.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const ACHIENG = "achieng@example.com";
@@ -130,6 +130,18 @@ test("an employee's report investigated, its action finished and closed, an insp
   await hr.getByRole("option", { name: "Chair" }).click();
   await member.getByRole("button", { name: "Save" }).click();
   await hr.getByRole("region", { name: "Members" }).getByRole("listitem", { name: "Achieng Otieno" }).getByText(/^Chair · Workers/).waitFor();
+
+  // Its first meeting, with who of the committee sat.
+  await hr.getByRole("region", { name: "Meetings" }).getByRole("button", { name: "Record meeting" }).click();
+  const meeting = dialog(hr, "Who attended");
+  await meeting.getByRole("button", { name: "Save" }).click();
+  await meeting.getByText("Mark who attended").waitFor();
+  await meeting.getByRole("checkbox").check();
+  await meeting.getByLabel("Agenda").fill("The store room shelf");
+  await meeting.getByRole("button", { name: "Save" }).click();
+  await hr.getByRole("region", { name: "Meetings" }).getByText("1 attended · The store room shelf").waitFor();
+  await hr.getByRole("region", { name: "Members" }).getByText(/Next meeting due 20 Aug 2026/).waitFor();
+  await dismissToasts(hr);
   await both(hr, "committee");
 
   // Her report now stands closed on her page.
