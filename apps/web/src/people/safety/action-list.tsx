@@ -5,10 +5,8 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, DateRow, EmptyState, NoteDialog, NoteRow, PlainFormDialog, SelectRow, TextRow, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { formMessage } from "@/notify/errors";
-import { toast } from "@/notify/notify";
 import { useCheckedSave } from "../checked-save";
+import { toldWrite } from "../told-write";
 import { usePeopleFormat, type PeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { actionDraft, actionInput, checkAction } from "./safety-rules";
@@ -28,17 +26,7 @@ export function ActionList({ actions, source }: { actions: SafetyAction[]; sourc
   const canFinish = useMethodsAllowed("finishSafetyAction");
   const [editing, setEditing] = useState<SafetyAction | "new" | null>(null);
   const [finishing, setFinishing] = useState<{ action: SafetyAction; cancelled: boolean } | null>(null);
-  const finish = async (note: string) => {
-    if (!finishing) return;
-    try {
-      await db.finishSafetyAction({ id: finishing.action.id, cancelled: finishing.cancelled, note });
-    } catch (error) {
-      toast.error(formMessage(error));
-      throw error;
-    }
-    toast.success(W.finished);
-    void invalidateBooks();
-  };
+  const finish = (note: string) => (finishing ? toldWrite(() => db.finishSafetyAction({ id: finishing.action.id, cancelled: finishing.cancelled, note }), W.finished) : undefined);
   return (
     <div className="flex flex-col gap-2 text-sm">
       {source && canSave && (

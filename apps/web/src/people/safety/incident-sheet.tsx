@@ -5,11 +5,9 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, ConfirmDialog, DateRow, FieldRow, NoteRow, PlainFormDialog, ResponsiveDialog, RetryAlert, Skeleton, TextRow, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { formMessage } from "@/notify/errors";
-import { toast } from "@/notify/notify";
 import { useDialogSave } from "../checklists/use-dialog-save";
 import type { PeopleFormat } from "../people-format";
+import { toldWrite } from "../told-write";
 import { WarningList } from "../warning-list";
 import { ActionList } from "./action-list";
 import { IncidentDialog } from "./incident-dialog";
@@ -52,16 +50,7 @@ function IncidentBody({ incident, format }: { incident: SafetyIncident; format: 
   const [dialog, setDialog] = useState<"edit" | "investigate" | "close" | null>(null);
   const blocker = closeBlocker(incident);
   const input = incident.input;
-  const close = async () => {
-    try {
-      await db.closeSafetyIncident({ id: incident.id, note: "" });
-    } catch (error) {
-      toast.error(formMessage(error));
-      throw error;
-    }
-    toast.success(W.closed);
-    void invalidateBooks();
-  };
+  const close = () => toldWrite(() => db.closeSafetyIncident({ id: incident.id, note: "" }), W.closed);
   return (
     <div className="flex flex-col gap-4 text-sm">
       <div className="flex flex-wrap items-center gap-2 text-muted-foreground">

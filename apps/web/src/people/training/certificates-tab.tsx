@@ -5,8 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, Card, CardAction, CardContent, CardHeader, CardTitle, ConfirmDialog, EmptyState, RetryAlert, Skeleton, ToggleGroup, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
-import { invalidateBooks } from "@/engine/query-client";
-import { toast } from "@/notify/notify";
+import { toldWrite } from "../told-write";
 import { usePeopleFormat, type PeopleFormat } from "../people-format";
 import { CertificateDialog } from "./certificate-dialog";
 import { certificatesQuery } from "./training-reads";
@@ -71,11 +70,7 @@ export function CertificatesTab() {
         ))}
       </ul>
     );
-  const archive = async (certificate: TrainingCertificate) => {
-    await db.archiveTrainingCertificate({ id: certificate.id, note: "" });
-    toast.success(W.certificateArchived);
-    void invalidateBooks();
-  };
+  const archive = (certificate: TrainingCertificate) => toldWrite(() => db.archiveTrainingCertificate({ id: certificate.id, note: "" }), W.certificateArchived);
   return (
     <Card size="sm" role="region" aria-label={W.certificates}>
       <CardHeader>
