@@ -3,11 +3,12 @@
 // engine does not serve it.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Badge, Button, Card, CardAction, CardContent, CardDescription, CardHeader, CardTitle, DateRow, EmptyState, FieldRow, NoteRow, PlainFormDialog, RetryAlert, SelectRow, Skeleton, SwitchRow, TextRow, useMethodsAllowed, useMethodsGranted } from "@/kit";
+import { Badge, DateRow, FieldRow, NoteRow, PlainFormDialog, SelectRow, SwitchRow, TextRow, useMethodsAllowed, useMethodsGranted } from "@/kit";
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
+import { ListCard } from "../list-card";
 import { usePeopleFormat, type PeopleFormat } from "../people-format";
 import { KINDS } from "./incident-dialog";
 import { STATUS_BADGE } from "./incident-sheet";
@@ -28,43 +29,29 @@ function MyIncidents({ readOnly }: { readOnly: boolean }) {
   const mine = useQuery(myIncidentsQuery);
   const canReport = useMethodsAllowed("reportMyIncident") && !readOnly;
   const [reporting, setReporting] = useState(false);
-  let body;
-  if (mine.isPending) body = <Skeleton className="h-16" />;
-  else if (mine.isError) body = <RetryAlert title={W.myLoadFailed} onRetry={() => void mine.refetch()} />;
-  else if (mine.data.length === 0) body = <EmptyState size="sm" title={W.myNothing} />;
-  else
-    body = (
-      <ul className="flex flex-col divide-y text-sm">
-        {mine.data.map((incident) => {
-          const title = W.incidentTitle(W.kinds[incident.kind], format.day(incident.occurredOn));
-          return (
-            <li key={incident.id} aria-label={title} className="flex flex-wrap items-center justify-between gap-2 py-2">
-              <span className="flex min-w-0 flex-col">
-                <span className="font-medium">{title}</span>
-                <span className="line-clamp-2 text-muted-foreground">{[incident.location, incident.description].join(" · ")}</span>
-              </span>
-              <Badge variant={STATUS_BADGE[incident.status]}>{W.status[incident.status]}</Badge>
-            </li>
-          );
-        })}
-      </ul>
-    );
   return (
-    <Card size="sm" role="region" aria-label={W.mine}>
-      <CardHeader>
-        <CardTitle>{W.mine}</CardTitle>
-        <CardDescription>{W.mineIntro}</CardDescription>
-        {canReport && (
-          <CardAction>
-            <Button size="sm" variant="outline" onClick={() => setReporting(true)}>
-              {W.report}
-            </Button>
-          </CardAction>
-        )}
-      </CardHeader>
-      <CardContent>{body}</CardContent>
+    <ListCard
+      title={W.mine}
+      description={W.mineIntro}
+      read={mine}
+      loadFailed={W.myLoadFailed}
+      empty={{ title: W.myNothing }}
+      add={canReport ? { label: W.report, onClick: () => setReporting(true) } : undefined}
+      rows={(rows) => rows.map((incident) => {
+        const title = W.incidentTitle(W.kinds[incident.kind], format.day(incident.occurredOn));
+        return (
+          <li key={incident.id} aria-label={title} className="flex flex-wrap items-center justify-between gap-2 py-2">
+            <span className="flex min-w-0 flex-col">
+              <span className="font-medium">{title}</span>
+              <span className="line-clamp-2 text-muted-foreground">{[incident.location, incident.description].join(" · ")}</span>
+            </span>
+            <Badge variant={STATUS_BADGE[incident.status]}>{W.status[incident.status]}</Badge>
+          </li>
+        );
+      })}
+    >
       {reporting && <ReportDialog format={format} onClose={() => setReporting(false)} />}
-    </Card>
+    </ListCard>
   );
 }
 

@@ -3,9 +3,10 @@
 // hand with its file, and archiving one that no longer counts.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Badge, Button, Card, CardAction, CardContent, CardHeader, CardTitle, ConfirmDialog, EmptyState, RetryAlert, Skeleton, ToggleGroup, useMethodsAllowed } from "@/kit";
+import { Badge, Button, ConfirmDialog, ToggleGroup, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { toldWrite } from "../told-write";
+import { ListCard } from "../list-card";
 import { usePeopleFormat, type PeopleFormat } from "../people-format";
 import { CertificateDialog } from "./certificate-dialog";
 import { certificatesQuery } from "./training-reads";
@@ -42,14 +43,29 @@ export function CertificatesTab() {
   const canArchive = useMethodsAllowed("archiveTrainingCertificate");
   const [editing, setEditing] = useState<TrainingCertificate | "new" | null>(null);
   const [archiving, setArchiving] = useState<TrainingCertificate | null>(null);
-  let body;
-  if (certificates.isPending) body = <Skeleton className="h-24" />;
-  else if (certificates.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void certificates.refetch()} />;
-  else if (certificates.data.length === 0) body = <EmptyState size="sm" title={expiring ? W.noneExpiring : W.noCertificates} description={expiring ? undefined : W.noCertificatesHint} />;
-  else
-    body = (
-      <ul className="flex flex-col divide-y">
-        {certificates.data.map((certificate) => (
+  const archive = (certificate: TrainingCertificate) => toldWrite(() => db.archiveTrainingCertificate({ id: certificate.id, note: "" }), W.certificateArchived);
+  return (
+    <ListCard
+      title={W.certificates}
+      read={certificates}
+      loadFailed={W.loadFailed}
+      empty={expiring ? { title: W.noneExpiring } : { title: W.noCertificates, description: W.noCertificatesHint }}
+      add={canSave ? { label: W.recordCertificate, onClick: () => setEditing("new") } : undefined}
+      above={
+        <ToggleGroup
+          aria-label={W.showing}
+          variant="segmented"
+          size="sm"
+          className="self-start"
+          value={[expiring ? "expiring" : "all"]}
+          onValueChange={([next]) => next && setExpiring(next === "expiring")}
+          items={[
+            { value: "all", label: W.allCertificates },
+            { value: "expiring", label: W.expiringWithin },
+          ]}
+        />
+      }
+      rows={(rows) => rows.map((certificate) => (
           <li key={certificate.id} aria-label={`${certificate.title} · ${certificate.employeeName}`} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
             <CertificateLine certificate={certificate} format={format} name />
             {!certificate.archived && (canSave || canArchive) && (
@@ -68,36 +84,7 @@ export function CertificatesTab() {
             )}
           </li>
         ))}
-      </ul>
-    );
-  const archive = (certificate: TrainingCertificate) => toldWrite(() => db.archiveTrainingCertificate({ id: certificate.id, note: "" }), W.certificateArchived);
-  return (
-    <Card size="sm" role="region" aria-label={W.certificates}>
-      <CardHeader>
-        <CardTitle>{W.certificates}</CardTitle>
-        {canSave && (
-          <CardAction>
-            <Button size="sm" variant="outline" onClick={() => setEditing("new")}>
-              {W.recordCertificate}
-            </Button>
-          </CardAction>
-        )}
-      </CardHeader>
-      <CardContent className="flex flex-col gap-3">
-        <ToggleGroup
-          aria-label={W.showing}
-          variant="segmented"
-          size="sm"
-          className="self-start"
-          value={[expiring ? "expiring" : "all"]}
-          onValueChange={([next]) => next && setExpiring(next === "expiring")}
-          items={[
-            { value: "all", label: W.allCertificates },
-            { value: "expiring", label: W.expiringWithin },
-          ]}
-        />
-        {body}
-      </CardContent>
+    >
       {editing && <CertificateDialog certificate={editing === "new" ? undefined : editing} format={format} onClose={() => setEditing(null)} />}
       <ConfirmDialog
         open={archiving !== null}
@@ -108,6 +95,6 @@ export function CertificatesTab() {
         destructive
         onConfirm={() => (archiving ? archive(archiving) : undefined)}
       />
-    </Card>
+    </ListCard>
   );
 }

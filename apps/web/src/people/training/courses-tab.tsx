@@ -3,9 +3,10 @@
 // save is served.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Badge, Button, Card, CardAction, CardContent, CardHeader, CardTitle, EmptyState, NoteRow, PlainFormDialog, RetryAlert, Skeleton, SwitchRow, TextRow, useMethodsAllowed } from "@/kit";
+import { Badge, Button, NoteRow, PlainFormDialog, SwitchRow, TextRow, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
+import { ListCard } from "../list-card";
 import { coursesQuery } from "./training-reads";
 import { checkCourse, courseDraft, courseInput } from "./training-rules";
 import type { TrainingCourse } from "./training-types";
@@ -15,47 +16,33 @@ export function CoursesTab() {
   const courses = useQuery(coursesQuery);
   const canSave = useMethodsAllowed("saveTrainingCourse");
   const [editing, setEditing] = useState<TrainingCourse | "new" | null>(null);
-  let body;
-  if (courses.isPending) body = <Skeleton className="h-24" />;
-  else if (courses.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void courses.refetch()} />;
-  else if (courses.data.length === 0) body = <EmptyState size="sm" title={W.noCourses} description={W.noCoursesHint} />;
-  else
-    body = (
-      <ul className="flex flex-col divide-y">
-        {courses.data.map((course) => (
-          <li key={course.id} aria-label={course.title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
-            <span className="flex min-w-0 flex-col">
-              <span className="font-medium">{course.title}</span>
-              <span className="text-muted-foreground">{[course.provider, course.validityMonths ? W.validFor(course.validityMonths) : W.noExpiry].filter(Boolean).join(" · ")}</span>
-            </span>
-            <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
-              <span>{W.sessionCount(course.sessions)}</span>
-              {course.archived && <Badge variant="secondary">{W.archived}</Badge>}
-              {canSave && (
-                <Button size="xs" variant="ghost" aria-label={W.editCourse(course.title)} onClick={() => setEditing(course)}>
-                  {W.edit}
-                </Button>
-              )}
-            </span>
-          </li>
-        ))}
-      </ul>
-    );
   return (
-    <Card size="sm" role="region" aria-label={W.courses}>
-      <CardHeader>
-        <CardTitle>{W.courses}</CardTitle>
-        {canSave && (
-          <CardAction>
-            <Button size="sm" variant="outline" onClick={() => setEditing("new")}>
-              {W.addCourse}
-            </Button>
-          </CardAction>
-        )}
-      </CardHeader>
-      <CardContent>{body}</CardContent>
+    <ListCard
+      title={W.courses}
+      read={courses}
+      loadFailed={W.loadFailed}
+      empty={{ title: W.noCourses, description: W.noCoursesHint }}
+      add={canSave ? { label: W.addCourse, onClick: () => setEditing("new") } : undefined}
+      rows={(rows) => rows.map((course) => (
+        <li key={course.id} aria-label={course.title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
+          <span className="flex min-w-0 flex-col">
+            <span className="font-medium">{course.title}</span>
+            <span className="text-muted-foreground">{[course.provider, course.validityMonths ? W.validFor(course.validityMonths) : W.noExpiry].filter(Boolean).join(" · ")}</span>
+          </span>
+          <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
+            <span>{W.sessionCount(course.sessions)}</span>
+            {course.archived && <Badge variant="secondary">{W.archived}</Badge>}
+            {canSave && (
+              <Button size="xs" variant="ghost" aria-label={W.editCourse(course.title)} onClick={() => setEditing(course)}>
+                {W.edit}
+              </Button>
+            )}
+          </span>
+        </li>
+      ))}
+    >
       {editing && <CourseDialog course={editing === "new" ? undefined : editing} onClose={() => setEditing(null)} />}
-    </Card>
+    </ListCard>
   );
 }
 
