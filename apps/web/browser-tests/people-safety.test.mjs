@@ -8,26 +8,19 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
+import { atBothWidths, cloudCaller, DESKTOP, hirer, opener, PHONE } from "./people-seeds.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const ACHIENG = "achieng@example.com";
 const BOOK = "Duka la Usalama";
-const DESKTOP = { width: 1360, height: 900 };
 const shot = screenshots("people-safety");
 const harness = await harnessForFile({ webService: true, clock: "2026-05-20T07:00:00Z" });
 const fake = harness.webService;
 const ok = cloudCaller(fake);
 const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
 
-async function both(page, name) {
-  await page.evaluate(() => globalThis.scrollTo(0, 0));
-  await shot(page, name);
-  await page.setViewportSize(PHONE);
-  await shot(page, `${name}-390`);
-  await page.setViewportSize(DESKTOP);
-}
+const both = atBothWidths(shot);
 
 test("an employee's report investigated, its action finished and closed, an inspection recorded and a committee member added", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });
