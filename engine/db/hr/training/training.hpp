@@ -192,8 +192,8 @@ core::Result<std::vector<TrainingSession>> list_training_sessions(BooksContext& 
 core::Result<TrainingSession> load_training_session(BooksContext& books, std::string_view id);
 
 // The certificates of `where` (a condition on the certificate `c`, with its own
-// ORDER BY, and its parameters), each with its superseded flag reckoned among
-// the rows of this read.
+// ORDER BY: this engine's own text, every value of it bound among `params`), each with its
+// superseded flag reckoned among the rows of this read.
 core::Result<std::vector<TrainingCertificate>> select_training_certificates(BooksContext& books,
                                                                             std::string_view where,
                                                                             SqlParams params);

@@ -22,101 +22,39 @@ core::Result<HrAction> read_training_action(const core::Json& argument) {
   return action;
 }
 
+// Most methods read their one argument, hand it to one operation and reply
+// with what it returns.
+template <auto Read, auto Act, auto Reply>
+core::Result<core::Json> training_body(BooksContext& books, std::string_view,
+                                       std::span<const core::Json> args) {
+  const auto input = TAVORO_TRY(Read(argument_at(args, 0)));
+  const auto record = TAVORO_TRY(Act(books, input));
+  return Reply(record);
+}
+
+// The two moves that take a record id and a note.
+template <auto Act, auto Reply>
+core::Result<core::Json> training_action_body(BooksContext& books, std::string_view,
+                                              std::span<const core::Json> args) {
+  const HrAction action = TAVORO_TRY(read_training_action(argument_at(args, 0)));
+  const auto record = TAVORO_TRY(Act(books, action.id, *action.note));
+  return Reply(record);
+}
+
 core::Result<core::Json> training_courses_body(BooksContext& books, std::string_view,
                                                std::span<const core::Json>) {
   const std::vector<TrainingCourse> courses = TAVORO_TRY(list_training_courses(books));
   return serialize_training_courses(courses);
 }
 
-core::Result<core::Json> training_sessions_body(BooksContext& books, std::string_view,
-                                                std::span<const core::Json> args) {
-  const TrainingQuery query = TAVORO_TRY(read_optional_training_query(argument_at(args, 0)));
-  const std::vector<TrainingSession> sessions = TAVORO_TRY(list_training_sessions(books, query));
-  return serialize_training_sessions(sessions);
+core::Result<std::vector<TrainingCertificate>> certificates_of_query(BooksContext& books,
+                                                                     const TrainingQuery& query) {
+  return list_training_certificates(books, query);
 }
 
-core::Result<core::Json> get_training_session_body(BooksContext& books, std::string_view,
-                                                   std::span<const core::Json> args) {
-  const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  const TrainingSession session = TAVORO_TRY(load_training_session(books, id));
-  return serialize_training_session(session);
-}
-
-core::Result<core::Json> training_certificates_body(BooksContext& books, std::string_view,
-                                                    std::span<const core::Json> args) {
-  const TrainingQuery query = TAVORO_TRY(read_optional_training_query(argument_at(args, 0)));
-  const std::vector<TrainingCertificate> certificates =
-      TAVORO_TRY(list_training_certificates(books, query));
-  return serialize_training_certificates(certificates);
-}
-
-core::Result<core::Json> employee_training_body(BooksContext& books, std::string_view,
-                                                std::span<const core::Json> args) {
-  const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
+core::Result<EmployeeTraining> training_of_employee(BooksContext& books, const std::string& id) {
   TAVORO_TRY(load_employee(books, id));
-  const EmployeeTraining training = TAVORO_TRY(employee_training(books, id));
-  return serialize_employee_training(training);
-}
-
-core::Result<core::Json> training_cost_report_body(BooksContext& books, std::string_view,
-                                                   std::span<const core::Json> args) {
-  const TrainingQuery query = TAVORO_TRY(read_training_query(argument_at(args, 0)));
-  const TrainingCostReport report = TAVORO_TRY(training_cost_report(books, query));
-  return serialize_training_cost_report(report);
-}
-
-core::Result<core::Json> save_training_course_body(BooksContext& books, std::string_view,
-                                                   std::span<const core::Json> args) {
-  const TrainingCourseInput input = TAVORO_TRY(read_training_course_input(argument_at(args, 0)));
-  const TrainingCourse course = TAVORO_TRY(save_training_course(books, input));
-  return serialize_training_course(course);
-}
-
-core::Result<core::Json> save_training_session_body(BooksContext& books, std::string_view,
-                                                    std::span<const core::Json> args) {
-  const TrainingSessionInput input = TAVORO_TRY(read_training_session_input(argument_at(args, 0)));
-  const TrainingSession session = TAVORO_TRY(save_training_session(books, input));
-  return serialize_training_session(session);
-}
-
-core::Result<core::Json> set_training_attendance_body(BooksContext& books, std::string_view,
-                                                      std::span<const core::Json> args) {
-  const TrainingAttendanceInput input =
-      TAVORO_TRY(read_training_attendance_input(argument_at(args, 0)));
-  const TrainingSession session = TAVORO_TRY(set_training_attendance(books, input));
-  return serialize_training_session(session);
-}
-
-core::Result<core::Json> complete_training_session_body(BooksContext& books, std::string_view,
-                                                        std::span<const core::Json> args) {
-  const TrainingCompleteInput input =
-      TAVORO_TRY(read_training_complete_input(argument_at(args, 0)));
-  const TrainingSession session = TAVORO_TRY(complete_training_session(books, input));
-  return serialize_training_session(session);
-}
-
-core::Result<core::Json> cancel_training_session_body(BooksContext& books, std::string_view,
-                                                      std::span<const core::Json> args) {
-  const HrAction action = TAVORO_TRY(read_training_action(argument_at(args, 0)));
-  const TrainingSession session =
-      TAVORO_TRY(cancel_training_session(books, action.id, *action.note));
-  return serialize_training_session(session);
-}
-
-core::Result<core::Json> save_training_certificate_body(BooksContext& books, std::string_view,
-                                                        std::span<const core::Json> args) {
-  const TrainingCertificateInput input =
-      TAVORO_TRY(read_training_certificate_input(argument_at(args, 0)));
-  const TrainingCertificate certificate = TAVORO_TRY(save_training_certificate(books, input));
-  return serialize_training_certificate(certificate);
-}
-
-core::Result<core::Json> archive_training_certificate_body(BooksContext& books, std::string_view,
-                                                           std::span<const core::Json> args) {
-  const HrAction action = TAVORO_TRY(read_training_action(argument_at(args, 0)));
-  const TrainingCertificate certificate =
-      TAVORO_TRY(archive_training_certificate(books, action.id, *action.note));
-  return serialize_training_certificate(certificate);
+  return employee_training(books, id);
 }
 
 // The dispatcher's self-service gate has let the caller in and refused any
@@ -134,20 +72,34 @@ core::Result<core::Json> my_training_body(BooksContext& books, std::string_view,
 
 BindingTable hr_training_bindings() {
   static constexpr MethodBinding kBindings[] = {
-      {"archiveTrainingCertificate", archive_training_certificate_body},
-      {"cancelTrainingSession", cancel_training_session_body},
-      {"completeTrainingSession", complete_training_session_body},
-      {"employeeTraining", employee_training_body},
-      {"getTrainingSession", get_training_session_body},
+      {"archiveTrainingCertificate",
+       training_action_body<archive_training_certificate, serialize_training_certificate>},
+      {"cancelTrainingSession",
+       training_action_body<cancel_training_session, serialize_training_session>},
+      {"completeTrainingSession",
+       training_body<read_training_complete_input, complete_training_session,
+                     serialize_training_session>},
+      {"employeeTraining",
+       training_body<require_text_value, training_of_employee, serialize_employee_training>},
+      {"getTrainingSession",
+       training_body<require_text_value, load_training_session, serialize_training_session>},
       {"myTraining", my_training_body},
-      {"saveTrainingCertificate", save_training_certificate_body},
-      {"saveTrainingCourse", save_training_course_body},
-      {"saveTrainingSession", save_training_session_body},
-      {"setTrainingAttendance", set_training_attendance_body},
-      {"trainingCertificates", training_certificates_body},
-      {"trainingCostReport", training_cost_report_body},
+      {"saveTrainingCertificate",
+       training_body<read_training_certificate_input, save_training_certificate,
+                     serialize_training_certificate>},
+      {"saveTrainingCourse",
+       training_body<read_training_course_input, save_training_course, serialize_training_course>},
+      {"saveTrainingSession", training_body<read_training_session_input, save_training_session,
+                                            serialize_training_session>},
+      {"setTrainingAttendance", training_body<read_training_attendance_input,
+                                              set_training_attendance, serialize_training_session>},
+      {"trainingCertificates", training_body<read_optional_training_query, certificates_of_query,
+                                             serialize_training_certificates>},
+      {"trainingCostReport",
+       training_body<read_training_query, training_cost_report, serialize_training_cost_report>},
       {"trainingCourses", training_courses_body},
-      {"trainingSessions", training_sessions_body},
+      {"trainingSessions", training_body<read_optional_training_query, list_training_sessions,
+                                         serialize_training_sessions>},
   };
   return kBindings;
 }

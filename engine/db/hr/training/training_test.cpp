@@ -170,6 +170,43 @@ TEST_F(Training, TheLatestCurrentCertificateOfAPersonsCourseOrTitleSupersedesThe
             "INVALID_INPUT: This certificate belongs to someone else");
 }
 
+// The file is one employee document, general and shown to the employee, which a
+// later file replaces; a save without a file keeps it, and what a session issued
+// stays issued by it.
+TEST_F(Training, ACertificatesFileIsKeptAsOneDocumentOfTheEmployee) {
+  const auto upload = [&] {
+    return ok("addHrAttachment",
+              {Json{{"mime", "application/pdf"}, {"bytes", std::vector<int>{37, 80, 68, 70}}}})
+        .value("id", "");
+  };
+  const std::string c = course("Welding");
+  const std::string s = session(c, "2024-02-01", "2024-02-01");
+  mark(s, {"e-1"}, "attended");
+  complete(s, true);
+  const std::string id = s + ":e-1";
+  Json input{{"id", id},
+             {"employeeId", "e-1"},
+             {"courseId", c},
+             {"title", " Welding, level 1 "},
+             {"issuedOn", "2024-02-01"},
+             {"attachmentId", upload()}};
+  const Json first = ok("saveTrainingCertificate", {input});
+  EXPECT_EQ(first["title"], "Welding, level 1");
+  EXPECT_EQ(first["sessionId"], s);
+  EXPECT_EQ(first["attachmentId"], input["attachmentId"]);
+  const std::string document = first["documentId"];
+
+  input.erase("attachmentId");
+  EXPECT_EQ(ok("saveTrainingCertificate", {input})["documentId"], document);
+  input["attachmentId"] = upload();
+  const Json replaced = ok("saveTrainingCertificate", {input});
+  EXPECT_EQ(replaced["documentId"], document);
+  EXPECT_EQ(replaced["attachmentId"], input["attachmentId"]);
+  EXPECT_EQ(rows_text("SELECT employee_id,kind,title,field_class,employee_visible FROM "
+                      "employee_documents"),
+            "e-1 1 general certificate Welding, level 1");
+}
+
 TEST_F(Training, ASessionsCostIsSharedAmongThoseWhoAttendedTheFirstByNameCarryingTheRest) {
   const std::string safety = course("Safety");
   const std::string excel = course("Excel");
