@@ -97,13 +97,8 @@ core::Result<std::vector<SafetyAction>> list_safety_actions(BooksContext& books,
           "AND (?3 IS NULL OR a.source_id=?3) ORDER BY a.status<>'open',a.due_on,a.id LIMIT 5000",
       {sql_optional_text(query.status), sql_optional_text(query.source_kind),
        sql_optional_text(query.source_id)}));
-  std::vector<SafetyAction> actions;
-  actions.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    SafetyAction action = TAVORO_TRY(read_safety_action_row(row, today));
-    actions.push_back(std::move(action));
-  }
-  return actions;
+  return safety_records_of(rows,
+                           [&](const RowMap& row) { return read_safety_action_row(row, today); });
 }
 
 core::Result<SafetyAction> get_safety_action(BooksContext& books, std::string_view id) {

@@ -74,26 +74,15 @@ core::Result<std::vector<SafetyMember>> committee_members(BooksContext& books,
       "SELECT m.*,json_extract(e.data_json,'$.name') AS name FROM safety_committee_members m "
       "JOIN employees e ON e.id=m.employee_id ORDER BY CASE m.role WHEN 'chair' THEN 0 "
       "WHEN 'secretary' THEN 1 ELSE 2 END,coalesce(name,''),m.id"));
-  std::vector<SafetyMember> members;
-  members.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    SafetyMember member = TAVORO_TRY(read_committee_member_row(row, today));
-    members.push_back(std::move(member));
-  }
-  return members;
+  return safety_records_of(
+      rows, [&](const RowMap& row) { return read_committee_member_row(row, today); });
 }
 
 core::Result<std::vector<SafetyMeeting>> committee_meetings(BooksContext& books) {
   const std::vector<RowMap> rows =
       TAVORO_TRY(query_all_rows(books.connection, std::string(kCommitteeMeetingSelect) +
                                                       "ORDER BY m.held_on DESC,m.id LIMIT 200"));
-  std::vector<SafetyMeeting> meetings;
-  meetings.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    SafetyMeeting meeting = TAVORO_TRY(read_committee_meeting_row(row));
-    meetings.push_back(std::move(meeting));
-  }
-  return meetings;
+  return safety_records_of(rows, read_committee_meeting_row);
 }
 
 // The headcount from which the pack asks for a committee, when it names one.

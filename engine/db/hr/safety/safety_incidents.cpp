@@ -215,13 +215,7 @@ core::Result<std::vector<SafetyIncident>> list_safety_incidents(BooksContext& bo
           "i.occurred_time IS NULL,i.occurred_time DESC,i.id LIMIT 5000",
       {sql_optional_text(query.from), sql_optional_text(query.to),
        sql_optional_text(query.status)}));
-  std::vector<SafetyIncident> incidents;
-  incidents.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    SafetyIncident incident = TAVORO_TRY(read_incident_row(books, row));
-    incidents.push_back(std::move(incident));
-  }
-  return incidents;
+  return safety_records_of(rows, [&](const RowMap& row) { return read_incident_row(books, row); });
 }
 
 core::Result<SafetyIncident> get_safety_incident(BooksContext& books, std::string_view id) {
@@ -401,13 +395,7 @@ core::Result<std::vector<MyIncident>> list_my_incidents(BooksContext& books,
                      std::string(kMyIncidentSelect) +
                          "WHERE reporter_employee_id=? ORDER BY occurred_on DESC,id LIMIT 200",
                      {SqlValue(std::string(employee_id))}));
-  std::vector<MyIncident> incidents;
-  incidents.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    MyIncident incident = TAVORO_TRY(read_my_incident_row(row));
-    incidents.push_back(std::move(incident));
-  }
-  return incidents;
+  return safety_records_of(rows, read_my_incident_row);
 }
 
 core::Result<MyIncident> report_my_incident(BooksContext& books, std::string_view employee_id,

@@ -201,16 +201,11 @@ core::Result<SafetyInspections> safety_inspections_view(BooksContext& books) {
   SafetyInspections view;
   const std::vector<RowMap> templates = TAVORO_TRY(query_all_rows(
       books.connection, "SELECT * FROM safety_inspection_templates ORDER BY archived,name,id"));
-  for (const RowMap& row : templates) {
-    InspectionTemplate checklist = TAVORO_TRY(read_checklist_row(books, row, today));
-    view.templates.push_back(std::move(checklist));
-  }
+  view.templates = TAVORO_TRY(safety_records_of(
+      templates, [&](const RowMap& row) { return read_checklist_row(books, row, today); }));
   const std::vector<RowMap> recent = TAVORO_TRY(query_all_rows(
       books.connection, std::string(kInspectionSelect) + "ORDER BY i.done_on DESC,i.id LIMIT 200"));
-  for (const RowMap& row : recent) {
-    Inspection inspection = TAVORO_TRY(read_inspection_row(row));
-    view.recent.push_back(std::move(inspection));
-  }
+  view.recent = TAVORO_TRY(safety_records_of(recent, read_inspection_row));
   return view;
 }
 

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/enum_words.hpp"
 #include "core/error.hpp"
@@ -62,6 +64,20 @@ inline core::Result<std::uint32_t> row_count32(const RowMap& row, std::string_vi
   if (count < 0 || count > std::int64_t{std::numeric_limits<std::uint32_t>::max()})
     return std::unexpected(core::storage_error());
   return static_cast<std::uint32_t>(count);
+}
+
+// Each row read into its record; the first row that does not read fails the
+// whole list.
+template <class Read>
+auto safety_records_of(const std::vector<RowMap>& rows, Read read)
+    -> core::Result<std::vector<typename std::invoke_result_t<Read, const RowMap&>::value_type>> {
+  std::vector<typename std::invoke_result_t<Read, const RowMap&>::value_type> records;
+  records.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    auto record = TAVORO_TRY(read(row));
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 // True when the query finds a row.

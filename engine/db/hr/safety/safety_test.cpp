@@ -356,6 +356,14 @@ TEST_F(Safety, AnEmployeeSeesOnlyTheReportsTheyMadeThemselves) {
                                               {"kind", "other"},
                                               {"description", "Tomorrow"}}}),
             "INVALID_INPUT: Report incidents that have happened");
+  set_module("safety", false);
+  EXPECT_EQ(refusal("reportMyIncident", {Json{{"occurredOn", "2024-02-29"},
+                                              {"location", "Yard"},
+                                              {"kind", "other"},
+                                              {"description", "While switched off"}}})
+                .rfind("MODULE_OFF: ", 0),
+            0U);
+  EXPECT_EQ(count("SELECT count(*) FROM safety_incidents WHERE reporter_employee_id='e-1'"), 2);
 }
 
 TEST_F(Safety, AReportAnswersWithItselfHoweverManyLaterReportsTheEmployeeHas) {
