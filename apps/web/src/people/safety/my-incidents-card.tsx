@@ -37,18 +37,20 @@ function MyIncidents({ readOnly }: { readOnly: boolean }) {
       loadFailed={W.myLoadFailed}
       empty={{ title: W.myNothing }}
       add={canReport ? { label: W.report, onClick: () => setReporting(true) } : undefined}
-      rows={(rows) => rows.map((incident) => {
-        const title = W.incidentTitle(W.kinds[incident.kind], format.day(incident.occurredOn));
-        return (
-          <li key={incident.id} aria-label={title} className="flex flex-wrap items-center justify-between gap-2 py-2">
-            <span className="flex min-w-0 flex-col">
-              <span className="font-medium">{title}</span>
-              <span className="line-clamp-2 text-muted-foreground">{[incident.location, incident.description].join(" · ")}</span>
-            </span>
-            <Badge variant={STATUS_BADGE[incident.status]}>{W.status[incident.status]}</Badge>
-          </li>
-        );
-      })}
+      rows={(rows) =>
+        rows.map((incident) => {
+          const title = W.incidentTitle(W.kinds[incident.kind], format.day(incident.occurredOn));
+          return (
+            <li key={incident.id} aria-label={title} className="flex flex-wrap items-center justify-between gap-2 py-2">
+              <span className="flex min-w-0 flex-col">
+                <span className="font-medium">{title}</span>
+                <span className="line-clamp-2 text-muted-foreground">{[incident.location, incident.description].join(" · ")}</span>
+              </span>
+              <Badge variant={STATUS_BADGE[incident.status]}>{W.status[incident.status]}</Badge>
+            </li>
+          );
+        })
+      }
     >
       {reporting && <ReportDialog format={format} onClose={() => setReporting(false)} />}
     </ListCard>

@@ -65,7 +65,8 @@ export function CertificatesTab() {
           ]}
         />
       }
-      rows={(rows) => rows.map((certificate) => (
+      rows={(rows) =>
+        rows.map((certificate) => (
           <li key={certificate.id} aria-label={`${certificate.title} · ${certificate.employeeName}`} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
             <CertificateLine certificate={certificate} format={format} name />
             {!certificate.archived && (canSave || canArchive) && (
@@ -83,7 +84,8 @@ export function CertificatesTab() {
               </span>
             )}
           </li>
-        ))}
+        ))
+      }
     >
       {editing && <CertificateDialog certificate={editing === "new" ? undefined : editing} format={format} onClose={() => setEditing(null)} />}
       <ConfirmDialog

@@ -23,23 +23,25 @@ export function CoursesTab() {
       loadFailed={W.loadFailed}
       empty={{ title: W.noCourses, description: W.noCoursesHint }}
       add={canSave ? { label: W.addCourse, onClick: () => setEditing("new") } : undefined}
-      rows={(rows) => rows.map((course) => (
-        <li key={course.id} aria-label={course.title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
-          <span className="flex min-w-0 flex-col">
-            <span className="font-medium">{course.title}</span>
-            <span className="text-muted-foreground">{[course.provider, course.validityMonths ? W.validFor(course.validityMonths) : W.noExpiry].filter(Boolean).join(" · ")}</span>
-          </span>
-          <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
-            <span>{W.sessionCount(course.sessions)}</span>
-            {course.archived && <Badge variant="secondary">{W.archived}</Badge>}
-            {canSave && (
-              <Button size="xs" variant="ghost" aria-label={W.editCourse(course.title)} onClick={() => setEditing(course)}>
-                {W.edit}
-              </Button>
-            )}
-          </span>
-        </li>
-      ))}
+      rows={(rows) =>
+        rows.map((course) => (
+          <li key={course.id} aria-label={course.title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
+            <span className="flex min-w-0 flex-col">
+              <span className="font-medium">{course.title}</span>
+              <span className="text-muted-foreground">{[course.provider, course.validityMonths ? W.validFor(course.validityMonths) : W.noExpiry].filter(Boolean).join(" · ")}</span>
+            </span>
+            <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
+              <span>{W.sessionCount(course.sessions)}</span>
+              {course.archived && <Badge variant="secondary">{W.archived}</Badge>}
+              {canSave && (
+                <Button size="xs" variant="ghost" aria-label={W.editCourse(course.title)} onClick={() => setEditing(course)}>
+                  {W.edit}
+                </Button>
+              )}
+            </span>
+          </li>
+        ))
+      }
     >
       {editing && <CourseDialog course={editing === "new" ? undefined : editing} onClose={() => setEditing(null)} />}
     </ListCard>

@@ -24,26 +24,28 @@ export function SessionsTab() {
       loadFailed={W.loadFailed}
       empty={{ title: W.noSessions, description: W.noSessionsHint }}
       add={canPlan ? { label: W.planSession, onClick: () => setPlanning(true) } : undefined}
-      rows={(rows) => rows.map((session) => {
-        const counts = attendanceCounts(session.attendees);
-        const title = W.sessionTitle(session.courseTitle, format.day(session.startsOn));
-        return (
-          <li key={session.id} aria-label={title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
-            <span className="flex min-w-0 flex-col">
-              <span className="font-medium">{session.courseTitle}</span>
-              <span className="text-muted-foreground">{[sessionDays(session, format), session.place, session.trainer].filter(Boolean).join(" · ")}</span>
-            </span>
-            <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
-              <span>{W.summary(counts.attended, counts.absent, counts.invited)}</span>
-              <span className="tabular-nums">{format.money(session.cost)}</span>
-              <Badge variant={STATUS_BADGE[session.status]}>{W.sessionStatus[session.status]}</Badge>
-              <Button size="xs" variant="outline" aria-label={`${W.open} ${title}`} onClick={() => setOpenId(session.id)}>
-                {W.open}
-              </Button>
-            </span>
-          </li>
-        );
-      })}
+      rows={(rows) =>
+        rows.map((session) => {
+          const counts = attendanceCounts(session.attendees);
+          const title = W.sessionTitle(session.courseTitle, format.day(session.startsOn));
+          return (
+            <li key={session.id} aria-label={title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
+              <span className="flex min-w-0 flex-col">
+                <span className="font-medium">{session.courseTitle}</span>
+                <span className="text-muted-foreground">{[sessionDays(session, format), session.place, session.trainer].filter(Boolean).join(" · ")}</span>
+              </span>
+              <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
+                <span>{W.summary(counts.attended, counts.absent, counts.invited)}</span>
+                <span className="tabular-nums">{format.money(session.cost)}</span>
+                <Badge variant={STATUS_BADGE[session.status]}>{W.sessionStatus[session.status]}</Badge>
+                <Button size="xs" variant="outline" aria-label={`${W.open} ${title}`} onClick={() => setOpenId(session.id)}>
+                  {W.open}
+                </Button>
+              </span>
+            </li>
+          );
+        })
+      }
     >
       {planning && <SessionDialog format={format} onClose={() => setPlanning(false)} />}
       {openId && <SessionSheet id={openId} format={format} onClose={() => setOpenId(null)} />}
