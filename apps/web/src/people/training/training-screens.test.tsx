@@ -1,5 +1,6 @@
 // The training screen on a scripted engine: a session marked attended and completed with
-// its certificates, certificates narrowed to those expiring soon, and a tab the engine
+// its certificates, certificates narrowed to those expiring soon, one recorded by hand with
+// its file, and a tab the engine
 // does not serve left out.
 import { configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -15,6 +16,7 @@ vi.setConfig({ testTimeout: 30_000 });
 
 const engine = vi.hoisted(() => ({ db: {} as Record<string, ReturnType<typeof vi.fn>>, toasts: [] as string[] }));
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
+vi.mock("@/files/open", () => ({ pickFile: async () => new File(["%PDF"], "forklift.pdf", { type: "application/pdf" }) }));
 vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string) => engine.db[method] ?? (async () => null) }) }));
 vi.mock("@/notify/notify", () => ({ toast: { success: (title: string) => void engine.toasts.push(title), error: (title: string) => void engine.toasts.push(`error: ${title}`) } }));
 
@@ -85,6 +87,32 @@ it("narrows the certificates to those expiring within 60 days and shows where ea
   within(row).getByText("Expiring soon");
   await user.click(within(card).getByRole("radio", { name: "Expiring within 60 days" }));
   await waitFor(() => expect(engine.db.trainingCertificates).toHaveBeenLastCalledWith({ expiringBy: "2026-08-14" }));
+});
+
+it("records a certificate someone holds, named after its course, with its file", async () => {
+  const user = userEvent.setup();
+  engine.db.employeeDirectory = vi.fn(async () => [{ id: "e1", name: "Achieng Otieno", staffNumber: null, jobTitle: null, dims: {}, managerId: null, active: true }]);
+  engine.db.addHrAttachment = vi.fn(async () => ({ id: "att-1" }));
+  engine.db.saveTrainingCertificate = vi.fn(async () => null);
+  open("/people/training?tab=certificates");
+  const card = await screen.findByRole("region", { name: "Certificates" });
+  await user.click(within(card).getByRole("button", { name: "Record certificate" }));
+  const dialog = await screen.findByRole("dialog", { name: "Record certificate" });
+  await user.click(within(dialog).getByRole("button", { name: "Save" }));
+  await waitFor(() => expect(dialog.querySelector("[id$='-error']")?.textContent).toBe("Choose the person"));
+  expect(engine.db.saveTrainingCertificate).not.toHaveBeenCalled();
+  await user.click(within(dialog).getByRole("combobox", { name: "Person" }));
+  await user.click(await screen.findByRole("option", { name: "Achieng Otieno" }));
+  await user.click(within(dialog).getByRole("combobox", { name: "Course" }));
+  await user.click(await screen.findByRole("option", { name: "First aid" }));
+  expect(within(dialog).getByRole("textbox", { name: "Certificate" })).toHaveValue("First aid");
+  await user.click(within(dialog).getByRole("button", { name: "Choose the file" }));
+  await within(dialog).findByText("forklift.pdf");
+  await user.click(within(dialog).getByRole("button", { name: "Save" }));
+  await waitFor(() =>
+    expect(engine.db.saveTrainingCertificate).toHaveBeenCalledWith({ id: null, employeeId: "e1", courseId: "c1", title: "First aid", issuedOn: TODAY, expiresOn: null, attachmentId: "att-1" }),
+  );
+  expect(engine.db.addHrAttachment).toHaveBeenCalledWith({ mime: "application/pdf", bytes: new Uint8Array([0x25, 0x50, 0x44, 0x46]) });
 });
 
 it("leaves out a tab whose read the engine does not serve", async () => {
