@@ -91,6 +91,31 @@ it("holds an incident open while an action is, and saves its investigation", asy
   );
 });
 
+it("cancels an action only with a reason, and adds one of no particular source", async () => {
+  const user = userEvent.setup();
+  engine.db.safetyActions = vi.fn(async () => incident.actions);
+  engine.db.finishSafetyAction = vi.fn(async () => null);
+  engine.db.saveSafetyAction = vi.fn(async () => null);
+  open("/people/safety?tab=actions");
+  const card = await screen.findByRole("region", { name: "Corrective actions" });
+  const row = await within(card).findByRole("listitem", { name: "Fix the pipe" });
+  within(row).getByText(/^Incident · Due/);
+  await user.click(within(row).getByRole("button", { name: "Cancel: Fix the pipe" }));
+  const cancelling = await screen.findByRole("dialog", { name: "Cancel: Fix the pipe" });
+  await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
+  await within(cancelling).findByText("Say why it is cancelled");
+  expect(engine.db.finishSafetyAction).not.toHaveBeenCalled();
+  await user.type(within(cancelling).getByRole("textbox"), "Pipe replaced by the landlord");
+  await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
+  await waitFor(() => expect(engine.db.finishSafetyAction).toHaveBeenCalledWith({ id: "a1", cancelled: true, note: "Pipe replaced by the landlord" }));
+
+  await user.click(within(card).getByRole("button", { name: "Add action" }));
+  const adding = await screen.findByRole("dialog", { name: "Add action" });
+  await user.type(within(adding).getByRole("textbox", { name: "What needs doing" }), "Mark the fire exits");
+  await user.click(within(adding).getByRole("button", { name: "Save" }));
+  await waitFor(() => expect(engine.db.saveSafetyAction).toHaveBeenCalledWith({ id: null, sourceKind: "other", sourceId: null, title: "Mark the fire exits", ownerEmployeeId: null, dueOn: TODAY, note: "" }));
+});
+
 it("lets an employee report an incident, refused beside the field until it says where", async () => {
   const user = userEvent.setup();
   open("/me");
