@@ -7,6 +7,18 @@ import { openCloudRecord, pageBeforeTheInterface } from "./helpers.mjs";
 import { pdfText } from "./sales-helpers.mjs";
 
 export const PHONE = { width: 390, height: 844 };
+export const DESKTOP = { width: 1360, height: 900 };
+
+/** Screenshots of the page from its top at desktop width and at a phone's, back at desktop after. */
+export function atBothWidths(shot) {
+  return async (page, name) => {
+    await page.evaluate(() => globalThis.scrollTo(0, 0));
+    await shot(page, name);
+    await page.setViewportSize(PHONE);
+    await shot(page, `${name}-390`);
+    await page.setViewportSize(DESKTOP);
+  };
+}
 
 /** An engine call on the cloud books `book` as `email` that has to succeed; answers its result. */
 export function cloudCaller(fake) {

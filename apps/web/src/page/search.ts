@@ -148,6 +148,8 @@ export const search = {
   attendance: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["casuals", "overtime"]), day: date(raw.day), branch: id(raw.branch) }),
   discipline: (raw: Raw) => compact({ status: oneOf(raw.status, ["open", "hearing", "decided", "appealed", "closed"]), case: id(raw.case) }),
   performance: (raw: Raw) => compact({ cycle: id(raw.cycle), review: id(raw.review) }),
+  training: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["sessions", "certificates", "costs"]) }),
+  safety: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["incidents", "actions", "committee", "inspections"]) }),
   shifts: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["templates", "swaps", "overtime"]), week: date(raw.week), branch: id(raw.branch) }),
   requestNew: (raw: Raw) =>
     compact({ kind: oneOf(raw.kind, ["purchase", "stock", "expense"]), id: id(raw.id) }),

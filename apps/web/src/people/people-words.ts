@@ -293,6 +293,8 @@ export const WORDS = {
   shifts: "Shifts",
   discipline: "Discipline",
   performance: "Performance",
+  training: "Training",
+  safety: "Health and safety",
   leaveYear: "Leave year",
   leaveYearCalendar: "Calendar year",
   leaveYearFrom: "Starts on a date",

@@ -5,7 +5,7 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
-import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useMethodsAllowed, useWriteGate } from "@/kit";
+import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useMethodsAllowed, useMethodsGranted, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
@@ -44,6 +44,9 @@ export function DirectoryPage() {
   const [importing, setImporting] = useState(false);
   const linkShown = useLinkShown();
   const remindersShown = useMethodsAllowed("hrReminders");
+  // Training and safety are offered once the engine serves their first read.
+  const trainingServed = useMethodsGranted("trainingCourses");
+  const safetyServed = useMethodsGranted("safetyOverview");
   const setSearch = (next: PeopleSearch) => void navigate({ to: "/people", search: next as never, replace: true });
   const open = (person: DirectoryEmployee) => void navigate({ to: "/people/$id", params: { id: person.id } });
 
@@ -110,6 +113,16 @@ export function DirectoryPage() {
       {linkShown("/people/performance") && (
         <Link to="/people/performance" className={buttonClass("ghost")}>
           {WORDS.performance}
+        </Link>
+      )}
+      {linkShown("/people/training") && trainingServed && (
+        <Link to="/people/training" className={buttonClass("ghost")}>
+          {WORDS.training}
+        </Link>
+      )}
+      {linkShown("/people/safety") && safetyServed && (
+        <Link to="/people/safety" className={buttonClass("ghost")}>
+          {WORDS.safety}
         </Link>
       )}
       {linkShown("/people/requests") && (

@@ -14,7 +14,9 @@ import { MyClockCard, MyOvertimeCard } from "../attendance/my-time-cards";
 import { MyCaseLettersCard } from "../discipline/my-case-letters";
 import { MyLeaveSection } from "../leave/my-leave-page";
 import { MyReviewsCard } from "../performance/my-reviews";
+import { MyIncidentsCard } from "../safety/my-incidents-card";
 import { MyShiftsCard, MySwapsCard } from "../shifts/my-shift-cards";
+import { MyTrainingCard } from "../training/my-training-card";
 import { HomeSummary } from "./home-card";
 import { MyLettersCard } from "./letters-card";
 import { myApprovalsQuery, myTeamQuery } from "./me-reads";
@@ -45,6 +47,7 @@ function TimeTab({ home, onRead }: { home: MyHome | undefined; onRead: () => voi
       {swaps && <MySwapsCard />}
       {overtime && <MyOvertimeCard />}
       {leave && <MyLeaveSection />}
+      <MyIncidentsCard readOnly={!!home?.readOnly} />
     </div>
   );
 }
@@ -60,6 +63,7 @@ function DocumentsTab({ readOnly }: { readOnly: boolean }) {
       {privacy && <PrivacyNoticeCard readOnly={readOnly} />}
       <MyReviewsCard readOnly={readOnly} />
       <MyCaseLettersCard />
+      <MyTrainingCard />
       <MyDataCard />
     </div>
   );
