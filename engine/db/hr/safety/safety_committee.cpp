@@ -39,7 +39,8 @@ core::Result<SafetyMember> read_committee_member_row(const RowMap& row, std::str
   }
   input.from_on = TAVORO_TRY(row_date(row, "from_on"));
   input.until_on = TAVORO_TRY(row_optional_date(row, "until_on"));
-  member.name = TAVORO_TRY(row_text(row, "name")).value_or("");
+  const std::optional<std::string> name = TAVORO_TRY(row_text(row, "name"));
+  member.name = name.value_or("");
   // A term that ends today still covers today.
   member.current = input.from_on <= today && (!input.until_on || *input.until_on >= today);
   return member;
@@ -51,7 +52,8 @@ core::Result<SafetyMeeting> read_committee_meeting_row(const RowMap& row) {
   SafetyMeetingInput& input = meeting.input;
   input.id = meeting.id;
   input.held_on = TAVORO_TRY(row_date(row, "held_on"));
-  const core::Json attendees = core::parse_json(TAVORO_TRY(row_str(row, "attendee_ids_json")));
+  const std::string_view attendee_text = TAVORO_TRY(row_str(row, "attendee_ids_json"));
+  const core::Json attendees = core::parse_json(attendee_text);
   if (!attendees.is_array()) return std::unexpected(core::storage_error());
   for (const core::Json& attendee : attendees) {
     if (!attendee.is_string()) return std::unexpected(core::storage_error());
@@ -99,8 +101,9 @@ core::Result<std::optional<std::uint32_t>> committee_required_from(BooksContext&
 core::Result<std::optional<std::string>> committee_next_meeting_due(
     const SafetyCommittee& committee, std::string_view today) {
   if (!committee.meetings.empty()) {
-    return TAVORO_TRY(core::add_schedule_months(committee.meetings.front().input.held_on,
-                                                kCommitteeMeetingEveryMonths));
+    std::string next = TAVORO_TRY(core::add_schedule_months(
+        committee.meetings.front().input.held_on, kCommitteeMeetingEveryMonths));
+    return next;
   }
   for (const SafetyMember& member : committee.members) {
     if (member.current) return std::string(today);
@@ -144,7 +147,8 @@ core::Status check_committee_member_input(BooksContext& books, const SafetyMembe
         books.connection, "SELECT employee_id FROM safety_committee_members WHERE id=?",
         {SqlValue(*input.id)}));
     if (!row) return std::unexpected(core::not_found("Member not found"));
-    if (TAVORO_TRY(row_str(*row, "employee_id")) != input.employee_id) {
+    const std::string_view stored_employee = TAVORO_TRY(row_str(*row, "employee_id"));
+    if (stored_employee != input.employee_id) {
       return std::unexpected(core::invalid_input("Add the new person as a new member"));
     }
     return {};

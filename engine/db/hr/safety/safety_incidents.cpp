@@ -114,8 +114,11 @@ core::Result<SafetyIncident> read_incident_row(BooksContext& books, const RowMap
     input.injury.clear();
     input.treatment.clear();
   }
-  incident.person =
-      input.employee_id ? TAVORO_TRY(row_text(row, "employee_name")) : input.person_name;
+  if (input.employee_id) {
+    incident.person = TAVORO_TRY(row_text(row, "employee_name"));
+  } else {
+    incident.person = input.person_name;
+  }
   incident.root_cause = TAVORO_TRY(row_string(row, "root_cause"));
   incident.findings = TAVORO_TRY(row_string(row, "findings"));
   incident.investigator = TAVORO_TRY(row_string(row, "investigator"));

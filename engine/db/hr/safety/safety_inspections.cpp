@@ -69,7 +69,8 @@ core::Result<InspectionTemplate> read_checklist_row(BooksContext& books, const R
   input.id = checklist.id;
   input.name = TAVORO_TRY(row_string(row, "name"));
   input.area = TAVORO_TRY(row_string(row, "area"));
-  input.items = TAVORO_TRY(stored_checklist_items(TAVORO_TRY(row_str(row, "items_json"))));
+  const std::string_view items_text = TAVORO_TRY(row_str(row, "items_json"));
+  input.items = TAVORO_TRY(stored_checklist_items(items_text));
   input.every = TAVORO_TRY(row_string(row, "every"));
   if (!safety_word_known(kInspectionEveryWords, input.every)) {
     return std::unexpected(core::storage_error());
@@ -93,7 +94,8 @@ core::Result<Inspection> read_inspection_row(const RowMap& row) {
   Inspection inspection;
   inspection.id = TAVORO_TRY(row_string(row, "id"));
   InspectionInput& input = inspection.input;
-  input.results = TAVORO_TRY(stored_inspection_results(TAVORO_TRY(row_str(row, "results_json"))));
+  const std::string_view results_text = TAVORO_TRY(row_str(row, "results_json"));
+  input.results = TAVORO_TRY(stored_inspection_results(results_text));
   for (const InspectionResult& result : input.results) {
     if (!result.ok) ++inspection.issues;
   }

@@ -66,7 +66,12 @@ core::Result<TrainingCertificate> save_training_certificate(BooksContext& books,
       books, [&](BooksContext& inner) -> core::Result<TrainingCertificate> {
         const std::optional<TrainingCertificate> stored =
             TAVORO_TRY(check_certificate_input(inner, input));
-        const std::string id = input.id ? *input.id : TAVORO_TRY(new_id(inner));
+        std::string id;
+        if (input.id) {
+          id = *input.id;
+        } else {
+          id = TAVORO_TRY(new_id(inner));
+        }
         const std::string now = TAVORO_TRY(clock_now_text(inner));
         const std::optional<std::string> document =
             TAVORO_TRY(certificate_document(inner, input, stored));

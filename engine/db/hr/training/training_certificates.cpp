@@ -61,7 +61,8 @@ core::Result<TrainingCertificate> read_certificate_row(const RowMap& row) {
   certificate.expires_on = TAVORO_TRY(row_optional_date(row, "expires_on"));
   certificate.document_id = TAVORO_TRY(row_text(row, "document_id"));
   certificate.attachment_id = TAVORO_TRY(row_text(row, "attachment_id"));
-  certificate.archived = TAVORO_TRY(row_int(row, "archived")) != 0;
+  const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
+  certificate.archived = archived != 0;
   return certificate;
 }
 
@@ -105,7 +106,10 @@ core::Result<std::vector<TrainingCertificate>> select_training_certificates(Book
       params));
   std::vector<TrainingCertificate> certificates;
   certificates.reserve(rows.size());
-  for (const RowMap& row : rows) certificates.push_back(TAVORO_TRY(read_certificate_row(row)));
+  for (const RowMap& row : rows) {
+    TrainingCertificate certificate = TAVORO_TRY(read_certificate_row(row));
+    certificates.push_back(std::move(certificate));
+  }
   mark_superseded(certificates);
   return certificates;
 }

@@ -70,10 +70,14 @@ struct CostTally {
 
 core::Result<CostSession> read_cost_session(const ColumnRow& row) {
   CostSession session;
-  session.id = std::string(TAVORO_TRY(row.text(kCostSessionId)));
-  session.course_id = std::string(TAVORO_TRY(row.text(kCostCourseId)));
-  session.course_title = std::string(TAVORO_TRY(row.text(kCostCourseTitle)));
-  session.cost = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row.integer(kCostAmount))));
+  const std::string_view id = TAVORO_TRY(row.text(kCostSessionId));
+  const std::string_view course_id = TAVORO_TRY(row.text(kCostCourseId));
+  const std::string_view course_title = TAVORO_TRY(row.text(kCostCourseTitle));
+  const std::int64_t cost = TAVORO_TRY(row.integer(kCostAmount));
+  session.id = std::string(id);
+  session.course_id = std::string(course_id);
+  session.course_title = std::string(course_title);
+  session.cost = TAVORO_TRY(core::safe_amount(cost));
   return session;
 }
 

@@ -39,7 +39,8 @@ core::Result<TrainingCourse> read_training_course_row(const RowMap& row) {
   if (!std::holds_alternative<std::monostate>(validity->second)) {
     course.validity_months = TAVORO_TRY(course_count(row, "validity_months"));
   }
-  course.archived = TAVORO_TRY(row_int(row, "archived")) != 0;
+  const std::int64_t archived = TAVORO_TRY(row_int(row, "archived"));
+  course.archived = archived != 0;
   course.sessions = TAVORO_TRY(course_count(row, "sessions"));
   return course;
 }
@@ -72,7 +73,10 @@ core::Result<std::vector<TrainingCourse>> list_training_courses(BooksContext& bo
       std::string(kCourseColumns) + "ORDER BY c.archived,c.title COLLATE NOCASE,c.id"));
   std::vector<TrainingCourse> courses;
   courses.reserve(rows.size());
-  for (const RowMap& row : rows) courses.push_back(TAVORO_TRY(read_training_course_row(row)));
+  for (const RowMap& row : rows) {
+    TrainingCourse course = TAVORO_TRY(read_training_course_row(row));
+    courses.push_back(std::move(course));
+  }
   return courses;
 }
 

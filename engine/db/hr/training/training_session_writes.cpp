@@ -152,12 +152,17 @@ core::Result<TrainingSession> write_session_completion(BooksContext& books,
 
 core::Result<TrainingSession> save_training_session(BooksContext& books,
                                                     const TrainingSessionInput& input) {
-  return training_write<TrainingSession>(
-      books, [&](BooksContext& inner) -> core::Result<TrainingSession> {
-        TAVORO_TRY(check_session_input(inner, input));
-        const std::string id = input.id ? *input.id : TAVORO_TRY(new_id(inner));
-        return write_training_session(inner, id, input);
-      });
+  return training_write<TrainingSession>(books,
+                                         [&](BooksContext& inner) -> core::Result<TrainingSession> {
+                                           TAVORO_TRY(check_session_input(inner, input));
+                                           std::string id;
+                                           if (input.id) {
+                                             id = *input.id;
+                                           } else {
+                                             id = TAVORO_TRY(new_id(inner));
+                                           }
+                                           return write_training_session(inner, id, input);
+                                         });
 }
 
 core::Result<TrainingSession> set_training_attendance(BooksContext& books,

@@ -47,7 +47,8 @@ core::Result<TrainingSession> read_training_session_row(BooksContext& books, con
   session.ends_on = TAVORO_TRY(row_date(row, "ends_on"));
   session.place = TAVORO_TRY(row_string(row, "place"));
   session.trainer = TAVORO_TRY(row_string(row, "trainer"));
-  session.cost = TAVORO_TRY(core::safe_amount(TAVORO_TRY(row_int(row, "cost"))));
+  const std::int64_t cost = TAVORO_TRY(row_int(row, "cost"));
+  session.cost = TAVORO_TRY(core::safe_amount(cost));
   session.note = TAVORO_TRY(row_string(row, "note"));
   session.status =
       TAVORO_TRY(row_word<TrainingSessionStatus>(row, "status", kTrainingSessionStatusWords));
@@ -83,7 +84,8 @@ core::Result<std::vector<TrainingSession>> list_training_sessions(BooksContext& 
   std::vector<TrainingSession> sessions;
   sessions.reserve(rows.size());
   for (const RowMap& row : rows) {
-    sessions.push_back(TAVORO_TRY(read_training_session_row(books, row)));
+    TrainingSession session = TAVORO_TRY(read_training_session_row(books, row));
+    sessions.push_back(std::move(session));
   }
   return sessions;
 }
