@@ -75,6 +75,10 @@ const HostServedMethod* host_served(std::string_view method) {
   return nullptr;
 }
 
+bool is_people_upload(std::string_view method) {
+  return std::ranges::find(kPeopleUploadMethods, method) != std::end(kPeopleUploadMethods);
+}
+
 core::Result<BooksReply> serve_call(BooksContext& books, std::string_view business_id,
                                     const CallRequest& call) {
   if (core::method_has(call.method, core::MethodFact::HostServed)) {
@@ -135,7 +139,7 @@ core::Status check_raw_body_size(std::string_view method, std::size_t size) {
     if (size > kMaxBookFileBytes) return std::unexpected(core::invalid_database());
     return {};
   }
-  if (method == kAddAttachmentMethod) {
+  if (method == kAddAttachmentMethod || is_people_upload(method)) {
     if (size > kMaxAttachmentBytes) {
       return std::unexpected(core::invalid_input(kRawAttachmentTooLarge));
     }
@@ -149,7 +153,7 @@ core::Result<BooksRequest> read_raw_body(std::string_view method, std::string_vi
   TAVORO_TRY(check_raw_body_size(method, bytes.size()));
   if (method == kImportDatabaseMethod) return ImportRequest{bytes};
   if (!mime || mime->size() > kMaxMimeBytes) return std::unexpected(core::invalid_request());
-  return AttachmentRequest{std::string(*mime), std::nullopt, bytes};
+  return AttachmentRequest{std::string(*mime), std::nullopt, bytes, std::string(method)};
 }
 
 core::Result<BooksReply> serve_books_request(BooksContext& books, std::string_view business_id,
@@ -160,7 +164,13 @@ core::Result<BooksReply> serve_books_request(BooksContext& books, std::string_vi
   if (const auto* import = std::get_if<ImportRequest>(&request)) {
     return serve_import(books, business_id, *import);
   }
-  return serve_add_attachment(books, std::get<AttachmentRequest>(request));
+  const auto& attachment = std::get<AttachmentRequest>(request);
+  if (is_people_upload(attachment.method)) {
+    if (attachment.entry_id) return std::unexpected(core::invalid_request());
+    const core::Json upload{{"mime", attachment.mime}, {"bytes", std::string(attachment.bytes)}};
+    return serve_call(books, business_id, CallRequest{attachment.method, {&upload, 1}});
+  }
+  return serve_add_attachment(books, attachment);
 }
 
 bool host_serves(std::string_view method) {

@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxMethodNameChars = 64;
 
 inline constexpr std::string_view kImportDatabaseMethod = "importDatabase";
 inline constexpr std::string_view kAddAttachmentMethod = "addAttachment";
+// The people records' uploads (HR's and the employee's own) come as raw bodies
+// too, and are served as their method called with {mime, bytes}.
+inline constexpr std::string_view kPeopleUploadMethods[] = {"addHrAttachment", "addMyAttachment"};
 
 inline constexpr std::string_view kRawAttachmentTooLarge = "Attachments can be at most 1.5 MB";
 inline constexpr std::string_view kNativeStorage = "native";
@@ -43,6 +46,8 @@ struct AttachmentRequest {
   std::string mime;  // at most 128 bytes
   std::optional<std::string> entry_id;
   std::string_view bytes;
+  // addAttachment, or one of kPeopleUploadMethods.
+  std::string method{kAddAttachmentMethod};
 };
 using BooksRequest = std::variant<CallRequest, ImportRequest, AttachmentRequest>;
 
@@ -73,8 +78,9 @@ core::Result<BooksIntake> read_envelope(const core::Json& body);
 // refused with kRawAttachmentTooLarge, and only those two methods take a raw body.
 core::Status check_raw_body_size(std::string_view method, std::size_t size);
 
-// A raw body of importDatabase, or of addAttachment with its type (required, at
-// most 128 bytes); the caller reads the attachment's entry itself.
+// A raw body of importDatabase, or of addAttachment or a people upload with its
+// type (required, at most 128 bytes); the caller reads the attachment's entry
+// itself.
 core::Result<BooksRequest> read_raw_body(std::string_view method, std::string_view bytes,
                                          std::optional<std::string_view> mime);
 

@@ -10,6 +10,7 @@
 #include "core/compact_json.hpp"
 #include "core/registry.hpp"
 #include "db/base/books_file.hpp"
+#include "db/hr/testing/hr_fixture.hpp"
 #include "db/stock/testing/stock_fixture.hpp"
 
 namespace tavoro::db {
@@ -59,6 +60,34 @@ TEST(RawBodies, AnAttachmentNeedsItsTypeOfAtMost128Bytes) {
   const auto import = read_raw_body(kImportDatabaseMethod, "file", std::nullopt);
   ASSERT_TRUE(import);
   EXPECT_EQ(std::get<ImportRequest>(*import).bytes, "file");
+}
+
+class PeopleUploads : public test_support::HrTest {};
+
+// A cloud book's HR file comes as a raw body like any attachment, and is kept as
+// HR's own: the people records' uploads were refused as an unknown raw method.
+TEST_F(PeopleUploads, AreServedAsTheirMethodWithTheBodysTypeAndBytes) {
+  set_module("hr", true);
+  for (const std::string_view method : kPeopleUploadMethods) {
+    EXPECT_TRUE(check_raw_body_size(method, kMaxAttachmentBytes)) << method;
+    EXPECT_FALSE(check_raw_body_size(method, kMaxAttachmentBytes + 1)) << method;
+  }
+  const auto request = read_raw_body("addHrAttachment", "%PDF-1.4", "application/pdf");
+  ASSERT_TRUE(request) << request.error().message;
+  const auto reply = serve_books_request(*ctx, "b-1", *request);
+  ASSERT_TRUE(reply) << reply.error().message;
+  const core::Json added = core::parse_json(reply->body);
+  ASSERT_TRUE(added.contains("id")) << reply->body;
+  EXPECT_EQ(
+      rows_text("SELECT mime||' '||length(bytes)||' '||scope AS r FROM attachments WHERE id=?",
+                {added["id"].get<std::string>()}),
+      "application/pdf 8 hr");
+  // The employee's own upload still asks who they are.
+  const auto mine = read_raw_body("addMyAttachment", "x", "image/png");
+  ASSERT_TRUE(mine);
+  const auto refused = serve_books_request(*ctx, "b-1", *mine);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "NOT_LINKED");
 }
 
 class HostReplies : public test_support::StockTest {};
