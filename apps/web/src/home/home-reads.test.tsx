@@ -149,15 +149,15 @@ describe("one load of the home", () => {
 
   it.each([
     { grants: [], people: [] },
-    { grants: ["hr.view"], people: ["homePeople", "employeeDirectory"] },
-    { grants: ["hr.view", "team.manage"], people: ["homePeople", "employeeDirectory", "hrTasks"] },
+    { grants: ["hr.view"], people: ["homePeople", "employeeDirectory", "leaveRequests"] },
+    { grants: ["hr.view", "team.manage"], people: ["homePeople", "employeeDirectory", "hrTasks", "leaveRequests"] },
   ])("asks the people reads the grants $grants allow", async ({ grants, people }) => {
     const gate = useFrame().gate;
     const kept = gate.grants;
     gate.grants = new Set(["settings.edit", ...grants]);
     try {
       const calls = await homeLoad();
-      expect(calls.filter((call) => /^(homePeople|employeeDirectory|hrTasks) /.test(call)).map((call) => call.split(" ")[0]).sort()).toEqual([...people].sort());
+      expect(calls.filter((call) => /^(homePeople|employeeDirectory|hrTasks|leaveRequests) /.test(call)).map((call) => call.split(" ")[0]).sort()).toEqual([...people].sort());
     } finally {
       gate.grants = kept;
     }

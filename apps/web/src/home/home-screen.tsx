@@ -199,6 +199,7 @@ export function HomeScreen() {
     people: on("hr") && gate.grants.has("hr.view") && offers("homePeople"),
     peopleAlerts: on("hr") && gate.grants.has("hr.view") && offers("homePeople") && offers("employeeDirectory"),
     leavers: on("hr") && gate.grants.has("team.manage") && offers("hrTasks"),
+    leaveWaiting: on("hr") && on("leave") && gate.grants.has("hr.view") && offers("leaveRequests"),
     branches: on("dimensions") && offers("listDimensions"),
     getStarted: gate.grants.has("settings.edit") && !["self", "store", "sales", "purchasing"].includes(lens),
     myRequests: on("requests") && offers("listRequests"),
@@ -282,6 +283,7 @@ export function HomeScreen() {
   const people = useTileQuery<HomePeople>("people", "homePeople", [today], gates.people);
   const directory = useTileQuery<DirectoryPerson[]>("needs", "employeeDirectory", [{}], gates.peopleAlerts);
   const hrTasks = useTileQuery<HrTaskRow[]>("needs", "hrTasks", [{ status: "open" }], gates.leavers);
+  const leaveWaiting = useTileQuery<unknown[]>("needs", "leaveRequests", [{ status: "submitted" }], gates.leaveWaiting);
   // "Your space": the member's own requests, pay and leave, under the keys /requests and /me read them by.
   const ownSpace = viewName === "self" && !toOwnSpace;
   const userId = frame.userId ?? null;
@@ -405,6 +407,7 @@ export function HomeScreen() {
     people: people.data,
     directory: directory.data,
     hrTasks: hrTasks.data,
+    leaveWaiting: leaveWaiting.data?.length,
     branch,
   };
   queue.push(...servedQueue(served));

@@ -18,8 +18,9 @@ const employees = { tab: "employees" };
 
 describe("people rows of the queue", () => {
   it.each([
-    ["one leave request", { people: { reminders: [], approvalsWaiting: 1 } }, [["leaveRequests", 1, "1 leave request waiting", "/payroll", employees]]],
-    ["several leave requests", { people: { reminders: [], approvalsWaiting: 3 } }, [["leaveRequests", 1, "3 leave requests waiting", "/payroll", employees]]],
+    ["one leave request", { people: { reminders: [], approvalsWaiting: 4 }, leaveWaiting: 1 }, [["leaveRequests", 1, "1 leave request waiting", "/payroll", employees]]],
+    ["several leave requests", { people: { reminders: [], approvalsWaiting: 3 }, leaveWaiting: 3 }, [["leaveRequests", 1, "3 leave requests waiting", "/payroll", employees]]],
+    ["overtime and requests waiting are not leave", { people: { reminders: [], approvalsWaiting: 2 }, leaveWaiting: 0 }, []],
     ["one leaver, two of their tasks open", { hrTasks: [exitTask("e1", "login_read_only"), exitTask("e1", "certificate")] }, [["leavers", 1, "1 leaver still has team access", "/people/exits", undefined]]],
     [
       "leavers counted once each, by the task that takes their login off",

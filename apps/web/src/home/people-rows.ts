@@ -31,6 +31,8 @@ export interface PeopleReads {
   /** From the home people reply. */
   people?: { reminders: readonly PeopleReminder[]; approvalsWaiting: number };
   directory?: readonly DirectoryPerson[];
+  /** Leave requests waiting for a decision (the home people reply's count holds overtime and requests too). */
+  leaveWaiting?: number;
   /** Open HR tasks, read only for those who manage the team. */
   hrTasks?: readonly HrTaskRow[];
   /** The branch "Coming up" is narrowed to. */
@@ -80,7 +82,7 @@ export function datedAlerts(reads: PeopleReads): DatedAlert[] {
 
 export function peopleQueue(reads: PeopleReads): QueueItem[] {
   const items: QueueItem[] = [];
-  const waiting = reads.people?.approvalsWaiting ?? 0;
+  const waiting = reads.leaveWaiting ?? 0;
   if (waiting > 0) {
     items.push({ kind: "leaveRequests", group: "People", urgency: 1, text: `${waiting} leave ${plural(waiting, "request", "requests")} waiting`, to: "/payroll", search: EMPLOYEES });
   }
