@@ -85,17 +85,19 @@ async function homeLoad(): Promise<string[]> {
       <HomeScreen />
     </QueryClientProvider>,
   );
-  await screen.findByRole("table", { name: "This month by branch" });
-  // Settled: nothing more is asked for a while.
+  // A loaded machine draws the page late: the waits are for the page, not for a pace.
+  await screen.findByRole("table", { name: "This month by branch" }, { timeout: 10_000 });
+  // Settled: nothing more is asked over three looks a quarter of a second apart.
   let seen = -1;
+  let still = 0;
   await waitFor(
     () => {
       const now = engine.calls.length;
-      const quiet = now === seen;
+      still = now === seen ? still + 1 : 0;
       seen = now;
-      expect(quiet).toBe(true);
+      expect(still).toBeGreaterThanOrEqual(3);
     },
-    { interval: 100, timeout: 3_000 },
+    { interval: 250, timeout: 8_000 },
   );
   return engine.calls;
 }
