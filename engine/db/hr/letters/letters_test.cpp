@@ -38,20 +38,6 @@ class Letters : public test_support::HrTest {
     exec("UPDATE employees SET user_id='m-2' WHERE id='e-2'");
   }
 
-  // The member linked to the employee ("m-1" for e-1, "m-2" for e-2).
-  void as_employee(std::string_view member) {
-    core::Actor actor = member_actor({});
-    actor.id = std::string(member);
-    ctx->session_actor = actor;
-  }
-
-  void as_hr(std::vector<std::string> grants = {"hr.view", "hr.edit"}) {
-    core::Actor actor = member_actor(std::move(grants));
-    actor.id = "m-9";
-    actor.name = "Njeri";
-    ctx->session_actor = actor;
-  }
-
   std::string ask(std::string_view member, std::string_view addressee = "",
                   std::string_view purpose = "A bank loan") {
     as_employee(member);

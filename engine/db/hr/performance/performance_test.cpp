@@ -36,13 +36,6 @@ class Performance : public test_support::HrTest {
     ok("addPerfReviews", {Json{{"cycleId", "c-1"}}});
   }
 
-  // The member linked to the employee ("m-1" for e-1, "m-2" for e-2).
-  void as_employee(std::string_view member) {
-    core::Actor actor = member_actor({});
-    actor.id = std::string(member);
-    ctx->session_actor = actor;
-  }
-
   void as_owner() { ctx->session_actor.reset(); }
 
   static Json goal(std::string_view title, std::uint32_t weight) {

@@ -30,20 +30,6 @@ class Safety : public test_support::HrTest {
     exec("UPDATE employees SET user_id='m-2' WHERE id='e-2'");
   }
 
-  // The member linked to the employee ("m-1" for e-1, "m-2" for e-2).
-  void as_employee(std::string_view member) {
-    core::Actor actor = member_actor({});
-    actor.id = std::string(member);
-    ctx->session_actor = actor;
-  }
-
-  void as_hr(std::vector<std::string> grants = {"hr.view", "hr.edit"}) {
-    core::Actor actor = member_actor(std::move(grants));
-    actor.id = "m-9";
-    actor.name = "Njeri";
-    ctx->session_actor = actor;
-  }
-
   static Json incident(Json changes = Json::object()) {
     Json out = {{"occurredOn", "2024-02-28"},
                 {"location", "Store room"},

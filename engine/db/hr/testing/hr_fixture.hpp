@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "db/base/write_transaction.hpp"
@@ -28,6 +29,21 @@ inline EmployeeInput person(std::string name, std::string start_date = "2024-01-
 
 class HrTest : public PayrollTest {
  public:
+  // Signs in as the member linked to an employee (the tests link "m-1" to e-1).
+  void as_employee(std::string_view member) {
+    core::Actor actor = member_actor({});
+    actor.id = std::string(member);
+    ctx->session_actor = actor;
+  }
+
+  // Signs in as Njeri of HR, "m-9", with the grants given.
+  void as_hr(std::vector<std::string> grants = {"hr.view", "hr.edit"}) {
+    core::Actor actor = member_actor(std::move(grants));
+    actor.id = "m-9";
+    actor.name = "Njeri";
+    ctx->session_actor = actor;
+  }
+
   // Stores a new row with stamps, as a hire does.
   void put(std::string_view id, EmployeeInput input) {
     input.id = std::string(id);

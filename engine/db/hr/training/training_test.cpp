@@ -76,12 +76,6 @@ class Training : public test_support::HrTest {
     }
     return out;
   }
-
-  void as_employee(std::string_view member) {
-    core::Actor actor = member_actor({});
-    actor.id = std::string(member);
-    ctx->session_actor = actor;
-  }
 };
 
 TEST_F(Training, CompletionMarksTheInvitedAbsentAndCertifiesThoseWhoAttended) {

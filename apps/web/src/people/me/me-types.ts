@@ -35,19 +35,8 @@ export interface HrFile {
   bytes: number[] | Uint8Array;
 }
 
-export type LetterStatus = "requested" | "issued" | "declined" | "withdrawn";
-
-export interface EmploymentLetter {
-  id: string;
-  employeeId: string;
-  input: { addressee: string; purpose: string };
-  status: LetterStatus;
-  requestedAt: string;
-  issuedOn: string | null;
-  decidedBy: string | null;
-  decidedAt: string | null;
-  note: string;
-}
+// A letter is the one record HR's letter requests read.
+export type { EmploymentLetter, LetterStatus } from "../letters/letter-types";
 
 export type ProfileChangeStatus = "pending" | "applied" | "rejected" | "withdrawn";
 
