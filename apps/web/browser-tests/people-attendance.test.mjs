@@ -98,7 +98,7 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   assert.deepEqual(
     sheet.map((day) => [day.employee.name, day.status, day.hoursMilli, day.source]),
     [
-      ["Achieng Otieno", "present", 9_466, "phone"],
+      ["Achieng Otieno", "present", worked, "phone"],
       ["Chebet Kiprop", "present", null, "sheet"],
       ["Kamau Njoroge", "present", 10_000, "sheet"],
     ],
