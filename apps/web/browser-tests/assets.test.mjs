@@ -10,10 +10,13 @@ import { test } from "node:test";
 import { DEVICE_BOOK_VIEWPORT, engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
-const harness = await harnessForFile();
+// A fixed day in the middle of a month and of a year: the first of a month or of
+// a year changes which months and years there are to record.
+const CLOCK = "2026-05-20T07:00:00Z";
+const harness = await harnessForFile({ clock: CLOCK });
 const shot = screenshots("assets");
 // Nairobi's date, which is the Kenyan book's today.
-const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+const TODAY = new Date(Date.parse(CLOCK) + 3 * 3_600_000).toISOString().slice(0, 10);
 const YEAR = TODAY.slice(0, 4);
 const MONTH = TODAY.slice(0, 7);
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];

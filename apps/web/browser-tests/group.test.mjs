@@ -11,7 +11,9 @@ import { test } from "node:test";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { engineCall, harnessForFile, kenyanBook, newBusinessId, screenshots, setUpDeviceBook, SHOTS } from "./helpers.mjs";
 
-const harness = await harnessForFile();
+// A fixed day after the entries of March and April that the books are given.
+const CLOCK = "2026-05-20T07:00:00Z";
+const harness = await harnessForFile({ clock: CLOCK });
 const shot = screenshots("group");
 // What a person sees of a long page at one time: the viewport, scrolled to `locator`.
 async function seen(page, name, locator) {
@@ -20,7 +22,7 @@ async function seen(page, name, locator) {
 }
 const ZA = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "za.json"), "utf8"));
 // Nairobi's date, which is the Kenyan book's today.
-const TODAY = new Date(Date.now() + 3 * 3_600_000).toISOString().slice(0, 10);
+const TODAY = new Date(Date.parse(CLOCK) + 3 * 3_600_000).toISOString().slice(0, 10);
 const YEAR = TODAY.slice(0, 4);
 
 function southAfricanBook(name) {

@@ -9,7 +9,8 @@ import { paidWithholdingBills } from "./tax-seeds.mjs";
 
 const shot = screenshots("withholding");
 
-const harness = await harnessForFile({});
+// The certificates are of March 2026, shown without their year in the year they fall in.
+const harness = await harnessForFile({ clock: "2026-05-20T07:00:00Z" });
 
 test("withholding tax: file a certificate number and save the month's iTax worksheet", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/bills/withholding", { viewport: { width: 1280, height: 900 }, prepare: paidWithholdingBills });

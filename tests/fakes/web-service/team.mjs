@@ -286,7 +286,9 @@ function exportActivity(ctx, bookId) {
   }
   const { format, from, to } = ctx.body ?? {};
   if (!["csv", "pdf"].includes(format)) fail(400, "INVALID", "Choose CSV or PDF.");
-  const day = (at) => new Date(at).toISOString().slice(0, 10);
+  // The range is of the book's calendar days; the books this service keeps are Kenyan.
+  const bookDay = new Intl.DateTimeFormat("en-CA", { timeZone: "Africa/Nairobi" });
+  const day = (at) => bookDay.format(new Date(at));
   const rows = team.activity.filter((entry) => (!from || day(entry.at) >= from) && (!to || day(entry.at) <= to));
   team.exports.push(now(ctx.state));
   log(ctx, book, user, "activity.exported");
