@@ -137,8 +137,9 @@ test("cloud clients with their months, a refused read under Needs attention, pac
   await row("Zuri Salon").getByText("Closed").waitFor();
   await row("Mwangi Motors").getByText("Your role in these books can't see this").waitFor();
   assert.match(await row("Acacia Traders").innerText(), /Accountant[\s\S]*Nothing to do[\s\S]*No payroll[\s\S]*Open[\s\S]*Not used/);
-  // The VAT column stands on the pack's own return: turnover tax for a Kenyan business below the threshold.
-  assert.match(await row("Acacia Traders").locator("td").nth(3).innerText(), /^(Due (today|in \d+ days?)|\d+ days? late)/);
+  // The VAT column stands on the pack's own return: turnover tax for a Kenyan business below the
+  // threshold, due on the 20th: its day once that is more than a few days off (early in a month).
+  assert.match(await row("Acacia Traders").locator("td").nth(3).innerText(), /^(Due (today|in \d+ days?|\d{1,2} [A-Z][a-z]{2})|\d+ days? late)/);
   assert.match(await row("Zuri Salon").locator("td").nth(3).innerText(), /^Reviewed/);
   await page.getByText("3 clients", { exact: true }).waitFor();
   const reads = fake.requests.filter((request) => request.path.endsWith("/rpc") && request.body?.method === "practiceSummary");
