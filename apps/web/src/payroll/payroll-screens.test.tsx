@@ -178,7 +178,8 @@ describe("a run's actions", () => {
     expect(router.state.location.pathname).toBe("/payroll/r1");
     await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
     await waitFor(() => expect(router.state.location.pathname).toBe("/payroll/r2"));
-    expect(engine.db.reversePayrollRun).toHaveBeenLastCalledWith("r1", TODAY);
+    // Offered the run's posting day, the 31st: the 30th, today, would be refused as before the posting.
+    expect(engine.db.reversePayrollRun).toHaveBeenLastCalledWith("r1", "2026-12-31");
   });
 });
 

@@ -62,7 +62,10 @@ export function RunActions({ run }: { run: PayrollRun }) {
   const employees = useQuery({ ...employeesQuery, enabled: draft && addGate !== "hidden" });
   const missing = missingFromRun(run, employees.data ?? []).length;
   const [payDate, setPayDate] = useState(run.payDate);
-  const [reverseOn, setReverseOn] = useState(format.today);
+  // A run posts on its period's last day: a reversal dated before it is refused, so the
+  // date offered is today or that day, whichever is later.
+  const earliestReversal = run.postingDate > format.today ? run.postingDate : format.today;
+  const [reverseOn, setReverseOn] = useState(earliestReversal);
   const close = (next: boolean) => !next && setOpen(null);
 
   const refresh = async () => {
@@ -152,7 +155,7 @@ export function RunActions({ run }: { run: PayrollRun }) {
       >
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.reverseDate}
-          <DatePicker aria-label={WORDS.reverseDate} value={reverseOn} onValueChange={(day) => setReverseOn(day ?? format.today)} formatDate={format.day} />
+          <DatePicker aria-label={WORDS.reverseDate} value={reverseOn} onValueChange={(day) => setReverseOn(day ?? earliestReversal)} formatDate={format.day} />
         </label>
       </ConfirmDialog>
     </>
