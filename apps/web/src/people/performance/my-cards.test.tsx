@@ -12,7 +12,7 @@ vi.mock("@/engine/client", () => ({ db: new Proxy({}, { get: (_, method: string)
 const { MyReviewsCard } = await import("./my-reviews");
 const { MyCaseLettersCard } = await import("../discipline/my-case-letters");
 
-function Parts() {
+function MyCards() {
   return (
     <>
       <MyReviewsCard readOnly={false} />
@@ -23,7 +23,7 @@ function Parts() {
 }
 
 function open(offered: (method: string) => boolean) {
-  openPages(testFrame("2026-05-20", offered), "/me", (root) => [createRoute({ getParentRoute: () => root, path: "/me", component: Parts })]);
+  openPages(testFrame("2026-05-20", offered), "/me", (root) => [createRoute({ getParentRoute: () => root, path: "/me", component: MyCards })]);
 }
 
 const step = { caseId: "c1", kind: "decision", onDate: "2026-05-20", data: { outcome: "written_warning", reasons: "Late thrice" }, attachmentId: null, employeeVisible: true };
