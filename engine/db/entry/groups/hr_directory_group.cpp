@@ -2,7 +2,9 @@
 // saving employees, their documents and contracts (the employee's own list,
 // print and acknowledgement too), field reveals, logins and import, the
 // custody of assets handed between employees, employment and pay changes and
-// their reversal, disciplinary and grievance cases with the employee's own
+// their reversal, exits (their start and update, submission and cancellation,
+// the final dues, clearance and settlement through payroll's final pay, the exit
+// letter and the certificate of service), disciplinary and grievance cases with the employee's own
 // case letters, onboarding and offboarding checklists and their tasks, HR
 // policies and their acknowledgements, the changes employees ask for to their
 // own record, the letters confirming employment that employees ask for and HR
@@ -31,13 +33,17 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "addHrCaseStep",
     "archiveEmployeeDocument",
     "assetHandovers",
+    "cancelExit",
     "cancelMyLeave",
     "caseLetterPdf",
+    "certificateOfServiceData",
+    "certificateOfServicePdf",
     "checkDeductionCaps",
     "checkDuplicatePayDetails",
     "clockIn",
     "clockOut",
     "closeHrCase",
+    "completeClearanceItem",
     "completeHrTask",
     "confirmPayDetailChange",
     "contractPdf",
@@ -54,8 +60,12 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "employeeRegisterCsv",
     "employmentLetterPdf",
     "employmentLetterRequests",
+    "exitDefaults",
+    "exitLetterPdf",
     "exitSettlementFiles",
+    "exits",
     "fieldRevealReport",
+    "getExit",
     "getHrCase",
     "handoverAsset",
     "hireEmployee",
@@ -73,6 +83,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hrTurnoverReport",
     "importEmployeesCsv",
     "inviteEmployee",
+    "issueCertificate",
     "issueContract",
     "issueEmploymentLetter",
     "issuePolicy",
@@ -104,6 +115,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "payrollChangeReport",
     "peopleAlerts",
     "peopleToday",
+    "previewFinalDues",
     "profileChangeRequests",
     "recordEmployeeEvent",
     "recordPayChange",
@@ -122,10 +134,14 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "saveHrSettings",
     "savePolicy",
     "seedHrDefaults",
+    "settleExit",
     "startChecklist",
+    "startExit",
     "statutoryCalendar",
+    "submitExit",
     "submitMyOvertime",
     "unlinkEmployeeUser",
+    "updateExit",
     "withdrawEmploymentLetter",
     "withdrawProfileChange",
 };

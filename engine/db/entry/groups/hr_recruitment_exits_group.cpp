@@ -1,5 +1,6 @@
-// Group 8: HR recruitment and exits, with the workplace safety duties: the
-// safety overview, incidents and their investigation, corrective actions, the
+// Group 8: HR recruitment (openings, candidates and their pipeline, offers and
+// hiring, the retention of candidates' details), then the workplace safety
+// duties: the safety overview, incidents and their investigation, corrective actions, the
 // committee and its meetings, inspections, and the employee's own incident
 // reports. A name whose domain has not bound a body yet is not recognised, so
 // it goes on to the next group.
@@ -14,6 +15,26 @@ namespace {
 
 // clang-format off
 constexpr std::string_view kHrRecruitmentExitMethods[] = {
+    "jobOpenings",
+    "getJobOpening",
+    "candidates",
+    "getCandidate",
+    "candidateCv",
+    "offerLetterPdf",
+    "recruitmentSettings",
+    "saveJobOpening",
+    "submitJobOpening",
+    "closeJobOpening",
+    "saveCandidate",
+    "attachCandidateCv",
+    "moveCandidate",
+    "deleteCandidateData",
+    "saveScorecard",
+    "saveJobOffer",
+    "sendJobOffer",
+    "recordOfferResponse",
+    "hireCandidate",
+    "saveRecruitmentSettings",
     "closeSafetyIncident",
     "finishSafetyAction",
     "getSafetyIncident",
