@@ -49,7 +49,7 @@ test("a case from its allegation through a varied appeal to closing, and the emp
   await dismissToasts(hr);
 
   // The trail: what Achieng may see, and a witness statement that stays with HR.
-  const addStep = async (kind, text, { visible = false, title = "" } = {}) => {
+  const addStep = async (kind, text, { visible = false, title = "", file = null } = {}) => {
     await card.getByRole("button", { name: "Add a step" }).click();
     const adding = dialog(hr, "What happened");
     await choose(hr, adding, "Step", kind);
@@ -57,17 +57,29 @@ test("a case from its allegation through a varied appeal to closing, and the emp
     await adding.getByLabel("What happened").fill(text);
     if (kind === "Witness statement") await adding.getByText("Notes and witness statements stay with HR: the employee never sees them.").waitFor();
     else if (visible) await adding.getByRole("switch", { name: "The employee may see this step" }).click();
+    if (file) {
+      const chooser = hr.waitForEvent("filechooser");
+      await adding.getByRole("button", { name: "Attach a file" }).click();
+      await (await chooser).setFiles(file);
+      await adding.getByText(file.name).waitFor();
+      await shot(hr, "step-with-file");
+    }
     await adding.getByRole("button", { name: "Add a step" }).click();
     await card.getByText(text).waitFor();
     await dismissToasts(hr);
   };
   await addStep("Allegation", "Came in after nine on the 4th, 6th and 8th of May.", { visible: true, title: "Late on three days" });
-  await addStep("Witness statement", "I saw her arrive at 9:40 on the 6th.");
+  const signed = { name: "statement-signed.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4 signed statement") };
+  await addStep("Witness statement", "I saw her arrive at 9:40 on the 6th.", { file: signed });
   await addStep("Hearing", "Heard in the office; she gave the bus strike as the reason.", { visible: true });
   await card.getByText("Hearing", { exact: true }).first().waitFor();
   const steps = card.locator("[data-slot=case-step]");
   assert.deepEqual(await steps.locator("[data-slot=step-kind]").allTextContents(), ["Allegation", "Witness statement", "Hearing"]);
   await steps.filter({ hasText: "Witness statement" }).getByText("HR only").waitFor();
+  await steps.filter({ hasText: "Witness statement" }).getByText("File attached").waitFor();
+  const [lateness] = (await ok(book, OWNER, "hrCases", [{ employeeId: achieng }])).map((row) => row.id);
+  const stored = (await ok(book, OWNER, "getHrCase", [lateness])).steps;
+  assert.deepEqual(stored.map((step) => Boolean(step.attachmentId)), [false, true, false], "the signed statement is kept with its step alone");
 
   // The decision: refused without reasons, then a written warning with its expiry.
   await card.getByRole("button", { name: "Decide" }).click();

@@ -1,11 +1,13 @@
 // The dialogs that change a case: opening one for a person, adding a step with the
-// employee-visible choice, the decision with its warning expiry, and the appeal
+// employee-visible choice and a file kept with it (a signed statement, the notice
+// sent), the decision with its warning expiry, and the appeal
 // decision. Each keeps the engine's refusal in its own words and stays open.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { DateRow, NoteRow, PlainFormDialog, SelectRow, SwitchRow, TextRow } from "@/kit";
 import { db } from "@/engine/client";
 import { useDialogSave } from "../checklists/use-dialog-save";
+import { PickedFile, storePeopleFile, usePickedFile } from "../people-file";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { APPEAL_RESULTS, appealDecisionInput, decisionInput, isWarning, neverShownToEmployee, OUTCOMES, stepInput, stepKindsFor, type StepForm } from "./case-rules";
@@ -13,6 +15,7 @@ import type { AppealResult, CaseKind, CaseOutcome, HrCase } from "./case-types";
 import { CASE_WORDS as W } from "./case-words";
 
 const KINDS: readonly CaseKind[] = ["discipline", "grievance", "note"];
+const STEP_FILES = ".pdf,image/jpeg,image/png,image/webp";
 
 export function OpenCaseDialog({ onClose, onOpened }: { onClose: () => void; onOpened: (id: string) => void }) {
   const format = usePeopleFormat();
@@ -46,10 +49,13 @@ export function StepDialog({ hrCase, onClose }: { hrCase: HrCase; onClose: () =>
   const kinds = stepKindsFor(hrCase);
   const [form, setForm] = useState<StepForm>({ kind: kinds[0] ?? "note", onDate: format.today, title: "", text: "", employeeVisible: false });
   const set = (patch: Partial<StepForm>) => setForm((current) => ({ ...current, ...patch }));
+  const picked = usePickedFile(STEP_FILES);
   const { saving, refusal, save } = useDialogSave(onClose);
   const submit = () =>
     void save(async () => {
-      await db.addHrCaseStep(stepInput(hrCase.id, form));
+      const file = picked.chosen.current;
+      const attachmentId = file ? await storePeopleFile(file) : null;
+      await db.addHrCaseStep(stepInput(hrCase.id, form, attachmentId));
       return W.stepAdded(W.steps[form.kind]);
     });
   return (
@@ -63,6 +69,7 @@ export function StepDialog({ hrCase, onClose }: { hrCase: HrCase; onClose: () =>
       ) : (
         <SwitchRow label={W.employeeVisible} hint={W.employeeVisibleHint} checked={form.employeeVisible} onChange={(employeeVisible) => set({ employeeVisible })} />
       )}
+      <PickedFile file={picked.file} choose={picked.choose} label={W.attachFile} againLabel={W.attachOtherFile} />
     </PlainFormDialog>
   );
 }

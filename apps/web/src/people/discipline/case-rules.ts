@@ -35,11 +35,11 @@ export interface StepForm {
   employeeVisible: boolean;
 }
 
-/** The step the form adds: its texts as the letter reads them, hidden from the employee where it never shows. */
-export function stepInput(caseId: string, form: StepForm): HrCaseStep {
+/** The step the form adds: its texts as the letter reads them, hidden from the employee where it never shows, with the file stored for it. */
+export function stepInput(caseId: string, form: StepForm, attachmentId: string | null = null): HrCaseStep {
   const title = form.title.trim();
   const data = title ? { title, text: form.text } : { text: form.text };
-  return { caseId, kind: form.kind, onDate: form.onDate, data, attachmentId: null, employeeVisible: form.employeeVisible && !neverShownToEmployee(form.kind) };
+  return { caseId, kind: form.kind, onDate: form.onDate, data, attachmentId, employeeVisible: form.employeeVisible && !neverShownToEmployee(form.kind) };
 }
 
 /** A decision: the expiry goes only with a warning. */

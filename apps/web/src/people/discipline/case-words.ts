@@ -66,6 +66,8 @@ export const CASE_WORDS = {
   outcomeLine: (outcome: string) => `Outcome: ${outcome}`,
   reasonsLine: (reasons: string) => `Reasons: ${reasons}`,
   attachment: "File attached",
+  attachFile: "Attach a file",
+  attachOtherFile: "Choose another file",
   letterPdf: "Letter PDF",
 
   // Adding a step
