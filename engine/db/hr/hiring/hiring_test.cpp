@@ -125,7 +125,7 @@ TEST_F(Hiring, AnAcceptedOfferBecomesAnEmployeeAndTheLastPlaceFillsTheOpening) {
   EXPECT_EQ(ok("getJobOpening", {Json("o-1")})["status"], "open");
 
   // The second hire takes the last of two places; a third is refused and writes nothing.
-  hire("c-2");
+  ok("hireCandidate", {Json{{"candidateId", "c-2"}, {"checklistTemplateId", nullptr}}});
   EXPECT_EQ(ok("getJobOpening", {Json("o-1")})["status"], "filled");
   const std::int64_t people = count("SELECT count(*) FROM employees");
   EXPECT_EQ(refusal("hireCandidate", {Json{{"candidateId", "c-3"}}}),
@@ -297,8 +297,9 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
   exec(
       "UPDATE candidates SET email=NULL,phone=NULL,purged_at='2024-02-01T00:00:00Z',"
       "retain_until='2099-01-01' WHERE id='c-gone'");
+  candidate("c-turned", "o-1", "rejected");
   accepted("c-hired");
-  hire("c-hired");
+  const std::string hired = hire("c-hired")["employeeId"];
   accepted("c-1");
   ok("saveJobOffer", {offer("c-2")});
   opening("o-closed", 3, "closed");
@@ -307,6 +308,14 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
       "INSERT INTO job_offers(candidate_id,start_date,contract_kind,salary,terms,status,"
       "created_at,updated_at) VALUES('c-4','2024-04-01','permanent',1,'','accepted','t','t')");
   exec("UPDATE candidates SET stage='offer' WHERE id='c-4'");
+  // A closed opening whose one place was taken before it closed.
+  opening("o-full", 1, "closed");
+  candidate("c-5", "o-full");
+  candidate("c-6", "o-full", "offer");
+  exec("UPDATE candidates SET stage='hired',employee_id='" + hired + "' WHERE id='c-5'");
+  exec(
+      "INSERT INTO job_offers(candidate_id,start_date,contract_kind,salary,terms,status,"
+      "created_at,updated_at) VALUES('c-6','2024-04-01','permanent',1,'','accepted','t','t')");
 
   const auto with = [](std::string_view id, std::string_view key, Json value) {
     Json input = offer(id);
@@ -340,7 +349,14 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
        "INVALID_INPUT: The candidate accepted this offer. Hire them, or reject and start again."},
       {"saveJobOffer", offer("c-hired"),
        "INVALID_INPUT: Offers are for candidates still in the running"},
+      {"saveJobOffer", offer("c-turned"),
+       "INVALID_INPUT: Offers are for candidates still in the running"},
       {"saveJobOffer", offer("c-gone"), "INVALID_INPUT: This candidate's details were deleted"},
+      {"sendJobOffer", Json("c-gone"), "INVALID_INPUT: This candidate's details were deleted"},
+      {"recordOfferResponse", Json{{"candidateId", "c-gone"}, {"accepted", true}},
+       "INVALID_INPUT: This candidate's details were deleted"},
+      {"hireCandidate", Json{{"candidateId", "c-gone"}},
+       "INVALID_INPUT: This candidate's details were deleted"},
       {"saveJobOffer", offer("c-9"), "NOT_FOUND: Candidate not found"},
       {"sendJobOffer", Json("c-3"), "INVALID_INPUT: Write the offer first"},
       {"sendJobOffer", Json("c-1"), "INVALID_INPUT: This offer was already sent"},
@@ -358,7 +374,11 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
        "INVALID_INPUT: Send an offer and record the candidate's acceptance first"},
       {"hireCandidate", Json{{"candidateId", "c-2"}},
        "INVALID_INPUT: Record the candidate's acceptance of the offer first"},
+      {"hireCandidate", Json{{"candidateId", "c-turned"}},
+       "INVALID_INPUT: This candidate was turned down"},
       {"hireCandidate", Json{{"candidateId", "c-4"}}, "INVALID_INPUT: Hire from an open opening"},
+      {"hireCandidate", Json{{"candidateId", "c-6"}},
+       "INVALID_INPUT: Every place on this opening is filled"},
       {"hireCandidate", Json{{"candidateId", 7}}, kFields},
   };
   const auto state = [this] {
@@ -373,6 +393,16 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
         << row.method << " " << row.argument.dump(-1).substr(0, 80);
   }
   EXPECT_EQ(state(), before);
+
+  // Each limit itself is accepted.
+  Json limits = offer("c-3");
+  limits.update(Json{{"contractKind", "fixed_term"},
+                     {"endDate", "2024-04-01"},
+                     {"salary", 1},
+                     {"probationMonths", 12},
+                     {"noticeDays", 365},
+                     {"terms", std::string(4000, 'x')}});
+  EXPECT_EQ(ok("saveJobOffer", {limits})["offer"]["status"], "draft");
 }
 
 }  // namespace
