@@ -96,6 +96,53 @@ TEST_F(Exits, ProcedureWarningsFollowTheReasonInTheirOrder) {
   }
 }
 
+TEST_F(Exits, TheNoticeThatAppliesFollowsTheReasonThePayAndTheContract) {
+  struct Case {
+    const char* name;
+    bool weekly;
+    std::string reason;
+    Json overrides;
+    std::string contract_notice;  // an issued contract's notice, when given
+    std::uint32_t notice_days;
+  };
+  const std::vector<Case> cases = {
+      {"a monthly-paid resignation", false, "resignation", Json::array(), "", 28},
+      {"a weekly-paid resignation", true, "resignation", Json::array(), "", 7},
+      {"a longer contract prevails", true, "resignation", Json::array(), "30", 30},
+      {"a shorter contract leaves the default", false, "resignation", Json::array(), "14", 28},
+      {"summary dismissal whatever the contract", false, "summary_dismissal", Json::array(), "30",
+       0},
+      {"death", false, "death", Json::array(), "", 0},
+      {"the probation rule even below the contract", false, "probation_end", Json::array(), "30",
+       7},
+      {"an override of ten years", false, "resignation",
+       Json::array({figure_override("noticeDays", 3650)}), "", 3650},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string employee = "e-n" + std::to_string(i);
+    EmployeeInput record = test_support::person("Leaver " + std::to_string(i));
+    if (c.weekly) record.frequency = PayFrequency::Weekly;
+    put(employee, record);
+    if (!c.contract_notice.empty()) {
+      exec(
+          "INSERT INTO employee_contracts(id,employee_id,version,kind,start_date,notice_days,"
+          "particulars_json,status,created_at) VALUES('k-" +
+          employee + "','" + employee + "',1,'permanent','2024-01-01'," + c.contract_notice +
+          ",'{}','issued','2024-01-01T00:00:00Z')");
+    }
+    Json input = exit_input(c.reason);
+    input["employeeId"] = employee;
+    input["overrides"] = c.overrides;
+    EXPECT_EQ(ok("startExit", {input})["noticeDays"], c.notice_days) << c.name;
+  }
+  // The list, narrowed by employee and by status.
+  EXPECT_EQ(ok("exits", {Json::object()}).size(), cases.size());
+  EXPECT_EQ(ok("exits", {Json{{"employeeId", "e-n1"}}}).size(), 1U);
+  EXPECT_EQ(ok("exits", {Json{{"status", "cancelled"}}}).size(), 0U);
+  EXPECT_EQ(codes(ok("exitDefaults", {})["warnings"]), "unverified_hr_defaults");
+}
+
 TEST_F(Exits, ClearanceListsWhatTheLeaverHoldsAndAnItemIsDoneOnce) {
   const std::string id = started(exit_input());
   const Json clearance = exit_view(id)["clearance"];
