@@ -180,6 +180,47 @@ TEST_F(Exits, ClearanceListsWhatTheLeaverHoldsAndAnItemIsDoneOnce) {
   EXPECT_EQ(updated["clearance"][0]["id"], clearance[1]["id"]);
 }
 
+TEST_F(Exits, StockStillHeldIsToBeReturnedUnlessItCameBackOrItsClaimLost) {
+  exec(R"(INSERT INTO dimensions(id,kind,code,name) VALUES('nbo','branch','NBO','Nairobi');
+          INSERT INTO stock_items(id,key,name,created_at,updated_at)
+            SELECT column1,column1,column2,'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z'
+            FROM (VALUES('boots','Safety boots'),('helmet','Helmet'),('vest','Vest'),
+                        ('gloves','Gloves'));
+          INSERT INTO doc_claims(id,node,action,effect_json,created_at,standing)
+            VALUES('lost-1','n','post','{}','2024-02-01T00:00:00Z','lost'),
+                  ('won-1','n','post','{}','2024-02-01T00:00:00Z','won');)");
+  struct Move {
+    const char* item;
+    const char* kind;
+    const char* date;
+    const char* claim;  // empty: none
+  };
+  const Move moves[] = {
+      {"boots", "issue", "2024-02-01", ""},      {"helmet", "issue", "2024-02-01", ""},
+      {"helmet", "return_in", "2024-03-10", ""}, {"vest", "issue", "2024-02-01", "lost-1"},
+      {"gloves", "issue", "2024-04-02", ""},     {"gloves", "issue", "2024-02-01", "won-1"},
+  };
+  int seq = 0;
+  for (const Move& m : moves) {
+    ++seq;
+    exec(std::string("INSERT INTO stock_moves(location_id,claim_id,id,employee_id,request_id,seq,"
+                     "item_id,date,kind,quantity,unit_cost,balance,created_at) VALUES('nbo',") +
+         (*m.claim ? "'" + std::string(m.claim) + "'" : std::string("NULL")) + ",'m-" +
+         std::to_string(seq) + "','e-1'," + (m.item == std::string("boots") ? "'r-1'" : "NULL") +
+         "," + std::to_string(seq) + ",'" + m.item + "','" + m.date + "','" + m.kind +
+         "',1,0,0,'2024-02-01T00:00:00Z')");
+  }
+  const Json clearance = ok("startExit", {exit_input()})["clearance"];
+  std::string held;
+  for (const Json& item : clearance) {
+    const std::string source = item["source"];
+    if (source.starts_with("stock:"))
+      held += source + " " + item["title"].get<std::string>() + "; ";
+  }
+  // Gloves issued after the last day wait for the claim that won to count.
+  EXPECT_EQ(held, "stock:boots:r-1 Return Safety boots; stock:gloves: Return Gloves; ");
+}
+
 TEST_F(Exits, BadTermsAreRefusedAndNothingIsStored) {
   struct Case {
     const char* name;
