@@ -221,6 +221,18 @@ TEST_F(Exits, StockStillHeldIsToBeReturnedUnlessItCameBackOrItsClaimLost) {
   EXPECT_EQ(held, "stock:boots:r-1 Return Safety boots; stock:gloves: Return Gloves; ");
 }
 
+TEST_F(Exits, AnExitTakesTheLeaversBranchDepartmentAndProject) {
+  exec(R"(INSERT INTO dimensions(id,kind,code,name) VALUES('msa','branch','MSA','Mombasa'),
+          ('ops','department','OPS','Operations'))");
+  EmployeeInput record = test_support::person("Baraka");
+  record.dims = core::Dims{.branch = "msa", .department = "ops", .project = std::nullopt};
+  put("e-3", record);
+  Json input = exit_input();
+  input["employeeId"] = "e-3";
+  EXPECT_EQ(ok("startExit", {input})["dims"], (Json{{"branch", "msa"}, {"department", "ops"}}));
+  EXPECT_EQ(rows_text("SELECT branch_id||' '||department_id AS d FROM exits"), "msa ops");
+}
+
 TEST_F(Exits, BadTermsAreRefusedAndNothingIsStored) {
   struct Case {
     const char* name;
