@@ -41,7 +41,7 @@ constexpr auto record_fields(core::RecordTag<ExitOverride>) {
 constexpr auto record_fields(core::RecordTag<ProcedureRecord>) {
   using R = ProcedureRecord;
   using core::member;
-  return core::fields(
+  return core::list_fields(
       member<&R::reason_given, core::as_bool>("reasonGiven"),
       member<&R::language, core::as_text>("language"),
       member<&R::hearing_on, core::as_date>("hearingOn"),
@@ -64,7 +64,7 @@ constexpr auto record_fields(core::RecordTag<ProcedureRecord>) {
 constexpr auto record_fields(core::RecordTag<ExitInput>) {
   using R = ExitInput;
   using core::member;
-  return core::fields(
+  return core::list_fields(
       member<&R::employee_id, core::as_text>("employeeId"),
       member<&R::reason, core::as_word<ExitReason, kExitReasonWords>>("reason"),
       member<&R::notice_given_on, core::as_date>("noticeGivenOn"),
@@ -206,7 +206,15 @@ constexpr auto record_fields(core::RecordTag<EmployeePayee>) {
 }
 
 // Tagged by `kind`: the employee form has nothing else, the estate form its two.
-core::Result<ExitPayee> as_payee(const core::Json& value) {
+// The list form starts with the tag: ["employee"], ["estate", representative, documents].
+core::Result<ExitPayee> as_payee(const core::Json& given) {
+  core::Json value = given;
+  if (given.is_array() && !given.empty()) {
+    constexpr std::string_view kNames[] = {"kind", "representative", "documents"};
+    if (given.size() > std::size(kNames)) return std::unexpected(core::fields_error());
+    value = core::Json::object();
+    for (std::size_t i = 0; i < given.size(); ++i) value[std::string(kNames[i])] = given[i];
+  }
   if (!value.is_object() || !value.contains("kind") || !value["kind"].is_string()) {
     return std::unexpected(core::fields_error());
   }

@@ -305,6 +305,16 @@ TEST_F(Exits, BadTermsAreRefusedAndNothingIsStored) {
   EXPECT_EQ(draft["noticeDays"], 3650);
   EXPECT_EQ(draft["input"]["payee"], nullptr);
   EXPECT_EQ(rows_text("SELECT payee_json||' '||dues_json AS s FROM exits"), "{} {}");
+  // The terms may also come as their values in order, the payee's tag first.
+  const Json listed =
+      ok("startExit",
+         {Json::array({"e-1", "mutual", nullptr, "2024-03-31", "none",
+                       Json::array({false, nullptr, nullptr, false, nullptr, nullptr, nullptr,
+                                    nullptr, Json::array(), nullptr, nullptr, nullptr, false,
+                                    nullptr, nullptr, nullptr, Json::array()}),
+                       Json::array({"employee"}), Json::array()})});
+  EXPECT_EQ(listed["input"]["payee"], (Json{{"kind", "employee"}}));
+  EXPECT_EQ(listed["input"]["reason"], "mutual");
   Json other = exit_input();
   other["employeeId"] = "e-2";
   put("e-2", test_support::person("Otieno"));
