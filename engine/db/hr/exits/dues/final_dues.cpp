@@ -62,8 +62,9 @@ struct NoticeShortfall {
 core::Result<NoticeShortfall> notice_pay(const DuesFrame& frame, std::uint32_t required) {
   std::int64_t given = 0;
   if (frame.input.notice_given_on) {
-    given = std::max<std::int64_t>(
-        TAVORO_TRY(core::days_between(*frame.input.notice_given_on, frame.input.last_day)), 0);
+    const std::int64_t days =
+        TAVORO_TRY(core::days_between(*frame.input.notice_given_on, frame.input.last_day));
+    given = std::max<std::int64_t>(days, 0);
     if (given > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected(core::storage_error());
     }
@@ -139,13 +140,14 @@ core::Result<SeveranceDue> severance_due(const DuesFrame& frame, const pack_ke::
   if (!gross && !housing && severance.basis != "basic") {
     return std::unexpected(core::invalid_input("Choose a listed severance basis"));
   }
-  severance.completed_years = TAVORO_TRY(months_between(service_start, frame.input.last_day)) / 12;
+  const std::uint32_t months = TAVORO_TRY(months_between(service_start, frame.input.last_day));
+  severance.completed_years = months / 12;
   core::Amount base = frame.monthly;
   for (const PayrollItem& item : frame.employee.input.recurring_items) {
     if (item.definition.kind != PayItemKind::Earning) continue;
     if (!gross && !(housing && item.definition.id == "house_allowance")) continue;
-    base =
-        TAVORO_TRY(dues_sum(base, TAVORO_TRY(prorate_amount(item.rate, item.units_milli, 1000))));
+    const core::Amount earned = TAVORO_TRY(prorate_amount(item.rate, item.units_milli, 1000));
+    base = TAVORO_TRY(dues_sum(base, earned));
   }
   if (frame.input.reason == ExitReason::Redundancy) {
     severance.amount = TAVORO_TRY(prorate_amount(
@@ -324,17 +326,20 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
         "Record the legal representative and succession documents before paying the estate."));
   }
   const Company company = TAVORO_TRY(require_company(books));
-  dues.basis = DuesBasis{
-      .statutory_day_rate = TAVORO_TRY(prorate_amount(frame.monthly, 1, frame.day_rate_divisor)),
-      .statutory_day_rate_basis =
-          "Statutory day rate: basic / " + whole_text(frame.day_rate_divisor),
-      .leave_day_rate = TAVORO_TRY(prorate_amount(frame.monthly, rate.multiplier, rate.divisor)),
-      .leave_day_rate_basis = rate.text,
-      .working_days_per_year = frame.working_days_per_year,
-      .work_pattern = employee.rest_days,
-      .spell_start = employee.spell_start,
-      .continuous_service_from = service_start,
-      .pack_version = company.pack_version};
+  const core::Amount day_rate =
+      TAVORO_TRY(prorate_amount(frame.monthly, 1, frame.day_rate_divisor));
+  const core::Amount leave_day_rate =
+      TAVORO_TRY(prorate_amount(frame.monthly, rate.multiplier, rate.divisor));
+  dues.basis = DuesBasis{.statutory_day_rate = day_rate,
+                         .statutory_day_rate_basis =
+                             "Statutory day rate: basic / " + whole_text(frame.day_rate_divisor),
+                         .leave_day_rate = leave_day_rate,
+                         .leave_day_rate_basis = rate.text,
+                         .working_days_per_year = frame.working_days_per_year,
+                         .work_pattern = employee.rest_days,
+                         .spell_start = employee.spell_start,
+                         .continuous_service_from = service_start,
+                         .pack_version = company.pack_version};
   dues.overrides = input.overrides;
   return dues;
 }
