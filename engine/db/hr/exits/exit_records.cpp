@@ -284,9 +284,6 @@ std::string_view notice_mode_word(NoticeMode mode) {
 std::string_view exit_status_word(ExitStatus status) {
   return core::enum_word(kExitStatusWords, status);
 }
-std::string_view exit_action_kind_word(ExitActionKind kind) {
-  return core::enum_word(kExitActionKindWords, kind);
-}
 
 core::Result<ExitInput> read_exit_input(const core::Json& argument) {
   return core::read_checked_record<ExitInput>(argument);
@@ -323,10 +320,6 @@ core::Result<std::optional<FinalDues>> final_dues_from_text(std::string_view tex
   if (text == "{}") return std::optional<FinalDues>();
   FinalDues dues = TAVORO_TRY(stored_record<FinalDues>(text));
   return std::optional<FinalDues>(std::move(dues));
-}
-
-core::Result<FinalDues> final_dues_from_json(const core::Json& value) {
-  return core::read_record<FinalDues>(value);
 }
 
 core::Result<ClearanceInput> clearance_input_from_text(std::string_view text) {
@@ -456,12 +449,6 @@ core::Json serialize_exit(const Exit& exit) {
   out["certificateIssuedOn"] = core::optional_json(exit.certificate_issued_on);
   out["dims"] = core::serialize_dims(exit.dims);
   out["warnings"] = warnings_json(exit.warnings);
-  return out;
-}
-
-core::Json serialize_exits(const std::vector<Exit>& exits) {
-  core::Json out = core::Json::array();
-  for (const Exit& exit : exits) out.push_back(serialize_exit(exit));
   return out;
 }
 
