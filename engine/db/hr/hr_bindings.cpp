@@ -12,6 +12,8 @@
 #include "db/hr/data_export/data_export_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/exits/dues/exit_dues_bindings.hpp"
+#include "db/hr/exits/exits_bindings.hpp"
 #include "db/hr/hiring/hiring_bindings.hpp"
 #include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
@@ -133,6 +135,10 @@ std::span<const BindingTable> hr_bindings() {
       hr_recruitment_bindings(),
       // Offers to candidates, the offer letter and the hire of a candidate.
       hr_hiring_bindings(),
+      // Exits: the draft with its procedure checks, cancellation and clearance.
+      hr_exits_bindings(),
+      // A leaver's final dues and letter, and the certificate of service.
+      hr_exit_dues_bindings(),
   };
   return kTables;
 }
