@@ -33,7 +33,7 @@ std::optional<core::Amount> dues_amount(const Exit& exit) {
 core::Result<ApprovalDocument> describe_exit(BooksContext& books, std::string_view id) {
   const Exit exit = TAVORO_TRY(load_exit(books, id));
   const SqlValue created_by = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT created_by FROM exits WHERE id=?", {std::string(id)}));
+      query_scalar(books.connection, "SELECT coalesce(submitted_by,created_by) FROM exits WHERE id=?", {std::string(id)}));
   const auto* requester = std::get_if<std::string>(&created_by);
   if (requester == nullptr) return std::unexpected(core::storage_error());
   const std::optional<core::Amount> net = dues_amount(exit);
