@@ -231,8 +231,7 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
     // claim settled.
     if (doc.starts_with(kExit)) {
       TAVORO_TRY(check_claim_doc_key(doc));
-      TAVORO_TRY(
-          undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
+      TAVORO_TRY(undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
     }
     TAVORO_TRY(apply_document_effect(books, doc));
   }

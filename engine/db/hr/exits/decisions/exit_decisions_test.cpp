@@ -50,8 +50,8 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::HrTest
         "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
         "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
         "VALUES(?,'e-1',?,'2024-02-15','2024-03-15',28,'worked',?,'[]','draft','m-5',?,?)",
-        {std::string(id), std::string(reason), procedure, std::string(kFixedNow),
-         std::string(kFixedNow)}));
+        {std::string(id), std::string(reason), procedure, std::string(test_support::kFixedNow),
+         std::string(test_support::kFixedNow)}));
   }
 
   Json submit(std::string_view id, std::string_view note = "Handover agreed") {
@@ -83,7 +83,9 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::HrTest
         "kind,days_milli FROM leave_ledger WHERE source_id=? ORDER BY created_at,rowid)");
   }
 
-  std::string status() { return column("SELECT status||' '||ifnull(payroll_run_id,'-') FROM exits WHERE id=?"); }
+  std::string status() {
+    return column("SELECT status||' '||ifnull(payroll_run_id,'-') FROM exits WHERE id=?");
+  }
 };
 
 TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenThatPayIsUndone) {
@@ -124,7 +126,7 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
   ASSERT_TRUE(write_transaction(books(), [](BooksContext& b) -> core::Status {
     TAVORO_TRY(claim_documents(b, {"exit:x-1"}, "approval.decide", Json::object()));
     const ApprovalHook hook = TAVORO_TRY(find_approval_handler("exit"));
-    return hook.decide(b, "x-1", ApprovalStatus::Approved);
+    return hook.apply(b, "x-1", ApprovalStatus::Approved);
   }));
   EXPECT_EQ(column(counts), once);
 

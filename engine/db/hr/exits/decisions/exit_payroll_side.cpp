@@ -105,7 +105,10 @@ core::Result<std::vector<std::string>> ids_of(BooksContext& books, std::string_v
   const std::vector<RowMap> rows =
       TAVORO_TRY(query_all_rows(books.connection, sql, {std::string(run_id)}));
   std::vector<std::string> ids;
-  for (const RowMap& row : rows) ids.push_back(TAVORO_TRY(row_string(row, "id")));
+  for (const RowMap& row : rows) {
+    std::string id = TAVORO_TRY(row_string(row, "id"));
+    ids.push_back(std::move(id));
+  }
   return ids;
 }
 
@@ -138,11 +141,11 @@ core::Result<core::Json> prepared_on_run(BooksContext& books, std::string_view e
     return std::unexpected(core::invalid_input(
         "The exit event was reversed. Discard its prepared final pay before continuing"));
   }
-  const SqlValue data = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='payroll' AND "
-      "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
-      {std::string(exit_id), std::string(run_id)}));
+  const SqlValue data = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='payroll' AND "
+                   "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
+                   {std::string(exit_id), std::string(run_id)}));
   const auto* text = std::get_if<std::string>(&data);
   if (text == nullptr) return std::unexpected(core::storage_error());
   core::Json parsed = core::Json::parse(*text, nullptr, false);
@@ -168,9 +171,8 @@ core::Status settle_leave(BooksContext& books, const Exit& exit, std::string_vie
         "leave_year,source_id,reverses_id,note,actor_id,created_at,claim_id) "
         "VALUES(?,?,?,'exit_settlement',?,?,?,?,NULL,'Final dues settlement',?,?,?) "
         "ON CONFLICT(id) DO NOTHING",
-        {id, exit.input.employee_id, balance.type_id, -balance.available_milli,
-         exit.input.last_day, year.label, exit.id, actor.id, now,
-         sql_optional_text(current_claim_id(books))}));
+        {id, exit.input.employee_id, balance.type_id, -balance.available_milli, exit.input.last_day,
+         year.label, exit.id, actor.id, now, sql_optional_text(current_claim_id(books))}));
     core::Json action = core::Json::object();
     action["ledgerId"] = id;
     action["runId"] = run_id;

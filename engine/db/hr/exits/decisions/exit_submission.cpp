@@ -50,10 +50,10 @@ struct Submission {
 
 core::Status write_exit_submission(BooksContext& books, const Submission& submission) {
   const Exit& exit = *submission.exit;
-  TAVORO_TRY(claim_documents(books, {TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id))},
-                             "exit.submit", core::Json::object()));
-  const std::string snapshot = procedure_snapshot_text(exit.input.procedure, exit.input.overrides,
-                                                       submission.warnings);
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
+  TAVORO_TRY(claim_documents(books, {key}, "exit.submit", core::Json::object()));
+  const std::string snapshot =
+      procedure_snapshot_text(exit.input.procedure, exit.input.overrides, submission.warnings);
   const std::string dues = submission.dues ? final_dues_text(*submission.dues) : "{}";
   // created_by keeps who started the exit; the submitter is who asks for the
   // approval, and the audit and the submission name them.
@@ -85,7 +85,8 @@ core::Result<core::Json> submit_exit(BooksContext& books, std::string_view exit_
   }
   if (exit.status != ExitStatus::Draft) return serialize_exit(redact_exit(books, exit));
   Submission submission{.exit = &exit, .note = std::string(note)};
-  if (TAVORO_TRY(module_on(books, "final_dues"))) {
+  const bool with_dues = TAVORO_TRY(module_on(books, "final_dues"));
+  if (with_dues) {
     submission.dues = TAVORO_TRY(compute_final_dues(books, exit.input));
     // The dues' warnings begin with the procedure's.
     submission.warnings = submission.dues->warnings;
