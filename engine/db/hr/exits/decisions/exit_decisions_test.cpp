@@ -16,6 +16,7 @@
 #include "db/base/sync/sync_key.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
@@ -189,6 +190,19 @@ TEST_F(ExitDecisionsTest, RejectingPutsTheExitBackToDraftWithNothingRecorded) {
   EXPECT_EQ(rows_text("SELECT count(*) FROM employee_events WHERE kind='exit'"), "0");
 }
 
+core::Result<ApprovalDocument> describe_nothing(BooksContext&, std::string_view) {
+  return std::unexpected(core::invalid_input("Stand-in"));
+}
+
+TEST_F(ExitDecisionsTest, ARegisteredKindTakesItsLaterHook) {
+  register_approval_hook("exit", ApprovalHook{describe_nothing, nullptr});
+  const auto replaced = find_approval_handler("exit");
+  register_exit_approval_hook();
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->describe, &describe_nothing);
+  EXPECT_NE(find_approval_handler("exit")->describe, &describe_nothing);
+}
+
 // Another device settled the exit first: this device's settlement loses, and
 // the leave it paid out is given back.
 TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
@@ -206,5 +220,17 @@ TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
   EXPECT_EQ(leave_rows().substr(leave_rows().size() - 4), " = 0") << leave_rows();
 }
 
+}  // namespace
+}  // namespace tavoro::db
+namespace tavoro::db {
+namespace {
+TEST_F(ExitDecisionsTest, ZDebug) {
+  const auto e = load_exit(books(), "x-1");
+  ASSERT_TRUE(e) << e.error().message;
+  const auto d = compute_final_dues(books(), e->input);
+  ASSERT_TRUE(d) << d.error().code << d.error().message;
+  const auto w = check_exit_procedure(books(), e->input);
+  ASSERT_TRUE(w) << w.error().message;
+}
 }  // namespace
 }  // namespace tavoro::db
