@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/documents/hr_file.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 
