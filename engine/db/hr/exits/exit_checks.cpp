@@ -17,7 +17,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kNoteMaxBytes = 1000;
+constexpr std::size_t kOverrideNoteMaxBytes = 1000;
 constexpr std::size_t kRepresentativeMaxBytes = 256;
 constexpr std::size_t kMaxSuccessionDocuments = 50;
 constexpr std::string_view kSpellNotBegun =
@@ -52,8 +52,8 @@ core::Result<bool> attachment_exists(BooksContext& books, std::string_view id) {
 core::Status check_figure_overrides(const std::vector<ExitOverride>& overrides) {
   std::set<std::string, std::less<>> seen;
   for (const ExitOverride& item : overrides) {
-    TAVORO_TRY(
-        check_required_text(item.note, kNoteMaxBytes, "Add a note for every changed figure"));
+    TAVORO_TRY(check_required_text(item.note, kOverrideNoteMaxBytes,
+                                   "Add a note for every changed figure"));
     if (!seen.insert(item.field).second) {
       return std::unexpected(core::invalid_input("Use one override per figure"));
     }
@@ -104,8 +104,8 @@ core::Status check_exit_input(BooksContext& books, const ExitInput& input) {
   TAVORO_TRY(check_figure_overrides(input.overrides));
   for (const ExitOverride& item : input.procedure.overrides) {
     TAVORO_TRY(check_required_text(item.field, 128, "Name the procedure warning"));
-    TAVORO_TRY(
-        check_required_text(item.note, kNoteMaxBytes, "Add a note for each procedure override"));
+    TAVORO_TRY(check_required_text(item.note, kOverrideNoteMaxBytes,
+                                   "Add a note for each procedure override"));
   }
   return check_estate(books, input.payee);
 }
@@ -123,7 +123,7 @@ core::Status guard_own_final_pay(BooksContext& books, std::string_view employee_
     return std::unexpected(core::hr_forbidden(
         "You can't change your own pay. Ask another person with payroll access."));
   }
-  return check_required_text(note, kNoteMaxBytes, "Add a note for your own final pay");
+  return check_required_text(note, kOverrideNoteMaxBytes, "Add a note for your own final pay");
 }
 
 core::Status require_warnings_note(std::size_t warning_count, std::string_view note) {

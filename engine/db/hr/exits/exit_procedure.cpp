@@ -125,12 +125,12 @@ core::Status redundancy_warnings(BooksContext& books, const ExitInput& input,
       add_months(input.last_day, -static_cast<std::int32_t>(pack.notice.redundancy_months)));
   const std::int64_t window = TAVORO_TRY(core::days_between(from, input.last_day));
   const ProcedureRecord& p = input.procedure;
-  struct Notice {
+  struct RedundancyNotice {
     const std::optional<std::string>& date;
     std::string_view code;
     std::string_view text;
   };
-  const Notice notices[] = {
+  const RedundancyNotice notices[] = {
       {p.labour_officer_notified_on, "exit_labour_notice",
        "Notify the labour officer at least one month before redundancy."},
       {p.union_notified_on, "exit_union_notice",
@@ -138,7 +138,7 @@ core::Status redundancy_warnings(BooksContext& books, const ExitInput& input,
       {p.employee_notified_on, "exit_employee_notice",
        "Record written notice to the employee, or note why it does not apply."},
   };
-  for (const Notice& notice : notices) {
+  for (const RedundancyNotice& notice : notices) {
     std::int64_t ahead = -1;
     if (notice.date) ahead = TAVORO_TRY(core::days_between(*notice.date, input.last_day));
     const bool in_time = notice.date && ahead >= window;

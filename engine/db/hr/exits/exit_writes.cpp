@@ -25,7 +25,8 @@ std::string stored_payee(const std::optional<ExitPayee>& payee) {
 core::Result<Exit> audited_exit(BooksContext& books, std::string_view exit_id,
                                 std::string_view action, const core::Json& detail) {
   TAVORO_TRY(write_audit_log(books, action, detail));
-  return redact_exit(books, TAVORO_TRY(load_exit(books, exit_id)));
+  Exit exit = TAVORO_TRY(load_exit(books, exit_id));
+  return redact_exit(books, std::move(exit));
 }
 
 }  // namespace
@@ -95,6 +96,7 @@ core::Status write_exit_event_reversal(BooksContext& books, std::string_view exi
       if (!approved) continue;
     }
     const std::string employee_id = TAVORO_TRY(row_string(event, "employee_id"));
+    const std::string effective_date = TAVORO_TRY(row_string(event, "effective_date"));
     const std::string now = TAVORO_TRY(clock_now_text(books));
     TAVORO_TRY(sql_execute(
         books.connection,
@@ -102,8 +104,8 @@ core::Status write_exit_event_reversal(BooksContext& books, std::string_view exi
         "reverses_id,actor_id,actor_name,created_at) VALUES(?,?,'reversal',?,'{}',?,?,?,?,?) "
         "ON CONFLICT(id) DO NOTHING",
         {SqlValue(core::stable_id("exit-event-reversal|" + event_id)), SqlValue(employee_id),
-         SqlValue(TAVORO_TRY(row_string(event, "effective_date"))), SqlValue(std::string(note)),
-         SqlValue(event_id), SqlValue(actor.id), SqlValue(actor.name), SqlValue(now)}));
+         SqlValue(effective_date), SqlValue(std::string(note)), SqlValue(event_id),
+         SqlValue(actor.id), SqlValue(actor.name), SqlValue(now)}));
     TAVORO_TRY(refresh_employee_record(books, employee_id));
   }
   return {};

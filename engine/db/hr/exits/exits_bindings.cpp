@@ -22,7 +22,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kNoteMaxBytes = 1000;
+constexpr std::size_t kActionNoteMaxBytes = 1000;
 
 core::Result<core::Json> reply_of_write(
     BooksContext& books, const std::function<core::Result<Exit>(BooksContext&)>& step) {
@@ -85,7 +85,8 @@ core::Result<core::Json> exits_body(BooksContext& books, std::string_view,
                       sql_optional_text(query.end_date)}));
   core::Json out = core::Json::array();
   for (const RowMap& row : rows) {
-    Exit exit = TAVORO_TRY(load_exit(books, TAVORO_TRY(row_str(row, "id"))));
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    Exit exit = TAVORO_TRY(load_exit(books, id));
     if (matches(exit, query)) out.push_back(serialize_exit(redact_exit(books, std::move(exit))));
   }
   return out;
@@ -94,7 +95,8 @@ core::Result<core::Json> exits_body(BooksContext& books, std::string_view,
 core::Result<core::Json> get_exit_body(BooksContext& books, std::string_view,
                                        std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  return serialize_exit(redact_exit(books, TAVORO_TRY(load_exit(books, id))));
+  Exit exit = TAVORO_TRY(load_exit(books, id));
+  return serialize_exit(redact_exit(books, std::move(exit)));
 }
 
 core::Result<core::Json> exit_defaults_body(BooksContext& books, std::string_view,
@@ -144,7 +146,8 @@ core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
                                           std::span<const core::Json> args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   const std::string note = action.note.value_or("");
-  TAVORO_TRY(check_required_text(note, kNoteMaxBytes, "Add a reason for cancelling the exit"));
+  TAVORO_TRY(
+      check_required_text(note, kActionNoteMaxBytes, "Add a reason for cancelling the exit"));
   const Exit exit = TAVORO_TRY(load_exit(books, action.id));
   if (exit.status == ExitStatus::Settled) {
     return std::unexpected(
@@ -169,7 +172,8 @@ core::Result<core::Json> complete_clearance_item_body(BooksContext& books, std::
     return std::unexpected(core::not_found("Clearance item not found"));
   }
   if (item->status == "done") return serialize_exit(redact_exit(books, exit));
-  TAVORO_TRY(check_required_text(input.note, kNoteMaxBytes, "Record how the item was cleared"));
+  TAVORO_TRY(
+      check_required_text(input.note, kActionNoteMaxBytes, "Record how the item was cleared"));
   return reply_of_write(books,
                         [&](BooksContext& inner) { return write_clearance_item(inner, input); });
 }
