@@ -221,21 +221,3 @@ TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
 
 }  // namespace
 }  // namespace tavoro::db
-#include "db/hr/exits/dues/final_dues.hpp"
-namespace tavoro::db {
-namespace {
-TEST_F(ExitDecisionsTest, ZDebug) {
-  const auto e = load_exit(books(), "x-1");
-  ASSERT_TRUE(e) << e.error().message;
-  ExitInput input = resignation("e-1", "2025-02-14");
-  const auto d0 = compute_final_dues(books(), input);
-  EXPECT_TRUE(d0) << d0.error().code << d0.error().message;
-  input.notice_given_on = "2025-02-07";
-  const auto d1 = compute_final_dues(books(), input);
-  EXPECT_TRUE(d1) << d1.error().code << d1.error().message;
-  const auto d = compute_final_dues(books(), e->input);
-  EXPECT_TRUE(d) << d.error().code << d.error().message;
-  EXPECT_EQ(exit_input_to_json(e->input).dump(), exit_input_to_json(input).dump());
-}
-}  // namespace
-}  // namespace tavoro::db
