@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/stable_id.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/sync/claims.hpp"
@@ -38,16 +39,16 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::DuesTe
   }
 
   // A draft as startExit stores it, started by Achieng ("m-5").
-  void start_exit(std::string_view id, std::string_view reason) {
+  void start_exit(std::string_view id, std::string_view reason, std::string_view employee = "e-1") {
     const std::string procedure =
         procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
     ASSERT_TRUE(sql_execute(
         db(),
         "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
         "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
-        "VALUES(?,'e-1',?,'2025-02-07','2025-02-14',28,'worked',?,'[]','draft','m-5',?,?)",
-        {std::string(id), std::string(reason), procedure, std::string(test_support::kFixedNow),
-         std::string(test_support::kFixedNow)}));
+        "VALUES(?,?,?,'2025-02-07','2025-02-14',28,'worked',?,'[]','draft','m-5',?,?)",
+        {std::string(id), std::string(employee), std::string(reason), procedure,
+         std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
   }
 
   Json submit(std::string_view id, std::string_view note = "Handover agreed") {
@@ -185,6 +186,45 @@ TEST_F(ExitDecisionsTest, RejectingPutsTheExitBackToDraftWithNothingRecorded) {
   EXPECT_EQ(status(), "draft -");
   EXPECT_EQ(column("SELECT count(*) FROM hr_tasks WHERE source_id=?"), "0");
   EXPECT_EQ(rows_text("SELECT count(*) FROM employee_events WHERE kind='exit'"), "0");
+}
+
+// Each approved exit gets the tasks of its reason: the death of an employee
+// ends the login at once and helps the estate; a work permit adds immigration.
+TEST_F(ExitDecisionsTest, AnApprovedExitsTasksFollowItsReasonAndTheLeaversPermit) {
+  set_module("final_dues", false);
+  EmployeeInput permitted = test_support::pay_record("Otieno", 52'000'00, "2025-01-01");
+  permitted.work_permit =
+      WorkPermit{.number = "WP-1", .permit_class = "G", .expires_on = "2026-01-01"};
+  put("e-2", permitted);
+  struct Case {
+    const char* exit;
+    const char* employee;
+    const char* reason;
+    std::string tasks;
+  };
+  const std::vector<Case> cases = {
+      {"x-2", "e-2", "resignation",
+       "certificate 2025-02-14 HR; login_read_only 2025-02-15 Owner; immigration 2025-03-01 HR; "
+       "suspend_login 2026-03-01 HR"},
+      {"x-3", "e-1", "death",
+       "certificate 2025-02-14 HR; end_login 2025-02-14 Owner; nssf_survivors 2025-02-14 HR; "
+       "wiba_claim 2025-02-14 HR"},
+  };
+  for (const Case& each : cases) {
+    start_exit(each.exit, each.reason, each.employee);
+    submit(each.exit);
+    ASSERT_EQ(code_of(approve(each.exit)), "answered") << each.reason;
+    std::string tasks;
+    for (const std::string_view key :
+         {"certificate", "login_read_only", "immigration", "suspend_login", "end_login",
+          "nssf_survivors", "wiba_claim"}) {
+      const std::string row = rows_text(
+          "SELECT due_on||' '||json_extract(assignee_json,'$.id') FROM hr_tasks WHERE id=?",
+          {core::stable_id("exit-task|" + std::string(each.exit) + "|" + std::string(key))});
+      if (!row.empty()) tasks += (tasks.empty() ? "" : "; ") + std::string(key) + " " + row;
+    }
+    EXPECT_EQ(tasks, each.tasks) << each.reason;
+  }
 }
 
 core::Result<ApprovalDocument> describe_nothing(BooksContext&, std::string_view) {
