@@ -133,6 +133,13 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
   EXPECT_TRUE(prepared["supplementary"].get<bool>()) << "no draft of March held her";
   EXPECT_TRUE(prepared["files"].is_null());
   EXPECT_EQ(prepared["exit"]["payrollRunId"], run);
+  EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.input.basicPay')||' '||(SELECT "
+                      "group_concat(json_extract(value,'$.definition.id'),',') FROM "
+                      "json_each(data_json,'$.input.items')) FROM payroll_lines WHERE run_id=?",
+                      {run}),
+            "0 exit:x-1:salary,exit:x-1:leave_pay,exit:x-1:notice_pay,exit:x-1:severance,"
+            "exit:x-1:service_pay,exit:x-1:overtime,exit:x-1:reimbursements")
+      << "the salary is paid through the dues' own lines";
   EXPECT_EQ(settle("x-1")["payrollRunId"], run) << "settling again changes nothing";
   EXPECT_EQ(column("SELECT count(*) FROM exit_actions WHERE exit_id=? AND kind='payroll'"), "1");
 
@@ -186,6 +193,19 @@ TEST_F(ExitDecisionsTest, RejectingPutsTheExitBackToDraftWithNothingRecorded) {
   EXPECT_EQ(status(), "draft -");
   EXPECT_EQ(column("SELECT count(*) FROM hr_tasks WHERE source_id=?"), "0");
   EXPECT_EQ(rows_text("SELECT count(*) FROM employee_events WHERE kind='exit'"), "0");
+}
+
+TEST_F(ExitDecisionsTest, AFinalPayLineChangedAfterItWasPreparedIsNotRecorded) {
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  const Json prepared = settle("x-1");
+  ASSERT_TRUE(prepared.is_object());
+  const std::string run = prepared["payrollRunId"];
+  exec("UPDATE payroll_lines SET data_json=json_set(data_json,'$.input.items[0].rate',1)");
+  EXPECT_EQ(
+      refusal("approvePayrollRun", {Json(run), nullptr}),
+      "INVALID_INPUT: Final dues are frozen. Reverse or cancel the exit to change its amounts");
+  EXPECT_EQ(status(), "approved " + run);
 }
 
 // Each approved exit gets the tasks of its reason: the death of an employee
