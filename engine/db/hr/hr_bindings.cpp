@@ -12,6 +12,7 @@
 #include "db/hr/data_export/data_export_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/exits/dues/exit_dues_bindings.hpp"
 #include "db/hr/exits/exits_bindings.hpp"
 #include "db/hr/hiring/hiring_bindings.hpp"
@@ -137,6 +138,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_hiring_bindings(),
       // Exits: the draft with its procedure checks, cancellation and clearance.
       hr_exits_bindings(),
+      // Exits sent for approval, approved into offboarding, and settled by payroll.
+      hr_exit_decisions_bindings(),
       // A leaver's final dues and letter, and the certificate of service.
       hr_exit_dues_bindings(),
   };
