@@ -831,3 +831,106 @@ CREATE TRIGGER safety_inspections_kept_u BEFORE UPDATE ON safety_inspections
 BEGIN SELECT RAISE(ABORT, 'A completed inspection is kept. Record another inspection instead.'); END;
 CREATE TRIGGER safety_inspections_kept_d BEFORE DELETE ON safety_inspections
 BEGIN SELECT RAISE(ABORT, 'A completed inspection is kept. Record another inspection instead.'); END;
+-- Recruitment: openings, their candidates with the stage history and scorecards,
+-- one offer per candidate, and how long a rejected candidate's details are kept.
+CREATE TABLE recruitment_settings (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  retention_months INTEGER NOT NULL CHECK (retention_months BETWEEN 1 AND 36)
+);
+CREATE TABLE job_openings (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL CHECK (length(trim(title)) BETWEEN 1 AND 120),
+  description TEXT NOT NULL CHECK (length(description) <= 4000),
+  headcount INTEGER NOT NULL CHECK (headcount BETWEEN 1 AND 500),
+  employment_type TEXT NOT NULL CHECK (employment_type IN ('permanent', 'fixed_term', 'casual',
+    'part_time', 'intern', 'apprentice', 'probationary')),
+  salary_budget INTEGER CHECK (salary_budget IS NULL
+    OR salary_budget BETWEEN 0 AND 9007199254740991),
+  closing_on TEXT CHECK (closing_on IS NULL
+    OR closing_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'pending', 'open', 'rejected', 'closed',
+    'filled')),
+  requester_id TEXT,
+  close_note TEXT NOT NULL DEFAULT '' CHECK (length(close_note) <= 1000),
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE candidates (
+  id TEXT PRIMARY KEY,
+  opening_id TEXT NOT NULL REFERENCES job_openings(id),
+  name TEXT NOT NULL CHECK (length(trim(name)) BETWEEN 1 AND 120),
+  email TEXT CHECK (email IS NULL OR length(email) <= 254),
+  phone TEXT CHECK (phone IS NULL OR length(phone) <= 32),
+  source TEXT CHECK (source IS NULL OR length(source) <= 120),
+  notes TEXT NOT NULL DEFAULT '' CHECK (length(notes) <= 4000),
+  cv_attachment_id TEXT REFERENCES attachments(id),
+  cv_name TEXT CHECK (cv_name IS NULL OR length(cv_name) <= 200),
+  stage TEXT NOT NULL CHECK (stage IN ('applied', 'shortlisted', 'interview', 'offer', 'hired',
+    'rejected')),
+  stage_on TEXT NOT NULL CHECK (stage_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  rejection_reason TEXT CHECK (rejection_reason IS NULL OR length(rejection_reason) <= 1100),
+  rejected_on TEXT CHECK (rejected_on IS NULL
+    OR rejected_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  retain_until TEXT CHECK (retain_until IS NULL
+    OR retain_until GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  employee_id TEXT REFERENCES employees(id),
+  purged_at TEXT,
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  CHECK (stage <> 'hired' OR employee_id IS NOT NULL),
+  CHECK (purged_at IS NULL OR (stage = 'rejected' AND email IS NULL AND phone IS NULL
+    AND cv_attachment_id IS NULL))
+);
+CREATE INDEX candidates_opening ON candidates(opening_id, stage);
+CREATE INDEX candidates_retention ON candidates(stage, retain_until) WHERE purged_at IS NULL;
+CREATE TABLE candidate_stage_moves (
+  id TEXT PRIMARY KEY,
+  candidate_id TEXT NOT NULL REFERENCES candidates(id),
+  stage TEXT NOT NULL CHECK (stage IN ('applied', 'shortlisted', 'interview', 'offer', 'hired',
+    'rejected')),
+  on_date TEXT NOT NULL CHECK (on_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX candidate_stage_moves_candidate ON candidate_stage_moves(candidate_id);
+CREATE TRIGGER candidate_stage_moves_kept_u BEFORE UPDATE ON candidate_stage_moves
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Move the candidate again instead.'); END;
+CREATE TRIGGER candidate_stage_moves_kept_d BEFORE DELETE ON candidate_stage_moves
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Move the candidate again instead.'); END;
+CREATE TABLE interview_scorecards (
+  id TEXT PRIMARY KEY,
+  candidate_id TEXT NOT NULL REFERENCES candidates(id),
+  interviewer TEXT NOT NULL CHECK (length(trim(interviewer)) BETWEEN 1 AND 120),
+  interview_on TEXT NOT NULL CHECK (interview_on GLOB
+    '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  scores_json TEXT NOT NULL CHECK (json_valid(scores_json)),
+  recommendation TEXT NOT NULL CHECK (recommendation IN ('strong_yes', 'yes', 'no',
+    'strong_no')),
+  notes TEXT NOT NULL CHECK (length(notes) <= 4000),
+  actor_id TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX interview_scorecards_candidate ON interview_scorecards(candidate_id);
+CREATE TABLE job_offers (
+  candidate_id TEXT PRIMARY KEY REFERENCES candidates(id),
+  start_date TEXT NOT NULL CHECK (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  contract_kind TEXT NOT NULL CHECK (contract_kind IN ('permanent', 'fixed_term', 'casual',
+    'part_time', 'intern', 'apprentice', 'probationary')),
+  end_date TEXT CHECK (end_date IS NULL
+    OR end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  probation_months INTEGER CHECK (probation_months IS NULL OR probation_months BETWEEN 0 AND 12),
+  notice_days INTEGER CHECK (notice_days IS NULL OR notice_days BETWEEN 0 AND 365),
+  salary INTEGER NOT NULL CHECK (salary BETWEEN 1 AND 9007199254740991),
+  respond_by TEXT CHECK (respond_by IS NULL
+    OR respond_by GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  terms TEXT NOT NULL CHECK (length(terms) <= 4000),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'sent', 'accepted', 'declined', 'withdrawn')),
+  sent_on TEXT,
+  responded_on TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
