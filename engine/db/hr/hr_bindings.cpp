@@ -31,6 +31,7 @@
 #include "db/hr/policies/hr_policies.hpp"
 #include "db/hr/policies/policies_bindings.hpp"
 #include "db/hr/profile_requests/profile_requests_bindings.hpp"
+#include "db/hr/recruitment/recruitment_bindings.hpp"
 #include "db/hr/reminders/reminders_bindings.hpp"
 #include "db/hr/reports/reports_bindings.hpp"
 #include "db/hr/safety/safety_bindings.hpp"
@@ -126,6 +127,9 @@ std::span<const BindingTable> hr_bindings() {
       hr_training_bindings(),
       // Incidents, corrective actions, the committee and inspections at work.
       hr_safety_bindings(),
+      // Openings and their approval, candidates through the pipeline, and how
+      // long a rejected candidate's details are kept.
+      hr_recruitment_bindings(),
   };
   return kTables;
 }

@@ -131,9 +131,9 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
       "requester_user_id,status,created_at,updated_at) VALUES"
       "('w-1','give_away','s-early','e-1','e-7','m-1','pending_approval','x','x'),"
       "('w-2','give_away','s-midnight','e-1','e-7','m-1','pending_approval','x','x');"
-      // Openings come with recruitment; the line needs only these two columns.
-      "CREATE TABLE IF NOT EXISTS job_openings(id TEXT PRIMARY KEY,title TEXT,headcount INTEGER);"
-      "INSERT INTO job_openings(id,title,headcount) VALUES('o-1','Cashier',1),('o-3','Rider',3)");
+      "INSERT INTO job_openings(id,title,description,headcount,employment_type,status,"
+      "created_by,created_at) VALUES('o-1','Cashier','',1,'casual','pending','m-1','x'),"
+      "('o-3','Rider','',3,'casual','pending','m-1','x')");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"employee_change c-pay", "Pay change for Wanjiru"},
       {"employee_change c-job", "Job change for Wanjiru"},

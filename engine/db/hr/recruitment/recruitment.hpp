@@ -36,7 +36,14 @@ inline constexpr std::array<std::string_view, 6> kOpeningStatusWords{
     "draft", "pending", "open", "rejected", "closed", "filled"};
 
 // The pipeline, in the order it is always listed.
-enum class CandidateStage : std::uint8_t { Applied, Shortlisted, Interview, Offer, Hired, Rejected };
+enum class CandidateStage : std::uint8_t {
+  Applied,
+  Shortlisted,
+  Interview,
+  Offer,
+  Hired,
+  Rejected
+};
 inline constexpr std::array<std::string_view, 6> kCandidateStageWords{
     "applied", "shortlisted", "interview", "offer", "hired", "rejected"};
 

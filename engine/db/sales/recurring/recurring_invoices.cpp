@@ -1,5 +1,7 @@
 #include "db/sales/recurring/recurring_invoices.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -493,17 +495,31 @@ core::Result<RecurringRunResult> run_recurring_invoices(BooksContext& books,
   return result;
 }
 
+namespace {
+
+// Installed by the domains above as their methods are bound (recruitment's
+// retention, extension date triggers), once each, on the one thread that
+// serves the book.
+constexpr std::size_t kMostDailyJobs = 8;
+std::array<DailyJob, kMostDailyJobs> installed_jobs{};
+std::size_t installed_job_count = 0;
+
+}  // namespace
+
+void install_daily_job(DailyJob job) {
+  const std::span<const DailyJob> jobs = daily_jobs();
+  if (std::ranges::find(jobs, job) != jobs.end() || installed_job_count == kMostDailyJobs) return;
+  installed_jobs[installed_job_count++] = job;
+}
+
 std::span<const DailyJob> daily_jobs() {
-  // Filled as the subsystems with daily work land (recruitment retention,
-  // extension date triggers); the run calls each in turn.
-  return {};
+  return {installed_jobs.data(), installed_job_count};
 }
 
 core::Result<RecurringRunResult> scan_date_triggers(BooksContext& books,
                                                     std::string_view run_date) {
-  RecurringRunResult result = TAVORO_TRY(run_recurring_invoices(books, run_date));
   for (const DailyJob job : daily_jobs()) TAVORO_TRY(job(books, run_date));
-  return result;
+  return run_recurring_invoices(books, run_date);
 }
 
 BindingTable recurring_bindings() {

@@ -125,10 +125,12 @@ core::Result<RecurringRunResult> run_recurring_invoices(BooksContext& books,
 
 // One piece of the day's scheduled work besides the repeating invoices.
 using DailyJob = core::Status (*)(BooksContext& books, std::string_view run_date);
+// Adds a job to the day's work; one installed already is not added again.
+void install_daily_job(DailyJob job);
 std::span<const DailyJob> daily_jobs();
 
-// The day's scheduled work behind runRecurring: the repeating invoices up to the
-// run date, then each daily job in turn.
+// The day's scheduled work behind runRecurring: each daily job in turn, then
+// the repeating invoices up to the run date.
 core::Result<RecurringRunResult> scan_date_triggers(BooksContext& books, std::string_view run_date);
 
 // listRecurring, saveRecurring, setRecurringPaused, deleteRecurring, runRecurring.
