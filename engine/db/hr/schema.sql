@@ -41,7 +41,7 @@ CREATE TABLE employee_documents (
   title TEXT NOT NULL CHECK (length(title) BETWEEN 1 AND 120),
   attachment_id TEXT NOT NULL REFERENCES attachments(id),
   field_class TEXT NOT NULL CHECK (field_class IN ('general','sensitive_personal','identity',
-    'health','cases')),
+    'health','cases','pay')),
   expires_on TEXT CHECK (expires_on IS NULL OR expires_on GLOB
     '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
   employee_visible INTEGER NOT NULL CHECK (employee_visible IN (0,1)),

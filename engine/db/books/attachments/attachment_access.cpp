@@ -58,6 +58,12 @@ core::Status check_hr_attachment_access(BooksContext& books, std::string_view at
         require_hr_permission(books, mode == AttachmentAccess::Read ? "hr.view" : "hr.edit"));
     const std::string_view field_class = TAVORO_TRY(row_str(document, "field_class"));
     if (field_class == "general") continue;
+    // A pay document (an offer letter) opens with the pay grant; it is no
+    // sensitive personal file, so its opening is not kept as a reveal.
+    if (field_class == "pay") {
+      TAVORO_TRY(require_hr_permission(books, "payroll.view"));
+      continue;
+    }
     TAVORO_TRY(require_hr_permission(books, "hr.sensitive"));
     const std::string_view employee_id = TAVORO_TRY(row_str(document, "employee_id"));
     reveal_employee = std::string(employee_id);

@@ -11,7 +11,6 @@
 #include "db/hr/documents/employee_documents.hpp"
 #include "db/hr/documents/field_reveal.hpp"
 #include "db/hr/documents/hr_file.hpp"
-#include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -23,7 +22,7 @@ core::Result<EmployeeDocument> load_visible_document(BooksContext& books,
                                                      const core::Json& argument) {
   const std::string id = TAVORO_TRY(require_text_value(argument));
   EmployeeDocument document = TAVORO_TRY(load_employee_document(books, id));
-  if (is_guarded_document(document)) TAVORO_TRY(require_hr_permission(books, kHrSensitiveGrant));
+  TAVORO_TRY(require_document_class_grant(books, document));
   return document;
 }
 
@@ -55,7 +54,7 @@ core::Result<core::Json> employee_document_file_body(BooksContext& books, std::s
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const EmployeeDocument document = TAVORO_TRY(load_employee_document(books, id));
   TAVORO_TRY(load_employee(books, document.input.employee_id));
-  if (is_guarded_document(document)) TAVORO_TRY(require_hr_permission(books, kHrSensitiveGrant));
+  TAVORO_TRY(require_document_class_grant(books, document));
   const HrFile file =
       TAVORO_TRY(read_document_file(books, document.input.attachment_id, document.input.title));
   return serialize_hr_file(file);
@@ -73,10 +72,11 @@ core::Result<core::Json> employee_documents_body(BooksContext& books, std::strin
                                                  std::span<const core::Json> args) {
   const std::string employee_id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   TAVORO_TRY(load_employee(books, employee_id));
-  const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
   std::vector<EmployeeDocument> kept = TAVORO_TRY(list_employee_documents(books, employee_id));
   // Left out, not masked: a caller without the grant learns nothing of them.
-  if (!sensitive) std::erase_if(kept, is_guarded_document);
+  std::erase_if(kept, [&books](const EmployeeDocument& document) {
+    return !document_class_shown(books, document);
+  });
   return documents_json(kept);
 }
 

@@ -245,6 +245,47 @@ TEST_F(EmployeeDocuments, ASensitiveDocumentNeedsTheSensitiveGrantToSaveChangeOr
             "Letter 1; Passport 0");
 }
 
+// An offer letter states the pay: whatever class it is given, it is kept as pay
+// and opens only for a caller who may see pay, through every way to its file.
+TEST_F(EmployeeDocuments, AnOfferLetterIsKeptAsPayAndOpensOnlyWithPayRights) {
+  const std::string file = upload();
+  const core::Json saved =
+      ok("saveEmployeeDocument", {document("e-1", "offer_letter", "Offer", file, "general")});
+  EXPECT_EQ(saved["input"]["fieldClass"], "pay");
+  const std::string id = saved["id"];
+  struct Case {
+    std::vector<std::string> grants;
+    const char* listed;
+    const char* document_file;
+    const char* attachment;
+  };
+  const Case cases[] = {
+      {{"hr.view", "money.view"}, "", "HR_FORBIDDEN", "HR_FORBIDDEN"},
+      {{"hr.view", "hr.sensitive", "money.view"}, "", "HR_FORBIDDEN", "HR_FORBIDDEN"},
+      {{"hr.view", "payroll.view", "money.view"}, "offer_letter", "answered", "answered"},
+  };
+  const auto code_of = [this](std::string_view method, const std::string& argument) {
+    const auto reply = run(method, {core::Json(argument)});
+    return reply ? std::string("answered") : reply.error().code;
+  };
+  for (const Case& row : cases) {
+    act_as(row.grants);
+    std::string kinds;
+    for (const core::Json& item : ok("employeeDocuments", {core::Json("e-1")})) {
+      kinds += item["input"]["kind"].get<std::string>();
+    }
+    EXPECT_EQ(kinds, row.listed) << row.grants[1];
+    EXPECT_EQ(code_of("employeeDocumentFile", id), row.document_file) << row.grants[1];
+    EXPECT_EQ(code_of("getAttachment", file), row.attachment) << row.grants[1];
+  }
+  act_as(std::vector<std::string>{"hr.view", "hr.edit", "hr.sensitive"});
+  EXPECT_EQ(refusal("archiveEmployeeDocument", {core::Json(id)}).substr(0, 12), "HR_FORBIDDEN");
+  EXPECT_EQ(refusal("saveEmployeeDocument", {document("e-1", "offer_letter", "Offer", file)})
+                .substr(0, 12),
+            "HR_FORBIDDEN");
+  EXPECT_EQ(reveals(), 0) << "pay is no sensitive personal file";
+}
+
 TEST_F(EmployeeDocuments, AFileIsNamedByItsTitleCleanedOfPathsAndKeepsItsBytesAndType) {
   const std::string id = saved_id(document("e-1", "letter", "../..\\secret/..pdf", upload({1, 2})));
   const core::Json file = ok("employeeDocumentFile", {core::Json(id)});

@@ -41,6 +41,7 @@ constexpr std::string_view kUpsertDocument =
     "attachment_id=excluded.attachment_id,field_class=excluded.field_class,"
     "expires_on=excluded.expires_on,employee_visible=excluded.employee_visible";
 
+// The classes a person may choose for a document of a kind that imposes none.
 bool is_document_class(FieldClass field_class) {
   switch (field_class) {
     case FieldClass::General:
@@ -88,8 +89,9 @@ std::optional<FieldClass> imposed_document_class(DocumentKind kind) {
       return FieldClass::Health;
     case DocumentKind::Succession:
       return FieldClass::SensitivePersonal;
-    case DocumentKind::Contract:
     case DocumentKind::OfferLetter:
+      return FieldClass::Pay;
+    case DocumentKind::Contract:
     case DocumentKind::Certificate:
     case DocumentKind::Letter:
     case DocumentKind::Other:
@@ -102,30 +104,50 @@ core::Result<EmployeeDocumentInput> read_employee_document_input(const core::Jso
   return core::read_checked_record<EmployeeDocumentInput>(argument);
 }
 
-bool is_guarded_document(const EmployeeDocument& document) {
-  return document.input.field_class != FieldClass::General;
+std::optional<std::string_view> document_class_grant(FieldClass field_class) {
+  if (field_class == FieldClass::General) return std::nullopt;
+  if (field_class == FieldClass::Pay) return kPayrollViewGrant;
+  return kHrSensitiveGrant;
 }
 
-core::Result<EmployeeDocument> check_employee_document(BooksContext& books,
-                                                       const EmployeeDocumentInput& given) {
+core::Status require_document_class_grant(const BooksContext& books,
+                                          const EmployeeDocument& document) {
+  const auto grant = document_class_grant(document.input.field_class);
+  return grant ? require_hr_permission(books, *grant) : core::Status{};
+}
+
+bool document_class_shown(const BooksContext& books, const EmployeeDocument& document) {
+  const auto grant = document_class_grant(document.input.field_class);
+  return !grant || hr_permission_held(books, *grant);
+}
+
+namespace {
+
+enum class ClassGrant : std::uint8_t { Asked, NotAsked };
+
+core::Result<EmployeeDocument> save_employee_document(BooksContext& books,
+                                                      const EmployeeDocumentInput& given,
+                                                      ClassGrant class_grant) {
   EmployeeDocumentInput input = given;
   TAVORO_TRY(load_employee(books, input.employee_id));
   const std::optional<DocumentKind> kind =
       core::parse_enum_word<DocumentKind>(kDocumentKindWords, input.kind);
   if (!kind) return std::unexpected(core::invalid_input("Choose a document kind"));
-  if (const auto imposed = imposed_document_class(*kind)) input.field_class = *imposed;
+  const std::optional<FieldClass> imposed = imposed_document_class(*kind);
+  if (imposed) input.field_class = *imposed;
   if (input.title.size() > kMaxTitleBytes) {
     return std::unexpected(core::invalid_input(core::kTextTooLong));
   }
   if (trim_white_space(input.title).empty()) {
     return std::unexpected(core::invalid_input("Enter a title of up to 120 characters"));
   }
-  if (!is_document_class(input.field_class)) {
+  if (!imposed && !is_document_class(input.field_class)) {
     return std::unexpected(
         core::invalid_input("Choose general, sensitive personal, identity, health or cases"));
   }
-  if (input.field_class != FieldClass::General) {
-    TAVORO_TRY(require_hr_permission(books, kHrSensitiveGrant));
+  const auto grant = document_class_grant(input.field_class);
+  if (grant && class_grant == ClassGrant::Asked) {
+    TAVORO_TRY(require_hr_permission(books, *grant));
   }
   const bool hr_file = TAVORO_TRY(attachment_is_hr(books, input.attachment_id));
   if (!hr_file) return std::unexpected(core::invalid_input("Upload the file first"));
@@ -135,8 +157,8 @@ core::Result<EmployeeDocument> check_employee_document(BooksContext& books,
     if (stored.input.employee_id != input.employee_id) {
       return std::unexpected(core::invalid_input("This document belongs to someone else"));
     }
-    // Making a sensitive document general still needs the grant it was kept under.
-    if (is_guarded_document(stored)) TAVORO_TRY(require_hr_permission(books, kHrSensitiveGrant));
+    // Making a guarded document general still needs the grant it was kept under.
+    TAVORO_TRY(require_document_class_grant(books, stored));
     id = *input.id;
   } else {
     id = TAVORO_TRY(new_id(books));
@@ -148,6 +170,20 @@ core::Result<EmployeeDocument> check_employee_document(BooksContext& books,
     return {};
   }));
   return saved;
+}
+
+}  // namespace
+
+core::Result<EmployeeDocument> check_employee_document(BooksContext& books,
+                                                       const EmployeeDocumentInput& input) {
+  return save_employee_document(books, input, ClassGrant::Asked);
+}
+
+core::Result<EmployeeDocument> file_made_document(BooksContext& books,
+                                                  const EmployeeDocumentInput& input) {
+  EmployeeDocumentInput made = input;
+  made.id.reset();
+  return save_employee_document(books, made, ClassGrant::NotAsked);
 }
 
 core::Result<EmployeeDocument> load_employee_document(BooksContext& books,

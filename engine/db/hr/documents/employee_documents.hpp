@@ -41,7 +41,8 @@ inline constexpr std::array<std::string_view, 14> kDocumentKindWords{
     "disability",  "succession",   "letter",      "other"};
 
 // The class a kind imposes on its documents, whatever the input says; none for
-// the kinds that keep the input's class.
+// the kinds that keep the input's class. An offer letter states the pay, so it
+// is kept as pay, which no one may choose for a document of another kind.
 std::optional<FieldClass> imposed_document_class(DocumentKind kind);
 
 struct EmployeeDocumentInput {
@@ -65,14 +66,28 @@ struct EmployeeDocument {
 // The argument of saveEmployeeDocument: an object, or its eight values in order.
 core::Result<EmployeeDocumentInput> read_employee_document_input(const core::Json& argument);
 
-// A guarded document is one whose class is not general: opening, changing or
-// archiving it needs hr.sensitive beside the method's grant.
-bool is_guarded_document(const EmployeeDocument& document);
+// The grant a document's class needs beside the method's own to open, change or
+// archive it: none for general, payroll.view for pay, hr.sensitive for the rest.
+std::optional<std::string_view> document_class_grant(FieldClass field_class);
 
-// Checks the input, then saves it in one write with its audit event and reads it
-// back. See the failures on each step in the implementation.
+// HR_FORBIDDEN unless the caller holds the grant of the document's class.
+core::Status require_document_class_grant(const BooksContext& books,
+                                          const EmployeeDocument& document);
+
+// Whether the caller holds the grant of the document's class.
+bool document_class_shown(const BooksContext& books, const EmployeeDocument& document);
+
+// Checks the input and the caller's grant for its class, then saves it in one
+// write with its audit event and reads it back. See the failures on each step
+// in the implementation.
 core::Result<EmployeeDocument> check_employee_document(BooksContext& books,
                                                        const EmployeeDocumentInput& input);
+
+// The same checks and save for a new document the book made itself, without
+// the grant of its class: a hire files the offer letter with its pay even when
+// the person hiring may not see pay.
+core::Result<EmployeeDocument> file_made_document(BooksContext& books,
+                                                  const EmployeeDocumentInput& input);
 
 // NOT_FOUND "Document not found" when there is none.
 core::Result<EmployeeDocument> load_employee_document(BooksContext& books,
