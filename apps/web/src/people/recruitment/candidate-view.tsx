@@ -1,5 +1,5 @@
-// One candidate: who they are and where they stand, their CV, the offer, the interview
-// scorecards with their average and the stage history, with the steps their stage allows
+// One candidate: who they are and where they stand, their CV, the interview scorecards
+// with their average, the offer and the stage history, with the steps their stage allows
 // (edit, move, attach a CV, delete their personal details now). A hired candidate leads
 // to the employee they became; an erased one keeps only its stage and dates.
 import { useQuery } from "@tanstack/react-query";
@@ -38,8 +38,8 @@ export function CandidateView({ candidateId, openingId }: { candidateId: string;
     <div className="grid grid-cols-1 gap-4 lg:grid-cols-[minmax(0,2fr)_minmax(0,1fr)]">
       <div className="flex min-w-0 flex-col gap-4">
         <DetailsCard candidate={candidate} format={format} />
-        {candidate.deletedOn === null && <OfferCard candidate={candidate} opening={opening.data} format={format} />}
         {candidate.deletedOn === null && <ScorecardsCard candidate={candidate} format={format} />}
+        {candidate.deletedOn === null && <OfferCard candidate={candidate} opening={opening.data} format={format} />}
       </div>
       <HistoryCard candidate={candidate} format={format} />
     </div>
