@@ -12,6 +12,7 @@
 #include "db/hr/data_export/data_export_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/hiring/hiring_bindings.hpp"
 #include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
 #include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
@@ -130,6 +131,8 @@ std::span<const BindingTable> hr_bindings() {
       // Openings and their approval, candidates through the pipeline, and how
       // long a rejected candidate's details are kept.
       hr_recruitment_bindings(),
+      // Offers to candidates, the offer letter and the hire of a candidate.
+      hr_hiring_bindings(),
   };
   return kTables;
 }

@@ -216,15 +216,25 @@ core::Result<Candidate> load_candidate(BooksContext& books, const RowMap& row, b
   const std::optional<RowMap> offer = TAVORO_TRY(
       query_first_row(books.connection, "SELECT * FROM job_offers WHERE candidate_id=?", {key}));
   if (offer) candidate.offer = TAVORO_TRY(read_offer_row(*offer, pay_visible));
-  const std::vector<RowMap> cards = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT * FROM interview_scorecards WHERE candidate_id=? ORDER BY interview_on,created_at,id",
-      {key}));
+  // A list entry needs only the scores, for the average; the board of a large
+  // opening reads thousands of them.
+  const std::vector<RowMap> cards = TAVORO_TRY(
+      query_all_rows(books.connection,
+                     detail ? "SELECT * FROM interview_scorecards WHERE candidate_id=? ORDER BY "
+                              "interview_on,created_at,id"
+                            : "SELECT scores_json FROM interview_scorecards WHERE candidate_id=?",
+                     {key}));
   std::vector<CriterionScore> every_score;
   for (const RowMap& card_row : cards) {
-    Scorecard card = TAVORO_TRY(read_scorecard_row(card_row));
-    every_score.insert(every_score.end(), card.input.scores.begin(), card.input.scores.end());
-    if (detail) candidate.scorecards.push_back(std::move(card));
+    if (detail) {
+      Scorecard card = TAVORO_TRY(read_scorecard_row(card_row));
+      every_score.insert(every_score.end(), card.input.scores.begin(), card.input.scores.end());
+      candidate.scorecards.push_back(std::move(card));
+    } else {
+      const std::string_view text = TAVORO_TRY(row_str(card_row, "scores_json"));
+      const std::vector<CriterionScore> scores = TAVORO_TRY(stored_scores(text));
+      every_score.insert(every_score.end(), scores.begin(), scores.end());
+    }
   }
   if (!cards.empty()) candidate.average_tenths = average_tenths(every_score);
   if (detail) {

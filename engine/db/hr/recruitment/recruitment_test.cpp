@@ -146,6 +146,20 @@ TEST_F(Recruitment, SubmittingWritesTheStatusBeforeTheApprovalsOwnEvents) {
   before = last_audit();
   EXPECT_EQ(ok("closeJobOpening", {Json{{"id", waiting}, {"note", ""}}})["status"], "closed");
   EXPECT_EQ(actions_after(before), "") << "closing again writes nothing";
+
+  // The approval opens a waiting opening; a budget whose total is past the
+  // safe range is refused and the opening stays a draft.
+  const std::string approved = ok("saveJobOpening", {opening_input()})["id"];
+  ok("submitJobOpening", {Json(approved)});
+  ok("decideApproval", {Json("job_opening"), Json(approved), Json(true), Json("Budgeted")});
+  EXPECT_EQ(ok("getJobOpening", {Json(approved)})["status"], "open");
+  const std::string huge = ok("saveJobOpening", {opening_input(9007199254740991)})["id"];
+  EXPECT_EQ(refusal("submitJobOpening", {Json(huge)}),
+            "INVALID_AMOUNT: Amount must be a safe integer of minor units");
+  EXPECT_EQ(rows_text("SELECT status || ' ' || coalesce(requester_id,'none') AS s FROM "
+                      "job_openings WHERE id=?",
+                      {huge}),
+            "draft none");
 }
 
 TEST_F(Recruitment, MovesKeepTheHistoryAndARejectionWithdrawsTheLiveOffer) {
