@@ -18,7 +18,7 @@
 namespace tavoro::db {
 namespace {
 
-core::Result<std::uint32_t> row_count(const RowMap& row, std::string_view column) {
+core::Result<std::uint32_t> recruitment_count(const RowMap& row, std::string_view column) {
   const std::int64_t value = TAVORO_TRY(row_int(row, column));
   if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(core::storage_error());
@@ -27,13 +27,13 @@ core::Result<std::uint32_t> row_count(const RowMap& row, std::string_view column
 }
 
 // An optional count that holds no integer reads as absent.
-core::Result<std::optional<std::uint32_t>> row_optional_count(const RowMap& row,
-                                                              std::string_view column) {
+core::Result<std::optional<std::uint32_t>> recruitment_optional_count(const RowMap& row,
+                                                                      std::string_view column) {
   const auto found = row.find(column);
   if (found == row.end() || !std::holds_alternative<std::int64_t>(found->second)) {
     return std::nullopt;
   }
-  return row_count(row, column);
+  return recruitment_count(row, column);
 }
 
 core::Result<core::Amount> safe_money(std::int64_t value) {
@@ -69,8 +69,8 @@ core::Result<JobOffer> read_offer_row(const RowMap& row, bool pay_visible) {
   offer.contract_kind =
       TAVORO_TRY(row_word<EmploymentKind>(row, "contract_kind", kContractKindWords));
   offer.end_date = TAVORO_TRY(row_optional_date(row, "end_date"));
-  offer.probation_months = TAVORO_TRY(row_optional_count(row, "probation_months"));
-  offer.notice_days = TAVORO_TRY(row_optional_count(row, "notice_days"));
+  offer.probation_months = TAVORO_TRY(recruitment_optional_count(row, "probation_months"));
+  offer.notice_days = TAVORO_TRY(recruitment_optional_count(row, "notice_days"));
   if (pay_visible) {
     const std::int64_t salary = TAVORO_TRY(row_int(row, "salary"));
     offer.salary = TAVORO_TRY(safe_money(salary));
@@ -128,7 +128,7 @@ core::Result<JobOpening> read_opening_row(const RowMap& row) {
   input.id = opening.id;
   input.title = TAVORO_TRY(row_string(row, "title"));
   input.description = TAVORO_TRY(row_string(row, "description"));
-  input.headcount = TAVORO_TRY(row_count(row, "headcount"));
+  input.headcount = TAVORO_TRY(recruitment_count(row, "headcount"));
   input.employment_type =
       TAVORO_TRY(row_word<EmploymentKind>(row, "employment_type", kContractKindWords));
   const auto budget = row.find("salary_budget");
@@ -156,7 +156,7 @@ core::Result<JobOpening> add_opening_pipeline(BooksContext& books, JobOpening op
     StageCount count{.stage = std::string(stage)};
     for (const RowMap& row : rows) {
       const std::optional<std::string> word = TAVORO_TRY(row_text(row, "stage"));
-      if (word == stage) count.count = TAVORO_TRY(row_count(row, "n"));
+      if (word == stage) count.count = TAVORO_TRY(recruitment_count(row, "n"));
     }
     opening.pipeline.push_back(std::move(count));
   }

@@ -102,6 +102,9 @@ TEST_F(Recruitment, AnOpeningForTwoOpensWithoutAPolicyAndAveragesItsCandidatesSc
   const std::string amina = candidate(opening, "Amina");
   const std::string brian = candidate(opening, "Brian");
   EXPECT_EQ(history(amina), "applied");
+  const std::string other = ok("saveJobOpening", {opening_input()})["id"];
+  EXPECT_EQ(refusal("saveCandidate", {Json{{"id", amina}, {"openingId", other}, {"name", "A"}}}),
+            "INVALID_INPUT: A candidate stays with their opening");
   scorecard(amina, {4, 5});
   const Json scored = scorecard(amina, {3});
   EXPECT_EQ(scored["averageTenths"], 40) << "(20 x 12 + 3) / 6 over every score";
