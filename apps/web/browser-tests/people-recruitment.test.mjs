@@ -4,8 +4,10 @@
 // Achieng's CV, scores her interview (which moves her to interview, with the average
 // shown), writes her offer, marks it sent, reads the offer letter, records her acceptance
 // and hires her, landing on the new employee. The opening keeps one place; a second hire
-// fills it. The retention setting refuses 40 months and keeps 12. Pages at 1360 and 390
-// px; screenshots go to build/web-screenshots/people-recruitment-*.png.
+// fills it. The retention setting refuses 40 months and keeps 12. Someone in HR without
+// the right to see pay reads the same opening and offer with no pay in them and cannot
+// write an offer. Pages at 1360 and 390 px; screenshots go to
+// build/web-screenshots/people-recruitment-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
@@ -13,6 +15,7 @@ import { atBothWidths, cloudCaller, DESKTOP, downloadedPdf, opener } from "./peo
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
+const MUTHONI = "muthoni@example.com";
 const BOOK = "Duka la Ajira";
 const shot = screenshots("people-recruitment");
 const harness = await harnessForFile({ webService: true, clock: "2026-05-20T07:00:00Z" });
@@ -28,7 +31,9 @@ test("an opening for two from approval to its first hire, the second filling it"
   for (const module of ["hr", "recruitment"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
 
   // The opening, written and sent for approval; with no policy it opens at once.
-  const hr = await (opener(harness, fake, book, BOOK))(OWNER, "/people/recruitment", "Recruitment", DESKTOP);
+  const hr = await (opener(harness, fake, book, BOOK))(OWNER, "/people", "People", DESKTOP);
+  await hr.getByRole("link", { name: "Recruitment" }).click();
+  await hr.getByRole("heading", { level: 1, name: "Recruitment" }).waitFor();
   await hr.getByText("No job openings yet").waitFor({ timeout: 20_000 });
   await hr.getByRole("button", { name: "New opening" }).click();
   const write = dialog(hr, "New opening");
@@ -135,7 +140,8 @@ test("an opening for two from approval to its first hire, the second filling it"
   // Hired: she is an employee now, and the page leads to her record.
   await offer.getByRole("button", { name: "Hire" }).click();
   await dialog(hr, "Hire Achieng Otieno?").getByRole("button", { name: "Hire" }).click();
-  await hr.getByRole("heading", { level: 1, name: "Achieng Otieno" }).waitFor({ timeout: 20_000 });
+  await hr.waitForURL(/\/people\/(?!recruitment)[^/?]+$/);
+  await hr.getByRole("heading", { level: 1, name: "Achieng Otieno", exact: true }).waitFor({ timeout: 20_000 });
   const employeeId = new URL(hr.url()).pathname.split("/").pop();
   await dismissToasts(hr);
   await both(hr, "hired");
@@ -149,12 +155,23 @@ test("an opening for two from approval to its first hire, the second filling it"
   await hr.goto(`/people/recruitment?opening=${kamau.input.openingId}`);
   await opening.getByText("Filled", { exact: true }).waitFor({ timeout: 20_000 });
   await opening.getByText(/2 of 2 hired/).waitFor();
+  assert.equal(await opening.getByRole("button", { name: "Close opening" }).count(), 0);
+  await both(hr, "filled");
   await column("Hired").getByRole("listitem", { name: "Achieng Otieno" }).getByRole("button", { name: "Achieng Otieno", exact: true }).click();
   await hr.getByRole("region", { name: "Details" }).getByRole("link", { name: "Open their employee record" }).click();
   await hr.waitForURL(`**/people/${employeeId}`);
 
+  // The openings list: this one filled, with everyone who applied still counted.
+  await hr.goBack();
+  await hr.getByRole("link", { name: "Back to Shop attendant" }).click();
+  await hr.getByRole("link", { name: "All openings" }).click();
+  const listed = hr.getByRole("region", { name: "Job openings" }).getByRole("listitem", { name: "Shop attendant" });
+  await listed.getByText("Filled", { exact: true }).waitFor();
+  await listed.getByText("3 candidates").waitFor();
+  await both(hr, "openings");
+
   // The retention setting: 40 months is refused, 12 kept.
-  await hr.goto("/people/recruitment?tab=settings");
+  await hr.getByRole("tab", { name: "Settings" }).click();
   const settings = hr.getByRole("region", { name: "Keeping candidates' details" });
   const months = settings.getByLabel("Months to keep a rejected candidate's details");
   await months.fill("40");
@@ -165,4 +182,28 @@ test("an opening for two from approval to its first hire, the second filling it"
   await hr.getByText("Setting saved").waitFor();
   assert.deepEqual(await ok(book, OWNER, "recruitmentSettings"), { retentionMonths: 12 });
   await both(hr, "settings");
+});
+
+test("someone in HR without the right to see pay reads the opening and the offer without it", async () => {
+  fake.addUser({ email: MUTHONI, name: "Muthoni Wairimu" });
+  const name = "Duka la Siri";
+  const book = fake.addBook({ owner: OWNER, name, members: [{ email: MUTHONI, role: "staff", perms: ["hr.view", "hr.edit"] }] });
+  await setUpCloudBook(fake, book, { owner: OWNER, name });
+  for (const module of ["hr", "recruitment"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+  const opening = await ok(book, OWNER, "saveJobOpening", [{ title: "Cashier", headcount: 1, employmentType: "permanent", salaryBudget: 2_800_000 }]);
+  await ok(book, OWNER, "submitJobOpening", [opening.id]);
+  const candidate = await ok(book, OWNER, "saveCandidate", [{ openingId: opening.id, name: "Wekesa Mutua" }]);
+  await ok(book, OWNER, "saveJobOffer", [{ candidateId: candidate.id, startDate: "2026-06-01", contractKind: "permanent", salary: 2_800_000 }]);
+  await ok(book, OWNER, "sendJobOffer", [candidate.id]);
+
+  const page = await (opener(harness, fake, book, name))(MUTHONI, `/people/recruitment?opening=${opening.id}`, "Recruitment", DESKTOP);
+  const card = page.getByRole("region", { name: "Cashier" });
+  await card.getByText("Permanent · 0 of 1 hired", { exact: true }).waitFor({ timeout: 20_000 });
+  await page.getByRole("region", { name: "Pipeline" }).getByRole("button", { name: "Wekesa Mutua", exact: true }).click();
+  const offer = page.getByRole("region", { name: "Offer" });
+  await offer.getByText("Sent", { exact: true }).first().waitFor();
+  await offer.getByRole("button", { name: "Record acceptance" }).waitFor();
+  assert.equal(await offer.getByText("Basic pay").count(), 0);
+  assert.equal(await offer.getByRole("button", { name: /Offer letter|Change offer/ }).count(), 0);
+  await both(page, "no-pay");
 });

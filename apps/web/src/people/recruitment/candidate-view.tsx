@@ -56,6 +56,13 @@ function DetailsCard({ candidate, format }: { candidate: Candidate; format: Peop
   };
   const may = candidateActions(candidate);
   const { input } = candidate;
+  const contacts = (
+    [
+      [W.email, input.email],
+      [W.phone, input.phone],
+      [W.source, input.source],
+    ] as const
+  ).filter((row): row is readonly [string, string] => !!row[1]);
   const standing = [
     W.applied(format.day(candidate.createdAt.slice(0, 10))),
     candidate.stage !== "applied" && W.stageSince(W.stages[candidate.stage], format.day(candidate.stageOn)),
@@ -70,22 +77,16 @@ function DetailsCard({ candidate, format }: { candidate: Candidate; format: Peop
         <CardDescription>{standing.join(" · ")}</CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-3 text-sm">
-        <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
-          {(
-            [
-              [W.email, input.email],
-              [W.phone, input.phone],
-              [W.source, input.source],
-            ] as const
-          )
-            .filter(([, value]) => value)
-            .map(([label, value]) => (
+        {contacts.length > 0 && (
+          <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
+            {contacts.map(([label, value]) => (
               <div key={label} className="contents">
                 <dt className="text-muted-foreground">{label}</dt>
                 <dd className="break-words">{value}</dd>
               </div>
             ))}
-        </dl>
+          </dl>
+        )}
         {input.notes && <p className="whitespace-pre-wrap">{input.notes}</p>}
         {candidate.rejectedOn && candidate.rejectionReason && <p>{W.rejected(format.day(candidate.rejectedOn), candidate.rejectionReason)}</p>}
         {candidate.retainUntil && candidate.deletedOn === null && <p className="text-muted-foreground">{W.keptUntil(format.day(candidate.retainUntil))}</p>}

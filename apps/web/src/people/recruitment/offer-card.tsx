@@ -60,8 +60,9 @@ export function OfferCard({ candidate, opening, format }: { candidate: Candidate
   };
   const hire = async () => {
     const result = (await attempt(() => db.hireCandidate({ candidateId: candidate.id }))) as HireCandidateResult;
-    toast.success(W.hired(name));
-    for (const warning of result.warnings) toast.warning(warning.text);
+    // What the new record still lacks (statutory numbers, say) goes with the news, not as a toast each.
+    const lacking = result.warnings.map((warning) => warning.text).join(" · ");
+    toast.success(W.hired(name), lacking ? { description: lacking } : undefined);
     void invalidateBooks();
     void navigate({ to: "/people/$id", params: { id: result.employeeId } });
   };

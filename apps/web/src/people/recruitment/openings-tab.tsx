@@ -1,9 +1,9 @@
 // The job openings, open ones first then waiting, draft and turned-down ones, then closed
 // and filled; each with its status, places and how many are in its pipeline. Writing a
-// new opening leads straight to it.
+// new opening leads straight to it; an opening is opened from its row.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { Button, useMethodsAllowed } from "@/kit";
+import { useMethodsAllowed } from "@/kit";
 import { ListCard } from "../list-card";
 import { usePeopleFormat } from "../people-format";
 import { OpeningDialog } from "./opening-dialog";
@@ -27,18 +27,17 @@ export function OpeningsTab({ onOpen }: { onOpen: (id: string) => void }) {
         rows.map((opening) => {
           const total = opening.pipeline.reduce((sum, stage) => sum + stage.count, 0);
           return (
-            <li key={opening.id} aria-label={opening.input.title} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
-              <span className="flex min-w-0 flex-col">
-                <span className="font-medium">{opening.input.title}</span>
-                <span className="text-muted-foreground">{openingFacts(opening, format)}</span>
-              </span>
-              <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
-                <span>{W.inPipeline(total)}</span>
-                <OpeningStatusBadge status={opening.status} />
-                <Button size="xs" variant="outline" aria-label={`${W.open} ${opening.input.title}`} onClick={() => onOpen(opening.id)}>
-                  {W.open}
-                </Button>
-              </span>
+            <li key={opening.id} aria-label={opening.input.title}>
+              <button type="button" onClick={() => onOpen(opening.id)} className="flex w-full flex-wrap items-center justify-between gap-2 py-2 text-left text-sm hover:bg-accent/40 sm:px-2">
+                <span className="flex min-w-0 flex-col">
+                  <span className="font-medium">{opening.input.title}</span>
+                  <span className="text-muted-foreground">{openingFacts(opening, format)}</span>
+                </span>
+                <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
+                  <span>{W.inPipeline(total)}</span>
+                  <OpeningStatusBadge status={opening.status} />
+                </span>
+              </button>
             </li>
           );
         })

@@ -48,7 +48,6 @@ export const RECRUITMENT_WORDS = {
   closes: (day: string) => `Applications close ${day}`,
   budgetEach: (money: string) => `${money} a month for each place`,
   inPipeline: (n: number) => plural(n, "candidate", "candidates"),
-  open: "Open",
   submit: "Send for approval",
   submitTitle: (title: string) => `Send ${title} for approval?`,
   submitHint: "Once approved the opening is open and candidates can be added. Where no approval is needed it opens at once.",
