@@ -4,7 +4,8 @@
 // Achieng's CV, scores her interview (which moves her to interview, with the average
 // shown), writes her offer, marks it sent, reads the offer letter, records her acceptance
 // and hires her, landing on the new employee. The opening keeps one place; a second hire
-// fills it. The retention setting refuses 40 months and keeps 12. Someone in HR without
+// fills it, and the rejected candidate's details are deleted while the opening still counts
+// him. A second opening is written and closed with a note. The retention setting refuses 40 months and keeps 12. Someone in HR without
 // the right to see pay reads the same opening and offer with no pay in them and cannot
 // write an offer. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-recruitment-*.png.
@@ -157,6 +158,19 @@ test("an opening for two from approval to its first hire, the second filling it"
   await opening.getByText(/2 of 2 hired/).waitFor();
   assert.equal(await opening.getByRole("button", { name: "Close opening" }).count(), 0);
   await both(hr, "filled");
+  // Otieno's details deleted now: the opening still counts him as rejected.
+  await column("Rejected").getByRole("button", { name: "Otieno Barasa", exact: true }).click();
+  await hr.getByRole("region", { name: "Details" }).getByRole("button", { name: "Delete personal details" }).click();
+  await dialog(hr, "Delete Otieno Barasa's personal details now?").getByRole("button", { name: "Delete personal details" }).click();
+  const erased = hr.getByRole("region", { name: "Details" });
+  await erased.getByText("Deleted candidate", { exact: true }).waitFor();
+  await erased.getByText("Personal details deleted on 20 May 2026").waitFor();
+  assert.equal(await hr.getByRole("region", { name: "Offer" }).count(), 0);
+  await dismissToasts(hr);
+  await hr.getByRole("link", { name: "Back to Shop attendant" }).click();
+  assert.equal(await column("Rejected").locator("[data-slot=stage-count]").innerText(), "1");
+  await column("Rejected").getByRole("listitem", { name: "Deleted candidate" }).waitFor();
+
   await column("Hired").getByRole("listitem", { name: "Achieng Otieno" }).getByRole("button", { name: "Achieng Otieno", exact: true }).click();
   await hr.getByRole("region", { name: "Details" }).getByRole("link", { name: "Open their employee record" }).click();
   await hr.waitForURL(`**/people/${employeeId}`);
@@ -168,6 +182,23 @@ test("an opening for two from approval to its first hire, the second filling it"
   const listed = hr.getByRole("region", { name: "Job openings" }).getByRole("listitem", { name: "Shop attendant" });
   await listed.getByText("Filled", { exact: true }).waitFor();
   await listed.getByText("3 candidates").waitFor();
+
+  // A second opening, written and closed again with a note.
+  await hr.getByRole("button", { name: "New opening" }).click();
+  const driver = dialog(hr, "New opening");
+  await driver.getByLabel("Job title").fill("Delivery driver");
+  await driver.getByRole("button", { name: "Save" }).click();
+  const drafted = hr.getByRole("region", { name: "Delivery driver" });
+  await drafted.getByText("Draft", { exact: true }).waitFor();
+  await drafted.getByRole("button", { name: "Close opening" }).click();
+  const closing = dialog(hr, "Close Delivery driver?");
+  await closing.getByLabel("Why it is closed").fill("The van is sold");
+  await closing.getByRole("button", { name: "Close opening" }).click();
+  await drafted.getByText("Closed: The van is sold").waitFor();
+  await dismissToasts(hr);
+  await hr.getByRole("link", { name: "All openings" }).click();
+  await listed.waitFor();
+  await hr.getByRole("listitem", { name: "Delivery driver" }).getByText("Closed", { exact: true }).waitFor();
   await both(hr, "openings");
 
   // The retention setting: 40 months is refused, 12 kept.
