@@ -261,6 +261,22 @@ TEST_F(Recruitment, ARejectedCandidateIsErasedOnlyOnceTheKeepUntilDayHasPassed) 
   EXPECT_EQ(before, "applied=1 shortlisted=0 interview=0 offer=0 hired=0 rejected=1");
 }
 
+TEST_F(Recruitment, OnePurgeErasesAtMostFiveHundredInIdOrder) {
+  const std::string opening = open_opening();
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+      "INSERT INTO candidates(id,opening_id,name,stage,stage_on,rejected_on,retain_until,"
+      "created_by,created_at) SELECT printf('c-%03d',i),'" +
+      opening + "','P','rejected','2024-01-01','2024-01-01','2024-02-01','m','x' FROM n");
+  const auto kept = [&] {
+    return rows_text("SELECT group_concat(id) AS ids FROM candidates WHERE purged_at IS NULL");
+  };
+  ok("saveJobOpening", {opening_input()});
+  EXPECT_EQ(kept(), "c-500");
+  ok("saveJobOpening", {opening_input()});
+  EXPECT_EQ(kept(), "null");
+}
+
 TEST_F(Recruitment, TheDaysScheduledWorkPurgesToo) {
   const std::string amina = candidate(open_opening(), "Amina");
   move(amina, "rejected", "Too far");
