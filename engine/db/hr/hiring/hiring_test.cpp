@@ -80,18 +80,30 @@ class Hiring : public test_support::HrTest {
   }
 };
 
+// The opening and its candidates come through recruitment's own commands.
 TEST_F(Hiring, AnAcceptedOfferBecomesAnEmployeeAndTheLastPlaceFillsTheOpening) {
-  const std::string cv =
-      ok("addHrAttachment", {Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}}})
-          .value("id", "");
-  exec("UPDATE candidates SET cv_attachment_id='" + cv + "',cv_name='cv.pdf' WHERE id='c-1'");
-  for (const char* id : {"c-1", "c-2", "c-3"}) {
+  const std::string opening = ok(
+      "saveJobOpening",
+      {Json{{"title", "Till operator"}, {"headcount", 2}, {"employmentType", "permanent"}}})["id"];
+  EXPECT_EQ(ok("submitJobOpening", {Json(opening)})["status"], "open");
+  std::vector<std::string> ids;
+  for (const char* name : {"Amina", "Baraka", "Chebet"}) {
+    ids.push_back(ok("saveCandidate", {Json{{"openingId", opening},
+                                            {"name", name},
+                                            {"email", "people@example.com"},
+                                            {"phone", "+254700000001"}}})["id"]);
+  }
+  ok("attachCandidateCv", {Json{{"candidateId", ids[0]},
+                                {"name", "cv.pdf"},
+                                {"mime", "application/pdf"},
+                                {"bytes", {37, 80, 68, 70}}}});
+  for (const std::string& id : ids) {
     EXPECT_EQ(accepted(id)["offer"]["status"], "accepted") << id;
   }
   const std::size_t audit_before =
       static_cast<std::size_t>(count("SELECT count(*) FROM audit_log"));
 
-  const Json first = hire("c-1");
+  const Json first = hire(ids[0]);
   const std::string employee = first["employeeId"];
   EXPECT_EQ(first["candidate"]["stage"], "hired");
   EXPECT_EQ(first["candidate"]["employeeId"], employee);
@@ -101,7 +113,7 @@ TEST_F(Hiring, AnAcceptedOfferBecomesAnEmployeeAndTheLastPlaceFillsTheOpening) {
                       "json_extract(data_json,'$.jobTitle') AS b,"
                       "json_extract(data_json,'$.basicPay') AS c FROM employees WHERE id=?",
                       {employee}),
-            "Amina c-1 Cashier 5000000");
+            "Amina Till operator 5000000");
   EXPECT_EQ(rows_text("SELECT status AS a,kind AS b,probation_months AS c,notice_days AS d,"
                       "json_extract(particulars_json,'$.duration') AS e,"
                       "json_extract(particulars_json,'$.remuneration') AS f "
@@ -111,7 +123,7 @@ TEST_F(Hiring, AnAcceptedOfferBecomesAnEmployeeAndTheLastPlaceFillsTheOpening) {
   EXPECT_EQ(rows_text("SELECT kind AS a,field_class AS b,employee_visible AS c,title AS d "
                       "FROM employee_documents WHERE employee_id=? ORDER BY kind",
                       {employee}),
-            "offer_letter pay 1 Offer of employment: Cashier; other general 0 CV");
+            "offer_letter pay 1 Offer of employment: Till operator; other general 0 CV");
   EXPECT_NE(letter_of(employee).find(kPayLine), std::string::npos);
   EXPECT_GT(count("SELECT count(*) FROM hr_tasks WHERE employee_id='" + employee +
                   "' AND source='onboarding'"),
@@ -122,16 +134,16 @@ TEST_F(Hiring, AnAcceptedOfferBecomesAnEmployeeAndTheLastPlaceFillsTheOpening) {
       "WHERE action LIKE 'hr.%'",
       {SqlValue(static_cast<std::int64_t>(audit_before))});
   EXPECT_EQ(actions, "hr.employee.hired; hr.document.saved; hr.document.saved; hr.candidate.hired");
-  EXPECT_EQ(ok("getJobOpening", {Json("o-1")})["status"], "open");
+  EXPECT_EQ(ok("getJobOpening", {Json(opening)})["status"], "open");
 
   // The second hire takes the last of two places; a third is refused and writes nothing.
-  ok("hireCandidate", {Json{{"candidateId", "c-2"}, {"checklistTemplateId", nullptr}}});
-  EXPECT_EQ(ok("getJobOpening", {Json("o-1")})["status"], "filled");
+  ok("hireCandidate", {Json{{"candidateId", ids[1]}, {"checklistTemplateId", nullptr}}});
+  EXPECT_EQ(ok("getJobOpening", {Json(opening)})["status"], "filled");
   const std::int64_t people = count("SELECT count(*) FROM employees");
-  EXPECT_EQ(refusal("hireCandidate", {Json{{"candidateId", "c-3"}}}),
+  EXPECT_EQ(refusal("hireCandidate", {Json{{"candidateId", ids[2]}}}),
             "INVALID_INPUT: Every place on this opening is filled");
   EXPECT_EQ(count("SELECT count(*) FROM employees"), people);
-  EXPECT_EQ(rows_text("SELECT stage FROM candidates WHERE id='c-3'"), "offer");
+  EXPECT_EQ(rows_text("SELECT stage FROM candidates WHERE id=?", {ids[2]}), "offer");
 }
 
 // A fixed term carries its end to the contract; without pay rights the offer's
