@@ -107,6 +107,7 @@ test("an opening for two from approval to its first hire, the second filling it"
   }
   await score.getByRole("combobox", { name: "Recommendation" }).click();
   await hr.getByRole("option", { name: "Yes", exact: true }).click();
+  await both(hr, "scoring");
   await score.getByRole("button", { name: "Save" }).click();
   await scorecards.locator("[data-slot=candidate-average]").getByText("4.3").waitFor();
   await details.getByText("Interview", { exact: true }).waitFor();
