@@ -4,7 +4,7 @@ import { useState } from "react";
 import { FieldRow, NoteRow, PlainFormDialog, TextRow } from "@/kit";
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
-import { candidateDraft, candidateInput, checkCandidate } from "./recruitment-rules";
+import { candidateDraft, candidateInput, checkCandidate } from "./recruitment-drafts";
 import type { Candidate } from "./recruitment-types";
 import { RECRUITMENT_WORDS as W } from "./recruitment-words";
 

@@ -7,7 +7,7 @@ import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
 import type { PeopleFormat } from "../people-format";
 import { KIND_ITEMS } from "./opening-dialog";
-import { checkOffer, offerDraft, offerInput } from "./recruitment-rules";
+import { checkOffer, offerDraft, offerInput } from "./recruitment-drafts";
 import type { Candidate, EmploymentType, JobOpening } from "./recruitment-types";
 import { RECRUITMENT_WORDS as W } from "./recruitment-words";
 

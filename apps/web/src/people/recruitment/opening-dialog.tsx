@@ -6,7 +6,7 @@ import { DateRow, FieldRow, NoteRow, PlainFormDialog, SelectRow, TextRow, useDim
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
 import type { PeopleFormat } from "../people-format";
-import { checkOpening, openingDraft, openingInput } from "./recruitment-rules";
+import { checkOpening, openingDraft, openingInput } from "./recruitment-drafts";
 import type { EmploymentType, JobOpening } from "./recruitment-types";
 import { RECRUITMENT_WORDS as W } from "./recruitment-words";
 import { useSeesPay } from "./sees-pay";

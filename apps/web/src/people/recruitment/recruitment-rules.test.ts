@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { candidateActions, checkOffer, checkScorecard, offerDraft, openingDraft, openingInput, scoreText } from "./recruitment-rules";
+import { checkOffer, checkScorecard, offerDraft, openingDraft, openingInput } from "./recruitment-drafts";
+import { candidateActions, scoreText } from "./recruitment-rules";
 import type { Candidate, JobOffer, JobOpening, OfferStatus } from "./recruitment-types";
 
 const money = { format: (minor: number) => (minor / 100).toFixed(2), parse: (text: string) => (/^\d+(\.\d+)?$/.test(text.trim()) ? Math.round(Number(text) * 100) : null) };

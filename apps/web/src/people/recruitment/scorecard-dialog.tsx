@@ -6,7 +6,7 @@ import { Button, DateRow, FieldRow, Input, NoteRow, PlainFormDialog, Select, Sel
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
 import type { PeopleFormat } from "../people-format";
-import { checkScorecard, scorecardDraft, scorecardInput, type ScoreDraft } from "./recruitment-rules";
+import { checkScorecard, scorecardDraft, scorecardInput, type ScoreDraft } from "./recruitment-drafts";
 import type { Recommendation, Scorecard } from "./recruitment-types";
 import { RECRUITMENT_WORDS as W } from "./recruitment-words";
 

@@ -6,7 +6,7 @@ import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Refu
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
 import { settingsQuery } from "./recruitment-reads";
-import { checkRetention } from "./recruitment-rules";
+import { checkRetention } from "./recruitment-drafts";
 import type { RecruitmentSettings } from "./recruitment-types";
 import { RECRUITMENT_WORDS as W } from "./recruitment-words";
 
