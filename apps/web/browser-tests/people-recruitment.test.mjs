@@ -7,7 +7,7 @@
 // fills it, and the rejected candidate's details are deleted while the opening still counts
 // him. A second opening is written and closed with a note. The retention setting refuses 40 months and keeps 12. Someone in HR without
 // the right to see pay reads the same opening and offer with no pay in them and cannot
-// write an offer. Pages at 1360 and 390 px; screenshots go to
+// write an offer, and records the candidate's refusal, which rejects him. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-recruitment-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -216,7 +216,7 @@ test("an opening for two from approval to its first hire, the second filling it"
   await both(hr, "settings");
 });
 
-test("someone in HR without the right to see pay reads the opening and the offer without it", async () => {
+test("someone in HR without the right to see pay reads the opening and the offer without it, and records the refusal", async () => {
   fake.addUser({ email: MUTHONI, name: "Muthoni Wairimu" });
   const name = "Duka la Siri";
   const book = fake.addBook({ owner: OWNER, name, members: [{ email: MUTHONI, role: "staff", perms: ["hr.view", "hr.edit"] }] });
@@ -238,4 +238,14 @@ test("someone in HR without the right to see pay reads the opening and the offer
   assert.equal(await offer.getByText("Basic pay").count(), 0);
   assert.equal(await offer.getByRole("button", { name: /Offer letter|Change offer/ }).count(), 0);
   await both(page, "no-pay");
+
+  // He turns it down: the answer rejects him, with the reason it gives.
+  await offer.getByRole("button", { name: "Record decline" }).click();
+  const decline = dialog(page, "Record that Wekesa Mutua declined the offer?");
+  await decline.getByLabel("Note").fill("  Took another job  ");
+  await decline.getByRole("button", { name: "Record decline" }).click();
+  await offer.getByText("Declined", { exact: true }).waitFor();
+  const details = page.getByRole("region", { name: "Details" });
+  await details.getByText("Rejected 20 May 2026: Declined the offer: Took another job").waitFor();
+  await details.getByText("Personal details kept until 20 Nov 2026").waitFor();
 });
