@@ -341,7 +341,7 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "leave", "Leave", search.leave, lazyRouteComponent(() => import("@/people/leave/leave-page"), "LeavePage")),
     screen(people, "performance", "Performance", search.performance, lazyRouteComponent(() => import("@/people/performance/performance-page"), "PerformancePage")),
     screen(people, "policies", "Policies", noSearch, lazyRouteComponent(() => import("@/people/policies/policies-page"), "PoliciesPage")),
-    screen(people, "recruitment", "Recruitment"),
+    screen(people, "recruitment", "Recruitment", search.recruitment, lazyRouteComponent(() => import("@/people/recruitment/recruitment-page"), "RecruitmentPage")),
     screen(people, "reports", "People reports", noSearch, lazyRouteComponent(() => import("@/people/reports/reports-page"), "ReportsPage")),
     screen(people, "requests", "Change requests", noSearch, lazyRouteComponent(() => import("@/people/requests/requests-page"), "RequestsPage")),
     screen(people, "safety", "Health and safety", search.safety, lazyRouteComponent(() => import("@/people/safety/safety-page"), "SafetyPage")),

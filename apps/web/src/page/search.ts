@@ -149,6 +149,7 @@ export const search = {
   discipline: (raw: Raw) => compact({ status: oneOf(raw.status, ["open", "hearing", "decided", "appealed", "closed"]), case: id(raw.case) }),
   performance: (raw: Raw) => compact({ cycle: id(raw.cycle), review: id(raw.review) }),
   training: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["sessions", "certificates", "costs"]) }),
+  recruitment: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["settings"]), opening: id(raw.opening), candidate: id(raw.candidate) }),
   safety: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["incidents", "actions", "committee", "inspections"]) }),
   shifts: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["templates", "swaps", "overtime"]), week: date(raw.week), branch: id(raw.branch) }),
   requestNew: (raw: Raw) =>

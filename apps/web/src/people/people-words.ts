@@ -295,6 +295,7 @@ export const WORDS = {
   performance: "Performance",
   training: "Training",
   safety: "Health and safety",
+  recruitment: "Recruitment",
   leaveYear: "Leave year",
   leaveYearCalendar: "Calendar year",
   leaveYearFrom: "Starts on a date",

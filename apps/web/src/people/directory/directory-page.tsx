@@ -44,9 +44,10 @@ export function DirectoryPage() {
   const [importing, setImporting] = useState(false);
   const linkShown = useLinkShown();
   const remindersShown = useMethodsAllowed("hrReminders");
-  // Training and safety are offered once the engine serves their first read.
+  // Training, safety and recruitment are offered once the engine serves their first read.
   const trainingServed = useMethodsGranted("trainingCourses");
   const safetyServed = useMethodsGranted("safetyOverview");
+  const recruitmentServed = useMethodsGranted("jobOpenings");
   const setSearch = (next: PeopleSearch) => void navigate({ to: "/people", search: next as never, replace: true });
   const open = (person: DirectoryEmployee) => void navigate({ to: "/people/$id", params: { id: person.id } });
 
@@ -123,6 +124,11 @@ export function DirectoryPage() {
       {linkShown("/people/safety") && safetyServed && (
         <Link to="/people/safety" className={buttonClass("ghost")}>
           {WORDS.safety}
+        </Link>
+      )}
+      {linkShown("/people/recruitment") && recruitmentServed && (
+        <Link to="/people/recruitment" className={buttonClass("ghost")}>
+          {WORDS.recruitment}
         </Link>
       )}
       {linkShown("/people/requests") && (
