@@ -919,7 +919,10 @@ CREATE TABLE exits (
   certificate_issued_on TEXT CHECK (certificate_issued_on IS NULL
     OR certificate_issued_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
   note TEXT NOT NULL DEFAULT '',
+  -- Who started the exit; who sent it for approval is kept apart, since the
+  -- approvals ask the submitter.
   created_by TEXT NOT NULL,
+  submitted_by TEXT,
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL,
   branch_id TEXT REFERENCES dimensions(id),
@@ -1004,7 +1007,3 @@ CREATE TRIGGER exit_actions_kept_u BEFORE UPDATE ON exit_actions
 BEGIN SELECT RAISE(ABORT, 'Exit history cannot be changed.'); END;
 CREATE TRIGGER exit_actions_kept_d BEFORE DELETE ON exit_actions
 BEGIN SELECT RAISE(ABORT, 'Exit history cannot be deleted.'); END;
-
--- Exit decisions. Who sent an exit for approval: the submitter is who asks
--- for it, while created_by keeps who started the exit.
-ALTER TABLE exits ADD COLUMN submitted_by TEXT;
