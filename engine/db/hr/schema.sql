@@ -892,6 +892,48 @@ CREATE TABLE candidate_stage_moves (
   stage TEXT NOT NULL CHECK (stage IN ('applied', 'shortlisted', 'interview', 'offer', 'hired',
     'rejected')),
   on_date TEXT NOT NULL CHECK (on_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX candidate_stage_moves_candidate ON candidate_stage_moves(candidate_id);
+CREATE TRIGGER candidate_stage_moves_kept_u BEFORE UPDATE ON candidate_stage_moves
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Move the candidate again instead.'); END;
+CREATE TRIGGER candidate_stage_moves_kept_d BEFORE DELETE ON candidate_stage_moves
+BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Move the candidate again instead.'); END;
+CREATE TABLE interview_scorecards (
+  id TEXT PRIMARY KEY,
+  candidate_id TEXT NOT NULL REFERENCES candidates(id),
+  interviewer TEXT NOT NULL CHECK (length(trim(interviewer)) BETWEEN 1 AND 120),
+  interview_on TEXT NOT NULL CHECK (interview_on GLOB
+    '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  scores_json TEXT NOT NULL CHECK (json_valid(scores_json)),
+  recommendation TEXT NOT NULL CHECK (recommendation IN ('strong_yes', 'yes', 'no',
+    'strong_no')),
+  notes TEXT NOT NULL CHECK (length(notes) <= 4000),
+  actor_id TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX interview_scorecards_candidate ON interview_scorecards(candidate_id);
+CREATE TABLE job_offers (
+  candidate_id TEXT PRIMARY KEY REFERENCES candidates(id),
+  start_date TEXT NOT NULL CHECK (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  contract_kind TEXT NOT NULL CHECK (contract_kind IN ('permanent', 'fixed_term', 'casual',
+    'part_time', 'intern', 'apprentice', 'probationary')),
+  end_date TEXT CHECK (end_date IS NULL
+    OR end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  probation_months INTEGER CHECK (probation_months IS NULL OR probation_months BETWEEN 0 AND 12),
+  notice_days INTEGER CHECK (notice_days IS NULL OR notice_days BETWEEN 0 AND 365),
+  salary INTEGER NOT NULL CHECK (salary BETWEEN 1 AND 9007199254740991),
+  respond_by TEXT CHECK (respond_by IS NULL
+    OR respond_by GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  terms TEXT NOT NULL CHECK (length(terms) <= 4000),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'sent', 'accepted', 'declined', 'withdrawn')),
+  sent_on TEXT,
+  responded_on TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
 
 -- Exits: one row per employee leaving, its rich parts as compact JSON ({} is
 -- none in dues_json and payee_json), and its append-only history. A settled
@@ -963,44 +1005,6 @@ CREATE TABLE exit_actions (
   actor_id TEXT NOT NULL,
   actor_name TEXT NOT NULL,
   created_at TEXT NOT NULL
-);
-CREATE INDEX candidate_stage_moves_candidate ON candidate_stage_moves(candidate_id);
-CREATE TRIGGER candidate_stage_moves_kept_u BEFORE UPDATE ON candidate_stage_moves
-BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Move the candidate again instead.'); END;
-CREATE TRIGGER candidate_stage_moves_kept_d BEFORE DELETE ON candidate_stage_moves
-BEGIN SELECT RAISE(ABORT, 'History cannot be changed. Move the candidate again instead.'); END;
-CREATE TABLE interview_scorecards (
-  id TEXT PRIMARY KEY,
-  candidate_id TEXT NOT NULL REFERENCES candidates(id),
-  interviewer TEXT NOT NULL CHECK (length(trim(interviewer)) BETWEEN 1 AND 120),
-  interview_on TEXT NOT NULL CHECK (interview_on GLOB
-    '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  scores_json TEXT NOT NULL CHECK (json_valid(scores_json)),
-  recommendation TEXT NOT NULL CHECK (recommendation IN ('strong_yes', 'yes', 'no',
-    'strong_no')),
-  notes TEXT NOT NULL CHECK (length(notes) <= 4000),
-  actor_id TEXT NOT NULL,
-  created_at TEXT NOT NULL
-);
-CREATE INDEX interview_scorecards_candidate ON interview_scorecards(candidate_id);
-CREATE TABLE job_offers (
-  candidate_id TEXT PRIMARY KEY REFERENCES candidates(id),
-  start_date TEXT NOT NULL CHECK (start_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  contract_kind TEXT NOT NULL CHECK (contract_kind IN ('permanent', 'fixed_term', 'casual',
-    'part_time', 'intern', 'apprentice', 'probationary')),
-  end_date TEXT CHECK (end_date IS NULL
-    OR end_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  probation_months INTEGER CHECK (probation_months IS NULL OR probation_months BETWEEN 0 AND 12),
-  notice_days INTEGER CHECK (notice_days IS NULL OR notice_days BETWEEN 0 AND 365),
-  salary INTEGER NOT NULL CHECK (salary BETWEEN 1 AND 9007199254740991),
-  respond_by TEXT CHECK (respond_by IS NULL
-    OR respond_by GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
-  terms TEXT NOT NULL CHECK (length(terms) <= 4000),
-  status TEXT NOT NULL CHECK (status IN ('draft', 'sent', 'accepted', 'declined', 'withdrawn')),
-  sent_on TEXT,
-  responded_on TEXT,
-  created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL
 );
 CREATE INDEX exit_actions_exit ON exit_actions(exit_id, kind);
 CREATE TRIGGER exit_actions_kept_u BEFORE UPDATE ON exit_actions

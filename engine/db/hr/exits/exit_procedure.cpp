@@ -18,7 +18,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::uint32_t kMaxNoticeDays = 3650;
+constexpr std::uint32_t kMaxExitNoticeDays = 3650;
 constexpr std::string_view kBadOverride = "Check the override's whole-number value and unit";
 
 }  // namespace
@@ -66,10 +66,10 @@ core::Result<std::uint32_t> exit_notice_days(BooksContext& books, const ExitInpu
   switch (input.reason) {
     case ExitReason::SummaryDismissal:
     case ExitReason::Death:
-      return override_u32(input.overrides, "noticeDays", 0, 0, kMaxNoticeDays);
+      return override_u32(input.overrides, "noticeDays", 0, 0, kMaxExitNoticeDays);
     case ExitReason::ProbationEnd:
       return override_u32(input.overrides, "noticeDays", pack.probation.notice_days, 0,
-                          kMaxNoticeDays);
+                          kMaxExitNoticeDays);
     case ExitReason::Redundancy: {
       const std::uint64_t product =
           std::uint64_t{pack.notice.redundancy_months} * pack.leave_pay_basis.statutory_day_divisor;
@@ -101,7 +101,7 @@ core::Result<std::uint32_t> exit_notice_days(BooksContext& books, const ExitInpu
       }
     }
   }
-  return override_u32(input.overrides, "noticeDays", days, 0, kMaxNoticeDays);
+  return override_u32(input.overrides, "noticeDays", days, 0, kMaxExitNoticeDays);
 }
 
 namespace {

@@ -22,7 +22,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kActionNoteMaxBytes = 1000;
+constexpr std::size_t kExitNoteMaxBytes = 1000;
 
 core::Result<core::Json> reply_of_write(
     BooksContext& books, const std::function<core::Result<Exit>(BooksContext&)>& step) {
@@ -152,7 +152,7 @@ core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   const std::string note = action.note.value_or("");
   TAVORO_TRY(
-      check_required_text(note, kActionNoteMaxBytes, "Add a reason for cancelling the exit"));
+      check_required_text(note, kExitNoteMaxBytes, "Add a reason for cancelling the exit"));
   return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
     const Exit exit = TAVORO_TRY(load_exit(inner, action.id));
     if (exit.status == ExitStatus::Settled) {
@@ -181,7 +181,7 @@ core::Result<core::Json> complete_clearance_item_body(BooksContext& books, std::
     // Done once: a repeat changes nothing, whatever its note.
     if (item->status == "done") return redact_exit(inner, exit);
     TAVORO_TRY(
-        check_required_text(input.note, kActionNoteMaxBytes, "Record how the item was cleared"));
+        check_required_text(input.note, kExitNoteMaxBytes, "Record how the item was cleared"));
     return write_clearance_item(inner, input);
   });
 }

@@ -22,7 +22,7 @@ using test_support::exit_input;
 using test_support::figure_override;
 using test_support::member_actor;
 
-std::string codes(const Json& warnings) {
+std::string warning_codes(const Json& warnings) {
   std::string out;
   for (const Json& warning : warnings) {
     if (!out.empty()) out += " ";
@@ -92,7 +92,7 @@ TEST_F(Exits, ProcedureWarningsFollowTheReasonInTheirOrder) {
     Json input = exit_input(c.reason);
     input["procedure"].update(c.procedure);
     const Json reply = ok("startExit", {input});
-    EXPECT_EQ(codes(reply["warnings"]), c.warnings) << c.name;
+    EXPECT_EQ(warning_codes(reply["warnings"]), c.warnings) << c.name;
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(Exits, TheNoticeThatAppliesFollowsTheReasonThePayAndTheContract) {
   EXPECT_EQ(ok("exits", {Json::object()}).size(), cases.size());
   EXPECT_EQ(ok("exits", {Json{{"employeeId", "e-n1"}}}).size(), 1U);
   EXPECT_EQ(ok("exits", {Json{{"status", "cancelled"}}}).size(), 0U);
-  EXPECT_EQ(codes(ok("exitDefaults", {})["warnings"]), "unverified_hr_defaults");
+  EXPECT_EQ(warning_codes(ok("exitDefaults", {})["warnings"]), "unverified_hr_defaults");
 }
 
 TEST_F(Exits, ClearanceListsWhatTheLeaverHoldsAndAnItemIsDoneOnce) {

@@ -336,7 +336,7 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
   };
   Json fixed_without_end = offer("c-3");
   fixed_without_end["contractKind"] = "fixed_term";
-  const std::string kFields =
+  const std::string kHireFields =
       "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
       "greater than zero where required.";
   struct Case {
@@ -356,7 +356,7 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
        "INVALID_INPUT: This text is too long. Shorten it and try again."},
       {"saveJobOffer", with("c-3", "startDate", "2024-02-30"),
        "INVALID_DATE: Enter a valid date in YYYY-MM-DD format"},
-      {"saveJobOffer", with("c-3", "salary", 2.5), kFields},
+      {"saveJobOffer", with("c-3", "salary", 2.5), kHireFields},
       {"saveJobOffer", offer("c-1"),
        "INVALID_INPUT: The candidate accepted this offer. Hire them, or reject and start again."},
       {"saveJobOffer", offer("c-hired"),
@@ -391,7 +391,7 @@ TEST_F(Hiring, EachStepRefusesWhatTheOffersStateDoesNotAllow) {
       {"hireCandidate", Json{{"candidateId", "c-4"}}, "INVALID_INPUT: Hire from an open opening"},
       {"hireCandidate", Json{{"candidateId", "c-6"}},
        "INVALID_INPUT: Every place on this opening is filled"},
-      {"hireCandidate", Json{{"candidateId", 7}}, kFields},
+      {"hireCandidate", Json{{"candidateId", 7}}, kHireFields},
   };
   const auto state = [this] {
     return rows_text("SELECT candidate_id,status,coalesce(sent_on,'-') FROM job_offers") + " | " +

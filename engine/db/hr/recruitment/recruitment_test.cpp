@@ -327,11 +327,11 @@ TEST_P(RecruitmentRefusals, AreClearAndWriteNothing) {
   EXPECT_EQ(rows_text("SELECT count(*) AS n FROM audit_log"), before);
 }
 
-constexpr std::string_view kFields =
+constexpr std::string_view kRecruitmentFields =
     "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
     "greater than zero where required.";
 
-const std::string kFieldsText(kFields);
+const std::string kFieldsText(kRecruitmentFields);
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RecruitmentRefusals,

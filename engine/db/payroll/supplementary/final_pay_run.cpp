@@ -36,10 +36,6 @@ core::Result<PayrollItem> checked_item(PayItemDefinition definition, core::Amoun
   return PayrollItem{.definition = std::move(definition), .rate = rate, .units_milli = 1000};
 }
 
-bool blank(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return core::is_ascii_blank(c); });
-}
-
 std::string spaced(std::string text) {
   for (char& c : text) {
     if (c == '_') c = ' ';
@@ -289,7 +285,7 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
         core::invalid_input("Submit the exit with final dues switched on first"));
   }
   const FinalPayDues& dues = *exit.dues;
-  if (dues.warnings > 0 && blank(note)) {
+  if (dues.warnings > 0 && core::trim_ascii_blanks(note).empty()) {
     return std::unexpected(core::note_required("Review the warnings and add a note to continue."));
   }
   const std::string period = exit.last_day.substr(0, 7);
