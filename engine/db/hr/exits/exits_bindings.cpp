@@ -151,8 +151,7 @@ core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
                                           std::span<const core::Json> args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   const std::string note = action.note.value_or("");
-  TAVORO_TRY(
-      check_required_text(note, kExitNoteMaxBytes, "Add a reason for cancelling the exit"));
+  TAVORO_TRY(check_required_text(note, kExitNoteMaxBytes, "Add a reason for cancelling the exit"));
   return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
     const Exit exit = TAVORO_TRY(load_exit(inner, action.id));
     if (exit.status == ExitStatus::Settled) {
