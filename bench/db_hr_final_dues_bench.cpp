@@ -21,18 +21,7 @@ constexpr std::string_view kLeaver = "e-42";
 
 void write_history(BooksContext& books) {
   exec_or_abort(books, "BEGIN");
-  for (int i = 0; i < kPeople; ++i) {
-    const auto hired = sql_execute(
-        books.connection,
-        "INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,actor_id,"
-        "actor_name,created_at) VALUES(?,?,'hire','2024-01-01',?,'owner','Owner',"
-        "'2026-01-01T00:00:00Z')",
-        {SqlValue("ev-" + std::to_string(i)), SqlValue("e-" + std::to_string(i)),
-         SqlValue(
-             core::Json{{"jobTitle", "Shop assistant"}, {"basicPay", bench_employee(i).basic_pay}}
-                 .dump())});
-    if (!hired) std::abort();
-  }
+  insert_bench_hire_events(books, kPeople);
   const auto raised = sql_execute(
       books.connection,
       "INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,actor_id,"

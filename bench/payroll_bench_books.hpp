@@ -56,4 +56,21 @@ inline void insert_bench_employees(BooksContext& books, int count) {
   exec_or_abort(books, "COMMIT");
 }
 
+// The hire events of e-0 … e-<count - 1> on 1 January 2024, inside the caller's
+// transaction: the history HR reads each person's state from.
+inline void insert_bench_hire_events(BooksContext& books, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto done = sql_execute(
+        books.connection,
+        "INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,actor_id,"
+        "actor_name,created_at) VALUES(?,?,'hire','2024-01-01',?,'owner','Owner',"
+        "'2026-01-01T00:00:00Z')",
+        {SqlValue("ev-" + std::to_string(i)), SqlValue("e-" + std::to_string(i)),
+         SqlValue(
+             core::Json{{"jobTitle", "Shop assistant"}, {"basicPay", bench_employee(i).basic_pay}}
+                 .dump())});
+    if (!done) std::abort();
+  }
+}
+
 }  // namespace tavoro::db

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/result.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
@@ -23,6 +24,18 @@ using WriteBody = std::function<Status(BooksContext&)>;
 // stays true until it commits; another writer is waited for up to the busy
 // timeout, and after that the write fails with STORAGE_ERROR and changes nothing.
 Status write_transaction(BooksContext& ctx, const WriteBody& body);
+
+// The same for a step that hands back what it wrote: its checks and rows in one
+// write transaction, the step's record returned once it commits.
+template <class Record, class Step>
+core::Result<Record> write_transaction_returning(BooksContext& ctx, Step step) {
+  Record done{};
+  TAVORO_TRY(write_transaction(ctx, [&](BooksContext& inner) -> Status {
+    done = TAVORO_TRY(step(inner));
+    return {};
+  }));
+  return done;
+}
 
 // Runs the deferred integrity check; once nothing is deferred any more the
 // connection leaves query-only mode.

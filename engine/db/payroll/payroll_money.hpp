@@ -10,6 +10,11 @@
 
 namespace tavoro::db {
 
+// numerator / divisor rounded half up (towards plus infinity, for negative
+// numerators too), unchecked: the divisor must be positive and the figures far
+// inside 128 bits.
+core::Wide ratio_half_up(core::Wide numerator, core::Wide divisor);
+
 // a x b / c rounded half up: floor((2ab + c) / 2c). A c of 0 is INVALID_INPUT
 // "Periods per year must be greater than zero"; outside the money range
 // INVALID_AMOUNT.

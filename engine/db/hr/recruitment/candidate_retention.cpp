@@ -10,6 +10,7 @@
 #include "core/schedule.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/recruitment/recruitment.hpp"
 #include "db/hr/recruitment/recruitment_steps.hpp"
@@ -84,7 +85,8 @@ core::Result<std::size_t> purge_expired_candidates(BooksContext& books) {
 }
 
 core::Result<Candidate> delete_candidate_data(BooksContext& books, std::string_view id) {
-  return recruitment_write<Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
+  return write_transaction_returning<
+      Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
     Candidate candidate = TAVORO_TRY(load_candidate_view(inner, id));
     if (candidate.deleted_on) return candidate;
     if (candidate.stage == "hired") {
@@ -109,7 +111,7 @@ core::Result<Candidate> delete_candidate_data(BooksContext& books, std::string_v
 
 core::Result<RecruitmentSettings> save_recruitment_settings(BooksContext& books,
                                                             const RecruitmentSettings& settings) {
-  return recruitment_write<RecruitmentSettings>(
+  return write_transaction_returning<RecruitmentSettings>(
       books, [&](BooksContext& inner) -> core::Result<RecruitmentSettings> {
         if (settings.retention_months < 1 || settings.retention_months > 36) {
           return std::unexpected(

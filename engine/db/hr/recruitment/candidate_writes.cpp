@@ -13,6 +13,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_store.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/recruitment/recruitment.hpp"
@@ -125,7 +126,8 @@ core::Status record_candidate_stage_move(BooksContext& books, std::string_view c
 }
 
 core::Result<Candidate> save_candidate(BooksContext& books, const CandidateInput& input) {
-  return recruitment_write<Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
+  return write_transaction_returning<
+      Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
     TAVORO_TRY(
         check_required_text(input.name, kRecruitmentNameBytes, "Enter the candidate's name"));
     TAVORO_TRY(check_text_limit(input.notes, kRecruitmentLongTextBytes));
@@ -168,68 +170,73 @@ core::Result<Candidate> save_candidate(BooksContext& books, const CandidateInput
 }
 
 core::Result<Candidate> attach_candidate_cv(BooksContext& books, const CandidateCvInput& input) {
-  return recruitment_write<Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
-    TAVORO_TRY(changeable_candidate(
-        inner, input.candidate_id,
-        "This person is an employee now. Add files to their employee record."));
-    TAVORO_TRY(check_required_text(input.name, kCvNameBytes, "Name the file"));
-    if (input.bytes.size() > kMostCvBytes) {
-      return std::unexpected(core::invalid_input("A CV can be at most 1.5 MB"));
-    }
-    if (std::ranges::find(kCvTypes, input.mime) == kCvTypes.end()) {
-      return std::unexpected(
-          core::invalid_input("Attach a PDF, Word document, photo or text file"));
-    }
-    const RowMap row = TAVORO_TRY(load_candidate_row(inner, input.candidate_id));
-    const std::optional<std::string> previous = TAVORO_TRY(row_text(row, "cv_attachment_id"));
-    const std::string attachment = TAVORO_TRY(store_attachment(
-        inner, NewAttachment{.bytes = input.bytes, .mime = input.mime, .entry_id = std::nullopt},
-        AttachmentScope::Hr));
-    TAVORO_TRY(sql_execute(inner.connection,
-                           "UPDATE candidates SET cv_attachment_id=?,cv_name=? WHERE id=?",
-                           {SqlValue(attachment), SqlValue(recruitment_trimmed(input.name)),
-                            SqlValue(input.candidate_id)}));
-    if (previous) {
-      TAVORO_TRY(sql_execute(inner.connection, "DELETE FROM attachments WHERE id=?",
-                             {SqlValue(*previous)}));
-    }
-    TAVORO_TRY(write_audit_log(inner, "hr.candidate.cv_attached",
-                               core::Json{{"candidateId", input.candidate_id}}));
-    return load_candidate_view(inner, input.candidate_id);
-  });
+  return write_transaction_returning<Candidate>(
+      books, [&](BooksContext& inner) -> core::Result<Candidate> {
+        TAVORO_TRY(changeable_candidate(
+            inner, input.candidate_id,
+            "This person is an employee now. Add files to their employee record."));
+        TAVORO_TRY(check_required_text(input.name, kCvNameBytes, "Name the file"));
+        if (input.bytes.size() > kMostCvBytes) {
+          return std::unexpected(core::invalid_input("A CV can be at most 1.5 MB"));
+        }
+        if (std::ranges::find(kCvTypes, input.mime) == kCvTypes.end()) {
+          return std::unexpected(
+              core::invalid_input("Attach a PDF, Word document, photo or text file"));
+        }
+        const RowMap row = TAVORO_TRY(load_candidate_row(inner, input.candidate_id));
+        const std::optional<std::string> previous = TAVORO_TRY(row_text(row, "cv_attachment_id"));
+        const std::string attachment = TAVORO_TRY(store_attachment(
+            inner,
+            NewAttachment{.bytes = input.bytes, .mime = input.mime, .entry_id = std::nullopt},
+            AttachmentScope::Hr));
+        TAVORO_TRY(sql_execute(inner.connection,
+                               "UPDATE candidates SET cv_attachment_id=?,cv_name=? WHERE id=?",
+                               {SqlValue(attachment), SqlValue(recruitment_trimmed(input.name)),
+                                SqlValue(input.candidate_id)}));
+        if (previous) {
+          TAVORO_TRY(sql_execute(inner.connection, "DELETE FROM attachments WHERE id=?",
+                                 {SqlValue(*previous)}));
+        }
+        TAVORO_TRY(write_audit_log(inner, "hr.candidate.cv_attached",
+                                   core::Json{{"candidateId", input.candidate_id}}));
+        return load_candidate_view(inner, input.candidate_id);
+      });
 }
 
 core::Result<Candidate> move_candidate(BooksContext& books, const CandidateMove& move) {
-  return recruitment_write<Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
-    Candidate candidate = TAVORO_TRY(read_live_candidate(inner, move.id));
-    TAVORO_TRY(check_text_limit(move.note, kRecruitmentNoteBytes));
-    if (candidate.stage == "hired") {
-      return std::unexpected(core::invalid_input("This person is already hired"));
-    }
-    if (move.stage != "applied" && move.stage != "shortlisted" && move.stage != "interview" &&
-        move.stage != "rejected") {
-      return std::unexpected(core::invalid_input(
-          "Move to applied, shortlisted, interview or rejected. Send the offer to reach the "
-          "offer stage."));
-    }
-    if (move.stage == "rejected") {
-      TAVORO_TRY(check_required_text(move.note, kRecruitmentNoteBytes, "Say why, for the record"));
-    }
-    if (move.stage == candidate.stage) return candidate;
-    const std::string today = TAVORO_TRY(books_today(inner));
-    if (move.stage == "rejected") {
-      TAVORO_TRY(reject(inner, move.id, move.note, today));
-    } else {
-      TAVORO_TRY(set_stage(inner, move.id, move.stage, today));
-    }
-    TAVORO_TRY(write_audit_log(inner, "hr.candidate.moved",
-                               core::Json{{"candidateId", move.id}, {"stage", move.stage}}));
-    return load_candidate_view(inner, move.id);
-  });
+  return write_transaction_returning<Candidate>(
+      books, [&](BooksContext& inner) -> core::Result<Candidate> {
+        Candidate candidate = TAVORO_TRY(read_live_candidate(inner, move.id));
+        TAVORO_TRY(check_text_limit(move.note, kRecruitmentNoteBytes));
+        if (candidate.stage == "hired") {
+          return std::unexpected(core::invalid_input("This person is already hired"));
+        }
+        if (move.stage != "applied" && move.stage != "shortlisted" && move.stage != "interview" &&
+            move.stage != "rejected") {
+          return std::unexpected(core::invalid_input(
+              "Move to applied, shortlisted, interview or rejected. Send the offer to reach the "
+              "offer stage."));
+        }
+        if (move.stage == "rejected") {
+          TAVORO_TRY(
+              check_required_text(move.note, kRecruitmentNoteBytes, "Say why, for the record"));
+        }
+        if (move.stage == candidate.stage) return candidate;
+        const std::string today = TAVORO_TRY(books_today(inner));
+        if (move.stage == "rejected") {
+          TAVORO_TRY(reject(inner, move.id, move.note, today));
+        } else {
+          TAVORO_TRY(set_stage(inner, move.id, move.stage, today));
+        }
+        TAVORO_TRY(write_audit_log(inner, "hr.candidate.moved",
+                                   core::Json{{"candidateId", move.id}, {"stage", move.stage}}));
+        return load_candidate_view(inner, move.id);
+      });
 }
 
 core::Result<Candidate> save_scorecard(BooksContext& books, const ScorecardInput& input) {
-  return recruitment_write<Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
+  return write_transaction_returning<
+      Candidate>(books, [&](BooksContext& inner) -> core::Result<Candidate> {
     const Candidate candidate = TAVORO_TRY(read_live_candidate(inner, input.candidate_id));
     if (candidate.stage == "hired" || candidate.stage == "rejected") {
       return std::unexpected(

@@ -12,6 +12,7 @@
 #include "db/base/book_open.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/hr/recruitment/recruitment.hpp"
 #include "db/hr/recruitment/recruitment_steps.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -111,78 +112,82 @@ core::Result<JobOpening> write_job_opening(BooksContext& books, std::string_view
 }  // namespace
 
 core::Result<JobOpening> save_job_opening(BooksContext& books, const JobOpeningInput& input) {
-  return recruitment_write<JobOpening>(books, [&](BooksContext& inner) -> core::Result<JobOpening> {
-    TAVORO_TRY(check_required_text(input.title, kRecruitmentNameBytes,
-                                   "Name the opening in up to 120 characters"));
-    TAVORO_TRY(check_text_limit(input.description, kRecruitmentLongTextBytes));
-    if (input.headcount < 1 || input.headcount > 500) {
-      return std::unexpected(core::invalid_input("Hire 1 to 500 people for one opening"));
-    }
-    if (input.salary_budget && *input.salary_budget < 0) {
-      return std::unexpected(core::invalid_input("The pay budget can't be negative"));
-    }
-    TAVORO_TRY(check_dimension_ids(inner, input.dims));
-    std::optional<JobOpening> stored;
-    if (input.id) {
-      stored = TAVORO_TRY(load_opening(inner, *input.id));
-      if (stored->status != "draft" && stored->status != "rejected") {
-        return std::unexpected(core::invalid_input(
-            "Only a draft or a turned-down opening can change. Close it and open a new one."));
-      }
-    }
-    // Someone who may not see pay may still edit the rest of an opening; the
-    // budget they could not see stays as it was.
-    std::optional<core::Amount> budget = input.salary_budget;
-    if (!recruitment_pay_visible(inner)) {
-      if (input.salary_budget) return std::unexpected(core::hr_forbidden(kHrForbiddenMessage));
-      budget = stored ? stored->input.salary_budget : std::nullopt;
-    }
-    std::string id;
-    if (input.id) {
-      id = *input.id;
-    } else {
-      id = TAVORO_TRY(new_id(inner));
-    }
-    return write_job_opening(inner, id, input, budget);
-  });
+  return write_transaction_returning<JobOpening>(
+      books, [&](BooksContext& inner) -> core::Result<JobOpening> {
+        TAVORO_TRY(check_required_text(input.title, kRecruitmentNameBytes,
+                                       "Name the opening in up to 120 characters"));
+        TAVORO_TRY(check_text_limit(input.description, kRecruitmentLongTextBytes));
+        if (input.headcount < 1 || input.headcount > 500) {
+          return std::unexpected(core::invalid_input("Hire 1 to 500 people for one opening"));
+        }
+        if (input.salary_budget && *input.salary_budget < 0) {
+          return std::unexpected(core::invalid_input("The pay budget can't be negative"));
+        }
+        TAVORO_TRY(check_dimension_ids(inner, input.dims));
+        std::optional<JobOpening> stored;
+        if (input.id) {
+          stored = TAVORO_TRY(load_opening(inner, *input.id));
+          if (stored->status != "draft" && stored->status != "rejected") {
+            return std::unexpected(core::invalid_input(
+                "Only a draft or a turned-down opening can change. Close it and open a new one."));
+          }
+        }
+        // Someone who may not see pay may still edit the rest of an opening; the
+        // budget they could not see stays as it was.
+        std::optional<core::Amount> budget = input.salary_budget;
+        if (!recruitment_pay_visible(inner)) {
+          if (input.salary_budget) return std::unexpected(core::hr_forbidden(kHrForbiddenMessage));
+          budget = stored ? stored->input.salary_budget : std::nullopt;
+        }
+        std::string id;
+        if (input.id) {
+          id = *input.id;
+        } else {
+          id = TAVORO_TRY(new_id(inner));
+        }
+        return write_job_opening(inner, id, input, budget);
+      });
 }
 
 core::Result<JobOpening> submit_job_opening(BooksContext& books, std::string_view id) {
-  return recruitment_write<JobOpening>(books, [&](BooksContext& inner) -> core::Result<JobOpening> {
-    const JobOpening stored = TAVORO_TRY(load_opening(inner, id));
-    if (stored.status != "draft" && stored.status != "rejected") {
-      return std::unexpected(core::invalid_input("This opening was already sent"));
-    }
-    TAVORO_TRY(sql_execute(inner.connection,
-                           "UPDATE job_openings SET requester_id=?,status='draft' WHERE id=?",
-                           {SqlValue(current_actor(inner).id), SqlValue(std::string(id))}));
-    const JobOpening opening = TAVORO_TRY(load_opening(inner, id));
-    const core::Amount amount = TAVORO_TRY(opening_approval_amount(opening));
-    TAVORO_TRY(submit_for_approval(inner, "job_opening", id, amount, opening.input.dims.branch));
-    TAVORO_TRY(
-        write_audit_log(inner, "hr.opening.submitted", core::Json{{"openingId", std::string(id)}}));
-    return load_opening_view(inner, id);
-  });
+  return write_transaction_returning<JobOpening>(
+      books, [&](BooksContext& inner) -> core::Result<JobOpening> {
+        const JobOpening stored = TAVORO_TRY(load_opening(inner, id));
+        if (stored.status != "draft" && stored.status != "rejected") {
+          return std::unexpected(core::invalid_input("This opening was already sent"));
+        }
+        TAVORO_TRY(sql_execute(inner.connection,
+                               "UPDATE job_openings SET requester_id=?,status='draft' WHERE id=?",
+                               {SqlValue(current_actor(inner).id), SqlValue(std::string(id))}));
+        const JobOpening opening = TAVORO_TRY(load_opening(inner, id));
+        const core::Amount amount = TAVORO_TRY(opening_approval_amount(opening));
+        TAVORO_TRY(
+            submit_for_approval(inner, "job_opening", id, amount, opening.input.dims.branch));
+        TAVORO_TRY(write_audit_log(inner, "hr.opening.submitted",
+                                   core::Json{{"openingId", std::string(id)}}));
+        return load_opening_view(inner, id);
+      });
 }
 
 core::Result<JobOpening> close_job_opening(BooksContext& books, std::string_view id,
                                            std::string_view note) {
-  return recruitment_write<JobOpening>(books, [&](BooksContext& inner) -> core::Result<JobOpening> {
-    TAVORO_TRY(check_text_limit(note, kRecruitmentNoteBytes));
-    const JobOpening opening = TAVORO_TRY(load_opening(inner, id));
-    if (opening.status == "closed" || opening.status == "filled") {
-      return add_opening_pipeline(inner, opening);
-    }
-    if (opening.status == "pending") {
-      TAVORO_TRY(withdraw_approval_submission(inner, "job_opening", id));
-    }
-    TAVORO_TRY(sql_execute(inner.connection,
-                           "UPDATE job_openings SET status='closed',close_note=? WHERE id=?",
-                           {SqlValue(recruitment_trimmed(note)), SqlValue(std::string(id))}));
-    TAVORO_TRY(
-        write_audit_log(inner, "hr.opening.closed", core::Json{{"openingId", std::string(id)}}));
-    return load_opening_view(inner, id);
-  });
+  return write_transaction_returning<JobOpening>(
+      books, [&](BooksContext& inner) -> core::Result<JobOpening> {
+        TAVORO_TRY(check_text_limit(note, kRecruitmentNoteBytes));
+        const JobOpening opening = TAVORO_TRY(load_opening(inner, id));
+        if (opening.status == "closed" || opening.status == "filled") {
+          return add_opening_pipeline(inner, opening);
+        }
+        if (opening.status == "pending") {
+          TAVORO_TRY(withdraw_approval_submission(inner, "job_opening", id));
+        }
+        TAVORO_TRY(sql_execute(inner.connection,
+                               "UPDATE job_openings SET status='closed',close_note=? WHERE id=?",
+                               {SqlValue(recruitment_trimmed(note)), SqlValue(std::string(id))}));
+        TAVORO_TRY(write_audit_log(inner, "hr.opening.closed",
+                                   core::Json{{"openingId", std::string(id)}}));
+        return load_opening_view(inner, id);
+      });
 }
 
 void register_job_opening_approval_hook() {

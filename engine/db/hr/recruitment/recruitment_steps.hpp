@@ -32,19 +32,6 @@ core::Result<CriterionScore> read_stored_criterion_score(const core::Json& value
 // The scores as stored: an array of {criterion, score}.
 core::Json serialize_recruitment_scores(const std::vector<CriterionScore>& scores);
 
-// Runs the step, its checks included, in one write transaction and hands back
-// what it returned.
-template <class Record>
-core::Result<Record> recruitment_write(
-    BooksContext& books, const std::function<core::Result<Record>(BooksContext&)>& step) {
-  Record done{};
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    done = TAVORO_TRY(step(inner));
-    return {};
-  }));
-  return done;
-}
-
 // ---- openings --------------------------------------------------------------------
 
 core::Result<JobOpening> save_job_opening(BooksContext& books, const JobOpeningInput& input);

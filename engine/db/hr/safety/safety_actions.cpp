@@ -8,6 +8,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
@@ -115,7 +116,7 @@ core::Result<SafetyAction> save_safety_action(BooksContext& books, const SafetyA
   }
   TAVORO_TRY(check_required_text(input.title, kActionTitleMaxBytes, "Say what needs doing"));
   TAVORO_TRY(check_text_limit(input.note, kActionNoteMaxBytes));
-  return in_safety_write<SafetyAction>(
+  return write_transaction_returning<SafetyAction>(
       books, [&](BooksContext& inner) -> core::Result<SafetyAction> {
         TAVORO_TRY(check_action_source(inner, input));
         if (input.owner_employee_id) TAVORO_TRY(load_employee(inner, *input.owner_employee_id));
@@ -147,7 +148,7 @@ core::Result<SafetyAction> save_safety_action(BooksContext& books, const SafetyA
 
 core::Result<SafetyAction> finish_safety_action(BooksContext& books, const SafetyActionDone& done) {
   TAVORO_TRY(check_text_limit(done.note, kActionNoteMaxBytes));
-  return in_safety_write<SafetyAction>(
+  return write_transaction_returning<SafetyAction>(
       books, [&](BooksContext& inner) -> core::Result<SafetyAction> {
         const SafetyAction action = TAVORO_TRY(get_safety_action(inner, done.id));
         TAVORO_TRY(require_open_action(action));

@@ -9,6 +9,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/safety/safety.hpp"
@@ -202,7 +203,7 @@ core::Result<SafetyCommittee> safety_committee_view(BooksContext& books) {
 }
 
 core::Result<SafetyMember> save_safety_member(BooksContext& books, const SafetyMemberInput& input) {
-  return in_safety_write<SafetyMember>(
+  return write_transaction_returning<SafetyMember>(
       books, [&](BooksContext& inner) -> core::Result<SafetyMember> {
         TAVORO_TRY(check_committee_member_input(inner, input));
         const std::string id = TAVORO_TRY(safety_id_or_new(inner, input.id));
@@ -230,7 +231,7 @@ core::Result<SafetyMember> save_safety_member(BooksContext& books, const SafetyM
 
 core::Result<SafetyMeeting> save_safety_meeting(BooksContext& books,
                                                 const SafetyMeetingInput& input) {
-  return in_safety_write<
+  return write_transaction_returning<
       SafetyMeeting>(books, [&](BooksContext& inner) -> core::Result<SafetyMeeting> {
     TAVORO_TRY(check_committee_meeting_input(inner, input));
     const std::string id = TAVORO_TRY(safety_id_or_new(inner, input.id));

@@ -9,6 +9,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/safety/safety.hpp"
@@ -261,7 +262,7 @@ core::Status check_incident_input(BooksContext& books, const SafetyIncidentInput
 
 core::Result<SafetyIncident> save_safety_incident(BooksContext& books,
                                                   const SafetyIncidentInput& input) {
-  return in_safety_write<SafetyIncident>(
+  return write_transaction_returning<SafetyIncident>(
       books, [&](BooksContext& inner) -> core::Result<SafetyIncident> {
         TAVORO_TRY(check_incident_input(inner, input));
         const bool health_held = hr_permission_held(inner, kHealthGrant);
@@ -296,7 +297,7 @@ core::Result<SafetyIncident> save_safety_incident(BooksContext& books,
 
 core::Result<SafetyIncident> investigate_safety_incident(BooksContext& books,
                                                          const SafetyInvestigation& investigation) {
-  return in_safety_write<SafetyIncident>(
+  return write_transaction_returning<SafetyIncident>(
       books, [&](BooksContext& inner) -> core::Result<SafetyIncident> {
         const SafetyIncident incident = TAVORO_TRY(open_incident(inner, investigation.id));
         TAVORO_TRY(check_text_limit(investigation.root_cause, kIncidentTextMaxBytes));
@@ -330,7 +331,7 @@ core::Result<SafetyIncident> close_safety_incident(BooksContext& books, std::str
   TAVORO_TRY(check_text_limit(note, kIncidentCloseNoteMaxBytes));
   const SafetyIncident incident = TAVORO_TRY(get_safety_incident(books, id));
   if (incident.status == IncidentStatus::Closed) return incident;
-  return in_safety_write<SafetyIncident>(
+  return write_transaction_returning<SafetyIncident>(
       books, [&](BooksContext& inner) -> core::Result<SafetyIncident> {
         const SafetyIncident current = TAVORO_TRY(open_incident(inner, id));
         if (safety_blank(current.findings)) {
@@ -405,19 +406,21 @@ core::Result<MyIncident> report_my_incident(BooksContext& books, std::string_vie
                                             const MyIncidentInput& report) {
   TAVORO_TRY(feature_enabled(books, "safety"));
   const SafetyIncidentInput input = incident_of_report(employee_id, report);
-  return in_safety_write<MyIncident>(books, [&](BooksContext& inner) -> core::Result<MyIncident> {
-    TAVORO_TRY(check_incident_input(inner, input));
-    const std::string id = TAVORO_TRY(insert_incident(inner, input, std::string(employee_id)));
-    TAVORO_TRY(write_audit_log(inner, "hr.safety.incident_reported",
-                               core::Json{{"fromMe", true}, {"incidentId", id}}));
-    // Read back by its own id: however many later reports the employee has, the
-    // answer is the report just stored.
-    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-        inner.connection, std::string(kMyIncidentSelect) + "WHERE id=? AND reporter_employee_id=?",
-        {SqlValue(id), SqlValue(std::string(employee_id))}));
-    if (!row) return std::unexpected(core::storage_error());
-    return read_my_incident_row(*row);
-  });
+  return write_transaction_returning<MyIncident>(
+      books, [&](BooksContext& inner) -> core::Result<MyIncident> {
+        TAVORO_TRY(check_incident_input(inner, input));
+        const std::string id = TAVORO_TRY(insert_incident(inner, input, std::string(employee_id)));
+        TAVORO_TRY(write_audit_log(inner, "hr.safety.incident_reported",
+                                   core::Json{{"fromMe", true}, {"incidentId", id}}));
+        // Read back by its own id: however many later reports the employee has, the
+        // answer is the report just stored.
+        const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+            inner.connection,
+            std::string(kMyIncidentSelect) + "WHERE id=? AND reporter_employee_id=?",
+            {SqlValue(id), SqlValue(std::string(employee_id))}));
+        if (!row) return std::unexpected(core::storage_error());
+        return read_my_incident_row(*row);
+      });
 }
 
 }  // namespace tavoro::db

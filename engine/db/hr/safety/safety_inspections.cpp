@@ -12,6 +12,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
@@ -215,7 +216,7 @@ core::Result<InspectionTemplate> save_inspection_template(BooksContext& books,
                                                           const InspectionTemplateInput& input) {
   TAVORO_TRY(check_checklist_input(input));
   const std::string items = TAVORO_TRY(checked_checklist_items(input.items));
-  return in_safety_write<
+  return write_transaction_returning<
       InspectionTemplate>(books, [&](BooksContext& inner) -> core::Result<InspectionTemplate> {
     if (input.id) TAVORO_TRY(checklist_by_id(inner, *input.id));
     const std::string id = TAVORO_TRY(safety_id_or_new(inner, input.id));
@@ -235,28 +236,29 @@ core::Result<InspectionTemplate> save_inspection_template(BooksContext& books,
 }
 
 core::Result<Inspection> record_inspection(BooksContext& books, const InspectionInput& input) {
-  return in_safety_write<Inspection>(books, [&](BooksContext& inner) -> core::Result<Inspection> {
-    const InspectionTemplate checklist = TAVORO_TRY(checklist_by_id(inner, input.template_id));
-    TAVORO_TRY(check_inspection_input(inner, input, checklist));
-    const std::string id = TAVORO_TRY(new_id(inner));
-    const std::string now = TAVORO_TRY(clock_now_text(inner));
-    const std::string results =
-        TAVORO_TRY(compact_json_text(inspection_results_json(input.results)));
-    TAVORO_TRY(sql_execute(
-        inner.connection,
-        "INSERT INTO safety_inspections(id,template_id,done_on,inspector,results_json,findings,"
-        "created_by,created_at) VALUES(?,?,?,?,?,?,?,?)",
-        {SqlValue(id), SqlValue(checklist.id), SqlValue(input.done_on),
-         SqlValue(safety_trimmed(input.inspector)), SqlValue(results),
-         SqlValue(safety_trimmed(input.findings)), SqlValue(current_actor(inner).id),
-         SqlValue(now)}));
-    TAVORO_TRY(write_audit_log(inner, "hr.safety.inspection_recorded",
-                               core::Json{{"inspectionId", id}, {"templateId", checklist.id}}));
-    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-        inner.connection, std::string(kInspectionSelect) + "WHERE i.id=?", {SqlValue(id)}));
-    if (!row) return std::unexpected(core::storage_error());
-    return read_inspection_row(*row);
-  });
+  return write_transaction_returning<Inspection>(
+      books, [&](BooksContext& inner) -> core::Result<Inspection> {
+        const InspectionTemplate checklist = TAVORO_TRY(checklist_by_id(inner, input.template_id));
+        TAVORO_TRY(check_inspection_input(inner, input, checklist));
+        const std::string id = TAVORO_TRY(new_id(inner));
+        const std::string now = TAVORO_TRY(clock_now_text(inner));
+        const std::string results =
+            TAVORO_TRY(compact_json_text(inspection_results_json(input.results)));
+        TAVORO_TRY(sql_execute(
+            inner.connection,
+            "INSERT INTO safety_inspections(id,template_id,done_on,inspector,results_json,findings,"
+            "created_by,created_at) VALUES(?,?,?,?,?,?,?,?)",
+            {SqlValue(id), SqlValue(checklist.id), SqlValue(input.done_on),
+             SqlValue(safety_trimmed(input.inspector)), SqlValue(results),
+             SqlValue(safety_trimmed(input.findings)), SqlValue(current_actor(inner).id),
+             SqlValue(now)}));
+        TAVORO_TRY(write_audit_log(inner, "hr.safety.inspection_recorded",
+                                   core::Json{{"inspectionId", id}, {"templateId", checklist.id}}));
+        const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+            inner.connection, std::string(kInspectionSelect) + "WHERE i.id=?", {SqlValue(id)}));
+        if (!row) return std::unexpected(core::storage_error());
+        return read_inspection_row(*row);
+      });
 }
 
 }  // namespace tavoro::db

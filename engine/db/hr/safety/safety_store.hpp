@@ -46,18 +46,6 @@ inline core::Result<std::string> safety_id_or_new(BooksContext& books,
   return new_id(books);
 }
 
-// The step's checks and rows in one write transaction: a refusal or a failing
-// read-back leaves nothing behind.
-template <class Record, class Step>
-core::Result<Record> in_safety_write(BooksContext& books, Step step) {
-  Record done{};
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    done = TAVORO_TRY(step(inner));
-    return {};
-  }));
-  return done;
-}
-
 // A count column of a row; beyond 32 bits the row does not read.
 inline core::Result<std::uint32_t> row_count32(const RowMap& row, std::string_view column) {
   const std::int64_t count = TAVORO_TRY(row_int(row, column));

@@ -7,6 +7,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/documents/employee_documents.hpp"
 #include "db/hr/training/training.hpp"
@@ -62,7 +63,7 @@ core::Result<std::optional<std::string>> certificate_document(
 
 core::Result<TrainingCertificate> save_training_certificate(BooksContext& books,
                                                             const TrainingCertificateInput& input) {
-  return training_write<TrainingCertificate>(
+  return write_transaction_returning<TrainingCertificate>(
       books, [&](BooksContext& inner) -> core::Result<TrainingCertificate> {
         const std::optional<TrainingCertificate> stored =
             TAVORO_TRY(check_certificate_input(inner, input));
@@ -103,7 +104,7 @@ core::Result<TrainingCertificate> archive_training_certificate(BooksContext& boo
   // Archiving again changes nothing and records nothing.
   const TrainingCertificate certificate = TAVORO_TRY(load_training_certificate(books, id));
   if (certificate.archived) return certificate;
-  return training_write<TrainingCertificate>(
+  return write_transaction_returning<TrainingCertificate>(
       books, [&](BooksContext& inner) -> core::Result<TrainingCertificate> {
         const std::string now = TAVORO_TRY(clock_now_text(inner));
         TAVORO_TRY(sql_execute(inner.connection,

@@ -8,6 +8,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/hr/training/training.hpp"
 #include "db/hr/training/training_steps.hpp"
 
@@ -89,7 +90,7 @@ core::Result<TrainingCourse> load_training_course(BooksContext& books, std::stri
 
 core::Result<TrainingCourse> save_training_course(BooksContext& books,
                                                   const TrainingCourseInput& input) {
-  return training_write<TrainingCourse>(
+  return write_transaction_returning<TrainingCourse>(
       books, [&](BooksContext& inner) -> core::Result<TrainingCourse> {
         TAVORO_TRY(check_required_text(input.title, kTrainingTitleBytes, "Name the course"));
         TAVORO_TRY(check_text_limit(input.provider, kProviderBytes));

@@ -10,6 +10,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/training/training.hpp"
 #include "db/hr/training/training_steps.hpp"
@@ -152,22 +153,22 @@ core::Result<TrainingSession> write_session_completion(BooksContext& books,
 
 core::Result<TrainingSession> save_training_session(BooksContext& books,
                                                     const TrainingSessionInput& input) {
-  return training_write<TrainingSession>(books,
-                                         [&](BooksContext& inner) -> core::Result<TrainingSession> {
-                                           TAVORO_TRY(check_session_input(inner, input));
-                                           std::string id;
-                                           if (input.id) {
-                                             id = *input.id;
-                                           } else {
-                                             id = TAVORO_TRY(new_id(inner));
-                                           }
-                                           return write_training_session(inner, id, input);
-                                         });
+  return write_transaction_returning<TrainingSession>(
+      books, [&](BooksContext& inner) -> core::Result<TrainingSession> {
+        TAVORO_TRY(check_session_input(inner, input));
+        std::string id;
+        if (input.id) {
+          id = *input.id;
+        } else {
+          id = TAVORO_TRY(new_id(inner));
+        }
+        return write_training_session(inner, id, input);
+      });
 }
 
 core::Result<TrainingSession> set_training_attendance(BooksContext& books,
                                                       const TrainingAttendanceInput& input) {
-  return training_write<TrainingSession>(
+  return write_transaction_returning<TrainingSession>(
       books, [&](BooksContext& inner) -> core::Result<TrainingSession> {
         const TrainingSession session = TAVORO_TRY(load_training_session(inner, input.session_id));
         TAVORO_TRY(check_attendance(inner, input, session));
@@ -193,7 +194,7 @@ core::Result<TrainingSession> set_training_attendance(BooksContext& books,
 
 core::Result<TrainingSession> complete_training_session(BooksContext& books,
                                                         const TrainingCompleteInput& input) {
-  return training_write<TrainingSession>(
+  return write_transaction_returning<TrainingSession>(
       books, [&](BooksContext& inner) -> core::Result<TrainingSession> {
         const Completion completion = TAVORO_TRY(check_completion(inner, input.id));
         return write_session_completion(inner, completion, input.issue_certificates);
@@ -206,7 +207,7 @@ core::Result<TrainingSession> cancel_training_session(BooksContext& books, std::
   // Cancelling again changes nothing and records nothing.
   const TrainingSession session = TAVORO_TRY(load_training_session(books, id));
   if (session.status == TrainingSessionStatus::Cancelled) return session;
-  return training_write<TrainingSession>(
+  return write_transaction_returning<TrainingSession>(
       books, [&](BooksContext& inner) -> core::Result<TrainingSession> {
         const TrainingSession stored = TAVORO_TRY(load_training_session(inner, id));
         if (stored.status == TrainingSessionStatus::Completed) {

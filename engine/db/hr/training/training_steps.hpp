@@ -32,17 +32,4 @@ inline std::string paired_id(std::string_view first, std::string_view second) {
   return std::string(first) + ":" + std::string(second);
 }
 
-// Runs the step, its checks included, in one write transaction and hands back
-// what it returned.
-template <class Record>
-core::Result<Record> training_write(
-    BooksContext& books, const std::function<core::Result<Record>(BooksContext&)>& step) {
-  Record done{};
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    done = TAVORO_TRY(step(inner));
-    return {};
-  }));
-  return done;
-}
-
 }  // namespace tavoro::db

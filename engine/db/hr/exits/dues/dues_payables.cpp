@@ -7,6 +7,7 @@
 #include "db/hr/exits/dues/prorate.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
+#include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -46,7 +47,7 @@ core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame&
     // weekly or daily basic is not a month's pay.
     const core::Amount amount = TAVORO_TRY(estimate_overtime_amount(
         frame.employee, claim.input.hours_milli, claim.input.rate_bps.value_or(0)));
-    total = TAVORO_TRY(dues_sum(total, amount));
+    total = TAVORO_TRY(money_add(total, amount));
     source_items.push_back(
         source_item("overtime:" + claim.id, "Overtime " + claim.input.date, true, amount));
   }
@@ -66,7 +67,7 @@ core::Result<core::Amount> unpaid_reimbursements(BooksContext& books, const Dues
     const std::optional<RequestPayFulfilment> fulfilment =
         TAVORO_TRY(request_live_fulfilment(books, request_id));
     if (!fulfilment || fulfilment->paid) continue;
-    total = TAVORO_TRY(dues_sum(total, fulfilment->cost));
+    total = TAVORO_TRY(money_add(total, fulfilment->cost));
     source_items.push_back(source_item("claim-" + request_id, "Employee expense reimbursement",
                                        false, fulfilment->cost));
   }

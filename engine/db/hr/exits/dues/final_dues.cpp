@@ -11,6 +11,7 @@
 #include "db/hr/exits/dues/prorate.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr_links/effective_pack.hpp"
+#include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -147,7 +148,7 @@ core::Result<SeveranceDue> dues_severance(const DuesFrame& frame, const pack_ke:
     if (item.definition.kind != PayItemKind::Earning) continue;
     if (!gross && !(housing && item.definition.id == "house_allowance")) continue;
     const core::Amount earned = TAVORO_TRY(prorate_amount(item.rate, item.units_milli, 1000));
-    base = TAVORO_TRY(dues_sum(base, earned));
+    base = TAVORO_TRY(money_add(base, earned));
   }
   if (frame.input.reason == ExitReason::Redundancy) {
     severance.amount = TAVORO_TRY(prorate_amount(
@@ -193,10 +194,10 @@ core::Status settle_dues_totals(FinalDues& dues, const pack_ke::HrPack& pack, bo
       return std::unexpected(
           core::invalid_input("Earnings must be non-negative; record a recovery instead"));
     }
-    if (line->amount > 0) dues.gross = TAVORO_TRY(dues_sum(dues.gross, line->amount));
+    if (line->amount > 0) dues.gross = TAVORO_TRY(money_add(dues.gross, line->amount));
   }
   for (const DuesRecovery& recovery : dues.recoveries) {
-    recovered = TAVORO_TRY(dues_sum(recovered, recovery.amount));
+    recovered = TAVORO_TRY(money_add(recovered, recovery.amount));
   }
   const pack_ke::DeductionCaps& caps = pack.deduction_caps;
   if (core::Wide{caps.total_numerator} * dues.gross <

@@ -13,7 +13,4 @@ namespace tavoro::db {
 // STORAGE_ERROR; one outside the safe range INVALID_AMOUNT.
 core::Result<core::Amount> prorate_amount(core::Wide a, core::Wide b, core::Wide d);
 
-// A sum kept inside the safe range, else INVALID_AMOUNT.
-core::Result<core::Amount> dues_sum(core::Amount a, core::Amount b);
-
 }  // namespace tavoro::db
