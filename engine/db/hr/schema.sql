@@ -831,3 +831,77 @@ CREATE TRIGGER safety_inspections_kept_u BEFORE UPDATE ON safety_inspections
 BEGIN SELECT RAISE(ABORT, 'A completed inspection is kept. Record another inspection instead.'); END;
 CREATE TRIGGER safety_inspections_kept_d BEFORE DELETE ON safety_inspections
 BEGIN SELECT RAISE(ABORT, 'A completed inspection is kept. Record another inspection instead.'); END;
+
+-- Exits: one row per employee leaving, its rich parts as compact JSON ({} is
+-- none in dues_json and payee_json), and its append-only history. A settled
+-- exit keeps its terms: it is corrected by reversing its payroll run, which is
+-- also the only way back to approved. The first certificate date is permanent.
+CREATE TABLE exits (
+  id TEXT PRIMARY KEY,
+  employee_id TEXT NOT NULL REFERENCES employees(id),
+  reason TEXT NOT NULL CHECK (reason IN ('resignation', 'termination', 'summary_dismissal',
+    'redundancy', 'contract_end', 'probation_end', 'poor_performance', 'incapacity',
+    'retirement', 'death', 'abandonment', 'mutual')),
+  notice_given_on TEXT CHECK (notice_given_on IS NULL
+    OR notice_given_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  last_day TEXT NOT NULL CHECK (last_day GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  notice_days INTEGER NOT NULL,
+  notice_mode TEXT NOT NULL CHECK (notice_mode IN ('worked', 'paid_in_lieu', 'waived',
+    'recovered_from_employee', 'none')),
+  procedure_json TEXT NOT NULL CHECK (json_valid(procedure_json)),
+  dues_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(dues_json)),
+  clearance_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(clearance_json)),
+  payee_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(payee_json)),
+  status TEXT NOT NULL CHECK (status IN ('draft', 'submitted', 'approved', 'settled',
+    'cancelled')),
+  payroll_run_id TEXT,
+  certificate_issued_on TEXT CHECK (certificate_issued_on IS NULL
+    OR certificate_issued_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'),
+  note TEXT NOT NULL DEFAULT '',
+  created_by TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  branch_id TEXT REFERENCES dimensions(id),
+  department_id TEXT REFERENCES dimensions(id),
+  project_id TEXT REFERENCES dimensions(id)
+);
+CREATE TRIGGER exits_kept_u BEFORE UPDATE ON exits
+WHEN OLD.status = 'settled' AND (NEW.id IS NOT OLD.id OR NEW.employee_id IS NOT OLD.employee_id
+  OR NEW.reason IS NOT OLD.reason OR NEW.notice_given_on IS NOT OLD.notice_given_on
+  OR NEW.last_day IS NOT OLD.last_day OR NEW.notice_days IS NOT OLD.notice_days
+  OR NEW.notice_mode IS NOT OLD.notice_mode OR NEW.procedure_json IS NOT OLD.procedure_json
+  OR NEW.dues_json IS NOT OLD.dues_json OR NEW.clearance_json IS NOT OLD.clearance_json
+  OR NEW.payee_json IS NOT OLD.payee_json OR NEW.note IS NOT OLD.note
+  OR NEW.created_by IS NOT OLD.created_by OR NEW.created_at IS NOT OLD.created_at
+  OR NEW.branch_id IS NOT OLD.branch_id OR NEW.department_id IS NOT OLD.department_id
+  OR NEW.project_id IS NOT OLD.project_id)
+BEGIN SELECT RAISE(ABORT, 'Reverse the payroll run and exit event to correct a settled exit.'); END;
+CREATE TRIGGER exits_kept_d BEFORE DELETE ON exits WHEN OLD.status = 'settled'
+BEGIN SELECT RAISE(ABORT, 'Reverse the payroll run and exit event to correct a settled exit.'); END;
+CREATE TRIGGER exits_settlement_state_u BEFORE UPDATE ON exits
+WHEN OLD.status = 'settled'
+  AND (NEW.status IS NOT OLD.status OR NEW.payroll_run_id IS NOT OLD.payroll_run_id)
+  AND NOT (NEW.status = 'approved' AND NEW.payroll_run_id IS NULL
+    AND EXISTS (SELECT 1 FROM payroll_runs p WHERE p.id = OLD.payroll_run_id
+      AND p.reversal_entry_id IS NOT NULL))
+BEGIN SELECT RAISE(ABORT, 'Reverse the payroll run before reopening an exit.'); END;
+CREATE TRIGGER exits_certificate_kept_u BEFORE UPDATE ON exits
+WHEN OLD.certificate_issued_on IS NOT NULL
+  AND NEW.certificate_issued_on IS NOT OLD.certificate_issued_on
+BEGIN SELECT RAISE(ABORT, 'The certificate issue date is permanent.'); END;
+CREATE TABLE exit_actions (
+  id TEXT PRIMARY KEY,
+  exit_id TEXT NOT NULL REFERENCES exits(id),
+  kind TEXT NOT NULL CHECK (kind IN ('approved', 'clearance', 'cancelled', 'certificate',
+    'payroll', 'settled', 'leave', 'reopened')),
+  data_json TEXT NOT NULL CHECK (json_valid(data_json)),
+  claim_id TEXT,
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX exit_actions_exit ON exit_actions(exit_id, kind);
+CREATE TRIGGER exit_actions_kept_u BEFORE UPDATE ON exit_actions
+BEGIN SELECT RAISE(ABORT, 'Exit history cannot be changed.'); END;
+CREATE TRIGGER exit_actions_kept_d BEFORE DELETE ON exit_actions
+BEGIN SELECT RAISE(ABORT, 'Exit history cannot be deleted.'); END;

@@ -9,6 +9,7 @@
 #include "core/optional_json.hpp"
 #include "core/raw_json.hpp"
 #include "core/result.hpp"
+#include "db/hr/employees/hr_warning_record.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
 
@@ -67,14 +68,6 @@ constexpr auto record_fields(core::RecordTag<LeaveSplit>) {
   return core::fields(member<&R::leave_year, core::as_text>("leaveYear"),
                       member<&R::days_milli, core::as_int<std::uint32_t>>("daysMilli"),
                       member<&R::pay_bps, core::as_int<std::uint32_t>>("payBps"));
-}
-
-constexpr auto record_fields(core::RecordTag<HrWarning>) {
-  using R = HrWarning;
-  using core::member;
-  return core::fields(
-      member<&R::code, core::as_text>("code"), member<&R::text, core::as_text>("text"),
-      member<&R::law, core::as_text>("law"), member<&R::overridable, core::as_bool>("overridable"));
 }
 
 constexpr auto record_fields(core::RecordTag<LeavePreview>) {

@@ -27,6 +27,7 @@
 #include "db/payroll/runs/loan_shortfalls.hpp"
 #include "db/payroll/runs/override_note.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -310,7 +311,7 @@ core::Result<PayrollRun> approve_payroll_run(BooksContext& books, const FinalWri
     // A copy whose reversed source was paid is paid from the start: the stored
     // status follows what is served.
     TAVORO_TRY(store_payroll_run_paid_status(ctx, write.run_id, write.run_lines));
-    // Exits are settled here once final pay is recorded.
+    TAVORO_TRY(settle_run_exits(ctx, write.run_id));
     out = TAVORO_TRY(load_payroll_run_with_lines(ctx, write.run_id, write.run_lines,
                                                  HrFigures::CheckAgainstRecords));
     return {};
@@ -400,6 +401,7 @@ core::Result<PayrollRun> record_payroll_run(BooksContext& books, std::string_vie
   const Approver approver = TAVORO_TRY(payroll_approver(books, run, through_approvals, options));
   TAVORO_TRY(current_write_claim(books));
   TAVORO_TRY(check_settled_documents(books, run));
+  TAVORO_TRY(check_run_exits_before_recording(books, run.id));
   const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
   PayrollSettings frozen = context.settings;
   bool moved = false;

@@ -14,6 +14,7 @@
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 
@@ -44,7 +45,6 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
     const JournalEntry posted = TAVORO_TRY(post_entry_with_approval(ctx, std::move(reversal)));
     TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_runs SET reversal_entry_id=? WHERE id=?",
                            {posted.meta.id, run.id}));
-    // Exits the run settled are reopened here once final pay is recorded.
     const std::string copy_id = TAVORO_TRY(new_id(ctx));
     PayrollSettings settings = TAVORO_TRY(load_payroll_run_settings(ctx, run.id));
     settings.post_on = PostOn::PayDate;
@@ -72,6 +72,8 @@ core::Result<PayrollRun> reverse_payroll_run(BooksContext& books, std::string_vi
     TAVORO_TRY(write_audit_log(
         ctx, "payroll.reversed",
         core::Json{{"runId", run.id}, {"copyId", copy_id}, {"reversalEntryId", posted.meta.id}}));
+    // The exits the run settled are open again, and carried by the copy.
+    TAVORO_TRY(reopen_run_exits_after_reversal(ctx, run.id, copy_id));
     copy = TAVORO_TRY(load_payroll_run(ctx, copy_id));
     return {};
   }));

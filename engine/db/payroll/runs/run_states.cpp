@@ -17,6 +17,7 @@
 #include "db/payroll/runs/override_note.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -196,7 +197,7 @@ core::Status discard_payroll_run(BooksContext& books, std::string_view run_id,
     TAVORO_TRY(sql_execute(
         ctx.connection,
         "UPDATE payroll_runs SET status='discarded' WHERE id=? AND entry_id IS NULL", {run.id}));
-    // Exits waiting for the run are reopened here once exits are recorded.
+    TAVORO_TRY(reopen_run_exits_after_discard(ctx, run.id));
     core::Json detail = core::Json::object();
     detail["runId"] = run.id;
     detail["period"] = run.period;

@@ -1,0 +1,48 @@
+// What follows the editing of an exit: its submission with the procedure and
+// dues frozen on it, the approval that records the exit event and starts the
+// offboarding work, and the links from payroll back to the exit: its final pay
+// prepared, settled when the run is recorded, reopened when the run is reversed
+// or discarded, with the leave it settled given back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
+
+namespace tavoro::db {
+
+// submitExit's body: the exit as its reader may see it, serialized.
+core::Result<core::Json> submit_exit(BooksContext& books, std::string_view exit_id,
+                                     std::string_view note);
+
+// The exit approval kind's hook pair.
+void register_exit_approval_hook();
+
+// Each runs inside the caller's write and does nothing when its case does not
+// hold, so a caller may call it for any exit.
+// A run of the exit that was reversed: the leave settled is given back and the
+// exit is approved again with no run.
+core::Status reopen_exit_after_reversal(BooksContext& books, std::string_view exit_id);
+// An approved exit whose prepared run was discarded unposted loses the run.
+core::Status reopen_exit_after_discard(BooksContext& books, std::string_view exit_id);
+// Reversal rows for the exit's unreversed leave settlement rows, those of the
+// claim alone when one is given.
+core::Status reverse_exit_leave_settlement(BooksContext& books, std::string_view exit_id,
+                                           const std::optional<std::string>& claim_id);
+// After a lost sync claim on the exit: reopened as its runs now stand, and the
+// leave the claim settled given back.
+core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
+                                  std::string_view claim_id);
+
+// Installs payroll's links to exits (the final pay run, the settlement files).
+void install_exit_payroll_links();
+
+// submitExit, settleExit.
+BindingTable hr_exit_decisions_bindings();
+
+}  // namespace tavoro::db

@@ -1,0 +1,135 @@
+// The exits a pay run carries, through the links HR installs, at each step of
+// the run: checked before recording, settled once recorded, reopened when the
+// run is reversed or discarded.
+#include "db/payroll/supplementary/final_pay_links.hpp"
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// Installed once when HR's methods are gathered; the same for every book.
+std::atomic<const PayrollExitLinks*> g_links{nullptr};
+
+const PayrollLine* employee_line(const PayrollRun& run, std::string_view employee_id) {
+  for (const PayrollLine& line : run.lines) {
+    if (line.employee.id == employee_id) return &line;
+  }
+  return nullptr;
+}
+
+core::Json prior_ids(const EarlierMonthLines& earlier) {
+  core::Json out = core::Json::array();
+  for (const PayrollLine& line : earlier.lines) out.push_back(line.id);
+  return out;
+}
+
+}  // namespace
+
+void install_payroll_exit_links(const PayrollExitLinks& links) {
+  static PayrollExitLinks kept;
+  kept = links;
+  g_links.store(&kept);
+}
+
+core::Result<const PayrollExitLinks*> installed_exit_links() {
+  const PayrollExitLinks* links = g_links.load();
+  if (links == nullptr) return std::unexpected(core::not_found("Exit not found"));
+  return links;
+}
+
+core::Result<std::vector<std::string>> payroll_run_exits(BooksContext& books,
+                                                         std::string_view run_id,
+                                                         bool approved_only) {
+  const PayrollExitLinks* links = g_links.load();
+  if (links == nullptr) return std::vector<std::string>{};
+  return links->exits_of_run(books, run_id, approved_only);
+}
+
+core::Status check_run_exits_before_recording(BooksContext& books, std::string_view run_id) {
+  const std::vector<std::string> exits = TAVORO_TRY(payroll_run_exits(books, run_id, true));
+  if (exits.empty()) return {};
+  const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
+  const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
+  const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
+  for (const std::string& exit_id : exits) {
+    const FinalPayExit exit = TAVORO_TRY(links.load(books, exit_id));
+    const core::Json prepared = TAVORO_TRY(links.prepared_on_run(books, exit_id, run_id));
+    const PayrollLine* line = employee_line(run, exit.employee_id);
+    if (line == nullptr) {
+      return std::unexpected(
+          core::invalid_input("The final-pay line was removed. Restore it before recording"));
+    }
+    const core::Json input = prepared.contains("input") ? prepared["input"] : core::Json(nullptr);
+    if (input != line_input_audit_detail(line->input)) {
+      return std::unexpected(core::invalid_input(
+          "Final dues are frozen. Reverse or cancel the exit to change its amounts"));
+    }
+    const EarlierMonthLines earlier =
+        TAVORO_TRY(earlier_month_lines(books, context, exit.employee_id));
+    const core::Json prior =
+        prepared.contains("priorLineIds") ? prepared["priorLineIds"] : core::Json(nullptr);
+    if (prior != prior_ids(earlier)) {
+      return std::unexpected(core::invalid_input(
+          "Earlier pay changed after final pay was prepared. Reopen and prepare the exit again"));
+    }
+    TAVORO_TRY(add_claim_doc(books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit_id))));
+  }
+  return {};
+}
+
+core::Status settle_run_exits(BooksContext& books, std::string_view run_id) {
+  const std::vector<std::string> exits = TAVORO_TRY(payroll_run_exits(books, run_id, true));
+  for (const std::string& exit_id : exits) {
+    const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
+    TAVORO_TRY(links.settle(books, exit_id, run_id));
+  }
+  return {};
+}
+
+core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_view run_id,
+                                             std::string_view copy_id) {
+  const PayrollExitLinks* links = g_links.load();
+  if (links == nullptr) return {};
+  const std::vector<std::string> linked = TAVORO_TRY(links->exits_of_run(books, run_id, false));
+  for (const std::string& exit_id : linked) {
+    TAVORO_TRY(links->reopen_after_reversal(books, exit_id));
+  }
+  const std::vector<std::string> settled = TAVORO_TRY(links->reopened_from_run(books, run_id));
+  if (settled.empty()) return {};
+  // The copy carries the same final pay, so it settles those exits again once
+  // it is recorded.
+  const PayrollRun copy = TAVORO_TRY(load_payroll_run(books, copy_id));
+  const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, copy.id));
+  for (const std::string& exit_id : settled) {
+    const FinalPayExit exit = TAVORO_TRY(links->load(books, exit_id));
+    const PayrollLine* line = employee_line(copy, exit.employee_id);
+    if (line == nullptr) return std::unexpected(core::storage_error());
+    const EarlierMonthLines earlier =
+        TAVORO_TRY(earlier_month_lines(books, context, exit.employee_id));
+    core::Json prepared = core::Json::object();
+    prepared["runId"] = copy.id;
+    prepared["input"] = line_input_audit_detail(line->input);
+    prepared["priorLineIds"] = prior_ids(earlier);
+    prepared["note"] = "Correction after recorded payroll reversal";
+    TAVORO_TRY(links->link_run(books, exit_id, copy.id, prepared, false));
+  }
+  return {};
+}
+
+core::Status reopen_run_exits_after_discard(BooksContext& books, std::string_view run_id) {
+  const PayrollExitLinks* links = g_links.load();
+  if (links == nullptr) return {};
+  const std::vector<std::string> linked = TAVORO_TRY(links->exits_of_run(books, run_id, false));
+  for (const std::string& exit_id : linked) {
+    TAVORO_TRY(links->reopen_after_discard(books, exit_id));
+  }
+  return {};
+}
+
+}  // namespace tavoro::db

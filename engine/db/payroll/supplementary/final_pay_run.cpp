@@ -1,0 +1,324 @@
+// The leaver's final pay line: the items rebuilt from the frozen dues, the line
+// worked out like any other and stored in the month's draft run or in a one-off
+// run made for it, with the exit linked to that run.
+#include "db/payroll/supplementary/final_pay_run.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/identifier.hpp"
+#include "core/result.hpp"
+#include "core/unicode_text.hpp"
+#include "db/approvals/document_dims.hpp"
+#include "db/base/audit.hpp"
+#include "db/base/store.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/items/request_pay_items.hpp"
+#include "db/payroll/payroll_money.hpp"
+#include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_links.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// Items the final line makes again from the dues: the exit's own, and the
+// claims and requests the dues already count.
+bool automatic_item(const PayrollItem& item) {
+  const std::string& id = item.definition.id;
+  return id.starts_with("exit:") || id.starts_with("overtime:") || id.starts_with("claim-") ||
+         id.starts_with("request-") || item.definition.treatment == PayItemTreatment::Advance;
+}
+
+core::Result<PayrollItem> checked_item(PayItemDefinition definition, core::Amount rate) {
+  TAVORO_TRY(core::check_identifier(definition.id));
+  return PayrollItem{.definition = std::move(definition), .rate = rate, .units_milli = 1000};
+}
+
+bool blank(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return core::is_ascii_blank(c); });
+}
+
+std::string spaced(std::string text) {
+  for (char& c : text) {
+    if (c == '_') c = ' ';
+  }
+  return text;
+}
+
+core::Result<PayrollItem> dues_line_item(std::string_view exit_id, const FinalPayDuesLine& line,
+                                         core::Amount remaining) {
+  PayItemDefinition definition{.id = "exit:" + std::string(exit_id) + ":" + line.item,
+                               .name = "Final pay: " + spaced(line.item),
+                               .shif = line.shif,
+                               .ahl = line.ahl};
+  if (remaining >= 0) {
+    definition.taxable = line.taxable;
+    definition.pensionable = line.nssf;
+    return checked_item(std::move(definition), remaining);
+  }
+  definition.kind = PayItemKind::Deduction;
+  if (line.item == "salary") {
+    // Salary paid earlier in the month beyond what the leaver was owed comes
+    // back out of the same taxable pay.
+    definition.name = "Salary already paid above final entitlement";
+    definition.taxable = true;
+    definition.pensionable = line.nssf;
+  }
+  return checked_item(std::move(definition), -remaining);
+}
+
+core::Result<std::string> stock_recovery_account(BooksContext& books,
+                                                 std::string_view request_id) {
+  const std::optional<RequestPayFulfilment> fulfilment =
+      TAVORO_TRY(request_live_fulfilment(books, request_id));
+  if (!fulfilment) {
+    return std::unexpected(
+        core::invalid_input("The stock recovery changed. Review the exit before settlement"));
+  }
+  if (fulfilment->move_ids.empty()) return std::unexpected(core::storage_error());
+  const SqlValue account =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT counter_account_id FROM stock_moves WHERE id=?",
+                              {fulfilment->move_ids.front()}));
+  const auto* text = std::get_if<std::string>(&account);
+  if (text == nullptr) return std::unexpected(core::storage_error());
+  return *text;
+}
+
+core::Result<PayrollItem> recovery_item(BooksContext& books, std::string_view exit_id,
+                                        const FinalPayRecovery& recovery) {
+  PayItemDefinition definition{.id = "exit:" + std::string(exit_id) + ":recovery:" + recovery.source,
+                               .name = "Recovery: " + recovery.source,
+                               .kind = PayItemKind::Deduction,
+                               .shif = false,
+                               .ahl = false};
+  if (recovery.source == "advance") definition.treatment = PayItemTreatment::Advance;
+  constexpr std::string_view kRequest = "request:";
+  if (recovery.source.starts_with(kRequest)) {
+    const std::string request_id = recovery.source.substr(kRequest.size());
+    definition.id = "request-" + request_id;
+    std::string account = TAVORO_TRY(stock_recovery_account(books, request_id));
+    TAVORO_TRY(core::check_identifier(account));
+    definition.account_id = std::move(account);
+  }
+  return checked_item(std::move(definition), recovery.amount);
+}
+
+// The basic pay of the employee's posted, unreversed lines of the month.
+core::Result<core::Amount> basic_paid_in_month(BooksContext& books, std::string_view employee_id,
+                                               std::string_view period) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs p ON p.id=l.run_id WHERE "
+      "l.employee_id=? AND p.period=? AND p.entry_id IS NOT NULL AND p.reversal_entry_id IS NULL",
+      {std::string(employee_id), std::string(period)}));
+  core::Amount paid = 0;
+  for (const RowMap& row : rows) {
+    const std::string text = TAVORO_TRY(row_string(row, "data_json"));
+    const auto line = deserialize_payroll_line(text);
+    if (!line) return std::unexpected(core::invalid_database());
+    paid = TAVORO_TRY(money_add(paid, line->basic_amount));
+  }
+  return paid;
+}
+
+core::Result<std::vector<PayrollItem>> final_pay_items(BooksContext& books,
+                                                       const FinalPayExit& exit,
+                                                       const FinalPayDues& dues,
+                                                       const PayrollLineInput& current,
+                                                       core::Amount basic_paid) {
+  std::vector<PayrollItem> items;
+  for (const PayrollItem& item : current.items) {
+    if (!automatic_item(item)) items.push_back(item);
+  }
+  const FinalPayDuesLine* overtime = nullptr;
+  for (const FinalPayDuesLine& line : dues.lines) {
+    if (line.item == "overtime") overtime = &line;
+  }
+  core::Amount overtime_items = 0;
+  core::Amount claim_items = 0;
+  for (PayrollItem item : dues.source_items) {
+    if (item.definition.id.starts_with("overtime:")) {
+      if (overtime != nullptr) {
+        item.definition.taxable = overtime->taxable;
+        item.definition.pensionable = overtime->nssf;
+        item.definition.shif = overtime->shif;
+        item.definition.ahl = overtime->ahl;
+      }
+      overtime_items = TAVORO_TRY(money_add(overtime_items, item.rate));
+    } else if (item.definition.id.starts_with("claim-")) {
+      claim_items = TAVORO_TRY(money_add(claim_items, item.rate));
+    }
+    items.push_back(std::move(item));
+  }
+  for (const FinalPayDuesLine& line : dues.lines) {
+    core::Amount already = 0;
+    if (line.item == "salary") already = basic_paid;
+    if (line.item == "overtime") already = overtime_items;
+    if (line.item == "reimbursements") already = claim_items;
+    const core::Amount remaining = TAVORO_TRY(money_sub(line.amount, already));
+    items.push_back(TAVORO_TRY(dues_line_item(exit.id, line, remaining)));
+  }
+  for (const FinalPayRecovery& recovery : dues.recoveries) {
+    // Leave and notice owed back are netted into their dues lines already.
+    if (recovery.source == "leave_pay" || recovery.source == "notice_pay") continue;
+    items.push_back(TAVORO_TRY(recovery_item(books, exit.id, recovery)));
+  }
+  return items;
+}
+
+core::Result<std::optional<std::string>> draft_run_holding(BooksContext& books,
+                                                           std::string_view employee_id,
+                                                           std::string_view period) {
+  const SqlValue found = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT p.id FROM payroll_runs p JOIN payroll_lines l ON l.run_id=p.id WHERE "
+      "l.employee_id=? AND p.period=? AND p.entry_id IS NULL AND p.reversal_entry_id IS NULL "
+      "AND p.status='draft' AND l.removed_at IS NULL ORDER BY CASE p.kind WHEN 'regular' THEN 0 "
+      "ELSE 1 END,p.created_at,p.id LIMIT 1",
+      {std::string(employee_id), std::string(period)}));
+  if (const auto* id = std::get_if<std::string>(&found)) return *id;
+  return std::nullopt;
+}
+
+core::Result<PayrollRun> final_pay_run(BooksContext& books, const FinalPayExit& exit,
+                                       const std::string& period) {
+  const std::optional<std::string> found =
+      TAVORO_TRY(draft_run_holding(books, exit.employee_id, period));
+  if (found) return load_payroll_run(books, *found);
+  return check_pay_period(
+      books, CreatePayrollRun{.period = period,
+                              .frequency = PayFrequency::Monthly,
+                              .pay_date = exit.last_day,
+                              .kind = PayrollRunKind::OneOff,
+                              .employee_ids = std::vector<std::string>{exit.employee_id},
+                              .period_start = period + "-01",
+                              .period_end = std::nullopt});
+}
+
+core::Json prepared_record(std::string_view run_id, const PayrollLine& line, std::string_view note) {
+  core::Json prior = core::Json::array();
+  for (const std::string& id : line.prior_line_ids) prior.push_back(id);
+  core::Json out = core::Json::object();
+  out["runId"] = run_id;
+  out["input"] = line_input_audit_detail(line.input);
+  out["priorLineIds"] = std::move(prior);
+  out["note"] = note;
+  return out;
+}
+
+struct PreparedLine {
+  PayrollLine line{};
+  const PayrollRun* run = nullptr;
+  const FinalPayExit* exit = nullptr;
+  std::string note{};
+};
+
+core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
+                                                    const PreparedLine& prepared,
+                                                    const std::string& claim_key) {
+  const PayrollRun& run = *prepared.run;
+  const FinalPayExit& exit = *prepared.exit;
+  const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    core::Json detail = core::Json::object();
+    detail["exitId"] = exit.id;
+    detail["runId"] = run.id;
+    TAVORO_TRY(claim_documents(ctx, {claim_key}, "exit.prepare_payroll", detail));
+    TAVORO_TRY(clear_payroll_prepared(ctx, run));
+    TAVORO_TRY(save_request_pay_item_definitions(ctx, prepared.line.input.items));
+    const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(prepared.line)));
+    TAVORO_TRY(sql_execute(ctx.connection, "UPDATE payroll_lines SET data_json=? WHERE id=?",
+                           {text, prepared.line.id}));
+    TAVORO_TRY(set_record_dims(ctx, "payroll_lines", prepared.line.id, exit.dims));
+    TAVORO_TRY(update_payroll_totals(ctx, run.id));
+    TAVORO_TRY(links.link_run(ctx, exit.id, run.id,
+                              prepared_record(run.id, prepared.line, prepared.note), true));
+    core::Json audit = core::Json::object();
+    audit["exitId"] = exit.id;
+    audit["runId"] = run.id;
+    audit["note"] = prepared.note;
+    return write_audit_log(ctx, "hr.exit.payroll_prepared", audit);
+  }));
+  return SettleExitResult{.exit = TAVORO_TRY(links.view(books, exit.id)),
+                          .payroll_run_id = run.id,
+                          .supplementary = run.kind == PayrollRunKind::OneOff,
+                          .files = std::nullopt};
+}
+
+}  // namespace
+
+core::Json serialize_settle_exit_result(const SettleExitResult& result) {
+  core::Json out = core::Json::object();
+  out["exit"] = result.exit;
+  out["payrollRunId"] = result.payroll_run_id;
+  out["supplementary"] = result.supplementary;
+  out["files"] = result.files ? serialize_exit_settlement_files(*result.files) : core::Json(nullptr);
+  return out;
+}
+
+core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::string_view exit_id,
+                                                 std::string_view note) {
+  const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
+  TAVORO_TRY(links.reopen_after_reversal(books, exit_id));
+  TAVORO_TRY(links.reopen_after_discard(books, exit_id));
+  const FinalPayExit exit = TAVORO_TRY(links.load(books, exit_id));
+  if (exit.payroll_run_id) {
+    const PayrollRun run = TAVORO_TRY(load_payroll_run(books, *exit.payroll_run_id));
+    SettleExitResult out{.exit = TAVORO_TRY(links.view(books, exit.id)),
+                         .payroll_run_id = run.id,
+                         .supplementary = run.kind == PayrollRunKind::OneOff,
+                         .files = std::nullopt};
+    if (exit.status == PayrollExitStatus::Settled) {
+      out.files = TAVORO_TRY(exit_final_pay_files(books, exit.id));
+    }
+    return out;
+  }
+  if (exit.status != PayrollExitStatus::Approved) {
+    return std::unexpected(core::invalid_input("Approve the exit before preparing final pay"));
+  }
+  if (!exit.dues) {
+    return std::unexpected(
+        core::invalid_input("Submit the exit with final dues switched on first"));
+  }
+  const FinalPayDues& dues = *exit.dues;
+  if (dues.warnings > 0 && blank(note)) {
+    return std::unexpected(core::note_required("Review the warnings and add a note to continue."));
+  }
+  const std::string period = exit.last_day.substr(0, 7);
+  const PayrollRun run = TAVORO_TRY(final_pay_run(books, exit, period));
+  const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
+  const PayrollLine* line = nullptr;
+  for (const PayrollLine& candidate : run.lines) {
+    if (candidate.employee.id == exit.employee_id) {
+      line = &candidate;
+      break;
+    }
+  }
+  if (line == nullptr) return std::unexpected(core::storage_error());
+
+  Employee employee = TAVORO_TRY(load_pay_employee(books, line->employee));
+  employee.data.dims = exit.dims;
+  if (dues.estate_payee) employee.data.payment_method = CashPayment{};
+  EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
+  const core::Amount basic_paid = TAVORO_TRY(basic_paid_in_month(books, employee.id, period));
+
+  PayrollLineInput input{.basic_pay = 0,
+                         .basic_units_milli = std::nullopt,
+                         .items = TAVORO_TRY(final_pay_items(books, exit, dues, line->input,
+                                                             basic_paid)),
+                         .overrides = line->input.overrides,
+                         .hr_note = std::string(note)};
+  PreparedLine prepared{.line = TAVORO_TRY(compute_payroll_line(
+                            line->id, run.id, employee, input,
+                            payroll_line_context(context, std::move(earlier)))),
+                        .run = &run,
+                        .exit = &exit,
+                        .note = std::string(note)};
+  prepared.line.hr_snapshot = line->hr_snapshot;
+  const std::string claim_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
+  return store_final_pay_line(books, prepared, claim_key);
+}
+
+}  // namespace tavoro::db
