@@ -12,6 +12,8 @@
 #include "db/hr/data_export/data_export_bindings.hpp"
 #include "db/hr/documents/documents_bindings.hpp"
 #include "db/hr/employees/employee_bindings.hpp"
+#include "db/hr/exits/decisions/exit_decisions.hpp"
+#include "db/hr/exits/dues/exit_dues_bindings.hpp"
 #include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
 #include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
@@ -126,6 +128,10 @@ std::span<const BindingTable> hr_bindings() {
       hr_training_bindings(),
       // Incidents, corrective actions, the committee and inspections at work.
       hr_safety_bindings(),
+      // Exits sent for approval, approved into offboarding, and settled by payroll.
+      hr_exit_decisions_bindings(),
+      // A leaver's final dues and letter, and the certificate of service.
+      hr_exit_dues_bindings(),
   };
   return kTables;
 }

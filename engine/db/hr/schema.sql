@@ -905,3 +905,7 @@ CREATE TRIGGER exit_actions_kept_u BEFORE UPDATE ON exit_actions
 BEGIN SELECT RAISE(ABORT, 'Exit history cannot be changed.'); END;
 CREATE TRIGGER exit_actions_kept_d BEFORE DELETE ON exit_actions
 BEGIN SELECT RAISE(ABORT, 'Exit history cannot be deleted.'); END;
+
+-- Exit decisions. Who sent an exit for approval: the submitter is who asks
+-- for it, while created_by keeps who started the exit.
+ALTER TABLE exits ADD COLUMN submitted_by TEXT;

@@ -13,6 +13,7 @@
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/swaps/shift_swaps.hpp"
@@ -152,6 +153,7 @@ constexpr std::string_view kRequest = "request:";
 constexpr std::string_view kLeave = "leave:";
 constexpr std::string_view kShiftSwap = "shiftswap:";
 constexpr std::string_view kOvertime = "overtime:";
+constexpr std::string_view kExit = "exit:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -224,6 +226,12 @@ core::Result<std::vector<std::string>> undo_claim(BooksContext& books, std::stri
       TAVORO_TRY(check_claim_doc_key(doc));
       TAVORO_TRY(
           undo_leave_claim_rows(books, std::string_view(doc).substr(kLeave.size()), claim_id));
+    }
+    // An exit follows its runs as they now stand, and gives back the leave the
+    // claim settled.
+    if (doc.starts_with(kExit)) {
+      TAVORO_TRY(check_claim_doc_key(doc));
+      TAVORO_TRY(undo_lost_exit_claim(books, std::string_view(doc).substr(kExit.size()), claim_id));
     }
     TAVORO_TRY(apply_document_effect(books, doc));
   }

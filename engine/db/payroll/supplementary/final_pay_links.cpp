@@ -54,12 +54,12 @@ core::Result<std::vector<std::string>> payroll_run_exits(BooksContext& books,
 core::Status check_run_exits_before_recording(BooksContext& books, std::string_view run_id) {
   const std::vector<std::string> exits = TAVORO_TRY(payroll_run_exits(books, run_id, true));
   if (exits.empty()) return {};
-  const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
+  const PayrollExitLinks* links = TAVORO_TRY(installed_exit_links());
   const PayrollRun run = TAVORO_TRY(load_payroll_run(books, run_id));
   const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
   for (const std::string& exit_id : exits) {
-    const FinalPayExit exit = TAVORO_TRY(links.load(books, exit_id));
-    const core::Json prepared = TAVORO_TRY(links.prepared_on_run(books, exit_id, run_id));
+    const FinalPayExit exit = TAVORO_TRY(links->load(books, exit_id));
+    const core::Json prepared = TAVORO_TRY(links->prepared_on_run(books, exit_id, run_id));
     const PayrollLine* line = employee_line(run, exit.employee_id);
     if (line == nullptr) {
       return std::unexpected(
@@ -78,7 +78,8 @@ core::Status check_run_exits_before_recording(BooksContext& books, std::string_v
       return std::unexpected(core::invalid_input(
           "Earlier pay changed after final pay was prepared. Reopen and prepare the exit again"));
     }
-    TAVORO_TRY(add_claim_doc(books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit_id))));
+    const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit_id));
+    TAVORO_TRY(add_claim_doc(books, key));
   }
   return {};
 }
@@ -86,8 +87,8 @@ core::Status check_run_exits_before_recording(BooksContext& books, std::string_v
 core::Status settle_run_exits(BooksContext& books, std::string_view run_id) {
   const std::vector<std::string> exits = TAVORO_TRY(payroll_run_exits(books, run_id, true));
   for (const std::string& exit_id : exits) {
-    const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
-    TAVORO_TRY(links.settle(books, exit_id, run_id));
+    const PayrollExitLinks* links = TAVORO_TRY(installed_exit_links());
+    TAVORO_TRY(links->settle(books, exit_id, run_id));
   }
   return {};
 }

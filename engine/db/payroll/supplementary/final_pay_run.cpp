@@ -18,7 +18,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/supplementary/final_pay_links.hpp"
+#include "db/payroll/supplementary/final_pay_links->hpp"
 
 namespace tavoro::db {
 namespace {
@@ -69,8 +69,7 @@ core::Result<PayrollItem> dues_line_item(std::string_view exit_id, const FinalPa
   return checked_item(std::move(definition), -remaining);
 }
 
-core::Result<std::string> stock_recovery_account(BooksContext& books,
-                                                 std::string_view request_id) {
+core::Result<std::string> stock_recovery_account(BooksContext& books, std::string_view request_id) {
   const std::optional<RequestPayFulfilment> fulfilment =
       TAVORO_TRY(request_live_fulfilment(books, request_id));
   if (!fulfilment) {
@@ -78,9 +77,9 @@ core::Result<std::string> stock_recovery_account(BooksContext& books,
         core::invalid_input("The stock recovery changed. Review the exit before settlement"));
   }
   if (fulfilment->move_ids.empty()) return std::unexpected(core::storage_error());
-  const SqlValue account =
-      TAVORO_TRY(query_scalar(books.connection, "SELECT counter_account_id FROM stock_moves WHERE id=?",
-                              {fulfilment->move_ids.front()}));
+  const SqlValue account = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT counter_account_id FROM stock_moves WHERE id=?",
+                   {fulfilment->move_ids.front()}));
   const auto* text = std::get_if<std::string>(&account);
   if (text == nullptr) return std::unexpected(core::storage_error());
   return *text;
@@ -88,11 +87,12 @@ core::Result<std::string> stock_recovery_account(BooksContext& books,
 
 core::Result<PayrollItem> recovery_item(BooksContext& books, std::string_view exit_id,
                                         const FinalPayRecovery& recovery) {
-  PayItemDefinition definition{.id = "exit:" + std::string(exit_id) + ":recovery:" + recovery.source,
-                               .name = "Recovery: " + recovery.source,
-                               .kind = PayItemKind::Deduction,
-                               .shif = false,
-                               .ahl = false};
+  PayItemDefinition definition{
+      .id = "exit:" + std::string(exit_id) + ":recovery:" + recovery.source,
+      .name = "Recovery: " + recovery.source,
+      .kind = PayItemKind::Deduction,
+      .shif = false,
+      .ahl = false};
   if (recovery.source == "advance") definition.treatment = PayItemTreatment::Advance;
   constexpr std::string_view kRequest = "request:";
   if (recovery.source.starts_with(kRequest)) {
@@ -158,12 +158,14 @@ core::Result<std::vector<PayrollItem>> final_pay_items(BooksContext& books,
     if (line.item == "overtime") already = overtime_items;
     if (line.item == "reimbursements") already = claim_items;
     const core::Amount remaining = TAVORO_TRY(money_sub(line.amount, already));
-    items.push_back(TAVORO_TRY(dues_line_item(exit.id, line, remaining)));
+    PayrollItem item = TAVORO_TRY(dues_line_item(exit.id, line, remaining));
+    items.push_back(std::move(item));
   }
   for (const FinalPayRecovery& recovery : dues.recoveries) {
     // Leave and notice owed back are netted into their dues lines already.
     if (recovery.source == "leave_pay" || recovery.source == "notice_pay") continue;
-    items.push_back(TAVORO_TRY(recovery_item(books, exit.id, recovery)));
+    PayrollItem item = TAVORO_TRY(recovery_item(books, exit.id, recovery));
+    items.push_back(std::move(item));
   }
   return items;
 }
@@ -197,7 +199,8 @@ core::Result<PayrollRun> final_pay_run(BooksContext& books, const FinalPayExit& 
                               .period_end = std::nullopt});
 }
 
-core::Json prepared_record(std::string_view run_id, const PayrollLine& line, std::string_view note) {
+core::Json prepared_record(std::string_view run_id, const PayrollLine& line,
+                           std::string_view note) {
   core::Json prior = core::Json::array();
   for (const std::string& id : line.prior_line_ids) prior.push_back(id);
   core::Json out = core::Json::object();
@@ -220,7 +223,7 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                                                     const std::string& claim_key) {
   const PayrollRun& run = *prepared.run;
   const FinalPayExit& exit = *prepared.exit;
-  const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
+  const PayrollExitLinks* links = TAVORO_TRY(installed_exit_links());
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     core::Json detail = core::Json::object();
     detail["exitId"] = exit.id;
@@ -233,15 +236,16 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                            {text, prepared.line.id}));
     TAVORO_TRY(set_record_dims(ctx, "payroll_lines", prepared.line.id, exit.dims));
     TAVORO_TRY(update_payroll_totals(ctx, run.id));
-    TAVORO_TRY(links.link_run(ctx, exit.id, run.id,
-                              prepared_record(run.id, prepared.line, prepared.note), true));
+    TAVORO_TRY(links->link_run(ctx, exit.id, run.id,
+                               prepared_record(run.id, prepared.line, prepared.note), true));
     core::Json audit = core::Json::object();
     audit["exitId"] = exit.id;
     audit["runId"] = run.id;
     audit["note"] = prepared.note;
     return write_audit_log(ctx, "hr.exit.payroll_prepared", audit);
   }));
-  return SettleExitResult{.exit = TAVORO_TRY(links.view(books, exit.id)),
+  core::Json view = TAVORO_TRY(links->view(books, exit.id));
+  return SettleExitResult{.exit = std::move(view),
                           .payroll_run_id = run.id,
                           .supplementary = run.kind == PayrollRunKind::OneOff,
                           .files = std::nullopt};
@@ -254,19 +258,21 @@ core::Json serialize_settle_exit_result(const SettleExitResult& result) {
   out["exit"] = result.exit;
   out["payrollRunId"] = result.payroll_run_id;
   out["supplementary"] = result.supplementary;
-  out["files"] = result.files ? serialize_exit_settlement_files(*result.files) : core::Json(nullptr);
+  out["files"] =
+      result.files ? serialize_exit_settlement_files(*result.files) : core::Json(nullptr);
   return out;
 }
 
 core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::string_view exit_id,
                                                  std::string_view note) {
-  const PayrollExitLinks& links = *TAVORO_TRY(installed_exit_links());
-  TAVORO_TRY(links.reopen_after_reversal(books, exit_id));
-  TAVORO_TRY(links.reopen_after_discard(books, exit_id));
-  const FinalPayExit exit = TAVORO_TRY(links.load(books, exit_id));
+  const PayrollExitLinks* links = TAVORO_TRY(installed_exit_links());
+  TAVORO_TRY(links->reopen_after_reversal(books, exit_id));
+  TAVORO_TRY(links->reopen_after_discard(books, exit_id));
+  const FinalPayExit exit = TAVORO_TRY(links->load(books, exit_id));
   if (exit.payroll_run_id) {
     const PayrollRun run = TAVORO_TRY(load_payroll_run(books, *exit.payroll_run_id));
-    SettleExitResult out{.exit = TAVORO_TRY(links.view(books, exit.id)),
+    core::Json view = TAVORO_TRY(links->view(books, exit.id));
+    SettleExitResult out{.exit = std::move(view),
                          .payroll_run_id = run.id,
                          .supplementary = run.kind == PayrollRunKind::OneOff,
                          .files = std::nullopt};
@@ -304,18 +310,17 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
   const core::Amount basic_paid = TAVORO_TRY(basic_paid_in_month(books, employee.id, period));
 
-  PayrollLineInput input{.basic_pay = 0,
-                         .basic_units_milli = std::nullopt,
-                         .items = TAVORO_TRY(final_pay_items(books, exit, dues, line->input,
-                                                             basic_paid)),
-                         .overrides = line->input.overrides,
-                         .hr_note = std::string(note)};
-  PreparedLine prepared{.line = TAVORO_TRY(compute_payroll_line(
-                            line->id, run.id, employee, input,
-                            payroll_line_context(context, std::move(earlier)))),
-                        .run = &run,
-                        .exit = &exit,
-                        .note = std::string(note)};
+  std::vector<PayrollItem> items =
+      TAVORO_TRY(final_pay_items(books, exit, dues, line->input, basic_paid));
+  const PayrollLineInput input{.basic_pay = 0,
+                               .basic_units_milli = std::nullopt,
+                               .items = std::move(items),
+                               .overrides = line->input.overrides,
+                               .hr_note = std::string(note)};
+  PayrollLine computed = TAVORO_TRY(compute_payroll_line(
+      line->id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
+  PreparedLine prepared{
+      .line = std::move(computed), .run = &run, .exit = &exit, .note = std::string(note)};
   prepared.line.hr_snapshot = line->hr_snapshot;
   const std::string claim_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
   return store_final_pay_line(books, prepared, claim_key);

@@ -32,8 +32,9 @@ std::optional<core::Amount> dues_amount(const Exit& exit) {
 
 core::Result<ApprovalDocument> describe_exit(BooksContext& books, std::string_view id) {
   const Exit exit = TAVORO_TRY(load_exit(books, id));
-  const SqlValue created_by = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT created_by FROM exits WHERE id=?", {std::string(id)}));
+  const SqlValue created_by = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT coalesce(submitted_by,created_by) FROM exits WHERE id=?",
+      {std::string(id)}));
   const auto* requester = std::get_if<std::string>(&created_by);
   if (requester == nullptr) return std::unexpected(core::storage_error());
   const std::optional<core::Amount> net = dues_amount(exit);
@@ -85,21 +86,25 @@ core::Result<std::vector<ExitTask>> exit_tasks(BooksContext& books, const Exit& 
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, input.employee_id));
   const bool permit = employee.data.work_permit.has_value();
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
-  const std::uint32_t headcount = TAVORO_TRY(headcount_on(books, last_day)) + 1;
+  // The leaver still counts on their last day; the rules are read with them.
+  const std::uint32_t counted = TAVORO_TRY(headcount_on(books, last_day));
+  const std::uint32_t headcount = counted + 1;
+  std::string day_after = TAVORO_TRY(core::add_days(last_day, 1));
 
   std::vector<ExitTask> tasks;
   tasks.push_back({"certificate", "Issue the certificate of service", last_day});
   tasks.push_back({"login_read_only",
                    "Change the leaver's team access to Employee (payslips and P9 stay open)",
-                   TAVORO_TRY(core::add_days(last_day, 1))});
+                   std::move(day_after)});
   for (const pack_ke::ExitNoticeRule& rule : pack.exit_notices) {
     if (headcount < rule.minimum_headcount || (rule.permit_only && !permit)) continue;
     const std::string within = std::to_string(rule.within_days);
+    std::string due = TAVORO_TRY(core::add_days(last_day, std::int64_t{rule.within_days}));
     tasks.push_back({rule.key,
                      rule.key == "employment_office"
                          ? "Notify the employment office within " + within + " days"
                          : "Notify immigration within " + within + " days",
-                     TAVORO_TRY(core::add_days(last_day, static_cast<std::int64_t>(rule.within_days)))});
+                     std::move(due)});
   }
   if (input.reason == ExitReason::Death) {
     std::erase_if(tasks, [](const ExitTask& t) { return t.key == "login_read_only"; });
@@ -107,9 +112,10 @@ core::Result<std::vector<ExitTask>> exit_tasks(BooksContext& books, const Exit& 
     tasks.push_back({"nssf_survivors", "Help the estate claim NSSF survivor benefits", last_day});
     tasks.push_back({"wiba_claim", "Review whether a WIBA claim applies", last_day});
   } else {
+    std::string due = TAVORO_TRY(after_p9_season(last_day));
     tasks.push_back({"suspend_login",
                      "Unlink the leaver and suspend cloud membership after P9 access ends",
-                     TAVORO_TRY(after_p9_season(last_day))});
+                     std::move(due)});
   }
   return tasks;
 }
@@ -120,13 +126,14 @@ core::Status store_exit_tasks(BooksContext& books, const Exit& exit) {
     core::Json assignee = core::Json::object();
     assignee["kind"] = "role";
     assignee["id"] = owner_task(task.key) ? "Owner" : "HR";
+    const std::string assignee_text = TAVORO_TRY(compact_json_text(assignee));
     const std::string now = TAVORO_TRY(clock_now_text(books));
     TAVORO_TRY(sql_execute(
         books.connection,
         "INSERT INTO hr_tasks(id,employee_id,source,source_id,title,assignee_json,due_on,status,"
         "note,created_at) VALUES(?,?,'exit',?,?,?,?,'open','',?) ON CONFLICT(id) DO NOTHING",
         {core::stable_id("exit-task|" + exit.id + "|" + task.key), exit.input.employee_id, exit.id,
-         task.title, TAVORO_TRY(compact_json_text(assignee)), task.due_on, now}));
+         task.title, assignee_text, task.due_on, now}));
   }
   return {};
 }
@@ -142,14 +149,14 @@ core::Status record_exit_event(BooksContext& books, const Exit& exit) {
   core::Json data = core::Json::object();
   data["reason"] = exit_reason_word(exit.input.reason);
   data["exitId"] = exit.id;
-  const EmployeeEvent event = TAVORO_TRY(insert_employee_event(
-      books,
-      EmployeeEventInput{.employee_id = exit.input.employee_id,
-                         .kind = EventKind::Exit,
-                         .effective_date = exit.input.last_day,
-                         .data = data,
-                         .note = "Approved exit"},
-      std::nullopt, exit.id));
+  const EmployeeEvent event =
+      TAVORO_TRY(insert_employee_event(books,
+                                       EmployeeEventInput{.employee_id = exit.input.employee_id,
+                                                          .kind = EventKind::Exit,
+                                                          .effective_date = exit.input.last_day,
+                                                          .data = data,
+                                                          .note = "Approved exit"},
+                                       std::nullopt, exit.id));
   core::Json action = core::Json::object();
   action["eventId"] = event.id;
   TAVORO_TRY(record_exit_action(books, exit.id, "approved", action));
@@ -173,14 +180,14 @@ std::string_view target_status(ApprovalStatus status) {
 core::Status on_exit_decision(BooksContext& books, std::string_view id, ApprovalStatus status) {
   const Exit exit = TAVORO_TRY(load_exit(books, id));
   if (exit.status == ExitStatus::Settled || exit.status == ExitStatus::Cancelled) return {};
-  TAVORO_TRY(add_claim_doc(books, TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id))));
+  const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
+  TAVORO_TRY(add_claim_doc(books, key));
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(sql_execute(books.connection, "UPDATE exits SET status=?,updated_at=? WHERE id=?",
                          {std::string(target_status(status)), now, exit.id}));
   if (status != ApprovalStatus::Approved) return {};
   TAVORO_TRY(record_exit_event(books, exit));
-  TAVORO_TRY(
-      start_exit_offboarding(books, exit.input.employee_id, exit.id, exit.input.last_day));
+  TAVORO_TRY(start_exit_offboarding(books, exit.input.employee_id, exit.id, exit.input.last_day));
   return store_exit_tasks(books, exit);
 }
 

@@ -12,6 +12,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/hr/leave_ledger/leave_ledger.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -41,17 +42,15 @@ core::Status reverse_exit_leave_settlement(BooksContext& books, std::string_view
   const core::Actor actor = current_actor(books);
   const std::string now = TAVORO_TRY(clock_now_text(books));
   for (const RowMap& row : rows) {
-    const std::string id = TAVORO_TRY(row_string(row, "id"));
-    const std::int64_t days = TAVORO_TRY(row_int(row, "days_milli"));
+    const LeaveLedgerEntry entry = TAVORO_TRY(read_leave_ledger_row(row));
     TAVORO_TRY(sql_execute(
         books.connection,
         "INSERT INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,"
         "leave_year,source_id,reverses_id,note,actor_id,created_at,claim_id) "
         "VALUES(?,?,?,'reversal',?,?,?,?,?,'Final pay reversed',?,?,?) ON CONFLICT(id) DO NOTHING",
-        {core::stable_id("exit-leave-reversal|" + id), TAVORO_TRY(row_string(row, "employee_id")),
-         TAVORO_TRY(row_string(row, "type_id")), -days,
-         TAVORO_TRY(row_string(row, "effective_date")), TAVORO_TRY(row_string(row, "leave_year")),
-         std::string(exit_id), id, actor.id, now, sql_optional_text(current_claim_id(books))}));
+        {core::stable_id("exit-leave-reversal|" + entry.id), entry.employee_id, entry.type_id,
+         -entry.days_milli, entry.effective_date, entry.leave_year, std::string(exit_id), entry.id,
+         actor.id, now, sql_optional_text(current_claim_id(books))}));
   }
   return {};
 }
@@ -89,8 +88,7 @@ core::Status reopen_exit_after_discard(BooksContext& books, std::string_view exi
 
 core::Status undo_lost_exit_claim(BooksContext& books, std::string_view exit_id,
                                   std::string_view claim_id) {
-  const bool present =
-      TAVORO_TRY(exists(books, "SELECT 1 FROM exits WHERE id=?", exit_id));
+  const bool present = TAVORO_TRY(exists(books, "SELECT 1 FROM exits WHERE id=?", exit_id));
   if (present) {
     TAVORO_TRY(reopen_exit_after_reversal(books, exit_id));
     TAVORO_TRY(reopen_exit_after_discard(books, exit_id));

@@ -4,16 +4,34 @@
 // preview and the figures frozen at submission come from the same place.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/money.hpp"
 #include "db/base/books_context.hpp"
+#include "db/hr/exits/exits.hpp"
+#include "pack-ke/hr_pack.hpp"
 
 namespace tavoro::db {
-
-struct ExitInput;
-struct FinalDues;
 
 // The dues of the exit the input describes, on its last day. The input is
 // checked first; the first failure ends it and no partial figures come back.
 core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput& input);
+
+// One component handed to payroll: the pack's rule for the item (INVALID_INPUT
+// "Set country final-dues component rules before calculating final pay" without
+// one), the amount unless a figure override of the item replaces it, and the
+// four statutory flags unless overridden as "<item>.<flag>".
+core::Result<DuesLine> make_dues_line(const std::vector<pack_ke::ComponentFlags>& rules,
+                                      std::string_view item, core::Amount amount,
+                                      std::string_view explanation,
+                                      const std::vector<ExitOverride>& overrides);
+
+// The rule's flag, or the boolean of the "<item>.<flag>" override; any other
+// override value is INVALID_INPUT "A component flag must be true or false".
+core::Result<bool> component_flag(const std::vector<ExitOverride>& overrides, std::string_view item,
+                                  std::string_view flag, bool rule_value);
 
 }  // namespace tavoro::db

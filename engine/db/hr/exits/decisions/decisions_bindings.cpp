@@ -1,0 +1,54 @@
+// submitExit and settleExit; gathering them registers the exit approval kind
+// and gives payroll its links to exits.
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/books/company/module_switches.hpp"
+#include "db/hr/exits/decisions/exit_decisions.hpp"
+#include "db/hr/exits/exits.hpp"
+#include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr_links/hr_access.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using Args = std::span<const core::Json>;
+
+core::Result<core::Json> submit_exit_body(BooksContext& books, std::string_view, Args args) {
+  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
+  TAVORO_TRY(require_hr_permission(books, "hr.edit"));
+  return submit_exit(books, action.id, action.note.value_or(""));
+}
+
+core::Result<core::Json> settle_exit_body(BooksContext& books, std::string_view, Args args) {
+  const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
+  TAVORO_TRY(require_hr_permission(books, "payroll.edit"));
+  TAVORO_TRY(feature_enabled(books, "final_dues"));
+  TAVORO_TRY(feature_enabled(books, "payroll"));
+  const std::string note = action.note.value_or("");
+  const Exit exit = TAVORO_TRY(load_exit(books, action.id));
+  TAVORO_TRY(guard_own_final_pay(books, exit.input.employee_id, note));
+  std::optional<SettleExitResult> result;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    result = TAVORO_TRY(prepare_final_pay(ctx, exit.id, note));
+    return {};
+  }));
+  return serialize_settle_exit_result(*result);
+}
+
+}  // namespace
+
+BindingTable hr_exit_decisions_bindings() {
+  register_exit_approval_hook();
+  install_exit_payroll_links();
+  static constexpr MethodBinding kBindings[] = {
+      {"submitExit", submit_exit_body},
+      {"settleExit", settle_exit_body},
+  };
+  return kBindings;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,210 @@
+// Exits after their editing, on a Kenyan book whose today is 1 March 2024:
+// Wanjiru (hired 2023) resigns with 15 March as her last day. Her exit is
+// submitted with its dues frozen, approved by the owner into its event and
+// offboarding work, settled by its final pay run, and reopened when that run
+// is reversed or discarded or when the claim that settled it is lost.
+#include "db/hr/exits/decisions/exit_decisions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/approvals/approvals.hpp"
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/sync/claims.hpp"
+#include "db/base/sync/sync_key.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/exits/exits.hpp"
+#include "db/hr/testing/hr_fixture.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class ExitDecisionsTest : public test_support::ApprovalTest<test_support::HrTest> {
+ public:
+  void SetUp() override {
+    ApprovalTest::SetUp();
+    for (const std::string_view id : {"hr", "leave", "payroll", "final_dues"}) {
+      set_module(id, true);
+    }
+    for (const std::string& insert : test_support::payroll_role_account_inserts(true)) {
+      exec(insert);
+    }
+    ok("seedLeaveTypes", {});
+    put("e-1", test_support::pay_record("Wanjiru", 6'000'000, "2023-01-01"));
+    record_event("e-1", EventKind::Hire, "2023-01-01");
+    start_exit("x-1", "resignation");
+  }
+
+  // A draft as startExit stores it, started by Achieng ("m-5").
+  void start_exit(std::string_view id, std::string_view reason) {
+    const std::string procedure =
+        procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
+        "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
+        "VALUES(?,'e-1',?,'2024-02-15','2024-03-15',28,'worked',?,'[]','draft','m-5',?,?)",
+        {std::string(id), std::string(reason), procedure, std::string(test_support::kFixedNow),
+         std::string(test_support::kFixedNow)}));
+  }
+
+  Json submit(std::string_view id, std::string_view note = "Handover agreed") {
+    return ok("submitExit", {Json{{"id", id}, {"note", note}}});
+  }
+
+  core::Result<Json> approve(std::string_view id) {
+    return decide(test_support::approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit",
+                  id, true);
+  }
+
+  Json settle(std::string_view id) {
+    return ok("settleExit", {Json{{"id", id}, {"note", "Final pay as agreed"}}});
+  }
+
+  std::string column(std::string_view sql) { return rows_text(sql, {std::string("x-1")}); }
+
+  // "<kind> <data>" of each action, oldest first.
+  std::string actions() {
+    return column(
+        "SELECT group_concat(kind||' '||data_json,'; ') FROM (SELECT kind,data_json FROM "
+        "exit_actions WHERE exit_id=? ORDER BY created_at,rowid)");
+  }
+
+  // The exit's leave rows as "<kind> <days>", and their sum.
+  std::string leave_rows() {
+    return column(
+        "SELECT group_concat(kind||' '||days_milli,', ')||' = '||sum(days_milli) FROM (SELECT "
+        "kind,days_milli FROM leave_ledger WHERE source_id=? ORDER BY created_at,rowid)");
+  }
+
+  std::string status() {
+    return column("SELECT status||' '||ifnull(payroll_run_id,'-') FROM exits WHERE id=?");
+  }
+};
+
+TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenThatPayIsUndone) {
+  as_hr({"hr.view", "hr.edit", "payroll.view"});
+  const Json submitted = submit("x-1");
+  ctx->session_actor.reset();
+  EXPECT_EQ(submitted["status"], "submitted") << "the owner's policy holds it for a decision";
+  EXPECT_EQ(column("SELECT created_by||' '||submitted_by||' '||(dues_json<>'{}') FROM exits "
+                   "WHERE id=?"),
+            "m-5 m-9 1")
+      << "who started the exit is kept beside who submitted it, with the dues frozen";
+  EXPECT_EQ(rows_text("SELECT id||' '||steps FROM approval_policies WHERE doc_kind='exit'"),
+            R"(hr:exit:owner [{"kind":"role","id":"Owner"}])");
+
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(status(), "approved -");
+  const auto tasks = [&] {
+    return column(
+        "SELECT group_concat(title||' '||due_on||' '||json_extract(assignee_json,'$.id'),'; ') "
+        "FROM (SELECT * FROM hr_tasks WHERE source='exit' AND source_id=? ORDER BY rowid)");
+  };
+  const std::string made = tasks();
+  EXPECT_EQ(made.substr(0, made.find("; Unlink")).substr(0, 46),
+            "Issue the certificate of service 2024-03-15 HR");
+  EXPECT_NE(made.find("Change the leaver's team access to Employee (payslips and P9 stay open) "
+                      "2024-03-16 Owner"),
+            std::string::npos);
+  EXPECT_NE(made.find("Unlink the leaver and suspend cloud membership after P9 access ends "
+                      "2025-03-01 HR"),
+            std::string::npos);
+  const std::string counts =
+      "SELECT (SELECT count(*) FROM employee_events WHERE kind='exit')||' '||(SELECT count(*) "
+      "FROM hr_tasks WHERE source_id=?)||' '||(SELECT count(*) FROM exit_actions WHERE "
+      "kind='approved')";
+  const std::string once = column(counts);
+  EXPECT_EQ(once.substr(0, 2), "1 ");
+  // The same approval delivered again makes nothing twice.
+  ASSERT_TRUE(write_transaction(books(), [](BooksContext& b) -> core::Status {
+    TAVORO_TRY(claim_documents(b, {"exit:x-1"}, "approval.decide", Json::object()));
+    const ApprovalHook hook = TAVORO_TRY(find_approval_handler("exit"));
+    return hook.apply(b, "x-1", ApprovalStatus::Approved);
+  }));
+  EXPECT_EQ(column(counts), once);
+
+  const Json prepared = settle("x-1");
+  const std::string run = prepared["payrollRunId"];
+  EXPECT_TRUE(prepared["supplementary"].get<bool>()) << "no draft of March held her";
+  EXPECT_TRUE(prepared["files"].is_null());
+  EXPECT_EQ(prepared["exit"]["payrollRunId"], run);
+  EXPECT_EQ(settle("x-1")["payrollRunId"], run) << "settling again changes nothing";
+  EXPECT_EQ(column("SELECT count(*) FROM exit_actions WHERE exit_id=? AND kind='payroll'"), "1");
+
+  ok("approvePayrollRun", {Json(run), nullptr});
+  EXPECT_EQ(status(), "settled " + run);
+  const std::string settled_leave = leave_rows();
+  EXPECT_EQ(settled_leave.substr(0, 15), "exit_settlement")
+      << "her leave balance is paid out to zero";
+  EXPECT_EQ(settle("x-1")["files"]["payslip"]["name"], "final-payslip-" + run + ".pdf");
+
+  const Json copy = ok("reversePayrollRun", {Json(run), Json("2024-03-20")});
+  const std::string copy_id = copy["id"];
+  EXPECT_EQ(status(), "approved " + copy_id) << "reopened and carried by the correction";
+  EXPECT_EQ(leave_rows().substr(leave_rows().size() - 4), " = 0")
+      << "the settlement is reversed: " << leave_rows();
+  EXPECT_NE(actions().find(R"(reopened {"reason":"Payroll reversed"})"), std::string::npos);
+
+  ok("discardPayrollRun", {Json(copy_id), Json("Redo the final pay")});
+  EXPECT_EQ(status(), "approved -");
+  EXPECT_NE(actions().find(R"(reopened {"reason":"Prepared payroll discarded"})"),
+            std::string::npos);
+  EXPECT_EQ(settle("x-1")["exit"]["status"], "approved") << "and may be prepared again";
+}
+
+TEST_F(ExitDecisionsTest, SubmissionFreezesOnceAndKeepsTheBooksOwnPolicies) {
+  ok("submitExit", {Json{{"id", "x-1"}, {"note", "Handover agreed"}}});
+  const std::string frozen = column("SELECT updated_at||dues_json FROM exits WHERE id=?");
+  EXPECT_EQ(submit("x-1", "Again")["status"], "submitted");
+  EXPECT_EQ(column("SELECT updated_at||dues_json FROM exits WHERE id=?"), frozen)
+      << "a second submission writes nothing";
+  exec("UPDATE approval_policies SET active=0 WHERE id='hr:exit:owner'");
+  exec("UPDATE exits SET status='cancelled' WHERE id='x-1'");
+  EXPECT_EQ(refusal("submitExit", {Json{{"id", "x-1"}, {"note", ""}}}),
+            "INVALID_INPUT: Start a new exit after cancelling this one");
+  start_exit("x-2", "resignation");
+  submit("x-2");
+  EXPECT_EQ(rows_text("SELECT group_concat(id||' '||active) FROM approval_policies WHERE "
+                      "doc_kind='exit'"),
+            "hr:exit:owner 0")
+      << "a switched-off policy is left off and not made again";
+  EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-2'"), "approved")
+      << "no active policy: approved at once";
+}
+
+TEST_F(ExitDecisionsTest, RejectingPutsTheExitBackToDraftWithNothingRecorded) {
+  submit("x-1");
+  ASSERT_EQ(code_of(decide(test_support::approver("m-1", "Owner", {"approvals.approve"}), "exit",
+                           "x-1", false, Json("Talk to her first"))),
+            "answered");
+  EXPECT_EQ(status(), "draft -");
+  EXPECT_EQ(column("SELECT count(*) FROM hr_tasks WHERE source_id=?"), "0");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM employee_events WHERE kind='exit'"), "0");
+}
+
+// Another device settled the exit first: this device's settlement loses, and
+// the leave it paid out is given back.
+TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  const std::string run = settle("x-1")["payrollRunId"];
+  ok("syncTurnOn", {test_support::turn_on_json(false)});
+  ok("approvePayrollRun", {Json(run), nullptr});
+  ASSERT_EQ(leave_rows().substr(0, 15), "exit_settlement");
+  const auto key = read_sync_key(books());
+  ASSERT_TRUE(key && *key);
+  ASSERT_TRUE(sql_execute(db(), "INSERT INTO sync_heads(key,head) VALUES(?,'other-claim')",
+                          {sync_head_key(**key, "exit:x-1")}));
+  EXPECT_GE(ok("syncRule", {})["lost"].get<int>(), 1);
+  EXPECT_EQ(leave_rows().substr(leave_rows().size() - 4), " = 0") << leave_rows();
+}
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,123 @@
+// What the business may take back from the final pay: assets still held,
+// salary advances, staff-request stock never returned, and what a person
+// entered by hand.
+#include <string>
+#include <string_view>
+
+#include "core/unicode_text.hpp"
+#include "db/assets/assets.hpp"
+#include "db/base/store.hpp"
+#include "db/base/text_util.hpp"
+#include "db/hr/exits/dues/dues_steps.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kRecoveryPrefix = "recovery:";
+constexpr std::size_t kMaxRecoverySourceChars = 160;
+
+core::Status add_held_assets(BooksContext& books, const DuesFrame& frame,
+                             std::vector<DuesRecovery>& recoveries) {
+  const std::vector<AssetRow> rows = TAVORO_TRY(asset_rows_at(
+      books, AssetFilter{
+                 .as_at = frame.input.last_day, .class_id = std::nullopt, .branch = std::nullopt}));
+  for (const AssetRow& row : rows) {
+    if (row.asset.input.custodian_employee != frame.employee.id) continue;
+    if (row.status != AssetStatus::Active || row.carrying_amount <= 0) continue;
+    recoveries.push_back({.source = "asset:" + row.asset.id,
+                          .amount = row.carrying_amount,
+                          .note = "Asset carrying value; confirm return or an agreed recovery",
+                          .consent_on_file = frame.consent_on_file});
+  }
+  return {};
+}
+
+core::Status add_advances(BooksContext& books, const DuesFrame& frame,
+                          std::vector<DuesRecovery>& recoveries) {
+  const std::vector<AdvanceBalance> balances = TAVORO_TRY(outstanding_advances(books));
+  for (const AdvanceBalance& balance : balances) {
+    if (balance.employee_id != frame.employee.id || balance.balance <= 0) continue;
+    recoveries.push_back({.source = "advance",
+                          .amount = balance.balance,
+                          .note = "Outstanding salary advance",
+                          .consent_on_file = frame.consent_on_file});
+  }
+  return {};
+}
+
+// Request stock the leaver still holds and no posted run has deducted.
+core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
+                               std::vector<DuesRecovery>& recoveries) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT r.* FROM request_recoveries r WHERE r.employee_id=? AND r.enabled=1 AND NOT "
+      "EXISTS(SELECT 1 FROM payroll_lines l JOIN payroll_runs p ON p.id=l.run_id, "
+      "json_each(l.data_json,'$.input.items') j WHERE p.entry_id IS NOT NULL AND "
+      "p.reversal_entry_id IS NULL AND json_extract(j.value,'$.definition.id')='request-'||"
+      "r.request_id)",
+      {frame.employee.id}));
+  for (const RowMap& row : rows) {
+    const std::string request_id = TAVORO_TRY(row_string(row, "request_id"));
+    const SqlValue held = TAVORO_TRY(query_scalar(
+        books.connection,
+        "SELECT COALESCE(SUM(quantity),0) FROM stock_moves WHERE request_id=? AND employee_id=? "
+        "AND date<=?",
+        {request_id, frame.employee.id, frame.input.last_day}));
+    const bool none = std::holds_alternative<std::int64_t>(held)
+                          ? std::get<std::int64_t>(held) == 0
+                          : std::holds_alternative<double>(held) && std::get<double>(held) == 0;
+    if (none) continue;
+    const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
+    recoveries.push_back({.source = "request:" + request_id,
+                          .amount = TAVORO_TRY(core::safe_amount(amount)),
+                          .note = TAVORO_TRY(row_string(row, "note")),
+                          .consent_on_file = frame.consent_on_file});
+  }
+  return {};
+}
+
+core::Status add_hand_recoveries(const DuesFrame& frame, std::vector<DuesRecovery>& recoveries) {
+  for (const ExitOverride& entry : frame.input.overrides) {
+    if (!entry.field.starts_with(kRecoveryPrefix)) continue;
+    const std::string source = entry.field.substr(kRecoveryPrefix.size());
+    if (trim_white_space(source).empty()) {
+      return std::unexpected(core::invalid_input("Name the recovery source"));
+    }
+    if (core::code_point_count(source) > kMaxRecoverySourceChars) {
+      return std::unexpected(core::invalid_input(core::kTextTooLong));
+    }
+    const core::Json& value = entry.value.value();
+    if (!value.is_number_integer()) {
+      return std::unexpected(core::invalid_input("Enter whole minor units for the recovery"));
+    }
+    const core::Amount amount = TAVORO_TRY(
+        core::safe_amount(value.is_number_unsigned() ? core::Wide{value.get<std::uint64_t>()}
+                                                     : core::Wide{value.get<std::int64_t>()}));
+    if (amount < 0) return std::unexpected(core::invalid_input("A recovery must be non-negative"));
+    auto same = std::ranges::find(recoveries, source, &DuesRecovery::source);
+    if (same != recoveries.end()) {
+      same->amount = amount;
+      same->note = entry.note;
+      continue;
+    }
+    recoveries.push_back({.source = source,
+                          .amount = amount,
+                          .note = entry.note,
+                          .consent_on_file = frame.consent_on_file});
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<std::vector<DuesRecovery>> dues_recoveries(BooksContext& books,
+                                                        const DuesFrame& frame) {
+  std::vector<DuesRecovery> recoveries;
+  TAVORO_TRY(add_held_assets(books, frame, recoveries));
+  TAVORO_TRY(add_advances(books, frame, recoveries));
+  TAVORO_TRY(add_request_stock(books, frame, recoveries));
+  TAVORO_TRY(add_hand_recoveries(frame, recoveries));
+  return recoveries;
+}
+
+}  // namespace tavoro::db

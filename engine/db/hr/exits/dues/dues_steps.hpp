@@ -1,0 +1,56 @@
+// The steps of the final dues that read the books, each over the leaver as
+// employed on the last day. Shared by the computation's files only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/hr/employees/hr_warning.hpp"
+#include "db/hr/exits/exits.hpp"
+#include "db/hr/leave_ledger/leave_balance.hpp"
+#include "db/hr_links/settings.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/items/pay_items.hpp"
+
+namespace tavoro::db {
+
+// What every step reads: the terms, the leaver and the rates settled first.
+struct DuesFrame {
+  const ExitInput& input;
+  const HrEmployee& employee;
+  const HrSettings& settings;
+  std::uint32_t day_rate_divisor = 0;
+  std::uint32_t working_days_per_year = 0;
+  core::Amount monthly = 0;  // the basic pay as a month's worth
+  bool consent_on_file = false;
+};
+
+// Pay for the days of the final month up to the last day.
+core::Result<core::Amount> salary_to_last_day(BooksContext& books, const DuesFrame& frame);
+
+struct AnnualLeave {
+  std::int64_t days_milli = 0;
+  std::vector<LeaveBalance> balances{};
+};
+// The annual leave balances on the last day, with the days the leaver has not
+// yet earned the right to taken out; adds the expired-leave warning.
+core::Result<AnnualLeave> annual_leave_due(BooksContext& books, const DuesFrame& frame,
+                                           std::vector<HrWarning>& warnings);
+
+// Assets held, salary advances, unreturned request stock, then the recoveries
+// entered by hand.
+core::Result<std::vector<DuesRecovery>> dues_recoveries(BooksContext& books,
+                                                        const DuesFrame& frame);
+
+// Approved overtime no posted run has paid, each claim also a source item.
+core::Result<core::Amount> unpaid_overtime(BooksContext& books, const DuesFrame& frame,
+                                           std::vector<PayrollItem>& source_items);
+// Expense claims designated for payroll and not yet repaid, each a source item.
+core::Result<core::Amount> unpaid_reimbursements(BooksContext& books, const DuesFrame& frame,
+                                                 std::vector<PayrollItem>& source_items);
+
+}  // namespace tavoro::db
