@@ -136,11 +136,23 @@ export interface ExitDefaults {
   warnings: Warning[];
 }
 
+export interface HrFile {
+  name: string;
+  mime: string;
+  bytes: number[];
+}
+
+export interface SettlementFiles {
+  payslip: HrFile;
+  p9: HrFile;
+  deliveryQueued: boolean;
+}
+
 export interface SettleExitResult {
   exit: Exit;
   payrollRunId: string;
   supplementary: boolean;
-  files: unknown;
+  files: SettlementFiles | null;
 }
 
 export interface CertificateJob {

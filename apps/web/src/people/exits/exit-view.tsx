@@ -9,6 +9,7 @@ import { Button, buttonClass, Card, CardContent, CardDescription, CardHeader, Ca
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
+import { saveQuietly } from "../me/me-files";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { WarningList } from "../warning-list";
@@ -19,13 +20,14 @@ import { ExitDialog } from "./exit-dialog";
 import { exitQuery } from "./exit-reads";
 import { actionsFor } from "./exit-rules";
 import { ExitStatusBadge } from "./exit-status-badge";
-import type { Exit, SettleExitResult } from "./exit-types";
+import type { Exit, SettleExitResult, SettlementFiles } from "./exit-types";
 import { EXIT_WORDS as W, type ExitTab } from "./exit-words";
 import { TermsTab } from "./terms-tab";
 
 type Open = "edit" | "submit" | "cancel" | null;
 
 function PayRun({ exit }: { exit: Exit }) {
+  const files = useMethodsGranted("exitSettlementFiles") && exit.status === "settled";
   if (!exit.payrollRunId) return null;
   return (
     <div className="flex flex-col gap-2 rounded-md border p-3 sm:flex-row sm:items-center sm:justify-between" data-slot="exit-pay-run">
@@ -33,9 +35,21 @@ function PayRun({ exit }: { exit: Exit }) {
         <span className="font-medium">{W.payRun}</span>
         <span className="text-sm text-muted-foreground">{exit.status === "settled" ? W.settledHint : W.payRunHint}</span>
       </span>
-      <Link to="/payroll/$id" params={{ id: exit.payrollRunId }} className={buttonClass("outline")}>
-        {W.openRun}
-      </Link>
+      <span className="flex flex-wrap gap-2">
+        {files && (
+          <>
+            <Button variant="outline" onClick={saveQuietly(async () => ((await db.exitSettlementFiles(exit.id)) as SettlementFiles).payslip)}>
+              {W.finalPayslip}
+            </Button>
+            <Button variant="outline" onClick={saveQuietly(async () => ((await db.exitSettlementFiles(exit.id)) as SettlementFiles).p9)}>
+              {W.finalP9}
+            </Button>
+          </>
+        )}
+        <Link to="/payroll/$id" params={{ id: exit.payrollRunId }} className={buttonClass("outline")}>
+          {W.openRun}
+        </Link>
+      </span>
     </div>
   );
 }

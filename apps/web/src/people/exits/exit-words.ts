@@ -120,6 +120,8 @@ export const EXIT_WORDS = {
   payRunHint: "Approving this pay run in Payroll settles the exit.",
   settledHint: "The final pay run is approved: the exit is settled.",
   openRun: "Open the pay run",
+  finalPayslip: "Final payslip",
+  finalP9: "P9",
 
   notRecorded: "Not recorded",
   yes: "Yes",
