@@ -76,7 +76,7 @@ struct ApprovalHook {
 };
 
 // Registers the hook of a built-in kind (the domains do it as their bindings
-// are built); a kind registered again keeps its first hook.
+// are built); a kind registered again takes the later hook, one per kind.
 void register_approval_hook(std::string_view kind, ApprovalHook hook);
 
 // The kind's hook; APPROVAL_UNREGISTERED when none is registered, for "x." kinds

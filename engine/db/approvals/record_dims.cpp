@@ -13,7 +13,7 @@ namespace {
 
 struct RecordDimsTable {
   std::string_view table;
-  std::string_view update;  // empty while the owning domain keeps no such rows
+  std::string_view update;
 };
 
 constexpr RecordDimsTable kRecordDimsTables[] = {
@@ -22,7 +22,7 @@ constexpr RecordDimsTable kRecordDimsTables[] = {
     {"employees", "UPDATE employees SET branch_id=?,department_id=?,project_id=? WHERE id=?"},
     {"payroll_lines",
      "UPDATE payroll_lines SET branch_id=?,department_id=?,project_id=? WHERE id=?"},
-    {"exits", ""},
+    {"exits", "UPDATE exits SET branch_id=?,department_id=?,project_id=? WHERE id=?"},
 };
 
 }  // namespace
@@ -34,7 +34,6 @@ core::Status set_record_dims(BooksContext& books, std::string_view table,
     return std::unexpected(core::invalid_input(kDimensionsFixed));
   }
   TAVORO_TRY(check_dimension_ids(books, dims));
-  if (found->update.empty()) return {};
   TAVORO_TRY(sql_execute(books.connection, found->update,
                          {sql_optional_text(dims.branch), sql_optional_text(dims.department),
                           sql_optional_text(dims.project), std::string(record_id)}));

@@ -30,6 +30,10 @@ class RecordDimsTest : public test_support::DispatchTest {
             '2024-03-01T00:00:00Z','2024-03-01','2024-03-31'))");
     exec(R"(INSERT INTO payroll_lines(id,run_id,employee_id,data_json)
             VALUES('line-1','run-1','emp-1','{}'))");
+    exec(R"(INSERT INTO exits(id,employee_id,reason,last_day,notice_days,notice_mode,
+            procedure_json,status,created_by,created_at,updated_at) VALUES('exit-1','emp-1',
+            'resignation','2024-03-31',30,'worked','{}','draft','owner',
+            '2024-03-01T00:00:00Z','2024-03-01T00:00:00Z'))");
   }
 
   std::string dims_of(std::string_view table, std::string_view id) {
@@ -121,17 +125,15 @@ TEST_F(RecordDimsTest, OnlyTheRowsKeptApartChangeAndOnlyToDimensionsOfTheirKind)
        "payroll_lines",
        "line-1",
        "- ops -"},
-      // Exits are allowed before HR keeps any: there is no row to change yet,
-      // but the ids are still checked.
-      {"an exit", "exits", "exit-1", {"nbo", {}, {}}, "", "employees", "emp-1", "- - -"},
+      {"an exit", "exits", "exit-1", {"nbo", {}, "roof"}, "", "exits", "exit-1", "nbo - roof"},
       {"an exit to a department as branch",
        "exits",
        "exit-1",
        {"ops", {}, {}},
        choose,
-       "employees",
-       "emp-1",
-       "- - -"},
+       "exits",
+       "exit-1",
+       "nbo - roof"},
   };
   for (const Case& c : cases) {
     const core::Status set = set_record_dims(books(), c.table, c.id, c.dims);

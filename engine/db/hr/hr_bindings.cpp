@@ -14,6 +14,7 @@
 #include "db/hr/employees/employee_bindings.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/exits/dues/exit_dues_bindings.hpp"
+#include "db/hr/exits/exits_bindings.hpp"
 #include "db/hr/holidays/holidays_bindings.hpp"
 #include "db/hr/home/home_bindings.hpp"
 #include "db/hr/leave_ledger/leave_ledger_bindings.hpp"
@@ -128,6 +129,8 @@ std::span<const BindingTable> hr_bindings() {
       hr_training_bindings(),
       // Incidents, corrective actions, the committee and inspections at work.
       hr_safety_bindings(),
+      // Exits: the draft with its procedure checks, cancellation and clearance.
+      hr_exits_bindings(),
       // Exits sent for approval, approved into offboarding, and settled by payroll.
       hr_exit_decisions_bindings(),
       // A leaver's final dues and letter, and the certificate of service.

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { comingUp } from "./home-model";
 import { servedComingUp, servedQueue, type ServedReads } from "./queue";
+import { stableId } from "@/kit/stable-id";
 import type { HrTaskRow, PeopleReminder } from "./people-rows";
 
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
@@ -12,7 +13,8 @@ const directory = [
   { id: "e3", name: "Wanjiru", dims: {} },
 ];
 const reminder = (code: string, employeeId: string | null, date: string): PeopleReminder => ({ code, employeeId, dueOn: "2026-10-01", text: `Due on ${date}.` });
-const exitTask = (employeeId: string, key: string, status = "open"): HrTaskRow => ({ id: `exit-task|x-${employeeId}|${key}`, employeeId, source: "exit", status });
+// The engine derives an exit task's id from its exit and key, as the stable ids are.
+const exitTask = (employeeId: string, key: string, status = "open"): HrTaskRow => ({ id: stableId(`exit-task|x-${employeeId}|${key}`), employeeId, source: "exit", sourceId: `x-${employeeId}`, status });
 const rows = (reads: Partial<ServedReads>) => servedQueue({ today, ...reads }).map((item) => [item.kind, item.urgency, item.text, item.to, item.search]);
 const employees = { tab: "employees" };
 

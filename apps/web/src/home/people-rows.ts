@@ -2,6 +2,7 @@
 // leavers whose login still reaches the team, and the dated HR reminders (contracts,
 // probations, documents, certificates) named after the person they are about.
 import { formatDayText } from "@/kit/day-format";
+import { stableId } from "@/kit/stable-id";
 import { core } from "@/wasm/core";
 import { COMING_UP_DAYS, plural, type ComingItem, type QueueItem } from "./home-model";
 
@@ -22,6 +23,8 @@ export interface HrTaskRow {
   id: string;
   employeeId: string;
   source: string;
+  /** The exit an exit task belongs to. */
+  sourceId?: string | null;
   status: string;
 }
 
@@ -51,6 +54,12 @@ const PEOPLE_DATED_SHOWN = 3;
 const SOON_DAYS = 7;
 // The exit tasks that take a leaver's login off the team: open, the login still reaches it.
 const ACCESS_TASKS = ["login_read_only", "end_login"];
+
+/** An open exit task that takes a leaver's team access away; its id is derived from the exit and the task's key. */
+function takesAccessAway(task: HrTaskRow): boolean {
+  const exitId = task.sourceId;
+  return task.source === "exit" && task.status === "open" && !!exitId && ACCESS_TASKS.some((key) => task.id === stableId(`exit-task|${exitId}|${key}`));
+}
 const EMPLOYEES = { tab: "employees" };
 
 export interface DatedAlert {
@@ -86,9 +95,7 @@ export function peopleQueue(reads: PeopleReads): QueueItem[] {
   if (waiting > 0) {
     items.push({ kind: "leaveRequests", group: "People", urgency: 1, text: `${waiting} leave ${plural(waiting, "request", "requests")} waiting`, to: "/payroll", search: EMPLOYEES });
   }
-  const leavers = new Set(
-    (reads.hrTasks ?? []).filter((task) => task.source === "exit" && task.status === "open" && ACCESS_TASKS.some((key) => task.id.endsWith(`|${key}`))).map((task) => task.employeeId),
-  ).size;
+  const leavers = new Set((reads.hrTasks ?? []).filter(takesAccessAway).map((task) => task.employeeId)).size;
   if (leavers > 0) {
     items.push({ kind: "leavers", group: "People", urgency: 1, text: `${leavers} ${plural(leavers, "leaver still has", "leavers still have")} team access`, to: "/people/exits" });
   }

@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, 5> kMoneyKinds{"payment_run", "payroll_ru
 
 // Hooks are registered while the method tables are gathered, which the entry
 // does once under its static initialisation before any request reads them;
-// later gatherings find every kind registered and change nothing. So the
+// later gatherings register the same hooks again, which writes nothing. So the
 // registry needs no lock, as the browser engine, which has no threads, needs.
 struct HookRegistry {
   std::vector<std::pair<std::string, ApprovalHook>> hooks;
@@ -120,7 +120,11 @@ void register_approval_hook(std::string_view kind, ApprovalHook hook) {
   HookRegistry& registry = hook_registry();
   const auto found = std::ranges::find(registry.hooks, kind,
                                        [](const auto& e) { return std::string_view(e.first); });
-  if (found == registry.hooks.end()) registry.hooks.emplace_back(std::string(kind), hook);
+  if (found == registry.hooks.end()) {
+    registry.hooks.emplace_back(std::string(kind), hook);
+  } else if (found->second.describe != hook.describe || found->second.apply != hook.apply) {
+    found->second = hook;
+  }
 }
 
 core::Result<ApprovalHook> find_approval_handler(std::string_view kind) {

@@ -321,7 +321,8 @@ core::Result<std::optional<ExitPayee>> payee_from_text(std::string_view text) {
 
 core::Result<std::optional<FinalDues>> final_dues_from_text(std::string_view text) {
   if (text == "{}") return std::optional<FinalDues>();
-  return std::optional<FinalDues>(TAVORO_TRY(stored_record<FinalDues>(text)));
+  FinalDues dues = TAVORO_TRY(stored_record<FinalDues>(text));
+  return std::optional<FinalDues>(std::move(dues));
 }
 
 core::Result<FinalDues> final_dues_from_json(const core::Json& value) {

@@ -35,8 +35,8 @@ core::Status apply_clearance_completions(BooksContext& books, Exit& exit) {
                      "ORDER BY created_at,id",
                      {SqlValue(exit.id)}));
   for (const RowMap& row : rows) {
-    const ClearanceInput done =
-        TAVORO_TRY(clearance_input_from_text(TAVORO_TRY(row_str(row, "data_json"))));
+    const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+    const ClearanceInput done = TAVORO_TRY(clearance_input_from_text(text));
     const auto item = std::ranges::find(exit.clearance, done.item_id, &ClearanceItem::id);
     if (item == exit.clearance.end()) continue;
     item->status = "done";
@@ -59,12 +59,14 @@ core::Status show_reversed_run_reopened(BooksContext& books, Exit& exit) {
 }
 
 core::Result<Exit> exit_from_row(BooksContext& books, std::string id, const RowMap& row) {
-  const ProcedureSnapshot snapshot =
-      TAVORO_TRY(procedure_snapshot_from_text(TAVORO_TRY(row_str(row, "procedure_json"))));
+  const std::string_view procedure_text = TAVORO_TRY(row_str(row, "procedure_json"));
+  const ProcedureSnapshot snapshot = TAVORO_TRY(procedure_snapshot_from_text(procedure_text));
   Exit exit{};
   exit.id = std::move(id);
-  exit.dues = TAVORO_TRY(final_dues_from_text(TAVORO_TRY(row_str(row, "dues_json"))));
-  exit.input.payee = TAVORO_TRY(payee_from_text(TAVORO_TRY(row_str(row, "payee_json"))));
+  const std::string_view dues_text = TAVORO_TRY(row_str(row, "dues_json"));
+  exit.dues = TAVORO_TRY(final_dues_from_text(dues_text));
+  const std::string_view stored_payee = TAVORO_TRY(row_str(row, "payee_json"));
+  exit.input.payee = TAVORO_TRY(payee_from_text(stored_payee));
   exit.input.employee_id = TAVORO_TRY(row_string(row, "employee_id"));
   exit.input.reason = TAVORO_TRY(stored_word<ExitReason>(row, "reason", kExitReasonWords));
   exit.input.notice_given_on = TAVORO_TRY(row_optional_date(row, "notice_given_on"));
@@ -79,7 +81,8 @@ core::Result<Exit> exit_from_row(BooksContext& books, std::string id, const RowM
   }
   exit.notice_days = static_cast<std::uint32_t>(notice_days);
   exit.status = TAVORO_TRY(stored_word<ExitStatus>(row, "status", kExitStatusWords));
-  exit.clearance = TAVORO_TRY(clearance_from_text(TAVORO_TRY(row_str(row, "clearance_json"))));
+  const std::string_view stored_clearance = TAVORO_TRY(row_str(row, "clearance_json"));
+  exit.clearance = TAVORO_TRY(clearance_from_text(stored_clearance));
   exit.payroll_run_id = TAVORO_TRY(row_text(row, "payroll_run_id"));
   exit.certificate_issued_on = TAVORO_TRY(row_optional_date(row, "certificate_issued_on"));
   exit.dims.branch = TAVORO_TRY(row_text(row, "branch_id"));
@@ -139,7 +142,9 @@ core::Result<std::vector<Exit>> load_exits(BooksContext& books) {
   std::vector<Exit> exits;
   exits.reserve(rows.size());
   for (const RowMap& row : rows) {
-    exits.push_back(TAVORO_TRY(exit_from_row(books, TAVORO_TRY(row_string(row, "id")), row)));
+    std::string id = TAVORO_TRY(row_string(row, "id"));
+    Exit exit = TAVORO_TRY(exit_from_row(books, std::move(id), row));
+    exits.push_back(std::move(exit));
   }
   return exits;
 }

@@ -345,4 +345,33 @@ core::Result<std::vector<ClearanceItem>> exit_clearance_items(BooksContext& book
                                                               std::string_view exit_id,
                                                               const ExitInput& input);
 
+// ---- writes (inside the caller's write transaction, each ending with its audit
+// event and returning the exit reloaded and redacted) ---------------------------------
+// What startExit and updateExit work out before their write.
+struct ExitDraftValues {
+  ExitInput input{};
+  std::uint32_t notice_days = 0;
+  std::vector<HrWarning> warnings{};
+  core::Dims dims{};
+};
+
+core::Result<Exit> write_exit_start(BooksContext& books, const ExitDraftValues& values);
+core::Result<Exit> write_exit_update(BooksContext& books, std::string_view exit_id,
+                                     const ExitDraftValues& values);
+
+// Cancels an exit that has no payroll run: the approval submission withdrawn,
+// its exit event reversed, its open offboarding and exit tasks skipped with the
+// note, the cancelled action recorded. Claims the exit document itself.
+core::Result<Exit> write_exit_cancellation(BooksContext& books, const Exit& exit,
+                                           std::string_view note);
+
+// Reverses the exit's unreversed exit events; with a claim id only the one its
+// approval under that claim recorded. Stable reversal ids, so a replay adds none.
+core::Status write_exit_event_reversal(BooksContext& books, std::string_view exit_id,
+                                       std::string_view note,
+                                       const std::optional<std::string>& claim_id);
+
+// Marks one clearance item done with how it was cleared.
+core::Result<Exit> write_clearance_item(BooksContext& books, const ClearanceInput& input);
+
 }  // namespace tavoro::db

@@ -18,7 +18,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
-#include "db/payroll/supplementary/final_pay_links->hpp"
+#include "db/payroll/supplementary/final_pay_links.hpp"
 
 namespace tavoro::db {
 namespace {

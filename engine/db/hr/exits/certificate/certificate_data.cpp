@@ -80,27 +80,28 @@ core::Result<std::string> employer_postal_address(BooksContext& books,
   return text_member(particulars, "employerPostalAddress");
 }
 
-struct Requirement {
+struct CertificateRequirement {
   bool required = false;
   std::optional<std::string> note{};
 };
 
 // The pack's minimum service, in weeks, counted with both end days.
-core::Result<Requirement> certificate_requirement(BooksContext& books, const std::string& start,
-                                                  const std::string& last_day) {
+core::Result<CertificateRequirement> certificate_requirement(BooksContext& books,
+                                                             const std::string& start,
+                                                             const std::string& last_day) {
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
   const auto rule = std::ranges::find(pack.defaults, std::string_view("certificate_minimum_weeks"),
                                       &pack_ke::HrDefault::key);
-  if (rule == pack.defaults.end()) return Requirement{};
+  if (rule == pack.defaults.end()) return CertificateRequirement{};
   const core::Json& weeks = rule->value;
   if (!weeks.is_number_integer() ||
       (!weeks.is_number_unsigned() && weeks.get<std::int64_t>() < 0)) {
-    return Requirement{};
+    return CertificateRequirement{};
   }
   const core::Result<std::int64_t> days = core::days_between(start, last_day);
   const core::Wide needed = core::Wide{7} * weeks.get<std::uint64_t>();
-  if (days && core::Wide{*days} + 1 >= needed) return Requirement{.required = true};
-  return Requirement{.required = false, .note = std::string(kNotRequired)};
+  if (days && core::Wide{*days} + 1 >= needed) return CertificateRequirement{.required = true};
+  return CertificateRequirement{.required = false, .note = std::string(kNotRequired)};
 }
 
 }  // namespace
@@ -126,7 +127,8 @@ core::Result<CertificateData> certificate_of_service(BooksContext& books,
   data.jobs = TAVORO_TRY(
       jobs_held(books, employee_id, at_spell.record.job_title.value_or(""), start, last_day));
   data.employer_postal_address = TAVORO_TRY(employer_postal_address(books, employee_id));
-  const Requirement requirement = TAVORO_TRY(certificate_requirement(books, start, last_day));
+  const CertificateRequirement requirement =
+      TAVORO_TRY(certificate_requirement(books, start, last_day));
   const Company company = TAVORO_TRY(require_company(books));
   data.employer_name = company.name;
   data.employee_name = employee.data.name;

@@ -1,5 +1,5 @@
-// Exits after their editing, on a Kenyan book whose today is 1 March 2024:
-// Wanjiru (hired 2023) resigns with 15 March as her last day. Her exit is
+// Exits after their editing, on a Kenyan book whose today is 20 February
+// 2025: Wanjiru (hired in January) resigns with 14 February as her last day. Her exit is
 // submitted with its dues frozen, approved by the owner into its event and
 // offboarding work, settled by its final pay run, and reopened when that run
 // is reversed or discarded or when the claim that settled it is lost.
@@ -15,9 +15,8 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_key.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
-#include "db/hr/testing/hr_fixture.hpp"
-#include "db/payroll/testing/role_accounts.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
@@ -25,19 +24,16 @@ namespace {
 
 using core::Json;
 
-class ExitDecisionsTest : public test_support::ApprovalTest<test_support::HrTest> {
+class ExitDecisionsTest : public test_support::ApprovalTest<test_support::DuesTest> {
  public:
   void SetUp() override {
     ApprovalTest::SetUp();
+    host->now = "2025-02-20T09:00:00.000Z";
     for (const std::string_view id : {"hr", "leave", "payroll", "final_dues"}) {
       set_module(id, true);
     }
-    for (const std::string& insert : test_support::payroll_role_account_inserts(true)) {
-      exec(insert);
-    }
-    ok("seedLeaveTypes", {});
-    put("e-1", test_support::pay_record("Wanjiru", 6'000'000, "2023-01-01"));
-    record_event("e-1", EventKind::Hire, "2023-01-01");
+    add_type(test_support::TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
+    put("e-1", test_support::pay_record("Wanjiru", 52'000'00, "2025-01-01"));
     start_exit("x-1", "resignation");
   }
 
@@ -49,7 +45,7 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::HrTest
         db(),
         "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
         "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
-        "VALUES(?,'e-1',?,'2024-02-15','2024-03-15',28,'worked',?,'[]','draft','m-5',?,?)",
+        "VALUES(?,'e-1',?,'2025-02-07','2025-02-14',28,'worked',?,'[]','draft','m-5',?,?)",
         {std::string(id), std::string(reason), procedure, std::string(test_support::kFixedNow),
          std::string(test_support::kFixedNow)}));
   }
@@ -109,12 +105,12 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
   };
   const std::string made = tasks();
   EXPECT_EQ(made.substr(0, made.find("; Unlink")).substr(0, 46),
-            "Issue the certificate of service 2024-03-15 HR");
+            "Issue the certificate of service 2025-02-14 HR");
   EXPECT_NE(made.find("Change the leaver's team access to Employee (payslips and P9 stay open) "
-                      "2024-03-16 Owner"),
+                      "2025-02-15 Owner"),
             std::string::npos);
   EXPECT_NE(made.find("Unlink the leaver and suspend cloud membership after P9 access ends "
-                      "2025-03-01 HR"),
+                      "2026-03-01 HR"),
             std::string::npos);
   const std::string counts =
       "SELECT (SELECT count(*) FROM employee_events WHERE kind='exit')||' '||(SELECT count(*) "
@@ -131,6 +127,7 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
   EXPECT_EQ(column(counts), once);
 
   const Json prepared = settle("x-1");
+  ASSERT_TRUE(prepared.is_object());
   const std::string run = prepared["payrollRunId"];
   EXPECT_TRUE(prepared["supplementary"].get<bool>()) << "no draft of March held her";
   EXPECT_TRUE(prepared["files"].is_null());
@@ -145,7 +142,8 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
       << "her leave balance is paid out to zero";
   EXPECT_EQ(settle("x-1")["files"]["payslip"]["name"], "final-payslip-" + run + ".pdf");
 
-  const Json copy = ok("reversePayrollRun", {Json(run), Json("2024-03-20")});
+  const Json copy = ok("reversePayrollRun", {Json(run), Json("2025-03-05")});
+  ASSERT_TRUE(copy.is_object());
   const std::string copy_id = copy["id"];
   EXPECT_EQ(status(), "approved " + copy_id) << "reopened and carried by the correction";
   EXPECT_EQ(leave_rows().substr(leave_rows().size() - 4), " = 0")
@@ -189,12 +187,27 @@ TEST_F(ExitDecisionsTest, RejectingPutsTheExitBackToDraftWithNothingRecorded) {
   EXPECT_EQ(rows_text("SELECT count(*) FROM employee_events WHERE kind='exit'"), "0");
 }
 
+core::Result<ApprovalDocument> describe_nothing(BooksContext&, std::string_view) {
+  return std::unexpected(core::invalid_input("Stand-in"));
+}
+
+TEST_F(ExitDecisionsTest, ARegisteredKindTakesItsLaterHook) {
+  register_approval_hook("exit", ApprovalHook{describe_nothing, nullptr});
+  const auto replaced = find_approval_handler("exit");
+  register_exit_approval_hook();
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->describe, &describe_nothing);
+  EXPECT_NE(find_approval_handler("exit")->describe, &describe_nothing);
+}
+
 // Another device settled the exit first: this device's settlement loses, and
 // the leave it paid out is given back.
 TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
   submit("x-1");
   ASSERT_EQ(code_of(approve("x-1")), "answered");
-  const std::string run = settle("x-1")["payrollRunId"];
+  const Json prepared = settle("x-1");
+  ASSERT_TRUE(prepared.is_object());
+  const std::string run = prepared["payrollRunId"];
   ok("syncTurnOn", {test_support::turn_on_json(false)});
   ok("approvePayrollRun", {Json(run), nullptr});
   ASSERT_EQ(leave_rows().substr(0, 15), "exit_settlement");
@@ -206,5 +219,23 @@ TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
   EXPECT_EQ(leave_rows().substr(leave_rows().size() - 4), " = 0") << leave_rows();
 }
 
+}  // namespace
+}  // namespace tavoro::db
+#include "db/hr/exits/dues/final_dues.hpp"
+namespace tavoro::db {
+namespace {
+TEST_F(ExitDecisionsTest, ZDebug) {
+  const auto e = load_exit(books(), "x-1");
+  ASSERT_TRUE(e) << e.error().message;
+  ExitInput input = resignation("e-1", "2025-02-14");
+  const auto d0 = compute_final_dues(books(), input);
+  EXPECT_TRUE(d0) << d0.error().code << d0.error().message;
+  input.notice_given_on = "2025-02-07";
+  const auto d1 = compute_final_dues(books(), input);
+  EXPECT_TRUE(d1) << d1.error().code << d1.error().message;
+  const auto d = compute_final_dues(books(), e->input);
+  EXPECT_TRUE(d) << d.error().code << d.error().message;
+  EXPECT_EQ(exit_input_to_json(e->input).dump(), exit_input_to_json(input).dump());
+}
 }  // namespace
 }  // namespace tavoro::db

@@ -17,15 +17,15 @@
 namespace tavoro::db {
 namespace {
 
-struct MonthDates {
+struct FinalMonthDates {
   std::string first{};
   std::vector<std::string> all{};
   std::vector<std::string> working{};
 };
 
-core::Result<MonthDates> month_of(BooksContext& books, const DuesFrame& frame) {
+core::Result<FinalMonthDates> month_of(BooksContext& books, const DuesFrame& frame) {
   const core::CalendarDay day = TAVORO_TRY(core::date_from_text(frame.input.last_day));
-  MonthDates month;
+  FinalMonthDates month;
   month.first = core::format_date({.year = day.year, .month = day.month, .day = 1});
   const std::string last = core::format_date(
       {.year = day.year, .month = day.month, .day = core::days_in_month(day.year, day.month)});
@@ -76,7 +76,7 @@ bool is_annual(const LeaveTypeInput& type) {
 }  // namespace
 
 core::Result<core::Amount> salary_to_last_day(BooksContext& books, const DuesFrame& frame) {
-  const MonthDates month = TAVORO_TRY(month_of(books, frame));
+  const FinalMonthDates month = TAVORO_TRY(month_of(books, frame));
   const std::string& basis = frame.settings.deduction_day_basis;
   const bool calendar = basis == "calendar_days_in_month";
   const std::vector<std::string>& taken = calendar ? month.all : month.working;

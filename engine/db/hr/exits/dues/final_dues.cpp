@@ -54,12 +54,12 @@ core::Result<core::Amount> monthly_equivalent(const HrEmployee& employee,
   return employee.input.basic_pay;
 }
 
-struct Notice {
+struct NoticeShortfall {
   std::uint64_t shortfall = 0;
   core::Amount pay = 0;
 };
 
-core::Result<Notice> notice_pay(const DuesFrame& frame, std::uint32_t required) {
+core::Result<NoticeShortfall> notice_pay(const DuesFrame& frame, std::uint32_t required) {
   std::int64_t given = 0;
   if (frame.input.notice_given_on) {
     given = std::max<std::int64_t>(
@@ -68,8 +68,8 @@ core::Result<Notice> notice_pay(const DuesFrame& frame, std::uint32_t required) 
       return std::unexpected(core::storage_error());
     }
   }
-  Notice notice{.shortfall =
-                    static_cast<std::uint64_t>(std::max<std::int64_t>(required - given, 0))};
+  NoticeShortfall notice{
+      .shortfall = static_cast<std::uint64_t>(std::max<std::int64_t>(required - given, 0))};
   const NoticeMode mode = frame.input.notice_mode;
   if (mode == NoticeMode::PaidInLieu || mode == NoticeMode::Waived ||
       mode == NoticeMode::RecoveredFromEmployee) {
@@ -100,38 +100,39 @@ std::string basis_word(const ExitInput& input, std::string_view field,
   return value != nullptr && value->is_string() ? value->get<std::string>() : fallback;
 }
 
-struct LeaveRate {
+struct DuesLeaveRate {
   std::string text{};
   std::int64_t multiplier = 1;
   std::int64_t divisor = 1;
 };
 
-core::Result<LeaveRate> leave_rate(const DuesFrame& frame) {
+core::Result<DuesLeaveRate> leave_rate(const DuesFrame& frame) {
   const std::string basis =
       basis_word(frame.input, "leavePayBasis", frame.settings.leave_pay_basis);
   if (basis == "working_days_per_year" || basis == "basic_times_12_over_working_days_per_year") {
-    return LeaveRate{.text = "Leave pay: basic × 12 / " + whole_text(frame.working_days_per_year) +
-                             " working days",
-                     .multiplier = 12,
-                     .divisor = frame.working_days_per_year};
+    return DuesLeaveRate{.text = "Leave pay: basic × 12 / " +
+                                 whole_text(frame.working_days_per_year) + " working days",
+                         .multiplier = 12,
+                         .divisor = frame.working_days_per_year};
   }
   if (basis == "divisor" || basis == "fixed_divisor") {
-    return LeaveRate{.text = "Leave pay: basic / " + whole_text(frame.day_rate_divisor) + " days",
-                     .multiplier = 1,
-                     .divisor = frame.day_rate_divisor};
+    return DuesLeaveRate{
+        .text = "Leave pay: basic / " + whole_text(frame.day_rate_divisor) + " days",
+        .multiplier = 1,
+        .divisor = frame.day_rate_divisor};
   }
   return std::unexpected(core::invalid_input("Choose a listed leave-pay basis"));
 }
 
-struct Severance {
+struct SeveranceDue {
   std::string basis{};
   std::uint32_t completed_years = 0;
   core::Amount amount = 0;
 };
 
-core::Result<Severance> severance_due(const DuesFrame& frame, const pack_ke::HrPack& pack,
-                                      const std::string& service_start) {
-  Severance severance{
+core::Result<SeveranceDue> severance_due(const DuesFrame& frame, const pack_ke::HrPack& pack,
+                                         const std::string& service_start) {
+  SeveranceDue severance{
       .basis = basis_word(frame.input, "severanceBasis", frame.settings.severance_basis)};
   const bool gross = severance.basis == "gross";
   const bool housing = severance.basis == "basic_plus_housing";
@@ -212,28 +213,28 @@ core::Status settle_totals(FinalDues& dues, const pack_ke::HrPack& pack, bool co
                             "ITA s.5; adviser confirmation pending"));
   }
   if (dues.severance.amount > 0 && dues.severance.spreading) {
-    dues.warnings.push_back(overridable_warning(
-        "dues_spreading_review",
-        "Severance may require tax-year spreading. Confirm the allocation and record any payroll "
-        "tax override before recording the payroll.",
-        "ITA s.5; unverified"));
+    dues.warnings.push_back(overridable_warning("dues_spreading_review",
+                                                "SeveranceDue may require tax-year spreading. "
+                                                "Confirm the allocation and record any payroll "
+                                                "tax override before recording the payroll.",
+                                                "ITA s.5; unverified"));
   }
   dues.net_before_tax = TAVORO_TRY(core::safe_amount(core::Wide{dues.gross} - recovered));
   return {};
 }
 
-struct Amounts {
+struct DuesAmounts {
   core::Amount salary = 0;
   core::Amount leave = 0;
-  Notice notice{};
-  Severance severance{};
+  NoticeShortfall notice{};
+  SeveranceDue severance{};
   bool in_nssf = false;
   core::Amount overtime = 0;
   core::Amount reimbursements = 0;
 };
 
 core::Status make_lines(FinalDues& dues, const pack_ke::HrPack& pack, const DuesFrame& frame,
-                        const Amounts& amounts, const LeaveRate& rate) {
+                        const DuesAmounts& amounts, const DuesLeaveRate& rate) {
   const std::vector<pack_ke::ComponentFlags>& rules = pack.dues_component_flags;
   const std::vector<ExitOverride>& overrides = frame.input.overrides;
   const std::string divisor = whole_text(frame.day_rate_divisor);
@@ -287,7 +288,7 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
 
   FinalDues dues;
   dues.notice_days = TAVORO_TRY(exit_notice_days(books, input, employee.input.frequency, pack));
-  Amounts amounts;
+  DuesAmounts amounts;
   amounts.notice = TAVORO_TRY(notice_pay(frame, dues.notice_days));
   dues.warnings = TAVORO_TRY(check_exit_procedure(books, input));
   amounts.salary = TAVORO_TRY(salary_to_last_day(books, frame));
@@ -295,7 +296,7 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
   AnnualLeave leave = TAVORO_TRY(annual_leave_due(books, frame, dues.warnings));
   dues.leave_days_milli = TAVORO_TRY(leave_days_after_override(input, leave.days_milli));
   dues.leave_balances = std::move(leave.balances);
-  const LeaveRate rate = TAVORO_TRY(leave_rate(frame));
+  const DuesLeaveRate rate = TAVORO_TRY(leave_rate(frame));
   amounts.leave =
       TAVORO_TRY(prorate_amount(frame.monthly, core::Wide{dues.leave_days_milli} * rate.multiplier,
                                 core::Wide{rate.divisor} * 1000));
