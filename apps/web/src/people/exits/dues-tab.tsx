@@ -72,7 +72,7 @@ function DraftDues({ exit }: { exit: Exit }) {
         <ul className="flex flex-wrap gap-2">
           {exit.input.overrides.map((override) => (
             <li key={override.field}>
-              <Button size="xs" variant="ghost" onClick={() => reset(override.field)}>
+              <Button size="xs" variant="outline" onClick={() => reset(override.field)}>
                 {W.resetFigure}: {W.lines[override.field as Figure] ?? override.field}
               </Button>
             </li>

@@ -24,7 +24,7 @@ import type { Exit, SettleExitResult, SettlementFiles } from "./exit-types";
 import { EXIT_WORDS as W, type ExitTab } from "./exit-words";
 import { TermsTab } from "./terms-tab";
 
-type Open = "edit" | "submit" | "cancel" | null;
+type Open = "edit" | "submit" | "settle" | "cancel" | null;
 
 function PayRun({ exit }: { exit: Exit }) {
   const files = useMethodsGranted("exitSettlementFiles") && exit.status === "settled";
@@ -58,7 +58,6 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
   const format = usePeopleFormat();
   const read = useQuery(exitQuery(exitId));
   const [open, setOpen] = useState<Open>(null);
-  const [settling, setSettling] = useState(false);
   const allowed = {
     edit: useMethodsAllowed("updateExit"),
     submit: useMethodsAllowed("submitExit"),
@@ -71,20 +70,9 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
   const exit: Exit = read.data;
   const offered = actionsFor(exit);
   const close = () => setOpen(null);
+  const buttons = (allowed.edit && offered.edit) || (allowed.submit && offered.submit) || (allowed.settle && offered.settle) || (allowed.cancel && offered.cancel);
   const tabs: ExitTab[] = paySeen ? ["terms", "clearance", "dues", "certificate"] : ["terms", "clearance", "certificate"];
   const shown = tabs.includes(tab) ? tab : "terms";
-  const settle = async () => {
-    setSettling(true);
-    try {
-      const result = (await attempt(() => db.settleExit({ id: exit.id, note: null }))) as SettleExitResult;
-      toast.success(W.settled(result.supplementary));
-      void invalidateBooks();
-    } catch {
-      // The refusal is already told.
-    } finally {
-      setSettling(false);
-    }
-  };
   return (
     <Card data-slot="exit">
       <CardHeader>
@@ -100,24 +88,24 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        <div className="flex flex-wrap gap-2">
-          {allowed.edit && offered.edit && (
-            <Button variant="outline" onClick={() => setOpen("edit")}>
-              {W.editExit}
-            </Button>
-          )}
-          {allowed.submit && offered.submit && <Button onClick={() => setOpen("submit")}>{W.submit}</Button>}
-          {allowed.settle && offered.settle && (
-            <Button disabled={settling} onClick={() => void settle()}>
-              {settling ? W.settling : W.settle}
-            </Button>
-          )}
-          {allowed.cancel && offered.cancel && (
-            <Button variant="ghost" onClick={() => setOpen("cancel")}>
-              {W.cancel}
-            </Button>
-          )}
-        </div>
+        {buttons && (
+          <div className="flex flex-wrap gap-2">
+            {allowed.edit && offered.edit && (
+              <Button variant="outline" onClick={() => setOpen("edit")}>
+                {W.editExit}
+              </Button>
+            )}
+            {allowed.submit && offered.submit && <Button onClick={() => setOpen("submit")}>{W.submit}</Button>}
+            {allowed.settle && offered.settle && (
+              <Button onClick={() => setOpen("settle")}>{W.settle}</Button>
+            )}
+            {allowed.cancel && offered.cancel && (
+              <Button variant="ghost" onClick={() => setOpen("cancel")}>
+                {W.cancel}
+              </Button>
+            )}
+          </div>
+        )}
         <PayRun exit={exit} />
         <WarningList warnings={exit.warnings} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
         <div className="overflow-x-auto">
@@ -148,6 +136,23 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
         onConfirm={async (note) => {
           await attempt(() => db.submitExit({ id: exit.id, note }));
           toast.success(W.submitted);
+          void invalidateBooks();
+        }}
+      />
+      <NoteDialog
+        open={open === "settle"}
+        onOpenChange={(next) => !next && close()}
+        method="settleExit"
+        title={W.settleTitle}
+        description={W.settleHint}
+        confirmLabel={W.settle}
+        label={W.submitNote}
+        placeholder={exit.warnings.length > 0 ? W.settleNoteHint : undefined}
+        noteOptional={exit.warnings.length === 0}
+        needNote={W.warningsNeedNote}
+        onConfirm={async (note) => {
+          const result = (await attempt(() => db.settleExit({ id: exit.id, note }))) as SettleExitResult;
+          toast.success(W.settled(result.supplementary));
           void invalidateBooks();
         }}
       />
