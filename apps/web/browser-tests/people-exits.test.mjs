@@ -7,7 +7,9 @@
 // exit is her own request); settling puts
 // her final pay into the month's pay run, and approving that run in Payroll settles the
 // exit. The final dues letter and the certificate of service are downloaded and the
-// certificate marked as issued. Pages at 1360 and 390 px; screenshots go to
+// certificate marked as issued. A member with HR rights but no pay rights reads Kamau's
+// resignation without its final dues or wages, and cancels it, giving a reason. Pages at
+// 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-exits-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -168,4 +170,41 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   const list = hr.getByRole("list", { name: "Exits" });
   await list.getByRole("listitem", { name: "Achieng Otieno" }).getByText("Settled").waitFor();
   await both(hr, "list");
+});
+
+test("HR without pay rights reads an exit without its dues and cancels it with a reason", async () => {
+  const HR = "otieno@example.com";
+  const name = "Duka la Watu";
+  fake.addUser({ email: HR, name: "Otieno Ouma" });
+  const book = fake.addBook({ owner: OWNER, name, members: [{ email: HR, role: "custom", perms: ["hr.view", "hr.edit", "hr.sensitive", "people.view"] }] });
+  await setUpCloudBook(fake, book, { owner: OWNER, name });
+  for (const module of ["hr", "payroll", "final_dues"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+  const kamau = await hirer(ok, book, OWNER, name)("Kamau Njoroge");
+  const procedure = {
+    reasonGiven: false, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
+    selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
+    alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
+  };
+  const exit = await ok(book, OWNER, "startExit", [{ employeeId: kamau, reason: "resignation", noticeGivenOn: "2026-06-01", lastDay: "2026-06-30", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+
+  const hr = await opener(harness, fake, book, name)(HR, `/people/exits?exit=${exit.id}`, "Exits", DESKTOP);
+  const card = hr.locator("[data-slot=exit]");
+  await card.getByText("Resignation", { exact: true }).first().waitFor({ timeout: 20_000 });
+  const tabs = card.getByRole("tablist", { name: "Exit" }).getByRole("tab");
+  assert.deepEqual(await tabs.allTextContents(), ["Terms", "Clearance", "Certificate"]);
+  await card.getByRole("tab", { name: "Certificate" }).click();
+  await card.locator("[data-slot=certificate]").getByText("Kamau Njoroge").waitFor();
+  assert.equal(await card.getByRole("switch", { name: "Include the wages at exit" }).count(), 0);
+  await card.getByText("The certificate can be marked as issued once the exit is submitted.").waitFor();
+
+  await card.getByRole("button", { name: "Cancel the exit" }).click();
+  const cancelling = hr.getByRole("dialog").filter({ hasText: "Cancel this exit?" });
+  await cancelling.getByRole("button", { name: "Cancel the exit" }).click();
+  await cancelling.getByText("Add a reason for cancelling the exit").waitFor();
+  await cancelling.getByLabel("Reason for cancelling").fill("He withdrew his resignation.");
+  await cancelling.getByRole("button", { name: "Cancel the exit" }).click();
+  await card.getByText("Cancelled", { exact: true }).waitFor();
+  assert.equal(await card.getByRole("button", { name: "Submit for approval" }).count(), 0);
+  await dismissToasts(hr);
+  await both(hr, "cancelled-no-pay");
 });

@@ -51,6 +51,7 @@ export function ClearanceTab({ exit }: { exit: Exit }) {
         description={W.completeHint}
         confirmLabel={W.complete}
         label={W.completeNote}
+        needNote={W.completeNeedsNote}
         onConfirm={async (note) => {
           if (!clearing) return;
           await attempt(() => db.completeClearanceItem({ exitId: exit.id, itemId: clearing.id, note }));

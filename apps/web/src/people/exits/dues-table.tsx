@@ -19,7 +19,7 @@ function Line({ label, line, changed }: { label: string; line: DuesLine; changed
         </span>
         <span className="break-words text-muted-foreground">{line.explanation}</span>
       </span>
-      <span className="shrink-0 tabular-nums">{format.money(line.amount)}</span>
+      <span className="shrink-0 whitespace-nowrap tabular-nums">{format.money(line.amount)}</span>
     </li>
   );
 }
@@ -50,7 +50,7 @@ export function DuesTable({ dues, shownCodes }: { dues: FinalDues; shownCodes: R
                   <span className="font-medium">{recoveryLabel(recovery.source)}</span>
                   <span className="break-words text-muted-foreground">{recovery.note}</span>
                 </span>
-                <span className="shrink-0 tabular-nums">−{format.money(recovery.amount)}</span>
+                <span className="shrink-0 whitespace-nowrap tabular-nums">−{format.money(recovery.amount)}</span>
               </li>
             ))}
           </ul>
@@ -59,11 +59,11 @@ export function DuesTable({ dues, shownCodes }: { dues: FinalDues; shownCodes: R
       <dl className="flex flex-col gap-1 border-t pt-3 text-sm">
         <div className="flex justify-between gap-3">
           <dt>{W.gross}</dt>
-          <dd className="tabular-nums">{format.money(dues.gross)}</dd>
+          <dd className="whitespace-nowrap tabular-nums">{format.money(dues.gross)}</dd>
         </div>
         <div className="flex justify-between gap-3 font-medium" data-slot="dues-net">
           <dt>{W.net}</dt>
-          <dd className="tabular-nums">{format.money(dues.netBeforeTax)}</dd>
+          <dd className="whitespace-nowrap tabular-nums">{format.money(dues.netBeforeTax)}</dd>
         </div>
       </dl>
       <p className="text-sm text-muted-foreground">{W.netHint}</p>

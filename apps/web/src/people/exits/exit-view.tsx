@@ -165,6 +165,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
         confirmLabel={W.cancel}
         cancelLabel={W.keep}
         label={W.cancelNote}
+        needNote={W.cancelNeedsReason}
         destructive
         onConfirm={async (note) => {
           await attempt(() => db.cancelExit({ id: exit.id, note }));
