@@ -172,14 +172,16 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   await both(hr, "list");
 });
 
-test("HR without pay rights reads an exit without its dues and cancels it with a reason", async () => {
+test("HR without pay rights records a death with the estate's papers, reads an exit without its dues and cancels it with a reason", async () => {
   const HR = "otieno@example.com";
   const name = "Duka la Watu";
   fake.addUser({ email: HR, name: "Otieno Ouma" });
   const book = fake.addBook({ owner: OWNER, name, members: [{ email: HR, role: "custom", perms: ["hr.view", "hr.edit", "hr.sensitive", "people.view"] }] });
   await setUpCloudBook(fake, book, { owner: OWNER, name });
   for (const module of ["hr", "payroll", "final_dues"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
-  const kamau = await hirer(ok, book, OWNER, name)("Kamau Njoroge");
+  const hireHere = hirer(ok, book, OWNER, name);
+  const kamau = await hireHere("Kamau Njoroge");
+  await hireHere("Amina Hassan");
   const procedure = {
     reasonGiven: false, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
     selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
@@ -187,8 +189,32 @@ test("HR without pay rights reads an exit without its dues and cancels it with a
   };
   const exit = await ok(book, OWNER, "startExit", [{ employeeId: kamau, reason: "resignation", noticeGivenOn: "2026-06-01", lastDay: "2026-06-30", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
 
-  const hr = await opener(harness, fake, book, name)(HR, `/people/exits?exit=${exit.id}`, "Exits", DESKTOP);
+  const hr = await opener(harness, fake, book, name)(HR, "/people/exits", "Exits", DESKTOP);
   const card = hr.locator("[data-slot=exit]");
+
+  // A death: the final pay goes to the estate, whose papers are filed with the exit.
+  await hr.getByRole("button", { name: "Start an exit" }).click();
+  const starting = dialog(hr, "Procedure evidence");
+  await choose(hr, starting, "Person", "Amina Hassan");
+  await choose(hr, starting, "Reason", "Death");
+  await pickDate(hr, starting, "Last day", "2026-06-18");
+  await choose(hr, starting, "Notice", "No notice");
+  await starting.getByText("This reason needs no hearing or notices.").waitFor();
+  await starting.getByLabel("Legal representative of the estate").fill("Hassan Ali");
+  const chooser = hr.waitForEvent("filechooser");
+  await starting.getByRole("button", { name: "Add a succession document" }).click();
+  await (await chooser).setFiles({ name: "grant-of-letters.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4\n%%EOF\n") });
+  await starting.getByText("1 succession document").waitFor();
+  await starting.getByRole("button", { name: "Start an exit" }).click();
+  await card.getByText("Death", { exact: true }).first().waitFor({ timeout: 20_000 });
+  await card.getByText("Final pay to the estate, represented by Hassan Ali").waitFor();
+  await card.getByRole("tab", { name: "Clearance" }).click();
+  await card.getByRole("listitem", { name: "Confirm the estate representative and succession documents" }).waitFor();
+  await dismissToasts(hr);
+  await both(hr, "death");
+
+  // Kamau's resignation, read without pay.
+  await hr.goto(`/people/exits?exit=${exit.id}`);
   await card.getByText("Resignation", { exact: true }).first().waitFor({ timeout: 20_000 });
   const tabs = card.getByRole("tablist", { name: "Exit" }).getByRole("tab");
   assert.deepEqual(await tabs.allTextContents(), ["Terms", "Clearance", "Certificate"]);

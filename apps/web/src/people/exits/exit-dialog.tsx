@@ -3,9 +3,11 @@
 // engine lists it as warnings on the exit, to be reviewed before submitting.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { DateRow, NoteRow, PlainFormDialog, SelectRow, SwitchRow, TextRow } from "@/kit";
+import { Button, DateRow, NoteRow, PlainFormDialog, SelectRow, SwitchRow, TextRow } from "@/kit";
 import { db } from "@/engine/client";
+import { pickFile } from "@/files/open";
 import { useDialogSave } from "../checklists/use-dialog-save";
+import { PickedFile, storePeopleFile, usePickedFile } from "../people-file";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
 import { blankForm, exitInput, factsFor, formFromInput, NOTICE_MODES, REASONS, type ExitForm, type Fact } from "./exit-rules";
@@ -16,6 +18,7 @@ type Flag = "reasonGiven" | "representativeAllowed" | "medicalReportOnFile";
 type Day = "hearingOn" | "labourOfficerNotifiedOn" | "unionNotifiedOn" | "employeeNotifiedOn" | "performanceWarningOn" | "showCauseOn";
 const FLAGS: ReadonlySet<Fact> = new Set<Fact>(["reasonGiven", "representativeAllowed", "medicalReportOnFile"]);
 const DAYS: ReadonlySet<Fact> = new Set<Fact>(["hearingOn", "labourOfficerNotifiedOn", "unionNotifiedOn", "employeeNotifiedOn", "performanceWarningOn", "showCauseOn"]);
+const DOCUMENT_FILES = ".pdf,image/jpeg,image/png,image/webp";
 const HINTS: Partial<Record<Fact, string>> = { selectionBasis: W.selectionHint, contactAttempts: W.contactAttemptsHint };
 
 function FactRow({ fact, form, set, max }: { fact: Fact; form: ExitForm; set: (patch: Partial<ExitForm>) => void; max: string }) {
@@ -35,13 +38,22 @@ export function ExitDialog({ exit, onClose, onSaved }: { exit?: Exit; onClose: (
   const [form, setForm] = useState<ExitForm>(() => (exit ? formFromInput(exit.input) : blankForm(format.today)));
   const [missing, setMissing] = useState<{ person?: string; lastDay?: string }>({});
   const set = (patch: Partial<ExitForm>) => setForm((current) => ({ ...current, ...patch }));
+  const consent = usePickedFile(DOCUMENT_FILES);
+  const [documents, setDocuments] = useState<File[]>([]);
+  const keptDocuments = exit?.input.payee?.kind === "estate" ? exit.input.payee.documents.length : 0;
+  const addDocument = async () => {
+    const picked = await pickFile(DOCUMENT_FILES);
+    if (picked) setDocuments((current) => [...current, picked]);
+  };
   const { saving, refusal, save } = useDialogSave(onClose);
   const submit = () => {
     const gaps = { person: form.employeeId ? undefined : W.choosePersonFirst, lastDay: form.lastDay ? undefined : W.chooseLastDay };
     setMissing(gaps);
     if (gaps.person || gaps.lastDay) return;
     void save(async () => {
-      const input = exitInput(form, exit?.input);
+      const consentId = consent.chosen.current ? await storePeopleFile(consent.chosen.current) : null;
+      const documentIds = form.reason === "death" ? await Promise.all(documents.map(storePeopleFile)) : [];
+      const input = exitInput(form, exit?.input, { consentId, documentIds });
       const saved = (exit ? await db.updateExit({ id: exit.id, input }) : await db.startExit(input)) as Exit;
       onSaved?.(saved);
       return exit ? W.saved : W.started(people.find((person) => person.id === form.employeeId)?.name ?? "");
@@ -71,8 +83,31 @@ export function ExitDialog({ exit, onClose, onSaved }: { exit?: Exit; onClose: (
           <FactRow key={fact} fact={fact} form={form} set={set} max={form.lastDay || format.today} />
         ))}
       </fieldset>
-      {form.reason === "death" && <TextRow label={W.representative} hint={W.representativeHint} value={form.representative} maxLength={256} onChange={(representative) => set({ representative })} />}
-      <TextRow label={W.recoveryClause} hint={W.recoveryClauseHint} value={form.recoveryContractClause} maxLength={500} onChange={(recoveryContractClause) => set({ recoveryContractClause })} />
+      {form.reason === "death" && (
+        <fieldset className="flex flex-col gap-3 rounded-md border p-3" aria-label={W.estate}>
+          <legend className="px-1 text-sm font-medium">{W.estate}</legend>
+          <TextRow label={W.representative} hint={W.representativeHint} value={form.representative} maxLength={256} onChange={(representative) => set({ representative })} />
+          <div className="flex flex-col gap-2 text-sm">
+            <span>{W.successionDocuments(keptDocuments + documents.length)}</span>
+            {documents.length > 0 && (
+              <ul className="ml-4 list-disc">
+                {documents.map((file, index) => (
+                  <li key={`${file.name}-${index}`}>{file.name}</li>
+                ))}
+              </ul>
+            )}
+            <Button size="sm" variant="outline" className="self-start" onClick={() => void addDocument()}>
+              {W.addDocument}
+            </Button>
+          </div>
+        </fieldset>
+      )}
+      <fieldset className="flex flex-col gap-3 rounded-md border p-3" aria-label={W.recoveryTerms}>
+        <legend className="px-1 text-sm font-medium">{W.recoveryTerms}</legend>
+        <TextRow label={W.recoveryClause} hint={W.recoveryClauseHint} value={form.recoveryContractClause} maxLength={500} onChange={(recoveryContractClause) => set({ recoveryContractClause })} />
+        {exit?.input.procedure.writtenConsentAttachmentId && !consent.file && <p className="text-sm text-muted-foreground">{W.consentOnFile}</p>}
+        <PickedFile file={consent.file} choose={consent.choose} label={W.chooseConsent} againLabel={W.chooseConsentAgain} />
+      </fieldset>
     </PlainFormDialog>
   );
 }

@@ -39,6 +39,11 @@ describe("what the exit form sends", () => {
     const edited = exitInput({ ...formFromInput(stored), lastDay: "2026-07-15" }, stored);
     expect(edited).toMatchObject({ lastDay: "2026-07-15", overrides: stored.overrides, payee: stored.payee });
     expect(edited.procedure.writtenConsentAttachmentId).toBe("att-2");
+
+    // Files stored from the form: a new consent replaces the old, documents are added.
+    const filed = exitInput(formFromInput(stored), stored, { consentId: "att-4", documentIds: ["att-3"] });
+    expect(filed.procedure.writtenConsentAttachmentId).toBe("att-4");
+    expect(filed.payee).toEqual({ kind: "estate", representative: "Jane Wanjiru", documents: ["att-1", "att-3"] });
   });
 });
 

@@ -143,12 +143,18 @@ export function formFromInput(input: ExitInput): ExitForm {
 
 const text = (value: string) => value.trim() || null;
 
+/** Files stored from the form: a consent to recoveries, succession documents added. */
+export interface FormFiles {
+  consentId?: string | null;
+  documentIds?: readonly string[];
+}
+
 /**
  * The input the form sends. `kept` is the exit as stored when it is edited: its figure
- * overrides, procedure departures, consent attachment and succession documents are not
- * on the form and ride along unchanged.
+ * overrides and procedure departures are not on the form and ride along unchanged, as do
+ * its consent attachment and succession documents unless `files` replaces or adds to them.
  */
-export function exitInput(form: ExitForm, kept?: ExitInput): ExitInput {
+export function exitInput(form: ExitForm, kept?: ExitInput, files: FormFiles = {}): ExitInput {
   const asked = new Set(factsFor(form.reason));
   const fact = <T>(name: Fact, value: T, none: T): T => (asked.has(name) ? value : none);
   const procedure: ProcedureRecord = {
@@ -174,11 +180,12 @@ export function exitInput(form: ExitForm, kept?: ExitInput): ExitInput {
     medicalReportOnFile: fact("medicalReportOnFile", form.medicalReportOnFile, false),
     alternativesConsidered: fact("alternativesConsidered", text(form.alternativesConsidered), null),
     recoveryContractClause: text(form.recoveryContractClause),
-    writtenConsentAttachmentId: kept?.procedure.writtenConsentAttachmentId ?? null,
+    writtenConsentAttachmentId: files.consentId ?? kept?.procedure.writtenConsentAttachmentId ?? null,
     overrides: kept?.procedure.overrides ?? [],
   };
   const keptDocuments = kept?.payee?.kind === "estate" ? kept.payee.documents : [];
-  const payee: Payee | null = form.reason === "death" ? { kind: "estate", representative: form.representative.trim(), documents: keptDocuments } : null;
+  const documents = [...keptDocuments, ...(files.documentIds ?? [])];
+  const payee: Payee | null = form.reason === "death" ? { kind: "estate", representative: form.representative.trim(), documents } : null;
   return {
     employeeId: form.employeeId,
     reason: form.reason,

@@ -33,7 +33,8 @@ export function TermsTab({ exit }: { exit: Exit }) {
         <Row label={W.lastDay} value={format.day(input.lastDay)} />
         <Row label={W.noticeGivenOn} value={input.noticeGivenOn ? format.day(input.noticeGivenOn) : W.noNoticeGiven} />
         <Row label={W.noticeMode} value={`${W.noticeModes[input.noticeMode]} · ${W.noticeDays(exit.noticeDays)}`} />
-        {payee && <Row label={W.representative} value={payee} />}
+        {payee && <Row label={W.estate} value={payee} />}
+        {input.payee?.kind === "estate" && <Row label={W.successionLabel} value={W.successionDocuments(input.payee.documents.length)} />}
         {input.procedure.recoveryContractClause && <Row label={W.recoveryClause} value={input.procedure.recoveryContractClause} />}
       </dl>
       <section aria-label={W.evidence} className="flex flex-col gap-1">
