@@ -82,7 +82,7 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   await dismissToasts(hr);
 
   // Final dues: worked out afresh, then the service pay changed with its reason.
-  await card.getByRole("tab", { name: "Final dues" }).click();
+  await card.getByRole("tab", { name: "Dues" }).click();
   const dues = card.locator("[data-slot=dues]");
   await dues.getByRole("listitem", { name: "Severance pay" }).waitFor({ timeout: 20_000 });
   await card.getByRole("button", { name: "Change a figure" }).click();
@@ -143,7 +143,7 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   await run.getByText("The final pay run is approved: the exit is settled.").waitFor();
 
   // The frozen dues and their letter.
-  await card.getByRole("tab", { name: "Final dues" }).click();
+  await card.getByRole("tab", { name: "Dues" }).click();
   await card.getByText("Final dues, frozen at submission").waitFor();
   const letter = await download(hr, card.getByRole("button", { name: "Final dues letter PDF" }));
   assert.match(letter.name, /^final-dues-.+\.pdf$/);

@@ -75,7 +75,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
   const shown = tabs.includes(tab) ? tab : "terms";
   return (
     <Card data-slot="exit">
-      <CardHeader>
+      <CardHeader className="px-4 sm:px-6">
         <CardTitle className="flex flex-wrap items-center gap-2">
           <span>{name(exit.input.employeeId)}</span>
           <ExitStatusBadge status={exit.status} />
@@ -87,7 +87,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           {exit.certificateIssuedOn && <span>{W.issuedOn(format.day(exit.certificateIssuedOn))}</span>}
         </CardDescription>
       </CardHeader>
-      <CardContent className="flex flex-col gap-4">
+      <CardContent className="flex flex-col gap-4 px-4 sm:px-6">
         {buttons && (
           <div className="flex flex-wrap gap-2">
             {allowed.edit && offered.edit && (

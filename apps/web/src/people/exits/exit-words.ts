@@ -101,7 +101,7 @@ export const EXIT_WORDS = {
 
   // The exit
   tabsLabel: "Exit",
-  tabs: { terms: "Terms", clearance: "Clearance", dues: "Final dues", certificate: "Certificate" } satisfies Record<ExitTab, string>,
+  tabs: { terms: "Terms", clearance: "Clearance", dues: "Dues", certificate: "Certificate" } satisfies Record<ExitTab, string>,
   warningsTitle: "Review before submitting",
   warningsAfter: "Reviewed at submission",
   noticeDays: (n: number) => count(n, "day of notice", "days of notice"),
