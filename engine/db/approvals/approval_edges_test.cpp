@@ -25,15 +25,13 @@ TEST_F(ApprovalEdgeTest, KindsWithoutARegisteredHookAreRefused) {
   const auto submit = [&](std::string_view kind) {
     return refusal("submitForApproval", {Json{{"docKind", kind}, {"docId", "d-1"}, {"amount", 0}}});
   };
-  for (const std::string_view kind : {"exit", "nonsense"}) {
-    EXPECT_EQ(submit(kind),
-              "APPROVAL_UNREGISTERED: This document kind has not registered its approval handler.")
-        << kind;
-  }
+  EXPECT_EQ(submit("nonsense"),
+            "APPROVAL_UNREGISTERED: This document kind has not registered its approval handler.");
   const std::pair<std::string_view, std::string_view> kRegistered[] = {
       {"leave_request", "INVALID_INPUT: Leave request not found"},
       {"overtime", "INVALID_INPUT: Overtime claim not found"},
       {"shift_swap", "INVALID_INPUT: Swap not found"},
+      {"exit", "NOT_FOUND: Exit not found"},
   };
   for (const auto& [kind, refused] : kRegistered) EXPECT_EQ(submit(kind), refused) << kind;
   EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM approval_submissions"), "0");

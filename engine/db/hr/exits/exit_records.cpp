@@ -41,7 +41,7 @@ constexpr auto record_fields(core::RecordTag<ExitOverride>) {
 constexpr auto record_fields(core::RecordTag<ProcedureRecord>) {
   using R = ProcedureRecord;
   using core::member;
-  return core::fields(
+  return core::list_fields(
       member<&R::reason_given, core::as_bool>("reasonGiven"),
       member<&R::language, core::as_text>("language"),
       member<&R::hearing_on, core::as_date>("hearingOn"),
@@ -64,7 +64,7 @@ constexpr auto record_fields(core::RecordTag<ProcedureRecord>) {
 constexpr auto record_fields(core::RecordTag<ExitInput>) {
   using R = ExitInput;
   using core::member;
-  return core::fields(
+  return core::list_fields(
       member<&R::employee_id, core::as_text>("employeeId"),
       member<&R::reason, core::as_word<ExitReason, kExitReasonWords>>("reason"),
       member<&R::notice_given_on, core::as_date>("noticeGivenOn"),
@@ -206,7 +206,15 @@ constexpr auto record_fields(core::RecordTag<EmployeePayee>) {
 }
 
 // Tagged by `kind`: the employee form has nothing else, the estate form its two.
-core::Result<ExitPayee> as_payee(const core::Json& value) {
+// The list form starts with the tag: ["employee"], ["estate", representative, documents].
+core::Result<ExitPayee> as_payee(const core::Json& given) {
+  core::Json value = given;
+  if (given.is_array() && !given.empty()) {
+    constexpr std::string_view kNames[] = {"kind", "representative", "documents"};
+    if (given.size() > std::size(kNames)) return std::unexpected(core::fields_error());
+    value = core::Json::object();
+    for (std::size_t i = 0; i < given.size(); ++i) value[std::string(kNames[i])] = given[i];
+  }
   if (!value.is_object() || !value.contains("kind") || !value["kind"].is_string()) {
     return std::unexpected(core::fields_error());
   }
@@ -284,9 +292,6 @@ std::string_view notice_mode_word(NoticeMode mode) {
 std::string_view exit_status_word(ExitStatus status) {
   return core::enum_word(kExitStatusWords, status);
 }
-std::string_view exit_action_kind_word(ExitActionKind kind) {
-  return core::enum_word(kExitActionKindWords, kind);
-}
 
 core::Result<ExitInput> read_exit_input(const core::Json& argument) {
   return core::read_checked_record<ExitInput>(argument);
@@ -323,10 +328,6 @@ core::Result<std::optional<FinalDues>> final_dues_from_text(std::string_view tex
   if (text == "{}") return std::optional<FinalDues>();
   FinalDues dues = TAVORO_TRY(stored_record<FinalDues>(text));
   return std::optional<FinalDues>(std::move(dues));
-}
-
-core::Result<FinalDues> final_dues_from_json(const core::Json& value) {
-  return core::read_record<FinalDues>(value);
 }
 
 core::Result<ClearanceInput> clearance_input_from_text(std::string_view text) {
@@ -456,12 +457,6 @@ core::Json serialize_exit(const Exit& exit) {
   out["certificateIssuedOn"] = core::optional_json(exit.certificate_issued_on);
   out["dims"] = core::serialize_dims(exit.dims);
   out["warnings"] = warnings_json(exit.warnings);
-  return out;
-}
-
-core::Json serialize_exits(const std::vector<Exit>& exits) {
-  core::Json out = core::Json::array();
-  for (const Exit& exit : exits) out.push_back(serialize_exit(exit));
   return out;
 }
 

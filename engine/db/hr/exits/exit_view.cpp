@@ -136,19 +136,6 @@ core::Result<Exit> load_exit(BooksContext& books, std::string_view exit_id) {
   return exit_from_row(books, std::string(exit_id), *row);
 }
 
-core::Result<std::vector<Exit>> load_exits(BooksContext& books) {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection, "SELECT * FROM exits ORDER BY last_day DESC,created_at DESC,id", {}));
-  std::vector<Exit> exits;
-  exits.reserve(rows.size());
-  for (const RowMap& row : rows) {
-    std::string id = TAVORO_TRY(row_string(row, "id"));
-    Exit exit = TAVORO_TRY(exit_from_row(books, std::move(id), row));
-    exits.push_back(std::move(exit));
-  }
-  return exits;
-}
-
 Exit redact_exit(const BooksContext& books, Exit exit) {
   if (!hr_permission_held(books, "payroll.view")) hide_pay(exit);
   if (!hr_permission_held(books, "hr.sensitive")) hide_sensitive(exit);

@@ -57,23 +57,9 @@ enum class ExitStatus : std::uint8_t { Draft, Submitted, Approved, Settled, Canc
 inline constexpr std::array<std::string_view, 5> kExitStatusWords{"draft", "submitted", "approved",
                                                                   "settled", "cancelled"};
 
-enum class ExitActionKind : std::uint8_t {
-  Approved,
-  Clearance,
-  Cancelled,
-  Certificate,
-  Payroll,
-  Settled,
-  Leave,
-  Reopened,
-};
-inline constexpr std::array<std::string_view, 8> kExitActionKindWords{
-    "approved", "clearance", "cancelled", "certificate", "payroll", "settled", "leave", "reopened"};
-
 std::string_view exit_reason_word(ExitReason reason);
 std::string_view notice_mode_word(NoticeMode mode);
 std::string_view exit_status_word(ExitStatus status);
-std::string_view exit_action_kind_word(ExitActionKind kind);
 
 // ---- records ---------------------------------------------------------------------
 // A change to a computed figure or a departure from a procedure rule, with why.
@@ -256,7 +242,6 @@ core::Result<std::vector<ClearanceItem>> clearance_from_text(std::string_view te
 // The exact text {} is none.
 core::Result<std::optional<ExitPayee>> payee_from_text(std::string_view text);
 core::Result<std::optional<FinalDues>> final_dues_from_text(std::string_view text);
-core::Result<FinalDues> final_dues_from_json(const core::Json& value);
 core::Result<ClearanceInput> clearance_input_from_text(std::string_view text);
 
 // ---- writing records ---------------------------------------------------------------
@@ -269,7 +254,6 @@ core::Json clearance_item_to_json(const ClearanceItem& item);
 core::Json dues_line_to_json(const DuesLine& line);
 core::Json serialize_final_dues(const FinalDues& dues);
 core::Json serialize_exit(const Exit& exit);
-core::Json serialize_exits(const std::vector<Exit>& exits);
 
 // The compact texts of the JSON columns.
 std::string warnings_field_text(const std::vector<HrWarning>& warnings);
@@ -305,9 +289,6 @@ core::Result<std::vector<AdvanceBalance>> outstanding_advances(BooksContext& boo
 // payroll run has been reversed shows as approved without the run. NOT_FOUND
 // "Exit not found". Checks no grant.
 core::Result<Exit> load_exit(BooksContext& books, std::string_view exit_id);
-
-// Every exit, newest last day first.
-core::Result<std::vector<Exit>> load_exits(BooksContext& books);
 
 // Drops the pay side without payroll.view and the sensitive procedure details
 // without hr.sensitive. Never fails.

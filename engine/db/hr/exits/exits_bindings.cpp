@@ -111,35 +111,40 @@ core::Result<core::Json> exit_defaults_body(BooksContext& books, std::string_vie
   return core::Json{{"pack", pack_ke::serialize_hr_pack(pack)}, {"warnings", std::move(warnings)}};
 }
 
+// Each write checks what it stands on inside its own transaction, so the
+// facts it checked are the ones it writes on.
 core::Result<core::Json> start_exit_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
   ExitInput input = TAVORO_TRY(read_exit_input(argument_at(args, 0)));
-  TAVORO_TRY(check_exit_write(books, input));
-  // The final pay of a leaver who died goes to the estate, named later.
-  if (input.reason == ExitReason::Death &&
-      (!input.payee || input.payee->kind == PayeeKind::Employee)) {
-    input.payee = ExitPayee{.kind = PayeeKind::Estate, .representative = "", .documents = {}};
-  }
-  const ExitDraftValues values = TAVORO_TRY(draft_values(books, std::move(input)));
-  return reply_of_write(books,
-                        [&](BooksContext& inner) { return write_exit_start(inner, values); });
+  return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
+    TAVORO_TRY(check_exit_write(inner, input));
+    ExitInput terms = input;
+    // The final pay of a leaver who died goes to the estate, named later.
+    if (terms.reason == ExitReason::Death &&
+        (!terms.payee || terms.payee->kind == PayeeKind::Employee)) {
+      terms.payee = ExitPayee{.kind = PayeeKind::Estate, .representative = "", .documents = {}};
+    }
+    const ExitDraftValues values = TAVORO_TRY(draft_values(inner, std::move(terms)));
+    return write_exit_start(inner, values);
+  });
 }
 
 core::Result<core::Json> update_exit_body(BooksContext& books, std::string_view,
                                           std::span<const core::Json> args) {
-  UpdateExitInput update = TAVORO_TRY(read_update_exit_input(argument_at(args, 0)));
-  TAVORO_TRY(check_exit_write(books, update.input));
-  const Exit stored = TAVORO_TRY(load_exit(books, update.id));
-  if (stored.status != ExitStatus::Draft) {
-    return std::unexpected(
-        core::invalid_input("Cancel this exit and start another to change submitted terms"));
-  }
-  if (update.input.employee_id != stored.input.employee_id) {
-    return std::unexpected(core::invalid_input("An exit's employee cannot change"));
-  }
-  const ExitDraftValues values = TAVORO_TRY(draft_values(books, std::move(update.input)));
-  return reply_of_write(
-      books, [&](BooksContext& inner) { return write_exit_update(inner, stored.id, values); });
+  const UpdateExitInput update = TAVORO_TRY(read_update_exit_input(argument_at(args, 0)));
+  return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
+    TAVORO_TRY(check_exit_write(inner, update.input));
+    const Exit stored = TAVORO_TRY(load_exit(inner, update.id));
+    if (stored.status != ExitStatus::Draft) {
+      return std::unexpected(
+          core::invalid_input("Cancel this exit and start another to change submitted terms"));
+    }
+    if (update.input.employee_id != stored.input.employee_id) {
+      return std::unexpected(core::invalid_input("An exit's employee cannot change"));
+    }
+    const ExitDraftValues values = TAVORO_TRY(draft_values(inner, update.input));
+    return write_exit_update(inner, stored.id, values);
+  });
 }
 
 core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
@@ -148,34 +153,37 @@ core::Result<core::Json> cancel_exit_body(BooksContext& books, std::string_view,
   const std::string note = action.note.value_or("");
   TAVORO_TRY(
       check_required_text(note, kActionNoteMaxBytes, "Add a reason for cancelling the exit"));
-  const Exit exit = TAVORO_TRY(load_exit(books, action.id));
-  if (exit.status == ExitStatus::Settled) {
-    return std::unexpected(
-        core::invalid_input("Reverse the payroll run before cancelling this exit"));
-  }
-  if (exit.status == ExitStatus::Cancelled) return serialize_exit(redact_exit(books, exit));
-  if (exit.payroll_run_id) {
-    return std::unexpected(
-        core::invalid_input("Discard the prepared final-pay run before cancelling the exit"));
-  }
-  return reply_of_write(
-      books, [&](BooksContext& inner) { return write_exit_cancellation(inner, exit, note); });
+  return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
+    const Exit exit = TAVORO_TRY(load_exit(inner, action.id));
+    if (exit.status == ExitStatus::Settled) {
+      return std::unexpected(
+          core::invalid_input("Reverse the payroll run before cancelling this exit"));
+    }
+    if (exit.status == ExitStatus::Cancelled) return redact_exit(inner, exit);
+    if (exit.payroll_run_id) {
+      return std::unexpected(
+          core::invalid_input("Discard the prepared final-pay run before cancelling the exit"));
+    }
+    return write_exit_cancellation(inner, exit, note);
+  });
 }
 
 core::Result<core::Json> complete_clearance_item_body(BooksContext& books, std::string_view,
                                                       std::span<const core::Json> args) {
   const ClearanceInput input = TAVORO_TRY(read_clearance_input(argument_at(args, 0)));
   TAVORO_TRY(feature_enabled(books, "final_dues"));
-  const Exit exit = TAVORO_TRY(load_exit(books, input.exit_id));
-  const auto item = std::ranges::find(exit.clearance, input.item_id, &ClearanceItem::id);
-  if (item == exit.clearance.end()) {
-    return std::unexpected(core::not_found("Clearance item not found"));
-  }
-  if (item->status == "done") return serialize_exit(redact_exit(books, exit));
-  TAVORO_TRY(
-      check_required_text(input.note, kActionNoteMaxBytes, "Record how the item was cleared"));
-  return reply_of_write(books,
-                        [&](BooksContext& inner) { return write_clearance_item(inner, input); });
+  return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
+    const Exit exit = TAVORO_TRY(load_exit(inner, input.exit_id));
+    const auto item = std::ranges::find(exit.clearance, input.item_id, &ClearanceItem::id);
+    if (item == exit.clearance.end()) {
+      return std::unexpected(core::not_found("Clearance item not found"));
+    }
+    // Done once: a repeat changes nothing, whatever its note.
+    if (item->status == "done") return redact_exit(inner, exit);
+    TAVORO_TRY(
+        check_required_text(input.note, kActionNoteMaxBytes, "Record how the item was cleared"));
+    return write_clearance_item(inner, input);
+  });
 }
 
 }  // namespace

@@ -96,6 +96,53 @@ TEST_F(Exits, ProcedureWarningsFollowTheReasonInTheirOrder) {
   }
 }
 
+TEST_F(Exits, TheNoticeThatAppliesFollowsTheReasonThePayAndTheContract) {
+  struct Case {
+    const char* name;
+    bool weekly;
+    std::string reason;
+    Json overrides;
+    std::string contract_notice;  // an issued contract's notice, when given
+    std::uint32_t notice_days;
+  };
+  const std::vector<Case> cases = {
+      {"a monthly-paid resignation", false, "resignation", Json::array(), "", 28},
+      {"a weekly-paid resignation", true, "resignation", Json::array(), "", 7},
+      {"a longer contract prevails", true, "resignation", Json::array(), "30", 30},
+      {"a shorter contract leaves the default", false, "resignation", Json::array(), "14", 28},
+      {"summary dismissal whatever the contract", false, "summary_dismissal", Json::array(), "30",
+       0},
+      {"death", false, "death", Json::array(), "", 0},
+      {"the probation rule even below the contract", false, "probation_end", Json::array(), "30",
+       7},
+      {"an override of ten years", false, "resignation",
+       Json::array({figure_override("noticeDays", 3650)}), "", 3650},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string employee = "e-n" + std::to_string(i);
+    EmployeeInput record = test_support::person("Leaver " + std::to_string(i));
+    if (c.weekly) record.frequency = PayFrequency::Weekly;
+    put(employee, record);
+    if (!c.contract_notice.empty()) {
+      exec(
+          "INSERT INTO employee_contracts(id,employee_id,version,kind,start_date,notice_days,"
+          "particulars_json,status,created_at) VALUES('k-" +
+          employee + "','" + employee + "',1,'permanent','2024-01-01'," + c.contract_notice +
+          ",'{}','issued','2024-01-01T00:00:00Z')");
+    }
+    Json input = exit_input(c.reason);
+    input["employeeId"] = employee;
+    input["overrides"] = c.overrides;
+    EXPECT_EQ(ok("startExit", {input})["noticeDays"], c.notice_days) << c.name;
+  }
+  // The list, narrowed by employee and by status.
+  EXPECT_EQ(ok("exits", {Json::object()}).size(), cases.size());
+  EXPECT_EQ(ok("exits", {Json{{"employeeId", "e-n1"}}}).size(), 1U);
+  EXPECT_EQ(ok("exits", {Json{{"status", "cancelled"}}}).size(), 0U);
+  EXPECT_EQ(codes(ok("exitDefaults", {})["warnings"]), "unverified_hr_defaults");
+}
+
 TEST_F(Exits, ClearanceListsWhatTheLeaverHoldsAndAnItemIsDoneOnce) {
   const std::string id = started(exit_input());
   const Json clearance = exit_view(id)["clearance"];
@@ -131,6 +178,59 @@ TEST_F(Exits, ClearanceListsWhatTheLeaverHoldsAndAnItemIsDoneOnce) {
   for (const Json& item : updated["clearance"]) sources += item["source"].get<std::string>() + " ";
   EXPECT_EQ(sources, "advance request:r-1 offboarding succession_documents ");
   EXPECT_EQ(updated["clearance"][0]["id"], clearance[1]["id"]);
+}
+
+TEST_F(Exits, StockStillHeldIsToBeReturnedUnlessItCameBackOrItsClaimLost) {
+  exec(R"(INSERT INTO dimensions(id,kind,code,name) VALUES('nbo','branch','NBO','Nairobi');
+          INSERT INTO stock_items(id,key,name,created_at,updated_at)
+            SELECT column1,column1,column2,'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z'
+            FROM (VALUES('boots','Safety boots'),('helmet','Helmet'),('vest','Vest'),
+                        ('gloves','Gloves'));
+          INSERT INTO doc_claims(id,node,action,effect_json,created_at,standing)
+            VALUES('lost-1','n','post','{}','2024-02-01T00:00:00Z','lost'),
+                  ('won-1','n','post','{}','2024-02-01T00:00:00Z','won');)");
+  struct Move {
+    const char* item;
+    const char* kind;
+    const char* date;
+    const char* claim;  // empty: none
+  };
+  const Move moves[] = {
+      {"boots", "issue", "2024-02-01", ""},      {"helmet", "issue", "2024-02-01", ""},
+      {"helmet", "return_in", "2024-03-10", ""}, {"vest", "issue", "2024-02-01", "lost-1"},
+      {"gloves", "issue", "2024-04-02", ""},     {"gloves", "issue", "2024-02-01", "won-1"},
+  };
+  int seq = 0;
+  for (const Move& m : moves) {
+    ++seq;
+    exec(std::string("INSERT INTO stock_moves(location_id,claim_id,id,employee_id,request_id,seq,"
+                     "item_id,date,kind,quantity,unit_cost,balance,created_at) VALUES('nbo',") +
+         (*m.claim ? "'" + std::string(m.claim) + "'" : std::string("NULL")) + ",'m-" +
+         std::to_string(seq) + "','e-1'," + (m.item == std::string("boots") ? "'r-1'" : "NULL") +
+         "," + std::to_string(seq) + ",'" + m.item + "','" + m.date + "','" + m.kind +
+         "',1,0,0,'2024-02-01T00:00:00Z')");
+  }
+  const Json clearance = ok("startExit", {exit_input()})["clearance"];
+  std::string held;
+  for (const Json& item : clearance) {
+    const std::string source = item["source"];
+    if (source.starts_with("stock:"))
+      held += source + " " + item["title"].get<std::string>() + "; ";
+  }
+  // Gloves issued after the last day wait for the claim that won to count.
+  EXPECT_EQ(held, "stock:boots:r-1 Return Safety boots; stock:gloves: Return Gloves; ");
+}
+
+TEST_F(Exits, AnExitTakesTheLeaversBranchDepartmentAndProject) {
+  exec(R"(INSERT INTO dimensions(id,kind,code,name) VALUES('msa','branch','MSA','Mombasa'),
+          ('ops','department','OPS','Operations'))");
+  EmployeeInput record = test_support::person("Baraka");
+  record.dims = core::Dims{.branch = "msa", .department = "ops", .project = std::nullopt};
+  put("e-3", record);
+  Json input = exit_input();
+  input["employeeId"] = "e-3";
+  EXPECT_EQ(ok("startExit", {input})["dims"], (Json{{"branch", "msa"}, {"department", "ops"}}));
+  EXPECT_EQ(rows_text("SELECT branch_id||' '||department_id AS d FROM exits"), "msa ops");
 }
 
 TEST_F(Exits, BadTermsAreRefusedAndNothingIsStored) {
@@ -205,6 +305,16 @@ TEST_F(Exits, BadTermsAreRefusedAndNothingIsStored) {
   EXPECT_EQ(draft["noticeDays"], 3650);
   EXPECT_EQ(draft["input"]["payee"], nullptr);
   EXPECT_EQ(rows_text("SELECT payee_json||' '||dues_json AS s FROM exits"), "{} {}");
+  // The terms may also come as their values in order, the payee's tag first.
+  const Json listed =
+      ok("startExit",
+         {Json::array({"e-1", "mutual", nullptr, "2024-03-31", "none",
+                       Json::array({false, nullptr, nullptr, false, nullptr, nullptr, nullptr,
+                                    nullptr, Json::array(), nullptr, nullptr, nullptr, false,
+                                    nullptr, nullptr, nullptr, Json::array()}),
+                       Json::array({"employee"}), Json::array()})});
+  EXPECT_EQ(listed["input"]["payee"], (Json{{"kind", "employee"}}));
+  EXPECT_EQ(listed["input"]["reason"], "mutual");
   Json other = exit_input();
   other["employeeId"] = "e-2";
   put("e-2", test_support::person("Otieno"));

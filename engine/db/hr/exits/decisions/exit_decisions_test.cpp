@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/stable_id.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/sync/claims.hpp"
@@ -38,16 +39,16 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::DuesTe
   }
 
   // A draft as startExit stores it, started by Achieng ("m-5").
-  void start_exit(std::string_view id, std::string_view reason) {
+  void start_exit(std::string_view id, std::string_view reason, std::string_view employee = "e-1") {
     const std::string procedure =
         procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
     ASSERT_TRUE(sql_execute(
         db(),
         "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
         "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
-        "VALUES(?,'e-1',?,'2025-02-07','2025-02-14',28,'worked',?,'[]','draft','m-5',?,?)",
-        {std::string(id), std::string(reason), procedure, std::string(test_support::kFixedNow),
-         std::string(test_support::kFixedNow)}));
+        "VALUES(?,?,?,'2025-02-07','2025-02-14',28,'worked',?,'[]','draft','m-5',?,?)",
+        {std::string(id), std::string(employee), std::string(reason), procedure,
+         std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
   }
 
   Json submit(std::string_view id, std::string_view note = "Handover agreed") {
@@ -132,6 +133,13 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
   EXPECT_TRUE(prepared["supplementary"].get<bool>()) << "no draft of March held her";
   EXPECT_TRUE(prepared["files"].is_null());
   EXPECT_EQ(prepared["exit"]["payrollRunId"], run);
+  EXPECT_EQ(rows_text("SELECT json_extract(data_json,'$.input.basicPay')||' '||(SELECT "
+                      "group_concat(json_extract(value,'$.definition.id'),',') FROM "
+                      "json_each(data_json,'$.input.items')) FROM payroll_lines WHERE run_id=?",
+                      {run}),
+            "0 exit:x-1:salary,exit:x-1:leave_pay,exit:x-1:notice_pay,exit:x-1:severance,"
+            "exit:x-1:service_pay,exit:x-1:overtime,exit:x-1:reimbursements")
+      << "the salary is paid through the dues' own lines";
   EXPECT_EQ(settle("x-1")["payrollRunId"], run) << "settling again changes nothing";
   EXPECT_EQ(column("SELECT count(*) FROM exit_actions WHERE exit_id=? AND kind='payroll'"), "1");
 
@@ -187,6 +195,58 @@ TEST_F(ExitDecisionsTest, RejectingPutsTheExitBackToDraftWithNothingRecorded) {
   EXPECT_EQ(rows_text("SELECT count(*) FROM employee_events WHERE kind='exit'"), "0");
 }
 
+TEST_F(ExitDecisionsTest, AFinalPayLineChangedAfterItWasPreparedIsNotRecorded) {
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  const Json prepared = settle("x-1");
+  ASSERT_TRUE(prepared.is_object());
+  const std::string run = prepared["payrollRunId"];
+  exec("UPDATE payroll_lines SET data_json=json_set(data_json,'$.input.items[0].rate',1)");
+  EXPECT_EQ(
+      refusal("approvePayrollRun", {Json(run), nullptr}),
+      "INVALID_INPUT: Final dues are frozen. Reverse or cancel the exit to change its amounts");
+  EXPECT_EQ(status(), "approved " + run);
+}
+
+// Each approved exit gets the tasks of its reason: the death of an employee
+// ends the login at once and helps the estate; a work permit adds immigration.
+TEST_F(ExitDecisionsTest, AnApprovedExitsTasksFollowItsReasonAndTheLeaversPermit) {
+  set_module("final_dues", false);
+  EmployeeInput permitted = test_support::pay_record("Otieno", 52'000'00, "2025-01-01");
+  permitted.work_permit =
+      WorkPermit{.number = "WP-1", .permit_class = "G", .expires_on = "2026-01-01"};
+  put("e-2", permitted);
+  struct Case {
+    const char* exit;
+    const char* employee;
+    const char* reason;
+    std::string tasks;
+  };
+  const std::vector<Case> cases = {
+      {"x-2", "e-2", "resignation",
+       "certificate 2025-02-14 HR; login_read_only 2025-02-15 Owner; immigration 2025-03-01 HR; "
+       "suspend_login 2026-03-01 HR"},
+      {"x-3", "e-1", "death",
+       "certificate 2025-02-14 HR; end_login 2025-02-14 Owner; nssf_survivors 2025-02-14 HR; "
+       "wiba_claim 2025-02-14 HR"},
+  };
+  for (const Case& each : cases) {
+    start_exit(each.exit, each.reason, each.employee);
+    submit(each.exit);
+    ASSERT_EQ(code_of(approve(each.exit)), "answered") << each.reason;
+    std::string tasks;
+    for (const std::string_view key :
+         {"certificate", "login_read_only", "immigration", "suspend_login", "end_login",
+          "nssf_survivors", "wiba_claim"}) {
+      const std::string row = rows_text(
+          "SELECT due_on||' '||json_extract(assignee_json,'$.id') FROM hr_tasks WHERE id=?",
+          {core::stable_id("exit-task|" + std::string(each.exit) + "|" + std::string(key))});
+      if (!row.empty()) tasks += (tasks.empty() ? "" : "; ") + std::string(key) + " " + row;
+    }
+    EXPECT_EQ(tasks, each.tasks) << each.reason;
+  }
+}
+
 core::Result<ApprovalDocument> describe_nothing(BooksContext&, std::string_view) {
   return std::unexpected(core::invalid_input("Stand-in"));
 }
@@ -219,23 +279,5 @@ TEST_F(ExitDecisionsTest, ALostSettlementGivesBackTheLeaveItSettled) {
   EXPECT_EQ(leave_rows().substr(leave_rows().size() - 4), " = 0") << leave_rows();
 }
 
-}  // namespace
-}  // namespace tavoro::db
-#include "db/hr/exits/dues/final_dues.hpp"
-namespace tavoro::db {
-namespace {
-TEST_F(ExitDecisionsTest, ZDebug) {
-  const auto e = load_exit(books(), "x-1");
-  ASSERT_TRUE(e) << e.error().message;
-  ExitInput input = resignation("e-1", "2025-02-14");
-  const auto d0 = compute_final_dues(books(), input);
-  EXPECT_TRUE(d0) << d0.error().code << d0.error().message;
-  input.notice_given_on = "2025-02-07";
-  const auto d1 = compute_final_dues(books(), input);
-  EXPECT_TRUE(d1) << d1.error().code << d1.error().message;
-  const auto d = compute_final_dues(books(), e->input);
-  EXPECT_TRUE(d) << d.error().code << d.error().message;
-  EXPECT_EQ(exit_input_to_json(e->input).dump(), exit_input_to_json(input).dump());
-}
 }  // namespace
 }  // namespace tavoro::db

@@ -32,12 +32,16 @@ core::Result<DuesLine> make_dues_line(const std::vector<pack_ke::ComponentFlags>
                                               ? core::Wide{value->get<std::uint64_t>()}
                                               : core::Wide{value->get<std::int64_t>()}));
   }
+  const bool taxable = TAVORO_TRY(component_flag(overrides, item, "taxable", rule->taxable));
+  const bool nssf = TAVORO_TRY(component_flag(overrides, item, "nssf", rule->nssf));
+  const bool shif = TAVORO_TRY(component_flag(overrides, item, "shif", rule->shif));
+  const bool ahl = TAVORO_TRY(component_flag(overrides, item, "ahl", rule->ahl));
   return DuesLine{.amount = amount,
                   .item = std::string(item),
-                  .taxable = TAVORO_TRY(component_flag(overrides, item, "taxable", rule->taxable)),
-                  .nssf = TAVORO_TRY(component_flag(overrides, item, "nssf", rule->nssf)),
-                  .shif = TAVORO_TRY(component_flag(overrides, item, "shif", rule->shif)),
-                  .ahl = TAVORO_TRY(component_flag(overrides, item, "ahl", rule->ahl)),
+                  .taxable = taxable,
+                  .nssf = nssf,
+                  .shif = shif,
+                  .ahl = ahl,
                   .verified = rule->verified,
                   .spreading = rule->spreading,
                   .explanation = std::string(explanation)};

@@ -67,10 +67,12 @@ core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
                           ? std::get<std::int64_t>(held) == 0
                           : std::holds_alternative<double>(held) && std::get<double>(held) == 0;
     if (none) continue;
-    const std::int64_t amount = TAVORO_TRY(row_int(row, "amount"));
+    const std::int64_t stored = TAVORO_TRY(row_int(row, "amount"));
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+    std::string note = TAVORO_TRY(row_string(row, "note"));
     recoveries.push_back({.source = "request:" + request_id,
-                          .amount = TAVORO_TRY(core::safe_amount(amount)),
-                          .note = TAVORO_TRY(row_string(row, "note")),
+                          .amount = amount,
+                          .note = std::move(note),
                           .consent_on_file = frame.consent_on_file});
   }
   return {};

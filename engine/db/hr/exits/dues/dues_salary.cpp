@@ -23,7 +23,7 @@ struct FinalMonthDates {
   std::vector<std::string> working{};
 };
 
-core::Result<FinalMonthDates> month_of(BooksContext& books, const DuesFrame& frame) {
+core::Result<FinalMonthDates> final_month_of(BooksContext& books, const DuesFrame& frame) {
   const core::CalendarDay day = TAVORO_TRY(core::date_from_text(frame.input.last_day));
   FinalMonthDates month;
   month.first = core::format_date({.year = day.year, .month = day.month, .day = 1});
@@ -76,7 +76,7 @@ bool is_annual(const LeaveTypeInput& type) {
 }  // namespace
 
 core::Result<core::Amount> salary_to_last_day(BooksContext& books, const DuesFrame& frame) {
-  const FinalMonthDates month = TAVORO_TRY(month_of(books, frame));
+  const FinalMonthDates month = TAVORO_TRY(final_month_of(books, frame));
   const std::string& basis = frame.settings.deduction_day_basis;
   const bool calendar = basis == "calendar_days_in_month";
   const std::vector<std::string>& taken = calendar ? month.all : month.working;

@@ -25,7 +25,8 @@ bool has_dues_text(const std::optional<std::string>& text) {
   return text && !trim_white_space(*text).empty();
 }
 
-core::Result<std::uint32_t> day_rate_divisor(const ExitInput& input, const HrSettings& settings) {
+core::Result<std::uint32_t> dues_day_rate_divisor(const ExitInput& input,
+                                                  const HrSettings& settings) {
   const std::uint32_t divisor = TAVORO_TRY(
       override_u32(input.overrides, "dayRateDivisor", settings.day_rate_divisor, 1, 366));
   if (divisor == 0)
@@ -33,15 +34,14 @@ core::Result<std::uint32_t> day_rate_divisor(const ExitInput& input, const HrSet
   return divisor;
 }
 
-core::Result<std::uint32_t> working_days_per_year(const ExitInput& input,
-                                                  const HrEmployee& employee) {
+core::Result<std::uint32_t> dues_working_days(const ExitInput& input, const HrEmployee& employee) {
   const std::int64_t days = 7 - static_cast<std::int64_t>(employee.rest_days.size());
   const auto fallback = static_cast<std::uint32_t>(std::max<std::int64_t>(days, 1) * 52);
   return override_u32(input.overrides, "workingDaysPerYear", fallback, 1, 366);
 }
 
-core::Result<core::Amount> monthly_equivalent(const HrEmployee& employee,
-                                              std::uint32_t working_days) {
+core::Result<core::Amount> dues_monthly_equivalent(const HrEmployee& employee,
+                                                   std::uint32_t working_days) {
   switch (employee.input.frequency) {
     case PayFrequency::Weekly:
       return prorate_amount(employee.input.basic_pay, 52, 12);
@@ -59,11 +59,12 @@ struct NoticeShortfall {
   core::Amount pay = 0;
 };
 
-core::Result<NoticeShortfall> notice_pay(const DuesFrame& frame, std::uint32_t required) {
+core::Result<NoticeShortfall> dues_notice(const DuesFrame& frame, std::uint32_t required) {
   std::int64_t given = 0;
   if (frame.input.notice_given_on) {
-    given = std::max<std::int64_t>(
-        TAVORO_TRY(core::days_between(*frame.input.notice_given_on, frame.input.last_day)), 0);
+    const std::int64_t days =
+        TAVORO_TRY(core::days_between(*frame.input.notice_given_on, frame.input.last_day));
+    given = std::max<std::int64_t>(days, 0);
     if (given > std::numeric_limits<std::uint32_t>::max()) {
       return std::unexpected(core::storage_error());
     }
@@ -94,8 +95,8 @@ core::Result<std::int64_t> leave_days_after_override(const ExitInput& input,
 }
 
 // The basis a text override names, else the settings'.
-std::string basis_word(const ExitInput& input, std::string_view field,
-                       const std::string& fallback) {
+std::string dues_basis_word(const ExitInput& input, std::string_view field,
+                            const std::string& fallback) {
   const core::Json* value = find_override(input.overrides, field);
   return value != nullptr && value->is_string() ? value->get<std::string>() : fallback;
 }
@@ -106,9 +107,9 @@ struct DuesLeaveRate {
   std::int64_t divisor = 1;
 };
 
-core::Result<DuesLeaveRate> leave_rate(const DuesFrame& frame) {
+core::Result<DuesLeaveRate> dues_leave_rate(const DuesFrame& frame) {
   const std::string basis =
-      basis_word(frame.input, "leavePayBasis", frame.settings.leave_pay_basis);
+      dues_basis_word(frame.input, "leavePayBasis", frame.settings.leave_pay_basis);
   if (basis == "working_days_per_year" || basis == "basic_times_12_over_working_days_per_year") {
     return DuesLeaveRate{.text = "Leave pay: basic × 12 / " +
                                  whole_text(frame.working_days_per_year) + " working days",
@@ -130,22 +131,23 @@ struct SeveranceDue {
   core::Amount amount = 0;
 };
 
-core::Result<SeveranceDue> severance_due(const DuesFrame& frame, const pack_ke::HrPack& pack,
-                                         const std::string& service_start) {
+core::Result<SeveranceDue> dues_severance(const DuesFrame& frame, const pack_ke::HrPack& pack,
+                                          const std::string& service_start) {
   SeveranceDue severance{
-      .basis = basis_word(frame.input, "severanceBasis", frame.settings.severance_basis)};
+      .basis = dues_basis_word(frame.input, "severanceBasis", frame.settings.severance_basis)};
   const bool gross = severance.basis == "gross";
   const bool housing = severance.basis == "basic_plus_housing";
   if (!gross && !housing && severance.basis != "basic") {
     return std::unexpected(core::invalid_input("Choose a listed severance basis"));
   }
-  severance.completed_years = TAVORO_TRY(months_between(service_start, frame.input.last_day)) / 12;
+  const std::uint32_t months = TAVORO_TRY(months_between(service_start, frame.input.last_day));
+  severance.completed_years = months / 12;
   core::Amount base = frame.monthly;
   for (const PayrollItem& item : frame.employee.input.recurring_items) {
     if (item.definition.kind != PayItemKind::Earning) continue;
     if (!gross && !(housing && item.definition.id == "house_allowance")) continue;
-    base =
-        TAVORO_TRY(dues_sum(base, TAVORO_TRY(prorate_amount(item.rate, item.units_milli, 1000))));
+    const core::Amount earned = TAVORO_TRY(prorate_amount(item.rate, item.units_milli, 1000));
+    base = TAVORO_TRY(dues_sum(base, earned));
   }
   if (frame.input.reason == ExitReason::Redundancy) {
     severance.amount = TAVORO_TRY(prorate_amount(
@@ -155,7 +157,7 @@ core::Result<SeveranceDue> severance_due(const DuesFrame& frame, const pack_ke::
   return severance;
 }
 
-ExitPayee settled_payee(const ExitInput& input) {
+ExitPayee dues_payee(const ExitInput& input) {
   if (input.reason == ExitReason::Death) {
     if (input.payee && input.payee->kind == PayeeKind::Estate) return *input.payee;
     return ExitPayee{.kind = PayeeKind::Estate};
@@ -164,7 +166,7 @@ ExitPayee settled_payee(const ExitInput& input) {
 }
 
 // The figures that concern recoveries and review, once the lines are made.
-core::Status settle_totals(FinalDues& dues, const pack_ke::HrPack& pack, bool consent) {
+core::Status settle_dues_totals(FinalDues& dues, const pack_ke::HrPack& pack, bool consent) {
   for (const DuesLine* line : {&dues.leave_pay, &dues.notice_pay}) {
     if (line->amount < 0) {
       dues.recoveries.push_back({.source = line->item,
@@ -233,8 +235,8 @@ struct DuesAmounts {
   core::Amount reimbursements = 0;
 };
 
-core::Status make_lines(FinalDues& dues, const pack_ke::HrPack& pack, const DuesFrame& frame,
-                        const DuesAmounts& amounts, const DuesLeaveRate& rate) {
+core::Status make_dues_lines(FinalDues& dues, const pack_ke::HrPack& pack, const DuesFrame& frame,
+                             const DuesAmounts& amounts, const DuesLeaveRate& rate) {
   const std::vector<pack_ke::ComponentFlags>& rules = pack.dues_component_flags;
   const std::vector<ExitOverride>& overrides = frame.input.overrides;
   const std::string divisor = whole_text(frame.day_rate_divisor);
@@ -278,9 +280,9 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
   const HrSettings settings = TAVORO_TRY(load_hr_settings(books));
 
   DuesFrame frame{.input = input, .employee = employee, .settings = settings};
-  frame.day_rate_divisor = TAVORO_TRY(day_rate_divisor(input, settings));
-  frame.working_days_per_year = TAVORO_TRY(working_days_per_year(input, employee));
-  frame.monthly = TAVORO_TRY(monthly_equivalent(employee, frame.working_days_per_year));
+  frame.day_rate_divisor = TAVORO_TRY(dues_day_rate_divisor(input, settings));
+  frame.working_days_per_year = TAVORO_TRY(dues_working_days(input, employee));
+  frame.monthly = TAVORO_TRY(dues_monthly_equivalent(employee, frame.working_days_per_year));
   frame.consent_on_file = input.procedure.written_consent_attachment_id.has_value() ||
                           has_dues_text(input.procedure.recovery_contract_clause);
   const std::string service_start =
@@ -289,18 +291,18 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
   FinalDues dues;
   dues.notice_days = TAVORO_TRY(exit_notice_days(books, input, employee.input.frequency, pack));
   DuesAmounts amounts;
-  amounts.notice = TAVORO_TRY(notice_pay(frame, dues.notice_days));
+  amounts.notice = TAVORO_TRY(dues_notice(frame, dues.notice_days));
   dues.warnings = TAVORO_TRY(check_exit_procedure(books, input));
   amounts.salary = TAVORO_TRY(salary_to_last_day(books, frame));
 
   AnnualLeave leave = TAVORO_TRY(annual_leave_due(books, frame, dues.warnings));
   dues.leave_days_milli = TAVORO_TRY(leave_days_after_override(input, leave.days_milli));
   dues.leave_balances = std::move(leave.balances);
-  const DuesLeaveRate rate = TAVORO_TRY(leave_rate(frame));
+  const DuesLeaveRate rate = TAVORO_TRY(dues_leave_rate(frame));
   amounts.leave =
       TAVORO_TRY(prorate_amount(frame.monthly, core::Wide{dues.leave_days_milli} * rate.multiplier,
                                 core::Wide{rate.divisor} * 1000));
-  amounts.severance = TAVORO_TRY(severance_due(frame, pack, service_start));
+  amounts.severance = TAVORO_TRY(dues_severance(frame, pack, service_start));
   amounts.in_nssf = pack.service_pay_exempt_if_nssf && has_dues_text(employee.input.nssf_number);
   if (!amounts.in_nssf) {
     dues.warnings.push_back(overridable_warning(
@@ -313,10 +315,10 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
   dues.recoveries = TAVORO_TRY(dues_recoveries(books, frame));
   amounts.overtime = TAVORO_TRY(unpaid_overtime(books, frame, dues.source_items));
   amounts.reimbursements = TAVORO_TRY(unpaid_reimbursements(books, frame, dues.source_items));
-  TAVORO_TRY(make_lines(dues, pack, frame, amounts, rate));
-  TAVORO_TRY(settle_totals(dues, pack, frame.consent_on_file));
+  TAVORO_TRY(make_dues_lines(dues, pack, frame, amounts, rate));
+  TAVORO_TRY(settle_dues_totals(dues, pack, frame.consent_on_file));
 
-  dues.payee = settled_payee(input);
+  dues.payee = dues_payee(input);
   if (dues.payee.kind == PayeeKind::Estate &&
       (trim_white_space(dues.payee.representative).empty() || dues.payee.documents.empty())) {
     dues.warnings.push_back(overridable_warning(
@@ -324,17 +326,20 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
         "Record the legal representative and succession documents before paying the estate."));
   }
   const Company company = TAVORO_TRY(require_company(books));
-  dues.basis = DuesBasis{
-      .statutory_day_rate = TAVORO_TRY(prorate_amount(frame.monthly, 1, frame.day_rate_divisor)),
-      .statutory_day_rate_basis =
-          "Statutory day rate: basic / " + whole_text(frame.day_rate_divisor),
-      .leave_day_rate = TAVORO_TRY(prorate_amount(frame.monthly, rate.multiplier, rate.divisor)),
-      .leave_day_rate_basis = rate.text,
-      .working_days_per_year = frame.working_days_per_year,
-      .work_pattern = employee.rest_days,
-      .spell_start = employee.spell_start,
-      .continuous_service_from = service_start,
-      .pack_version = company.pack_version};
+  const core::Amount day_rate =
+      TAVORO_TRY(prorate_amount(frame.monthly, 1, frame.day_rate_divisor));
+  const core::Amount leave_day_rate =
+      TAVORO_TRY(prorate_amount(frame.monthly, rate.multiplier, rate.divisor));
+  dues.basis = DuesBasis{.statutory_day_rate = day_rate,
+                         .statutory_day_rate_basis =
+                             "Statutory day rate: basic / " + whole_text(frame.day_rate_divisor),
+                         .leave_day_rate = leave_day_rate,
+                         .leave_day_rate_basis = rate.text,
+                         .working_days_per_year = frame.working_days_per_year,
+                         .work_pattern = employee.rest_days,
+                         .spell_start = employee.spell_start,
+                         .continuous_service_from = service_start,
+                         .pack_version = company.pack_version};
   dues.overrides = input.overrides;
   return dues;
 }

@@ -168,6 +168,16 @@ TEST_F(FinalDuesTest, RecoveriesPastTwoThirdsOfTheDuesAreFlagged) {
   }
 }
 
+TEST_F(FinalDuesTest, ADeathPaysTheEstateAndAsksForItsPapers) {
+  ExitInput input = resignation("e-1", "2025-02-14");
+  input.reason = ExitReason::Death;
+  input.payee = ExitPayee{};
+  const auto got = dues(input);
+  ASSERT_TRUE(got) << got.error().message;
+  EXPECT_EQ(got->payee, (ExitPayee{.kind = PayeeKind::Estate}));
+  EXPECT_EQ(codes(got->warnings).back(), "estate_documents");
+}
+
 TEST_F(FinalDuesTest, TheLetterPrintsTheFrozenDuesLineByLine) {
   salary_advance("e-1", 10'000'00, "2025-02-03");
   ExitInput input = resignation("e-1", "2025-02-14");
