@@ -3,13 +3,13 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
-import { Button, Card, CardContent, EmptyState, OfflineReason, RetryAlert, Skeleton, useMethodsGranted, useWriteGate } from "@/kit";
+import { Button, EmptyState, OfflineReason, useMethodsGranted, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
-import { StatusFilter } from "../status-filter";
+import { FilteredRecords } from "../filtered-records";
 import { ExitDialog } from "./exit-dialog";
 import { exitsQuery } from "./exit-reads";
 import { STATUS_FILTERS, type StatusFilter as Filter } from "./exit-rules";
@@ -82,30 +82,18 @@ export function ExitsPage() {
   if (off) body = <EmptyState bordered title={W.moduleOff} description={W.moduleOffHint} />;
   else if (!served) body = <EmptyState bordered title={W.notServed} />;
   else if (search.exit) body = <ExitView exitId={search.exit} tab={search.tab ?? "terms"} onTab={(tab) => setSearch({ ...search, tab: tab === "terms" ? undefined : tab })} name={name} />;
-  else if (exits.isPending) body = <Skeleton className="h-48" />;
-  else if (exits.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void exits.refetch()} />;
-  else if (exits.data.length === 0 && filter === "all") body = <EmptyState bordered title={W.none} description={W.noneHint} action={startButton || undefined} />;
   else
     body = (
-      <div className="flex flex-col gap-3">
-        <div className="-mx-1 overflow-x-auto px-1">
-          <StatusFilter label={W.filterLabel} filters={STATUS_FILTERS} labels={W.filters} value={filter} onChange={(next) => setSearch(next === "all" ? {} : { status: next })} />
-        </div>
-        <Card>
-          <CardContent>
-            {exits.data.length === 0 ? (
-              <EmptyState size="sm" title={W.noMatch} />
-            ) : (
-              <ul className="flex flex-col divide-y" aria-label={W.exits}>
-                {exits.data.map((exit) => (
-                  <ExitRow key={exit.id} exit={exit} name={name(exit.input.employeeId)} onOpen={() => setSearch({ ...search, exit: exit.id })} />
-                ))}
-              </ul>
-            )}
-          </CardContent>
-        </Card>
-        <p className="text-sm text-muted-foreground">{W.exitCount(exits.data.length)}</p>
-      </div>
+      <FilteredRecords
+        read={exits}
+        loadFailed={W.loadFailed}
+        none={{ title: W.none, description: W.noneHint, action: startButton || undefined }}
+        filter={{ label: W.filterLabel, filters: STATUS_FILTERS, labels: W.filters, value: filter, all: "all", onChange: (next) => setSearch(next === "all" ? {} : { status: next }) }}
+        noMatch={W.noMatch}
+        listLabel={W.exits}
+        count={W.exitCount}
+        row={(exit) => <ExitRow key={exit.id} exit={exit} name={name(exit.input.employeeId)} onOpen={() => setSearch({ ...search, exit: exit.id })} />}
+      />
     );
 
   return (
