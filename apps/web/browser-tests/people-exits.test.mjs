@@ -1,15 +1,15 @@
 // Exits in Chromium through the real engine, on Kenyan cloud books: the owner finds Exits
 // under People, starts Achieng's redundancy with the hearing and the labour officer's
 // notice recorded but not the union's nor hers, and the exit lists those two as warnings;
-// clears the offboarding checklist with a note, previews her final dues and changes the
-// service pay with a reason; submission is stopped for want of a note on the warnings,
-// then goes for approval, which the owner gives in the approvals inbox with a note (the
-// exit is her own request); settling puts
-// her final pay into the month's pay run, and approving that run in Payroll settles the
-// exit. The final dues letter and the certificate of service are downloaded and the
-// certificate marked as issued. A member with HR rights but no pay rights reads Kamau's
-// resignation without its final dues or wages, and cancels it, giving a reason. Pages at
-// 1360 and 390 px; screenshots go to
+// previews her final dues and changes the service pay with a reason; submission is
+// stopped for want of a note on the warnings, then goes for approval, which the owner
+// gives in the approvals inbox with a note (the exit is her own request); the offboarding
+// checklist the approval starts is found under People and cleared with a note; settling
+// puts her final pay into the month's pay run, and approving that run in Payroll settles
+// the exit. The final dues letter and the certificate of service are downloaded and the
+// certificate marked as issued. A member with HR rights but no pay rights records a
+// death with the estate's papers, reads Kamau's resignation without its final dues or
+// wages, and cancels it, giving a reason. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-exits-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -70,17 +70,6 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   await dismissToasts(hr);
   await both(hr, "draft");
 
-  // Clearance: the offboarding checklist, cleared with a note.
-  await card.getByRole("tab", { name: "Clearance" }).click();
-  const offboarding = card.getByRole("listitem", { name: "Complete the offboarding checklist" });
-  await offboarding.getByRole("button", { name: /Mark cleared/ }).click();
-  const clearing = dialog(hr, "Clear: Complete the offboarding checklist");
-  await clearing.getByLabel("How it was cleared").fill("Keys and uniform returned");
-  await clearing.getByRole("button", { name: "Mark cleared" }).click();
-  await offboarding.getByText("Cleared", { exact: true }).waitFor();
-  await offboarding.getByText("Keys and uniform returned").waitFor();
-  await dismissToasts(hr);
-
   // Final dues: worked out afresh, then the service pay changed with its reason.
   await card.getByRole("tab", { name: "Dues" }).click();
   const dues = card.locator("[data-slot=dues]");
@@ -121,6 +110,25 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   await hr.goto("/people/exits");
   await hr.getByRole("list", { name: "Exits" }).getByRole("listitem", { name: "Achieng Otieno" }).click();
   await card.getByText("Approved", { exact: true }).waitFor();
+
+  // Clearance: the offboarding checklist started with the approval, cleared with a note.
+  await card.getByRole("tab", { name: "Clearance" }).click();
+  const offboarding = card.getByRole("listitem", { name: "Complete the offboarding checklist" });
+  await offboarding.getByRole("link", { name: "Open the offboarding tasks" }).click();
+  await hr.getByRole("heading", { level: 1, name: "People" }).waitFor();
+  // Her offboarding tasks fall due at her last day, after the onboarding still open.
+  await hr.getByRole("button", { name: /^\d+ more$/ }).click();
+  await hr.getByText("Change the leaver's team access to Employee (payslips and P9 stay open)").first().waitFor({ timeout: 20_000 });
+  await shot(hr, "offboarding-tasks");
+  await hr.goBack();
+  await offboarding.getByRole("button", { name: /Mark cleared/ }).click();
+  const clearing = dialog(hr, "Clear: Complete the offboarding checklist");
+  await clearing.getByLabel("How it was cleared").fill("Keys and uniform returned");
+  await clearing.getByRole("button", { name: "Mark cleared" }).click();
+  await offboarding.getByText("Cleared", { exact: true }).waitFor();
+  await offboarding.getByText("Keys and uniform returned").waitFor();
+  await dismissToasts(hr);
+
   await card.getByRole("button", { name: "Settle through payroll" }).click();
   const settling = hr.getByRole("dialog").filter({ hasText: "Settle through payroll?" });
   await settling.getByRole("button", { name: "Settle through payroll" }).click();

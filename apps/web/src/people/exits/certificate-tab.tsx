@@ -2,7 +2,7 @@
 // at exit only for those who may see pay, and only when asked), whether the law requires
 // one for this length of service, the PDF, and marking the day it was given.
 import { useQuery } from "@tanstack/react-query";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { Alert, AlertDescription, Button, NoteDialog, RetryAlert, Skeleton, SwitchRow, useMethodsAllowed, useMethodsGranted } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -11,19 +11,11 @@ import { toast } from "@/notify/notify";
 import { saveQuietly } from "../me/me-files";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
+import { DetailRow } from "./detail-row";
 import { certificateQuery } from "./exit-reads";
 import { actionsFor } from "./exit-rules";
 import type { Exit } from "./exit-types";
 import { EXIT_WORDS as W } from "./exit-words";
-
-function Row({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <div className="flex flex-col gap-0.5 py-2 sm:flex-row sm:gap-4">
-      <dt className="text-sm text-muted-foreground sm:w-56 sm:shrink-0">{label}</dt>
-      <dd className="text-sm break-words">{children}</dd>
-    </div>
-  );
-}
 
 export function CertificateTab({ exit }: { exit: Exit }) {
   const format = usePeopleFormat();
@@ -51,13 +43,13 @@ export function CertificateTab({ exit }: { exit: Exit }) {
           </Alert>
         )}
         <dl className="flex flex-col divide-y" data-slot="certificate">
-          <Row label={W.employer}>{data.employerName}</Row>
-          <Row label={W.postalAddress}>{data.employerPostalAddress || W.notRecorded}</Row>
-          <Row label={W.employee}>{data.employeeName}</Row>
-          <Row label={W.began}>{format.day(data.startDate)}</Row>
-          <Row label={W.ended}>{format.day(data.endDate)}</Row>
-          <Row label={W.placeOfWork}>{data.usualPlaceOfWork || W.notRecorded}</Row>
-          <Row label={W.jobs}>
+          <DetailRow label={W.employer}>{data.employerName}</DetailRow>
+          <DetailRow label={W.postalAddress}>{data.employerPostalAddress || W.notRecorded}</DetailRow>
+          <DetailRow label={W.employee}>{data.employeeName}</DetailRow>
+          <DetailRow label={W.began}>{format.day(data.startDate)}</DetailRow>
+          <DetailRow label={W.ended}>{format.day(data.endDate)}</DetailRow>
+          <DetailRow label={W.placeOfWork}>{data.usualPlaceOfWork || W.notRecorded}</DetailRow>
+          <DetailRow label={W.jobs}>
             <ul>
               {data.jobs.map((job, index) => (
                 <li key={index}>
@@ -65,8 +57,8 @@ export function CertificateTab({ exit }: { exit: Exit }) {
                 </li>
               ))}
             </ul>
-          </Row>
-          {data.wages !== null && <Row label={W.wages}>{format.money(data.wages)}</Row>}
+          </DetailRow>
+          {data.wages !== null && <DetailRow label={W.wages}>{format.money(data.wages)}</DetailRow>}
         </dl>
       </>
     );

@@ -1,5 +1,7 @@
 // What the leaver must clear: stock to return, assets to hand over, an advance to review,
-// open requests, the offboarding checklist. Each open item is cleared with a note of how.
+// open requests, the offboarding checklist (whose tasks, the leaver's team access among
+// them, are kept with People's checklists). Each open item is cleared with a note of how.
+import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { Badge, Button, NoteDialog, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
@@ -14,6 +16,8 @@ export function ClearanceTab({ exit }: { exit: Exit }) {
   const format = usePeopleFormat();
   const canClear = useMethodsAllowed("completeClearanceItem");
   const [clearing, setClearing] = useState<ClearanceItem | null>(null);
+  // The offboarding checklist is started once the exit is approved.
+  const started = exit.status === "approved" || exit.status === "settled";
   const done = exit.clearance.filter((item) => item.status === "done").length;
   return (
     <section className="flex flex-col gap-2" aria-label={W.clearance}>
@@ -30,6 +34,11 @@ export function ClearanceTab({ exit }: { exit: Exit }) {
                 <span className="font-medium">{item.title}</span>
                 {item.amount !== null && <span className="text-muted-foreground tabular-nums">{format.money(item.amount)}</span>}
                 {item.note && <span className="break-words text-muted-foreground">{item.note}</span>}
+                {item.source === "offboarding" && item.status === "open" && started && (
+                  <Link to="/people" className="text-sm underline-offset-2 hover:underline">
+                    {W.openChecklists}
+                  </Link>
+                )}
               </span>
               <span className="flex items-center gap-2">
                 <Badge variant={item.status === "done" ? "success" : "outline"}>{item.status === "done" ? W.done : W.open}</Badge>

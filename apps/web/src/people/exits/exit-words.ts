@@ -148,6 +148,7 @@ export const EXIT_WORDS = {
   completeNote: "How it was cleared",
   completeNeedsNote: "Record how the item was cleared",
   completed: "Item cleared",
+  openChecklists: "Open the offboarding tasks",
   done: "Cleared",
   open: "Open",
   clearedCount: (done: number, all: number) => `${done} of ${all} cleared`,

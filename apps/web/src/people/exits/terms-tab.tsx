@@ -1,6 +1,7 @@
 // The terms of an exit as entered: the notice, who is paid, and the procedure evidence
 // the reason calls for, each fact shown as recorded or missing.
 import { usePeopleFormat, type PeopleFormat } from "../people-format";
+import { DetailRow } from "./detail-row";
 import { factsFor, type Fact } from "./exit-rules";
 import type { Exit, ProcedureRecord } from "./exit-types";
 import { EXIT_WORDS as W } from "./exit-words";
@@ -13,15 +14,6 @@ function factValue(procedure: ProcedureRecord, fact: Fact, format: PeopleFormat)
   return fact.endsWith("On") ? format.day(value) : value;
 }
 
-function Row({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="flex flex-col gap-0.5 py-2 sm:flex-row sm:gap-4">
-      <dt className="text-sm text-muted-foreground sm:w-64 sm:shrink-0">{label}</dt>
-      <dd className="text-sm break-words">{value}</dd>
-    </div>
-  );
-}
-
 export function TermsTab({ exit }: { exit: Exit }) {
   const format = usePeopleFormat();
   const { input } = exit;
@@ -29,13 +21,13 @@ export function TermsTab({ exit }: { exit: Exit }) {
   return (
     <div className="flex flex-col gap-4" role="region" aria-label={W.tabs.terms}>
       <dl className="flex flex-col divide-y">
-        <Row label={W.reason} value={W.reasons[input.reason]} />
-        <Row label={W.lastDay} value={format.day(input.lastDay)} />
-        <Row label={W.noticeGivenOn} value={input.noticeGivenOn ? format.day(input.noticeGivenOn) : W.noNoticeGiven} />
-        <Row label={W.noticeMode} value={`${W.noticeModes[input.noticeMode]} · ${W.noticeDays(exit.noticeDays)}`} />
-        {payee && <Row label={W.estate} value={payee} />}
-        {input.payee?.kind === "estate" && <Row label={W.successionLabel} value={W.successionDocuments(input.payee.documents.length)} />}
-        {input.procedure.recoveryContractClause && <Row label={W.recoveryClause} value={input.procedure.recoveryContractClause} />}
+        <DetailRow label={W.reason}>{W.reasons[input.reason]}</DetailRow>
+        <DetailRow label={W.lastDay}>{format.day(input.lastDay)}</DetailRow>
+        <DetailRow label={W.noticeGivenOn}>{input.noticeGivenOn ? format.day(input.noticeGivenOn) : W.noNoticeGiven}</DetailRow>
+        <DetailRow label={W.noticeMode}>{`${W.noticeModes[input.noticeMode]} · ${W.noticeDays(exit.noticeDays)}`}</DetailRow>
+        {payee && <DetailRow label={W.estate}>{payee}</DetailRow>}
+        {input.payee?.kind === "estate" && <DetailRow label={W.successionLabel}>{W.successionDocuments(input.payee.documents.length)}</DetailRow>}
+        {input.procedure.recoveryContractClause && <DetailRow label={W.recoveryClause}>{input.procedure.recoveryContractClause}</DetailRow>}
       </dl>
       <section aria-label={W.evidence} className="flex flex-col gap-1">
         <h2 className="text-sm font-medium">{W.evidence}</h2>
@@ -44,7 +36,7 @@ export function TermsTab({ exit }: { exit: Exit }) {
         ) : (
           <dl className="flex flex-col divide-y">
             {factsFor(input.reason).map((fact) => (
-              <Row key={fact} label={W.facts[fact]} value={factValue(input.procedure, fact, format)} />
+              <DetailRow key={fact} label={W.facts[fact]}>{factValue(input.procedure, fact, format)}</DetailRow>
             ))}
           </dl>
         )}
