@@ -216,6 +216,15 @@ test("HR without pay rights records a death with the estate's papers, reads an e
   await starting.getByRole("button", { name: "Start an exit" }).click();
   await card.getByText("Death", { exact: true }).first().waitFor({ timeout: 20_000 });
   await card.getByText("Final pay to the estate, represented by Hassan Ali").waitFor();
+  await card.getByText("1 succession document").waitFor();
+  await dismissToasts(hr);
+  // The draft is changed in the same form; the filed document stays with it.
+  await card.getByRole("button", { name: "Edit the exit" }).click();
+  const editing = dialog(hr, "Edit the exit");
+  await editing.getByLabel("Legal representative of the estate").fill("Hassan Ali Omar");
+  await editing.getByRole("button", { name: "Save" }).click();
+  await card.getByText("Final pay to the estate, represented by Hassan Ali Omar").waitFor();
+  await card.getByText("1 succession document").waitFor();
   await card.getByRole("tab", { name: "Clearance" }).click();
   await card.getByRole("listitem", { name: "Confirm the estate representative and succession documents" }).waitFor();
   await dismissToasts(hr);
