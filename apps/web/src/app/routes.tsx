@@ -337,7 +337,7 @@ export const routeTree = rootRoute.addChildren([
     screen(people, "attendance", "Attendance", search.attendance, lazyRouteComponent(() => import("@/people/attendance/attendance-page"), "AttendancePage")),
     screen(people, "compliance", "Compliance", noSearch, lazyRouteComponent(() => import("@/people/compliance/compliance-page"), "CompliancePage")),
     screen(people, "discipline", "Discipline", search.discipline, lazyRouteComponent(() => import("@/people/discipline/discipline-page"), "DisciplinePage")),
-    screen(people, "exits", "Exits"),
+    screen(people, "exits", "Exits", search.exits, lazyRouteComponent(() => import("@/people/exits/exits-page"), "ExitsPage")),
     screen(people, "leave", "Leave", search.leave, lazyRouteComponent(() => import("@/people/leave/leave-page"), "LeavePage")),
     screen(people, "performance", "Performance", search.performance, lazyRouteComponent(() => import("@/people/performance/performance-page"), "PerformancePage")),
     screen(people, "policies", "Policies", noSearch, lazyRouteComponent(() => import("@/people/policies/policies-page"), "PoliciesPage")),

@@ -41,6 +41,8 @@ describe("messages", () => {
     expect(formMessage(error)).toBe("Choose an employee.");
     expect(errorMessage(error)).toBe("We couldn't use those details. Check the fields and try again.");
     expect(formMessage(new DbError("  Pick a date!  ", "INVALID_DATE"))).toBe("Pick a date!");
+    // A step held back for a note on its warnings says so in the engine's words.
+    expect(formMessage(new DbError("Review the warnings and add a note to continue.", "NOTE_REQUIRED"))).toBe("Review the warnings and add a note to continue.");
     expect(formMessage(new DbError("The reversal date cannot precede the bill, dated 2036-03-16. Void it on that day or later", "INVALID_INPUT"))).toBe(
       "The reversal date cannot precede the bill, dated 16 Mar 2036. Void it on that day or later.",
     );

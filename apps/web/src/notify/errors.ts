@@ -74,6 +74,8 @@ const ALIASES: Record<string, ErrorCode> = {
   too_large: "TOO_LARGE",
   CLOUD_DISABLED: "UNAVAILABLE",
   HR_FORBIDDEN: "FORBIDDEN",
+  // Held back until the warnings are answered with a note: the engine says which.
+  NOTE_REQUIRED: "INVALID_INPUT",
   BRANCH_FORBIDDEN: "FORBIDDEN",
   APPROVAL_FORBIDDEN: "FORBIDDEN",
   NO_PERMISSION: "FORBIDDEN",

@@ -41,6 +41,7 @@ export const ROUTE_GATES: Readonly<Record<string, RouteGate>> = {
   "/payroll": { module: "payroll", grant: "payroll.view" },
   "/people": { module: "hr", grant: "hr.view" },
   "/people/discipline": { module: "discipline", grant: "hr.sensitive" },
+  "/people/exits": { module: "hr", grant: "hr.view" },
   "/people/performance": { module: "performance", grant: "hr.view" },
   "/people/training": { module: "training", grant: "hr.view" },
   "/people/recruitment": { module: "recruitment", grant: "hr.view" },

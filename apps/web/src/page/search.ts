@@ -147,6 +147,12 @@ export const search = {
     compact({ tab: oneOf(raw.tab, ["calendar", "balances", "types", "holidays"]), status: oneOf(raw.status, ["approved", "all"]), employee: id(raw.employee) }),
   attendance: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["casuals", "overtime"]), day: date(raw.day), branch: id(raw.branch) }),
   discipline: (raw: Raw) => compact({ status: oneOf(raw.status, ["open", "hearing", "decided", "appealed", "closed"]), case: id(raw.case) }),
+  exits: (raw: Raw) =>
+    compact({
+      status: oneOf(raw.status, ["draft", "submitted", "approved", "settled", "cancelled"]),
+      exit: id(raw.exit),
+      tab: oneOf(raw.tab, ["clearance", "dues", "certificate"]),
+    }),
   performance: (raw: Raw) => compact({ cycle: id(raw.cycle), review: id(raw.review) }),
   training: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["sessions", "certificates", "costs"]) }),
   recruitment: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["settings"]), opening: id(raw.opening), candidate: id(raw.candidate) }),

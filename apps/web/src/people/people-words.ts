@@ -292,6 +292,7 @@ export const WORDS = {
   attendance: "Attendance",
   shifts: "Shifts",
   discipline: "Discipline",
+  exits: "Exits",
   performance: "Performance",
   training: "Training",
   safety: "Health and safety",

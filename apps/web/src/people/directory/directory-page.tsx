@@ -44,10 +44,11 @@ export function DirectoryPage() {
   const [importing, setImporting] = useState(false);
   const linkShown = useLinkShown();
   const remindersShown = useMethodsAllowed("hrReminders");
-  // Training, safety and recruitment are offered once the engine serves their first read.
+  // Training, safety, recruitment and exits are offered once the engine serves their first read.
   const trainingServed = useMethodsGranted("trainingCourses");
   const safetyServed = useMethodsGranted("safetyOverview");
   const recruitmentServed = useMethodsGranted("jobOpenings");
+  const exitsServed = useMethodsGranted("exits");
   const setSearch = (next: PeopleSearch) => void navigate({ to: "/people", search: next as never, replace: true });
   const open = (person: DirectoryEmployee) => void navigate({ to: "/people/$id", params: { id: person.id } });
 
@@ -109,6 +110,11 @@ export function DirectoryPage() {
       {linkShown("/people/discipline") && (
         <Link to="/people/discipline" className={buttonClass("ghost")}>
           {WORDS.discipline}
+        </Link>
+      )}
+      {linkShown("/people/exits") && exitsServed && (
+        <Link to="/people/exits" className={buttonClass("ghost")}>
+          {WORDS.exits}
         </Link>
       )}
       {linkShown("/people/performance") && (

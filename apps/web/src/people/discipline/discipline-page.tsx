@@ -3,13 +3,13 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
-import { Button, Card, CardContent, EmptyState, OfflineReason, RetryAlert, Skeleton, useWriteGate } from "@/kit";
+import { Button, EmptyState, OfflineReason, useWriteGate } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
-import { StatusFilter } from "../status-filter";
+import { FilteredRecords } from "../filtered-records";
 import { OpenCaseDialog } from "./case-dialogs";
 import { casesQuery } from "./case-reads";
 import { STATUS_FILTERS, type StatusFilter as Filter } from "./case-rules";
@@ -82,30 +82,18 @@ export function DisciplinePage() {
   let body;
   if (off) body = <EmptyState bordered title={W.moduleOff} description={W.moduleOffHint} />;
   else if (search.case) body = <CaseView caseId={search.case} name={name} />;
-  else if (cases.isPending) body = <Skeleton className="h-48" />;
-  else if (cases.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void cases.refetch()} />;
-  else if (cases.data.length === 0 && filter === "all") body = <EmptyState bordered title={W.none} description={W.noneHint} action={openButton || undefined} />;
   else
     body = (
-      <div className="flex flex-col gap-3">
-        <div className="-mx-1 overflow-x-auto px-1">
-          <StatusFilter label={W.filterLabel} filters={STATUS_FILTERS} labels={W.filters} value={filter} onChange={(next) => setSearch(next === "all" ? {} : { status: next })} />
-        </div>
-        <Card>
-          <CardContent>
-            {cases.data.length === 0 ? (
-              <EmptyState size="sm" title={W.noMatch} />
-            ) : (
-              <ul className="flex flex-col divide-y" aria-label={W.cases}>
-                {cases.data.map((hrCase) => (
-                  <CaseRow key={hrCase.id} hrCase={hrCase} name={name(hrCase.input.employeeId)} onOpen={() => setSearch({ ...search, case: hrCase.id })} />
-                ))}
-              </ul>
-            )}
-          </CardContent>
-        </Card>
-        <p className="text-sm text-muted-foreground">{W.caseCount(cases.data.length)}</p>
-      </div>
+      <FilteredRecords
+        read={cases}
+        loadFailed={W.loadFailed}
+        none={{ title: W.none, description: W.noneHint, action: openButton || undefined }}
+        filter={{ label: W.filterLabel, filters: STATUS_FILTERS, labels: W.filters, value: filter, all: "all", onChange: (next) => setSearch(next === "all" ? {} : { status: next }) }}
+        noMatch={W.noMatch}
+        listLabel={W.cases}
+        count={W.caseCount}
+        row={(hrCase) => <CaseRow key={hrCase.id} hrCase={hrCase} name={name(hrCase.input.employeeId)} onOpen={() => setSearch({ ...search, case: hrCase.id })} />}
+      />
     );
 
   return (

@@ -1,0 +1,37 @@
+// The engine reads of the exit screens, under `db` keys: every write marks them stale.
+import { queryOptions } from "@tanstack/react-query";
+import { db } from "@/engine/client";
+import type { StatusFilter } from "./exit-rules";
+import type { CertificateData, Exit, ExitInput, FinalDues } from "./exit-types";
+
+export const exitsQuery = (filter: StatusFilter) =>
+  queryOptions({
+    queryKey: ["db", "people", "exits", filter],
+    queryFn: async () => ((await db.exits(filter === "all" ? null : { status: filter })) ?? []) as Exit[],
+    meta: { inlineError: true },
+  });
+
+export const exitQuery = (id: string) =>
+  queryOptions({
+    queryKey: ["db", "people", "exit", id],
+    queryFn: async () => (await db.getExit(id)) as Exit,
+    retry: false,
+    meta: { inlineError: true },
+  });
+
+/** The dues a draft would freeze if submitted now; nothing is stored. */
+export const duesPreviewQuery = (id: string, input: ExitInput) =>
+  queryOptions({
+    queryKey: ["db", "people", "exit-dues", id, input],
+    queryFn: async () => (await db.previewFinalDues(input)) as FinalDues,
+    retry: false,
+    meta: { inlineError: true },
+  });
+
+export const certificateQuery = (exitId: string, includeWages: boolean) =>
+  queryOptions({
+    queryKey: ["db", "people", "exit-certificate", exitId, includeWages],
+    queryFn: async () => (await db.certificateOfServiceData({ exitId, includeWages })) as CertificateData,
+    retry: false,
+    meta: { inlineError: true },
+  });

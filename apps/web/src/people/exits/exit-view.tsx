@@ -1,0 +1,178 @@
+// One exit: who leaves, why and when, its standing and what it offers now (editing and
+// submitting a draft, settling an approved one through payroll, cancelling), the warnings
+// to review, and a tab each for the terms, the clearance, the final dues and the
+// certificate. The final dues tab is there only for those who may see pay.
+import { useQuery } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
+import { useState } from "react";
+import { Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, NoteDialog, RetryAlert, Skeleton, Tabs, useMethodsAllowed, useMethodsGranted } from "@/kit";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { toast } from "@/notify/notify";
+import { saveQuietly } from "../me/me-files";
+import { usePeopleFormat } from "../people-format";
+import { attempt } from "../people-write";
+import { WarningList } from "../warning-list";
+import { CertificateTab } from "./certificate-tab";
+import { ClearanceTab } from "./clearance-tab";
+import { DuesTab } from "./dues-tab";
+import { ExitDialog } from "./exit-dialog";
+import { exitQuery } from "./exit-reads";
+import { actionsFor } from "./exit-rules";
+import { ExitStatusBadge } from "./exit-status-badge";
+import type { Exit, SettleExitResult, SettlementFiles } from "./exit-types";
+import { EXIT_WORDS as W, type ExitTab } from "./exit-words";
+import { TermsTab } from "./terms-tab";
+
+type Open = "edit" | "submit" | "settle" | "cancel" | null;
+
+function PayRun({ exit }: { exit: Exit }) {
+  const files = useMethodsGranted("exitSettlementFiles") && exit.status === "settled";
+  if (!exit.payrollRunId) return null;
+  return (
+    <div className="flex flex-col gap-2 rounded-md border p-3 sm:flex-row sm:items-center sm:justify-between" data-slot="exit-pay-run">
+      <span className="flex flex-col">
+        <span className="font-medium">{W.payRun}</span>
+        <span className="text-sm text-muted-foreground">{exit.status === "settled" ? W.settledHint : W.payRunHint}</span>
+      </span>
+      <span className="flex flex-wrap gap-2">
+        {files && (
+          <>
+            <Button variant="outline" onClick={saveQuietly(async () => ((await db.exitSettlementFiles(exit.id)) as SettlementFiles).payslip)}>
+              {W.finalPayslip}
+            </Button>
+            <Button variant="outline" onClick={saveQuietly(async () => ((await db.exitSettlementFiles(exit.id)) as SettlementFiles).p9)}>
+              {W.finalP9}
+            </Button>
+          </>
+        )}
+        <Link to="/payroll/$id" params={{ id: exit.payrollRunId }} className={buttonClass("outline")}>
+          {W.openRun}
+        </Link>
+      </span>
+    </div>
+  );
+}
+
+export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: ExitTab; onTab: (tab: ExitTab) => void; name: (employeeId: string) => string }) {
+  const format = usePeopleFormat();
+  const read = useQuery(exitQuery(exitId));
+  const [open, setOpen] = useState<Open>(null);
+  const allowed = {
+    edit: useMethodsAllowed("updateExit"),
+    submit: useMethodsAllowed("submitExit"),
+    settle: useMethodsAllowed("settleExit"),
+    cancel: useMethodsAllowed("cancelExit"),
+  };
+  const paySeen = useMethodsGranted("previewFinalDues");
+  if (read.isPending) return <Skeleton className="h-64" />;
+  if (read.isError) return <RetryAlert title={W.exitFailed} onRetry={() => void read.refetch()} />;
+  const exit: Exit = read.data;
+  const offered = actionsFor(exit);
+  const close = () => setOpen(null);
+  const buttons = (allowed.edit && offered.edit) || (allowed.submit && offered.submit) || (allowed.settle && offered.settle) || (allowed.cancel && offered.cancel);
+  const tabs: ExitTab[] = paySeen ? ["terms", "clearance", "dues", "certificate"] : ["terms", "clearance", "certificate"];
+  const shown = tabs.includes(tab) ? tab : "terms";
+  return (
+    <Card data-slot="exit">
+      <CardHeader className="px-4 sm:px-6">
+        <CardTitle className="flex flex-wrap items-center gap-2">
+          <span>{name(exit.input.employeeId)}</span>
+          <ExitStatusBadge status={exit.status} />
+        </CardTitle>
+        <CardDescription className="flex flex-wrap gap-x-3 gap-y-1">
+          <span>{W.reasons[exit.input.reason]}</span>
+          <span>{W.lastDayOn(format.day(exit.input.lastDay))}</span>
+          <span>{W.noticeDays(exit.noticeDays)}</span>
+          {exit.certificateIssuedOn && <span>{W.issuedOn(format.day(exit.certificateIssuedOn))}</span>}
+        </CardDescription>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4 px-4 sm:px-6">
+        {buttons && (
+          <div className="flex flex-wrap gap-2">
+            {allowed.edit && offered.edit && (
+              <Button variant="outline" onClick={() => setOpen("edit")}>
+                {W.editExit}
+              </Button>
+            )}
+            {allowed.submit && offered.submit && <Button onClick={() => setOpen("submit")}>{W.submit}</Button>}
+            {allowed.settle && offered.settle && (
+              <Button onClick={() => setOpen("settle")}>{W.settle}</Button>
+            )}
+            {allowed.cancel && offered.cancel && (
+              <Button variant="ghost" onClick={() => setOpen("cancel")}>
+                {W.cancel}
+              </Button>
+            )}
+          </div>
+        )}
+        <PayRun exit={exit} />
+        <WarningList warnings={exit.warnings} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
+        <div className="overflow-x-auto">
+          <Tabs
+            listLabel={W.tabsLabel}
+            selectedId={`exit-tab-${shown}`}
+            onSelect={(id) => onTab(id.slice("exit-tab-".length) as ExitTab)}
+            items={tabs.map((id) => ({ id: `exit-tab-${id}`, label: <span className="whitespace-nowrap">{W.tabs[id]}</span> }))}
+          />
+        </div>
+        {shown === "terms" && <TermsTab exit={exit} />}
+        {shown === "clearance" && <ClearanceTab exit={exit} />}
+        {shown === "dues" && <DuesTab exit={exit} />}
+        {shown === "certificate" && <CertificateTab exit={exit} />}
+      </CardContent>
+      {open === "edit" && <ExitDialog exit={exit} onClose={close} />}
+      <NoteDialog
+        open={open === "submit"}
+        onOpenChange={(next) => !next && close()}
+        method="submitExit"
+        title={W.submitTitle}
+        description={W.submitHint}
+        confirmLabel={W.submit}
+        label={W.submitNote}
+        placeholder={exit.warnings.length > 0 ? W.submitNoteHint : undefined}
+        noteOptional={exit.warnings.length === 0}
+        needNote={W.warningsNeedNote}
+        onConfirm={async (note) => {
+          await attempt(() => db.submitExit({ id: exit.id, note }));
+          toast.success(W.submitted);
+          void invalidateBooks();
+        }}
+      />
+      <NoteDialog
+        open={open === "settle"}
+        onOpenChange={(next) => !next && close()}
+        method="settleExit"
+        title={W.settleTitle}
+        description={W.settleHint}
+        confirmLabel={W.settle}
+        label={W.submitNote}
+        placeholder={exit.warnings.length > 0 ? W.settleNoteHint : undefined}
+        noteOptional={exit.warnings.length === 0}
+        needNote={W.warningsNeedNote}
+        onConfirm={async (note) => {
+          const result = (await attempt(() => db.settleExit({ id: exit.id, note }))) as SettleExitResult;
+          toast.success(W.settled(result.supplementary));
+          void invalidateBooks();
+        }}
+      />
+      <NoteDialog
+        open={open === "cancel"}
+        onOpenChange={(next) => !next && close()}
+        method="cancelExit"
+        title={W.cancelTitle}
+        description={W.cancelHint}
+        confirmLabel={W.cancel}
+        cancelLabel={W.keep}
+        label={W.cancelNote}
+        needNote={W.cancelNeedsReason}
+        destructive
+        onConfirm={async (note) => {
+          await attempt(() => db.cancelExit({ id: exit.id, note }));
+          toast.success(W.cancelled);
+          void invalidateBooks();
+        }}
+      />
+    </Card>
+  );
+}
