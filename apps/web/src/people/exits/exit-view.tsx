@@ -17,10 +17,11 @@ import { CertificateTab } from "./certificate-tab";
 import { ClearanceTab } from "./clearance-tab";
 import { DuesTab } from "./dues-tab";
 import { ExitDialog } from "./exit-dialog";
-import { exitQuery } from "./exit-reads";
+import { duesPreviewQuery, exitQuery } from "./exit-reads";
 import { actionsFor } from "./exit-rules";
 import { ExitStatusBadge } from "./exit-status-badge";
-import type { Exit, SettleExitResult, SettlementFiles } from "./exit-types";
+import type { Warning } from "../people-types";
+import type { Exit, FinalDues, SettleExitResult, SettlementFiles } from "./exit-types";
 import { EXIT_WORDS as W, type ExitTab } from "./exit-words";
 import { TermsTab } from "./terms-tab";
 
@@ -54,6 +55,28 @@ function PayRun({ exit }: { exit: Exit }) {
   );
 }
 
+/** The final dues' own warnings, the cap's among them. */
+function duesWarnings(dues: FinalDues | null | undefined): Warning[] {
+  if (!dues) return [];
+  return dues.deductionsCapWarning ? [...dues.warnings, dues.deductionsCapWarning] : dues.warnings;
+}
+
+/**
+ * What a submission note answers: a draft's procedure warnings and, for someone who sees
+ * pay, those of the final dues as they would freeze now, so the warnings the engine asks
+ * a note for are the ones shown. Once submitted, the exit's warnings hold the frozen
+ * dues' already.
+ */
+function useReviewWarnings(exit: Exit | undefined, paySeen: boolean): Warning[] {
+  const draft = exit?.status === "draft";
+  const preview = useQuery({ ...duesPreviewQuery(exit?.id ?? "", exit?.input as Exit["input"]), enabled: paySeen && draft });
+  if (!exit) return [];
+  if (!draft || !paySeen) return exit.warnings;
+  // The dues repeat the procedure's warnings among their own: each is shown once.
+  const seen = new Set(exit.warnings.map((warning) => warning.code));
+  return [...exit.warnings, ...duesWarnings(preview.data).filter((warning) => !seen.has(warning.code))];
+}
+
 export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: ExitTab; onTab: (tab: ExitTab) => void; name: (employeeId: string) => string }) {
   const format = usePeopleFormat();
   const read = useQuery(exitQuery(exitId));
@@ -65,6 +88,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
     cancel: useMethodsAllowed("cancelExit"),
   };
   const paySeen = useMethodsGranted("previewFinalDues");
+  const review = useReviewWarnings(read.data, paySeen);
   if (read.isPending) return <Skeleton className="h-64" />;
   if (read.isError) return <RetryAlert title={W.exitFailed} onRetry={() => void read.refetch()} />;
   const exit: Exit = read.data;
@@ -107,7 +131,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           </div>
         )}
         <PayRun exit={exit} />
-        <WarningList warnings={exit.warnings} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
+        <WarningList warnings={review} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
         <div className="overflow-x-auto">
           <Tabs
             listLabel={W.tabsLabel}
@@ -130,8 +154,8 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
         description={W.submitHint}
         confirmLabel={W.submit}
         label={W.submitNote}
-        placeholder={exit.warnings.length > 0 ? W.submitNoteHint : undefined}
-        noteOptional={exit.warnings.length === 0}
+        placeholder={review.length > 0 ? W.submitNoteHint : undefined}
+        noteOptional={review.length === 0}
         needNote={W.warningsNeedNote}
         onConfirm={async (note) => {
           await attempt(() => db.submitExit({ id: exit.id, note }));
@@ -147,8 +171,8 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
         description={W.settleHint}
         confirmLabel={W.settle}
         label={W.submitNote}
-        placeholder={exit.warnings.length > 0 ? W.settleNoteHint : undefined}
-        noteOptional={exit.warnings.length === 0}
+        placeholder={review.length > 0 ? W.settleNoteHint : undefined}
+        noteOptional={review.length === 0}
         needNote={W.warningsNeedNote}
         onConfirm={async (note) => {
           const result = (await attempt(() => db.settleExit({ id: exit.id, note }))) as SettleExitResult;

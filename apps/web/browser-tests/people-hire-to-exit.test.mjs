@@ -1,0 +1,125 @@
+// From an opening to a hire and, months later, to the exit settled in payroll, in
+// Chromium through the real engine on Kenyan cloud books: in January an opening for a
+// cashier takes Achieng, whose offer she accepts; HR hires her from the recruitment
+// screen and lands on her record. She is paid in February's pay run like anyone else.
+// In May she resigns: HR starts her exit, sends it for approval, the owner approves it
+// in the inbox, and settling puts her final pay into a pay run that approving in Payroll
+// posts, which settles the exit; her final payslip is the one payroll printed.
+// Screenshots go to build/web-screenshots/people-hire-to-exit-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { choose, cloudCaller, DESKTOP, downloadedPdf, opener } from "./people-seeds.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+
+const OWNER = "wanjiku@example.com";
+const BOOK = "Duka la Kazi";
+const shot = screenshots("people-hire-to-exit");
+const harness = await harnessForFile({ webService: true, clock: "2026-01-12T07:00:00Z" });
+const fake = harness.webService;
+const ok = cloudCaller(fake);
+const dialog = (page, name) => page.getByRole("dialog").filter({ hasText: name });
+
+test("a cashier hired from an opening in January leaves in May and is settled through payroll", async () => {
+  fake.addUser({ email: OWNER, twoFactor: true });
+  const book = fake.addBook({ owner: OWNER, name: BOOK });
+  await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  for (const module of ["hr", "recruitment", "payroll", "final_dues", "approvals"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+
+  // January: the opening, her application and the offer she accepts.
+  const opening = await ok(book, OWNER, "saveJobOpening", [{ title: "Cashier", headcount: 1, employmentType: "permanent", salaryBudget: 4_000_000 }]);
+  await ok(book, OWNER, "submitJobOpening", [opening.id]);
+  const candidate = await ok(book, OWNER, "saveCandidate", [{ openingId: opening.id, name: "Achieng Otieno", email: "achieng@example.com" }]);
+  await ok(book, OWNER, "saveJobOffer", [{ candidateId: candidate.id, startDate: "2026-02-01", contractKind: "permanent", salary: 4_000_000 }]);
+  await ok(book, OWNER, "sendJobOffer", [candidate.id]);
+  await ok(book, OWNER, "recordOfferResponse", [{ candidateId: candidate.id, accepted: true }]);
+
+  // HR hires her from the recruitment screen and lands on her record.
+  const open = opener(harness, fake, book, BOOK);
+  const hr = await open(OWNER, `/people/recruitment?opening=${opening.id}`, "Recruitment", DESKTOP);
+  await hr.getByRole("region", { name: "Pipeline" }).getByRole("button", { name: "Achieng Otieno", exact: true }).click();
+  const offer = hr.getByRole("region", { name: "Offer" });
+  await offer.getByText("Accepted", { exact: true }).waitFor({ timeout: 20_000 });
+  await offer.getByRole("button", { name: "Hire" }).click();
+  await dialog(hr, "Hire Achieng Otieno?").getByRole("button", { name: "Hire" }).click();
+  await hr.getByRole("heading", { level: 1, name: "Achieng Otieno", exact: true }).waitFor({ timeout: 20_000 });
+  const employeeId = new URL(hr.url()).pathname.split("/").pop();
+  await dismissToasts(hr);
+  await shot(hr, "hired");
+
+  // February's pay run pays her the offer's salary.
+  const february = await ok(book, OWNER, "createPayrollRun", [{ period: "2026-02", frequency: "monthly", payDate: "2026-02-27", kind: "regular" }]);
+  const line = february.lines.find((row) => row.employee.id === employeeId);
+  assert.ok(line, "the hired cashier is in February's pay run");
+  assert.equal(line.result.gross, 4_000_000);
+  await ok(book, OWNER, "approvePayrollRun", [february.id, null]);
+
+  // May: she resigns, leaving at the end of the month.
+  await harness.setClock("2026-05-20T07:00:00Z");
+  await hr.goto("/people/exits");
+  await hr.getByRole("heading", { level: 1, name: "Exits" }).waitFor();
+  await hr.getByRole("button", { name: "Start an exit" }).first().click();
+  const starting = dialog(hr, "Procedure evidence");
+  await choose(hr, starting, "Person", "Achieng Otieno");
+  await choose(hr, starting, "Reason", "Resignation");
+  await pickDate(hr, starting, "Last day", "2026-05-31");
+  await pickDate(hr, starting, "Notice given on", "2026-05-01");
+  await choose(hr, starting, "Notice", "Worked");
+  await starting.getByRole("button", { name: "Start an exit" }).click();
+  const card = hr.locator("[data-slot=exit]");
+  await card.getByText("Draft", { exact: true }).waitFor({ timeout: 20_000 });
+  await dismissToasts(hr);
+
+  // A resignation asks for no hearing, but her final dues carry the checks a note
+  // answers; they are the ones shown before submitting.
+  const review = card.locator("[data-slot=exit-warnings]");
+  await review.getByText("Check NSSF, pension, CBA gratuity or a better scheme. Enter service pay with a note if it is due.").waitFor({ timeout: 20_000 });
+  await shot(hr, "draft");
+  await card.getByRole("button", { name: "Submit for approval" }).click();
+  const submitting = hr.getByRole("alertdialog").or(dialog(hr, "Submit this exit?")).last();
+  await submitting.getByLabel("Note").fill("Her NSSF covers service pay; flags checked with the accountant.");
+  await submitting.getByRole("button", { name: "Submit for approval" }).click();
+  await card.getByText("Waiting for approval", { exact: true }).waitFor();
+  await dismissToasts(hr);
+
+  // The owner approves it in the inbox; it is her own request, so she says why.
+  await hr.goto("/approvals");
+  const waiting = hr.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: "Exit" });
+  await waiting.getByRole("button", { name: "Approve" }).click({ timeout: 20_000 });
+  const approving = hr.getByRole("dialog").filter({ hasText: "Approve Exit?" });
+  await approving.getByLabel("Note (optional)").fill("Resignation letter on file");
+  await approving.getByRole("button", { name: "Approve" }).click();
+  await waiting.waitFor({ state: "detached" });
+
+  // Settling puts her final pay into a pay run; approving it in Payroll settles the exit.
+  await hr.goto("/people/exits");
+  await hr.getByRole("list", { name: "Exits" }).getByRole("listitem", { name: "Achieng Otieno" }).click();
+  await card.getByText("Approved", { exact: true }).waitFor();
+  await card.getByRole("button", { name: "Settle through payroll" }).click();
+  const settling = hr.getByRole("dialog").filter({ hasText: "Settle through payroll?" });
+  await settling.getByLabel("Note").fill("As submitted.");
+  await settling.getByRole("button", { name: "Settle through payroll" }).click();
+  const run = card.locator("[data-slot=exit-pay-run]");
+  await run.getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
+  await dismissToasts(hr);
+  await run.getByRole("link", { name: "Open the pay run" }).click();
+  await hr.getByText("Achieng Otieno").first().waitFor({ timeout: 20_000 });
+  await shot(hr, "final-pay-run");
+  await hr.getByRole("button", { name: "Approve and record" }).click();
+  await dialog(hr, "Approved by").getByLabel("Approved by").fill("Wanjiku Mwangi");
+  await dialog(hr, "Approved by").getByRole("button", { name: "Approve and record" }).click();
+  await dialog(hr, "Approved by").waitFor({ state: "hidden" });
+  await hr.goBack();
+  await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
+  await shot(hr, "settled");
+
+  // Her final payslip is payroll's, of the run that settled her, at May's pay.
+  const exits = await ok(book, OWNER, "exits", [{ employeeId }]);
+  assert.equal(exits.length, 1);
+  assert.equal(exits[0].status, "settled");
+  const settledRun = await ok(book, OWNER, "payrollRun", [exits[0].payrollRunId]);
+  assert.equal(settledRun.status, "approved");
+  const slip = await downloadedPdf(hr, card.getByRole("button", { name: "Final payslip" }));
+  assert.match(slip.text, /Achieng Otieno/);
+  assert.match(slip.text, /2026-05/);
+});
