@@ -44,6 +44,9 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   await dialog(hr, "Hire Achieng Otieno?").getByRole("button", { name: "Hire" }).click();
   await hr.getByRole("heading", { level: 1, name: "Achieng Otieno", exact: true }).waitFor({ timeout: 20_000 });
   const employeeId = new URL(hr.url()).pathname.split("/").pop();
+  // Her offer letter is filed with her documents under pay, which pay rights open.
+  const letter = hr.locator("li", { hasText: "Offer of employment: Cashier" });
+  await letter.getByText("Pay", { exact: true }).waitFor({ timeout: 20_000 });
   await dismissToasts(hr);
   await shot(hr, "hired");
 

@@ -44,7 +44,7 @@ export function DocumentsCard({ employeeId, format }: { employeeId: string; form
           <li key={document.id} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
             <span className="font-medium">{document.input.title}</span>
             <span className="flex flex-wrap items-center gap-2 text-muted-foreground">
-              <Badge variant="outline">{WORDS.documentClasses[document.input.fieldClass] ?? document.input.fieldClass}</Badge>
+              <Badge variant="outline">{document.input.fieldClass === "pay" ? WORDS.documentClassPay : (WORDS.documentClasses[document.input.fieldClass] ?? document.input.fieldClass)}</Badge>
               {document.input.expiresOn && <span>{WORDS.expires(format.day(document.input.expiresOn))}</span>}
               <span>{WORDS.documentKinds[document.input.kind] ?? document.input.kind}</span>
               {document.archived && <Badge variant="secondary">{WORDS.archivedBadge}</Badge>}
