@@ -19,6 +19,7 @@ constexpr std::string_view kBenchCompany = R"({
   "fiscalYearStart": "01-01", "startDate": "2024-01-01",
   "accounts": [
     {"code": "1020", "name": "KCB Current", "type": "asset", "role": "bank"},
+    {"code": "1310", "name": "Staff advances", "type": "asset", "role": "staffLoans"},
     {"code": "3900", "name": "Opening balances", "type": "equity", "role": "openingBalances"}
   ],
   "rules": []
