@@ -45,6 +45,8 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   // Starting: the evidence asked is the redundancy's.
   await hr.getByRole("button", { name: "Start an exit" }).first().click();
   const starting = dialog(hr, "Procedure evidence");
+  // The pack's exit rules still await checking, and the form says so first.
+  await starting.getByText("Check these defaults before using them. Overrides need a note.").waitFor();
   await choose(hr, starting, "Person", "Achieng Otieno");
   await choose(hr, starting, "Reason", "Redundancy");
   await pickDate(hr, starting, "Last day", "2026-06-30");

@@ -10,6 +10,8 @@ import { useDialogSave } from "../checklists/use-dialog-save";
 import { PickedFile, storePeopleFile, usePickedFile } from "../people-file";
 import { usePeopleFormat } from "../people-format";
 import { directoryQuery } from "../people-reads";
+import { WarningList } from "../warning-list";
+import { exitDefaultsQuery } from "./exit-reads";
 import { blankForm, exitInput, factsFor, formFromInput, NOTICE_MODES, REASONS, type ExitForm, type Fact } from "./exit-rules";
 import type { Exit, ExitReason, NoticeMode } from "./exit-types";
 import { EXIT_WORDS as W } from "./exit-words";
@@ -35,6 +37,7 @@ function FactRow({ fact, form, set, max }: { fact: Fact; form: ExitForm; set: (p
 export function ExitDialog({ exit, onClose, onSaved }: { exit?: Exit; onClose: () => void; onSaved?: (exit: Exit) => void }) {
   const format = usePeopleFormat();
   const people = useQuery(directoryQuery("active", "")).data ?? [];
+  const rulesWarnings = useQuery(exitDefaultsQuery).data?.warnings ?? [];
   const [form, setForm] = useState<ExitForm>(() => (exit ? formFromInput(exit.input) : blankForm(format.today)));
   const [missing, setMissing] = useState<{ person?: string; lastDay?: string }>({});
   const set = (patch: Partial<ExitForm>) => setForm((current) => ({ ...current, ...patch }));
@@ -62,6 +65,7 @@ export function ExitDialog({ exit, onClose, onSaved }: { exit?: Exit; onClose: (
   const facts = factsFor(form.reason);
   return (
     <PlainFormDialog title={exit ? W.editExit : W.startExit} submitLabel={exit ? W.save : W.startExit} savingLabel={exit ? W.saving : W.starting} saving={saving} refusal={refusal} onSave={submit} onClose={onClose}>
+      <WarningList warnings={rulesWarnings} />
       {!exit && (
         <SelectRow
           label={W.person}

@@ -2,7 +2,7 @@
 import { queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import type { StatusFilter } from "./exit-rules";
-import type { CertificateData, Exit, ExitInput, FinalDues } from "./exit-types";
+import type { CertificateData, Exit, ExitDefaults, ExitInput, FinalDues } from "./exit-types";
 
 export const exitsQuery = (filter: StatusFilter) =>
   queryOptions({
@@ -18,6 +18,13 @@ export const exitQuery = (id: string) =>
     retry: false,
     meta: { inlineError: true },
   });
+
+/** The pack's rules an exit is worked out by, with the warning when they await checking. */
+export const exitDefaultsQuery = queryOptions({
+  queryKey: ["db", "people", "exit-defaults"],
+  queryFn: async () => (await db.exitDefaults()) as ExitDefaults,
+  meta: { inlineError: true },
+});
 
 /** The dues a draft would freeze if submitted now; nothing is stored. */
 export const duesPreviewQuery = (id: string, input: ExitInput) =>
