@@ -2,19 +2,20 @@
 // Chromium through the real engine on Kenyan cloud books: in January an opening for a
 // cashier takes Achieng, whose offer she accepts; HR hires her from the recruitment
 // screen and lands on her record. She is paid in February's pay run like anyone else.
-// In May she resigns: HR starts her exit, sends it for approval, the owner approves it
+// In May she resigns: HR starts her exit from her page, sends it for approval, the owner approves it
 // in the inbox, and settling puts her final pay into a pay run that approving in Payroll
 // posts, which settles the exit; her final payslip is the one payroll printed.
 // Screenshots go to build/web-screenshots/people-hire-to-exit-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { choose, cloudCaller, DESKTOP, downloadedPdf, opener } from "./people-seeds.mjs";
+import { atBothWidths, choose, cloudCaller, DESKTOP, downloadedPdf, opener } from "./people-seeds.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const BOOK = "Duka la Kazi";
 const shot = screenshots("people-hire-to-exit");
+const both = atBothWidths(shot);
 const harness = await harnessForFile({ webService: true, clock: "2026-01-12T07:00:00Z" });
 const fake = harness.webService;
 const ok = cloudCaller(fake);
@@ -59,11 +60,14 @@ test("a cashier hired from an opening in January leaves in May and is settled th
 
   // May: she resigns, leaving at the end of the month.
   await harness.setClock("2026-05-20T07:00:00Z");
-  await hr.goto("/people/exits");
+  // HR starts it from her page, which names her in the form.
+  await hr.goto(`/people/${employeeId}`);
+  await hr.getByRole("link", { name: "Start an exit" }).waitFor({ timeout: 20_000 });
+  await both(hr, "profile");
+  await hr.getByRole("link", { name: "Start an exit" }).click();
   await hr.getByRole("heading", { level: 1, name: "Exits" }).waitFor();
-  await hr.getByRole("button", { name: "Start an exit" }).first().click();
   const starting = dialog(hr, "Procedure evidence");
-  await choose(hr, starting, "Person", "Achieng Otieno");
+  await starting.getByRole("combobox", { name: "Person" }).getByText("Achieng Otieno").waitFor();
   await choose(hr, starting, "Reason", "Resignation");
   await pickDate(hr, starting, "Last day", "2026-05-31");
   await pickDate(hr, starting, "Notice given on", "2026-05-01");

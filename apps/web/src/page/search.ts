@@ -152,6 +152,7 @@ export const search = {
       status: oneOf(raw.status, ["draft", "submitted", "approved", "settled", "cancelled"]),
       exit: id(raw.exit),
       tab: oneOf(raw.tab, ["clearance", "dues", "certificate"]),
+      leaver: id(raw.leaver),
     }),
   performance: (raw: Raw) => compact({ cycle: id(raw.cycle), review: id(raw.review) }),
   training: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["sessions", "certificates", "costs"]) }),

@@ -234,6 +234,7 @@ export const WORDS = {
   documentClasses: { general: "General", sensitive_personal: "Sensitive", identity: "Identity", health: "Health", cases: "Cases" } as Record<string, string>,
   // Offer letters are filed under pay by the hire itself; nobody picks it for a document.
   documentClassPay: "Pay",
+  startExit: "Start an exit",
   login: "Login",
   linkedTo: (user: string) => `Linked to the login ${user}`,
   noLogin: "No login linked. A linked login sees their own payslips, leave and documents under Me.",

@@ -33,12 +33,12 @@ function FactRow({ fact, form, set, max }: { fact: Fact; form: ExitForm; set: (p
   return <TextRow label={label} value={form[fact as "language"]} maxLength={120} onChange={(value) => set({ [fact]: value })} />;
 }
 
-/** Starts an exit, or with `exit` edits that draft. */
-export function ExitDialog({ exit, onClose, onSaved }: { exit?: Exit; onClose: () => void; onSaved?: (exit: Exit) => void }) {
+/** Starts an exit (for `employeeId` when one is named), or with `exit` edits that draft. */
+export function ExitDialog({ exit, employeeId, onClose, onSaved }: { exit?: Exit; employeeId?: string; onClose: () => void; onSaved?: (exit: Exit) => void }) {
   const format = usePeopleFormat();
   const people = useQuery(directoryQuery("active", "")).data ?? [];
   const rulesWarnings = useQuery(exitDefaultsQuery).data?.warnings ?? [];
-  const [form, setForm] = useState<ExitForm>(() => (exit ? formFromInput(exit.input) : blankForm(format.today)));
+  const [form, setForm] = useState<ExitForm>(() => (exit ? formFromInput(exit.input) : { ...blankForm(format.today), employeeId: employeeId ?? "" }));
   const [missing, setMissing] = useState<{ person?: string; lastDay?: string }>({});
   const set = (patch: Partial<ExitForm>) => setForm((current) => ({ ...current, ...patch }));
   const consent = usePickedFile(DOCUMENT_FILES);

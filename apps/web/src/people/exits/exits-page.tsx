@@ -22,6 +22,8 @@ export interface ExitsSearch {
   status?: Exclude<Filter, "all">;
   exit?: string;
   tab?: Exclude<ExitTab, "terms">;
+  /** Someone's exit to start: a person's page leads here with it. */
+  leaver?: string;
 }
 
 /** Names by employee id, leavers included: most of those listed here have left. */
@@ -58,6 +60,7 @@ export function ExitsPage() {
   const name = useNames();
   const startGate = useWriteGate(["startExit"]);
   const [starting, setStarting] = useState(false);
+  const leaver = startGate === "ready" ? search.leaver : undefined;
   const setSearch = (next: ExitsSearch) => void navigate({ to: "/people/exits", search: next as never });
   const off = frame.modulesReady && !moduleOn(frame.gate, "hr");
 
@@ -100,7 +103,17 @@ export function ExitsPage() {
     <section className="mx-auto flex w-full max-w-4xl flex-col gap-4">
       <PageHeader title={W.title} breadcrumb={back} description={off ? undefined : W.intro} actions={!off && served && !search.exit && startButton} />
       {body}
-      {starting && <ExitDialog onClose={() => setStarting(false)} onSaved={(exit) => setSearch({ exit: exit.id })} />}
+      {(starting || leaver) && (
+        <ExitDialog
+          employeeId={leaver}
+          onClose={() => {
+            setStarting(false);
+            // The address as it is then: a saved exit has already moved it on.
+            if (leaver) void navigate({ to: "/people/exits", search: ((now: ExitsSearch) => ({ ...now, leaver: undefined })) as never });
+          }}
+          onSaved={(exit) => setSearch({ exit: exit.id })}
+        />
+      )}
     </section>
   );
 }

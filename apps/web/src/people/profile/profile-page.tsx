@@ -61,6 +61,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
   const canChangePay = useMethodsAllowed("recordPayChange");
   const canConfirm = useMethodsAllowed("confirmPayDetailChange");
   const canRecord = useMethodsAllowed("recordEmployeeEvent");
+  const canStartExit = useMethodsAllowed("startExit");
   const linkShown = useLinkShown();
   const canSave = useMethodsAllowed("saveEmployee");
   const [open, setOpen] = useState<"pay" | "confirm" | "change" | "edit" | null>(null);
@@ -128,6 +129,11 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
               <Button variant="outline" onClick={() => setOpen("change")}>
                 {WORDS.recordChange}
               </Button>
+            )}
+            {canStartExit && status !== "exited" && linkShown("/people/exits") && (
+              <Link to="/people/exits" search={{ leaver: person.id } as never} className={buttonClass("ghost")}>
+                {WORDS.startExit}
+              </Link>
             )}
           </>
         }
