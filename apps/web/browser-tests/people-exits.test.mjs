@@ -14,7 +14,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { atBothWidths, choose, cloudCaller, DESKTOP, downloadedPdf as download, hirer, opener } from "./people-seeds.mjs";
+import { approveExitInInbox, approveExitPayRun, atBothWidths, choose, cloudCaller, DESKTOP, downloadedPdf as download, hirer, opener } from "./people-seeds.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -99,14 +99,7 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   await dismissToasts(hr);
 
   // The owner approves it in the inbox.
-  await hr.goto("/approvals");
-  const waiting = hr.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: "Exit" });
-  await waiting.getByText("KSh 52,115.38").waitFor({ timeout: 20_000 });
-  await waiting.getByRole("button", { name: "Approve" }).click();
-  const approving = hr.getByRole("dialog").filter({ hasText: "Approve Exit?" });
-  await approving.getByLabel("Note (optional)").fill("Checked against the redundancy plan");
-  await approving.getByRole("button", { name: "Approve" }).click();
-  await waiting.waitFor({ state: "detached" });
+  await approveExitInInbox(hr, "Checked against the redundancy plan", "KSh 52,115.38");
 
   // Settling puts her final pay into June's pay run; approving that run settles the exit.
   await hr.goto("/people/exits");
@@ -142,13 +135,7 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   assert.equal(await card.getByRole("button", { name: "Cancel the exit" }).count(), 0);
   await dismissToasts(hr);
   await both(hr, "pay-run");
-  await run.getByRole("link", { name: "Open the pay run" }).click();
-  await hr.getByText("Achieng Otieno").first().waitFor({ timeout: 20_000 });
-  await hr.getByRole("button", { name: "Approve and record" }).click();
-  await dialog(hr, "Approved by").getByLabel("Approved by").fill("Wanjiku Mwangi");
-  await dialog(hr, "Approved by").getByRole("button", { name: "Approve and record" }).click();
-  await dialog(hr, "Approved by").waitFor({ state: "hidden" });
-  await hr.goBack();
+  await approveExitPayRun(hr, run, "Achieng Otieno", "Wanjiku Mwangi");
   await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
   await run.getByText("The final pay run is approved: the exit is settled.").waitFor();
 

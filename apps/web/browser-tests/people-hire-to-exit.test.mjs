@@ -9,7 +9,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { atBothWidths, choose, cloudCaller, DESKTOP, downloadedPdf, opener } from "./people-seeds.mjs";
+import { approveExitInInbox, approveExitPayRun, atBothWidths, choose, cloudCaller, DESKTOP, downloadedPdf, opener } from "./people-seeds.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -90,13 +90,7 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   await dismissToasts(hr);
 
   // The owner approves it in the inbox; it is her own request, so she says why.
-  await hr.goto("/approvals");
-  const waiting = hr.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: "Exit" });
-  await waiting.getByRole("button", { name: "Approve" }).click({ timeout: 20_000 });
-  const approving = hr.getByRole("dialog").filter({ hasText: "Approve Exit?" });
-  await approving.getByLabel("Note (optional)").fill("Resignation letter on file");
-  await approving.getByRole("button", { name: "Approve" }).click();
-  await waiting.waitFor({ state: "detached" });
+  await approveExitInInbox(hr, "Resignation letter on file");
 
   // Settling puts her final pay into a pay run; approving it in Payroll settles the exit.
   await hr.goto("/people/exits");
@@ -109,14 +103,7 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   const run = card.locator("[data-slot=exit-pay-run]");
   await run.getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
   await dismissToasts(hr);
-  await run.getByRole("link", { name: "Open the pay run" }).click();
-  await hr.getByText("Achieng Otieno").first().waitFor({ timeout: 20_000 });
-  await shot(hr, "final-pay-run");
-  await hr.getByRole("button", { name: "Approve and record" }).click();
-  await dialog(hr, "Approved by").getByLabel("Approved by").fill("Wanjiku Mwangi");
-  await dialog(hr, "Approved by").getByRole("button", { name: "Approve and record" }).click();
-  await dialog(hr, "Approved by").waitFor({ state: "hidden" });
-  await hr.goBack();
+  await approveExitPayRun(hr, run, "Achieng Otieno", "Wanjiku Mwangi", { shot: () => shot(hr, "final-pay-run") });
   await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
   await shot(hr, "settled");
 

@@ -82,3 +82,28 @@ export async function downloadedPdf(page, button) {
   const file = await downloading;
   return { name: file.suggestedFilename(), text: pdfText(readFileSync(await file.path())).replace(/\s+/g, " ") };
 }
+
+/** Approves the exit waiting in the approvals inbox with `note`, once its row shows `amount` when one is given. */
+export async function approveExitInInbox(page, note, amount) {
+  await page.goto("/approvals");
+  const waiting = page.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: "Exit" });
+  if (amount) await waiting.getByText(amount).waitFor({ timeout: 20_000 });
+  await waiting.getByRole("button", { name: "Approve" }).click({ timeout: 20_000 });
+  const approving = page.getByRole("dialog").filter({ hasText: "Approve Exit?" });
+  await approving.getByLabel("Note (optional)").fill(note);
+  await approving.getByRole("button", { name: "Approve" }).click();
+  await waiting.waitFor({ state: "detached" });
+}
+
+/** Opens the final pay run from the exit's pay run panel, approves and records it as `approver`, and comes back to the exit. */
+export async function approveExitPayRun(page, panel, leaver, approver, { shot } = {}) {
+  await panel.getByRole("link", { name: "Open the pay run" }).click();
+  await page.getByText(leaver).first().waitFor({ timeout: 20_000 });
+  if (shot) await shot();
+  const approving = page.getByRole("dialog").filter({ hasText: "Approved by" });
+  await page.getByRole("button", { name: "Approve and record" }).click();
+  await approving.getByLabel("Approved by").fill(approver);
+  await approving.getByRole("button", { name: "Approve and record" }).click();
+  await approving.waitFor({ state: "hidden" });
+  await page.goBack();
+}
