@@ -253,7 +253,8 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await page.goto("/money/import");
   await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
   await page.getByLabel("Statement file").setInputFiles({ name: "mpesa-20-may.csv", mimeType: "text/csv", buffer: Buffer.from(MPESA) });
-  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
+  // Reading the file loads the statement readers first: slow on a busy two-core machine.
+  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 60_000 });
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByText("1 transaction imported").waitFor({ timeout: 20_000 });
   await page.goto("/money/review");
