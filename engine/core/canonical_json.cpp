@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "core/shortest_decimal.hpp"
 
 namespace tavoro::core {
 namespace {
@@ -121,29 +122,6 @@ void append_integer(Integer value, std::string& out) {
   std::array<char, 24> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   out.append(buffer.data(), result.ptr);
-}
-
-// The shortest round-trip digits of a finite, non-zero magnitude and the
-// decimal exponent of its first digit: the value is d1.d2d3... x 10^exponent.
-struct ShortestDecimal {
-  std::string digits;
-  int exponent = 0;
-};
-
-ShortestDecimal shortest_decimal(double magnitude) {
-  // Scientific form "d[.ddd]e[+-]x" with the fewest digits that read back.
-  std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                    std::chars_format::scientific);
-  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-  const std::size_t e_pos = text.find('e');
-  ShortestDecimal decimal;
-  for (const char c : text.substr(0, e_pos)) {
-    if (c != '.') decimal.digits.push_back(c);
-  }
-  for (const char c : text.substr(e_pos + 2)) decimal.exponent = decimal.exponent * 10 + (c - '0');
-  if (text[e_pos + 1] == '-') decimal.exponent = -decimal.exponent;
-  return decimal;
 }
 
 // ECMAScript Number::toString for a finite value, as RFC 8785 requires.

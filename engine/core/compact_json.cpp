@@ -216,6 +216,10 @@ void append_compact_json(std::string& out, const Json& value) {
   compact_writer::append_value(out, value);
 }
 
+bool append_compact_string(std::string& out, std::string_view text) {
+  return compact_writer::append_string(out, text);
+}
+
 std::string compact_json(const Json& value) {
   std::string out;
   compact_writer::append_value(out, value);

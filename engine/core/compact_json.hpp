@@ -20,6 +20,11 @@ std::string compact_json(const Json& value);
 // Appends the text of `value` to `out`.
 void append_compact_json(std::string& out, const Json& value);
 
+// Appends one quoted string as compact_json writes it (the escapes of
+// append_json_escape, lower-case hex); false when the text was not UTF-8 and
+// went in with U+FFFD.
+bool append_compact_string(std::string& out, std::string_view text);
+
 // Text written by CompactJsonWriter; `all_text_utf8` is false when some text
 // handed to it was not UTF-8 (and was written with U+FFFD as compact_json writes
 // it), which a reply refuses as it refuses a tree holding such text.

@@ -1,0 +1,99 @@
+#include "changes/field_kinds.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/error.hpp"
+
+namespace tavoro::changes {
+
+using core::Json;
+
+ReadResult<std::string> TextKind::read(const Json& value) {
+  if (!value.is_string()) return std::unexpected(invalid_type(found_text(value), kExpectString));
+  return value.get_ref<const Json::string_t&>();
+}
+
+Json TextKind::tree(const std::string& value) {
+  return Json(value);
+}
+
+ReadResult<bool> BoolKind::read(const Json& value) {
+  if (!value.is_boolean()) return std::unexpected(invalid_type(found_text(value), kExpectBoolean));
+  return value.get<bool>();
+}
+
+Json BoolKind::tree(bool value) {
+  return Json(value);
+}
+
+namespace detail {
+
+ReadResult<std::int64_t> read_integer(const Json& value, std::int64_t low, std::int64_t high) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(high)) {
+      return std::unexpected(invalid_value(found_text(value), kExpectInteger));
+    }
+    return static_cast<std::int64_t>(number);
+  }
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number < low || number > high) {
+      return std::unexpected(invalid_value(found_text(value), kExpectInteger));
+    }
+    return number;
+  }
+  return std::unexpected(invalid_type(found_text(value), kExpectInteger));
+}
+
+ReadResult<std::string_view> enum_word(const Json& value) {
+  if (value.is_string()) return std::string_view(value.get_ref<const Json::string_t&>());
+  if (!value.is_object()) return std::unexpected(invalid_type(found_text(value), kExpectWord));
+  const auto& members = value.get_ref<const Json::object_t&>();
+  if (members.size() != 1) return std::unexpected(invalid_value("map", kExpectSingleKey));
+  const auto& [word, held] = members.front();
+  if (!held.is_null() && !(held.is_object() && held.empty())) {
+    return std::unexpected(invalid_type(found_text(held), kExpectUnitValue));
+  }
+  return std::string_view(word);
+}
+
+ReadError unknown_word(std::string_view word, std::span<const std::string_view> words) {
+  std::vector<std::string> accepted(words.begin(), words.end());
+  return unknown_variant(word, std::move(accepted));
+}
+
+const Json::array_t* sequence_items(const Json& value) {
+  return value.is_array() ? &value.get_ref<const Json::array_t&>() : nullptr;
+}
+
+Json empty_array() {
+  return Json::array();
+}
+
+void push_item(Json& array, Json item) {
+  array.get_ref<Json::array_t&>().push_back(std::move(item));
+}
+
+}  // namespace detail
+
+ReadResult<core::Amount> MoneyKind::read(const Json& value) {
+  auto whole = detail::read_integer(value, std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max());
+  if (!whole) return std::unexpected(std::move(whole).error());
+  if (*whole > core::kMaxSafeAmount || *whole < -core::kMaxSafeAmount) {
+    return std::unexpected(read_message(core::kUnsafeAmount));
+  }
+  return *whole;
+}
+
+ReadResult<core::RawJson> HeldKind::read(const Json& value) {
+  return core::RawJson(value);
+}
+
+Json HeldKind::tree(const core::RawJson& value) {
+  return value.value();
+}
+
+}  // namespace tavoro::changes

@@ -1,0 +1,165 @@
+#include "changes/record_spec.hpp"
+
+#include <algorithm>
+#include <bitset>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "changes/compact_text.hpp"
+
+namespace tavoro::changes {
+namespace record_walk {
+
+using core::Json;
+
+// Records have few fields; a bit for each tells a field given twice.
+constexpr std::size_t kMaxFields = 64;
+
+const FieldSpec* find_field(const RecordSpec& spec, std::string_view name, std::size_t& index) {
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (spec.fields[i].name == name) {
+      index = i;
+      return &spec.fields[i];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace record_walk
+
+using core::Json;
+
+namespace detail {
+
+void append_null(std::string& out) {
+  out += "null";
+}
+
+Json null_tree() {
+  return Json(nullptr);
+}
+
+}  // namespace detail
+
+std::string array_description(const RecordSpec& spec) {
+  const std::size_t count = spec.fields.size();
+  return std::string(spec.description) + " with " + std::to_string(count) +
+         (count == 1 ? " element" : " elements");
+}
+
+std::string found_text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + tree_text(value) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + tree_text(value) + "`";
+    case Json::value_t::string:
+      return "string " + tree_text(value);
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+      break;
+  }
+  return "a value";
+}
+
+std::vector<std::string> field_names(const RecordSpec& spec) {
+  std::vector<std::string> names;
+  names.reserve(spec.fields.size());
+  for (const FieldSpec& field : spec.fields) names.emplace_back(field.name);
+  return names;
+}
+
+ReadStatus read_members(const RecordSpec& spec, std::span<const MemberRef> members, void* record) {
+  std::bitset<record_walk::kMaxFields> seen;
+  for (const MemberRef& member : members) {
+    std::size_t index = 0;
+    const FieldSpec* field = record_walk::find_field(spec, member.name, index);
+    if (field == nullptr) {
+      if (spec.unknown == UnknownFields::Skipped) continue;
+      return std::unexpected(unknown_field(member.name, field_names(spec)));
+    }
+    if (seen.test(index)) return std::unexpected(duplicate_field(member.name));
+    seen.set(index);
+    if (auto read = field->read(*member.value, record); !read) return read;
+  }
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (!seen.test(i) && !spec.fields[i].optional) {
+      return std::unexpected(missing_field(spec.fields[i].name));
+    }
+  }
+  return {};
+}
+
+ReadStatus read_positional(const RecordSpec& spec, std::span<const Json> items, void* record) {
+  const std::span<const FieldSpec> fields = spec.fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i < items.size()) {
+      if (auto read = fields[i].read(items[i], record); !read) return read;
+      continue;
+    }
+    // The array ended: the fields still to come may be missing only when
+    // every one of them is left out when none.
+    const auto needed = std::ranges::find_if(fields.subspan(i), [](const FieldSpec& field) {
+      return field.when_none != WhenNone::LeftOut;
+    });
+    if (needed == fields.end()) return {};
+    return std::unexpected(invalid_length(static_cast<std::uint64_t>(needed - fields.begin()),
+                                          array_description(spec)));
+  }
+  if (items.size() > fields.size()) {
+    return std::unexpected(invalid_length(items.size(), array_description(spec)));
+  }
+  return {};
+}
+
+ReadStatus read_record_value(const RecordSpec& spec, const Json& value, void* record) {
+  if (value.is_array()) {
+    const auto& items = value.get_ref<const Json::array_t&>();
+    return read_positional(spec, std::span<const Json>(items.data(), items.size()), record);
+  }
+  if (!value.is_object()) return std::unexpected(invalid_type(found_text(value), spec.description));
+  const auto& object = value.get_ref<const Json::object_t&>();
+  std::vector<MemberRef> members;
+  members.reserve(object.size());
+  for (const auto& [name, member] : object) members.push_back(MemberRef{name, &member});
+  return read_members(spec, members, record);
+}
+
+void write_fields_text(std::string& out, const RecordSpec& spec, const void* record,
+                       bool comma_first) {
+  bool comma = comma_first;
+  for (const FieldSpec& field : spec.fields) {
+    if (field.when_none == WhenNone::LeftOut && field.is_none(record)) continue;
+    if (comma) out.push_back(',');
+    comma = true;
+    append_text(out, field.name);
+    out.push_back(':');
+    field.write_text(out, record);
+  }
+}
+
+Json fields_tree(const RecordSpec& spec, const void* record) {
+  std::vector<std::pair<std::string_view, Json>> members;
+  members.reserve(spec.fields.size());
+  for (const FieldSpec& field : spec.fields) {
+    if (field.when_none == WhenNone::LeftOut && field.is_none(record)) continue;
+    members.emplace_back(field.name, field.tree(record));
+  }
+  std::ranges::sort(members, {}, &std::pair<std::string_view, Json>::first);
+  Json object = Json::object();
+  auto& sorted = object.get_ref<Json::object_t&>();
+  sorted.reserve(members.size());
+  for (auto& [name, value] : members) sorted.emplace_back(std::string(name), std::move(value));
+  return object;
+}
+
+}  // namespace tavoro::changes

@@ -1,0 +1,40 @@
+#include "changes/recurring_dimension_operations.hpp"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+namespace tavoro::changes {
+namespace recurring_dimension_fields {
+
+constexpr WhenNone kLeftOut = WhenNone::LeftOut;
+
+constexpr std::array kDimensionCreate{
+    field<&DimensionCreate::kind, TextKind>("kind"),
+    field<&DimensionCreate::code, TextKind>("code"),
+    field<&DimensionCreate::name, TextKind>("name"),
+};
+
+constexpr std::array kRecurringCreate{
+    field<&RecurringCreate::from_invoice_id, TextKind>("fromInvoiceId"),
+    field<&RecurringCreate::frequency, HeldKind>("frequency"),
+    field<&RecurringCreate::start_date, TextKind>("startDate"),
+    field<&RecurringCreate::end_date, TextKind>("endDate", kLeftOut),
+    field<&RecurringCreate::count, HeldKind>("count", kLeftOut),
+    field<&RecurringCreate::auto_issue, HeldKind>("autoIssue", kLeftOut),
+};
+
+}  // namespace recurring_dimension_fields
+
+const RecordSpec& record_spec(RecordTag<DimensionCreate>) {
+  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::DimensionCreate",
+                                    recurring_dimension_fields::kDimensionCreate};
+  return kSpec;
+}
+
+const RecordSpec& record_spec(RecordTag<RecurringCreate>) {
+  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::RecurringCreate",
+                                    recurring_dimension_fields::kRecurringCreate};
+  return kSpec;
+}
+
+}  // namespace tavoro::changes
