@@ -37,34 +37,34 @@ constexpr std::array kBudgetSave{
 
 }  // namespace asset_budget_fields
 
-const RecordSpec& record_spec(RecordTag<AssetCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::AssetCreate",
-                                    asset_budget_fields::kAssetCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<AssetCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::AssetCreate",
+                                      asset_budget_fields::kAssetCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<AssetDepreciatePeriod>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::AssetDepreciatePeriod",
-                                    asset_budget_fields::kAssetDepreciatePeriod};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<AssetDepreciatePeriod>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::AssetDepreciatePeriod",
+                                      asset_budget_fields::kAssetDepreciatePeriod};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<AssetDispose>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::AssetDispose",
-                                    asset_budget_fields::kAssetDispose};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<AssetDispose>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::AssetDispose",
+                                      asset_budget_fields::kAssetDispose};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<AssetTransfer>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::AssetTransfer",
-                                    asset_budget_fields::kAssetTransfer};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<AssetTransfer>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::AssetTransfer",
+                                      asset_budget_fields::kAssetTransfer};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<BudgetSave>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::BudgetSave",
-                                    asset_budget_fields::kBudgetSave};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<BudgetSave>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::BudgetSave",
+                                      asset_budget_fields::kBudgetSave};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

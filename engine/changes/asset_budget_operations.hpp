@@ -11,7 +11,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -63,10 +63,10 @@ struct BudgetSave {
   bool operator==(const BudgetSave&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<AssetCreate>);
-const RecordSpec& record_spec(RecordTag<AssetDepreciatePeriod>);
-const RecordSpec& record_spec(RecordTag<AssetDispose>);
-const RecordSpec& record_spec(RecordTag<AssetTransfer>);
-const RecordSpec& record_spec(RecordTag<BudgetSave>);
+const RecordShape& record_shape(RecordTag<AssetCreate>);
+const RecordShape& record_shape(RecordTag<AssetDepreciatePeriod>);
+const RecordShape& record_shape(RecordTag<AssetDispose>);
+const RecordShape& record_shape(RecordTag<AssetTransfer>);
+const RecordShape& record_shape(RecordTag<BudgetSave>);
 
 }  // namespace tavoro::changes

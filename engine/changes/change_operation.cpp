@@ -20,20 +20,20 @@ constexpr std::string_view kExpectOperation = "internally tagged enum ChangeOper
 // What the table keeps of each alternative, by its index.
 struct Variant {
   std::string_view op;
-  const RecordSpec& (*spec)();
+  const RecordShape& (*shape)();
   ReadResult<ChangeOperation> (*from_members)(std::span<const MemberRef> members);
   ReadResult<ChangeOperation> (*from_items)(std::span<const Json> items);
 };
 
 template <class Payload>
-const RecordSpec& spec_of() {
-  return record_spec(RecordTag<Payload>{});
+const RecordShape& shape_of() {
+  return record_shape(RecordTag<Payload>{});
 }
 
 template <class Payload>
 ReadResult<ChangeOperation> payload_from_members(std::span<const MemberRef> members) {
   Payload payload{};
-  if (auto read = read_members(spec_of<Payload>(), members, &payload); !read) {
+  if (auto read = read_members(shape_of<Payload>(), members, &payload); !read) {
     return std::unexpected(std::move(read).error());
   }
   return ChangeOperation{ChangeOperationPayload(std::in_place_type<Payload>, std::move(payload))};
@@ -42,7 +42,7 @@ ReadResult<ChangeOperation> payload_from_members(std::span<const MemberRef> memb
 template <class Payload>
 ReadResult<ChangeOperation> payload_from_items(std::span<const Json> items) {
   Payload payload{};
-  if (auto read = read_positional(spec_of<Payload>(), items, &payload); !read) {
+  if (auto read = read_positional(shape_of<Payload>(), items, &payload); !read) {
     return std::unexpected(std::move(read).error());
   }
   return ChangeOperation{ChangeOperationPayload(std::in_place_type<Payload>, std::move(payload))};
@@ -52,7 +52,7 @@ template <std::size_t... Index>
 constexpr auto make_variants(std::index_sequence<Index...>) {
   return std::array<Variant, sizeof...(Index)>{
       Variant{std::variant_alternative_t<Index, ChangeOperationPayload>::kOp,
-              &spec_of<std::variant_alternative_t<Index, ChangeOperationPayload>>,
+              &shape_of<std::variant_alternative_t<Index, ChangeOperationPayload>>,
               &payload_from_members<std::variant_alternative_t<Index, ChangeOperationPayload>>,
               &payload_from_items<std::variant_alternative_t<Index, ChangeOperationPayload>>}...};
 }
@@ -152,8 +152,8 @@ ReadResult<std::vector<ChangeOperation>> read_change_operations(const core::Json
 }
 
 core::Json change_operation_to_value(const ChangeOperation& operation) {
-  const RecordSpec& spec = operation_table::kVariants[operation.payload.index()].spec();
-  core::Json tree = std::visit([&](const auto& payload) { return fields_tree(spec, &payload); },
+  const RecordShape& shape = operation_table::kVariants[operation.payload.index()].shape();
+  core::Json tree = std::visit([&](const auto& payload) { return fields_tree(shape, &payload); },
                                operation.payload);
   put_member(tree, operation_table::kTag, core::Json(std::string(change_op_word(operation))));
   return tree;
@@ -170,10 +170,10 @@ core::Json change_operations_to_value(const std::vector<ChangeOperation>& operat
 }
 
 void write_change_operation_json(std::string& out, const ChangeOperation& operation) {
-  const RecordSpec& spec = operation_table::kVariants[operation.payload.index()].spec();
+  const RecordShape& shape = operation_table::kVariants[operation.payload.index()].shape();
   out += "{\"op\":";
   append_text(out, change_op_word(operation));
-  std::visit([&](const auto& payload) { write_fields_text(out, spec, &payload, true); },
+  std::visit([&](const auto& payload) { write_fields_text(out, shape, &payload, true); },
              operation.payload);
   out.push_back('}');
 }

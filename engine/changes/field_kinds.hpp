@@ -1,5 +1,5 @@
 // The kinds of value the fields of the change records hold, each read from
-// one JSON value and written back in both forms (record_spec.hpp).
+// one JSON value and written back in both forms (record_shape.hpp).
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@
 
 #include "changes/compact_text.hpp"
 #include "changes/read_error.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 #include "core/enum_words.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"

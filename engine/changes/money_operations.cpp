@@ -55,46 +55,46 @@ constexpr std::array kRuleCreate{
 
 }  // namespace money_fields
 
-const RecordSpec& record_spec(RecordTag<Categorise>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::Categorise",
-                                    money_fields::kCategorise};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<Categorise>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::Categorise",
+                                      money_fields::kCategorise};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<TransactionCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::TransactionCreate",
-                                    money_fields::kTransactionCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<TransactionCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::TransactionCreate",
+                                      money_fields::kTransactionCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<TransactionUpdate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::TransactionUpdate",
-                                    money_fields::kTransactionUpdate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<TransactionUpdate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::TransactionUpdate",
+                                      money_fields::kTransactionUpdate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<TransactionVoid>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::TransactionVoid",
-                                    money_fields::kTransactionVoid};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<TransactionVoid>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::TransactionVoid",
+                                      money_fields::kTransactionVoid};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<TransactionSplit>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::TransactionSplit",
-                                    money_fields::kTransactionSplit};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<TransactionSplit>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::TransactionSplit",
+                                      money_fields::kTransactionSplit};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<TransferPair>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::TransferPair",
-                                    money_fields::kTransferPair};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<TransferPair>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::TransferPair",
+                                      money_fields::kTransferPair};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<RuleCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::RuleCreate",
-                                    money_fields::kRuleCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<RuleCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::RuleCreate",
+                                      money_fields::kRuleCreate};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

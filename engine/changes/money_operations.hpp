@@ -11,7 +11,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -85,12 +85,12 @@ struct RuleCreate {
   bool operator==(const RuleCreate&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<Categorise>);
-const RecordSpec& record_spec(RecordTag<TransactionCreate>);
-const RecordSpec& record_spec(RecordTag<TransactionUpdate>);
-const RecordSpec& record_spec(RecordTag<TransactionVoid>);
-const RecordSpec& record_spec(RecordTag<TransactionSplit>);
-const RecordSpec& record_spec(RecordTag<TransferPair>);
-const RecordSpec& record_spec(RecordTag<RuleCreate>);
+const RecordShape& record_shape(RecordTag<Categorise>);
+const RecordShape& record_shape(RecordTag<TransactionCreate>);
+const RecordShape& record_shape(RecordTag<TransactionUpdate>);
+const RecordShape& record_shape(RecordTag<TransactionVoid>);
+const RecordShape& record_shape(RecordTag<TransactionSplit>);
+const RecordShape& record_shape(RecordTag<TransferPair>);
+const RecordShape& record_shape(RecordTag<RuleCreate>);
 
 }  // namespace tavoro::changes

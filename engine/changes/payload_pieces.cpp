@@ -15,9 +15,9 @@ constexpr std::array kDimsFields{
 
 }  // namespace piece_fields
 
-const RecordSpec& record_spec(RecordTag<AiDocumentDims>) {
-  static constexpr RecordSpec kSpec{"struct AiDocumentDims", piece_fields::kDimsFields};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<AiDocumentDims>) {
+  static constexpr RecordShape kShape{"struct AiDocumentDims", piece_fields::kDimsFields};
+  return kShape;
 }
 
 namespace detail {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "changes/field_kinds.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -21,7 +21,7 @@ struct AiDocumentDims {
 
   bool operator==(const AiDocumentDims&) const = default;
 };
-const RecordSpec& record_spec(RecordTag<AiDocumentDims>);
+const RecordShape& record_shape(RecordTag<AiDocumentDims>);
 
 enum class AmountBasis : std::uint8_t { Inclusive, Exclusive };
 inline constexpr std::array<std::string_view, 2> kAmountBasisWords{"inclusive", "exclusive"};

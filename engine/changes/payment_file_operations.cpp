@@ -39,40 +39,40 @@ constexpr std::array kWhtItaxCsv{
 
 }  // namespace payment_file_fields
 
-const RecordSpec& record_spec(RecordTag<PaymentRunCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PaymentRunCreate",
-                                    payment_file_fields::kPaymentRunCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PaymentRunCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PaymentRunCreate",
+                                      payment_file_fields::kPaymentRunCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PaymentRunSubmit>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PaymentRunSubmit",
-                                    payment_file_fields::kPaymentRunSubmit};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PaymentRunSubmit>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PaymentRunSubmit",
+                                      payment_file_fields::kPaymentRunSubmit};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PaymentRunFile>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PaymentRunFile",
-                                    payment_file_fields::kPaymentRunFile};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PaymentRunFile>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PaymentRunFile",
+                                      payment_file_fields::kPaymentRunFile};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PaymentRunMarkPaid>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PaymentRunMarkPaid",
-                                    payment_file_fields::kPaymentRunMarkPaid};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PaymentRunMarkPaid>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PaymentRunMarkPaid",
+                                      payment_file_fields::kPaymentRunMarkPaid};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PayrollFile>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PayrollFile",
-                                    payment_file_fields::kPayrollFile};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PayrollFile>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PayrollFile",
+                                      payment_file_fields::kPayrollFile};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<WhtItaxCsv>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::WhtItaxCsv",
-                                    payment_file_fields::kWhtItaxCsv};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<WhtItaxCsv>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::WhtItaxCsv",
+                                      payment_file_fields::kWhtItaxCsv};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

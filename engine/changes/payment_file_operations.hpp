@@ -11,7 +11,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -67,11 +67,11 @@ struct WhtItaxCsv {
   bool operator==(const WhtItaxCsv&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<PaymentRunCreate>);
-const RecordSpec& record_spec(RecordTag<PaymentRunSubmit>);
-const RecordSpec& record_spec(RecordTag<PaymentRunFile>);
-const RecordSpec& record_spec(RecordTag<PaymentRunMarkPaid>);
-const RecordSpec& record_spec(RecordTag<PayrollFile>);
-const RecordSpec& record_spec(RecordTag<WhtItaxCsv>);
+const RecordShape& record_shape(RecordTag<PaymentRunCreate>);
+const RecordShape& record_shape(RecordTag<PaymentRunSubmit>);
+const RecordShape& record_shape(RecordTag<PaymentRunFile>);
+const RecordShape& record_shape(RecordTag<PaymentRunMarkPaid>);
+const RecordShape& record_shape(RecordTag<PayrollFile>);
+const RecordShape& record_shape(RecordTag<WhtItaxCsv>);
 
 }  // namespace tavoro::changes

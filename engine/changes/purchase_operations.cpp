@@ -61,64 +61,64 @@ constexpr std::array kPoToBill{
 
 }  // namespace purchase_fields
 
-const RecordSpec& record_spec(RecordTag<BillCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::BillCreate",
-                                    purchase_fields::kBillCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<BillCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::BillCreate",
+                                      purchase_fields::kBillCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<BillUpdateDraft>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::BillUpdateDraft",
-                                    purchase_fields::kBillUpdateDraft};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<BillUpdateDraft>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::BillUpdateDraft",
+                                      purchase_fields::kBillUpdateDraft};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<BillSubmit>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::BillSubmit",
-                                    purchase_fields::kBillSubmit};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<BillSubmit>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::BillSubmit",
+                                      purchase_fields::kBillSubmit};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<BillPay>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::BillPay",
-                                    purchase_fields::kBillPay};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<BillPay>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::BillPay",
+                                      purchase_fields::kBillPay};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<BillVoid>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::BillVoid",
-                                    purchase_fields::kBillVoid};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<BillVoid>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::BillVoid",
+                                      purchase_fields::kBillVoid};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PoCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PoCreate",
-                                    purchase_fields::kPoCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PoCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PoCreate",
+                                      purchase_fields::kPoCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PoSubmit>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PoSubmit",
-                                    purchase_fields::kPoSubmit};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PoSubmit>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PoSubmit",
+                                      purchase_fields::kPoSubmit};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PoSend>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PoSend",
-                                    purchase_fields::kPoSend};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PoSend>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PoSend",
+                                      purchase_fields::kPoSend};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PoReceive>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PoReceive",
-                                    purchase_fields::kPoReceive};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PoReceive>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PoReceive",
+                                      purchase_fields::kPoReceive};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<PoToBill>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::PoToBill",
-                                    purchase_fields::kPoToBill};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<PoToBill>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::PoToBill",
+                                      purchase_fields::kPoToBill};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

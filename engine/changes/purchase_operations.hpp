@@ -12,7 +12,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -102,15 +102,15 @@ struct PoToBill {
   bool operator==(const PoToBill&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<BillCreate>);
-const RecordSpec& record_spec(RecordTag<BillUpdateDraft>);
-const RecordSpec& record_spec(RecordTag<BillSubmit>);
-const RecordSpec& record_spec(RecordTag<BillPay>);
-const RecordSpec& record_spec(RecordTag<BillVoid>);
-const RecordSpec& record_spec(RecordTag<PoCreate>);
-const RecordSpec& record_spec(RecordTag<PoSubmit>);
-const RecordSpec& record_spec(RecordTag<PoSend>);
-const RecordSpec& record_spec(RecordTag<PoReceive>);
-const RecordSpec& record_spec(RecordTag<PoToBill>);
+const RecordShape& record_shape(RecordTag<BillCreate>);
+const RecordShape& record_shape(RecordTag<BillUpdateDraft>);
+const RecordShape& record_shape(RecordTag<BillSubmit>);
+const RecordShape& record_shape(RecordTag<BillPay>);
+const RecordShape& record_shape(RecordTag<BillVoid>);
+const RecordShape& record_shape(RecordTag<PoCreate>);
+const RecordShape& record_shape(RecordTag<PoSubmit>);
+const RecordShape& record_shape(RecordTag<PoSend>);
+const RecordShape& record_shape(RecordTag<PoReceive>);
+const RecordShape& record_shape(RecordTag<PoToBill>);
 
 }  // namespace tavoro::changes

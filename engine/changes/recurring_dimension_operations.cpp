@@ -25,16 +25,16 @@ constexpr std::array kRecurringCreate{
 
 }  // namespace recurring_dimension_fields
 
-const RecordSpec& record_spec(RecordTag<DimensionCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::DimensionCreate",
-                                    recurring_dimension_fields::kDimensionCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<DimensionCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::DimensionCreate",
+                                      recurring_dimension_fields::kDimensionCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<RecurringCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::RecurringCreate",
-                                    recurring_dimension_fields::kRecurringCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<RecurringCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::RecurringCreate",
+                                      recurring_dimension_fields::kRecurringCreate};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

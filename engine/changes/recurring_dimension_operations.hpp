@@ -10,7 +10,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -35,7 +35,7 @@ struct RecurringCreate {
   bool operator==(const RecurringCreate&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<DimensionCreate>);
-const RecordSpec& record_spec(RecordTag<RecurringCreate>);
+const RecordShape& record_shape(RecordTag<DimensionCreate>);
+const RecordShape& record_shape(RecordTag<RecurringCreate>);
 
 }  // namespace tavoro::changes

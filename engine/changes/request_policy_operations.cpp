@@ -21,22 +21,22 @@ constexpr std::array kApprovalPolicySave{
 
 }  // namespace request_policy_fields
 
-const RecordSpec& record_spec(RecordTag<RequestCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::RequestCreate",
-                                    request_policy_fields::kRequestCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<RequestCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::RequestCreate",
+                                      request_policy_fields::kRequestCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<RequestCancel>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::RequestCancel",
-                                    request_policy_fields::kRequestCancel};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<RequestCancel>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::RequestCancel",
+                                      request_policy_fields::kRequestCancel};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<ApprovalPolicySave>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::ApprovalPolicySave",
-                                    request_policy_fields::kApprovalPolicySave};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ApprovalPolicySave>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::ApprovalPolicySave",
+                                      request_policy_fields::kApprovalPolicySave};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

@@ -10,7 +10,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -39,8 +39,8 @@ struct ApprovalPolicySave {
   bool operator==(const ApprovalPolicySave&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<RequestCreate>);
-const RecordSpec& record_spec(RecordTag<RequestCancel>);
-const RecordSpec& record_spec(RecordTag<ApprovalPolicySave>);
+const RecordShape& record_shape(RecordTag<RequestCreate>);
+const RecordShape& record_shape(RecordTag<RequestCancel>);
+const RecordShape& record_shape(RecordTag<ApprovalPolicySave>);
 
 }  // namespace tavoro::changes

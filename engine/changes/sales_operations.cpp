@@ -114,82 +114,82 @@ constexpr std::array kContactUpdate{
 
 }  // namespace sales_fields
 
-const RecordSpec& record_spec(RecordTag<ChangeOperationInvoiceCreateLinesItem>) {
-  static constexpr RecordSpec kSpec{"struct ChangeOperationInvoiceCreateLinesItem",
-                                    sales_fields::kInvoiceLine};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ChangeOperationInvoiceCreateLinesItem>) {
+  static constexpr RecordShape kShape{"struct ChangeOperationInvoiceCreateLinesItem",
+                                      sales_fields::kInvoiceLine};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<ChangeOperationQuoteCreateLinesItem>) {
-  static constexpr RecordSpec kSpec{"struct ChangeOperationQuoteCreateLinesItem",
-                                    sales_fields::kQuoteLine};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ChangeOperationQuoteCreateLinesItem>) {
+  static constexpr RecordShape kShape{"struct ChangeOperationQuoteCreateLinesItem",
+                                      sales_fields::kQuoteLine};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<ChangeOperationInvoiceUpdatePatch>) {
-  static constexpr RecordSpec kSpec{"struct ChangeOperationInvoiceUpdatePatch",
-                                    sales_fields::kInvoicePatch};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ChangeOperationInvoiceUpdatePatch>) {
+  static constexpr RecordShape kShape{"struct ChangeOperationInvoiceUpdatePatch",
+                                      sales_fields::kInvoicePatch};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<ChangeOperationContactUpdatePatch>) {
-  static constexpr RecordSpec kSpec{"struct ChangeOperationContactUpdatePatch",
-                                    sales_fields::kContactPatch};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ChangeOperationContactUpdatePatch>) {
+  static constexpr RecordShape kShape{"struct ChangeOperationContactUpdatePatch",
+                                      sales_fields::kContactPatch};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<InvoiceCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::InvoiceCreate",
-                                    sales_fields::kInvoiceCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<InvoiceCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::InvoiceCreate",
+                                      sales_fields::kInvoiceCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<InvoiceUpdateDraft>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::InvoiceUpdateDraft",
-                                    sales_fields::kInvoiceUpdateDraft};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<InvoiceUpdateDraft>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::InvoiceUpdateDraft",
+                                      sales_fields::kInvoiceUpdateDraft};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<InvoiceIssue>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::InvoiceIssue",
-                                    sales_fields::kInvoiceIssue};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<InvoiceIssue>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::InvoiceIssue",
+                                      sales_fields::kInvoiceIssue};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<InvoiceRecordPayment>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::InvoiceRecordPayment",
-                                    sales_fields::kInvoiceRecordPayment};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<InvoiceRecordPayment>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::InvoiceRecordPayment",
+                                      sales_fields::kInvoiceRecordPayment};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<InvoiceCancel>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::InvoiceCancel",
-                                    sales_fields::kInvoiceCancel};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<InvoiceCancel>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::InvoiceCancel",
+                                      sales_fields::kInvoiceCancel};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<QuoteCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::QuoteCreate",
-                                    sales_fields::kQuoteCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<QuoteCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::QuoteCreate",
+                                      sales_fields::kQuoteCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<QuoteConvert>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::QuoteConvert",
-                                    sales_fields::kQuoteConvert};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<QuoteConvert>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::QuoteConvert",
+                                      sales_fields::kQuoteConvert};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<ContactCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::ContactCreate",
-                                    sales_fields::kContactCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ContactCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::ContactCreate",
+                                      sales_fields::kContactCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<ContactUpdate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::ContactUpdate",
-                                    sales_fields::kContactUpdate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<ContactUpdate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::ContactUpdate",
+                                      sales_fields::kContactUpdate};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

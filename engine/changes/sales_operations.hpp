@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -151,18 +151,18 @@ struct ContactUpdate {
   bool operator==(const ContactUpdate&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<ChangeOperationInvoiceCreateLinesItem>);
-const RecordSpec& record_spec(RecordTag<ChangeOperationQuoteCreateLinesItem>);
-const RecordSpec& record_spec(RecordTag<ChangeOperationInvoiceUpdatePatch>);
-const RecordSpec& record_spec(RecordTag<ChangeOperationContactUpdatePatch>);
-const RecordSpec& record_spec(RecordTag<InvoiceCreate>);
-const RecordSpec& record_spec(RecordTag<InvoiceUpdateDraft>);
-const RecordSpec& record_spec(RecordTag<InvoiceIssue>);
-const RecordSpec& record_spec(RecordTag<InvoiceRecordPayment>);
-const RecordSpec& record_spec(RecordTag<InvoiceCancel>);
-const RecordSpec& record_spec(RecordTag<QuoteCreate>);
-const RecordSpec& record_spec(RecordTag<QuoteConvert>);
-const RecordSpec& record_spec(RecordTag<ContactCreate>);
-const RecordSpec& record_spec(RecordTag<ContactUpdate>);
+const RecordShape& record_shape(RecordTag<ChangeOperationInvoiceCreateLinesItem>);
+const RecordShape& record_shape(RecordTag<ChangeOperationQuoteCreateLinesItem>);
+const RecordShape& record_shape(RecordTag<ChangeOperationInvoiceUpdatePatch>);
+const RecordShape& record_shape(RecordTag<ChangeOperationContactUpdatePatch>);
+const RecordShape& record_shape(RecordTag<InvoiceCreate>);
+const RecordShape& record_shape(RecordTag<InvoiceUpdateDraft>);
+const RecordShape& record_shape(RecordTag<InvoiceIssue>);
+const RecordShape& record_shape(RecordTag<InvoiceRecordPayment>);
+const RecordShape& record_shape(RecordTag<InvoiceCancel>);
+const RecordShape& record_shape(RecordTag<QuoteCreate>);
+const RecordShape& record_shape(RecordTag<QuoteConvert>);
+const RecordShape& record_shape(RecordTag<ContactCreate>);
+const RecordShape& record_shape(RecordTag<ContactUpdate>);
 
 }  // namespace tavoro::changes

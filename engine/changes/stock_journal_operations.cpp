@@ -35,22 +35,22 @@ constexpr std::array kStockAdjust{
 
 }  // namespace stock_journal_fields
 
-const RecordSpec& record_spec(RecordTag<StockTransfer>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::StockTransfer",
-                                    stock_journal_fields::kStockTransfer};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<StockTransfer>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::StockTransfer",
+                                      stock_journal_fields::kStockTransfer};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<JournalCreate>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::JournalCreate",
-                                    stock_journal_fields::kJournalCreate};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<JournalCreate>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::JournalCreate",
+                                      stock_journal_fields::kJournalCreate};
+  return kShape;
 }
 
-const RecordSpec& record_spec(RecordTag<StockAdjust>) {
-  static constexpr RecordSpec kSpec{"struct variant ChangeOperation::StockAdjust",
-                                    stock_journal_fields::kStockAdjust};
-  return kSpec;
+const RecordShape& record_shape(RecordTag<StockAdjust>) {
+  static constexpr RecordShape kShape{"struct variant ChangeOperation::StockAdjust",
+                                      stock_journal_fields::kStockAdjust};
+  return kShape;
 }
 
 }  // namespace tavoro::changes

@@ -11,7 +11,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
@@ -52,8 +52,8 @@ struct StockAdjust {
   bool operator==(const StockAdjust&) const = default;
 };
 
-const RecordSpec& record_spec(RecordTag<StockTransfer>);
-const RecordSpec& record_spec(RecordTag<JournalCreate>);
-const RecordSpec& record_spec(RecordTag<StockAdjust>);
+const RecordShape& record_shape(RecordTag<StockTransfer>);
+const RecordShape& record_shape(RecordTag<JournalCreate>);
+const RecordShape& record_shape(RecordTag<StockAdjust>);
 
 }  // namespace tavoro::changes

@@ -9,9 +9,9 @@
 //
 //   constexpr std::array kDimsFields{
 //       field<&AiDocumentDims::branchId, TextKind>("branchId"), ...};
-//   const RecordSpec& record_spec(RecordTag<AiDocumentDims>) {
-//     static constexpr RecordSpec kSpec{"struct AiDocumentDims", kDimsFields};
-//     return kSpec;
+//   const RecordShape& record_shape(RecordTag<AiDocumentDims>) {
+//     static constexpr RecordShape kShape{"struct AiDocumentDims", kDimsFields};
+//     return kShape;
 //   }
 //
 // A member of type std::optional<V> is optional: absent or null reads as
@@ -41,7 +41,7 @@ enum class WhenNone : std::uint8_t {
 
 enum class UnknownFields : std::uint8_t { Refused, Skipped };
 
-struct FieldSpec {
+struct FieldShape {
   std::string_view name;
   bool optional = false;
   WhenNone when_none = WhenNone::Null;
@@ -51,11 +51,11 @@ struct FieldSpec {
   core::Json (*tree)(const void* record) = nullptr;                    // none as null
 };
 
-struct RecordSpec {
+struct RecordShape {
   // "struct AiDocumentDims": what an invalid type expects; the array form's
   // description adds the field count ("... with 3 elements").
   std::string_view description;
-  std::span<const FieldSpec> fields;
+  std::span<const FieldShape> fields;
   UnknownFields unknown = UnknownFields::Refused;
 };
 
@@ -69,24 +69,25 @@ struct MemberRef {
 };
 
 // "struct X with 3 elements", "... with 1 element".
-std::string array_description(const RecordSpec& spec);
+std::string array_description(const RecordShape& shape);
 // What an invalid-type error says it found: "null", "string \"a\"", "map"...
 std::string found_text(const core::Json& value);
 // The field names in declaration order, as an unknown field lists them.
-std::vector<std::string> field_names(const RecordSpec& spec);
+std::vector<std::string> field_names(const RecordShape& shape);
 
 // The walk over an object's members (in the order met), over an array's
-// elements, or over either; `record` is a Record* of the spec's record.
-ReadStatus read_members(const RecordSpec& spec, std::span<const MemberRef> members, void* record);
-ReadStatus read_positional(const RecordSpec& spec, std::span<const core::Json> items, void* record);
-ReadStatus read_record_value(const RecordSpec& spec, const core::Json& value, void* record);
+// elements, or over either; `record` is a Record* of the shape's record.
+ReadStatus read_members(const RecordShape& shape, std::span<const MemberRef> members, void* record);
+ReadStatus read_positional(const RecordShape& shape, std::span<const core::Json> items,
+                           void* record);
+ReadStatus read_record_value(const RecordShape& shape, const core::Json& value, void* record);
 
 // Each written field as ,"name":value (no comma before the first when
 // `comma_first` is false).
-void write_fields_text(std::string& out, const RecordSpec& spec, const void* record,
+void write_fields_text(std::string& out, const RecordShape& shape, const void* record,
                        bool comma_first);
 // The written fields as a value tree's object.
-core::Json fields_tree(const RecordSpec& spec, const void* record);
+core::Json fields_tree(const RecordShape& shape, const void* record);
 
 // ---- typed layer -------------------------------------------------------------
 
@@ -164,22 +165,22 @@ core::Json field_tree(const void* record) {
 
 // One field: Member is &Record::member, Kind reads and writes its value.
 template <auto Member, class Kind>
-constexpr FieldSpec field(std::string_view name, WhenNone when_none = WhenNone::Null) {
+constexpr FieldShape field(std::string_view name, WhenNone when_none = WhenNone::Null) {
   using Type = typename detail::MemberOf<Member>::type;
-  return FieldSpec{name,
-                   detail::kIsOptional<Type>,
-                   when_none,
-                   &detail::read_field<Member, Kind>,
-                   &detail::field_is_none<Member>,
-                   &detail::write_field_text<Member, Kind>,
-                   &detail::field_tree<Member, Kind>};
+  return FieldShape{name,
+                    detail::kIsOptional<Type>,
+                    when_none,
+                    &detail::read_field<Member, Kind>,
+                    &detail::field_is_none<Member>,
+                    &detail::write_field_text<Member, Kind>,
+                    &detail::field_tree<Member, Kind>};
 }
 
-// A record by its spec (record_spec(RecordTag<Record>), found by its namespace).
+// A record by its shape (record_shape(RecordTag<Record>), found by its namespace).
 template <class Record>
 ReadResult<Record> read_record(const core::Json& value) {
   Record record{};
-  auto read = read_record_value(record_spec(RecordTag<Record>{}), value, &record);
+  auto read = read_record_value(record_shape(RecordTag<Record>{}), value, &record);
   if (!read) return std::unexpected(std::move(read).error());
   return record;
 }
@@ -187,13 +188,13 @@ ReadResult<Record> read_record(const core::Json& value) {
 template <class Record>
 void write_record_text(std::string& out, const Record& record) {
   out.push_back('{');
-  write_fields_text(out, record_spec(RecordTag<Record>{}), &record, false);
+  write_fields_text(out, record_shape(RecordTag<Record>{}), &record, false);
   out.push_back('}');
 }
 
 template <class Record>
 core::Json record_tree(const Record& record) {
-  return fields_tree(record_spec(RecordTag<Record>{}), &record);
+  return fields_tree(record_shape(RecordTag<Record>{}), &record);
 }
 
 }  // namespace tavoro::changes

@@ -1,4 +1,4 @@
-#include "changes/record_spec.hpp"
+#include "changes/record_shape.hpp"
 
 #include <algorithm>
 #include <bitset>
@@ -15,11 +15,11 @@ using core::Json;
 // Records have few fields; a bit for each tells a field given twice.
 constexpr std::size_t kMaxFields = 64;
 
-const FieldSpec* find_field(const RecordSpec& spec, std::string_view name, std::size_t& index) {
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (spec.fields[i].name == name) {
+const FieldShape* find_field(const RecordShape& shape, std::string_view name, std::size_t& index) {
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (shape.fields[i].name == name) {
       index = i;
-      return &spec.fields[i];
+      return &shape.fields[i];
     }
   }
   return nullptr;
@@ -41,9 +41,9 @@ Json null_tree() {
 
 }  // namespace detail
 
-std::string array_description(const RecordSpec& spec) {
-  const std::size_t count = spec.fields.size();
-  return std::string(spec.description) + " with " + std::to_string(count) +
+std::string array_description(const RecordShape& shape) {
+  const std::size_t count = shape.fields.size();
+  return std::string(shape.description) + " with " + std::to_string(count) +
          (count == 1 ? " element" : " elements");
 }
 
@@ -71,36 +71,37 @@ std::string found_text(const Json& value) {
   return "a value";
 }
 
-std::vector<std::string> field_names(const RecordSpec& spec) {
+std::vector<std::string> field_names(const RecordShape& shape) {
   std::vector<std::string> names;
-  names.reserve(spec.fields.size());
-  for (const FieldSpec& field : spec.fields) names.emplace_back(field.name);
+  names.reserve(shape.fields.size());
+  for (const FieldShape& field : shape.fields) names.emplace_back(field.name);
   return names;
 }
 
-ReadStatus read_members(const RecordSpec& spec, std::span<const MemberRef> members, void* record) {
+ReadStatus read_members(const RecordShape& shape, std::span<const MemberRef> members,
+                        void* record) {
   std::bitset<record_walk::kMaxFields> seen;
   for (const MemberRef& member : members) {
     std::size_t index = 0;
-    const FieldSpec* field = record_walk::find_field(spec, member.name, index);
+    const FieldShape* field = record_walk::find_field(shape, member.name, index);
     if (field == nullptr) {
-      if (spec.unknown == UnknownFields::Skipped) continue;
-      return std::unexpected(unknown_field(member.name, field_names(spec)));
+      if (shape.unknown == UnknownFields::Skipped) continue;
+      return std::unexpected(unknown_field(member.name, field_names(shape)));
     }
     if (seen.test(index)) return std::unexpected(duplicate_field(member.name));
     seen.set(index);
     if (auto read = field->read(*member.value, record); !read) return read;
   }
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (!seen.test(i) && !spec.fields[i].optional) {
-      return std::unexpected(missing_field(spec.fields[i].name));
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (!seen.test(i) && !shape.fields[i].optional) {
+      return std::unexpected(missing_field(shape.fields[i].name));
     }
   }
   return {};
 }
 
-ReadStatus read_positional(const RecordSpec& spec, std::span<const Json> items, void* record) {
-  const std::span<const FieldSpec> fields = spec.fields;
+ReadStatus read_positional(const RecordShape& shape, std::span<const Json> items, void* record) {
+  const std::span<const FieldShape> fields = shape.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i < items.size()) {
       if (auto read = fields[i].read(items[i], record); !read) return read;
@@ -108,36 +109,37 @@ ReadStatus read_positional(const RecordSpec& spec, std::span<const Json> items, 
     }
     // The array ended: the fields still to come may be missing only when
     // every one of them is left out when none.
-    const auto needed = std::ranges::find_if(fields.subspan(i), [](const FieldSpec& field) {
+    const auto needed = std::ranges::find_if(fields.subspan(i), [](const FieldShape& field) {
       return field.when_none != WhenNone::LeftOut;
     });
     if (needed == fields.end()) return {};
     return std::unexpected(invalid_length(static_cast<std::uint64_t>(needed - fields.begin()),
-                                          array_description(spec)));
+                                          array_description(shape)));
   }
   if (items.size() > fields.size()) {
-    return std::unexpected(invalid_length(items.size(), array_description(spec)));
+    return std::unexpected(invalid_length(items.size(), array_description(shape)));
   }
   return {};
 }
 
-ReadStatus read_record_value(const RecordSpec& spec, const Json& value, void* record) {
+ReadStatus read_record_value(const RecordShape& shape, const Json& value, void* record) {
   if (value.is_array()) {
     const auto& items = value.get_ref<const Json::array_t&>();
-    return read_positional(spec, std::span<const Json>(items.data(), items.size()), record);
+    return read_positional(shape, std::span<const Json>(items.data(), items.size()), record);
   }
-  if (!value.is_object()) return std::unexpected(invalid_type(found_text(value), spec.description));
+  if (!value.is_object())
+    return std::unexpected(invalid_type(found_text(value), shape.description));
   const auto& object = value.get_ref<const Json::object_t&>();
   std::vector<MemberRef> members;
   members.reserve(object.size());
   for (const auto& [name, member] : object) members.push_back(MemberRef{name, &member});
-  return read_members(spec, members, record);
+  return read_members(shape, members, record);
 }
 
-void write_fields_text(std::string& out, const RecordSpec& spec, const void* record,
+void write_fields_text(std::string& out, const RecordShape& shape, const void* record,
                        bool comma_first) {
   bool comma = comma_first;
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldShape& field : shape.fields) {
     if (field.when_none == WhenNone::LeftOut && field.is_none(record)) continue;
     if (comma) out.push_back(',');
     comma = true;
@@ -147,10 +149,10 @@ void write_fields_text(std::string& out, const RecordSpec& spec, const void* rec
   }
 }
 
-Json fields_tree(const RecordSpec& spec, const void* record) {
+Json fields_tree(const RecordShape& shape, const void* record) {
   std::vector<std::pair<std::string_view, Json>> members;
-  members.reserve(spec.fields.size());
-  for (const FieldSpec& field : spec.fields) {
+  members.reserve(shape.fields.size());
+  for (const FieldShape& field : shape.fields) {
     if (field.when_none == WhenNone::LeftOut && field.is_none(record)) continue;
     members.emplace_back(field.name, field.tree(record));
   }
