@@ -4,4 +4,5 @@
 
 #include "db/ai/assistant.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/ai/engine_call.hpp"
 #include "db/ai/read_catalogue.hpp"

@@ -1,0 +1,21 @@
+// How the assistant's planner, preview and step runner call engine methods: the
+// way a person's request does, through the entry's dispatcher, nested in the
+// caller's request. The assistant's domain sits below every domain it reads and
+// changes, so the entry hands the call in when it binds the assistant's methods
+// that plan or run steps.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+using AiEngineCall = std::function<core::Result<core::Json>(
+    BooksContext& books, std::string_view method, std::span<const core::Json> args)>;
+
+}  // namespace tavoro::db
