@@ -45,9 +45,9 @@ TEST(ChangeOperationForms, TagAndPositionsFollowOneRule) {
       {R"(["po.send"])", "",
        invalid_length(0, "struct variant ChangeOperation::PoSend with 1 element")},
       {R"({"op":"bill.submit","id":"b"})", R"({"op":"bill.submit","id":"b","note":null})", {}},
-      {R"({"op":"stock.adjust","itemId":"i","quantity":"1.5"})",
-       R"({"op":"stock.adjust","amount_basis":null,"itemId":"i","quantity":"1.5","reason":null,)"
-       R"("paidFromAccountId":null,"unitCost":null})",
+      {R"({"op":"stock.adjust","itemId":"i","quantity":"1.5","reason":"count"})",
+       R"({"op":"stock.adjust","amount_basis":null,"itemId":"i","quantity":"1.5",)"
+       R"("reason":"count","paidFromAccountId":null,"unitCost":null})",
        {}},
       {R"({"op":"stock.adjust","itemId":"i","quantity":1.5})", "",
        invalid_type("floating point `1.5`", "a string")},

@@ -29,22 +29,23 @@ Json BoolKind::tree(bool value) {
 
 namespace detail {
 
-ReadResult<std::int64_t> read_integer(const Json& value, std::int64_t low, std::int64_t high) {
+ReadResult<std::int64_t> read_integer(const Json& value, std::int64_t low, std::int64_t high,
+                                      std::string_view expected) {
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
     if (number > static_cast<std::uint64_t>(high)) {
-      return std::unexpected(invalid_value(found_text(value), kExpectInteger));
+      return std::unexpected(invalid_value(found_text(value), expected));
     }
     return static_cast<std::int64_t>(number);
   }
   if (value.is_number_integer()) {
     const auto number = value.get<std::int64_t>();
     if (number < low || number > high) {
-      return std::unexpected(invalid_value(found_text(value), kExpectInteger));
+      return std::unexpected(invalid_value(found_text(value), expected));
     }
     return number;
   }
-  return std::unexpected(invalid_type(found_text(value), kExpectInteger));
+  return std::unexpected(invalid_type(found_text(value), expected));
 }
 
 ReadResult<std::string_view> enum_word(const Json& value) {

@@ -45,18 +45,25 @@ struct BoolKind {
   static core::Json tree(bool value);
 };
 
-// A JSON whole number that fits T.
+// A JSON whole number that fits T; its errors expect `expected`.
 namespace detail {
-ReadResult<std::int64_t> read_integer(const core::Json& value, std::int64_t low, std::int64_t high);
+ReadResult<std::int64_t> read_integer(const core::Json& value, std::int64_t low, std::int64_t high,
+                                      std::string_view expected = kExpectInteger);
 }  // namespace detail
+
+// What an integer field's errors expect: the name of its width ("i32").
+template <class T>
+inline constexpr std::string_view kExpectIntegerOf = kExpectInteger;
+template <>
+inline constexpr std::string_view kExpectIntegerOf<std::int32_t> = "i32";
 
 template <class T>
 struct IntegerKind {
   static_assert(std::is_signed_v<T> || sizeof(T) < sizeof(std::int64_t));
   using Value = T;
   static ReadResult<T> read(const core::Json& value) {
-    auto read =
-        detail::read_integer(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    auto read = detail::read_integer(value, std::numeric_limits<T>::min(),
+                                     std::numeric_limits<T>::max(), kExpectIntegerOf<T>);
     if (!read) return std::unexpected(std::move(read).error());
     return static_cast<T>(*read);
   }

@@ -3,11 +3,31 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "changes/field_kinds.hpp"
+
 namespace tavoro::changes {
 namespace payment_file_fields {
 
+constexpr std::array kBillAllocation{
+    field<&AiBillAllocation::bill_id, TextKind>("billId"),
+    field<&AiBillAllocation::amount, AmountTextKind>("amount"),
+};
+
+constexpr std::array kPaymentFailure{
+    field<&AiPaymentFailure::bill_id, TextKind>("billId"),
+    field<&AiPaymentFailure::note, TextKind>("note"),
+};
+
+constexpr std::array kPaymentRunDraft{
+    field<&AiPaymentRunDraft::money_account_id, TextKind>("moneyAccountId"),
+    field<&AiPaymentRunDraft::payment_date, TextKind>("paymentDate"),
+    field<&AiPaymentRunDraft::lines, ListKind<RecordKind<AiBillAllocation>>>("lines"),
+    field<&AiPaymentRunDraft::branch_id, TextKind>("branchId"),
+    field<&AiPaymentRunDraft::note, TextKind>("note"),
+};
+
 constexpr std::array kPaymentRunCreate{
-    field<&PaymentRunCreate::draft, HeldKind>("draft"),
+    field<&PaymentRunCreate::draft, RecordKind<AiPaymentRunDraft>>("draft"),
 };
 
 constexpr std::array kPaymentRunSubmit{
@@ -16,19 +36,19 @@ constexpr std::array kPaymentRunSubmit{
 
 constexpr std::array kPaymentRunFile{
     field<&PaymentRunFile::id, TextKind>("id"),
-    field<&PaymentRunFile::layout, HeldKind>("layout"),
+    field<&PaymentRunFile::layout, TextKind>("layout"),
 };
 
 constexpr std::array kPaymentRunMarkPaid{
     field<&PaymentRunMarkPaid::id, TextKind>("id"),
-    field<&PaymentRunMarkPaid::confirmation_reference, HeldKind>("confirmationReference"),
-    field<&PaymentRunMarkPaid::failed, ListKind<HeldKind>>("failed"),
+    field<&PaymentRunMarkPaid::confirmation_reference, TextKind>("confirmationReference"),
+    field<&PaymentRunMarkPaid::failed, ListKind<RecordKind<AiPaymentFailure>>>("failed"),
 };
 
 constexpr std::array kPayrollFile{
     field<&PayrollFile::run_id, TextKind>("runId"),
-    field<&PayrollFile::file, HeldKind>("file"),
-    field<&PayrollFile::bank, HeldKind>("bank"),
+    field<&PayrollFile::file, TextKind>("file"),
+    field<&PayrollFile::bank, TextKind>("bank"),
 };
 
 constexpr std::array kWhtItaxCsv{
@@ -38,6 +58,24 @@ constexpr std::array kWhtItaxCsv{
 };
 
 }  // namespace payment_file_fields
+
+const RecordShape& record_shape(RecordTag<AiBillAllocation>) {
+  static constexpr RecordShape kShape{"struct AiBillAllocation",
+                                      payment_file_fields::kBillAllocation};
+  return kShape;
+}
+
+const RecordShape& record_shape(RecordTag<AiPaymentFailure>) {
+  static constexpr RecordShape kShape{"struct AiPaymentFailure",
+                                      payment_file_fields::kPaymentFailure};
+  return kShape;
+}
+
+const RecordShape& record_shape(RecordTag<AiPaymentRunDraft>) {
+  static constexpr RecordShape kShape{"struct AiPaymentRunDraft",
+                                      payment_file_fields::kPaymentRunDraft};
+  return kShape;
+}
 
 const RecordShape& record_shape(RecordTag<PaymentRunCreate>) {
   static constexpr RecordShape kShape{"struct variant ChangeOperation::PaymentRunCreate",

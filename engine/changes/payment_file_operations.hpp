@@ -1,7 +1,9 @@
-// The payment run, payroll file and withholding file operations the
-// assistant proposes.
-// Each record's own fields, and the kinds of the fields held as HeldValue,
-// come with the group's records; until then they are kept as given.
+// The payment run, payroll file and withholding file operations the assistant
+// proposes: draft a payment run of bills, send it for approval, produce its
+// bank file (no money moves), record its confirmed outcome, and prepare a
+// payroll or withholding return file for review. Their readers check form
+// only: the file layouts and kinds are any text, kept as received, and the
+// operations that use them decide what they accept.
 #pragma once
 
 #include <optional>
@@ -9,14 +11,34 @@
 #include <string_view>
 #include <vector>
 
-#include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
 #include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
-using AiPaymentRunDraft = HeldValue;
-using AiPaymentFailure = HeldValue;
+struct AiBillAllocation {
+  std::string bill_id;
+  AmountText amount;  // to pay on that bill
+
+  bool operator==(const AiBillAllocation&) const = default;
+};
+
+struct AiPaymentFailure {
+  std::string bill_id;
+  std::string note;  // why it failed: required, unlike the draft's note
+
+  bool operator==(const AiPaymentFailure&) const = default;
+};
+
+struct AiPaymentRunDraft {
+  std::string money_account_id;  // pays the run
+  std::string payment_date;
+  std::vector<AiBillAllocation> lines;
+  std::optional<std::string> branch_id;
+  std::optional<std::string> note;
+
+  bool operator==(const AiPaymentRunDraft&) const = default;
+};
 
 struct PaymentRunCreate {
   static constexpr std::string_view kOp = "payment_run.create";
@@ -35,7 +57,7 @@ struct PaymentRunSubmit {
 struct PaymentRunFile {
   static constexpr std::string_view kOp = "payment_run.file";
   std::string id;
-  std::optional<HeldValue> layout;
+  std::string layout;  // the bank file layout
 
   bool operator==(const PaymentRunFile&) const = default;
 };
@@ -43,7 +65,7 @@ struct PaymentRunFile {
 struct PaymentRunMarkPaid {
   static constexpr std::string_view kOp = "payment_run.mark_paid";
   std::string id;
-  std::optional<HeldValue> confirmation_reference;
+  std::string confirmation_reference;
   std::vector<AiPaymentFailure> failed;
 
   bool operator==(const PaymentRunMarkPaid&) const = default;
@@ -52,8 +74,8 @@ struct PaymentRunMarkPaid {
 struct PayrollFile {
   static constexpr std::string_view kOp = "payroll.file";
   std::string run_id;
-  std::optional<HeldValue> file;
-  std::optional<HeldValue> bank;
+  std::string file;                 // which payroll file
+  std::optional<std::string> bank;  // the layout of a bank file
 
   bool operator==(const PayrollFile&) const = default;
 };
@@ -62,11 +84,14 @@ struct WhtItaxCsv {
   static constexpr std::string_view kOp = "wht.itax_csv";
   std::string from;
   std::string to;
-  std::string kind;
+  std::string kind;  // which withholding return
 
   bool operator==(const WhtItaxCsv&) const = default;
 };
 
+const RecordShape& record_shape(RecordTag<AiBillAllocation>);
+const RecordShape& record_shape(RecordTag<AiPaymentFailure>);
+const RecordShape& record_shape(RecordTag<AiPaymentRunDraft>);
 const RecordShape& record_shape(RecordTag<PaymentRunCreate>);
 const RecordShape& record_shape(RecordTag<PaymentRunSubmit>);
 const RecordShape& record_shape(RecordTag<PaymentRunFile>);
