@@ -56,6 +56,8 @@ template <class T>
 inline constexpr std::string_view kExpectIntegerOf = kExpectInteger;
 template <>
 inline constexpr std::string_view kExpectIntegerOf<std::int32_t> = "i32";
+template <>
+inline constexpr std::string_view kExpectIntegerOf<std::uint32_t> = "u32";
 
 template <class T>
 struct IntegerKind {

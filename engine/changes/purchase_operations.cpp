@@ -3,16 +3,46 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "changes/field_kinds.hpp"
+
 namespace tavoro::changes {
 namespace purchase_fields {
 
+using DraftKind = RecordKind<AiPurchaseDraft>;
+
+constexpr std::array kPurchaseLine{
+    field<&AiPurchaseLine::description, TextKind>("description"),
+    field<&AiPurchaseLine::quantity, QuantityTextKind>("quantity"),
+    field<&AiPurchaseLine::unit_price, AmountTextKind>("unitPrice"),
+    field<&AiPurchaseLine::account_id, TextKind>("accountId"),
+    field<&AiPurchaseLine::item_id, TextKind>("itemId"),
+    field<&AiPurchaseLine::tax_class, TextKind>("taxClass"),
+    field<&AiPurchaseLine::dims, DimsKind>("dims"),
+};
+
+constexpr std::array kPurchaseDraft{
+    field<&AiPurchaseDraft::contact_id, TextKind>("contactId"),
+    field<&AiPurchaseDraft::date, TextKind>("date"),
+    field<&AiPurchaseDraft::due_date, TextKind>("dueDate"),
+    field<&AiPurchaseDraft::supplier_number, TextKind>("supplierNumber"),
+    field<&AiPurchaseDraft::amount_basis, AmountBasisKind>("amountBasis"),
+    field<&AiPurchaseDraft::lines, ListKind<RecordKind<AiPurchaseLine>>>("lines"),
+    field<&AiPurchaseDraft::notes, TextKind>("notes"),
+    field<&AiPurchaseDraft::dims, DimsKind>("dims"),
+};
+
+constexpr std::array kReceiveLine{
+    field<&AiReceiveLine::po_line_id, TextKind>("poLineId"),
+    field<&AiReceiveLine::quantity, QuantityTextKind>("quantity"),
+};
+
 constexpr std::array kBillCreate{
-    field<&BillCreate::draft, HeldKind>("draft"),
+    field<&BillCreate::draft, DraftKind>("draft"),
 };
 
 constexpr std::array kBillUpdateDraft{
     field<&BillUpdateDraft::id, TextKind>("id"),
-    field<&BillUpdateDraft::draft, HeldKind>("draft"),
+    field<&BillUpdateDraft::draft, DraftKind>("draft"),
 };
 
 constexpr std::array kBillSubmit{
@@ -25,7 +55,7 @@ constexpr std::array kBillPay{
     field<&BillPay::amount, AmountTextKind>("amount"),
     field<&BillPay::date, TextKind>("date"),
     field<&BillPay::account_id, TextKind>("accountId"),
-    field<&BillPay::reference, HeldKind>("reference"),
+    field<&BillPay::reference, TextKind>("reference"),
 };
 
 constexpr std::array kBillVoid{
@@ -35,7 +65,7 @@ constexpr std::array kBillVoid{
 };
 
 constexpr std::array kPoCreate{
-    field<&PoCreate::draft, HeldKind>("draft"),
+    field<&PoCreate::draft, DraftKind>("draft"),
 };
 
 constexpr std::array kPoSubmit{
@@ -49,7 +79,7 @@ constexpr std::array kPoSend{
 constexpr std::array kPoReceive{
     field<&PoReceive::id, TextKind>("id"),
     field<&PoReceive::date, TextKind>("date"),
-    field<&PoReceive::lines, ListKind<HeldKind>>("lines"),
+    field<&PoReceive::lines, ListKind<RecordKind<AiReceiveLine>>>("lines"),
     field<&PoReceive::note, TextKind>("note"),
 };
 
@@ -60,6 +90,21 @@ constexpr std::array kPoToBill{
 };
 
 }  // namespace purchase_fields
+
+const RecordShape& record_shape(RecordTag<AiPurchaseLine>) {
+  static constexpr RecordShape kShape{"struct AiPurchaseLine", purchase_fields::kPurchaseLine};
+  return kShape;
+}
+
+const RecordShape& record_shape(RecordTag<AiPurchaseDraft>) {
+  static constexpr RecordShape kShape{"struct AiPurchaseDraft", purchase_fields::kPurchaseDraft};
+  return kShape;
+}
+
+const RecordShape& record_shape(RecordTag<AiReceiveLine>) {
+  static constexpr RecordShape kShape{"struct AiReceiveLine", purchase_fields::kReceiveLine};
+  return kShape;
+}
 
 const RecordShape& record_shape(RecordTag<BillCreate>) {
   static constexpr RecordShape kShape{"struct variant ChangeOperation::BillCreate",

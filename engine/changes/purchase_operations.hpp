@@ -1,8 +1,7 @@
 // The purchase operations the assistant proposes: bills (create, change a
 // draft, submit, pay, void) and purchase orders (create, submit, send,
-// receive, turn into a bill).
-// Each record's own fields, and the kinds of the fields held as HeldValue,
-// come with the group's records; until then they are kept as given.
+// receive, turn into a bill). Their readers check form only; whether the ids
+// name records and the dates are valid is settled when the change is planned.
 #pragma once
 
 #include <optional>
@@ -10,14 +9,46 @@
 #include <string_view>
 #include <vector>
 
-#include "changes/field_kinds.hpp"
 #include "changes/payload_pieces.hpp"
 #include "changes/record_shape.hpp"
 
 namespace tavoro::changes {
 
-using AiPurchaseDraft = HeldValue;
-using AiReceiveLine = HeldValue;
+struct AiPurchaseLine {
+  std::string description;
+  QuantityText quantity;
+  AmountText unit_price;
+  std::optional<std::string> account_id;
+  std::optional<std::string> item_id;
+  std::optional<std::string> tax_class;  // any text: the planner checks the class
+  std::optional<AiDocumentDims> dims;
+
+  bool operator==(const AiPurchaseLine&) const = default;
+};
+
+// A whole bill or purchase order. The bill capture reads the same record from
+// its own command's argument, so the names match there too. The amount basis
+// is required here, unlike the operations' optional `amount_basis`; its
+// default only fills a record not yet read.
+struct AiPurchaseDraft {
+  std::string contact_id;
+  std::string date;
+  std::optional<std::string> due_date;
+  std::optional<std::string> supplier_number;  // the supplier's own number
+  AmountBasis amount_basis = AmountBasis::Inclusive;
+  std::vector<AiPurchaseLine> lines;
+  std::optional<std::string> notes;
+  std::optional<AiDocumentDims> dims;
+
+  bool operator==(const AiPurchaseDraft&) const = default;
+};
+
+struct AiReceiveLine {
+  std::string po_line_id;
+  QuantityText quantity;
+
+  bool operator==(const AiReceiveLine&) const = default;
+};
 
 struct BillCreate {
   static constexpr std::string_view kOp = "bill.create";
@@ -26,6 +57,7 @@ struct BillCreate {
   bool operator==(const BillCreate&) const = default;
 };
 
+// Not a patch: the whole new content of the draft bill.
 struct BillUpdateDraft {
   static constexpr std::string_view kOp = "bill.update_draft";
   std::string id;
@@ -48,7 +80,7 @@ struct BillPay {
   AmountText amount;
   std::string date;
   std::string account_id;
-  std::optional<HeldValue> reference;
+  std::optional<std::string> reference;
 
   bool operator==(const BillPay&) const = default;
 };
@@ -102,6 +134,9 @@ struct PoToBill {
   bool operator==(const PoToBill&) const = default;
 };
 
+const RecordShape& record_shape(RecordTag<AiPurchaseLine>);
+const RecordShape& record_shape(RecordTag<AiPurchaseDraft>);
+const RecordShape& record_shape(RecordTag<AiReceiveLine>);
 const RecordShape& record_shape(RecordTag<BillCreate>);
 const RecordShape& record_shape(RecordTag<BillUpdateDraft>);
 const RecordShape& record_shape(RecordTag<BillSubmit>);

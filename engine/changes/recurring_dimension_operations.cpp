@@ -3,10 +3,14 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "changes/field_kinds.hpp"
+
 namespace tavoro::changes {
 namespace recurring_dimension_fields {
 
 constexpr WhenNone kLeftOut = WhenNone::LeftOut;
+
+using FrequencyKind = WordKind<RecurringFrequency, kRecurringFrequencyWords>;
 
 constexpr std::array kDimensionCreate{
     field<&DimensionCreate::kind, TextKind>("kind"),
@@ -16,11 +20,11 @@ constexpr std::array kDimensionCreate{
 
 constexpr std::array kRecurringCreate{
     field<&RecurringCreate::from_invoice_id, TextKind>("fromInvoiceId"),
-    field<&RecurringCreate::frequency, HeldKind>("frequency"),
+    field<&RecurringCreate::frequency, FrequencyKind>("frequency"),
     field<&RecurringCreate::start_date, TextKind>("startDate"),
     field<&RecurringCreate::end_date, TextKind>("endDate", kLeftOut),
-    field<&RecurringCreate::count, HeldKind>("count", kLeftOut),
-    field<&RecurringCreate::auto_issue, HeldKind>("autoIssue", kLeftOut),
+    field<&RecurringCreate::count, IntegerKind<std::uint32_t>>("count", kLeftOut),
+    field<&RecurringCreate::auto_issue, BoolKind>("autoIssue", kLeftOut),
 };
 
 }  // namespace recurring_dimension_fields
