@@ -9,23 +9,15 @@
 #include "changes/change_operation.hpp"
 #include "changes/compact_text.hpp"
 #include "changes/json_text.hpp"
+#include "changes/operation_test_support.hpp"
 
-namespace tavoro::changes {
+namespace tavoro::changes::sales_test {
 namespace {
 
-constexpr std::string_view kDecimalForm = "Use a decimal string within the allowed precision.";
-
-std::string written(const ChangeOperation& operation) {
-  std::string out;
-  write_change_operation_json(out, operation);
-  return out;
-}
-
-ChangeOperation read_text(const std::string& text) {
-  auto operation = deserialize_change_operation(text);
-  EXPECT_TRUE(operation.has_value()) << text << ": " << describe(operation.error());
-  return operation.value_or(ChangeOperation{});
-}
+using test_support::kDecimalForm;
+using test_support::read_text;
+using test_support::RefusedCase;
+using test_support::written;
 
 struct WrittenCase {
   std::string text;
@@ -146,11 +138,6 @@ TEST(SalesOperations, DecimalTextsAreHeldAsWritten) {
     EXPECT_EQ(line.unit_price.text, price);
   }
 }
-
-struct RefusedCase {
-  std::string text;
-  ReadError error;
-};
 
 std::vector<std::string> all_op_words() {
   return {change_op_words().begin(), change_op_words().end()};
@@ -278,4 +265,4 @@ TEST(SalesOperations, ErrorsReadAsSentences) {
 }
 
 }  // namespace
-}  // namespace tavoro::changes
+}  // namespace tavoro::changes::sales_test
