@@ -114,7 +114,8 @@ core::Result<core::Json> ai_book_context(BooksContext& books, const AiEngineCall
   context["timeZone"] = zone ? *zone : zone_of_pack(pack_id);
   context["fiscalYearStart"] = TAVORO_TRY(text_member(company, "fiscalYearStart"));
   context["etims"] = etims;
-  for (auto& [key, value] : acting_person(books).items()) context[key] = value;
+  const core::Json person = acting_person(books);
+  for (const auto& [key, value] : person.items()) context[key] = value;
   context["modules"] = std::move(modules);
   context["aiEnabled"] = TAVORO_TRY(ai_enabled(books));
   return context;
