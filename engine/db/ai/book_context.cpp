@@ -1,0 +1,1 @@
+#include "db/ai/book_context.hpp"
