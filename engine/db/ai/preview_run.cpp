@@ -1,0 +1,1 @@
+#include "db/ai/preview_run.hpp"

@@ -1,0 +1,1 @@
+#include "db/ai/result_checks.hpp"

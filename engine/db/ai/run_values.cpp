@@ -1,0 +1,1 @@
+#include "db/ai/run_values.hpp"

@@ -1,0 +1,1 @@
+#include "db/ai/step_runner.hpp"
