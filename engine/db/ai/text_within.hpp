@@ -9,6 +9,9 @@
 
 namespace tavoro::db {
 
+// Thread, turn and user ids.
+inline constexpr std::size_t kAiIdLimit = 256;
+
 inline constexpr std::string_view kAiTextWithin = "Enter a value within the allowed length.";
 
 // INVALID_INPUT "Enter a value within the allowed length." when the text is

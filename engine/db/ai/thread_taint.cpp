@@ -18,8 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kSourceNames = {"statement", "attachment", "import",
                                                           "foreign_author"};
 
-constexpr std::size_t kThreadIdLimit = 256;
-
 std::string acting_user(const BooksContext& books) {
   return core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);
 }
@@ -84,7 +82,7 @@ core::Result<std::vector<TaintSource>> read_thread_taint(BooksContext& books,
 core::Result<std::vector<TaintSource>> add_thread_taint(BooksContext& books,
                                                         std::string_view thread_id,
                                                         std::span<const TaintSource> sources) {
-  TAVORO_TRY(require_text_within(thread_id, kThreadIdLimit));
+  TAVORO_TRY(require_text_within(thread_id, kAiIdLimit));
   return write_transaction_returning<std::vector<TaintSource>>(
       books, [&](BooksContext& inner) { return write_thread_taint(inner, thread_id, sources); });
 }
