@@ -142,9 +142,9 @@ constexpr std::string_view kInvoice = R"([{"op":"invoice.create","contactId":"c-
     "unitPrice":"1500.50"}]}])";
 
 TEST_F(IntentCheck, MismatchesBetweenTheTypedRequestAndThePlan) {
-  const auto plan = check(request(
-      {"Invoice Baraka for 3 units at 1,500.50 on 2026-01-02, not 2026-01-03; see INV-9 and 7 bags"},
-      kInvoice));
+  const auto plan = check(request({"Invoice Baraka for 3 units at 1,500.50 on 2026-01-02, not "
+                                   "2026-01-03; see INV-9 and 7 bags"},
+                                  kInvoice));
   ASSERT_TRUE(plan) << plan.error().message;
   EXPECT_EQ(plan->preview.intent_mismatches,
             (std::vector<std::string>{
