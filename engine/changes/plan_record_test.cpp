@@ -9,11 +9,13 @@
 #include "changes/compact_text.hpp"
 #include "changes/json_text.hpp"
 #include "changes/testing/plan_fixture.hpp"
+#include "changes/testing/text_edits.hpp"
 #include "core/sha256.hpp"
 
 namespace tavoro::changes {
-namespace {
+namespace plan_test {
 
+using testing::edited;
 using testing::fixture_plan;
 using testing::fixture_plan_text;
 
@@ -21,14 +23,6 @@ std::string written(const Plan& plan) {
   std::string out;
   write_plan_json(out, plan);
   return out;
-}
-
-// The text with its one `from` put as `to`.
-std::string edited(std::string text, std::string_view from, std::string_view to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
 }
 
 // The plan's members as the array of its twelve fields in declaration order.
@@ -120,5 +114,5 @@ TEST(PlanRecord, RefusesMalformedPlans) {
   }
 }
 
-}  // namespace
+}  // namespace plan_test
 }  // namespace tavoro::changes

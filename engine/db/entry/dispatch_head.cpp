@@ -137,7 +137,7 @@ core::Status check_assistant_coverage(const BooksContext& books, std::string_vie
 core::Status check_assistant_ceiling(BooksContext& books, std::string_view method,
                                      const MethodEntry* entry, std::span<const core::Json> args) {
   if (!via_assistant(books)) return {};
-  if (ai_forbidden_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
+  if (is_ai_excluded_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
   TAVORO_TRY(check_assistant_switched_on(books, entry));
   if (method == "aiChangeApply" && argument_at(args, 2) == "tap") {
     return std::unexpected(core::ai_ceiling("Only the signed-in person can approve this change."));
