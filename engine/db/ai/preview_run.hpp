@@ -53,7 +53,7 @@ core::Result<std::int64_t> step_money_measure(const core::Json& value);
 // After the intent checks: the thread's taint, the source and trust of every
 // proposed value and, for money going out, sends and critical changes, the file
 // and line sources and the automatic changes nobody has reviewed yet.
-core::Status complete_ai_preview(BooksContext& books, const AiEngineCall& call, changes::Plan& plan,
+core::Status complete_ai_preview(BooksContext& books, changes::Plan& plan,
                                  const changes::AiChangeSave& request);
 
 // 64 lowercase hexadecimal characters: SHA-256 of the plan's compact text.

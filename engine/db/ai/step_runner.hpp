@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "changes/step_record.hpp"
@@ -19,8 +20,13 @@
 namespace tavoro::db {
 
 struct PlanStepRun {
-  std::vector<core::Json> results;        // one reply per step, in step order
-  std::vector<RunCreatedRecord> created;  // in step order, each tagged with its step
+  std::vector<core::Json> results;                // one reply per step, in step order
+  std::vector<changes::AiCreatedRecord> created;  // in step order, each tagged with its step
+  std::vector<std::string> minted_ids;            // every id drawn from the host, in order
+  std::vector<std::string> clock_reads;           // every clock text read, in order
+
+  // The names under which the run's results compare with another run's.
+  RunNames names() const { return RunNames{created, minted_ids, clock_reads}; }
 };
 
 // The arguments with every {"$result": i, "path": [...]} and {"$json": v}

@@ -120,10 +120,7 @@ core::Status check_assistant_switched_on(BooksContext& books, const MethodEntry*
 core::Status check_assistant_coverage(const BooksContext& books, std::string_view method,
                                       const MethodEntry* entry) {
   if (ai_method_permissions(method)) {
-    const WorkflowSession* workflows = books.find_state<WorkflowSession>();
-    if (workflows != nullptr && workflows->applying_approved_change) {
-      return ai_check_method(books, method);
-    }
+    if (books.assistant_apply) return ai_check_method(books, method);
     return std::unexpected(core::ai_ceiling("Propose a change and use the approval pipeline."));
   }
   if (find_ai_read(method)) return ai_require_read_permission(books, method);
