@@ -130,10 +130,14 @@ TEST_F(PreviewRunTest, AJournalThroughTheEntryLeavesTheBookAsItWas) {
                                                  R"({"accountId":"sales","amount":-5000}])") +
           "]")};
   const std::string before = book_rows();
+  books().pending_claim.emplace().id = "claim-of-the-caller";
   changes::Plan first = plan;
   const auto previewed = run_preview_rollback(books(), engine_entry(), first);
   ASSERT_TRUE(previewed) << previewed.error().code << ": " << previewed.error().message;
   EXPECT_EQ(book_rows(), before);
+  ASSERT_TRUE(books().pending_claim);
+  EXPECT_EQ(books().pending_claim->id, "claim-of-the-caller");
+  books().pending_claim.reset();
   EXPECT_EQ(first.preview.amount, 5000);
   EXPECT_EQ(first.preview.effects,
             (std::vector<changes::ChangeSetPreviewEffectsItem>{{"cash account", 5000, "KES"},
@@ -174,6 +178,36 @@ TEST_F(PreviewRunTest, CompletionTakesTheThreadsTaintAndLabelsOnlyFarReachingCha
             (std::vector<changes::AiTaintSource>{changes::AiTaintSource::Attachment}));
   EXPECT_TRUE(plan.preview.value_sources.empty());
   EXPECT_TRUE(plan.preview.unreviewed.empty());
+}
+
+TEST_F(PreviewRunTest, MoneyGoingOutLabelsItsFilesAndLinesAndListsUnreviewedChanges) {
+  const std::string record =
+      R"({"request":{"callId":"c","threadId":null,"turnId":null,"title":"Issue it",)"
+      R"("operations":[{"op":"invoice.issue","id":"inv-1"}]},"plan":)" +
+      changes::testing::fixture_plan_text() + R"(,"undo_of":[]})";
+  for (const auto& [id, reviewed] : {std::pair{"chg-1", 0}, std::pair{"chg-2", 1}}) {
+    const auto put = sql_execute(
+        db(),
+        "INSERT INTO ai_changesets(id,user_id,call_id,status,class,kinds,tainted,dedup_keys,"
+        "preview_hash,record,created_at,auto,reviewed) VALUES(?,'device-owner',?,'applied',"
+        "'MoneyOut','[]',0,'[]','h',?,'2026-03-01T10:00:00Z',1,?)",
+        {std::string(id), std::string(id), record, std::int64_t{reviewed}});
+    ASSERT_TRUE(put) << put.error().message;
+  }
+  changes::Plan plan;
+  plan.preview.action_class = changes::AiActionClass::MoneyOut;
+  plan.preview.file_previews = {
+      changes::AiFilePreview{0, "Payment file", 2, {900, "KES 9.00"}, false}};
+  plan.preview.lines = {changes::ChangeSetPreviewLinesItem{"Bill B-1", "open", "paid"}};
+  const auto completed = complete_ai_preview(books(), plan, changes::AiChangeSave{});
+  ASSERT_TRUE(completed) << completed.error().message;
+  EXPECT_EQ(plan.preview.value_sources,
+            (std::vector<changes::AiValueSource>{
+                {"preview.filePreviews[0].total",
+                 "Calculated by the engine from saved records; review the exact file", true},
+                {"preview.lines[0].after",
+                 "Engine preview of saved records and the proposed change", true}}));
+  EXPECT_EQ(plan.preview.unreviewed, (std::vector<std::string>{"chg-1"}));
 }
 
 }  // namespace
