@@ -1,6 +1,7 @@
 #include "db/ai/unreviewed_changes.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "changes/proposal_records.hpp"
 #include "core/actor.hpp"
@@ -22,7 +23,8 @@ core::Result<std::vector<std::string>> ai_unreviewed_changes(BooksContext& books
     const auto stored = changes::read_stored_change(record);
     if (!stored) return std::unexpected(core::storage_error());
     if (stored->request.operations.empty()) continue;
-    ids.push_back(TAVORO_TRY(row_string(row, "id")));
+    std::string id = TAVORO_TRY(row_string(row, "id"));
+    ids.push_back(std::move(id));
   }
   return ids;
 }
