@@ -63,7 +63,7 @@ core::Result<std::int64_t> integer_in_query(BooksContext& books, std::string_vie
   return *number;
 }
 
-const core::Json* member(const core::Json& value, std::string_view name) {
+const core::Json* find_member(const core::Json& value, std::string_view name) {
   if (!value.is_object()) return nullptr;
   const auto found = value.find(name);
   return found == value.end() ? nullptr : &*found;
@@ -93,7 +93,7 @@ std::string format_milli(std::int64_t milli) {
 
 // A stock level or quantity of a step's result, in thousandths.
 core::Result<std::int64_t> result_quantity(const core::Json& result, std::string_view name) {
-  const core::Json* value = member(result, name);
+  const core::Json* value = find_member(result, name);
   if (value == nullptr) return std::unexpected(core::storage_error());
   return core::parse_decimal(value->dump(), core::kQuantityScale, core::kQuantityIntegerDigits);
 }
@@ -105,7 +105,7 @@ core::Status fill_stock_lines(changes::Plan& plan, std::span<const core::Json> r
     if (result.is_null()) continue;
     const std::int64_t balance = TAVORO_TRY(result_quantity(result, "balance"));
     const std::int64_t quantity = TAVORO_TRY(result_quantity(result, "quantity"));
-    const core::Json* kind = member(result, "kind");
+    const core::Json* kind = find_member(result, "kind");
     const bool takes_out = kind != nullptr && kind->is_string() &&
                            std::ranges::find(kStockOutKinds, kind->get_ref<const std::string&>()) !=
                                kStockOutKinds.end();
@@ -132,7 +132,7 @@ class BookCurrency {
     if (currency_) return *currency_;
     const core::Json company = TAVORO_TRY(call_(books_, "company", {}));
     if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
-    const core::Json* currency = member(company, "currency");
+    const core::Json* currency = find_member(company, "currency");
     if (currency == nullptr || !currency->is_string()) {
       return std::unexpected(core::storage_error());
     }
@@ -155,23 +155,23 @@ core::Result<changes::ReadMoney> read_money(std::int64_t minor, const std::strin
 core::Result<changes::AiFilePreview> file_preview(std::size_t step, std::string_view title,
                                                   const core::Json& result,
                                                   BookCurrency& currency) {
-  const core::Json* total = member(result, "total");
+  const core::Json* total = find_member(result, "total");
   if (total == nullptr || !total->is_number_integer()) {
-    const core::Json* reconciliation = member(result, "reconciliation");
-    total = reconciliation ? member(*reconciliation, "fileTotal") : nullptr;
+    const core::Json* reconciliation = find_member(result, "reconciliation");
+    total = reconciliation ? find_member(*reconciliation, "fileTotal") : nullptr;
   }
   if (total == nullptr || !total->is_number_integer()) {
     return std::unexpected(core::storage_error());
   }
-  const core::Json* rows = member(result, "count");
-  if (rows == nullptr || !rows->is_number_integer()) rows = member(result, "rowCount");
+  const core::Json* rows = find_member(result, "count");
+  if (rows == nullptr || !rows->is_number_integer()) rows = find_member(result, "rowCount");
   if (rows == nullptr || !rows->is_number_integer() || rows->get<std::int64_t>() < 0) {
     return std::unexpected(core::storage_error());
   }
   const std::int64_t minor = TAVORO_TRY(safe_integer(*total));
   const std::string book_currency = TAVORO_TRY(currency.get());
   changes::ReadMoney money = TAVORO_TRY(read_money(minor, book_currency));
-  const core::Json* warnings = member(result, "warnings");
+  const core::Json* warnings = find_member(result, "warnings");
   return changes::AiFilePreview{
       .step = step,
       .title = std::string(title),
@@ -245,8 +245,8 @@ core::Status fill_effects(BooksContext& books, const AiEngineCall& call, changes
     if (delta == 0) continue;
     std::string label = account_id;
     for (const core::Json& account : accounts) {
-      const core::Json* id = member(account, "id");
-      const core::Json* name = member(account, "name");
+      const core::Json* id = find_member(account, "id");
+      const core::Json* name = find_member(account, "name");
       if (id != nullptr && *id == account_id && name != nullptr && name->is_string()) {
         label = name->get<std::string>();
         break;
@@ -263,8 +263,8 @@ core::Result<std::int64_t> journal_debits(const core::Json& lines) {
   if (!lines.is_array()) return std::unexpected(core::storage_error());
   std::int64_t debits = 0;
   for (const core::Json& line : lines) {
-    const core::Json* account = member(line, "accountId");
-    const core::Json* amount = member(line, "amount");
+    const core::Json* account = find_member(line, "accountId");
+    const core::Json* amount = find_member(line, "amount");
     if (account == nullptr || !account->is_string() || amount == nullptr ||
         !amount->is_number_integer()) {
       return std::unexpected(core::storage_error());
@@ -321,18 +321,18 @@ core::Result<std::int64_t> step_money_measure(const core::Json& value) {
     return sum;
   }
   if (!value.is_object()) return 0;
-  const core::Json* source = member(value, "source");
-  const core::Json* lines = member(value, "lines");
+  const core::Json* source = find_member(value, "source");
+  const core::Json* lines = find_member(value, "lines");
   if (source != nullptr && source->is_string() && lines != nullptr) return journal_debits(*lines);
   std::int64_t largest = 0;
   for (const std::string_view field : kAmountFields) {
-    const core::Json* amount = member(value, field);
+    const core::Json* amount = find_member(value, field);
     if (amount == nullptr || !amount->is_number_integer()) continue;
     const std::int64_t minor = TAVORO_TRY(safe_integer(*amount));
     largest = std::max(largest, std::abs(minor));
   }
   for (const std::string_view field : kNestedFields) {
-    const core::Json* nested = member(value, field);
+    const core::Json* nested = find_member(value, field);
     if (nested == nullptr) continue;
     const std::int64_t measure = TAVORO_TRY(step_money_measure(*nested));
     largest = std::max(largest, measure);
