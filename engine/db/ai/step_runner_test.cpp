@@ -91,5 +91,27 @@ TEST_F(StepRunnerTest, AReferenceToAStepNotRunYetRunsNothing) {
   EXPECT_TRUE(engine.seen.empty());
 }
 
+TEST_F(StepRunnerTest, RowsAddedSinceTheMarksComeTableByTableInTheFixedOrder) {
+  const auto marks = take_created_marks(books());
+  ASSERT_TRUE(marks) << marks.error().message;
+  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('loc-1','branch','TOWN','Town')");
+  exec(
+      "INSERT INTO stock_items(id,key,name,created_at,updated_at) VALUES('i-1','maize','Maize',"
+      "'2024-03-01','2024-03-01')");
+  exec(
+      "INSERT INTO stock_moves(id,seq,location_id,item_id,date,kind,quantity,unit_cost,balance,"
+      "created_at) VALUES('m-1',1,'loc-1','i-1','2024-03-01','sale',2.5,100,0,'2024-03-01'),"
+      "('m-2',2,'loc-1','i-1','2024-03-02','purchase',0.0005,100,0,'2024-03-02')");
+  const auto created = load_created_record_rows(books(), *marks, 4);
+  ASSERT_TRUE(created) << created.error().message;
+  ASSERT_EQ(created->size(), 3U);
+  EXPECT_EQ((*created)[0], (changes::AiCreatedRecord{"stock_moves", "m-1", 4, "i-1", -2500,
+                                                     std::nullopt, std::nullopt, "2024-03-01"}));
+  EXPECT_EQ((*created)[1].quantity_milli, 1);  // halves away from zero
+  EXPECT_EQ((*created)[2],
+            (changes::AiCreatedRecord{"dimensions", "loc-1", 4, std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt, std::nullopt}));
+}
+
 }  // namespace
 }  // namespace tavoro::db
