@@ -1,7 +1,10 @@
 #include "changes/field_kinds.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -77,6 +80,54 @@ void push_item(Json& array, Json item) {
 }
 
 }  // namespace detail
+
+ReadResult<std::uint64_t> UnsignedKind::read(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    return std::unexpected(invalid_value(found_text(value), kExpectUnsigned));
+  }
+  return std::unexpected(invalid_type(found_text(value), kExpectUnsigned));
+}
+
+Json UnsignedKind::tree(std::uint64_t value) {
+  return Json(value);
+}
+
+namespace detail {
+
+// A document keeps an object's members as written; the tree holds them
+// sorted, and of a repeated name the last.
+Json sorted_tree(const Json& value) {
+  if (value.is_array()) {
+    Json list = Json::array();
+    auto& items = list.get_ref<Json::array_t&>();
+    items.reserve(value.size());
+    for (const Json& item : value.get_ref<const Json::array_t&>())
+      items.push_back(sorted_tree(item));
+    return list;
+  }
+  if (!value.is_object()) return value;
+  std::vector<std::pair<std::string, Json>> members;
+  members.reserve(value.size());
+  for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+    members.emplace_back(name, sorted_tree(member));
+  }
+  std::ranges::stable_sort(members, {}, &std::pair<std::string, Json>::first);
+  Json object = Json::object();
+  auto& sorted = object.get_ref<Json::object_t&>();
+  sorted.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    sorted.emplace_back(std::move(members[i].first), std::move(members[i].second));
+  }
+  return object;
+}
+
+}  // namespace detail
+
+ReadResult<Json> TreeKind::read(const Json& value) {
+  return detail::sorted_tree(value);
+}
 
 ReadResult<core::Amount> MoneyKind::read(const Json& value) {
   auto whole = detail::read_integer(value, std::numeric_limits<std::int64_t>::min(),

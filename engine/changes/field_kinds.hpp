@@ -27,6 +27,7 @@ inline constexpr std::string_view kExpectString = "a string";
 inline constexpr std::string_view kExpectBoolean = "a boolean";
 inline constexpr std::string_view kExpectSequence = "a sequence";
 inline constexpr std::string_view kExpectInteger = "an integer";
+inline constexpr std::string_view kExpectUnsigned = "a whole number not below zero";
 inline constexpr std::string_view kExpectWord = "string or map";
 inline constexpr std::string_view kExpectSingleKey = "map with a single key";
 inline constexpr std::string_view kExpectUnitValue = "null or an empty map";
@@ -62,6 +63,28 @@ struct IntegerKind {
   }
   static void write_text(std::string& out, T value) { append_integer(out, value); }
   static core::Json tree(T value) { return integer_value(value); }
+};
+
+// A JSON whole number from 0 to the largest unsigned 64-bit integer: a
+// negative one is a wrong value; a fraction, an exponent, -0 and a larger
+// number (which the text reader holds as a double) are the wrong type.
+struct UnsignedKind {
+  using Value = std::uint64_t;
+  static ReadResult<std::uint64_t> read(const core::Json& value);
+  static void write_text(std::string& out, std::uint64_t value) { append_unsigned(out, value); }
+  static core::Json tree(std::uint64_t value);
+};
+
+// Any JSON value, null included, held as a value tree: each object's members
+// sorted by name (of a name given twice in a document the last stands),
+// numbers as the text reader holds them.
+struct TreeKind {
+  using Value = core::Json;
+  static ReadResult<core::Json> read(const core::Json& value);
+  static void write_text(std::string& out, const core::Json& value) {
+    append_tree_text(out, value);
+  }
+  static core::Json tree(const core::Json& value) { return value; }
 };
 
 // The engine's Money: a JSON integer within the signed 64-bit range (a

@@ -47,6 +47,12 @@ std::string array_description(const RecordShape& shape) {
          (count == 1 ? " element" : " elements");
 }
 
+ReadError trailing_characters() {
+  ReadError error = read_message("trailing characters");
+  error.fault = ReadFault::Syntax;
+  return error;
+}
+
 std::string found_text(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
@@ -117,6 +123,7 @@ ReadStatus read_positional(const RecordShape& shape, std::span<const Json> items
                                           array_description(shape)));
   }
   if (items.size() > fields.size()) {
+    if (shape.extra == ExtraElements::Trailing) return std::unexpected(trailing_characters());
     return std::unexpected(invalid_length(items.size(), array_description(shape)));
   }
   return {};

@@ -41,6 +41,12 @@ enum class WhenNone : std::uint8_t {
 
 enum class UnknownFields : std::uint8_t { Refused, Skipped };
 
+// What an array form with more elements than fields gives: an invalid length
+// counting them (a payload read through its operation's tag), or the text
+// reader's trailing-characters error (a stored record read straight from its
+// column).
+enum class ExtraElements : std::uint8_t { Counted, Trailing };
+
 struct FieldShape {
   std::string_view name;
   bool optional = false;
@@ -57,6 +63,7 @@ struct RecordShape {
   std::string_view description;
   std::span<const FieldShape> fields;
   UnknownFields unknown = UnknownFields::Refused;
+  ExtraElements extra = ExtraElements::Counted;
 };
 
 template <class Record>
@@ -70,6 +77,8 @@ struct MemberRef {
 
 // "struct X with 3 elements", "... with 1 element".
 std::string array_description(const RecordShape& shape);
+// The error of an array form or a pair with an element beyond its last.
+ReadError trailing_characters();
 // What an invalid-type error says it found: "null", "string \"a\"", "map"...
 std::string found_text(const core::Json& value);
 // The field names in declaration order, as an unknown field lists them.

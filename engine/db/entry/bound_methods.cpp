@@ -2,12 +2,15 @@
 
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <vector>
 
+#include "db/ai/ai.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/assets/assets.hpp"
 #include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
+#include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
@@ -34,7 +37,11 @@ core::Result<core::Json> batch_body(BooksContext& books, std::string_view,
 
 std::span<const BindingTable> entry_bindings() {
   static constexpr MethodBinding kBindings[] = {{"batch", batch_body}};
-  static const BindingTable kTables[] = {kBindings};
+  static const std::vector<BindingTable> kTables = [] {
+    std::vector<BindingTable> tables{kBindings};
+    for (const BindingTable& table : assistant_read_bindings()) tables.push_back(table);
+    return tables;
+  }();
   return kTables;
 }
 
@@ -61,27 +68,17 @@ const MethodBinding* bound_row(std::string_view name) {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},
-      {"approvals", approvals_bindings()},
-      {"books", books_bindings()},
-      {"stock", stock_bindings()},
-      {"hr", hr_bindings()},
-      {"payroll", payroll_bindings()},
-      {"assets", assets_bindings()},
-      {"sales", sales_bindings()},
-      {"budgets", budgets_bindings()},
-      {"purchases", purchases_bindings()},
-      {"bank", bank_bindings()},
-      {"switching", switching_bindings()},
-      {"tax", tax_bindings()},
-      {"group", group_bindings()},
-      {"pos", pos_bindings()},
-      {"pos_ops", pos_ops_bindings()},
-      {"requests", requests_bindings()},
-      {"sync", sync_bindings()},
-      {"sync_apply", sync_apply_bindings()},
-      {"sync_ops", sync_ops_bindings()},
-      {"entry", entry_bindings()},
+      {"base", base_bindings()},           {"ai", ai_bindings()},
+      {"approvals", approvals_bindings()}, {"books", books_bindings()},
+      {"stock", stock_bindings()},         {"hr", hr_bindings()},
+      {"payroll", payroll_bindings()},     {"assets", assets_bindings()},
+      {"sales", sales_bindings()},         {"budgets", budgets_bindings()},
+      {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
+      {"switching", switching_bindings()}, {"tax", tax_bindings()},
+      {"group", group_bindings()},         {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
+      {"sync", sync_bindings()},           {"sync_apply", sync_apply_bindings()},
+      {"sync_ops", sync_ops_bindings()},   {"entry", entry_bindings()},
   };
   return kDomains;
 }

@@ -42,6 +42,8 @@ constexpr TableRule kUnsynced[] = {
     local("stock_move_counter"),
     // Repeated-call digests of the records this device made; the records travel.
     local("external_ref_digests"),
+    // Each device keeps the taint of its own assistant conversations.
+    local("ai_thread_state"),
     // Each item's quantity at each location, kept by triggers over the movements.
     group("stock_on_hand", "stock_moves"),
     // Lines rebuilt from the document's stored input.

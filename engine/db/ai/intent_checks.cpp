@@ -1,0 +1,1 @@
+#include "db/ai/intent_checks.hpp"
