@@ -8,6 +8,7 @@
 
 #include "changes/change_operation.hpp"
 #include "changes/preview_record.hpp"
+#include "db/base/modules.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -30,6 +31,10 @@ TEST(ChangeOpCatalogue, ModulesGrantsAndClassesWhereTheyDiffer) {
     if (row.action_class == kClassByEffect) by_effect.emplace_back(row.op);
     if (row.module.empty()) core_books.emplace_back(row.op);
     EXPECT_FALSE(row.permissions.empty()) << row.op;
+    // Every module a row names is one the books can switch.
+    if (!row.module.empty()) {
+      EXPECT_NE(find_module_def(row.module), nullptr) << row.module;
+    }
   }
   EXPECT_EQ(by_effect, (std::vector<std::string>{"invoice.create", "invoice.issue"}));
   EXPECT_EQ(core_books,
