@@ -100,15 +100,65 @@ constexpr AiMethodGrants kMethodTable[] = {
 };
 static_assert(std::size(kMethodTable) == 71);
 
+// Only a person may call these: exports, imports, settings, roles and members,
+// approvals and extensions. Some are served by the host rather than the
+// registry, so the list is by name and does not lean on the registry's rows.
+constexpr std::string_view kExcludedMethods[] = {
+    "aiChangeFile",
+    "exportDatabase",
+    "importDatabase",
+    "exportEmployeesCsv",
+    "exportPayrollCsv",
+    "stockExportCsv",
+    "restoreRules",
+    "approvePayroll",
+    "approvePayrollRun",
+    "decideApproval",
+    "decide_approval",
+    "saveEmployee",
+    "setBusinessProfile",
+    "setMeta",
+    "setModules",
+    "setModuleEnabled",
+    "aiEnabledSave",
+    "aiPolicySave",
+    "aiPrefsSave",
+    "aiModeSave",
+    "aiChangeReviewed",
+    "deleteBook",
+    "saveRole",
+    "inviteMember",
+    "removeMember",
+    "grantSupportAccess",
+    "supplierPaymentDetails",
+    "saveSupplierPaymentDetails",
+    "exportSupplierPaymentDetailsCsv",
+    "exportDimensionsCsv",
+    "requestsCsv",
+    "billsExportCsv",
+    "exportPurchaseLines",
+    "assetExportCsv",
+    "assetImportCsv",
+    "budgetExportCsv",
+    "budgetImportCsv",
+    "stockLocationsCsv",
+    "extInstall",
+    "extUpgrade",
+    "extSetEnabled",
+    "extBind",
+    "extUninstall",
+};
+static_assert(std::size(kExcludedMethods) == 43);
+
 }  // namespace
 
 std::span<const AiMethodGrants> ai_method_table() {
   return kMethodTable;
 }
 
-bool ai_forbidden_method(std::string_view method) {
+bool is_ai_excluded_method(std::string_view method) {
   return method.starts_with("import") || method.starts_with("sync") ||
-         core::method_has(method, core::MethodFact::AiCeiling);
+         std::ranges::find(kExcludedMethods, method) != std::end(kExcludedMethods);
 }
 
 std::optional<std::span<const std::string_view>> ai_method_permissions(std::string_view method) {
@@ -126,7 +176,7 @@ core::Status ai_require_permission(const BooksContext& books, std::string_view g
 }
 
 core::Status ai_check_method(const BooksContext& books, std::string_view method) {
-  if (ai_forbidden_method(method)) {
+  if (is_ai_excluded_method(method)) {
     return std::unexpected(core::ai_ceiling(kAiNotAvailable));
   }
   const auto grants = ai_method_permissions(method);

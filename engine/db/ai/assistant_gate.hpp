@@ -17,10 +17,10 @@ inline constexpr std::string_view kAiNotAvailable =
 inline constexpr std::string_view kAiRoleCannot =
     "Your role cannot perform this action. Tell the user what permission is needed.";
 
-// Every method whose name begins "import" or "sync", and the registry rows marked
-// AiCeiling: the exports, settings, approval and extension methods only a person
-// may call.
-bool ai_forbidden_method(std::string_view method);
+// Every method whose name begins "import" or "sync", and the exports, settings,
+// member, approval and extension methods only a person may call (exact names;
+// the registry marks the rows it holds AiCeiling).
+bool is_ai_excluded_method(std::string_view method);
 
 // A row of the assistant's method table: a change method it may run as a step of
 // an approved plan, with the grants the step needs (all of them, in order). The

@@ -88,7 +88,9 @@ core::Result<core::Json> modules_on(BooksContext& books, const AiEngineCall& cal
     if (enabled == row.end() || !enabled->is_boolean()) {
       return std::unexpected(core::storage_error());
     }
-    if (enabled->get<bool>()) ids.push_back(TAVORO_TRY(text_member(row, "id")));
+    if (!enabled->get<bool>()) continue;
+    std::string id = TAVORO_TRY(text_member(row, "id"));
+    ids.push_back(std::move(id));
   }
   return ids;
 }
@@ -114,7 +116,8 @@ core::Result<core::Json> ai_book_context(BooksContext& books, const AiEngineCall
   context["timeZone"] = zone ? *zone : zone_of_pack(pack_id);
   context["fiscalYearStart"] = TAVORO_TRY(text_member(company, "fiscalYearStart"));
   context["etims"] = etims;
-  for (auto& [key, value] : acting_person(books).items()) context[key] = value;
+  const core::Json person = acting_person(books);
+  for (const auto& [key, value] : person.items()) context[key] = value;
   context["modules"] = std::move(modules);
   context["aiEnabled"] = TAVORO_TRY(ai_enabled(books));
   return context;
@@ -131,8 +134,9 @@ core::Result<core::Json> assistant_turn_facts(BooksContext& books, std::string_v
                      {user, std::string(thread_id)}));
   core::Json changes = core::Json::array();
   for (const RowMap& row : rows) {
-    changes.push_back(core::Json{{"id", TAVORO_TRY(row_string(row, "id"))},
-                                 {"status", TAVORO_TRY(row_string(row, "status"))}});
+    std::string id = TAVORO_TRY(row_string(row, "id"));
+    std::string status = TAVORO_TRY(row_string(row, "status"));
+    changes.push_back(core::Json{{"id", std::move(id)}, {"status", std::move(status)}});
   }
   const std::vector<TaintSource> taint = TAVORO_TRY(read_thread_taint(books, thread_id));
   core::Json facts = core::Json::object();

@@ -10,16 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/plan_record.hpp"
+#include "changes/proposal_records.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/ai/engine_call.hpp"
 #include "db/base/books_context.hpp"
-
-namespace tavoro::changes {
-struct Plan;
-struct AiChangeSave;
-struct AiValueSource;
-}  // namespace tavoro::changes
 
 namespace tavoro::db {
 

@@ -40,12 +40,12 @@ TEST(AiReadCatalogue, FindAiRead) {
 TEST(AiMethodGate, TableMethodsAreRegistryWrites) {
   for (const core::MethodEntry& entry : core::method_table()) {
     if (!ai_method_permissions(entry.name)) continue;
-    EXPECT_FALSE(ai_forbidden_method(entry.name)) << entry.name;
+    EXPECT_FALSE(is_ai_excluded_method(entry.name)) << entry.name;
   }
-  EXPECT_TRUE(ai_forbidden_method("importDatabase"));
-  EXPECT_TRUE(ai_forbidden_method("syncAnything"));
-  EXPECT_TRUE(ai_forbidden_method("decideApproval"));
-  EXPECT_FALSE(ai_forbidden_method("SetMeta"));
+  EXPECT_TRUE(is_ai_excluded_method("importDatabase"));
+  EXPECT_TRUE(is_ai_excluded_method("syncAnything"));
+  EXPECT_TRUE(is_ai_excluded_method("decideApproval"));
+  EXPECT_FALSE(is_ai_excluded_method("SetMeta"));
   ASSERT_TRUE(ai_method_permissions("matchStatementLine"));
   EXPECT_EQ(ai_method_permissions("matchStatementLine")->size(), 2u);
 }

@@ -15,8 +15,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::array<std::string_view, 4> kSourceNames = {"statement", "attachment", "import",
-                                                          "foreign_author"};
+constexpr const auto& kSourceNames = changes::kAiTaintSourceWords;
 
 std::string acting_user(const BooksContext& books) {
   return core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);

@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/preview_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
 
-// In the order a preview and a thread list them.
-enum class TaintSource { Statement, Attachment, Import, ForeignAuthor };
+// The preview's own taint source, in the order a preview and a thread list them.
+using TaintSource = changes::AiTaintSource;
 
 // "statement", "attachment", "import", "foreign_author".
 std::string_view taint_source_name(TaintSource source);

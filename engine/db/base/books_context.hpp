@@ -76,6 +76,10 @@ struct BooksContext {
   // Open write levels; 0 when no write is open.
   std::uint32_t write_depth = 0;
   bool in_dispatch = false;
+  // Raised by the assistant's step runner only while it dispatches a step of a
+  // plan (previewed, or approved and applied): the dispatcher head lets the
+  // assistant run its change methods then and only then.
+  bool assistant_apply = false;
   std::optional<PendingClaim> pending_claim;
   // Set by sync while it undoes a claim that lost, so the undoing writes carry
   // that claim's id; the open claim's bookkeeping is skipped meanwhile.

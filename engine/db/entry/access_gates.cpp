@@ -49,7 +49,7 @@ bool on_principal_surface(std::string_view method, const core::MethodEntry* entr
 }
 
 bool above_principal_ceiling(std::string_view method, const core::MethodEntry& entry) {
-  return ai_forbidden_method(method) || entry.has(core::MethodFact::PrincipalCeiling) ||
+  return is_ai_excluded_method(method) || entry.has(core::MethodFact::PrincipalCeiling) ||
          entry.kind == core::MethodKind::Admin || entry.kind == core::MethodKind::LocalOnly ||
          names_hold(kCeilingGrants, entry.permission) ||
          std::ranges::any_of(kCeilingPrefixes, [method](std::string_view prefix) {

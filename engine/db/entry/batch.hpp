@@ -15,12 +15,12 @@
 #include "core/json.hpp"
 #include "core/raw_json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/result_refs.hpp"
 
 namespace tavoro::db {
 
 inline constexpr std::size_t kMaxBatchSteps = 2'000;
 inline constexpr std::size_t kMaxBatchLabelBytes = 4'096;
-inline constexpr std::size_t kMaxBatchRefDepth = 64;
 
 struct BatchStep {
   std::string method;
@@ -51,11 +51,5 @@ core::Result<core::Json> batch_command(BooksContext& books, std::span<const core
 core::Result<core::Json> apply_batch_steps(BooksContext& books, std::span<const BatchStep> steps,
                                            const std::optional<std::string>& label,
                                            const BatchStepCall& call);
-
-// The value with every reference to an earlier result replaced: {"$result": i,
-// "path": [...]} by (a part of) result i, {"$json": v} by the compact JSON text
-// of v resolved.
-core::Result<core::Json> resolve_batch_refs(const core::Json& value,
-                                            std::span<const core::Json> results, std::size_t depth);
 
 }  // namespace tavoro::db

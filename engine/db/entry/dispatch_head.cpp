@@ -120,10 +120,7 @@ core::Status check_assistant_switched_on(BooksContext& books, const MethodEntry*
 core::Status check_assistant_coverage(const BooksContext& books, std::string_view method,
                                       const MethodEntry* entry) {
   if (ai_method_permissions(method)) {
-    const WorkflowSession* workflows = books.find_state<WorkflowSession>();
-    if (workflows != nullptr && workflows->applying_approved_change) {
-      return ai_check_method(books, method);
-    }
+    if (books.assistant_apply) return ai_check_method(books, method);
     return std::unexpected(core::ai_ceiling("Propose a change and use the approval pipeline."));
   }
   if (find_ai_read(method)) return ai_require_read_permission(books, method);
@@ -137,7 +134,7 @@ core::Status check_assistant_coverage(const BooksContext& books, std::string_vie
 core::Status check_assistant_ceiling(BooksContext& books, std::string_view method,
                                      const MethodEntry* entry, std::span<const core::Json> args) {
   if (!via_assistant(books)) return {};
-  if (ai_forbidden_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
+  if (is_ai_excluded_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
   TAVORO_TRY(check_assistant_switched_on(books, entry));
   if (method == "aiChangeApply" && argument_at(args, 2) == "tap") {
     return std::unexpected(core::ai_ceiling("Only the signed-in person can approve this change."));

@@ -88,7 +88,7 @@ TEST_F(HeadTest, FirstFailingCheckDecides) {
       {"assistant plan step without the grant",
        [assistant](HeadTest& t) {
          assistant()(t);
-         t.books().state<WorkflowSession>().applying_approved_change = true;
+         t.books().assistant_apply = true;
        },
        "postEntry", "[]", "NO_PERMISSION", kRoleCannot},
       {"assistant read without the grant", assistant(), "listInvoices", "[]", "NO_PERMISSION",

@@ -34,7 +34,6 @@ struct WorkflowSession final : DomainStateHooks {
   // Root transaction of the workflow runs started by the open outermost write.
   std::optional<std::string> root_run_id;
   RunQueueState run_queue;
-  bool applying_approved_change = false;
   bool workflow_run_active = false;
 
   // The runs started by a new outermost write share a fresh root.

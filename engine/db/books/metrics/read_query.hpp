@@ -1,6 +1,7 @@
 // The assistant's read query records that the books' metrics take before the
 // assistant's reads land: the list filter (`ListQuery` with its `ReadSort`) and
-// the requested period (`ReadPeriod`). Each reads from an object or from an
+// the report query; the requested period (`ReadPeriod`) is the assistant's read
+// period. Each reads from an object or from an
 // array of its values in field order; unknown fields are refused.
 #pragma once
 
@@ -14,33 +15,9 @@
 #include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/ai/read_period.hpp"
 
 namespace tavoro::db {
-
-enum class ReadPreset : std::uint8_t {
-  Today,
-  ThisMonth,
-  LastMonth,
-  ThisQuarter,
-  LastQuarter,
-  ThisFiscalYear,
-  LastFiscalYear,
-  YearToDate,
-  AllTime,
-};
-inline constexpr std::array<std::string_view, 9> kReadPresetWords{
-    "today",        "this_month",       "last_month",       "this_quarter",
-    "last_quarter", "this_fiscal_year", "last_fiscal_year", "year_to_date",
-    "all_time"};
-
-// Dates stay text here: the period resolver checks them, with its own messages.
-struct ReadPeriod {
-  std::optional<ReadPreset> preset;
-  std::optional<std::string> from;
-  std::optional<std::string> to;
-
-  bool operator==(const ReadPeriod&) const = default;
-};
 
 struct ReadSort {
   std::string by;
@@ -73,14 +50,6 @@ struct ListQuery {
 
   bool operator==(const ListQuery&) const = default;
 };
-
-inline constexpr auto as_read_preset = core::as_word<ReadPreset, kReadPresetWords>;
-
-constexpr auto record_fields(core::RecordTag<ReadPeriod>) {
-  return core::list_fields(core::member<&ReadPeriod::preset, as_read_preset>("preset"),
-                           core::member<&ReadPeriod::from, core::as_text>("from"),
-                           core::member<&ReadPeriod::to, core::as_text>("to"));
-}
 
 constexpr auto record_fields(core::RecordTag<ReadSort>) {
   return core::list_fields(core::member<&ReadSort::by, core::as_text>("by"),

@@ -36,12 +36,6 @@ core::Result<std::string> book_revision(BooksContext& books) {
   return std::string(kNoRevision);
 }
 
-core::Json text_list(const std::vector<std::string>& texts) {
-  core::Json list = core::Json::array();
-  for (const std::string& text : texts) list.push_back(text);
-  return list;
-}
-
 }  // namespace
 
 std::vector<std::string> read_filter_sentences(const ListQuery& filter) {
@@ -76,29 +70,6 @@ core::Result<ReadScope> describe_read_filters(BooksContext& books, const Resolve
   scope.read_at = TAVORO_TRY(clock_now_text(books));
   scope.definition = std::string(definition);
   return scope;
-}
-
-core::Json write_resolved_period(const ResolvedReadPeriod& period) {
-  core::Json out = core::Json::object();
-  if (period.from) out["from"] = *period.from;
-  out["to"] = period.to;
-  out["source"] = kPeriodSourceWords[static_cast<std::size_t>(period.source)];
-  return out;
-}
-
-core::Json write_read_scope(const ReadScope& scope) {
-  core::Json out = core::Json::object();
-  out["period"] = write_resolved_period(scope.period);
-  out["filters_applied"] = text_list(scope.filters_applied);
-  out["returned"] = scope.returned;
-  out["total"] = scope.total;
-  out["truncated"] = scope.truncated;
-  out["narrow_by"] = text_list(scope.narrow_by);
-  out["visibility"] = scope.visibility;
-  out["book_revision"] = scope.book_revision;
-  out["read_at"] = scope.read_at;
-  out["definition"] = scope.definition;
-  return out;
 }
 
 core::Result<core::CurrencyStyle> ai_money_style(BooksContext& books) {

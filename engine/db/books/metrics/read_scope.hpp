@@ -19,21 +19,6 @@
 
 namespace tavoro::db {
 
-struct ReadScope {
-  ResolvedReadPeriod period;
-  std::vector<std::string> filters_applied;
-  std::uint64_t returned = 0;
-  std::uint64_t total = 0;
-  bool truncated = false;
-  std::vector<std::string> narrow_by;
-  std::string visibility;
-  std::string book_revision;
-  std::string read_at;
-  std::string definition;
-
-  bool operator==(const ReadScope&) const = default;
-};
-
 // The filter sentences of a list query, in their fixed order.
 std::vector<std::string> read_filter_sentences(const ListQuery& filter);
 
@@ -43,10 +28,6 @@ core::Result<ReadScope> describe_read_filters(BooksContext& books, const Resolve
                                               const ListQuery& filter, std::uint64_t returned,
                                               std::uint64_t total, std::string_view visibility,
                                               std::string_view definition);
-
-// {from (left out when none), to, source}.
-core::Json write_resolved_period(const ResolvedReadPeriod& period);
-core::Json write_read_scope(const ReadScope& scope);
 
 // How amounts are written for the assistant: the company's currency code before
 // the grouped amount ("No company" without a record).

@@ -1,0 +1,202 @@
+#include "db/ai/result_checks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+#include "db/ai/read_catalogue.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// Where a read-back's one argument comes from.
+enum class ReadArg {
+  None,           // no argument
+  ReplyId,        // the step reply's `id`
+  ReplyPoId,      // the step reply's `poId`
+  FirstArgRunId,  // the `runId` of the step's first argument
+  AllTime,        // {"asAt": "9999-12-31"}: every event ever recorded
+  EmptyFilter,    // {}: no filter (the entry list reads its filter from its one argument)
+};
+
+struct ReadBack {
+  std::string_view method;
+  ReadArg arg = ReadArg::None;
+};
+
+// The reads that show what the steps of one group of methods saved.
+struct ReadBackRule {
+  std::vector<std::string_view> methods;
+  std::vector<ReadBack> reads;
+};
+
+const std::array<ReadBackRule, 25>& read_back_rules() {
+  using enum ReadArg;
+  static const std::array<ReadBackRule, 25> kRules{{
+      {{"recordMoney", "recategorize", "reverseEntry", "postTransfer"},
+       {{"listEntries", EmptyFilter}}},
+      {{"postEntry", "discardApprovalJournal"},
+       {{"listEntries", EmptyFilter}, {"listApprovalJournals"}}},
+      {{"postStatementLines", "linkStatementLine"},
+       {{"listEntries", EmptyFilter}, {"listStatementLines"}}},
+      {{"applyRules"}, {{"listStatementLines"}}},
+      {{"addRule", "deleteRule"}, {{"listRules"}}},
+      {{"createAsset", "disposeAsset", "transferAsset", "undoAssetEntry"},
+       {{"assetRegister", AllTime}}},
+      {{"runDepreciation", "undoDepreciation"}, {{"depreciationRuns"}, {"assetRegister", AllTime}}},
+      {{"createBudget", "saveBudget"}, {{"budgets"}}},
+      {{"createPaymentRun", "submitPaymentRun", "producePaymentRunFile", "confirmPaymentRun",
+        "cancelPaymentRun"},
+       {{"listPaymentRuns"}}},
+      {{"aiPayrollFile"}, {{"payrollRun", FirstArgRunId}}},
+      {{"withholdingItaxCsv"}, {{"withholdingCertificates"}}},
+      {{"aiTransferStock", "aiUndoStockTransferEvent"},
+       {{"stockTransfers"}, {"stockByLocation", EmptyFilter}}},
+      {{"recordStockMove"}, {{"stockItems"}, {"stockMoves"}}},
+      {{"createInvoice", "updateDraftInvoice", "issueInvoice", "voidInvoice", "convertQuote"},
+       {{"getInvoice", ReplyId}}},
+      {{"recordInvoicePayment", "undoInvoicePayment", "matchStatementLine"},
+       {{"getInvoice", ReplyId}, {"listInvoicePayments", ReplyId}}},
+      {{"createQuote", "deleteQuote"}, {{"listQuotes"}}},
+      {{"saveRecurring", "deleteRecurring"}, {{"listRecurring"}}},
+      {{"upsertContact"}, {{"listContacts"}}},
+      {{"createBill", "updateDraftBill", "issueBill", "voidBill", "billFromPurchaseOrder"},
+       {{"getBill", ReplyId}}},
+      {{"recordBillPayment", "undoBillPayment"}, {{"listBills"}, {"listSupplierPayments"}}},
+      {{"createPurchaseOrder", "approvePurchaseOrder", "sendPurchaseOrder", "closePurchaseOrder"},
+       {{"getPurchaseOrder", ReplyId}}},
+      {{"receivePurchaseOrder", "undoGoodsReceipt"},
+       {{"listPurchaseOrders"}, {"listGoodsReceipts", ReplyPoId}}},
+      {{"saveRequest", "cancelRequest"}, {{"getRequest", ReplyId}}},
+      {{"saveDimension"}, {{"listDimensions"}}},
+      {{"saveApprovalPolicy", "deleteApprovalPolicy"}, {{"listApprovalPolicies"}}},
+  }};
+  return kRules;
+}
+
+const ReadBackRule* read_back_rule(std::string_view method) {
+  for (const ReadBackRule& rule : read_back_rules()) {
+    if (std::ranges::find(rule.methods, method) != rule.methods.end()) return &rule;
+  }
+  return nullptr;
+}
+
+core::Json member_or_null(const core::Json& value, std::string_view name) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(name);
+  return found == value.end() ? core::Json(nullptr) : *found;
+}
+
+struct ReadCall {
+  std::string method;
+  std::vector<core::Json> args;
+};
+
+std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const core::Json& reply) {
+  switch (arg) {
+    case ReadArg::None:
+      return {};
+    case ReadArg::ReplyId:
+      return {member_or_null(reply, "id")};
+    case ReadArg::ReplyPoId:
+      return {member_or_null(reply, "poId")};
+    case ReadArg::FirstArgRunId:
+      return {step.args.empty() ? core::Json(nullptr) : member_or_null(step.args[0], "runId")};
+    case ReadArg::AllTime:
+      return {core::Json{{"asAt", "9999-12-31"}}};
+    case ReadArg::EmptyFilter:
+      return {core::Json::object()};
+  }
+  return {};
+}
+
+bool same_call(const ReadCall& a, const ReadCall& b) {
+  return a.method == b.method && run_value_lists_equal(a.args, b.args);
+}
+
+bool is_integer(const core::Json& value) {
+  return value.is_number_integer();
+}
+
+}  // namespace
+
+core::Result<std::vector<core::Json>> check_step_results(BooksContext& books,
+                                                         const AiEngineCall& call,
+                                                         std::span<const changes::Step> steps,
+                                                         std::span<const core::Json> results) {
+  const std::size_t pairs = std::min(steps.size(), results.size());
+  std::vector<ReadCall> calls;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const ReadBackRule* rule = read_back_rule(steps[i].method);
+    if (rule == nullptr) {
+      return std::unexpected(core::out_of_coverage("This action has no storage verification."));
+    }
+    for (const ReadBack& read : rule->reads) {
+      TAVORO_TRY(ai_require_read_permission(books, read.method));
+      ReadCall candidate{std::string(read.method), read_args(read.arg, steps[i], results[i])};
+      const bool listed = std::ranges::any_of(
+          calls, [&](const ReadCall& listed_call) { return same_call(listed_call, candidate); });
+      if (!listed) calls.push_back(std::move(candidate));
+    }
+  }
+  std::vector<core::Json> replies;
+  replies.reserve(calls.size());
+  for (const ReadCall& read : calls) {
+    core::Json reply = TAVORO_TRY(call(books, read.method, read.args));
+    replies.push_back(std::move(reply));
+  }
+  return replies;
+}
+
+core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineCall& call,
+                                            const changes::Assertion& assertion) {
+  TAVORO_TRY(ai_require_read_permission(books, assertion.method));
+  core::Json reply = TAVORO_TRY(call(books, assertion.method, assertion.args));
+  if (assertion.selection.empty()) return reply;
+  if (!reply.is_array()) return std::unexpected(core::storage_error());
+  const auto selected = [&](const core::Json& element, std::string_view member) {
+    const core::Json id = member_or_null(element, member);
+    return id.is_string() &&
+           std::ranges::find(assertion.selection, id.get_ref<const std::string&>()) !=
+               assertion.selection.end();
+  };
+  core::Json kept = core::Json::array();
+  for (const core::Json& element : reply) {
+    if (selected(element, "id") || selected(element, "reversesId")) kept.push_back(element);
+  }
+  return kept;
+}
+
+bool run_values_equal(const core::Json& a, const core::Json& b) {
+  // Whole numbers are one type whether stored signed or unsigned; a fraction
+  // never equals a whole number.
+  if (is_integer(a) || is_integer(b)) return is_integer(a) && is_integer(b) && a == b;
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), run_values_equal);
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, member] : a.items()) {
+      const auto other = b.find(key);
+      if (other == b.end() || !run_values_equal(member, *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+bool run_value_lists_equal(std::span<const core::Json> a, std::span<const core::Json> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!run_values_equal(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace tavoro::db

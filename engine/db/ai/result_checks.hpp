@@ -1,0 +1,37 @@
+// How the apply proves it did what the preview showed: the read-backs that show
+// the records each step saved, the evaluation of a condition on the books, and
+// the rule by which two results are the same.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "changes/assertion_record.hpp"
+#include "changes/step_record.hpp"
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/ai/engine_call.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// The replies of the read-backs of the steps (each distinct call once, in the
+// order first needed), the steps paired with their results by position. A step
+// method without a read-back is OUT_OF_COVERAGE; every read's permission is
+// checked before any read runs.
+core::Result<std::vector<core::Json>> check_step_results(BooksContext& books,
+                                                         const AiEngineCall& call,
+                                                         std::span<const changes::Step> steps,
+                                                         std::span<const core::Json> results);
+
+// The reply of the assertion's read, narrowed to the elements whose `id` or
+// `reversesId` is one of its selection (when it has one).
+core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineCall& call,
+                                            const changes::Assertion& assertion);
+
+// Same type and value: numbers exactly, arrays in order, objects as sets of
+// members whatever their order.
+bool run_values_equal(const core::Json& a, const core::Json& b);
+bool run_value_lists_equal(std::span<const core::Json> a, std::span<const core::Json> b);
+
+}  // namespace tavoro::db

@@ -1,0 +1,59 @@
+// The records a run of engine steps creates, and the run-relative names that
+// make its results comparable between two runs: a preview's records are rolled
+// back and an apply's are new, so their ids differ, but the n-th record created
+// is "$created:n" in both. Workflow runs name their records the same way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "changes/receipt_records.hpp"
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// The newest rowid of each watched table, in the fixed table order, noted
+// before a step so that the rows it inserts can be found after it.
+struct CreatedMarks {
+  std::vector<std::int64_t> rowids;
+};
+
+core::Result<CreatedMarks> take_created_marks(BooksContext& books);
+
+// The rows inserted since the marks, table by table in the fixed order and in
+// insertion order within a table, each tagged with `step`.
+core::Result<std::vector<changes::AiCreatedRecord>> load_created_record_rows(
+    BooksContext& books, const CreatedMarks& marks, std::size_t step);
+
+// What a run made that differs from one run to the next although the run did
+// the same: the records it created, the other ids it drew from the host (claim
+// ids and the like) and the clock texts it read, each in the order made.
+struct RunNames {
+  std::span<const changes::AiCreatedRecord> created;
+  std::span<const std::string> minted_ids;
+  std::span<const std::string> clock_reads;
+};
+
+// The value with every text equal to a created record's id replaced by
+// "$created:" and its position, else every text equal to a created record's
+// submission id by "$submission:" and its position (the first match wins);
+// objects rebuilt with their keys in ascending order.
+core::Json canonical_run_value(const core::Json& value,
+                               std::span<const changes::AiCreatedRecord> created);
+
+// The same, and so that a preview stays the same while the books do: the seal
+// `hash` of a created record becomes "$created:<n>:hash"; any other id the run
+// drew becomes "$id:" and its position, and a clock text the run read keeps
+// only its day.
+core::Json canonical_run_value(const core::Json& value, const RunNames& names);
+
+// Each value of the list canonicalised.
+std::vector<core::Json> canonical_run_values(std::span<const core::Json> values,
+                                             const RunNames& names);
+
+}  // namespace tavoro::db

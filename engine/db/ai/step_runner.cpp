@@ -1,0 +1,118 @@
+#include "db/ai/step_runner.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+#include "core/actor.hpp"
+#include "core/result.hpp"
+#include "db/ai/assistant_gate.hpp"
+#include "db/base/result_refs.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// The acting person as a step sees them: the signed-in member, or the device
+// owner with every grant, in both cases come through the assistant so that the
+// method's own checks and audit rows see an assistant call.
+core::Actor step_actor(const BooksContext& books) {
+  core::Actor actor = books.session_actor ? *books.session_actor : core::device_owner_actor();
+  actor.via = core::ActorVia::assistant();
+  return actor;
+}
+
+// Installs the step's actor and raises the apply flag for one dispatch; both
+// are put back however the dispatch ends.
+class StepDispatchScope {
+ public:
+  explicit StepDispatchScope(BooksContext& books)
+      : books_(books),
+        actor_(std::exchange(books.session_actor, step_actor(books))),
+        apply_(std::exchange(books.assistant_apply, true)) {}
+  StepDispatchScope(const StepDispatchScope&) = delete;
+  StepDispatchScope& operator=(const StepDispatchScope&) = delete;
+  ~StepDispatchScope() {
+    books_.session_actor = std::move(actor_);
+    books_.assistant_apply = apply_;
+  }
+
+ private:
+  BooksContext& books_;
+  std::optional<core::Actor> actor_;
+  bool apply_;
+};
+
+// Notes every id the run draws from the host and every clock text it reads,
+// until the run ends.
+class HostDraws {
+ public:
+  HostDraws(BooksContext& books, PlanStepRun& run)
+      : books_(books), ids_(books.host_id_source), clock_(books.host_clock) {
+    if (ids_) {
+      books.host_id_source = [this, &run] {
+        std::string id = ids_();
+        run.minted_ids.push_back(id);
+        return id;
+      };
+    }
+    if (clock_) {
+      books.host_clock = [this, &run] {
+        std::string now = clock_();
+        run.clock_reads.push_back(now);
+        return now;
+      };
+    }
+  }
+  HostDraws(const HostDraws&) = delete;
+  HostDraws& operator=(const HostDraws&) = delete;
+  ~HostDraws() {
+    books_.host_id_source = std::move(ids_);
+    books_.host_clock = std::move(clock_);
+  }
+
+ private:
+  BooksContext& books_;
+  HostIdSource ids_;
+  HostClock clock_;
+};
+
+core::Result<core::Json> dispatch_step(BooksContext& books, const AiEngineCall& call,
+                                       const changes::Step& step,
+                                       std::span<const core::Json> args) {
+  const StepDispatchScope scope(books);
+  return call(books, step.method, args);
+}
+
+}  // namespace
+
+core::Result<std::vector<core::Json>> bind_step_results(std::span<const core::Json> args,
+                                                        std::span<const core::Json> results) {
+  std::vector<core::Json> bound;
+  bound.reserve(args.size());
+  for (const core::Json& arg : args) {
+    core::Json value = TAVORO_TRY(resolve_batch_refs(arg, results, 0));
+    bound.push_back(std::move(value));
+  }
+  return bound;
+}
+
+core::Result<PlanStepRun> run_plan_steps(BooksContext& books, const AiEngineCall& call,
+                                         std::span<const changes::Step> steps) {
+  PlanStepRun run;
+  run.results.reserve(steps.size());
+  const HostDraws draws(books, run);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const changes::Step& step = steps[i];
+    const std::vector<core::Json> args = TAVORO_TRY(bind_step_results(step.args, run.results));
+    const CreatedMarks marks = TAVORO_TRY(take_created_marks(books));
+    TAVORO_TRY(ai_check_method(books, step.method));
+    core::Json reply = TAVORO_TRY(dispatch_step(books, call, step, args));
+    run.results.push_back(std::move(reply));
+    std::vector<changes::AiCreatedRecord> created =
+        TAVORO_TRY(load_created_record_rows(books, marks, i));
+    for (changes::AiCreatedRecord& record : created) run.created.push_back(std::move(record));
+  }
+  return run;
+}
+
+}  // namespace tavoro::db

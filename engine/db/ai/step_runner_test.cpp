@@ -1,0 +1,95 @@
+#include "db/ai/step_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/ai/testing/fake_engine.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+using test_support::step_of;
+
+class StepRunnerTest : public test_support::DispatchTest {
+ protected:
+  core::Result<PlanStepRun> run(const std::vector<changes::Step>& steps) {
+    return run_plan_steps(books(), engine.call(), steps);
+  }
+
+  test_support::FakeEngine engine;
+};
+
+TEST_F(StepRunnerTest, LaterStepsReceiveEarlierResultsAndRunAsTheAssistant) {
+  engine.replies["createInvoice"] = core::parse_json(R"({"id":"inv-9","lines":[{"id":"l-1"}]})");
+  const auto ran = run({
+      step_of("createInvoice", R"([{"contactId":"c-1"}])"),
+      step_of("issueInvoice", R"([{"$result":0,"path":["id"]}])"),
+      step_of("voidInvoice", R"([{"$result":0,"path":["lines",-1,"id"]},
+                                 {"$json":{"invoice":{"$result":0,"path":["id"]}}}])"),
+  });
+  ASSERT_TRUE(ran) << ran.error().message;
+  ASSERT_EQ(engine.seen.size(), 3U);
+  EXPECT_EQ(Json(engine.seen[1].args).dump(), R"(["inv-9"])");
+  EXPECT_EQ(Json(engine.seen[2].args).dump(), R"(["l-1","{\"invoice\":\"inv-9\"}"])");
+  for (const auto& seen : engine.seen) {
+    EXPECT_TRUE(seen.via_assistant) << seen.method;
+    EXPECT_TRUE(seen.assistant_apply) << seen.method;
+  }
+  EXPECT_EQ(ran->results.size(), 3U);
+  EXPECT_EQ(ran->results[0]["id"], "inv-9");
+  EXPECT_FALSE(books().session_actor);
+  EXPECT_FALSE(books().assistant_apply);
+}
+
+TEST_F(StepRunnerTest, ARefusedStepEndsTheRunAndTheActorComesBack) {
+  struct Case {
+    std::string name;
+    std::optional<core::Actor> actor;  // none: the device owner
+    std::string method;
+    std::string code;  // empty: the step runs
+  };
+  const core::Actor clerk = test_support::member_actor({"sales.edit"});
+  const std::vector<Case> cases = {
+      {"excluded method", std::nullopt, "importDatabase", "AI_CEILING"},
+      {"sync method", std::nullopt, "syncPull", "AI_CEILING"},
+      {"read, not a change", std::nullopt, "getInvoice", "OUT_OF_COVERAGE"},
+      {"grant missing", clerk, "recordMoney", "NO_PERMISSION"},
+      {"device owner holds every grant", std::nullopt, "aiPayrollFile", ""},
+      {"the step's own refusal", clerk, "issueInvoice", "CONFLICT"},
+  };
+  for (const Case& c : cases) {
+    engine = {};
+    engine.replies["issueInvoice"] =
+        std::unexpected(core::EngineError{"CONFLICT", "Already issued."});
+    books().session_actor = c.actor;
+    const auto ran = run({step_of("createInvoice"), step_of(c.method), step_of("createQuote")});
+    if (c.code.empty()) {
+      EXPECT_TRUE(ran) << c.name;
+      EXPECT_EQ(engine.methods(),
+                (std::vector<std::string>{"createInvoice", c.method, "createQuote"}))
+          << c.name;
+    } else {
+      EXPECT_EQ(ran ? "ran" : ran.error().code, c.code) << c.name;
+      const bool dispatched = c.method == "issueInvoice";
+      EXPECT_EQ(engine.seen.size(), dispatched ? 2U : 1U) << c.name;
+    }
+    EXPECT_EQ(books().session_actor, c.actor) << c.name;
+    EXPECT_FALSE(books().assistant_apply) << c.name;
+  }
+}
+
+TEST_F(StepRunnerTest, AReferenceToAStepNotRunYetRunsNothing) {
+  const auto ran = run({step_of("createInvoice", R"([{"$result":0}])")});
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().message, "A batch step refers to a step that has not run");
+  EXPECT_TRUE(engine.seen.empty());
+}
+
+}  // namespace
+}  // namespace tavoro::db
