@@ -16,6 +16,7 @@
 #include "db/ai/plan/change_op_catalogue.hpp"
 #include "db/ai/plan/money_planner.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
+#include "db/ai/preview_run.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
@@ -196,6 +197,7 @@ core::Result<Plan> draft_change_plan(BooksContext& books, const PlannerCalls& ca
 core::Result<Plan> plan_change_set(BooksContext& books, const PlannerCalls& calls,
                                    std::span<const changes::ChangeOperation> operations) {
   Plan plan = TAVORO_TRY(draft_change_plan(books, calls, operations));
+  TAVORO_TRY(run_preview_rollback(books, calls.call, plan));
   return plan;
 }
 

@@ -361,7 +361,7 @@ core::Status plan_transfer_pair(PlannerContext& context, const core::Json& op) {
   return {};
 }
 
-std::string ascii_lower(std::string text) {
+std::string rule_match_text(std::string text) {
   std::ranges::transform(text, text.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
@@ -405,7 +405,7 @@ core::Status plan_categorise(PlannerContext& context, const core::Json& op) {
     const std::size_t step = TAVORO_TRY(push_plan_step(
         context, "addRule",
         {core::Json{{"priority", 100},
-                    {"match", {{"descriptionIncludes", core::Json::array({ascii_lower(text)})}}},
+                    {"match", {{"descriptionIncludes", core::Json::array({rule_match_text(text)})}}},
                     {"accountId", category},
                     {"label", "Categorise details containing " + text}}}));
     push_undo_created(context, step, "rules", "deleteRule");

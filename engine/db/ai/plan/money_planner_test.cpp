@@ -43,16 +43,19 @@ class MoneyPlannerTest : public test_support::BankTest {
     return text;
   }
 
-  core::Result<changes::Plan> plan(std::string_view operations) {
+  // The whole plan, preview run included; or, with `preview` false, the draft
+  // the planner itself lays out.
+  core::Result<changes::Plan> plan(std::string_view operations, bool preview = true) {
     const auto read =
         changes::read_change_operations(core::parse_json(with_ids(std::string(operations))));
     EXPECT_TRUE(read) << operations;
     if (!read) return std::unexpected(core::fields_error());
-    return plan_change_set(books(), assistant_planner_calls(), *read);
+    return preview ? plan_change_set(books(), assistant_planner_calls(), *read)
+                   : draft_change_plan(books(), assistant_planner_calls(), *read);
   }
 
-  changes::Plan planned(std::string_view operations) {
-    auto made = plan(operations);
+  changes::Plan planned(std::string_view operations, bool preview = true) {
+    auto made = plan(operations, preview);
     EXPECT_TRUE(made) << operations << ": " << made.error().code << " " << made.error().message;
     return made ? *made : changes::Plan{};
   }
@@ -212,21 +215,34 @@ TEST_F(MoneyPlannerTest, APlanSettlesItsTitleSummaryClassesAndTaint) {
 }
 
 TEST_F(MoneyPlannerTest, TheSameOperationsGiveTheSamePlanTextWhateverTheirKeyOrder) {
-  constexpr std::string_view kOperations = R"([
+  constexpr std::string_view kCreate = R"(
     {"op":"transaction.create","date":"2024-02-10","accountId":"{bank}","amount":"12.50",
      "direction":"out","categoryId":"{power}","amount_basis":"exclusive",
-     "dims":{"branchId":null,"projectId":"p-1"}},
-    {"op":"transaction.split","id":"{spend}","amount_basis":"inclusive","parts":[
-     {"amount":"60.00","categoryId":"{power}"},{"amount":"40.00","categoryId":"{rounding}"}]}])";
-  constexpr std::string_view kShuffled = R"([
+     "dims":{"branchId":null,"projectId":"p-1"}})";
+  constexpr std::string_view kCreateShuffled = R"(
     {"dims":{"projectId":"p-1","branchId":null},"amount_basis":"exclusive","categoryId":"{power}",
      "direction":"out","amount":"12.50","accountId":"{bank}","date":"2024-02-10",
-     "op":"transaction.create"},
+     "op":"transaction.create"})";
+  constexpr std::string_view kSplit = R"(
+    {"op":"transaction.split","id":"{spend}","amount_basis":"inclusive","parts":[
+     {"amount":"60.00","categoryId":"{power}"},{"amount":"40.00","categoryId":"{rounding}"}]})";
+  constexpr std::string_view kSplitShuffled = R"(
     {"parts":[{"categoryId":"{power}","amount":"60.00"},{"categoryId":"{rounding}","amount":"40.00"}],
-     "amount_basis":"inclusive","id":"{spend}","op":"transaction.split"}])";
-  const std::string first = plan_text(planned(kOperations));
-  EXPECT_EQ(plan_text(planned(kOperations)), first);
-  EXPECT_EQ(plan_text(planned(kShuffled)), first);
+     "amount_basis":"inclusive","id":"{spend}","op":"transaction.split"})";
+  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('p-1','project','P1','Borehole')");
+  const auto list = [](std::string_view a, std::string_view b = "") {
+    return "[" + std::string(a) + (b.empty() ? "" : ",") + std::string(b) + "]";
+  };
+
+  // The whole plan, preview included, of a change that posts one entry.
+  const std::string whole = plan_text(planned(list(kCreate)));
+  EXPECT_EQ(plan_text(planned(list(kCreate))), whole);
+  EXPECT_EQ(plan_text(planned(list(kCreateShuffled))), whole);
+
+  // What the planner lays out for several operations, before the preview run.
+  const std::string drafted = plan_text(planned(list(kCreate, kSplit), false));
+  EXPECT_EQ(plan_text(planned(list(kCreate, kSplit), false)), drafted);
+  EXPECT_EQ(plan_text(planned(list(kCreateShuffled, kSplitShuffled), false)), drafted);
 }
 
 TEST_F(MoneyPlannerTest, AiPlanAnswersThePreviewAndLeavesTheBookAsItWas) {
