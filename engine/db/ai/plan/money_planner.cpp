@@ -404,10 +404,11 @@ core::Status plan_categorise(PlannerContext& context, const core::Json& op) {
     const std::string text = match.get<std::string>();
     const std::size_t step = TAVORO_TRY(push_plan_step(
         context, "addRule",
-        {core::Json{{"priority", 100},
-                    {"match", {{"descriptionIncludes", core::Json::array({rule_match_text(text)})}}},
-                    {"accountId", category},
-                    {"label", "Categorise details containing " + text}}}));
+        {core::Json{
+            {"priority", 100},
+            {"match", {{"descriptionIncludes", core::Json::array({rule_match_text(text)})}}},
+            {"accountId", category},
+            {"label", "Categorise details containing " + text}}}));
     push_undo_created(context, step, "rules", "deleteRule");
     raise_plan_class(context.plan, changes::AiActionClass::Setup);
   }
