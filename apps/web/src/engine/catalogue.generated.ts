@@ -131,7 +131,7 @@ const POLICY_ROWS = {
   "aiCheck": { kind: "Read", module: "ai", permission: "", served: false },
   "aiExplain": { kind: "Read", module: "ai", permission: "", served: false },
   "explainBlocked": { kind: "Read", module: "ai", permission: "", served: false },
-  "aiPlan": { kind: "Read", module: "ai", permission: "", served: false },
+  "aiPlan": { kind: "Read", module: "ai", permission: "", served: true },
   "aiChangeGet": { kind: "Read", module: "ai", permission: "", served: false },
   "aiChangeList": { kind: "Read", module: "ai", permission: "", served: false },
   "aiAliases": { kind: "Read", module: "ai", permission: "", served: false },

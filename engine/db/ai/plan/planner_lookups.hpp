@@ -29,10 +29,11 @@ namespace tavoro::db {
 core::Result<core::Json> plan_read(PlannerContext& context, std::string_view method,
                                    std::vector<core::Json> args);
 
-// The element of a list read (no arguments) whose "id" is the text `id`;
-// NOT_FOUND "Record not found." otherwise.
+// The element of a list read (with no arguments, or the given ones for a list
+// whose filter argument is required) whose "id" is the text `id`; NOT_FOUND
+// "Record not found." otherwise.
 core::Result<core::Json> find_plan_record(PlannerContext& context, std::string_view list_method,
-                                          std::string_view id);
+                                          std::string_view id, std::vector<core::Json> args = {});
 
 // A document by its get method; a document another person requested taints
 // the plan. NOT_FOUND "Document not found." for none.

@@ -1,0 +1,34 @@
+#include "db/entry/assistant_bindings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "db/books/company/module_switches.hpp"
+#include "db/entry/entry.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<core::Json> plan_body(BooksContext& books, std::string_view,
+                                   std::span<const core::Json> args) {
+  return ai_plan_preview(books, assistant_planner_calls(), args);
+}
+
+}  // namespace
+
+const PlannerCalls& assistant_planner_calls() {
+  static const PlannerCalls kCalls{
+      [](BooksContext& books, std::string_view method, std::span<const core::Json> args) {
+        return dispatch(books, method, args);
+      },
+      [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
+  };
+  return kCalls;
+}
+
+std::span<const BindingTable> assistant_bindings() {
+  static constexpr MethodBinding kBindings[] = {{"aiPlan", plan_body}};
+  static const BindingTable kTables[] = {kBindings};
+  return kTables;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,18 @@
+// The assistant's methods that plan or run steps: bound in the entry, which
+// hands them the engine's own dispatcher and the books' module switches.
+#pragma once
+
+#include <span>
+
+#include "db/ai/plan/change_planner.hpp"
+#include "db/base/method_binding.hpp"
+
+namespace tavoro::db {
+
+std::span<const BindingTable> assistant_bindings();
+
+// What the planner calls: every method through dispatch, nested in the
+// request; the module switches as the books read them.
+const PlannerCalls& assistant_planner_calls();
+
+}  // namespace tavoro::db
