@@ -8,6 +8,7 @@
 #include "db/ai/assistant.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/book_context.hpp"
+#include "db/ai/change_store.hpp"
 #include "db/ai/engine_call.hpp"
 #include "db/ai/intent_checks.hpp"
 #include "db/ai/read_catalogue.hpp"

@@ -44,6 +44,9 @@ constexpr TableRule kUnsynced[] = {
     local("external_ref_digests"),
     // Each device keeps the taint of its own assistant conversations.
     local("ai_thread_state"),
+    // The assistant's proposals and receipts belong to the books that executed
+    // them: sync never replays a decision.
+    local("ai_changesets"),
     // Each item's quantity at each location, kept by triggers over the movements.
     group("stock_on_hand", "stock_moves"),
     // Lines rebuilt from the document's stored input.

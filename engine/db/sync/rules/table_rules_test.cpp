@@ -44,7 +44,7 @@ TEST_F(TableRulesTest, LocalAndGroupRulesNameNoSyncedTableAndGroupsHaveSyncedPar
   }
   for (std::string_view device_table :
        {"staff_pins", "pos_pin_guard", "pos_till_cashier", "etims_station", "etims_station_claims",
-        "etims_sequence", "audit_log", "sync_outbox", "sync_clock"}) {
+        "etims_sequence", "audit_log", "sync_outbox", "sync_clock", "ai_changesets"}) {
     const auto rule = table_rule(device_table);
     ASSERT_TRUE(rule) << device_table;
     EXPECT_EQ(rule->travel, TableTravel::Local) << device_table;
