@@ -114,8 +114,6 @@ class IntentCheck : public test_support::DispatchTest {
                           {"startDate", "2024-01-01"},
                           {"lockDate", nullptr}};
     ASSERT_TRUE(set_meta_value(*ctx, "company", company.dump()));
-    exec(
-        R"(CREATE TEMP TABLE ai_changesets(id TEXT, user_id TEXT, created_at TEXT, dedup_keys TEXT))");
   }
 
   changes::AiChangeSave request(std::vector<std::string> typed, std::string_view operations) {
@@ -216,7 +214,9 @@ TEST_F(IntentCheck, EarlierProposalsWithTheSameKeyAreListed) {
   const Json keys = first->dedup_keys;
   const auto store = [&](std::string_view id, std::string_view created_at, const Json& stored) {
     ASSERT_TRUE(sql_execute(
-        db(), "INSERT INTO ai_changesets VALUES(?,?,?,?)",
+        db(),
+        "INSERT INTO ai_changesets(id,user_id,created_at,dedup_keys,status,class,kinds,"
+        "tainted,preview_hash,record) VALUES(?,?,?,?,'rejected','Draft','[]',0,'h','{}')",
         {std::string(id), std::string("device-owner"), std::string(created_at), stored.dump()}));
   };
   store("c-old", "2020-01-01T00:00:00Z", keys);
