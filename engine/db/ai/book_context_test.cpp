@@ -173,5 +173,31 @@ TEST_F(BookContext, AThreadAddsItsFacts) {
   EXPECT_EQ(changes.back().dump(), R"({"id":"c-51","status":"applied"})");
 }
 
+// A removed line, or a line of a discarded run, is unavailable though its row
+// stays.
+TEST_F(BookContext, OnlyALivePayslipLineIsExplained) {
+  exec(R"(PRAGMA foreign_keys=OFF;
+    INSERT INTO payroll_runs(id,period,frequency,pay_date,kind,status,totals_json,settings_json,
+      business_name,created_at,period_start,period_end)
+    VALUES('r-1','2025-01','monthly','2025-01-31','regular','approved','{}','{}','Duka',
+           '2025-01-01','2025-01-01','2025-01-31'),
+          ('r-2','2025-02','monthly','2025-02-28','regular','discarded','{}','{}','Duka',
+           '2025-02-01','2025-02-01','2025-02-28');
+    INSERT INTO payroll_lines(id,run_id,employee_id,data_json,removed_at)
+    VALUES('l-live','r-1','e-1','{"id":"l-live"}',NULL), ('l-removed','r-1','e-2','{}','2025-01-05'),
+          ('l-discarded','r-2','e-1','{}',NULL);)");
+  EXPECT_EQ(load_explained_payslip_line_text(*ctx, "l-live"), R"({"id":"l-live"})");
+  for (std::string_view id : {"l-removed", "l-discarded", "l-none"}) {
+    const auto line = load_explained_payslip_line_text(*ctx, id);
+    ASSERT_FALSE(line) << id;
+    EXPECT_EQ(line.error().code + " " + line.error().message,
+              "NOT_FOUND This payslip line is unavailable.");
+  }
+  const auto unreadable = load_explained_payslip_line(*ctx, "l-live");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().code, "STORAGE_ERROR");
+  EXPECT_EQ(unreadable.error().message, core::storage_error().message);
+}
+
 }  // namespace
 }  // namespace tavoro::db
