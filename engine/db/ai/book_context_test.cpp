@@ -140,20 +140,20 @@ TEST_F(BookContext, TheAssistantReadsItWhileSwitchedOff) {
   EXPECT_EQ(ok("aiBookContext", {})["aiEnabled"], false);
 }
 
-// The change store's rows, as far as the facts read them.
+// Changes of the thread as the change store keeps them, with what the facts
+// do not read filled in.
 constexpr std::string_view kChangeRows = R"(
-  CREATE TEMP TABLE ai_changesets(id TEXT, user_id TEXT, thread_id TEXT, status TEXT,
-                                  created_at TEXT);
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<150)
-  INSERT INTO ai_changesets SELECT 'c-'||i, 'device-owner', 't-1',
-    CASE WHEN i%2 THEN 'applied' ELSE 'proposed' END, printf('2026-01-01T00:%03d', i) FROM n;
-  INSERT INTO ai_changesets VALUES('c-other','device-owner','t-2','proposed','2027-01-01');
-  INSERT INTO ai_changesets VALUES('c-theirs','m-9','t-1','proposed','2027-01-01');)";
+  INSERT INTO ai_changesets(id,user_id,thread_id,status,class,kinds,tainted,dedup_keys,
+                            preview_hash,record,created_at)
+  SELECT 'c-'||i, 'device-owner', 't-1', CASE WHEN i%2 THEN 'applied' ELSE 'proposed' END,
+         'Draft', '[]', 0, '[]', 'h', '{}', printf('2026-01-01T00:%03d', i) FROM n;
+  INSERT INTO ai_changesets(id,user_id,thread_id,status,class,kinds,tainted,dedup_keys,
+                            preview_hash,record,created_at)
+  VALUES('c-other','device-owner','t-2','proposed','Draft','[]',0,'[]','h','{}','2027-01-01'),
+        ('c-theirs','m-9','t-1','proposed','Draft','[]',0,'[]','h','{}','2027-01-01');)";
 
 TEST_F(BookContext, AThreadAddsItsFacts) {
-  exec(
-      "CREATE TEMP TABLE ai_changesets(id TEXT, user_id TEXT, thread_id TEXT, status TEXT, "
-      "created_at TEXT)");
   const core::Json empty = ok("aiBookContext", {"t-1"});
   EXPECT_EQ(std::prev(empty.end()).key(), "facts");
   EXPECT_EQ(empty["facts"].dump(),
@@ -166,12 +166,37 @@ TEST_F(BookContext, AThreadAddsItsFacts) {
   EXPECT_EQ(facts["taint"], core::parse_json(R"(["import"])"));
   EXPECT_EQ(facts["periodStatus"], "Locked through 2025-06-30");
 
-  exec("DROP TABLE temp.ai_changesets");
   exec(kChangeRows);
   const core::Json changes = ok("aiBookContext", {"t-1"})["facts"]["changes"];
   ASSERT_EQ(changes.size(), 100u) << "the newest 100 of 150";
   EXPECT_EQ(changes.front().dump(), R"({"id":"c-150","status":"proposed"})");
   EXPECT_EQ(changes.back().dump(), R"({"id":"c-51","status":"applied"})");
+}
+
+// A removed line, or a line of a discarded run, is unavailable though its row
+// stays.
+TEST_F(BookContext, OnlyALivePayslipLineIsExplained) {
+  exec(R"(PRAGMA foreign_keys=OFF;
+    INSERT INTO payroll_runs(id,period,frequency,pay_date,kind,status,totals_json,settings_json,
+      business_name,created_at,period_start,period_end)
+    VALUES('r-1','2025-01','monthly','2025-01-31','regular','approved','{}','{}','Duka',
+           '2025-01-01','2025-01-01','2025-01-31'),
+          ('r-2','2025-02','monthly','2025-02-28','regular','discarded','{}','{}','Duka',
+           '2025-02-01','2025-02-01','2025-02-28');
+    INSERT INTO payroll_lines(id,run_id,employee_id,data_json,removed_at)
+    VALUES('l-live','r-1','e-1','{"id":"l-live"}',NULL), ('l-removed','r-1','e-2','{}','2025-01-05'),
+          ('l-discarded','r-2','e-1','{}',NULL);)");
+  EXPECT_EQ(load_explained_payslip_line_text(*ctx, "l-live"), R"({"id":"l-live"})");
+  for (std::string_view id : {"l-removed", "l-discarded", "l-none"}) {
+    const auto line = load_explained_payslip_line_text(*ctx, id);
+    ASSERT_FALSE(line) << id;
+    EXPECT_EQ(line.error().code + " " + line.error().message,
+              "NOT_FOUND This payslip line is unavailable.");
+  }
+  const auto unreadable = load_explained_payslip_line(*ctx, "l-live");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().code, "STORAGE_ERROR");
+  EXPECT_EQ(unreadable.error().message, core::storage_error().message);
 }
 
 }  // namespace

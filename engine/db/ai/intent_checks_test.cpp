@@ -114,8 +114,6 @@ class IntentCheck : public test_support::DispatchTest {
                           {"startDate", "2024-01-01"},
                           {"lockDate", nullptr}};
     ASSERT_TRUE(set_meta_value(*ctx, "company", company.dump()));
-    exec(
-        R"(CREATE TEMP TABLE ai_changesets(id TEXT, user_id TEXT, created_at TEXT, dedup_keys TEXT))");
   }
 
   changes::AiChangeSave request(std::vector<std::string> typed, std::string_view operations) {
@@ -216,7 +214,9 @@ TEST_F(IntentCheck, EarlierProposalsWithTheSameKeyAreListed) {
   const Json keys = first->dedup_keys;
   const auto store = [&](std::string_view id, std::string_view created_at, const Json& stored) {
     ASSERT_TRUE(sql_execute(
-        db(), "INSERT INTO ai_changesets VALUES(?,?,?,?)",
+        db(),
+        "INSERT INTO ai_changesets(id,user_id,created_at,dedup_keys,status,class,kinds,"
+        "tainted,preview_hash,record) VALUES(?,?,?,?,'rejected','Draft','[]',0,'h','{}')",
         {std::string(id), std::string("device-owner"), std::string(created_at), stored.dump()}));
   };
   store("c-old", "2020-01-01T00:00:00Z", keys);
@@ -233,6 +233,34 @@ TEST_F(IntentCheck, EarlierProposalsWithTheSameKeyAreListed) {
   const auto applying = check(request({"3 units at 1500.50"}, notes_changed), "c-1");
   ASSERT_TRUE(applying);
   EXPECT_TRUE(applying->preview.duplicates.empty());
+}
+
+// A payment already recorded (and not reversed) with the invoice, date and
+// amount of a planned one is listed; a transaction's required texts are
+// checked before its lookup.
+TEST_F(IntentCheck, PlannedMoneyAlreadyInTheBooksIsListed) {
+  exec(R"(PRAGMA foreign_keys=OFF;
+    INSERT INTO invoice_payments(id,invoice_id,entry_id,amount,date,money_account_id,
+                                 reversal_entry_id)
+    VALUES('p-1','inv-1','e-1',25000,'2026-01-02','a-1',NULL),
+          ('p-2','inv-2','e-2',25000,'2026-01-02','a-1','e-3');)");
+  const auto payment = [&](std::string_view invoice) {
+    return R"([{"op":"invoice.record_payment","id":")" + std::string(invoice) +
+           R"(","amount":"250.00","date":"2026-01-02","accountId":"a-1"}])";
+  };
+  const auto paid = check(request({"250 on 2026-01-02"}, payment("inv-1")));
+  ASSERT_TRUE(paid) << paid.error().message;
+  EXPECT_EQ(
+      paid->preview.duplicates,
+      std::vector<std::string>{"A payment with this invoice, date and amount already exists."});
+  const auto reversed = check(request({"250 on 2026-01-02"}, payment("inv-2")));
+  ASSERT_TRUE(reversed);
+  EXPECT_TRUE(reversed->preview.duplicates.empty());
+
+  const auto transaction = check(request({}, R"([{"op":"transaction.create","date":"2026-01-02",
+      "accountId":"a-1","amount":"10.00","direction":"out","categoryId":"a-2"}])"));
+  ASSERT_TRUE(transaction) << transaction.error().message;
+  EXPECT_TRUE(transaction->preview.duplicates.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "db/ai/read_period.hpp"
 
+#include "db/ai/read_queries.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -102,6 +104,39 @@ TEST(ReadScopeJson, KeysInOrderAndAnOpenStartLeftOut) {
             R"("narrow_by":["period","contact","branch"],"visibility":"All records",)"
             R"("book_revision":"0","read_at":"2026-04-01T00:00:00Z","definition":"Invoices"},)"
             R"("balance":{"value_minor":150050,"display":"KES 1,500.50"},"previous":null})");
+}
+
+template <class Query>
+std::string refusal(std::string_view text) {
+  const auto read = parse_read_query<Query>(parse_json(text));
+  return read ? "read" : read.error().message;
+}
+
+// Each query record reads from an object or the array of its fields, and an
+// unknown field or name is refused.
+TEST(ReadQueries, ReadByTheirFieldsAndRefuseTheRest) {
+  const auto find = parse_read_query<FindQuery>(
+      parse_json(R"({"entity":"invoices","period":{"preset":"this_month"}})"));
+  ASSERT_TRUE(find);
+  EXPECT_EQ(find->period->preset, ReadPreset::ThisMonth);
+  EXPECT_EQ(find->filter, ListQuery{});
+  const auto metric = parse_read_query<MetricToolQuery>(parse_json(
+      R"({"metric":"metricSales","measure":"total","groupBy":["month","branch"],"compare":{"preset":"last_month"}})"));
+  ASSERT_TRUE(metric);
+  EXPECT_EQ(metric->group_by, (std::vector{ReadGrouping::Month, ReadGrouping::Branch}));
+  EXPECT_FALSE(metric->basis);
+  EXPECT_TRUE(parse_read_query<GetQuery>(parse_json(R"(["invoice","i-1"])")));
+  EXPECT_TRUE(parse_read_query<ResolveKindQuery>(parse_json(R"({"text":"Baraka","limit":255})")));
+
+  const std::string refused[] = {
+      refusal<GetQuery>(R"({"kind":"x","id":"1","more":1})"),
+      refusal<CheckQuery>("{}"),
+      refusal<MetricToolQuery>(R"({"metric":"m","measure":"x","groupBy":["week"]})"),
+      refusal<MetricToolQuery>(R"({"metric":"m","measure":"x","basis":"tax"})"),
+      refusal<ResolveQuery>(R"({"kinds":["contact"],"text":"a","limit":256})"),
+      refusal<ExplainQuery>(R"({"kind":"variance","metric":{"metric":"m"}})"),
+  };
+  for (const std::string& message : refused) EXPECT_EQ(message, core::kCheckFields);
 }
 
 }  // namespace

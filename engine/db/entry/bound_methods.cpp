@@ -70,17 +70,29 @@ const MethodBinding* bound_row(std::string_view name) {
 
 std::span<const DomainBindings> domain_bindings() {
   static const DomainBindings kDomains[] = {
-      {"base", base_bindings()},           {"ai", ai_bindings()},
-      {"approvals", approvals_bindings()}, {"books", books_bindings()},
-      {"stock", stock_bindings()},         {"hr", hr_bindings()},
-      {"payroll", payroll_bindings()},     {"assets", assets_bindings()},
-      {"sales", sales_bindings()},         {"budgets", budgets_bindings()},
-      {"purchases", purchases_bindings()}, {"bank", bank_bindings()},
-      {"switching", switching_bindings()}, {"tax", tax_bindings()},
-      {"group", group_bindings()},         {"pos", pos_bindings()},
-      {"pos_ops", pos_ops_bindings()},     {"requests", requests_bindings()},
-      {"sync", sync_bindings()},           {"sync_apply", sync_apply_bindings()},
-      {"sync_ops", sync_ops_bindings()},   {"entry", entry_bindings()},
+      {"base", base_bindings()},
+      // The assistant's own tables; those reading other domains are the entry's.
+      {"ai", ai_bindings()},
+      {"approvals", approvals_bindings()},
+      {"books", books_bindings()},
+      {"stock", stock_bindings()},
+      {"hr", hr_bindings()},
+      {"payroll", payroll_bindings()},
+      {"assets", assets_bindings()},
+      {"sales", sales_bindings()},
+      {"budgets", budgets_bindings()},
+      {"purchases", purchases_bindings()},
+      {"bank", bank_bindings()},
+      {"switching", switching_bindings()},
+      {"tax", tax_bindings()},
+      {"group", group_bindings()},
+      {"pos", pos_bindings()},
+      {"pos_ops", pos_ops_bindings()},
+      {"requests", requests_bindings()},
+      {"sync", sync_bindings()},
+      {"sync_apply", sync_apply_bindings()},
+      {"sync_ops", sync_ops_bindings()},
+      {"entry", entry_bindings()},
   };
   return kDomains;
 }

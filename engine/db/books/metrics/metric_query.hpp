@@ -16,7 +16,7 @@
 #include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "db/books/metrics/read_query.hpp"
+#include "db/ai/read_queries.hpp"
 
 namespace tavoro::db {
 

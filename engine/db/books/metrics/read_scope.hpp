@@ -13,9 +13,9 @@
 #include "core/json.hpp"
 #include "core/money.hpp"
 #include "core/money_text.hpp"
+#include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/metrics/read_period.hpp"
-#include "db/books/metrics/read_query.hpp"
 
 namespace tavoro::db {
 

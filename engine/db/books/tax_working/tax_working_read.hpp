@@ -5,9 +5,9 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
-#include "db/books/metrics/read_query.hpp"
 
 namespace tavoro::db {
 
