@@ -11,6 +11,7 @@
 
 #include "changes/change_operation.hpp"
 #include "changes/proposal_records.hpp"
+#include "core/json_lookup.hpp"
 #include "core/money.hpp"
 #include "core/money_text.hpp"
 #include "core/result.hpp"
@@ -63,12 +64,6 @@ core::Result<std::int64_t> integer_in_query(BooksContext& books, std::string_vie
   return *number;
 }
 
-const core::Json* find_member(const core::Json& value, std::string_view name) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(name);
-  return found == value.end() ? nullptr : &*found;
-}
-
 // A JSON integer within the safe range of minor units, else INVALID_AMOUNT.
 core::Result<std::int64_t> safe_integer(const core::Json& value) {
   if (value.is_number_unsigned()) {
@@ -93,7 +88,7 @@ std::string format_milli(std::int64_t milli) {
 
 // A stock level or quantity of a step's result, in thousandths.
 core::Result<std::int64_t> result_quantity(const core::Json& result, std::string_view name) {
-  const core::Json* value = find_member(result, name);
+  const core::Json* value = core::json_member(result, name);
   if (value == nullptr) return std::unexpected(core::storage_error());
   return core::parse_decimal(value->dump(), core::kQuantityScale, core::kQuantityIntegerDigits);
 }
@@ -101,11 +96,11 @@ core::Result<std::int64_t> result_quantity(const core::Json& result, std::string
 core::Status fill_stock_lines(changes::Plan& plan, std::span<const core::Json> results) {
   for (const changes::StockLine& stock_line : plan.stock_lines) {
     if (stock_line.step >= results.size()) return std::unexpected(core::storage_error());
-    const core::Json& result = results[stock_line.step];
+    const core::Json& result = results[static_cast<std::size_t>(stock_line.step)];
     if (result.is_null()) continue;
     const std::int64_t balance = TAVORO_TRY(result_quantity(result, "balance"));
     const std::int64_t quantity = TAVORO_TRY(result_quantity(result, "quantity"));
-    const core::Json* kind = find_member(result, "kind");
+    const core::Json* kind = core::json_member(result, "kind");
     const bool takes_out = kind != nullptr && kind->is_string() &&
                            std::ranges::find(kStockOutKinds, kind->get_ref<const std::string&>()) !=
                                kStockOutKinds.end();
@@ -116,7 +111,8 @@ core::Status fill_stock_lines(changes::Plan& plan, std::span<const core::Json> r
     if (stock_line.line >= plan.preview.lines.size()) {
       return std::unexpected(core::storage_error());
     }
-    changes::ChangeSetPreviewLinesItem& line = plan.preview.lines[stock_line.line];
+    changes::ChangeSetPreviewLinesItem& line =
+        plan.preview.lines[static_cast<std::size_t>(stock_line.line)];
     line.before = format_milli(before);
     line.after = format_milli(balance);
   }
@@ -132,7 +128,7 @@ class BookCurrency {
     if (currency_) return *currency_;
     const core::Json company = TAVORO_TRY(call_(books_, "company", {}));
     if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
-    const core::Json* currency = find_member(company, "currency");
+    const core::Json* currency = core::json_member(company, "currency");
     if (currency == nullptr || !currency->is_string()) {
       return std::unexpected(core::storage_error());
     }
@@ -155,23 +151,23 @@ core::Result<changes::ReadMoney> read_money(std::int64_t minor, const std::strin
 core::Result<changes::AiFilePreview> file_preview(std::size_t step, std::string_view title,
                                                   const core::Json& result,
                                                   BookCurrency& currency) {
-  const core::Json* total = find_member(result, "total");
+  const core::Json* total = core::json_member(result, "total");
   if (total == nullptr || !total->is_number_integer()) {
-    const core::Json* reconciliation = find_member(result, "reconciliation");
-    total = reconciliation ? find_member(*reconciliation, "fileTotal") : nullptr;
+    const core::Json* reconciliation = core::json_member(result, "reconciliation");
+    total = reconciliation ? core::json_member(*reconciliation, "fileTotal") : nullptr;
   }
   if (total == nullptr || !total->is_number_integer()) {
     return std::unexpected(core::storage_error());
   }
-  const core::Json* rows = find_member(result, "count");
-  if (rows == nullptr || !rows->is_number_integer()) rows = find_member(result, "rowCount");
+  const core::Json* rows = core::json_member(result, "count");
+  if (rows == nullptr || !rows->is_number_integer()) rows = core::json_member(result, "rowCount");
   if (rows == nullptr || !rows->is_number_integer() || rows->get<std::int64_t>() < 0) {
     return std::unexpected(core::storage_error());
   }
   const std::int64_t minor = TAVORO_TRY(safe_integer(*total));
   const std::string book_currency = TAVORO_TRY(currency.get());
   changes::ReadMoney money = TAVORO_TRY(read_money(minor, book_currency));
-  const core::Json* warnings = find_member(result, "warnings");
+  const core::Json* warnings = core::json_member(result, "warnings");
   return changes::AiFilePreview{
       .step = step,
       .title = std::string(title),
@@ -245,8 +241,8 @@ core::Status fill_effects(BooksContext& books, const AiEngineCall& call, changes
     if (delta == 0) continue;
     std::string label = account_id;
     for (const core::Json& account : accounts) {
-      const core::Json* id = find_member(account, "id");
-      const core::Json* name = find_member(account, "name");
+      const core::Json* id = core::json_member(account, "id");
+      const core::Json* name = core::json_member(account, "name");
       if (id != nullptr && *id == account_id && name != nullptr && name->is_string()) {
         label = name->get<std::string>();
         break;
@@ -263,8 +259,8 @@ core::Result<std::int64_t> journal_debits(const core::Json& lines) {
   if (!lines.is_array()) return std::unexpected(core::storage_error());
   std::int64_t debits = 0;
   for (const core::Json& line : lines) {
-    const core::Json* account = find_member(line, "accountId");
-    const core::Json* amount = find_member(line, "amount");
+    const core::Json* account = core::json_member(line, "accountId");
+    const core::Json* amount = core::json_member(line, "amount");
     if (account == nullptr || !account->is_string() || amount == nullptr ||
         !amount->is_number_integer()) {
       return std::unexpected(core::storage_error());
@@ -321,18 +317,18 @@ core::Result<std::int64_t> step_money_measure(const core::Json& value) {
     return sum;
   }
   if (!value.is_object()) return 0;
-  const core::Json* source = find_member(value, "source");
-  const core::Json* lines = find_member(value, "lines");
+  const core::Json* source = core::json_member(value, "source");
+  const core::Json* lines = core::json_member(value, "lines");
   if (source != nullptr && source->is_string() && lines != nullptr) return journal_debits(*lines);
   std::int64_t largest = 0;
   for (const std::string_view field : kAmountFields) {
-    const core::Json* amount = find_member(value, field);
+    const core::Json* amount = core::json_member(value, field);
     if (amount == nullptr || !amount->is_number_integer()) continue;
     const std::int64_t minor = TAVORO_TRY(safe_integer(*amount));
     largest = std::max(largest, std::abs(minor));
   }
   for (const std::string_view field : kNestedFields) {
-    const core::Json* nested = find_member(value, field);
+    const core::Json* nested = core::json_member(value, field);
     if (nested == nullptr) continue;
     const std::int64_t measure = TAVORO_TRY(step_money_measure(*nested));
     largest = std::max(largest, measure);

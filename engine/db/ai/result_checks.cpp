@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_lookup.hpp"
 #include "core/result.hpp"
 #include "db/ai/read_catalogue.hpp"
 
@@ -86,12 +87,6 @@ const ReadBackRule* read_back_rule(std::string_view method) {
   return nullptr;
 }
 
-core::Json member_or_null(const core::Json& value, std::string_view name) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(name);
-  return found == value.end() ? core::Json(nullptr) : *found;
-}
-
 struct ReadCall {
   std::string method;
   std::vector<core::Json> args;
@@ -102,11 +97,12 @@ std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const 
     case ReadArg::None:
       return {};
     case ReadArg::ReplyId:
-      return {member_or_null(reply, "id")};
+      return {core::json_member_or_null(reply, "id")};
     case ReadArg::ReplyPoId:
-      return {member_or_null(reply, "poId")};
+      return {core::json_member_or_null(reply, "poId")};
     case ReadArg::FirstArgRunId:
-      return {step.args.empty() ? core::Json(nullptr) : member_or_null(step.args[0], "runId")};
+      return {step.args.empty() ? core::Json(nullptr)
+                                : core::json_member_or_null(step.args[0], "runId")};
     case ReadArg::AllTime:
       return {core::Json{{"asAt", "9999-12-31"}}};
     case ReadArg::EmptyFilter:
@@ -160,7 +156,7 @@ core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineC
   if (assertion.selection.empty()) return reply;
   if (!reply.is_array()) return std::unexpected(core::storage_error());
   const auto selected = [&](const core::Json& element, std::string_view member) {
-    const core::Json id = member_or_null(element, member);
+    const core::Json id = core::json_member_or_null(element, member);
     return id.is_string() &&
            std::ranges::find(assertion.selection, id.get_ref<const std::string&>()) !=
                assertion.selection.end();

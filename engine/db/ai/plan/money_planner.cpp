@@ -10,6 +10,7 @@
 
 #include "changes/plan_record.hpp"
 #include "changes/preview_record.hpp"
+#include "core/json_lookup.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
@@ -45,14 +46,8 @@ struct SimpleTransaction {
   core::Json category_line;
 };
 
-core::Json member_or_null(const core::Json& object, std::string_view name) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(name);
-  return found == object.end() ? core::Json() : *found;
-}
-
 bool has_value(const core::Json& object, std::string_view name) {
-  return !member_or_null(object, name).is_null();
+  return !core::json_member_or_null(object, name).is_null();
 }
 
 bool is_text(const core::Json& value, std::string_view text) {
@@ -66,27 +61,28 @@ bool is_money_role(const core::Json& role) {
 const core::Json* find_by(const core::Json& list, std::string_view member, std::string_view id) {
   if (!list.is_array()) return nullptr;
   for (const core::Json& element : list) {
-    if (is_text(member_or_null(element, member), id)) return &element;
+    if (is_text(core::json_member_or_null(element, member), id)) return &element;
   }
   return nullptr;
 }
 
 bool is_money_account_line(const core::Json& accounts, const core::Json& line) {
-  const core::Json account_id = member_or_null(line, "accountId");
+  const core::Json account_id = core::json_member_or_null(line, "accountId");
   if (!account_id.is_string()) return false;
   const core::Json* account = find_by(accounts, "id", account_id.get_ref<const std::string&>());
-  return account != nullptr && is_money_role(member_or_null(*account, "role"));
+  return account != nullptr && is_money_role(core::json_member_or_null(*account, "role"));
 }
 
 core::Result<std::string_view> direction_of(const core::Json& line) {
-  const core::Amount amount = TAVORO_TRY(plan_stored_amount(member_or_null(line, "amount")));
+  const core::Amount amount =
+      TAVORO_TRY(plan_stored_amount(core::json_member_or_null(line, "amount")));
   return amount > 0 ? std::string_view("in") : std::string_view("out");
 }
 
 core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& context,
                                                            std::string_view id) {
   core::Json entry = TAVORO_TRY(find_plan_record(context, "listEntries", id, all_entries()));
-  const core::Json source = member_or_null(entry, "source");
+  const core::Json source = core::json_member_or_null(entry, "source");
   const bool simple_source = is_text(source, "manual") || is_text(source, "quick") ||
                              is_text(source, "transfer") || is_text(source, "import");
   if (!simple_source || has_value(entry, "reversesId")) {
@@ -94,7 +90,7 @@ core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& conte
         core::invalid_input("Correct this transaction through its source document."));
   }
   const core::Json accounts = TAVORO_TRY(plan_read(context, "listAccounts", {}));
-  const core::Json lines = member_or_null(entry, "lines");
+  const core::Json lines = core::json_member_or_null(entry, "lines");
   if (!lines.is_array() || lines.size() != 2) {
     return std::unexpected(
         core::invalid_input("This action needs a simple transaction with one category."));
@@ -113,12 +109,12 @@ core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& conte
 core::Status check_money_category(PlannerContext& context, std::string_view account_id,
                                   std::string_view direction) {
   const core::Json account = TAVORO_TRY(find_plan_record(context, "listAccounts", account_id));
-  if (member_or_null(account, "archived") == true) {
+  if (core::json_member_or_null(account, "archived") == true) {
     return std::unexpected(core::invalid_input("This category is archived."));
   }
   const std::string type = TAVORO_TRY(plan_text(account, "type"));
-  if (is_money_role(member_or_null(account, "role")) || (direction == "in" && type == "expense") ||
-      (direction == "out" && type == "income")) {
+  if (is_money_role(core::json_member_or_null(account, "role")) ||
+      (direction == "in" && type == "expense") || (direction == "out" && type == "income")) {
     return std::unexpected(wrong_account_class(kCategoryForDirection));
   }
   return {};
@@ -135,7 +131,7 @@ core::Result<core::Json> posted_statement_line(PlannerContext& context, std::str
 }
 
 std::string_view reposted_source(const core::Json& entry) {
-  return is_text(member_or_null(entry, "source"), "transfer") ? "transfer" : "manual";
+  return is_text(core::json_member_or_null(entry, "source"), "transfer") ? "transfer" : "manual";
 }
 
 void push_restore(PlannerContext& context, std::string method, core::Json arg,
@@ -149,20 +145,20 @@ void push_restore(PlannerContext& context, std::string method, core::Json arg,
 // or the reversed entry posted again.
 core::Status plan_statement_line_repost(PlannerContext& context, const core::Json& entry) {
   const std::string entry_id = TAVORO_TRY(plan_text(entry, "id"));
-  if (is_text(member_or_null(entry, "source"), "import")) {
+  if (is_text(core::json_member_or_null(entry, "source"), "import")) {
     const core::Json line = TAVORO_TRY(posted_statement_line(context, entry_id));
     const SimpleTransaction simple = TAVORO_TRY(require_simple_transaction(context, entry_id));
     core::Json post = core::Json::array(
-        {core::Json{{"lineId", member_or_null(line, "id")},
-                    {"accountId", member_or_null(simple.category_line, "accountId")}}});
+        {core::Json{{"lineId", core::json_member_or_null(line, "id")},
+                    {"accountId", core::json_member_or_null(simple.category_line, "accountId")}}});
     push_restore(context, "postStatementLines", std::move(post), "listStatementLines",
                  {core::Json("new")});
     return {};
   }
-  core::Json again{{"date", member_or_null(entry, "date")},
-                   {"memo", member_or_null(entry, "memo")},
+  core::Json again{{"date", core::json_member_or_null(entry, "date")},
+                   {"memo", core::json_member_or_null(entry, "memo")},
                    {"source", reposted_source(entry)},
-                   {"lines", member_or_null(entry, "lines")}};
+                   {"lines", core::json_member_or_null(entry, "lines")}};
   push_restore(context, "postEntry", std::move(again), "listEntries", all_entries());
   return {};
 }
@@ -192,7 +188,8 @@ core::Status push_recategorize(PlannerContext& context, std::string_view entry_i
 }
 
 core::Result<core::Amount> absolute_amount(const core::Json& line) {
-  const core::Amount amount = TAVORO_TRY(plan_stored_amount(member_or_null(line, "amount")));
+  const core::Amount amount =
+      TAVORO_TRY(plan_stored_amount(core::json_member_or_null(line, "amount")));
   return amount < 0 ? -amount : amount;
 }
 
@@ -202,15 +199,16 @@ core::Status plan_transaction_create(PlannerContext& context, const core::Json& 
   const std::string direction = TAVORO_TRY(plan_text(op, "direction"));
   const std::string category = TAVORO_TRY(plan_text(op, "categoryId"));
   TAVORO_TRY(check_money_category(context, category, direction));
-  TAVORO_TRY(push_created_entry(context, "recordMoney",
-                                core::Json{{"date", member_or_null(op, "date")},
-                                           {"direction", direction},
-                                           {"amount", amount},
-                                           {"moneyAccountId", member_or_null(op, "accountId")},
-                                           {"categoryAccountId", category},
-                                           {"memo", member_or_null(op, "details")},
-                                           {"contactId", member_or_null(op, "contactId")},
-                                           {"dims", plan_dims(member_or_null(op, "dims"))}}));
+  TAVORO_TRY(
+      push_created_entry(context, "recordMoney",
+                         core::Json{{"date", core::json_member_or_null(op, "date")},
+                                    {"direction", direction},
+                                    {"amount", amount},
+                                    {"moneyAccountId", core::json_member_or_null(op, "accountId")},
+                                    {"categoryAccountId", category},
+                                    {"memo", core::json_member_or_null(op, "details")},
+                                    {"contactId", core::json_member_or_null(op, "contactId")},
+                                    {"dims", plan_dims(core::json_member_or_null(op, "dims"))}}));
   const std::string date = TAVORO_TRY(plan_text(op, "date"));
   const std::string amount_text = TAVORO_TRY(plan_text(op, "amount"));
   push_preview_line(context, direction == "in" ? "Record money received" : "Record spending",
@@ -239,14 +237,14 @@ core::Status plan_transaction_update(PlannerContext& context, const core::Json& 
   const std::string id = TAVORO_TRY(plan_text(op, "id"));
   const SimpleTransaction simple = TAVORO_TRY(require_simple_transaction(context, id));
   const std::string old_category = TAVORO_TRY(plan_text(simple.category_line, "accountId"));
-  const core::Json patch = member_or_null(op, "patch");
-  const core::Json patched_category = member_or_null(patch, "categoryId");
+  const core::Json patch = core::json_member_or_null(op, "patch");
+  const core::Json patched_category = core::json_member_or_null(patch, "categoryId");
   const std::string category =
       patched_category.is_string() ? patched_category.get<std::string>() : old_category;
   const std::string_view direction = TAVORO_TRY(direction_of(simple.money_line));
   TAVORO_TRY(check_money_category(context, category, direction));
   if (changes_money(patch)) {
-    if (is_text(member_or_null(simple.entry, "source"), "import")) {
+    if (is_text(core::json_member_or_null(simple.entry, "source"), "import")) {
       return std::unexpected(
           core::invalid_input("Statement amounts, dates and details stay as imported. Change the "
                               "category instead."));
@@ -260,21 +258,22 @@ core::Status plan_transaction_update(PlannerContext& context, const core::Json& 
     }
     TAVORO_TRY(push_reversal(context, simple, id));
     const auto patched = [&patch](std::string_view name, const core::Json& otherwise) {
-      return has_value(patch, name) ? member_or_null(patch, name) : otherwise;
+      return has_value(patch, name) ? core::json_member_or_null(patch, name) : otherwise;
     };
-    const core::Json dims = has_value(patch, "dims") ? plan_dims(member_or_null(patch, "dims"))
-                                                     : member_or_null(simple.category_line, "dims");
+    const core::Json dims = has_value(patch, "dims")
+                                ? plan_dims(core::json_member_or_null(patch, "dims"))
+                                : core::json_member_or_null(simple.category_line, "dims");
     TAVORO_TRY(push_created_entry(
         context, "recordMoney",
-        core::Json{
-            {"date", patched("date", member_or_null(simple.entry, "date"))},
-            {"direction", direction},
-            {"amount", amount},
-            {"moneyAccountId", member_or_null(simple.money_line, "accountId")},
-            {"categoryAccountId", category},
-            {"memo", patched("details", member_or_null(simple.entry, "memo"))},
-            {"contactId", patched("contactId", member_or_null(simple.category_line, "contactId"))},
-            {"dims", dims}}));
+        core::Json{{"date", patched("date", core::json_member_or_null(simple.entry, "date"))},
+                   {"direction", direction},
+                   {"amount", amount},
+                   {"moneyAccountId", core::json_member_or_null(simple.money_line, "accountId")},
+                   {"categoryAccountId", category},
+                   {"memo", patched("details", core::json_member_or_null(simple.entry, "memo"))},
+                   {"contactId", patched("contactId", core::json_member_or_null(
+                                                          simple.category_line, "contactId"))},
+                   {"dims", dims}}));
   } else {
     TAVORO_TRY(push_recategorize(context, id, category, old_category));
   }
@@ -287,12 +286,12 @@ core::Status plan_transaction_split(PlannerContext& context, const core::Json& o
   TAVORO_TRY(plan_amount_basis(op));
   const std::string id = TAVORO_TRY(plan_text(op, "id"));
   const SimpleTransaction simple = TAVORO_TRY(require_simple_transaction(context, id));
-  const core::Json parts = member_or_null(op, "parts");
+  const core::Json parts = core::json_member_or_null(op, "parts");
   if (!parts.is_array() || parts.size() < 2) {
     return std::unexpected(core::missing_value("Give at least two split amounts."));
   }
   const core::Amount money =
-      TAVORO_TRY(plan_stored_amount(member_or_null(simple.money_line, "amount")));
+      TAVORO_TRY(plan_stored_amount(core::json_member_or_null(simple.money_line, "amount")));
   const std::string_view direction = money > 0 ? "in" : "out";
   core::Json lines = core::Json::array({simple.money_line});
   core::Amount sum = 0;
@@ -301,30 +300,32 @@ core::Status plan_transaction_split(PlannerContext& context, const core::Json& o
     TAVORO_TRY(check_money_category(context, category, direction));
     const core::Amount amount = TAVORO_TRY(plan_positive_money(part, "amount"));
     sum = TAVORO_TRY(core::add_amounts(sum, amount));
-    lines.push_back(core::Json{
-        {"accountId", category},
-        {"amount", money > 0 ? -amount : amount},
-        {"memo", member_or_null(part, "details")},
-        {"contactId", member_or_null(simple.money_line, "contactId")},
-        {"dims", has_value(part, "dims") ? plan_dims(member_or_null(part, "dims"))
-                                         : member_or_null(simple.category_line, "dims")}});
+    lines.push_back(
+        core::Json{{"accountId", category},
+                   {"amount", money > 0 ? -amount : amount},
+                   {"memo", core::json_member_or_null(part, "details")},
+                   {"contactId", core::json_member_or_null(simple.money_line, "contactId")},
+                   {"dims", has_value(part, "dims")
+                                ? plan_dims(core::json_member_or_null(part, "dims"))
+                                : core::json_member_or_null(simple.category_line, "dims")}});
   }
   if (sum != (money < 0 ? -money : money)) {
     return std::unexpected(verify_failed("Split amounts must add up to the original amount."));
   }
   TAVORO_TRY(push_reversal(context, simple, id));
   std::size_t posted = 0;
-  TAVORO_TRY(push_created_entry(context, "postEntry",
-                                core::Json{{"date", member_or_null(simple.entry, "date")},
-                                           {"memo", member_or_null(simple.entry, "memo")},
-                                           {"source", reposted_source(simple.entry)},
-                                           {"lines", std::move(lines)}},
-                                &posted));
-  if (is_text(member_or_null(simple.entry, "source"), "import")) {
+  TAVORO_TRY(
+      push_created_entry(context, "postEntry",
+                         core::Json{{"date", core::json_member_or_null(simple.entry, "date")},
+                                    {"memo", core::json_member_or_null(simple.entry, "memo")},
+                                    {"source", reposted_source(simple.entry)},
+                                    {"lines", std::move(lines)}},
+                         &posted));
+  if (is_text(core::json_member_or_null(simple.entry, "source"), "import")) {
     const core::Json line = TAVORO_TRY(posted_statement_line(context, id));
-    TAVORO_TRY(push_plan_step(
-        context, "linkStatementLine",
-        {core::Json{{"lineId", member_or_null(line, "id")}, {"entryId", step_result_id(posted)}}}));
+    TAVORO_TRY(push_plan_step(context, "linkStatementLine",
+                              {core::Json{{"lineId", core::json_member_or_null(line, "id")},
+                                          {"entryId", step_result_id(posted)}}}));
   }
   const std::string memo = TAVORO_TRY(plan_text(simple.entry, "memo"));
   push_preview_line(context, "Split transaction", memo,
@@ -346,8 +347,9 @@ core::Status plan_transfer_pair(PlannerContext& context, const core::Json& op) {
     return std::unexpected(core::not_found("Incoming statement line not found."));
   }
   const core::Amount out_amount =
-      TAVORO_TRY(plan_stored_amount(member_or_null(*out_line, "amount")));
-  const core::Amount in_amount = TAVORO_TRY(plan_stored_amount(member_or_null(*in_line, "amount")));
+      TAVORO_TRY(plan_stored_amount(core::json_member_or_null(*out_line, "amount")));
+  const core::Amount in_amount =
+      TAVORO_TRY(plan_stored_amount(core::json_member_or_null(*in_line, "amount")));
   if (out_amount >= 0 || out_amount + in_amount != 0) {
     return std::unexpected(verify_failed("Transfer amounts must match with opposite directions."));
   }
@@ -382,11 +384,11 @@ core::Status categorise_one(PlannerContext& context, const core::Json& new_lines
   const std::string_view direction = TAVORO_TRY(direction_of(simple.money_line));
   TAVORO_TRY(check_money_category(context, category, direction));
   return push_recategorize(context, id, category,
-                           member_or_null(simple.category_line, "accountId"));
+                           core::json_member_or_null(simple.category_line, "accountId"));
 }
 
 core::Status plan_categorise(PlannerContext& context, const core::Json& op) {
-  const core::Json ids = member_or_null(op, "transactionIds");
+  const core::Json ids = core::json_member_or_null(op, "transactionIds");
   if (!ids.is_array() || ids.empty()) {
     return std::unexpected(core::missing_value("Choose transactions to categorise."));
   }
@@ -399,7 +401,8 @@ core::Status plan_categorise(PlannerContext& context, const core::Json& op) {
     if (!handled.insert(id.get<std::string>()).second) continue;
     TAVORO_TRY(categorise_one(context, new_lines, id.get<std::string>(), category));
   }
-  const core::Json match = member_or_null(member_or_null(op, "alsoCreateRule"), "match");
+  const core::Json match =
+      core::json_member_or_null(core::json_member_or_null(op, "alsoCreateRule"), "match");
   if (match.is_string()) {
     const std::string text = match.get<std::string>();
     const std::size_t step = TAVORO_TRY(push_plan_step(
@@ -429,7 +432,7 @@ core::Status plan_money_op(PlannerContext& context, const core::Json& operation)
       {"transfer.pair", plan_transfer_pair},
       {"categorise", plan_categorise},
   };
-  const core::Json op = member_or_null(operation, "op");
+  const core::Json op = core::json_member_or_null(operation, "op");
   for (const auto& [name, planner] : kPlanners) {
     if (is_text(op, name)) return planner(context, operation);
   }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_lookup.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
@@ -53,25 +54,19 @@ bool starts_from(const ExtensionTransition& transition, std::string_view state) 
   return std::ranges::find(transition.from, state) != transition.from.end();
 }
 
-core::Json member_or_null(const core::Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? core::Json(nullptr) : *found;
-}
-
 std::string fingerprint_of(const ExtensionRecordType& type, const core::Json& input) {
   core::Json material = core::Json::object();
   for (const ExtensionRecordField& field : type.fields) {
     if (field.material) {
-      material[field.key] = member_or_null(input, field.key);
+      material[field.key] = core::json_member_or_null(input, field.key);
     } else if (!field.material_sub_fields.empty()) {
       core::Json lines = core::Json::array();
-      const core::Json given = member_or_null(input, field.key);
+      const core::Json given = core::json_member_or_null(input, field.key);
       if (given.is_array()) {
         for (const core::Json& line : given) {
           core::Json kept = core::Json::object();
           for (const std::string& sub : field.material_sub_fields) {
-            kept[sub] = member_or_null(line, sub);
+            kept[sub] = core::json_member_or_null(line, sub);
           }
           lines.push_back(std::move(kept));
         }
@@ -84,7 +79,7 @@ std::string fingerprint_of(const ExtensionRecordType& type, const core::Json& in
 
 core::Result<core::Amount> amount_of(const ExtensionRecordType& type, const core::Json& input) {
   if (!type.approval || !type.approval->amount_field) return 0;
-  const core::Json value = member_or_null(input, *type.approval->amount_field);
+  const core::Json value = core::json_member_or_null(input, *type.approval->amount_field);
   if (value.is_null()) return 0;
   const core::Amount amount = TAVORO_TRY(core::read_amount(value));
   return amount < 0 ? -amount : amount;
