@@ -74,15 +74,11 @@ native_tests() {
       exec ctest --test-dir build/ci --output-on-failure -j "$TAVORO_CTEST_JOBS"
     '
 }
-# The lint of a fresh clone reads every file, most of it in the React hooks
-# rules' compiler, so it takes a thread per core (on two cores 66 s in one, 54 s
-# in two); with the lint's cache in place only changed files are read, and
-# threads would cost more than they bring (ESLint says so).
-web_lint() {
-  local threads=off
-  [[ -d node_modules/.cache/eslint ]] || threads="${JOBS:-$(nproc)}"
-  npm run --silent lint -- --concurrency "$threads"
-}
+# The lint runs in one thread. The lint of a fresh clone reads every file, most
+# of it in the React hooks rules' compiler, and a thread per core sets the rules
+# up again in each: on a busy machine two threads took 134 CPU-seconds for 59 s,
+# one 97 for 56 s. With the lint's cache in place only changed files are read.
+web_lint() { npm run --silent lint; }
 web_tests() { (cd apps/web && npm run --silent typecheck && web_lint && npm test --silent); }
 # The browser tests drive Chromium over the built interface, with its engine
 # requests answered by the engine of this build; the fake of the online services
@@ -103,7 +99,13 @@ browser_tests() {
     node --test --test-concurrency="${JOBS:-$(nproc)}" tests/fakes/web-service/
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Every allocation stores the stack it was made from, for the report of a fault
+# or leak that names it: five frames of it, where AddressSanitizer keeps thirty,
+# took a fifth off the sanitized tests' processor time (walking and storing the
+# stacks of SQLite's parser and of the tests' own containers). Every fault and
+# leak is still found and stops the test; for the allocation's whole stack run
+# the test again with ASAN_OPTIONS=detect_leaks=1:malloc_context_size=30.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=5
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 stage deps scripts/install-deps.sh

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,8 +75,12 @@ std::string outbox_statement(const SyncTable& table, std::string_view row, char 
 constexpr std::string_view kStampForward =
     " ON CONFLICT(tbl,pk,col) DO UPDATE SET hlc=max(hlc,excluded.hlc);";
 
+std::string capture_trigger_name(std::string_view table, std::string_view suffix) {
+  return "tavoro_sync_" + std::string(table) + std::string(suffix);
+}
+
 std::string trigger_name(const SyncTable& table, std::string_view suffix) {
-  return quote_identifier("tavoro_sync_" + std::string(table.name) + std::string(suffix));
+  return quote_identifier(capture_trigger_name(table.name, suffix));
 }
 
 constexpr std::string_view kCaptureOn =
@@ -286,30 +291,141 @@ Result<std::string> tables_stamp(Connection& connection) {
   return stamp;
 }
 
-// Every statement that (re)creates the triggers, as one text in catalogue order:
-// each table's old triggers dropped, so installing again replaces the
-// connection's triggers instead of failing, then its new ones created.
-Result<std::string> trigger_batch(Connection& connection) {
-  std::string batch;
+// One capture trigger: its name, its table and the statement that creates it.
+struct CaptureTrigger {
+  std::string name;
+  std::string table;
+  std::string statement;
+};
+
+// Every capture trigger of the catalogue tables this book holds, in catalogue
+// order, each table's in the order of capture_trigger_statements.
+Result<std::vector<CaptureTrigger>> capture_triggers(Connection& connection) {
+  std::vector<CaptureTrigger> triggers;
   for (const SyncTable& table : synced_tables()) {
     const std::vector<std::string> columns = TAVORO_TRY(captured_columns(connection, table));
     // A catalogue table this book does not hold yet has nothing to capture.
     if (columns.empty()) continue;
-    for (std::string_view suffix : {"_i", "_u", "_d"}) {
-      batch += "DROP TRIGGER IF EXISTS temp." + trigger_name(table, suffix) + ";\n";
+    constexpr std::array<std::string_view, 3> kSuffixes{"_i", "_u", "_d"};
+    std::vector<std::string> statements = capture_trigger_statements(table, columns);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      triggers.push_back({capture_trigger_name(table.name, kSuffixes[i]), std::string(table.name),
+                          std::move(statements[i])});
     }
-    for (const std::string& statement : capture_trigger_statements(table, columns)) {
-      batch += statement;
-      batch += '\n';
+  }
+  return triggers;
+}
+
+// Every statement that (re)creates the triggers, as one text in catalogue order:
+// each table's old triggers dropped, so installing again replaces the
+// connection's triggers instead of failing, then its new ones created.
+std::string trigger_batch(const std::vector<CaptureTrigger>& triggers) {
+  std::string batch;
+  std::string_view table;
+  for (const CaptureTrigger& trigger : triggers) {
+    if (trigger.table != table) {
+      table = trigger.table;
+      for (std::string_view suffix : {"_i", "_u", "_d"}) {
+        batch += "DROP TRIGGER IF EXISTS temp." +
+                 quote_identifier(capture_trigger_name(table, suffix)) + ";\n";
+      }
     }
+    batch += trigger.statement;
+    batch += '\n';
   }
   return batch;
 }
 
 struct GeneratedTriggers {
   std::string stamp;
+  std::vector<CaptureTrigger> triggers;
   std::string batch;
 };
+
+Result<GeneratedTriggers> generate_triggers(Connection& connection, std::string stamp) {
+  std::vector<CaptureTrigger> triggers = TAVORO_TRY(capture_triggers(connection));
+  std::string batch = trigger_batch(triggers);
+  return GeneratedTriggers{std::move(stamp), std::move(triggers), std::move(batch)};
+}
+
+// The row SQLite itself keeps for a temporary trigger: its text from the name on,
+// after "CREATE TRIGGER", without the closing semicolon.
+std::string stored_trigger_text(std::string_view statement) {
+  constexpr std::string_view kCreate = "CREATE TEMP TRIGGER ";
+  statement.remove_prefix(kCreate.size());
+  if (statement.ends_with(';')) statement.remove_suffix(1);
+  return "CREATE TRIGGER " + std::string(statement);
+}
+
+// The capture triggers the connection's temporary schema holds.
+Result<std::int64_t> capture_trigger_count(Connection& connection) {
+  const SqlValue found =
+      TAVORO_TRY(query_scalar(connection,
+                              "SELECT count(*) FROM temp.sqlite_schema WHERE type='trigger' AND "
+                              "name GLOB 'tavoro_sync_*'"));
+  const auto* count = std::get_if<std::int64_t>(&found);
+  if (count == nullptr) return std::unexpected(core::storage_error());
+  return *count;
+}
+
+// A connection's first triggers, written as the rows of its temporary schema
+// and taken in by SQLite in one load of that schema. Each CREATE TRIGGER
+// instead writes its row, then scans the whole temporary schema for it and
+// walks every trigger already there, so with about 360 triggers the work grew
+// with their square: it was a quarter of the sync tests' processor time. The
+// rows are those CREATE TRIGGER writes and SQLite parses them as it parses its
+// own, so the triggers behave alike.
+Status write_first_triggers(Connection& connection, const std::vector<CaptureTrigger>& triggers) {
+  for (const CaptureTrigger& trigger : triggers) {
+    TAVORO_TRY(sql_execute(connection,
+                           "INSERT INTO temp.sqlite_schema(type,name,tbl_name,rootpage,sql) "
+                           "VALUES('trigger',?,?,0,?)",
+                           {trigger.name, trigger.table, stored_trigger_text(trigger.statement)}));
+  }
+  // A new schema version makes SQLite read the temporary schema again before
+  // the next statement that uses it, which the count below is.
+  const SqlValue version = TAVORO_TRY(query_scalar(connection, "PRAGMA temp.schema_version"));
+  const auto* number = std::get_if<std::int64_t>(&version);
+  if (number == nullptr) return std::unexpected(core::storage_error());
+  TAVORO_TRY(
+      sql_execute_batch(connection, "PRAGMA temp.schema_version=" + std::to_string(*number + 1)));
+  return {};
+}
+
+Status install_first_triggers(Connection& connection, const std::vector<CaptureTrigger>& triggers) {
+  sqlite3* db = connection.handle();
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr) != SQLITE_OK) {
+    return std::unexpected(core::storage_error());
+  }
+  Status written = write_first_triggers(connection, triggers);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr);
+  if (!written) return written;
+  // Loads the schema again, with its errors reported now that it is no longer
+  // writable, and proves SQLite holds every trigger.
+  const std::int64_t loaded = TAVORO_TRY(capture_trigger_count(connection));
+  if (static_cast<std::size_t>(loaded) != triggers.size()) {
+    return std::unexpected(core::storage_error());
+  }
+  return {};
+}
+
+// SQLite's defensive mode keeps the schema from being written: then the
+// triggers are created one by one.
+bool schema_writable(Connection& connection) {
+  int defensive = 0;
+  return sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive) ==
+             SQLITE_OK &&
+         defensive == 0;
+}
+
+Status install_triggers(Connection& connection, const GeneratedTriggers& generated) {
+  if (generated.triggers.empty()) return {};
+  if (schema_writable(connection)) {
+    const std::int64_t held = TAVORO_TRY(capture_trigger_count(connection));
+    if (held == 0) return install_first_triggers(connection, generated.triggers);
+  }
+  return sql_execute_batch(connection, generated.batch);
+}
 
 }  // namespace
 
@@ -323,13 +439,13 @@ core::Status sync_trigger_sql(Connection& connection) {
   std::string stamp = TAVORO_TRY(tables_stamp(connection));
   static const std::optional<GeneratedTriggers> first =
       [&connection, &stamp]() -> std::optional<GeneratedTriggers> {
-    Result<std::string> batch = trigger_batch(connection);
-    if (!batch) return std::nullopt;
-    return GeneratedTriggers{stamp, std::move(*batch)};
+    Result<GeneratedTriggers> generated = generate_triggers(connection, stamp);
+    if (!generated) return std::nullopt;
+    return std::move(*generated);
   }();
-  if (first && first->stamp == stamp) return sql_execute_batch(connection, first->batch);
-  const std::string batch = TAVORO_TRY(trigger_batch(connection));
-  return sql_execute_batch(connection, batch);
+  if (first && first->stamp == stamp) return install_triggers(connection, *first);
+  const GeneratedTriggers generated = TAVORO_TRY(generate_triggers(connection, std::move(stamp)));
+  return install_triggers(connection, generated);
 }
 
 }  // namespace tavoro::db

@@ -3,6 +3,7 @@
 #include "db/base/sync/capture.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <variant>
@@ -17,9 +18,13 @@ namespace tavoro::db {
 namespace {
 
 // A book made from the embedded schema, with `change` run on it before its
-// sync context (and so its triggers) is made.
-Connection book_changed_by(std::string_view change) {
+// sync context (and so its triggers) is made; `defensive` keeps its schema from
+// being written.
+Connection book_changed_by(std::string_view change, bool defensive = false) {
   Connection connection = *Connection::open_memory();
+  EXPECT_EQ(
+      sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_DEFENSIVE, defensive ? 1 : 0, nullptr),
+      SQLITE_OK);
   EXPECT_TRUE(sql_execute_batch(connection, "PRAGMA foreign_keys=ON"));
   EXPECT_TRUE(create_books_schema(connection, books_schema_text()));
   if (!change.empty()) {
@@ -33,6 +38,16 @@ std::string installed_capture_triggers(Connection& connection) {
   const auto text = query_scalar(connection,
                                  "SELECT group_concat(sql,char(10)) FROM (SELECT sql FROM "
                                  "sqlite_temp_schema WHERE type='trigger' ORDER BY rowid)");
+  EXPECT_TRUE(text && std::holds_alternative<std::string>(*text));
+  return text && std::holds_alternative<std::string>(*text) ? std::get<std::string>(*text) : "";
+}
+
+// Every row of the temporary schema, in the order they were written.
+std::string temporary_schema_rows(Connection& connection) {
+  const auto text = query_scalar(connection,
+                                 "SELECT group_concat(row,char(10)) FROM (SELECT "
+                                 "type||'|'||name||'|'||tbl_name||'|'||rootpage||'|'||sql AS row "
+                                 "FROM sqlite_temp_schema WHERE type='trigger' ORDER BY rowid)");
   EXPECT_TRUE(text && std::holds_alternative<std::string>(*text));
   return text && std::holds_alternative<std::string>(*text) ? std::get<std::string>(*text) : "";
 }
@@ -73,6 +88,27 @@ TEST(CaptureTriggers, EveryConnectionGetsTheTriggersOfItsOwnTables) {
   ASSERT_TRUE(sync_trigger_sql(after));
   ASSERT_TRUE(sql_execute_batch(after, "RELEASE again"));
   EXPECT_EQ(installed_capture_triggers(after), usual);
+}
+
+// A connection's first triggers are written straight into its temporary schema;
+// they must be the rows, and the triggers, that creating each one makes.
+TEST(CaptureTriggers, TheFirstTriggersAreTheOnesCreatingEachOneMakes) {
+  Connection book = book_changed_by("");
+  const std::string first = temporary_schema_rows(book);
+  ASSERT_TRUE(sync_trigger_sql(book)) << "installing again drops and creates each trigger";
+  EXPECT_EQ(temporary_schema_rows(book), first);
+  Connection defensive = book_changed_by("", true);
+  EXPECT_EQ(temporary_schema_rows(defensive), first)
+      << "a schema that may not be written gets each trigger created";
+
+  // SQLite holds them as triggers, not only as rows: a change is captured.
+  Connection fresh = book_changed_by("");
+  ASSERT_TRUE(sql_execute(fresh, "UPDATE tavoro_sync_context SET enabled=1 WHERE singleton=1"));
+  const auto inserted = sql_execute(
+      fresh, "INSERT INTO modules(id,enabled,changed_at) VALUES('a-module',1,'2026-01-01')");
+  ASSERT_TRUE(inserted) << sqlite3_errmsg(fresh.handle());
+  EXPECT_EQ(query_scalar(fresh, "SELECT tbl||' '||op FROM sync_outbox"),
+            SqlValue{std::string("modules i")});
 }
 
 }  // namespace
