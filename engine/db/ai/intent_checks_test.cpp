@@ -258,7 +258,7 @@ TEST_F(IntentCheck, PlannedMoneyAlreadyInTheBooksIsListed) {
   EXPECT_TRUE(reversed->preview.duplicates.empty());
 
   const auto transaction = check(request({}, R"([{"op":"transaction.create","date":"2026-01-02",
-      "accountId":"a-1","amount":"10.00","direction":"out","categoryId":"a-2"}])"));
+      "accountId":"a-1","amount":"10.00","direction":"out","categoryId":"a-2","details":"Fuel"}])"));
   ASSERT_TRUE(transaction) << transaction.error().message;
   EXPECT_TRUE(transaction->preview.duplicates.empty());
 }

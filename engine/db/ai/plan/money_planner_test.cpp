@@ -217,12 +217,12 @@ TEST_F(MoneyPlannerTest, APlanSettlesItsTitleSummaryClassesAndTaint) {
 TEST_F(MoneyPlannerTest, TheSameOperationsGiveTheSamePlanTextWhateverTheirKeyOrder) {
   constexpr std::string_view kCreate = R"(
     {"op":"transaction.create","date":"2024-02-10","accountId":"{bank}","amount":"12.50",
-     "direction":"out","categoryId":"{power}","amount_basis":"exclusive",
+     "direction":"out","categoryId":"{power}","amount_basis":"exclusive","details":"Power",
      "dims":{"branchId":null,"projectId":"p-1"}})";
   constexpr std::string_view kCreateShuffled = R"(
     {"dims":{"projectId":"p-1","branchId":null},"amount_basis":"exclusive","categoryId":"{power}",
      "direction":"out","amount":"12.50","accountId":"{bank}","date":"2024-02-10",
-     "op":"transaction.create"})";
+     "details":"Power","op":"transaction.create"})";
   constexpr std::string_view kSplit = R"(
     {"op":"transaction.split","id":"{spend}","amount_basis":"inclusive","parts":[
      {"amount":"60.00","categoryId":"{power}"},{"amount":"40.00","categoryId":"{rounding}"}]})";
@@ -279,11 +279,11 @@ TEST_F(MoneyPlannerTest, RefusalsOfTheWholeChange) {
          {"amount":"60.00","categoryId":"{power}"},{"amount":"39.99","categoryId":"{power}"}]}])",
        "VERIFY_FAILED: Split amounts must add up to the original amount."},
       {R"([{"op":"transaction.create","date":"2024-02-10","accountId":"{bank}","amount":"5.00",
-         "direction":"out","categoryId":"{sales}","amount_basis":"inclusive"}])",
+         "direction":"out","categoryId":"{sales}","amount_basis":"inclusive","details":"x"}])",
        "WRONG_ACCOUNT_CLASS: Choose an expense or asset account for spending, or an income account "
        "for sales."},
       {R"([{"op":"transaction.create","date":"2024-02-10","accountId":"{bank}","amount":"5.00",
-         "direction":"out","categoryId":"{power}"}])",
+         "direction":"out","categoryId":"{power}","details":"x"}])",
        "MISSING_VALUE: Say whether the amount includes tax or excludes tax."},
       {R"([{"op":"transfer.pair","outId":"line-in","inId":"line-out"}])",
        "VERIFY_FAILED: Transfer amounts must match with opposite directions."},
