@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "changes/change_operation.hpp"
@@ -51,7 +52,7 @@ void BM_ReadStoredChange(benchmark::State& state) {
     if (!read) state.SkipWithError("the change text does not read");
     benchmark::DoNotOptimize(read);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadStoredChange)->Unit(benchmark::kMillisecond);
 
