@@ -140,12 +140,4 @@ ReadResult<core::Amount> MoneyKind::read(const Json& value) {
   return *whole;
 }
 
-ReadResult<core::RawJson> HeldKind::read(const Json& value) {
-  return core::RawJson(value);
-}
-
-Json HeldKind::tree(const core::RawJson& value) {
-  return value.value();
-}
-
 }  // namespace tavoro::changes

@@ -19,7 +19,6 @@
 #include "core/enum_words.hpp"
 #include "core/json.hpp"
 #include "core/money.hpp"
-#include "core/raw_json.hpp"
 
 namespace tavoro::changes {
 
@@ -104,19 +103,6 @@ struct MoneyKind {
   static ReadResult<core::Amount> read(const core::Json& value);
   static void write_text(std::string& out, core::Amount value) { append_integer(out, value); }
   static core::Json tree(core::Amount value) { return integer_value(value); }
-};
-
-// A field whose kind its operation group has yet to give: any JSON value,
-// kept as given and written back as a value tree.
-using HeldValue = core::RawJson;
-
-struct HeldKind {
-  using Value = core::RawJson;
-  static ReadResult<core::RawJson> read(const core::Json& value);
-  static void write_text(std::string& out, const core::RawJson& value) {
-    append_tree_text(out, value.value());
-  }
-  static core::Json tree(const core::RawJson& value);
 };
 
 namespace detail {
