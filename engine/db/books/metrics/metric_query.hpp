@@ -20,21 +20,12 @@
 
 namespace tavoro::db {
 
-enum class MetricBasis : std::uint8_t { Net, Gross };
-inline constexpr std::array<std::string_view, 2> kMetricBasisWords{"net", "gross"};
-
-enum class MetricDimension : std::uint8_t {
-  Account,
-  Category,
-  Contact,
-  Day,
-  Month,
-  Branch,
-  Department,
-  Project,
-};
-inline constexpr std::array<std::string_view, 8> kMetricDimensionWords{
-    "account", "category", "contact", "day", "month", "branch", "department", "project"};
+// The metric methods' basis and dimensions are the assistant's metric tool's,
+// word for word: one list, so the two can never drift apart.
+using MetricBasis = ReadBasis;
+inline constexpr const auto& kMetricBasisWords = kReadBasisWords;
+using MetricDimension = ReadGrouping;
+inline constexpr const auto& kMetricDimensionWords = kReadGroupingWords;
 
 struct MetricQuery {
   std::string measure;
