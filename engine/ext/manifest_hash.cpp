@@ -1,0 +1,20 @@
+#include "ext/manifest_hash.hpp"
+
+#include "core/canonical_json.hpp"
+#include "core/result.hpp"
+#include "core/sha256.hpp"
+
+namespace tavoro::ext {
+
+core::Result<std::string> canonical_json(const core::Json& value) {
+  std::string text;
+  TAVORO_TRY(core::append_canonical_json(value, text));
+  return text;
+}
+
+core::Result<std::string> canonical_sha256(const core::Json& value) {
+  const std::string text = TAVORO_TRY(canonical_json(value));
+  return core::to_hex_lower(core::sha256(text));
+}
+
+}  // namespace tavoro::ext

@@ -1,0 +1,23 @@
+// What the extension layer hashes and signs is written as canonical JSON
+// first (RFC 8785: members sorted by UTF-16 code units, no white space,
+// numbers in their ECMAScript form, integers exactly), so two texts that hold
+// the same data give the same bytes here and wherever the package was signed.
+#pragma once
+
+#include <string>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+
+namespace tavoro::ext {
+
+// The journal's canonical writer, which follows the same scheme. A value that
+// no JSON text holds (a text that is not UTF-8, a number that is not finite)
+// or that is past its bounds is refused rather than written some other way.
+core::Result<std::string> canonical_json(const core::Json& value);
+
+// 64 lower-case hexadecimal characters: the SHA-256 of the value's canonical
+// JSON (the binding hash of an extension's settings is this of the settings).
+core::Result<std::string> canonical_sha256(const core::Json& value);
+
+}  // namespace tavoro::ext
