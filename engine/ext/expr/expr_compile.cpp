@@ -13,24 +13,6 @@ constexpr std::string_view kTooManyNodes = "This expression has more than 200 pa
 constexpr std::string_view kNumberTooLarge =
     "A number in this expression has more digits than can be worked with exactly.";
 
-std::vector<std::string> reference_parts(std::string_view text) {
-  std::vector<std::string> parts;
-  std::string_view rest = text.substr(1);
-  for (std::size_t dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
-    parts.emplace_back(rest.substr(0, dot));
-    rest.remove_prefix(dot + 1);
-  }
-  parts.emplace_back(rest);
-  return parts;
-}
-
-std::string member_text(const core::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto member = object.find(key);
-  if (member == object.end() || !member->is_string()) return {};
-  return member->get<std::string>();
-}
-
 class ExprCompiler {
  public:
   core::Result<ExprNode> node(const core::Json& value, std::size_t depth) {
@@ -70,7 +52,9 @@ class ExprCompiler {
     ExprNode compiled;
     if (is_reference_text(text)) {
       compiled.form = ExprNode::Form::Reference;
-      compiled.reference = ExprReference{text, reference_parts(text)};
+      const std::vector<std::string_view> parts = reference_parts(text);
+      compiled.reference =
+          ExprReference{text, std::vector<std::string>(parts.begin(), parts.end())};
     } else if (is_numeric_text(text)) {
       return number_literal(decimal_from_text(text));
     } else if (is_date_text(text)) {
@@ -93,8 +77,9 @@ class ExprCompiler {
     const core::Json& operand = value.begin().value();
     if (*op == ExprOperator::Today) return compiled;
     if (*op == ExprOperator::Lookup) {
-      compiled.lookup_op = member_text(operand, "op");
-      compiled.lookup_field = member_text(operand, "field");
+      LookupOperand lookup = read_lookup_operand(operand);
+      compiled.lookup_op = std::move(lookup.op);
+      compiled.lookup_field = std::move(lookup.field);
       return compiled;
     }
     if (operand.is_array()) {

@@ -57,4 +57,25 @@ bool is_date_text(std::string_view text) {
          read_two_digits(text.substr(8, 2), 1, kLastDay);
 }
 
+std::vector<std::string_view> reference_parts(std::string_view reference) {
+  std::vector<std::string_view> parts;
+  std::string_view rest = reference.substr(1);
+  for (std::size_t dot = rest.find('.'); dot != std::string_view::npos; dot = rest.find('.')) {
+    parts.push_back(rest.substr(0, dot));
+    rest.remove_prefix(dot + 1);
+  }
+  parts.push_back(rest);
+  return parts;
+}
+
+LookupOperand read_lookup_operand(const core::Json& operand) {
+  const auto text_of = [&operand](std::string_view key) -> std::string {
+    if (!operand.is_object()) return {};
+    const auto member = operand.find(key);
+    if (member == operand.end() || !member->is_string()) return {};
+    return member->get<std::string>();
+  };
+  return LookupOperand{text_of("op"), text_of("field")};
+}
+
 }  // namespace tavoro::ext

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -57,5 +59,16 @@ bool is_date_text(std::string_view text);
 inline bool is_reference_text(std::string_view text) {
   return text.starts_with('$');
 }
+// The parts of a reference after its "$", split at every "." ("$record.total"
+// gives record, total).
+std::vector<std::string_view> reference_parts(std::string_view reference);
+
+// The operand of `lookup`: its `op` and `field` texts, each empty when missing
+// or not a text. It is not an expression.
+struct LookupOperand {
+  std::string op;
+  std::string field;
+};
+LookupOperand read_lookup_operand(const core::Json& operand);
 
 }  // namespace tavoro::ext
