@@ -1,4 +1,4 @@
-#include "changes/json_text.hpp"
+#include "core/json_text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -12,10 +12,8 @@
 
 #include "core/unicode_text.hpp"
 
-namespace tavoro::changes {
+namespace tavoro::core {
 namespace json_text {
-
-using core::Json;
 
 enum class Members : std::uint8_t { Sorted, AsWritten };
 
@@ -213,7 +211,7 @@ class Parser {
       if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
       point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
     }
-    core::append_utf8(out, static_cast<char32_t>(point));
+    append_utf8(out, static_cast<char32_t>(point));
     return true;
   }
 
@@ -241,7 +239,7 @@ class Parser {
         continue;
       }
       std::size_t next = at_;
-      if (!core::next_code_point(text_, next)) return fail("invalid UTF-8 in a string");
+      if (!next_code_point(text_, next)) return fail("invalid UTF-8 in a string");
       at_ = next;
     }
   }
@@ -311,12 +309,12 @@ class Parser {
 
 }  // namespace json_text
 
-ReadResult<core::Json> read_value_tree(std::string_view text) {
+ReadResult<Json> read_value_tree(std::string_view text) {
   return json_text::Parser(text, json_text::Members::Sorted).document();
 }
 
-ReadResult<core::Json> read_document(std::string_view text) {
+ReadResult<Json> read_document(std::string_view text) {
   return json_text::Parser(text, json_text::Members::AsWritten).document();
 }
 
-}  // namespace tavoro::changes
+}  // namespace tavoro::core
