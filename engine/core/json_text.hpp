@@ -27,4 +27,19 @@ ReadResult<Json> read_value_tree(std::string_view text);
 // written or searched by name.
 ReadResult<Json> read_document(std::string_view text);
 
+// The value as read_value_tree would hold it: each object's members sorted by
+// name, a name given twice keeping its later value. Recurses: for a value
+// nested no deeper than text may.
+Json as_value_tree(const Json& value);
+
+// Gives an error met in the document of `text` the line and column of the
+// value its trail leads to (as far as the text holds that trail).
+void place_in_text(std::string_view text, ReadError& error);
+
+// Whether a value nests arrays and objects deeper than text may: a tree that
+// came from elsewhere is refused with recursion_limit() before a recursive
+// walk meets it. Walks the value without recursing.
+bool nests_too_deep(const Json& value);
+ReadError recursion_limit();
+
 }  // namespace tavoro::core

@@ -4,6 +4,7 @@
 // "struct AiDocumentDims"). Reading stops at the first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -37,6 +38,11 @@ struct ReadError {
   std::string message;
   std::uint64_t line = 0;  // 0 unless the text's reader placed it
   std::uint64_t column = 0;
+  // Where the value that failed sits, outermost first: in an object the
+  // member's place among its members as given, in an array the element's
+  // index. A reader that walks a tree fills it as the error comes back up,
+  // so that the error can be placed in the text the tree was read from.
+  std::vector<std::size_t> trail;
 
   bool operator==(const ReadError&) const = default;
 };
