@@ -17,4 +17,8 @@ core::Result<std::string> canonical_sha256(const core::Json& value) {
   return core::to_hex_lower(core::sha256(text));
 }
 
+core::Result<std::string> manifest_sha256(const Manifest& manifest) {
+  return canonical_sha256(manifest_to_value(manifest));
+}
+
 }  // namespace tavoro::ext

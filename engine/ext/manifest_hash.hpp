@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "ext/manifest.hpp"
 
 namespace tavoro::ext {
 
@@ -19,5 +20,11 @@ core::Result<std::string> canonical_json(const core::Json& value);
 // 64 lower-case hexadecimal characters: the SHA-256 of the value's canonical
 // JSON (the binding hash of an extension's settings is this of the settings).
 core::Result<std::string> canonical_sha256(const core::Json& value);
+
+// The manifest hash: canonical_sha256 of what the manifest writer gives, so
+// it covers exactly the model's members under their key names, and two texts
+// that differ only in spacing, key order or the notation of equal numbers hash
+// alike.
+core::Result<std::string> manifest_sha256(const Manifest& manifest);
 
 }  // namespace tavoro::ext

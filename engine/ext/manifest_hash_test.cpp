@@ -67,5 +67,25 @@ TEST(CanonicalJson, HashIsStableAcrossKeyOrderAndSpacing) {
   EXPECT_FALSE(canonical_sha256(core::Json(std::string("\xff"))));
 }
 
+TEST(ManifestHash, CoversTheModelNotTheTextItWasReadFrom) {
+  const auto one = read_manifest_text(
+      R"({"manifest":1,"id":"x.fleet","version":"1.0.0","catalogue":44,"name":"Fleet",)"
+      R"("summary":"Vehicles.","place":"Stock","scopes":["bills.create@1"],"records":[]})");
+  const auto two = read_manifest_text(
+      "{ \"place\": \"Stock\", \"summary\": \"Vehicles.\",\n  \"name\": \"Fleet\", "
+      "\"catalogue\": 44, \"version\": \"1.0.0\",\n  \"id\": \"x.fleet\", \"manifest\": 1,"
+      " \"scopes\": [ \"bills.create@1\" ] }");
+  ASSERT_TRUE(one);
+  ASSERT_TRUE(two);
+  const auto hash = manifest_sha256(*one);
+  ASSERT_TRUE(hash);
+  EXPECT_EQ(hash, manifest_sha256(*two));
+  EXPECT_EQ(hash->size(), 64u);
+  EXPECT_EQ(hash, canonical_sha256(manifest_to_value(*one)));
+  Manifest bumped = *one;
+  bumped.version = "1.0.1";
+  EXPECT_NE(manifest_sha256(bumped), hash);
+}
+
 }  // namespace
 }  // namespace tavoro::ext
