@@ -1,0 +1,57 @@
+// libFuzzer target over the expression language: the input is JSON text, read
+// as a block manifest's expression would be, then compiled and evaluated
+// against a record of a few values. Every input must end in a value or an
+// error: never a crash, a hang or unbounded memory, however deep or wide.
+// Run by hand: build/fuzz/tests/fuzz/tavoro_ext_expr_fuzz -timeout=10 <work folder>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "core/strict_json.hpp"
+#include "ext/expr/expr_decimal.hpp"
+#include "ext/expr/expr_eval.hpp"
+
+namespace tavoro::fuzz {
+namespace {
+
+using ext::ExprValue;
+
+class FuzzRecord : public ext::ExprEnvironment {
+ public:
+  core::Result<ExprValue> reference(const ext::ExprReference& reference) const override {
+    const std::string& last = reference.parts.back();
+    if (last == "total") return ExprValue::of_number(core::ExactDecimal{123'456, 2});
+    if (last == "rate") return ExprValue::of_number(core::ExactDecimal{16, 2});
+    if (last == "due") return ExprValue::of_date("2026-12-25");
+    if (last == "status") return ExprValue::of_text("open");
+    if (last == "big") {
+      return ExprValue::of_number(core::ExactDecimal{*core::power_of_ten(37), 0});
+    }
+    return ExprValue::null();
+  }
+  core::Result<ExprValue> lookup(std::string_view, std::string_view field) const override {
+    if (field.empty()) return std::unexpected(core::storage_error());
+    return ExprValue::of_number(core::ExactDecimal{-5, 3});
+  }
+  std::string today() const override { return "2027-01-01"; }
+};
+
+}  // namespace
+}  // namespace tavoro::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tavoro;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto value = core::parse_json_refusing_duplicates(text);
+  if (!value) return 0;
+  const auto compiled = ext::CompiledExpression::compile(*value);
+  if (!compiled) return 0;
+  const fuzz::FuzzRecord record;
+  const auto result = compiled->evaluate(record);
+  if (result && result->kind == ext::ExprValueKind::Number) {
+    (void)ext::minor_units_of_value(*result);
+    (void)ext::decimal_text(result->number);
+  }
+  return 0;
+}
