@@ -22,8 +22,6 @@ constexpr KeyShape unless_empty(std::string_view name) {
   return defaulted_key<Member, Kind>(name, WhenDefault::LeftOut);
 }
 
-using JsonListKind = ListKind<AnyJsonKind>;
-
 constexpr std::array kManifestKeys{
     optional_key<&Manifest::schema, TextKind>("$schema"),
     required_key<&Manifest::manifest, U32Kind>("manifest"),
@@ -38,13 +36,13 @@ constexpr std::array kManifestKeys{
     unless_empty<&Manifest::role_defaults, TextMapKind<TextListKind>>("roleDefaults"),
     unless_empty<&Manifest::scopes, TextListKind>("scopes"),
     unless_empty<&Manifest::records, RecordListKind<RecordType>>("records"),
-    unless_empty<&Manifest::forms, JsonListKind>("forms"),
-    unless_empty<&Manifest::views, JsonListKind>("views"),
-    unless_empty<&Manifest::exports, JsonListKind>("exports"),
-    unless_empty<&Manifest::slots, JsonListKind>("slots"),
+    unless_empty<&Manifest::forms, RecordListKind<Form>>("forms"),
+    unless_empty<&Manifest::views, RecordListKind<View>>("views"),
+    unless_empty<&Manifest::exports, RecordListKind<ExportDef>>("exports"),
+    unless_empty<&Manifest::slots, RecordListKind<Slot>>("slots"),
     unless_empty<&Manifest::params, RecordListKind<Param>>("params"),
-    unless_empty<&Manifest::workflows, JsonListKind>("workflows"),
-    unless_empty<&Manifest::reports, JsonListKind>("reports"),
+    unless_empty<&Manifest::workflows, RecordListKind<Workflow>>("workflows"),
+    unless_empty<&Manifest::reports, RecordListKind<Report>>("reports"),
 };
 
 }  // namespace manifest_shape

@@ -14,14 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "ext/forms_and_views.hpp"
 #include "ext/manifest_kinds.hpp"
 #include "ext/param.hpp"
+#include "ext/place.hpp"
 #include "ext/record_type.hpp"
+#include "ext/report.hpp"
+#include "ext/slot.hpp"
+#include "ext/workflow.hpp"
 
 namespace tavoro::ext {
-
-// The areas of the application's navigation.
-enum class Place : std::uint8_t { Home, Sales, Purchases, Money, Stock, People, Reports, Settings };
 
 struct Requires {
   std::vector<std::string> blocks;  // built-in block ids or `x.*` extension ids
@@ -50,19 +52,17 @@ struct Manifest {
   std::map<std::string, std::vector<std::string>> role_defaults;
   std::vector<std::string> scopes;  // `bills.create@1`
   std::vector<RecordType> records;
-  // Kept as the JSON values given until their records are read by shape.
-  std::vector<Json> forms;
-  std::vector<Json> views;
-  std::vector<Json> exports;
-  std::vector<Json> slots;
+  std::vector<Form> forms;
+  std::vector<View> views;
+  std::vector<ExportDef> exports;
+  std::vector<Slot> slots;
   std::vector<Param> params;
-  std::vector<Json> workflows;
-  std::vector<Json> reports;
+  std::vector<Workflow> workflows;
+  std::vector<Report> reports;
 
   bool operator==(const Manifest&) const = default;
 };
 
-const WordList& word_list(WordTag<Place>);
 const RecordShape& record_shape(RecordTag<Requires>);
 const RecordShape& record_shape(RecordTag<PermissionDef>);
 const RecordShape& record_shape(RecordTag<Manifest>);

@@ -45,7 +45,10 @@ template <class Unsigned>
 struct UnsignedKind {
   using Value = Unsigned;
   static ReadStatus read(const Json& value, Unsigned& out) {
-    constexpr std::string_view kExpected = sizeof(Unsigned) == 1 ? "u8" : "u32";
+    constexpr std::string_view kExpected = sizeof(Unsigned) == 1   ? "u8"
+                                           : sizeof(Unsigned) == 2 ? "u16"
+                                           : sizeof(Unsigned) == 4 ? "u32"
+                                                                   : "u64";
     std::uint64_t read = 0;
     auto status = read_unsigned(value, std::numeric_limits<Unsigned>::max(), kExpected, read);
     if (status) out = static_cast<Unsigned>(read);
