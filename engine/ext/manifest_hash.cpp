@@ -1,6 +1,7 @@
 #include "ext/manifest_hash.hpp"
 
 #include "core/canonical_json.hpp"
+#include "core/json_text.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 
@@ -8,7 +9,9 @@ namespace tavoro::ext {
 
 core::Result<std::string> canonical_json(const core::Json& value) {
   std::string text;
-  TAVORO_TRY(core::append_canonical_json(value, text));
+  // As deep as a manifest read from text may nest, so every manifest that
+  // reads also hashes.
+  TAVORO_TRY(core::append_canonical_json(value, text, core::kMaxJsonDepth));
   return text;
 }
 

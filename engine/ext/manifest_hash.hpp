@@ -12,9 +12,10 @@
 
 namespace tavoro::ext {
 
-// The journal's canonical writer, which follows the same scheme. A value that
-// no JSON text holds (a text that is not UTF-8, a number that is not finite)
-// or that is past its bounds is refused rather than written some other way.
+// The journal's canonical writer, which follows the same scheme, bounded only
+// as deep as a JSON text the engine reads may nest. A value that no JSON text
+// holds (a text that is not UTF-8, a number that is not finite) is refused
+// rather than written some other way.
 core::Result<std::string> canonical_json(const core::Json& value);
 
 // 64 lower-case hexadecimal characters: the SHA-256 of the value's canonical

@@ -65,6 +65,9 @@ TEST(CanonicalJson, HashIsStableAcrossKeyOrderAndSpacing) {
   EXPECT_EQ(canonical_sha256(core::parse_json(R"({ "a" : 1 })")),
             "015abd7f5cc57a2dd94b7590f04ad8084273905ee33ec5cebeae62276a97f862");
   EXPECT_FALSE(canonical_sha256(core::Json(std::string("\xff"))));
+  // As deep as a text may nest: deeper than the journal's own bound.
+  std::string deep = std::string(100, '[') + std::string(100, ']');
+  EXPECT_EQ(canonical_json(core::parse_json(deep)), deep);
 }
 
 TEST(ManifestHash, CoversTheModelNotTheTextItWasReadFrom) {
