@@ -55,6 +55,7 @@ enum class WhenDefault : std::uint8_t { Written, LeftOut };
 struct KeyShape {
   std::string_view name;
   Presence presence = Presence::Required;
+  WhenDefault when_default = WhenDefault::Written;  // of a defaulted key
   ReadStatus (*read)(const Json& value, void* record) = nullptr;
   bool (*left_out)(const void* record) = nullptr;  // on write
   void (*write_text)(std::string& out, const void* record) = nullptr;
@@ -185,6 +186,7 @@ constexpr KeyShape required_key(std::string_view name) {
   static_assert(!shape_detail::kIsOptional<typename shape_detail::MemberOf<Member>::type>);
   return KeyShape{name,
                   Presence::Required,
+                  WhenDefault::Written,
                   &shape_detail::read_plain<Member, Kind>,
                   &shape_detail::never_left_out<Member>,
                   &shape_detail::write_text<Member, Kind>,
@@ -197,6 +199,7 @@ constexpr KeyShape optional_key(std::string_view name) {
   static_assert(shape_detail::kIsOptional<typename shape_detail::MemberOf<Member>::type>);
   return KeyShape{name,
                   Presence::Optional,
+                  WhenDefault::LeftOut,
                   &shape_detail::read_optional<Member, Kind>,
                   &shape_detail::left_out_when_none<Member>,
                   &shape_detail::write_text<Member, Kind>,
@@ -209,6 +212,7 @@ template <auto Member, class Kind>
 constexpr KeyShape defaulted_key(std::string_view name, WhenDefault when_default) {
   return KeyShape{name,
                   Presence::Defaulted,
+                  when_default,
                   &shape_detail::read_plain<Member, Kind>,
                   when_default == WhenDefault::LeftOut
                       ? &shape_detail::left_out_when_default<Member>

@@ -47,6 +47,24 @@ TEST(ManifestShape, MinimalManifestWritesItsSevenKeysAlone) {
   EXPECT_EQ(spelled, manifest);
   EXPECT_EQ(core::tree_text(manifest_to_value(*spelled)),
             core::tree_text(manifest_to_value(*manifest)));
+  EXPECT_EQ(read_manifest_text(with_minimal(R"("requires":{})")), manifest);
+}
+
+TEST(ManifestShape, ARecordMayBeGivenAsTheArrayOfItsValues) {
+  const auto as_array =
+      read_manifest_text(with_minimal(R"("permissions":[["x.fleet.view","See"]])"));
+  const auto as_object =
+      read_manifest_text(with_minimal(R"("permissions":[{"label":"See","id":"x.fleet.view"}])"));
+  ASSERT_TRUE(as_array) << describe(as_array.error());
+  EXPECT_EQ(as_array, as_object);
+  EXPECT_EQ(manifest_to_text(*as_array),
+            with_minimal(R"("permissions":[{"id":"x.fleet.view","label":"See"}])"));
+  // The manifest itself too, up to its last required value.
+  const auto whole = read_manifest_text(R"([null,1,"x.a","1.0.0",0,"A","S","Home"])");
+  ASSERT_TRUE(whole) << describe(whole.error());
+  EXPECT_EQ(whole->id, "x.a");
+  EXPECT_EQ(describe(read_manifest_text(R"([null,1,"x.a","1.0.0",0,"A","S"])").error()),
+            "invalid length 7, expected struct Manifest with 20 elements at line 1 column 1");
 }
 
 TEST(ManifestShape, MaximalManifestWritesBackByteForByte) {
