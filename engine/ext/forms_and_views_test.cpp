@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {
 
 TEST(FormsAndViews, ViewsWriteBackTheirKeysInDeclarationOrderLeavingOutNoneAndEmptyFilters) {
-  const testing::Written cases[] = {
+  const testing::RoundTrip cases[] = {
       {R"({"id":"v","record":"x.f.trip","kind":"list","columns":["km"]})",
        R"({"id":"v","record":"x.f.trip","kind":"list","columns":["km"]})"},
       {R"({"id":"v","record":"x.f.trip","kind":"list","columns":[],"filters":[],"nav":null})",
@@ -20,25 +20,27 @@ TEST(FormsAndViews, ViewsWriteBackTheirKeysInDeclarationOrderLeavingOutNoneAndEm
       {R"(["v","x.f.trip","board",["km"]])",
        R"({"id":"v","record":"x.f.trip","kind":"board","columns":["km"]})"},
   };
-  testing::expect_all_write_back<View>(cases);
+  testing::expect_round_trips<RecordKind<View>>(cases);
 }
 
 TEST(FormsAndViews, FormsAndExportsWriteBackWhatTheyHold) {
-  testing::expect_writes_back<Form>(R"({"record":"x.f.trip","groups":[]})",
-                                    R"({"record":"x.f.trip","groups":[]})");
-  testing::expect_writes_back<Form>(
-      R"({"groups":[{"label":null,"fields":["km"]},["Road",["plate"]]],"record":"x.f.trip"})",
-      R"({"record":"x.f.trip","groups":[{"fields":["km"]},{"label":"Road","fields":["plate"]}]})");
-  const auto by_creation = testing::expect_writes_back<ExportDef>(R"({"record":"x.f.trip"})",
-                                                                  R"({"record":"x.f.trip"})");
-  ASSERT_TRUE(by_creation);
-  EXPECT_EQ(by_creation->date_field, std::nullopt);
-  testing::expect_writes_back<ExportDef>(R"(["x.f.trip","day"])",
-                                         R"({"record":"x.f.trip","dateField":"day"})");
+  const testing::RoundTrip forms[] = {
+      {R"({"record":"x.f.trip","groups":[]})", R"({"record":"x.f.trip","groups":[]})"},
+      {R"({"groups":[{"label":null,"fields":["km"]},["Road",["plate"]]],"record":"x.f.trip"})",
+       R"({"record":"x.f.trip","groups":[{"fields":["km"]},{"label":"Road","fields":["plate"]}]})"},
+  };
+  testing::expect_round_trips<RecordKind<Form>>(forms);
+  const testing::RoundTrip exports[] = {
+      {R"({"record":"x.f.trip"})", R"({"record":"x.f.trip"})"},
+      {R"(["x.f.trip","day"])", R"({"record":"x.f.trip","dateField":"day"})"},
+  };
+  testing::expect_round_trips<RecordKind<ExportDef>>(exports);
+  EXPECT_EQ(read_text_as<RecordKind<ExportDef>>(R"({"record":"x.f.trip"})")->date_field,
+            std::nullopt);
 }
 
 TEST(FormsAndViews, ReadersRefuseByTheSharedRules) {
-  const testing::Refused views[] = {
+  const testing::Refusal views[] = {
       {R"({"id":"v","record":"r","kind":"List","columns":[]})",
        "unknown variant `List`, expected one of `list`, `board`"},
       {R"({"id":"v","record":"r","kind":"list","columns":[],"sort":"km"})",
@@ -54,18 +56,20 @@ TEST(FormsAndViews, ReadersRefuseByTheSharedRules) {
       {R"(["v","r","list"])", "invalid length 3, expected struct View with 6 elements"},
       {R"("v")", R"(invalid type: string "v", expected struct View)"},
   };
-  testing::expect_all_refused<View>(views);
-  testing::expect_refused<FormGroup>(R"({"label":"Road"})", "missing field `fields`");
-  testing::expect_refused<Form>(R"({"record":"r"})", "missing field `groups`");
-  testing::expect_refused<ExportDef>(R"(["r",null,1])",
-                                     "invalid length 3, expected struct ExportDef with 2 elements");
+  testing::expect_refused<RecordKind<View>>(views);
+  const testing::Refusal groups[] = {{R"({"label":"Road"})", "missing field `fields`"}};
+  testing::expect_refused<RecordKind<FormGroup>>(groups);
+  const testing::Refusal forms[] = {{R"({"record":"r"})", "missing field `groups`"}};
+  testing::expect_refused<RecordKind<Form>>(forms);
+  const testing::Refusal exports[] = {
+      {R"(["r",null,1])", "invalid length 3, expected struct ExportDef with 2 elements"}};
+  testing::expect_refused<RecordKind<ExportDef>>(exports);
 }
 
 TEST(FormsAndViews, AViewGivingAKeyTwiceIsRefusedInText) {
-  const auto later = testing::expect_duplicate_refused_in_text<View>(
+  const auto later = testing::expect_duplicate_refused<RecordKind<View>>(
       R"({"id":"v","record":"r","kind":"list","columns":["a"],"columns":["b"]})", "columns");
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->columns, std::vector<std::string>{"b"});
+  EXPECT_EQ(later.columns, std::vector<std::string>{"b"});
 }
 
 }  // namespace

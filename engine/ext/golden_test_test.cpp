@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json_text.hpp"
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {
@@ -17,8 +17,8 @@ std::string op_with(std::string_view members) {
   return text + "," + std::string(members) + "}";
 }
 
-void expect_text_refused(const std::vector<testing::Refused>& cases, auto read) {
-  for (const testing::Refused& c : cases) {
+void expect_text_refused(const std::vector<testing::Refusal>& cases, auto read) {
+  for (const testing::Refusal& c : cases) {
     const auto result = read(c.text);
     ASSERT_FALSE(result) << c.text;
     EXPECT_EQ(testing::unplaced(result.error()), c.message) << c.text;
@@ -26,7 +26,7 @@ void expect_text_refused(const std::vector<testing::Refused>& cases, auto read) 
 }
 
 TEST(OperationCatalogue, AnOpReadsItsDefaultsAndItsWords) {
-  const auto minimal = testing::read_text_record<Op>(kMinimalOp);
+  const auto minimal = read_text_as<RecordKind<Op>>(kMinimalOp);
   ASSERT_TRUE(minimal) << describe(minimal.error());
   Op expected;
   expected.name = "invoices.create";
@@ -37,7 +37,7 @@ TEST(OperationCatalogue, AnOpReadsItsDefaultsAndItsWords) {
   expected.label = "Draft an invoice";
   EXPECT_EQ(*minimal, expected);
 
-  const auto spelled = testing::read_text_record<Op>(
+  const auto spelled = read_text_as<RecordKind<Op>>(
       R"(["a.b",0,0,{"Look":null},"","A",true,true,null,["a.made@1"],null,)"
       R"([{"name":"lines","type":"lines","required":true,"role":null,)"
       R"("lines":[["x","lines",null,false,"party",false,[["y","priceBasis"]]]]}],)"
@@ -79,15 +79,15 @@ TEST(OperationCatalogue, AnOpIsRefusedByTheSharedRules) {
            "`permission`, `label`, `workflow`, `pivot`, `undo`, `emits`, `creates`, `args`, "
            "`result`"},
       },
-      testing::read_text_record<Op>);
+      read_text_as<RecordKind<Op>>);
 }
 
 TEST(OperationCatalogue, TargetFieldsKeepTheirClassAsTextAndNeedIt) {
-  const auto field = testing::read_text_record<TargetField>(R"(["total","money",null,"pay"])");
+  const auto field = read_text_as<RecordKind<TargetField>>(R"(["total","money",null,"pay"])");
   ASSERT_TRUE(field) << describe(field.error());
   EXPECT_EQ(field->field_class, "pay");
   EXPECT_EQ(field->to, std::nullopt);
-  const auto tainted = testing::read_text_record<TargetField>(
+  const auto tainted = read_text_as<RecordKind<TargetField>>(
       R"({"key":"supplier","type":"ref","to":"contacts.supplier","class":"general",)"
       R"("taint":"Attachment"})");
   ASSERT_TRUE(tainted) << describe(tainted.error());
@@ -100,7 +100,7 @@ TEST(OperationCatalogue, TargetFieldsKeepTheirClassAsTextAndNeedIt) {
            "unknown variant `attachment`, expected one of `Statement`, `Attachment`, `Import`, "
            "`ForeignAuthor`, `Inbound`, `FactoryDraft`"},
       },
-      testing::read_text_record<TargetField>);
+      read_text_as<RecordKind<TargetField>>);
 }
 
 constexpr std::string_view kCatalogue =

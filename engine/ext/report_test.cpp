@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {
 
 TEST(Reports, ReportsWriteBackGroupByAlwaysAndNoneNever) {
-  const testing::Written cases[] = {
+  const testing::RoundTrip cases[] = {
       {R"({"id":"r","label":"Trips","record":"x.f.trip","measure":{"op":"count"}})",
        R"({"id":"r","label":"Trips","record":"x.f.trip","groupBy":[],"measure":{"op":"count"}})"},
       {R"({"measure":{"field":null,"op":"sum"},"byMonth":null,"groupBy":["km"],"record":"x.f.trip",)"
@@ -18,11 +18,11 @@ TEST(Reports, ReportsWriteBackGroupByAlwaysAndNoneNever) {
        R"({"id":"r","label":"Trips","record":"x.f.trip","groupBy":[],"byMonth":"day",)"
        R"("measure":{"op":"count","field":"km"}})"},
   };
-  testing::expect_all_write_back<Report>(cases);
+  testing::expect_round_trips<RecordKind<Report>>(cases);
 }
 
 TEST(Reports, ReadersRefuseByTheSharedRules) {
-  const testing::Refused cases[] = {
+  const testing::Refusal cases[] = {
       {R"({"id":"r","label":"L","record":"x","measure":{"op":"Sum"}})",
        "unknown variant `Sum`, expected one of `sum`, `count`"},
       {R"({"id":"r","label":"L","record":"x","measure":{"op":"sum"},"chart":"bar"})",
@@ -35,12 +35,11 @@ TEST(Reports, ReadersRefuseByTheSharedRules) {
       {R"({"id":"r","label":"L","record":"x","groupBy":[1],"measure":{"op":"sum"}})",
        "invalid type: integer `1`, expected a string"},
   };
-  testing::expect_all_refused<Report>(cases);
-  const auto later = testing::expect_duplicate_refused_in_text<Report>(
+  testing::expect_refused<RecordKind<Report>>(cases);
+  const auto later = testing::expect_duplicate_refused<RecordKind<Report>>(
       R"({"id":"r","label":"L","record":"x","groupBy":["a"],"groupBy":["b"],"measure":["sum"]})",
       "groupBy");
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->group_by, std::vector<std::string>{"b"});
+  EXPECT_EQ(later.group_by, std::vector<std::string>{"b"});
 }
 
 }  // namespace

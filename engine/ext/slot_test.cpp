@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {
 
 TEST(Slots, SlotsWriteBackTheirKeysInOrderLeavingOutFalseAndNone) {
-  const testing::Written cases[] = {
+  const testing::RoundTrip cases[] = {
       {R"({"id":"payer","kind":"ref<money.account>"})",
        R"({"id":"payer","kind":"ref<money.account>"})"},
       {R"({"label":null,"required":false,"filter":null,"kind":"ref<role>","id":"r"})",
@@ -21,11 +21,11 @@ TEST(Slots, SlotsWriteBackTheirKeysInOrderLeavingOutFalseAndNone) {
       {R"(["a","ref<person>",null,false,"Approver"])",
        R"({"id":"a","kind":"ref<person>","label":"Approver"})"},
   };
-  testing::expect_all_write_back<Slot>(cases);
+  testing::expect_round_trips<RecordKind<Slot>>(cases);
 }
 
 TEST(Slots, ReadersRefuseByTheSharedRules) {
-  const testing::Refused cases[] = {
+  const testing::Refusal cases[] = {
       {R"({"id":"a","kind":"k","filter":[]})", "invalid type: sequence, expected a map"},
       {R"({"id":"a","kind":"k","filter":"bank"})",
        R"(invalid type: string "bank", expected a map)"},
@@ -38,7 +38,7 @@ TEST(Slots, ReadersRefuseByTheSharedRules) {
       {R"(["a","k",null,false,null,null])",
        "invalid length 6, expected struct Slot with 5 elements"},
   };
-  testing::expect_all_refused<Slot>(cases);
+  testing::expect_refused<RecordKind<Slot>>(cases);
 }
 
 TEST(Slots, ASlotIsFoundByItsExactIdTheFirstWinning) {

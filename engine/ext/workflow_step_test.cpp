@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/json_text.hpp"
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {
 
 TEST(WorkflowSteps, StepsWriteBackTheirPresentKeysAndMapsInByteOrder) {
-  const testing::Written cases[] = {
+  const testing::RoundTrip cases[] = {
       {R"({"id":"s"})", R"({"id":"s"})"},
       {R"({"id":"s","call":null,"args":null,"onError":null})", R"({"id":"s"})"},
       {R"({"id":"s","call":"bills.create@1","args":{}})",
@@ -26,11 +26,11 @@ TEST(WorkflowSteps, StepsWriteBackTheirPresentKeysAndMapsInByteOrder) {
       {R"(["s",null,null,null,null,["$record",{}],null,null,null,{"stop":null}])",
        R"({"id":"s","set":{"record":"$record","fields":{}},"onError":"stop"})"},
   };
-  testing::expect_all_write_back<Step>(cases);
+  testing::expect_round_trips<RecordKind<Step>>(cases);
 }
 
 TEST(WorkflowSteps, ReadersRefuseByTheSharedRules) {
-  const testing::Refused cases[] = {
+  const testing::Refusal cases[] = {
       {R"({"call":"a@1"})", "missing field `id`"},
       {R"({"id":1})", "invalid type: integer `1`, expected a string"},
       {R"({"id":"s","onError":"Todo"})", "unknown variant `Todo`, expected one of `todo`, `stop`"},
@@ -55,9 +55,9 @@ TEST(WorkflowSteps, ReadersRefuseByTheSharedRules) {
       {R"(["s",null,null,null,null,null,null,null,null,null,null])",
        "invalid length 11, expected struct Step with 10 elements"},
   };
-  testing::expect_all_refused<Step>(cases);
-  testing::expect_duplicate_refused_in_text<Step>(R"({"id":"s","call":"a@1","call":"b@1"})",
-                                                  "call");
+  testing::expect_refused<RecordKind<Step>>(cases);
+  testing::expect_duplicate_refused<RecordKind<Step>>(R"({"id":"s","call":"a@1","call":"b@1"})",
+                                                      "call");
 }
 
 TEST(WorkflowSteps, AStepsKindIsItsFirstActionInTheFixedOrder) {
@@ -70,7 +70,7 @@ TEST(WorkflowSteps, AStepsKindIsItsFirstActionInTheFixedOrder) {
       {R"({"id":"s","notify":{"to":[],"text":"t"}})", StepKind::Notify},
   };
   for (const auto& [text, kind] : cases) {
-    EXPECT_EQ(step_kind(testing::read_text_record<Step>(text).value()), kind) << text;
+    EXPECT_EQ(step_kind(read_text_as<RecordKind<Step>>(text).value()), kind) << text;
   }
 }
 
@@ -88,12 +88,14 @@ TEST(WorkflowSteps, BranchesNestAsDeepAsTheReaderAdmitsAndNoFurther) {
   // Each level is a step, its branch and its list: three levels of JSON.
   const std::size_t deepest = (core::kMaxJsonDepth - 1) / 3;
   const std::string deep = nested_branches(deepest);
-  const auto read = testing::expect_writes_back<Step>(deep, deep);
-  ASSERT_TRUE(read);
+  const testing::RoundTrip trips[] = {{deep, deep}};
+  testing::expect_round_trips<RecordKind<Step>>(trips);
+  const auto read = testing::read_tree_of<RecordKind<Step>>(deep);
+  ASSERT_TRUE(read) << describe(read.error());
   EXPECT_EQ(step_kind(*read), StepKind::Branch);
 
   const std::string too_deep = nested_branches(deepest + 1);
-  const auto from_text = testing::read_text_record<Step>(too_deep);
+  const auto from_text = read_text_as<RecordKind<Step>>(too_deep);
   ASSERT_FALSE(from_text);
   EXPECT_EQ(from_text.error().fault, core::ReadFault::RecursionLimit);
 }

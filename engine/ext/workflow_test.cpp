@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ext/testing/shape_cases.hpp"
+#include "ext/testing/manifest_reading.hpp"
 
 namespace tavoro::ext {
 namespace {
@@ -15,22 +15,22 @@ std::string workflow_with(std::string_view members) {
 
 TEST(Workflows, WorkflowsWriteBackWhatTheyHoldAndNoneNever) {
   const std::string minimal = workflow_with(R"("steps":[])");
-  const std::string conditions[] = {"false", "0", "{}"};
-  testing::expect_writes_back<Workflow>(
-      workflow_with(R"("order":null,"when":null,"steps":[],"limits":null)"), minimal);
-  for (const std::string& condition : conditions) {
+  std::vector<testing::RoundTrip> trips{
+      {workflow_with(R"("order":null,"when":null,"steps":[],"limits":null)"), minimal},
+      {workflow_with(R"("steps":[],"limits":{"value":"50.00","postings":1,"steps":3})"),
+       workflow_with(R"("steps":[],"limits":{"steps":3,"postings":1,"value":"50.00"})")},
+      {R"(["w","W",null,{"manual":{}},null,[]])", minimal},
+  };
+  for (const std::string_view condition : {"false", "0", "{}"}) {
     const std::string text =
-        std::string(kWorkflowStart) + R"("when":)" + condition + R"(,"steps":[]})";
-    testing::expect_writes_back<Workflow>(text, text);
+        std::string(kWorkflowStart) + R"("when":)" + std::string(condition) + R"(,"steps":[]})";
+    trips.push_back({text, text});
   }
-  testing::expect_writes_back<Workflow>(
-      workflow_with(R"("steps":[],"limits":{"value":"50.00","postings":1,"steps":3})"),
-      workflow_with(R"("steps":[],"limits":{"steps":3,"postings":1,"value":"50.00"})"));
-  testing::expect_writes_back<Workflow>(R"(["w","W",null,{"manual":{}},null,[]])", minimal);
+  testing::expect_round_trips<RecordKind<Workflow>>(trips);
 }
 
 TEST(Workflows, TriggersWriteBackThePresentKeysOnlyFalseAndEmptyListsIncluded) {
-  const testing::Written cases[] = {
+  const testing::RoundTrip cases[] = {
       {R"({})", R"({})"},
       {R"({"manual":{}})", R"({"manual":{}})"},
       {R"({"manual":null,"created":null,"updated":null})", R"({})"},
@@ -40,11 +40,11 @@ TEST(Workflows, TriggersWriteBackThePresentKeysOnlyFalseAndEmptyListsIncluded) {
        R"({"record":"x.f.trip","dateReached":{"field":"due","days":null}})"},
       {R"([null,"x.f.trip",true])", R"({"record":"x.f.trip","created":true})"},
   };
-  testing::expect_all_write_back<Trigger>(cases);
+  testing::expect_round_trips<RecordKind<Trigger>>(cases);
 }
 
 TEST(Workflows, ReadersRefuseByTheSharedRules) {
-  const testing::Refused workflows[] = {
+  const testing::Refusal workflows[] = {
       {workflow_with(R"("steps":null)"), "invalid type: null, expected a sequence"},
       {R"({"id":"w","label":"W","trigger":null,"steps":[]})",
        "invalid type: null, expected struct Trigger"},
@@ -60,8 +60,8 @@ TEST(Workflows, ReadersRefuseByTheSharedRules) {
       {workflow_with(R"("steps":[],"limits":{"steps":1,"value":"1"})"), "missing field `postings`"},
       {R"("w")", R"(invalid type: string "w", expected struct Workflow)"},
   };
-  testing::expect_all_refused<Workflow>(workflows);
-  const testing::Refused triggers[] = {
+  testing::expect_refused<RecordKind<Workflow>>(workflows);
+  const testing::Refusal triggers[] = {
       {R"({"on":"x"})",
        "unknown field `on`, expected one of `after`, `record`, `created`, `transitioned`, "
        "`updated`, `dateReached`, `approvalDecided`, `status`, `schedule`, `manual`"},
@@ -70,16 +70,15 @@ TEST(Workflows, ReadersRefuseByTheSharedRules) {
       {R"({"record":"r","created":"yes"})", R"(invalid type: string "yes", expected a boolean)"},
       {R"({"record":"r","updated":"km"})", R"(invalid type: string "km", expected a sequence)"},
   };
-  testing::expect_all_refused<Trigger>(triggers);
-  const auto later = testing::expect_duplicate_refused_in_text<Workflow>(
+  testing::expect_refused<RecordKind<Trigger>>(triggers);
+  const auto later = testing::expect_duplicate_refused<RecordKind<Workflow>>(
       R"({"id":"w","label":"W","trigger":{"manual":{}},"trigger":{"after":"a@1"},"steps":[]})",
       "trigger");
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->trigger.after, "a@1");
+  EXPECT_EQ(later.trigger.after, "a@1");
 }
 
 ReadResult<Trigger> trigger_from(std::string_view text) {
-  return testing::read_text_record<Trigger>(text);
+  return read_text_as<RecordKind<Trigger>>(text);
 }
 
 TEST(Workflows, EqualTriggersHaveOneIdentityWhateverTheirKeyOrder) {
@@ -89,9 +88,9 @@ TEST(Workflows, EqualTriggersHaveOneIdentityWhateverTheirKeyOrder) {
   ASSERT_TRUE(record_first);
   EXPECT_EQ(trigger_identity(*created_first), R"({"record":"x.fleet.trip","created":true})");
   EXPECT_EQ(trigger_identity(*created_first), trigger_identity(*record_first));
-  EXPECT_EQ(trigger_identity(
-                testing::read_tree_record<Trigger>(R"({"created":true,"record":"x.fleet.trip"})")
-                    .value()),
+  EXPECT_EQ(trigger_identity(testing::read_tree_of<RecordKind<Trigger>>(
+                                 R"({"created":true,"record":"x.fleet.trip"})")
+                                 .value()),
             trigger_identity(*record_first));
 
   // Lists keep their order and numbers their form, so these differ.
