@@ -20,20 +20,42 @@ using core::Json;
 const std::map<std::string, const RecordShape*>& record_definitions() {
   static const std::map<std::string, const RecordShape*> kRecords{
       {"Approval", &shape_of<Approval>()},
+      {"Branch", &shape_of<Branch>()},
       {"ChoiceOption", &shape_of<ChoiceOption>()},
+      {"CreateStep", &shape_of<CreateStep>()},
+      {"DateReached", &shape_of<DateReached>()},
       {"Dims", &shape_of<Dims>()},
+      {"ExportDef", &shape_of<ExportDef>()},
       {"Field", &shape_of<Field>()},
+      {"Form", &shape_of<Form>()},
+      {"FormGroup", &shape_of<FormGroup>()},
       {"Label", &shape_of<Label>()},
+      {"ManualTrigger", &shape_of<ManualTrigger>()},
+      {"Measure", &shape_of<Measure>()},
+      {"Nav", &shape_of<Nav>()},
+      {"Notify", &shape_of<Notify>()},
       {"Numbering", &shape_of<Numbering>()},
       {"Param", &shape_of<Param>()},
       {"PermissionDef", &shape_of<PermissionDef>()},
       {"PolicyStep", &shape_of<PolicyStep>()},
       {"PolicyTemplate", &shape_of<PolicyTemplate>()},
+      {"Recipient", &shape_of<Recipient>()},
       {"RecordPerms", &shape_of<RecordPerms>()},
       {"RecordType", &shape_of<RecordType>()},
+      {"Report", &shape_of<Report>()},
       {"Requires", &shape_of<Requires>()},
+      {"Schedule", &shape_of<Schedule>()},
+      {"SetStep", &shape_of<SetStep>()},
+      {"Slot", &shape_of<Slot>()},
       {"States", &shape_of<States>()},
+      {"Step", &shape_of<Step>()},
+      {"SubmitStep", &shape_of<SubmitStep>()},
       {"Transition", &shape_of<Transition>()},
+      {"TransitionStep", &shape_of<TransitionStep>()},
+      {"Trigger", &shape_of<Trigger>()},
+      {"View", &shape_of<View>()},
+      {"Workflow", &shape_of<Workflow>()},
+      {"WorkflowLimits", &shape_of<WorkflowLimits>()},
   };
   return kRecords;
 }
@@ -43,16 +65,25 @@ const std::map<std::string, const WordList*>& word_definitions() {
       {"DimMode", &words_of<DimMode>()},
       {"FieldClass", &words_of<FieldClass>()},
       {"FieldType", &words_of<FieldType>()},
+      {"MeasureOp", &words_of<MeasureOp>()},
+      {"OnError", &words_of<OnError>()},
       {"ParamType", &words_of<ParamType>()},
       {"Place", &words_of<Place>()},
       {"TextPattern", &words_of<TextPattern>()},
       {"TransitionBy", &words_of<TransitionBy>()},
+      {"ViewKind", &words_of<ViewKind>()},
   };
   return kWords;
 }
 
 // Unions the readers try form by form, checked by their own tests.
 const std::vector<std::string> kUnionDefinitions{"OneOrMany"};
+
+// Any JSON value: the schema true, or one that says no more than what it is.
+bool takes_any_value(const Json& property) {
+  if (property.is_boolean()) return property.get<bool>();
+  return property.is_object() && property.size() == 1 && property.contains("description");
+}
 
 bool accepts_null(const Json& property) {
   if (property.is_boolean()) return property.get<bool>();
@@ -89,7 +120,7 @@ void expect_record_agrees(const std::string& name, const Json& definition,
   for (const KeyShape& key : shape.keys) {
     const Json& property = definition["properties"][std::string(key.name)];
     SCOPED_TRACE(std::string(key.name));
-    if (!property.is_boolean()) {
+    if (!takes_any_value(property)) {
       EXPECT_EQ(accepts_null(property), key.presence == Presence::Optional);
     }
     const bool written_default =
