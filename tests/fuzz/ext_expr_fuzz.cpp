@@ -6,6 +6,7 @@
 // Run by hand: build/fuzz/tests/fuzz/tavoro_ext_expr_fuzz -timeout=10 <work folder>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -40,8 +41,16 @@ class FuzzRecord : public ext::ExprEnvironment {
   std::string today() const override { return "2027-01-01"; }
 };
 
+// The fixtures are the target's own: one that no longer reads is a fault of
+// the target, told at once rather than fuzzed past.
+template <class Read>
+auto read_or_stop(Read read) {
+  if (!read) std::abort();
+  return *std::move(read);
+}
+
 const ext::Manifest& fuzz_manifest() {
-  static const ext::Manifest manifest = *ext::read_manifest_text(R"({
+  static const ext::Manifest manifest = read_or_stop(ext::read_manifest_text(R"({
     "manifest": 1, "id": "x.fleet", "version": "1.0.0", "catalogue": 44, "name": "Fleet",
     "summary": "Vehicles and their trips.", "place": "Stock", "scopes": ["budgets.remaining@1"],
     "records": [{"type": "x.fleet.trip", "label": {"one": "Trip", "many": "Trips"},
@@ -52,12 +61,12 @@ const ext::Manifest& fuzz_manifest() {
                  {"key": "customer", "type": "link", "to": "contacts.customer", "class": "general"},
                  {"key": "due", "type": "date", "class": "general"}]}],
     "slots": [{"id": "approver", "kind": "ref<person>"}],
-    "params": [{"id": "rate", "type": "percent", "default": "16"}]})");
+    "params": [{"id": "rate", "type": "percent", "default": "16"}]})"));
   return manifest;
 }
 
 const ext::Capabilities& fuzz_catalogue() {
-  static const ext::Capabilities catalogue = *ext::load_catalogue({});
+  static const ext::Capabilities catalogue = read_or_stop(ext::load_catalogue({}));
   return catalogue;
 }
 
