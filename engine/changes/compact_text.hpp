@@ -1,34 +1,17 @@
-// The compact JSON text of the assistant's change records, byte for byte: the
-// preview hash of a plan is taken over it, so the same record gives the same
-// bytes on every run. No white space; texts escaped as every engine reply
-// escapes them; integers in plain decimal; a double in its shortest form that
-// reads back, always with a point or an exponent (100.0, 1.5, 1e16, 1.5e-7,
-// -0.0), and null when not finite.
+// The change records' compact text is the core's (core/compact_text.hpp).
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "core/json.hpp"
+#include "core/compact_text.hpp"
 
 namespace tavoro::changes {
 
-void append_text(std::string& out, std::string_view text);
-void append_integer(std::string& out, std::int64_t value);
-void append_unsigned(std::string& out, std::uint64_t value);
-void append_double(std::string& out, double value);
-
-// A value tree's text, each object's members in ascending byte order of their
-// names whatever order the tree holds them in.
-void append_tree_text(std::string& out, const core::Json& value);
-std::string tree_text(const core::Json& value);
-
-// The tree's integer: unsigned when not negative, as the text reader holds it.
-core::Json integer_value(std::int64_t value);
-
-// Puts a member into a value tree's object at its place by name; a name
-// already there has its value replaced.
-void put_member(core::Json& object, std::string_view name, core::Json value);
+using core::append_double;
+using core::append_integer;
+using core::append_text;
+using core::append_tree_text;
+using core::append_unsigned;
+using core::integer_value;
+using core::put_member;
+using core::tree_text;
 
 }  // namespace tavoro::changes

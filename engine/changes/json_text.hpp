@@ -1,29 +1,13 @@
-// Reading JSON text for the assistant's change records. Numbers keep their
-// kind: a whole literal that fits an unsigned 64-bit integer is unsigned, a
-// negative one that fits a signed one is signed, every other number (a
-// fraction, an exponent, a whole number out of both ranges, and "-0") is a
-// double. Arrays and objects nest at most 127 levels, counted from the
-// outermost value of the text.
+// The change records read their JSON text with the core's reader.
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-
 #include "changes/read_error.hpp"
-#include "core/json.hpp"
+#include "core/json_text.hpp"
 
 namespace tavoro::changes {
 
-inline constexpr std::size_t kMaxJsonDepth = 127;
-
-// The value tree of the text: each object's members sorted by name, in
-// ascending byte order; a name given twice keeps its last value.
-ReadResult<core::Json> read_value_tree(std::string_view text);
-
-// The text's value with each object's members as written, a repeated name
-// kept as often as it is given: what the record readers take from text, so
-// that they refuse a field given twice. Not a value tree: it is read, never
-// written or searched by name.
-ReadResult<core::Json> read_document(std::string_view text);
+using core::kMaxJsonDepth;
+using core::read_document;
+using core::read_value_tree;
 
 }  // namespace tavoro::changes

@@ -1,57 +1,23 @@
-// Why a record of the assistant's change sets did not read: one error, of one
-// of a few kinds, naming what the reader met and what it expected (a record by
-// its description, "struct AiDocumentDims"). Reading stops at the first.
+// The change records' read errors are the core's records-by-shape errors.
 #pragma once
 
-#include <cstdint>
-#include <expected>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "core/read_error.hpp"
 
 namespace tavoro::changes {
 
-enum class ReadFault : std::uint8_t {
-  Syntax,          // the text is not JSON (message, line, column)
-  RecursionLimit,  // arrays and objects nested past the limit (line, column)
-  MissingField,    // name
-  DuplicateField,  // name
-  UnknownField,    // name, accepted: the record's fields in declaration order
-  UnknownVariant,  // name: the word given, accepted: the words
-  InvalidType,     // found, expected
-  InvalidValue,    // found, expected
-  InvalidLength,   // length, expected
-  Message,         // message: a check's own sentence (a decimal text, Money)
-};
-
-struct ReadError {
-  ReadFault fault = ReadFault::Message;
-  std::string name;
-  std::string found;
-  std::string expected;
-  std::vector<std::string> accepted;
-  std::uint64_t length = 0;
-  std::string message;
-  std::uint64_t line = 0;  // 0 unless the text's reader placed it
-  std::uint64_t column = 0;
-
-  bool operator==(const ReadError&) const = default;
-};
-
-template <class T>
-using ReadResult = std::expected<T, ReadError>;
-using ReadStatus = std::expected<void, ReadError>;
-
-ReadError missing_field(std::string_view name);
-ReadError duplicate_field(std::string_view name);
-ReadError unknown_field(std::string_view name, std::vector<std::string> accepted);
-ReadError unknown_variant(std::string_view word, std::vector<std::string> accepted);
-ReadError invalid_type(std::string found, std::string_view expected);
-ReadError invalid_value(std::string found, std::string_view expected);
-ReadError invalid_length(std::uint64_t length, std::string_view expected);
-ReadError read_message(std::string_view message);
-
-// The error as one sentence, for logs and the request's refusal.
-std::string describe(const ReadError& error);
+using core::describe;
+using core::duplicate_field;
+using core::found_text;
+using core::invalid_length;
+using core::invalid_type;
+using core::invalid_value;
+using core::missing_field;
+using core::read_message;
+using core::ReadError;
+using core::ReadFault;
+using core::ReadResult;
+using core::ReadStatus;
+using core::unknown_field;
+using core::unknown_variant;
 
 }  // namespace tavoro::changes

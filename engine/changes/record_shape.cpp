@@ -53,30 +53,6 @@ ReadError trailing_characters() {
   return error;
 }
 
-std::string found_text(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + tree_text(value) + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + tree_text(value) + "`";
-    case Json::value_t::string:
-      return "string " + tree_text(value);
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-      break;
-  }
-  return "a value";
-}
-
 std::vector<std::string> field_names(const RecordShape& shape) {
   std::vector<std::string> names;
   names.reserve(shape.fields.size());

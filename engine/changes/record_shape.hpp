@@ -79,8 +79,6 @@ struct MemberRef {
 std::string array_description(const RecordShape& shape);
 // The error of an array form or a pair with an element beyond its last.
 ReadError trailing_characters();
-// What an invalid-type error says it found: "null", "string \"a\"", "map"...
-std::string found_text(const core::Json& value);
 // The field names in declaration order, as an unknown field lists them.
 std::vector<std::string> field_names(const RecordShape& shape);
 

@@ -18,7 +18,6 @@
 namespace tavoro::core {
 namespace {
 
-constexpr std::size_t kMaxDepthBelowTop = 64;
 constexpr std::size_t kMaxContainerItems = kMaxCanonicalItems;
 constexpr std::size_t kMaxOutputBytes = kMaxCanonicalBytes;
 constexpr std::string_view kCannotEncodeValue = "Cannot encode this value as JSON";
@@ -159,10 +158,11 @@ void append_ecmascript_number(double value, std::string& out) {
 
 class CanonicalWriter {
  public:
-  explicit CanonicalWriter(std::string& out) : out_(out), start_(out.size()) {}
+  CanonicalWriter(std::string& out, std::size_t max_depth)
+      : out_(out), start_(out.size()), max_depth_(max_depth) {}
 
   Status write(const Json& value, std::size_t depth) {
-    if (depth > kMaxDepthBelowTop) return fail(kInputTooLarge);
+    if (depth > max_depth_) return fail(kInputTooLarge);
     switch (value.type()) {
       case Json::value_t::null:
         out_ += "null";
@@ -251,6 +251,7 @@ class CanonicalWriter {
 
   std::string& out_;
   std::size_t start_;
+  std::size_t max_depth_;
   std::vector<const Member*> sorted_;
 };
 
@@ -287,8 +288,8 @@ void append_json_escape(unsigned char c, std::string& out) {
   }
 }
 
-Status append_canonical_json(const Json& value, std::string& out) {
-  return CanonicalWriter(out).write(value, 0);
+Status append_canonical_json(const Json& value, std::string& out, std::size_t max_depth_below_top) {
+  return CanonicalWriter(out, max_depth_below_top).write(value, 0);
 }
 
 bool append_canonical_string(std::string_view text, std::string& out) {

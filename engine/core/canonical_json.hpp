@@ -25,7 +25,11 @@ Result<std::string> journal_canonical_json(const Json& value);
 
 // The same text appended to `out`, so a caller can prefix it without a copy. The
 // output limit counts only the appended bytes; on failure `out` is as it was.
-Status append_canonical_json(const Json& value, std::string& out);
+// A caller whose values may nest deeper (what a JSON text read elsewhere in
+// the engine may hold) gives its own depth bound.
+inline constexpr std::size_t kCanonicalDepthBelowTop = 64;
+Status append_canonical_json(const Json& value, std::string& out,
+                             std::size_t max_depth_below_top = kCanonicalDepthBelowTop);
 
 // One string in that text (quoted, with the fixed escapes) appended to `out`,
 // for writers that lay out a known record without building its JSON; false,

@@ -1,4 +1,4 @@
-#include "changes/json_text.hpp"
+#include "core/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +6,18 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "changes/compact_text.hpp"
+#include "core/compact_text.hpp"
 
-namespace tavoro::changes {
+namespace tavoro::core {
 namespace {
 
-struct TextCase {
+struct JsonTextCase {
   std::string text;
   std::string compact;
 };
 
 TEST(ValueTreeText, ReadsAndWritesTheCompactForm) {
-  const TextCase cases[] = {
+  const JsonTextCase cases[] = {
       {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
       {" { \"b\" : [ 1 , 2 ] ,\n\t\"a\" : { } } ", R"({"a":{},"b":[1,2]})"},
       {R"({"a":1,"a":2})", R"({"a":2})"},
@@ -63,13 +63,13 @@ TEST(ValueTreeText, HoldsEachNumberInItsKind) {
   EXPECT_TRUE(std::signbit(minus_zero->get<double>()));
 }
 
-std::string nested_arrays(std::size_t depth) {
+std::string nested_json_arrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
 TEST(ValueTreeText, NestsAtMost127Levels) {
-  EXPECT_TRUE(read_value_tree(nested_arrays(kMaxJsonDepth)).has_value());
-  const auto too_deep = read_value_tree(nested_arrays(kMaxJsonDepth + 1));
+  EXPECT_TRUE(read_value_tree(nested_json_arrays(kMaxJsonDepth)).has_value());
+  const auto too_deep = read_value_tree(nested_json_arrays(kMaxJsonDepth + 1));
   ASSERT_FALSE(too_deep.has_value());
   EXPECT_EQ(too_deep.error().fault, ReadFault::RecursionLimit);
   // Objects count alike, from the outermost value of the text.
@@ -104,19 +104,19 @@ TEST(DocumentText, KeepsMembersAsWrittenWithRepeats) {
 }
 
 TEST(ValueTreeText, PutMemberKeepsTheOrderByName) {
-  core::Json object = core::Json::object();
-  put_member(object, "op", core::Json("x"));
-  put_member(object, "amount_basis", core::Json(nullptr));
+  Json object = Json::object();
+  put_member(object, "op", Json("x"));
+  put_member(object, "amount_basis", Json(nullptr));
   put_member(object, "zeta", integer_value(-2));
   put_member(object, "id", integer_value(3));
-  put_member(object, "op", core::Json("y"));
+  put_member(object, "op", Json("y"));
   EXPECT_EQ(object.dump(), R"({"amount_basis":null,"id":3,"op":"y","zeta":-2})");
   // A tree built in another order is still written sorted.
-  core::Json unsorted = core::Json::object();
+  Json unsorted = Json::object();
   unsorted["b"] = 1;
   unsorted["a"] = 2.0;
   EXPECT_EQ(tree_text(unsorted), R"({"a":2.0,"b":1})");
 }
 
 }  // namespace
-}  // namespace tavoro::changes
+}  // namespace tavoro::core

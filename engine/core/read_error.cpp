@@ -1,8 +1,11 @@
-#include "changes/read_error.hpp"
+#include "core/read_error.hpp"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
-namespace tavoro::changes {
+#include "core/compact_text.hpp"
+
+namespace tavoro::core {
 namespace error_sentence {
 
 void append_quoted_names(std::string& out, const std::vector<std::string>& names) {
@@ -83,6 +86,30 @@ ReadError read_message(std::string_view message) {
   return error;
 }
 
+std::string found_text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + tree_text(value) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + tree_text(value) + "`";
+    case Json::value_t::string:
+      return "string " + tree_text(value);
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+      break;
+  }
+  return "a value";
+}
+
 std::string describe(const ReadError& error) {
   std::string out;
   switch (error.fault) {
@@ -118,4 +145,4 @@ std::string describe(const ReadError& error) {
   return error_sentence::placed(std::move(out), error);
 }
 
-}  // namespace tavoro::changes
+}  // namespace tavoro::core

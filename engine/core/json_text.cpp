@@ -1,4 +1,4 @@
-#include "changes/json_text.hpp"
+#include "core/json_text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,14 +10,78 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_members.hpp"
 #include "core/unicode_text.hpp"
 
-namespace tavoro::changes {
+namespace tavoro::core {
 namespace json_text {
 
-using core::Json;
-
 enum class Members : std::uint8_t { Sorted, AsWritten };
+
+constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
+
+using NamedValues = std::vector<std::pair<std::string, Json>>;
+
+// By name; of a run of equal names the last stands.
+void sort_members(NamedValues& members) {
+  std::ranges::stable_sort(members, {}, &std::pair<std::string, Json>::first);
+  NamedValues kept;
+  kept.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    kept.push_back(std::move(members[i]));
+  }
+  members = std::move(kept);
+}
+
+// The vector's own append: ordered_map's would search, and merge repeats.
+Json object_of(NamedValues members) {
+  Json out = Json::object();
+  auto& object = out.get_ref<Json::object_t&>();
+  object.reserve(members.size());
+  for (auto& [name, value] : members) object.emplace_back(std::move(name), std::move(value));
+  return out;
+}
+
+// The line and column of the byte at `at` (the last byte when past the end).
+void set_place(std::string_view text, std::size_t at, ReadError& error) {
+  std::uint64_t line = 1;
+  std::uint64_t column = 0;
+  const std::size_t end = std::min(at + 1, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  error.line = line;
+  error.column = column;
+}
+
+// Past the `skip` members or elements of the object or array at `at`, to
+// the value of the next one; npos when the text has no such value.
+std::size_t value_after(std::string_view text, std::size_t at, std::size_t skip) {
+  const bool object = text[at] == '{';
+  at = skip_json_blanks(text, at + 1);
+  for (std::size_t i = 0;; ++i) {
+    if (at >= text.size() || text[at] == '}' || text[at] == ']') return std::string_view::npos;
+    if (object) {
+      at = json_value_end(text, at);
+      if (at == std::string_view::npos) return at;
+      at = skip_json_blanks(text, at);
+      if (at >= text.size() || text[at] != ':') return std::string_view::npos;
+      at = skip_json_blanks(text, at + 1);
+    }
+    if (i == skip) return at;
+    at = json_value_end(text, at);
+    if (at == std::string_view::npos) return at;
+    at = skip_json_blanks(text, at);
+    if (at >= text.size() || text[at] != ',') return std::string_view::npos;
+    at = skip_json_blanks(text, at + 1);
+  }
+}
 
 class Parser {
  public:
@@ -38,19 +102,7 @@ class Parser {
   bool fail(std::string_view message, ReadFault fault = ReadFault::Syntax) {
     error_ = read_message(message);
     error_.fault = fault;
-    std::uint64_t line = 1;
-    std::uint64_t column = 0;
-    const std::size_t end = std::min(at_ + 1, text_.size());
-    for (std::size_t i = 0; i < end; ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
-      }
-    }
-    error_.line = line;
-    error_.column = column;
+    set_place(text_, at_, error_);
     return false;
   }
 
@@ -95,7 +147,7 @@ class Parser {
   }
 
   bool enter(std::size_t depth) {
-    if (depth > kMaxJsonDepth) return fail("recursion limit exceeded", ReadFault::RecursionLimit);
+    if (depth > kMaxJsonDepth) return fail(kRecursionLimit, ReadFault::RecursionLimit);
     ++at_;
     return true;
   }
@@ -122,7 +174,7 @@ class Parser {
 
   bool parse_object(Json& out, std::size_t depth) {
     if (!enter(depth)) return false;
-    std::vector<std::pair<std::string, Json>> members;
+    NamedValues members;
     skip_blanks();
     if (at_ < text_.size() && text_[at_] == '}') {
       ++at_;
@@ -144,22 +196,8 @@ class Parser {
         if (c != ',') return fail("expected `,` or `}`");
       }
     }
-    out = Json::object();
-    auto& object = out.get_ref<Json::object_t&>();
-    if (members_ == Members::Sorted) {
-      std::ranges::stable_sort(members, {}, &std::pair<std::string, Json>::first);
-      // Of a run of equal names the last stands.
-      std::vector<std::pair<std::string, Json>> kept;
-      kept.reserve(members.size());
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
-        kept.push_back(std::move(members[i]));
-      }
-      members = std::move(kept);
-    }
-    object.reserve(members.size());
-    // The vector's own append: ordered_map's would search, and merge repeats.
-    for (auto& [name, value] : members) object.emplace_back(std::move(name), std::move(value));
+    if (members_ == Members::Sorted) sort_members(members);
+    out = object_of(std::move(members));
     return true;
   }
 
@@ -213,7 +251,7 @@ class Parser {
       if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
       point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
     }
-    core::append_utf8(out, static_cast<char32_t>(point));
+    append_utf8(out, static_cast<char32_t>(point));
     return true;
   }
 
@@ -241,7 +279,7 @@ class Parser {
         continue;
       }
       std::size_t next = at_;
-      if (!core::next_code_point(text_, next)) return fail("invalid UTF-8 in a string");
+      if (!next_code_point(text_, next)) return fail("invalid UTF-8 in a string");
       at_ = next;
     }
   }
@@ -311,12 +349,69 @@ class Parser {
 
 }  // namespace json_text
 
-ReadResult<core::Json> read_value_tree(std::string_view text) {
+Json as_value_tree(const Json& value) {
+  if (value.is_array()) {
+    Json out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    items.reserve(value.size());
+    for (const Json& item : value.get_ref<const Json::array_t&>()) {
+      items.push_back(as_value_tree(item));
+    }
+    return out;
+  }
+  if (!value.is_object()) return value;
+  json_text::NamedValues members;
+  members.reserve(value.size());
+  for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+    members.emplace_back(name, as_value_tree(member));
+  }
+  json_text::sort_members(members);
+  return json_text::object_of(std::move(members));
+}
+
+void place_in_text(std::string_view text, ReadError& error) {
+  std::size_t at = skip_json_blanks(text, 0);
+  for (const std::size_t step : error.trail) {
+    if (at >= text.size() || (text[at] != '{' && text[at] != '[')) break;
+    const std::size_t next = json_text::value_after(text, at, step);
+    if (next == std::string_view::npos) break;
+    at = next;
+  }
+  json_text::set_place(text, at, error);
+}
+
+bool nests_too_deep(const Json& value) {
+  std::vector<std::pair<const Json*, std::size_t>> open{{&value, 1}};
+  while (!open.empty()) {
+    const auto [next, depth] = open.back();
+    open.pop_back();
+    if (!next->is_structured()) continue;
+    if (depth > kMaxJsonDepth) return true;
+    if (next->is_array()) {
+      for (const Json& item : next->get_ref<const Json::array_t&>()) {
+        if (item.is_structured()) open.emplace_back(&item, depth + 1);
+      }
+    } else {
+      for (const auto& [name, item] : next->get_ref<const Json::object_t&>()) {
+        if (item.is_structured()) open.emplace_back(&item, depth + 1);
+      }
+    }
+  }
+  return false;
+}
+
+ReadError recursion_limit() {
+  ReadError error = read_message(json_text::kRecursionLimit);
+  error.fault = ReadFault::RecursionLimit;
+  return error;
+}
+
+ReadResult<Json> read_value_tree(std::string_view text) {
   return json_text::Parser(text, json_text::Members::Sorted).document();
 }
 
-ReadResult<core::Json> read_document(std::string_view text) {
+ReadResult<Json> read_document(std::string_view text) {
   return json_text::Parser(text, json_text::Members::AsWritten).document();
 }
 
-}  // namespace tavoro::changes
+}  // namespace tavoro::core

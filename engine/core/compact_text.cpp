@@ -1,4 +1,4 @@
-#include "changes/compact_text.hpp"
+#include "core/compact_text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,10 +10,8 @@
 #include "core/compact_json.hpp"
 #include "core/shortest_decimal.hpp"
 
-namespace tavoro::changes {
+namespace tavoro::core {
 namespace compact_form {
-
-using core::Json;
 
 // Plain decimal up to 10^16; beyond, or below 10^-5, the exponent form.
 constexpr int kMaxPlainPoint = 16;
@@ -33,10 +31,8 @@ bool sorted_by_name(const Json::object_t& members) {
 
 }  // namespace compact_form
 
-using core::Json;
-
 void append_text(std::string& out, std::string_view text) {
-  core::append_compact_string(out, text);
+  append_compact_string(out, text);
 }
 
 void append_integer(std::string& out, std::int64_t value) {
@@ -57,7 +53,7 @@ void append_double(std::string& out, double value) {
     out += "0.0";
     return;
   }
-  const core::ShortestDecimal decimal = core::shortest_decimal(std::fabs(value));
+  const ShortestDecimal decimal = shortest_decimal(std::fabs(value));
   const std::string& digits = decimal.digits;
   const int count = static_cast<int>(digits.size());
   // The value is 0.digits x 10^point.
@@ -173,4 +169,4 @@ void put_member(Json& object, std::string_view name, Json value) {
   members = std::move(rebuilt);
 }
 
-}  // namespace tavoro::changes
+}  // namespace tavoro::core
