@@ -33,7 +33,7 @@ const PlannerCalls& assistant_planner_calls() {
 
 std::span<const BindingTable> assistant_bindings() {
   static constexpr MethodBinding kBindings[] = {{"aiPlan", plan_body}};
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {kBindings, assistant_rule_bindings()};
   return kTables;
 }
 

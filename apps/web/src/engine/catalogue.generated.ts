@@ -170,7 +170,7 @@ const POLICY_ROWS = {
   "checkApprovalOverdue": { kind: "Read", module: "approvals", permission: "approvals.approve", served: false },
   "approvalInboxRows": { kind: "Read", module: "approvals", permission: "approvals.approve", served: true },
   "approvalInbox": { kind: "Read", module: "approvals", permission: "approvals.approve", served: true },
-  "aiApprovalRule": { kind: "Read", module: "approvals", permission: "approvals.manage", served: false },
+  "aiApprovalRule": { kind: "Read", module: "approvals", permission: "approvals.manage", served: true },
   "listApprovalPolicies": { kind: "Read", module: "approvals", permission: "settings.edit", served: true },
   "renderApprovalPolicy": { kind: "Read", module: "approvals", permission: "", served: true },
   "approvalNeeded": { kind: "Read", module: "approvals", permission: "", served: true },
