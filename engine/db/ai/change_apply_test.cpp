@@ -106,5 +106,154 @@ TEST_F(ChangeApplyTest, AProposedChangeIsAppliedAndLeavesItsReceipt) {
             change["id"].get<std::string>() + " tap AI on behalf of Owner ai");
 }
 
+TEST_F(ChangeApplyTest, BooksThatMovedSinceThePreviewMakeTheChangeStale) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  post("2024-02-20", {{"6200", 500}, {"1020", -500}});
+  const Json stale = apply(proposed);
+  EXPECT_EQ(stale["code"], "STALE_PREVIEW");
+  EXPECT_EQ(stale["message"], "The books changed. Review the new preview before approving.");
+  EXPECT_EQ(stale["change"]["status"], "stale");
+  EXPECT_NE(stale["change"]["previewHash"], proposed["previewHash"]);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 1);
+
+  // The hash approved before is no longer the change's preview.
+  const Json older = apply(proposed);
+  EXPECT_EQ(older["code"], "STALE_PREVIEW");
+  EXPECT_EQ(older["message"], "Review the latest preview.");
+  EXPECT_EQ(status_of(proposed), "stale");
+
+  const Json applied = apply(stale["change"]);
+  EXPECT_EQ(applied["code"], nullptr);
+  EXPECT_EQ(applied["change"]["status"], "applied");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 2);
+  EXPECT_EQ(apply(stale["change"])["code"], "ALREADY_APPLIED");
+}
+
+TEST_F(ChangeApplyTest, SavedRecordsThatDifferFromThePreviewFailTheChangeAndKeepNothing) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  // The books answer the read-back of the applied step with one entry more
+  // than the step saved.
+  int recorded = 0;
+  const PlannerCalls& engine = assistant_planner_calls();
+  const PlannerCalls skewed{
+      [&](BooksContext& books, std::string_view method,
+          std::span<const Json> args) -> core::Result<Json> {
+        if (method == "recordMoney") ++recorded;
+        core::Result<Json> reply = engine.call(books, method, args);
+        if (reply && method == "listEntries" && recorded == 2 && reply->is_array()) {
+          reply->push_back(Json{{"id", "ghost"}});
+        }
+        return reply;
+      },
+      engine.require_module};
+  const std::vector<Json> args = {proposed["id"], proposed["previewHash"], Json("tap")};
+  const auto reply = ai_change_apply_command(books(), skewed, args);
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ((*reply)["code"], "VERIFY_FAILED");
+  EXPECT_EQ((*reply)["message"],
+            "The saved records did not match the approved preview. Nothing was applied.");
+  EXPECT_EQ((*reply)["change"]["status"], "failed");
+  EXPECT_EQ((*reply)["change"]["receipt"], nullptr);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"), 0);
+  EXPECT_EQ(refusal("aiChangeApply", args),
+            "CONFLICT: Only a proposed or stale change can be applied.");
+}
+
+TEST_F(ChangeApplyTest, OneToolCallMakesOneProposal) {
+  const Json operations = Json::array({takings()});
+  const Json first = propose("call-1", operations);
+  Json reordered = change_save("call-1", operations);
+  reordered = Json{{"operations", reordered["operations"]},
+                   {"title", reordered["title"]},
+                   {"callId", reordered["callId"]}};
+  const Json again = ok("aiChangeSave", {reordered});
+  EXPECT_EQ(again["id"], first["id"]);
+  EXPECT_EQ(again["previewHash"], first["previewHash"]);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
+
+  const struct {
+    const char* name;
+    Json request;
+    std::string refusal;
+  } cases[] = {
+      {"another title", change_save("call-1", operations, "Other"),
+       "CONFLICT: This call already has a different proposal."},
+      {"another amount", change_save("call-1", Json::array({takings("2024-02-10", "251.00")})),
+       "CONFLICT: This call already has a different proposal."},
+      {"no operation", change_save("call-2", Json::array()),
+       "TOO_LARGE: Propose between 1 and 50 operations; split larger requests."},
+      {"a blank call", change_save(" ", operations),
+       "INVALID_INPUT: Enter a value within the allowed length."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refusal("aiChangeSave", {c.request}), c.refusal) << c.name;
+  }
+  books().session_actor = test_support::member_actor({"money.view", "money.edit"});
+  EXPECT_EQ(refusal("aiChangeSave", {change_save("call-1", operations)}),
+            "NOT_FOUND: Change not found.");
+  books().session_actor.reset();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+}
+
+TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  const std::vector<Json> automatic = {proposed["id"], proposed["previewHash"], Json("auto")};
+  EXPECT_EQ(refusal("aiChangeApply", automatic), "AI_CEILING: This change needs your approval.");
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("later")}),
+            "INVALID_INPUT: " + std::string(core::kCheckFields));
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], Json(5), Json("tap")}),
+            "INVALID_INPUT: Enter a text value");
+  EXPECT_EQ(refusal("aiChangeApply", {Json("nope"), proposed["previewHash"], Json("tap")}),
+            "NOT_FOUND: Change not found.");
+  EXPECT_EQ(status_of(proposed), "proposed");
+  const Json tapped =
+      ok("aiChangeApply", {proposed["id"], proposed["previewHash"], Json{{"tap", nullptr}}});
+  EXPECT_EQ(tapped["change"]["status"], "applied");
+}
+
+class ChangeApplyRaceTest : public test_support::SharedFileTest {};
+
+TEST_F(ChangeApplyRaceTest, TwoAppliesOfOneChangeApplyItOnce) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  ok(*first, "setupCompany", test_support::json_args(test_support::kBankSetup));
+  const auto ids = query_all_rows(first->connection,
+                                  "SELECT id FROM accounts WHERE code IN ('1020','4000') ORDER BY "
+                                  "code");
+  ASSERT_TRUE(ids && ids->size() == 2);
+  const Json operation =
+      till_takings(std::get<std::string>(ids->at(0).at("id")),
+                   std::get<std::string>(ids->at(1).at("id")), "2024-02-10", "250.00");
+  const Json proposed =
+      ok(*first, "aiChangeSave", {change_save("call-1", Json::array({operation}))});
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+
+  const std::vector<Json> args = {proposed["id"], proposed["previewHash"], Json("tap")};
+  std::vector<core::Result<Json>> replies(2, core::Result<Json>(Json()));
+  std::thread one([&] { replies[0] = dispatch(*first, "aiChangeApply", args); });
+  std::thread two([&] { replies[1] = dispatch(*second, "aiChangeApply", args); });
+  one.join();
+  two.join();
+
+  int applied = 0;
+  for (const auto& reply : replies) {
+    if (reply && (*reply)["code"].is_null()) {
+      ++applied;
+    } else if (reply) {
+      EXPECT_EQ((*reply)["code"], "ALREADY_APPLIED");
+    } else {
+      EXPECT_EQ(reply.error().code, "ALREADY_APPLIED") << reply.error().message;
+    }
+  }
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(test_support::query_int(first->connection, "SELECT COUNT(*) FROM entries"), 1);
+  EXPECT_EQ(test_support::query_int(
+                first->connection, "SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"),
+            1);
+}
+
 }  // namespace
 }  // namespace tavoro::db
