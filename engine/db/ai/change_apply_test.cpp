@@ -213,6 +213,17 @@ TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
   EXPECT_EQ(tapped["change"]["status"], "applied");
 }
 
+TEST_F(ChangeApplyTest, AChangeThePolicyAllowsAppliesWithoutATapAndAwaitsReview) {
+  Json request = change_save("call-1", Json::array({takings()}));
+  request["typedMessages"] = Json::array({"Record 250.00 of till takings"});
+  const Json proposed = ok("aiChangeSave", {request});
+  EXPECT_EQ(proposed["autoAllowed"], true);
+  const Json applied = apply(proposed, "auto");
+  EXPECT_EQ(applied["code"], nullptr);
+  EXPECT_EQ(applied["change"]["auto"], true);
+  EXPECT_EQ(applied["change"]["reviewed"], false);
+}
+
 class ChangeApplyRaceTest : public test_support::SharedFileTest {};
 
 TEST_F(ChangeApplyRaceTest, TwoAppliesOfOneChangeApplyItOnce) {
