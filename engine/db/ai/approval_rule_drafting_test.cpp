@@ -183,6 +183,43 @@ TEST_F(ApprovalRuleDraftingTest, Refusals) {
   EXPECT_EQ(outcome(bill_request(R"([["1",["Owner"]]])", "over 1")), "INVALID_INPUT: No company");
 }
 
+TEST_F(ApprovalRuleDraftingTest, ASavedReadyDraftIsOneProposedChangeAndAnAskingOneStoresNothing) {
+  const Json asking{{"callId", "call-1"},
+                    {"request", bill_request(R"([["60000",["Owner"]]])", "Bills over 50k")}};
+  const Json asked = ok("aiApprovalRuleSave", {asking});
+  EXPECT_EQ(asked["change"], nullptr);
+  EXPECT_EQ(asked["rule"]["status"], "ask");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 0);
+
+  const Json ready{
+      {"callId", "call-2"},
+      {"threadId", "t-1"},
+      {"request",
+       bill_request(R"([["500000",["Owner"]],["50000",["Approver","Owner"]]])",
+                    "Bills over 50k need an Approver and the Owner, over 500k the Owner")}};
+  const Json saved = ok("aiApprovalRuleSave", {ready});
+  EXPECT_EQ(saved["rule"]["status"], "ready");
+  const Json& change = saved["change"];
+  EXPECT_EQ(change["status"], "proposed");
+  EXPECT_EQ(change["request"]["title"], "Save approval rules");
+  EXPECT_EQ(change["request"]["threadId"], "t-1");
+  EXPECT_EQ(change["request"]["operations"].dump(),
+            R"([{"op":"approval_policy.save","policy":{"allowSelf":true,"approvers":["Approver",)"
+            R"("Owner"],"branchId":null,"docKind":"bill","over":"50000.00"}},{"op":)"
+            R"("approval_policy.save","policy":{"allowSelf":true,"approvers":["Owner"],)"
+            R"("branchId":null,"docKind":"bill","over":"500000.00"}}])");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM approval_policies"), 0) << "saved only once applied";
+  EXPECT_EQ(ok("aiApprovalRuleSave", {ready})["change"]["id"], change["id"])
+      << "one proposal per call";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
+
+  const Json applied = ok("aiChangeApply", {change["id"], change["previewHash"], Json("tap")});
+  EXPECT_EQ(applied["code"], nullptr) << applied.dump();
+  EXPECT_EQ(rows_text("SELECT min_amount, steps FROM approval_policies ORDER BY min_amount"),
+            R"(5000000 [{"kind":"role","id":"Approver"},{"kind":"role","id":"Owner"}]; )"
+            R"(50000000 [{"kind":"role","id":"Owner"}])");
+}
+
 TEST(ApprovalRuleTexts, AmountsAndChainSentences) {
   EXPECT_EQ(format_rule_amount(0), "0");
   EXPECT_EQ(format_rule_amount(125'000'000), "1,250,000");

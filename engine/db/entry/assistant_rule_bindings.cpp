@@ -1,9 +1,10 @@
-// The approval rules the assistant drafts from a person's words, bound here
-// since they read the approvals and the company record above the assistant.
+// The approval rules the assistant drafts from a person's words and proposes
+// saving, bound here since they read the approvals and the company record above the assistant.
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
 #include "db/ai/approval_rule_drafting.hpp"
+#include "db/ai/approval_rule_save.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/books/company/company.hpp"
 #include "db/entry/assistant_bindings.hpp"
@@ -55,10 +56,17 @@ core::Result<core::Json> approval_rule_body(BooksContext& books, std::string_vie
   return ai_approval_rule_method(books, approval_rule_books(), args);
 }
 
+core::Result<core::Json> approval_rule_save_body(BooksContext& books, std::string_view,
+                                                 std::span<const core::Json> args) {
+  return ai_approval_rule_save_method(books, approval_rule_books(), assistant_planner_calls(),
+                                      args);
+}
+
 }  // namespace
 
 BindingTable assistant_rule_bindings() {
-  static constexpr MethodBinding kBindings[] = {{"aiApprovalRule", approval_rule_body}};
+  static constexpr MethodBinding kBindings[] = {{"aiApprovalRule", approval_rule_body},
+                                                {"aiApprovalRuleSave", approval_rule_save_body}};
   return kBindings;
 }
 

@@ -179,7 +179,7 @@ const POLICY_ROWS = {
   "myApprovals": { kind: "Read", module: "approvals", permission: "", served: true },
   "approvalJournal": { kind: "Read", module: "approvals", permission: "money.view", served: true },
   "listApprovalJournals": { kind: "Read", module: "approvals", permission: "money.view", served: true },
-  "aiApprovalRuleSave": { kind: "Write", module: "approvals", permission: "approvals.manage", served: false },
+  "aiApprovalRuleSave": { kind: "Write", module: "approvals", permission: "approvals.manage", served: true },
   "submitForApproval": { kind: "Write", module: "approvals", permission: "", served: true },
   "decideMyApproval": { kind: "Write", module: "approvals", permission: "", served: true },
   "decideApproval": { kind: "Write", module: "approvals", permission: "approvals.approve", served: true },
