@@ -13,6 +13,7 @@
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/intent_checks.hpp"
+#include "db/ai/owner_policy.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/method_binding.hpp"
 
@@ -466,7 +467,7 @@ core::Result<AiApprovalRuleResult> draft_approval_rules(BooksContext& books,
   }
   const std::string currency = TAVORO_TRY(reads.currency(books));
   // The device owner keeping the books alone approves their own documents.
-  const bool allow_self = request.draft.allow_self.value_or(!books.session_actor);
+  const bool allow_self = request.draft.allow_self.value_or(ai_no_member_session(books));
   const std::vector<AiApprovalPolicyRow> stored = TAVORO_TRY(reads.stored_rules(books));
   const AiApprovalPolicyDraft& draft = request.draft;
   if (find_rule_document_kind(draft.doc_kind) == nullptr) {

@@ -119,6 +119,13 @@ TEST_F(ApprovalRuleDraftingTest, ReadyAnswersCarrySentencesAndSelfApproval) {
   const Json member =
       ok("aiApprovalRule", {bill_request(R"([["50000",["Owner"]]])", "Bills over 50k")});
   EXPECT_EQ(member["policies"][0]["allowSelf"], false) << "a signed-in person";
+
+  core::Actor owner_assistant = core::device_owner_actor();
+  owner_assistant.via = core::ActorVia::assistant();
+  books().session_actor = owner_assistant;
+  const Json owner =
+      ok("aiApprovalRule", {bill_request(R"([["50000",["Owner"]]])", "Bills over 50k")});
+  EXPECT_EQ(owner["policies"][0]["allowSelf"], true) << "the assistant for the device owner";
 }
 
 TEST_F(ApprovalRuleDraftingTest, StoredRulesAreReplacedAtTheSameThresholdOrNamed) {

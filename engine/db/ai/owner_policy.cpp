@@ -7,6 +7,7 @@
 
 #include "changes/field_kinds.hpp"
 #include "changes/json_text.hpp"
+#include "core/actor.hpp"
 #include "core/command_input.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
@@ -190,6 +191,10 @@ core::Result<AiOwnerPolicy> load_ai_policy(BooksContext& books) {
   auto policy = changes::read_record<AiOwnerPolicy>(*document);
   if (!policy) return std::unexpected(core::storage_error());
   return std::move(*policy);
+}
+
+bool ai_no_member_session(const BooksContext& books) {
+  return !books.session_actor || books.session_actor->id == core::kDeviceOwnerId;
 }
 
 std::string ai_role_name(const BooksContext& books) {

@@ -70,6 +70,10 @@ core::Json ai_role_policy_value(const AiRolePolicy& role);
 // that does not read as a policy is STORAGE_ERROR. Read afresh on every use.
 core::Result<AiOwnerPolicy> load_ai_policy(BooksContext& books);
 
+// Nobody is signed in to the books: the device owner acts, by hand or through
+// the assistant, which then carries the device owner's id.
+bool ai_no_member_session(const BooksContext& books);
+
 // The name a person's role entry is looked up by: the signed-in member's role,
 // else "Owner" (the device owner, or a member without a role).
 std::string ai_role_name(const BooksContext& books);

@@ -8,6 +8,7 @@
 #include "changes/plan_record.hpp"
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
+#include "db/ai/owner_policy.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
 
 namespace tavoro::db {
@@ -150,7 +151,7 @@ core::Status plan_approval_policy_save(PlannerContext& context, const core::Json
   // Nobody signed in: the device owner keeps the books alone and approves
   // their own documents.
   const bool allow_self =
-      allow_given.is_boolean() ? allow_given.get<bool>() : !context.books.session_actor;
+      allow_given.is_boolean() ? allow_given.get<bool>() : ai_no_member_session(context.books);
   core::Json input{{"id", replaced ? json_member_or_null(*replaced, "id") : core::Json()},
                    {"docKind", doc_kind},
                    {"minAmount", threshold},

@@ -211,6 +211,13 @@ TEST_F(EnterprisePlannerTest, SelfApprovalFollowsWhoIsSignedInUnlessGiven) {
   EXPECT_EQ(Json(member.preview.interpretation).dump(), R"(["Self-approval disabled"])");
   member = planned(policy_save("50000.00", R"(["Owner"])", R"(,"allowSelf":true)"), false);
   EXPECT_EQ(Json(member.preview.interpretation).dump(), R"(["Self-approval allowed"])");
+
+  core::Actor owner_assistant = core::device_owner_actor();
+  owner_assistant.via = core::ActorVia::assistant();
+  books().session_actor = owner_assistant;
+  const changes::Plan owner = planned(policy_save("50000.00", R"(["Owner"])"), false);
+  EXPECT_EQ(owner.steps.at(0).args.at(0)["allowSelf"], true)
+      << "the assistant acting for the device owner: still nobody signed in";
 }
 
 TEST_F(EnterprisePlannerTest, ApprovalStepsNumberOneToThree) {
