@@ -86,6 +86,40 @@ core::Result<AiMode> read_mode_argument(const core::Json& argument) {
   return *mode;
 }
 
+core::Result<AiPrefs> check_and_save_prefs(BooksContext& books, AiPrefs prefs) {
+  const AiPrefs stored = TAVORO_TRY(load_ai_prefs(books));
+  TAVORO_TRY(require_person_for_ai_settings(books));
+  const AiMode wanted = prefs.selected_mode();
+  if (wanted != stored.selected_mode() && wanted != AiMode::Ask) {
+    const AiModeState state = TAVORO_TRY(ai_mode_state_of(books, stored));
+    if (!mode_list_allows(state.allowed_modes, wanted)) {
+      return std::unexpected(core::no_permission(
+          "Your role cannot select this assistant mode. Ask an owner to change the AI policy."));
+    }
+  }
+  if (prefs.auto_apply.size() > kMaxAutoApplyKinds) {
+    return std::unexpected(core::too_large("Choose fewer auto-apply kinds."));
+  }
+  for (const std::string& kind : prefs.auto_apply) {
+    TAVORO_TRY(require_text_within(kind, kAutoApplyKindLimit));
+    if (!is_auto_apply_kind(kind)) {
+      return std::unexpected(
+          core::invalid_input("Only draft and posting kinds can be enabled for auto-apply."));
+    }
+  }
+  TAVORO_TRY(save_ai_prefs(books, prefs_user(books), prefs));
+  return prefs;
+}
+
+// The stored preferences with only the mode replaced, saved; the mode state
+// after the save.
+core::Result<AiModeState> save_mode_keeping_the_rest(BooksContext& books, AiMode mode) {
+  AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
+  prefs.mode = mode;
+  TAVORO_TRY(check_and_save_prefs(books, std::move(prefs)));
+  return ai_mode_state(books);
+}
+
 }  // namespace
 
 core::Json ai_prefs_value(const AiPrefs& prefs) {
@@ -134,30 +168,10 @@ bool is_auto_apply_kind(std::string_view kind) {
 
 core::Result<AiPrefs> save_ai_mode(BooksContext& books, AiPrefs prefs) {
   if (!prefs.mode) prefs.mode = AiMode::Auto;
-  const AiPrefs stored = TAVORO_TRY(load_ai_prefs(books));
-  TAVORO_TRY(require_person_for_ai_settings(books));
-  const AiMode wanted = prefs.selected_mode();
-  if (wanted != stored.selected_mode() && wanted != AiMode::Ask) {
-    const AiModeState state = TAVORO_TRY(ai_mode_state_of(books, stored));
-    if (!mode_list_allows(state.allowed_modes, wanted)) {
-      return std::unexpected(core::no_permission(
-          "Your role cannot select this assistant mode. Ask an owner to change the AI policy."));
-    }
-  }
-  if (prefs.auto_apply.size() > kMaxAutoApplyKinds) {
-    return std::unexpected(core::too_large("Choose fewer auto-apply kinds."));
-  }
-  for (const std::string& kind : prefs.auto_apply) {
-    TAVORO_TRY(require_text_within(kind, kAutoApplyKindLimit));
-    if (!is_auto_apply_kind(kind)) {
-      return std::unexpected(
-          core::invalid_input("Only draft and posting kinds can be enabled for auto-apply."));
-    }
-  }
-  const std::string user = prefs_user(books);
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& inner) { return save_ai_prefs(inner, user, prefs); }));
-  return prefs;
+  // The stored preferences a change of mode is measured against are read in
+  // the write that replaces them.
+  return write_transaction_returning<AiPrefs>(
+      books, [&](BooksContext& inner) { return check_and_save_prefs(inner, std::move(prefs)); });
 }
 
 core::Result<core::Json> ai_prefs_method(BooksContext& books) {
@@ -183,10 +197,8 @@ core::Result<core::Json> ai_mode_save_method(BooksContext& books,
                                              std::span<const core::Json> args) {
   const AiMode mode = TAVORO_TRY(read_mode_argument(argument_at(args, 0)));
   TAVORO_TRY(require_person_for_ai_settings(books));
-  AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
-  prefs.mode = mode;
-  TAVORO_TRY(save_ai_mode(books, std::move(prefs)));
-  const AiModeState state = TAVORO_TRY(ai_mode_state(books));
+  const AiModeState state = TAVORO_TRY(write_transaction_returning<AiModeState>(
+      books, [&](BooksContext& inner) { return save_mode_keeping_the_rest(inner, mode); }));
   return ai_mode_state_value(state);
 }
 

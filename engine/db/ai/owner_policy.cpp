@@ -235,9 +235,11 @@ core::Result<core::Json> ai_policy_save_method(BooksContext& books,
   TAVORO_TRY(require_person_for_ai_settings(books));
   TAVORO_TRY(ai_require_permission(books, "team.manage"));
   TAVORO_TRY(check_policy_rules(policy));
-  TAVORO_TRY(check_own_limits(books, policy));
   core::Json saved = ai_policy_value(policy);
+  // The stored policy the member's own limits are held to is read in the
+  // write that replaces it.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(check_own_limits(inner, policy));
     TAVORO_TRY(set_meta_value(inner, kAiPolicyMetaKey, policy_text(policy)));
     return write_audit_log(inner, "ai.policy.save", core::Json{{"policy", saved}});
   }));
