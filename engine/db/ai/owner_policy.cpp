@@ -171,18 +171,6 @@ core::Json ai_policy_value(const AiOwnerPolicy& policy) {
   return changes::record_tree(policy);
 }
 
-core::Json ai_mode_value(AiMode mode) {
-  return policy_fields::ModeKind::tree(mode);
-}
-
-core::Json ai_modes_value(std::span<const AiMode> modes) {
-  return changes::ListKind<policy_fields::ModeKind>::tree({modes.begin(), modes.end()});
-}
-
-core::Json ai_role_policy_value(const AiRolePolicy& role) {
-  return changes::record_tree(role);
-}
-
 core::Result<AiOwnerPolicy> load_ai_policy(BooksContext& books) {
   const std::optional<std::string> stored = TAVORO_TRY(get_meta_value(books, kAiPolicyMetaKey));
   if (!stored) return default_ai_policy();
@@ -209,7 +197,7 @@ const AiRolePolicy& ai_role_entry(const AiOwnerPolicy& policy, std::string_view 
 
 core::Json role_limits_value(const AiOwnerPolicy& policy, std::string_view role_name) {
   const AiRolePolicy& entry = ai_role_entry(policy, role_name);
-  const core::Json value = ai_role_policy_value(entry);
+  const core::Json value = changes::record_tree(entry);
   return core::Json::array({value["allowedModes"], value["modes"]});
 }
 

@@ -62,9 +62,6 @@ const AiOwnerPolicy& default_ai_policy();
 
 // The policy as a value tree, in its stored shape (modes and classes as names).
 core::Json ai_policy_value(const AiOwnerPolicy& policy);
-core::Json ai_mode_value(AiMode mode);
-core::Json ai_modes_value(std::span<const AiMode> modes);
-core::Json ai_role_policy_value(const AiRolePolicy& role);
 
 // The book's policy, or the default while ai.policy is absent; a stored text
 // that does not read as a policy is STORAGE_ERROR. Read afresh on every use.
