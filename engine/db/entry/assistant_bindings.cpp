@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/entry/entry.hpp"
 
@@ -21,13 +23,17 @@ const PlannerCalls& assistant_planner_calls() {
         return dispatch(books, method, args);
       },
       [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
+      [](BooksContext& books, const core::Json& policy) -> core::Result<std::string> {
+        const ApprovalPolicy read = TAVORO_TRY(read_approval_policy(policy));
+        return render_approval_policy(books, read);
+      },
   };
   return kCalls;
 }
 
 std::span<const BindingTable> assistant_bindings() {
   static constexpr MethodBinding kBindings[] = {{"aiPlan", plan_body}};
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {kBindings, assistant_rule_bindings()};
   return kTables;
 }
 

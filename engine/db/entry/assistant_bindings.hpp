@@ -11,6 +11,10 @@ namespace tavoro::db {
 
 std::span<const BindingTable> assistant_bindings();
 
+// The approval rules drafted from a person's words (aiApprovalRule) and
+// proposed for saving (aiApprovalRuleSave).
+BindingTable assistant_rule_bindings();
+
 // What the planner calls: every method through dispatch, nested in the
 // request; the module switches as the books read them.
 const PlannerCalls& assistant_planner_calls();

@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/plan/change_op_catalogue.hpp"
+#include "db/ai/plan/enterprise_planner.hpp"
 #include "db/ai/plan/money_planner.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
 #include "db/ai/preview_run.hpp"
@@ -52,6 +53,9 @@ core::Status plan_operation(PlannerContext& context, std::string_view op,
                             const core::Json& operation) {
   if (op.starts_with("transaction.") || is_any(op, {"categorise", "transfer.pair"})) {
     return plan_money_op(context, operation);
+  }
+  if (op.starts_with("request.") || is_any(op, {"dimension.create", "approval_policy.save"})) {
+    return plan_enterprise_op(context, operation);
   }
   return std::unexpected(core::out_of_coverage("This planner is not available."));
 }

@@ -46,10 +46,19 @@ inline constexpr std::string_view kPlanTooManySteps =
 // the switches.
 using AiModuleCheck = std::function<core::Status(BooksContext& books, std::string_view module)>;
 
+// The sentence a person reads for an approval policy record {id, docKind,
+// minAmount, branchId, steps, allowSelf, active}, as the approvals word it;
+// steps that do not read as approval steps are STORAGE_ERROR. Handed in by the
+// entry: the approvals sit above the assistant, and their renderer is no read
+// the assistant may call.
+using AiPolicySentence =
+    std::function<core::Result<std::string>(BooksContext& books, const core::Json& policy)>;
+
 // What planning calls outside the assistant's own domain.
 struct PlannerCalls {
   AiEngineCall call;
   AiModuleCheck require_module;
+  AiPolicySentence policy_sentence = {};
 };
 
 // The plan under construction together with the books it is planned against:

@@ -136,9 +136,8 @@ std::string_view reposted_source(const core::Json& entry) {
 
 void push_restore(PlannerContext& context, std::string method, core::Json arg,
                   std::string_view guard_method, std::vector<core::Json> guard_args) {
-  changes::Step step{std::move(method), {plan_value_tree(std::move(arg))}};
-  context.plan.undo.push_back(
-      {changes::Undo::Restore{std::move(step), std::string(guard_method), std::move(guard_args)}});
+  push_undo_restore(context, std::move(method), {std::move(arg)}, guard_method,
+                    std::move(guard_args));
 }
 
 // The undo of a reversal: the statement line posted again to its old category,
