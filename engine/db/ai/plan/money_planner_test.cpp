@@ -269,7 +269,7 @@ TEST_F(MoneyPlannerTest, RefusalsOfTheWholeChange) {
       {R"([{"op":"transaction.delete","id":"x"}])",
        "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
        "greater than zero where required."},
-      {R"([{"op":"contact.create","name":"Wanjiru","kind":"customer"}])",
+      {R"([{"op":"dimension.create","kind":"branch","code":"NRB","name":"Nairobi"}])",
        "OUT_OF_COVERAGE: This planner is not available."},
       {"[]", "TOO_LARGE: Propose between 1 and 50 operations; split larger requests."},
       {fifty_one, "TOO_LARGE: Propose between 1 and 50 operations; split larger requests."},
@@ -288,6 +288,7 @@ TEST_F(MoneyPlannerTest, RefusalsOfTheWholeChange) {
       {R"([{"op":"transfer.pair","outId":"line-in","inId":"line-out"}])",
        "VERIFY_FAILED: Transfer amounts must match with opposite directions."},
   };
+  set_module("dimensions", true);
   for (const auto& [operations, expected] : kCases) {
     EXPECT_EQ(refusal(operations), expected) << operations.substr(0, 80);
   }
