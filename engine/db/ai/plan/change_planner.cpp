@@ -16,6 +16,7 @@
 #include "db/ai/plan/change_op_catalogue.hpp"
 #include "db/ai/plan/money_planner.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
+#include "db/ai/plan/sales_planner.hpp"
 #include "db/ai/plan/setup_planner.hpp"
 #include "db/ai/preview_run.hpp"
 #include "db/ai/text_within.hpp"
@@ -53,6 +54,9 @@ core::Status plan_operation(PlannerContext& context, std::string_view op,
                             const core::Json& operation) {
   if (op.starts_with("transaction.") || is_any(op, {"categorise", "transfer.pair"})) {
     return plan_money_op(context, operation);
+  }
+  if (op.starts_with("invoice.") || op.starts_with("quote.")) {
+    return plan_sales_op(context, operation);
   }
   if (op.starts_with("contact.") ||
       is_any(op, {"rule.create", "recurring.create", "stock.adjust"})) {

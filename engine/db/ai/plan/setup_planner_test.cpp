@@ -62,8 +62,7 @@ const SetupCase kSetupCases[] = {
      R"({"op":"contact.update","id":"{customer}","patch":{"kraPin":"P053333333C","name":null}})",
      "upsertContact",
      R"([{"email":"w@example.com","id":"{customer}","kind":"customer","name":"Wanjiru Stores","phone":"0712000000","taxId":"P053333333C"}])",
-     R"(Restore:upsertContact [{"email":"w@example.com","id":"{customer}","kind":"customer","name":"Wanjiru Stores","phone":"0712000000","taxId":"P051111111A"}]/listContacts [])",
-     "Edit contact|-|Updated contact details"},
+     "Restore:upsertContact/listContacts []", "Edit contact|-|Updated contact details"},
     {"rule, lower-cased match",
      R"({"op":"rule.create","match":" KPLC Token ","categoryId":"{6200}"})", "addRule,applyRules",
      R"([{"accountId":"{6200}","label":"Details containing KPLC Token","match":{"descriptionIncludes":["kplc token"]},"priority":100}] [])",
@@ -101,6 +100,17 @@ TEST_F(SetupPlannerTest, EachOperationLeavesItsStepsArgumentsUndoAndLine) {
     EXPECT_EQ(test_support::undo_entries_text(plan), with_ids(std::string(c.undo)));
     EXPECT_EQ(test_support::preview_lines_text(plan), c.line);
   }
+}
+
+TEST_F(SetupPlannerTest, UndoingAContactEditSendsTheContactAsItWas) {
+  const changes::Plan plan = drafted(
+      R"([{"op":"contact.update","id":"{customer}","patch":{"name":"Wanjiru Ltd","phone":null}}])");
+  EXPECT_EQ(
+      test_support::restore_args_text(plan),
+      with_ids(
+          R"([{"email":"w@example.com","id":"{customer}","kind":"customer","name":"Wanjiru Stores","phone":"0712000000","taxId":"P051111111A"}])"));
+  EXPECT_EQ(plan.steps.at(0).args.at(0)["name"], "Wanjiru Ltd");
+  EXPECT_EQ(plan.steps.at(0).args.at(0)["phone"], "0712000000");
 }
 
 TEST_F(SetupPlannerTest, ADuplicateNameIsShownAndTheContactStillCreated) {

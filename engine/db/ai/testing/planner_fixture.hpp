@@ -116,7 +116,7 @@ inline std::string read_methods(const changes::Plan& plan) {
   return text;
 }
 
-// Each entry as Created:step:table:method, Restore:method <args>/guard,
+// Each entry as Created:step:table:method, Restore:method/guard <guard args>,
 // StockDelta:step or NotUndone.
 inline std::string undo_entries_text(const changes::Plan& plan) {
   std::string text;
@@ -126,12 +126,23 @@ inline std::string undo_entries_text(const changes::Plan& plan) {
       text +=
           "Created:" + std::to_string(created->step) + ":" + created->table + ":" + created->method;
     } else if (const auto* restore = std::get_if<changes::Undo::Restore>(&entry.entry)) {
-      text += "Restore:" + restore->step.method + " " + core::Json(restore->step.args).dump() +
-              "/" + restore->guard_method + " " + core::Json(restore->guard_args).dump();
+      text += "Restore:" + restore->step.method + "/" + restore->guard_method + " " +
+              core::Json(restore->guard_args).dump();
     } else if (const auto* delta = std::get_if<changes::Undo::StockDelta>(&entry.entry)) {
       text += "StockDelta:" + std::to_string(delta->step);
     } else {
       text += "NotUndone";
+    }
+  }
+  return text;
+}
+
+// The arguments of each Restore entry's step as compact JSON, joined by " ".
+inline std::string restore_args_text(const changes::Plan& plan) {
+  std::string text;
+  for (const changes::Undo& entry : plan.undo) {
+    if (const auto* restore = std::get_if<changes::Undo::Restore>(&entry.entry)) {
+      text += (text.empty() ? "" : " ") + core::Json(restore->step.args).dump();
     }
   }
   return text;
