@@ -16,6 +16,7 @@
 #include "db/ai/plan/change_op_catalogue.hpp"
 #include "db/ai/plan/money_planner.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
+#include "db/ai/plan/purchase_planner.hpp"
 #include "db/ai/plan/sales_planner.hpp"
 #include "db/ai/plan/setup_planner.hpp"
 #include "db/ai/preview_run.hpp"
@@ -58,6 +59,7 @@ core::Status plan_operation(PlannerContext& context, std::string_view op,
   if (op.starts_with("invoice.") || op.starts_with("quote.")) {
     return plan_sales_op(context, operation);
   }
+  if (op.starts_with("bill.") || op.starts_with("po.")) return plan_purchase_op(context, operation);
   if (op.starts_with("contact.") ||
       is_any(op, {"rule.create", "recurring.create", "stock.adjust"})) {
     return plan_setup_op(context, operation);

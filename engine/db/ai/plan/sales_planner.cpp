@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
+#include "db/ai/plan/planner_restore.hpp"
 #include "db/ai/plan/planner_today.hpp"
 #include "db/ai/text_within.hpp"
 
@@ -124,9 +125,7 @@ core::Status require_draft(const core::Json& invoice, std::string_view refusal) 
 
 void push_guarded_restore(PlannerContext& context, std::string_view method,
                           std::vector<core::Json> args, std::string_view id) {
-  for (core::Json& arg : args) arg = plan_value_tree(std::move(arg));
-  context.plan.undo.push_back({changes::Undo::Restore{
-      {std::string(method), std::move(args)}, "getInvoice", {core::Json(id)}}});
+  push_undo_restore(context, method, std::move(args), "getInvoice", {core::Json(id)});
 }
 
 // invoice.create and quote.create: the same lines and contact, a second date

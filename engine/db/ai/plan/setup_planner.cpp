@@ -17,6 +17,7 @@
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
+#include "db/ai/plan/planner_restore.hpp"
 #include "db/ai/plan/planner_today.hpp"
 #include "db/ai/preview_run.hpp"
 #include "db/ai/text_within.hpp"
@@ -90,8 +91,7 @@ core::Status plan_contact_update(PlannerContext& context, const core::Json& op) 
     if (!value.is_null()) after[std::string(contact_field)] = std::move(value);
   }
   TAVORO_TRY(push_plan_step(context, "upsertContact", {std::move(after)}));
-  context.plan.undo.push_back({changes::Undo::Restore{
-      {"upsertContact", {plan_value_tree(std::move(before))}}, "listContacts", {}}});
+  push_undo_restore(context, "upsertContact", {std::move(before)}, "listContacts", {});
   push_preview_line(context, "Edit contact", std::nullopt, "Updated contact details");
   return {};
 }
