@@ -13,6 +13,7 @@
 #include "core/actor.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/ai/plan/block_planner.hpp"
 #include "db/ai/plan/change_op_catalogue.hpp"
 #include "db/ai/plan/money_planner.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
@@ -58,6 +59,10 @@ core::Status plan_operation(PlannerContext& context, std::string_view op,
   }
   if (op.starts_with("invoice.") || op.starts_with("quote.")) {
     return plan_sales_op(context, operation);
+  }
+  if (is_any(op, {"stock.transfer", "journal.create", "wht.itax_csv", "payroll.file"}) ||
+      op.starts_with("asset.") || op.starts_with("budget.") || op.starts_with("payment_run.")) {
+    return plan_block_op(context, operation);
   }
   if (op.starts_with("bill.") || op.starts_with("po.")) return plan_purchase_op(context, operation);
   if (op.starts_with("contact.") ||

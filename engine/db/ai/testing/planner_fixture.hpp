@@ -16,6 +16,7 @@
 
 #include "changes/change_operation.hpp"
 #include "changes/plan_record.hpp"
+#include "changes/read_error.hpp"
 #include "db/ai/plan/change_planner.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
@@ -84,7 +85,7 @@ class PlannerTest : public DispatchTest {
   core::Result<changes::Plan> draft(std::string_view operations) {
     const auto read =
         changes::read_change_operations(core::parse_json(with_ids(std::string(operations))));
-    EXPECT_TRUE(read) << operations;
+    EXPECT_TRUE(read) << operations << ": " << (read ? "" : changes::describe(read.error()));
     if (!read) return std::unexpected(core::fields_error());
     return draft_change_plan(books(), assistant_planner_calls(), *read);
   }
