@@ -245,6 +245,24 @@ TEST_F(BlockPlannerTest, AiPlanPreviewsAnAssetPurchase) {
   EXPECT_EQ((*reply)["class"], "Post");
 }
 
+TEST_F(BlockPlannerTest, AiPlanPreviewsAStockTransferThroughBothLegsAndKeepsNeither) {
+  exec(
+      "INSERT INTO dimensions(id,kind,code,name,archived,is_default) VALUES "
+      "('a','branch','A','Shop',0,1),('b','branch','B','Store',0,0)");
+  keep("{salt}", "saveStockItem",
+       {Json{{"name", "Salt"},
+             {"openingQuantity", 10},
+             {"cost", 50},
+             {"locationId", "a"},
+             {"date", "2024-02-01"}}});
+  const auto reply = call("aiPlan", with_ids(R"([[{"op":"stock.transfer","fromLocationId":"a",
+    "toLocationId":"b","date":"2024-02-10","lines":[{"itemId":"{salt}","quantity":"4"}],
+    "note":"Restock"}]])"));
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ((*reply)["title"], "Transfer stock");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS a FROM stock_transfers"), "0");
+}
+
 TEST_F(BlockPlannerTest, Refusals) {
   const auto overrides = [](int count) {
     std::string list = "[";
@@ -266,6 +284,9 @@ TEST_F(BlockPlannerTest, Refusals) {
       {R"({"op":"payment_run.create","draft":{"moneyAccountId":"{1020}","paymentDate":"2024-02-20",
          "lines":[{"billId":"{bill Cash supplier}","amount":"0"}]}})",
        "INVALID_AMOUNT: The amount must be greater than zero."},
+      // The run's own read refuses an unknown id.
+      {R"({"op":"payroll.file","runId":"none","file":"p10","bank":"kcb"})",
+       "INVALID_INPUT: Payroll run not found"},
       {R"({"op":"stock.transfer","fromLocationId":"a","toLocationId":"b","date":"2024-02-10",
          "lines":[{"itemId":"i-1","quantity":"1.2345"}],"note":"Restock"})",
        "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
