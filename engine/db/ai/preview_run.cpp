@@ -76,16 +76,6 @@ core::Result<std::int64_t> safe_integer(const core::Json& value) {
   return core::safe_amount(value.get<std::int64_t>());
 }
 
-// "12.500" from 12500 thousandths, a minus before negative ones.
-std::string format_milli(std::int64_t milli) {
-  const bool negative = milli < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(milli) : static_cast<std::uint64_t>(milli);
-  std::string fraction = std::to_string(magnitude % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
-}
-
 // A stock level or quantity of a step's result, in thousandths.
 core::Result<std::int64_t> result_quantity(const core::Json& result, std::string_view name) {
   const core::Json* value = core::json_member(result, name);
@@ -113,8 +103,8 @@ core::Status fill_stock_lines(changes::Plan& plan, std::span<const core::Json> r
     }
     changes::ChangeSetPreviewLinesItem& line =
         plan.preview.lines[static_cast<std::size_t>(stock_line.line)];
-    line.before = format_milli(before);
-    line.after = format_milli(balance);
+    line.before = format_thousandths(before);
+    line.after = format_thousandths(balance);
   }
   return {};
 }
@@ -306,6 +296,15 @@ bool speaks_to_money_out(changes::AiActionClass action_class) {
 }
 
 }  // namespace
+
+std::string format_thousandths(std::int64_t milli) {
+  const bool negative = milli < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(milli) : static_cast<std::uint64_t>(milli);
+  std::string fraction = std::to_string(magnitude % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
+}
 
 core::Result<std::int64_t> step_money_measure(const core::Json& value) {
   if (value.is_array()) {

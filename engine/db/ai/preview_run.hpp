@@ -56,6 +56,10 @@ core::Result<std::int64_t> step_money_measure(const core::Json& value);
 core::Status complete_ai_preview(BooksContext& books, changes::Plan& plan,
                                  const changes::AiChangeSave& request);
 
+// "12.500" from 12500 thousandths, a minus before negative ones: how stock
+// quantities read in a preview line.
+std::string format_thousandths(std::int64_t milli);
+
 // 64 lowercase hexadecimal characters: SHA-256 of the plan's compact text.
 core::Result<std::string> preview_hash(const changes::Plan& plan);
 

@@ -427,7 +427,7 @@ const POLICY_ROWS = {
   "getStockTransfer": { kind: "Read", module: "locations", permission: "stock.view", served: true },
   "stockTransfers": { kind: "Read", module: "locations", permission: "stock.view", served: true },
   "getLocationDocument": { kind: "Read", module: "locations", permission: "stock.view", served: true },
-  "aiTransferStock": { kind: "Write", module: "locations", permission: "stock.edit", served: false },
+  "aiTransferStock": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
   "aiUndoStockTransferEvent": { kind: "Write", module: "locations", permission: "stock.edit", served: false },
   "saveStockTransfer": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
   "sendStockTransfer": { kind: "Write", module: "locations", permission: "stock.edit", served: true },

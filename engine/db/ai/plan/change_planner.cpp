@@ -13,10 +13,14 @@
 #include "core/actor.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/ai/plan/block_planner.hpp"
 #include "db/ai/plan/change_op_catalogue.hpp"
 #include "db/ai/plan/enterprise_planner.hpp"
 #include "db/ai/plan/money_planner.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
+#include "db/ai/plan/purchase_planner.hpp"
+#include "db/ai/plan/sales_planner.hpp"
+#include "db/ai/plan/setup_planner.hpp"
 #include "db/ai/preview_run.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/store.hpp"
@@ -56,6 +60,18 @@ core::Status plan_operation(PlannerContext& context, std::string_view op,
   }
   if (op.starts_with("request.") || is_any(op, {"dimension.create", "approval_policy.save"})) {
     return plan_enterprise_op(context, operation);
+  }
+  if (op.starts_with("invoice.") || op.starts_with("quote.")) {
+    return plan_sales_op(context, operation);
+  }
+  if (is_any(op, {"stock.transfer", "journal.create", "wht.itax_csv", "payroll.file"}) ||
+      op.starts_with("asset.") || op.starts_with("budget.") || op.starts_with("payment_run.")) {
+    return plan_block_op(context, operation);
+  }
+  if (op.starts_with("bill.") || op.starts_with("po.")) return plan_purchase_op(context, operation);
+  if (op.starts_with("contact.") ||
+      is_any(op, {"rule.create", "recurring.create", "stock.adjust"})) {
+    return plan_setup_op(context, operation);
   }
   return std::unexpected(core::out_of_coverage("This planner is not available."));
 }

@@ -269,8 +269,6 @@ TEST_F(MoneyPlannerTest, RefusalsOfTheWholeChange) {
       {R"([{"op":"transaction.delete","id":"x"}])",
        "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
        "greater than zero where required."},
-      {R"([{"op":"contact.create","name":"Wanjiru","kind":"customer"}])",
-       "OUT_OF_COVERAGE: This planner is not available."},
       {"[]", "TOO_LARGE: Propose between 1 and 50 operations; split larger requests."},
       {fifty_one, "TOO_LARGE: Propose between 1 and 50 operations; split larger requests."},
       {R"([{"op":"transaction.void","id":"nope","reason":"Twice"}])",

@@ -175,11 +175,12 @@ void push_undo_created(PlannerContext& context, std::size_t step, std::string_vi
       {changes::Undo::Created{step, std::string(table), std::string(method)}});
 }
 
-void push_undo_restore(PlannerContext& context, std::string method, std::vector<core::Json> args,
-                       std::string_view guard_method, std::vector<core::Json> guard_args) {
-  changes::Step step{std::move(method), value_trees(std::move(args))};
-  context.plan.undo.push_back(
-      {changes::Undo::Restore{std::move(step), std::string(guard_method), std::move(guard_args)}});
+void push_undo_restore(PlannerContext& context, std::string_view method,
+                       std::vector<core::Json> args, std::string_view guard_method,
+                       std::vector<core::Json> guard_args) {
+  changes::Step step{std::string(method), value_trees(std::move(args))};
+  context.plan.undo.push_back({changes::Undo::Restore{std::move(step), std::string(guard_method),
+                                                      value_trees(std::move(guard_args))}});
 }
 
 void mark_not_undoable(PlannerContext& context, std::string reason) {

@@ -51,10 +51,12 @@ void push_preview_line(PlannerContext& context, std::string label,
 void push_undo_created(PlannerContext& context, std::size_t step, std::string_view table,
                        std::string_view method);
 
-// Undoing the change runs `method` with `args` (value trees), once the guard
-// read `guard_method` still answers as it did.
-void push_undo_restore(PlannerContext& context, std::string method, std::vector<core::Json> args,
-                       std::string_view guard_method, std::vector<core::Json> guard_args);
+// Undoing the change runs `method` with `args`, once the guard read
+// `guard_method` with `guard_args` still answers as it did; both argument lists
+// are kept as value trees, so the plan's text does not depend on key order.
+void push_undo_restore(PlannerContext& context, std::string_view method,
+                       std::vector<core::Json> args, std::string_view guard_method,
+                       std::vector<core::Json> guard_args);
 
 // The change cannot be fully undone: the reason is shown and kept as an undo entry.
 void mark_not_undoable(PlannerContext& context, std::string reason);
