@@ -134,7 +134,7 @@ TEST_F(ChangeApplyTest, BooksThatMovedSinceThePreviewMakeTheChangeStale) {
 struct Skew {
   std::string_view method;
   int after = 0;
-  bool refuse = false;  // else the reply gains an element or a member
+  bool refuse = false;  // else the reply or each of its elements gains a member
 };
 
 PlannerCalls skewed_calls(const Skew& skew, int& steps_run) {
@@ -149,7 +149,7 @@ PlannerCalls skewed_calls(const Skew& skew, int& steps_run) {
         }
         core::Result<Json> reply = engine.call(books, method, args);
         if (skewed && reply && reply->is_array()) {
-          reply->push_back(Json{{"id", "ghost"}});
+          for (Json& element : *reply) element["ghost"] = true;
         } else if (skewed && reply && reply->is_object()) {
           (*reply)["ghost"] = true;
         }
