@@ -247,6 +247,11 @@ TEST_F(ChangeApplyTest, OneToolCallMakesOneProposal) {
   books().session_actor.reset();
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+  EXPECT_EQ(ok("aiChangeGet", {first["id"]}), first);
+  EXPECT_EQ(ok("aiChangeList", {Json::array({first["id"], first["id"]})}),
+            Json::array({first, first}));
+  EXPECT_EQ(refusal("aiChangeList", {Json::array({first["id"], "nope"})}),
+            "NOT_FOUND: Change not found.");
 }
 
 TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
