@@ -175,6 +175,15 @@ EngineError out_of_surface(std::string_view message) {
 EngineError ai_ceiling(std::string_view message) {
   return make("AI_CEILING", message);
 }
+EngineError verify_failed(std::string_view message) {
+  return make("VERIFY_FAILED", message);
+}
+EngineError already_applied(std::string_view message) {
+  return make("ALREADY_APPLIED", message);
+}
+EngineError change_conflict(std::string_view message) {
+  return make("CONFLICT", message);
+}
 EngineError principal_ceiling(std::string_view message) {
   return make("PRINCIPAL_CEILING", message);
 }

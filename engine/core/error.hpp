@@ -94,6 +94,9 @@ EngineError missing_value(std::string_view message);          // MISSING_VALUE
 EngineError out_of_coverage(std::string_view message);        // OUT_OF_COVERAGE
 EngineError out_of_surface(std::string_view message);         // OUT_OF_SURFACE
 EngineError ai_ceiling(std::string_view message);             // AI_CEILING
+EngineError verify_failed(std::string_view message);          // VERIFY_FAILED
+EngineError already_applied(std::string_view message);        // ALREADY_APPLIED
+EngineError change_conflict(std::string_view message);        // CONFLICT
 EngineError principal_ceiling(std::string_view message);      // PRINCIPAL_CEILING
 EngineError source_ref_reserved(std::string_view message);    // SOURCE_REF_RESERVED
 EngineError keychain_unavailable(std::string_view message);   // KEYCHAIN_UNAVAILABLE

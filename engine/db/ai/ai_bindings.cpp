@@ -15,7 +15,7 @@ core::Result<core::Json> thread_taint_body(BooksContext& books, std::string_view
 
 std::span<const BindingTable> ai_bindings() {
   static constexpr MethodBinding kBindings[] = {{"aiThreadTaint", thread_taint_body}};
-  static const BindingTable kTables[] = {kBindings};
+  static const BindingTable kTables[] = {kBindings, ai_settings_bindings()};
   return kTables;
 }
 

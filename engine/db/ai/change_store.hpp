@@ -1,10 +1,15 @@
 // The assistant's changes as the books keep them: one row of ai_changesets per
-// change, owned by the person the assistant acted for. Loading a change reads
-// its stored request and plan back; a failed check at apply marks it failed.
+// change, owned by the person the assistant acted for. Every status change is
+// guarded in its own statement by the status it leaves, so that a transition
+// made by another writer in between is never made twice.
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "changes/plan_record.hpp"
 #include "changes/proposal_records.hpp"
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
@@ -12,6 +17,14 @@
 namespace tavoro::db {
 
 inline constexpr std::string_view kChangeNotFound = "Change not found.";
+inline constexpr std::string_view kChangeAlreadyDecided = "This change was already decided.";
+
+// The id under which the acting person's changes are kept: the signed-in
+// member's, else "device-owner".
+core::Result<std::string> acting_change_user(const BooksContext& books);
+
+// A stored status word; any other text is STORAGE_ERROR.
+core::Result<changes::ChangeStatus> read_change_status(std::string_view word);
 
 // The user's stored change: NOT_FOUND "Change not found." for an unknown id or
 // another user's change; STORAGE_ERROR when its `record` column is missing or
@@ -19,6 +32,33 @@ inline constexpr std::string_view kChangeNotFound = "Change not found.";
 core::Result<changes::StoredChange> load_stored_change(BooksContext& books,
                                                        std::string_view change_id,
                                                        std::string_view user_id);
+
+// The change a tool call already made, whoever it belongs to.
+core::Result<std::optional<std::string>> change_of_call(BooksContext& books,
+                                                        std::string_view call_id);
+
+// A new proposed row of the acting person for the request, its plan and the
+// changes it undoes; answers the new change's id. Runs in the caller's write.
+core::Result<std::string> insert_change_row(BooksContext& books,
+                                            const changes::AiChangeSave& request,
+                                            const changes::Plan& plan,
+                                            std::span<const std::string> undo_of);
+
+// The change, still proposed or stale, becomes applied (automatically or by a
+// person's tap) at `now`; ALREADY_APPLIED "This change was already decided."
+// when another writer decided it first.
+core::Status mark_change_applied(BooksContext& books, std::string_view change_id, bool automatic,
+                                 std::string_view now);
+
+// The change becomes stale, carrying the plan made again and its hash.
+core::Status mark_change_stale(BooksContext& books, std::string_view change_id,
+                               const changes::StoredChange& stored, std::string_view hash);
+
+core::Status store_change_receipt(BooksContext& books, std::string_view change_id,
+                                  const changes::Applied& receipt);
+
+// Each of the changes still applied becomes undone; the others stay as they are.
+core::Status mark_changes_undone(BooksContext& books, std::span<const std::string> change_ids);
 
 // Marks the acting person's change failed if it is still proposed or stale,
 // in a write transaction nested in the caller's; any other change (applied,

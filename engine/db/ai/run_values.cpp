@@ -129,6 +129,53 @@ std::optional<std::size_t> created_record_position(const core::Json& object,
   return created_position(id->get_ref<const std::string&>(), names.created);
 }
 
+// The seals of the created records the values show, each with its record's
+// position.
+using RunSeals = std::vector<std::pair<std::string, std::size_t>>;
+
+void gather_run_seals(const core::Json& value, const RunNames& names, RunSeals& seals) {
+  if (value.is_array()) {
+    for (const core::Json& element : value) gather_run_seals(element, names, seals);
+    return;
+  }
+  if (!value.is_object()) return;
+  if (const std::optional<std::size_t> record = created_record_position(value, names)) {
+    const auto seal = value.find(kSealMember);
+    if (seal != value.end() && seal->is_string()) {
+      seals.emplace_back(seal->get<std::string>(), *record);
+    }
+  }
+  for (const auto& [key, member] : value.items()) gather_run_seals(member, names, seals);
+}
+
+core::Json canonical_sealed_value(const core::Json& value, const RunNames& names,
+                                  const RunSeals& seals) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (const std::optional<std::string> name = run_name(text, names)) return *name;
+    const auto seal = std::ranges::find(seals, text, &RunSeals::value_type::first);
+    if (seal != seals.end()) return "$created:" + std::to_string(seal->second) + ":hash";
+    return value;
+  }
+  if (value.is_array()) {
+    core::Json array = core::Json::array();
+    for (const core::Json& element : value) {
+      array.push_back(canonical_sealed_value(element, names, seals));
+    }
+    return array;
+  }
+  if (!value.is_object()) return value;
+  std::vector<std::string> keys;
+  keys.reserve(value.size());
+  for (const auto& [key, member] : value.items()) keys.push_back(key);
+  std::ranges::sort(keys);
+  core::Json object = core::Json::object();
+  for (const std::string& key : keys) {
+    object[key] = canonical_sealed_value(value.at(key), names, seals);
+  }
+  return object;
+}
+
 }  // namespace
 
 core::Result<CreatedMarks> take_created_marks(BooksContext& books) {
@@ -168,38 +215,20 @@ core::Json canonical_run_value(const core::Json& value,
 }
 
 core::Json canonical_run_value(const core::Json& value, const RunNames& names) {
-  if (value.is_string()) {
-    const std::optional<std::string> name = run_name(value.get_ref<const std::string&>(), names);
-    return name ? core::Json(*name) : value;
-  }
-  if (value.is_array()) {
-    core::Json array = core::Json::array();
-    for (const core::Json& element : value) array.push_back(canonical_run_value(element, names));
-    return array;
-  }
-  if (!value.is_object()) return value;
-  std::vector<std::string> keys;
-  keys.reserve(value.size());
-  for (const auto& [key, member] : value.items()) keys.push_back(key);
-  std::ranges::sort(keys);
-  const std::optional<std::size_t> record = created_record_position(value, names);
-  core::Json object = core::Json::object();
-  for (const std::string& key : keys) {
-    const core::Json& member = value.at(key);
-    if (record && key == kSealMember && member.is_string()) {
-      object[key] = "$created:" + std::to_string(*record) + ":hash";
-    } else {
-      object[key] = canonical_run_value(member, names);
-    }
-  }
-  return object;
+  return canonical_run_values(std::span(&value, 1), names).front();
 }
 
 std::vector<core::Json> canonical_run_values(std::span<const core::Json> values,
                                              const RunNames& names) {
+  // A created record's seal is known wherever the values show the record, and
+  // the next record of the chain names it too (an entry's prevHash).
+  RunSeals seals;
+  for (const core::Json& value : values) gather_run_seals(value, names, seals);
   std::vector<core::Json> canonical;
   canonical.reserve(values.size());
-  for (const core::Json& value : values) canonical.push_back(canonical_run_value(value, names));
+  for (const core::Json& value : values) {
+    canonical.push_back(canonical_sealed_value(value, names, seals));
+  }
   return canonical;
 }
 

@@ -60,6 +60,9 @@ TEST(CanonicalRunValue, WhatARunDrawsFromTheHostIsRunRelativeToo) {
       // Only a created record's seal is run-relative.
       {R"({"id":"e-0","hash":"9f2c"})", R"({"hash":"9f2c","id":"e-0"})"},
       {R"("2024-03-01T09:31:00.000Z")", R"("2024-03-01T09:31:00.000Z")"},
+      // The next record of a chain names the created record's seal as well.
+      {R"([{"id":"e-1","hash":"9f2c"},{"id":"e-9","prevHash":"9f2c"}])",
+       R"([{"hash":"$created:0:hash","id":"$created:0"},{"id":"e-9","prevHash":"$created:0:hash"}])"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(canonical_run_value(core::parse_json(c.value), names).dump(), c.canonical) << c.value;

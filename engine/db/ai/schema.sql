@@ -38,3 +38,12 @@ CREATE TABLE ai_changesets (
   decided_by TEXT
 );
 CREATE INDEX ai_changesets_user_created ON ai_changesets(user_id, created_at DESC, id);
+
+-- block: ai
+-- Each person's own assistant settings, one row per person keyed as the
+-- assistant's other per-person rows: the compact JSON of their preferences
+-- (autoApply, mode, noticeSeen, shareNames). Private to this device.
+CREATE TABLE ai_prefs (
+  user_id TEXT PRIMARY KEY,
+  prefs JSON NOT NULL
+);

@@ -12,22 +12,13 @@
 namespace tavoro::db {
 namespace {
 
-// The acting person as a step sees them: the signed-in member, or the device
-// owner with every grant, in both cases come through the assistant so that the
-// method's own checks and audit rows see an assistant call.
-core::Actor step_actor(const BooksContext& books) {
-  core::Actor actor = books.session_actor ? *books.session_actor : core::device_owner_actor();
-  actor.via = core::ActorVia::assistant();
-  return actor;
-}
-
 // Installs the step's actor and raises the apply flag for one dispatch; both
 // are put back however the dispatch ends.
 class StepDispatchScope {
  public:
   explicit StepDispatchScope(BooksContext& books)
       : books_(books),
-        actor_(std::exchange(books.session_actor, step_actor(books))),
+        actor_(std::exchange(books.session_actor, ai_step_actor(books))),
         apply_(std::exchange(books.assistant_apply, true)) {}
   StepDispatchScope(const StepDispatchScope&) = delete;
   StepDispatchScope& operator=(const StepDispatchScope&) = delete;
@@ -84,6 +75,12 @@ core::Result<core::Json> dispatch_step(BooksContext& books, const AiEngineCall& 
 }
 
 }  // namespace
+
+core::Actor ai_step_actor(const BooksContext& books) {
+  core::Actor actor = books.session_actor ? *books.session_actor : core::device_owner_actor();
+  actor.via = core::ActorVia::assistant();
+  return actor;
+}
 
 core::Result<std::vector<core::Json>> bind_step_results(std::span<const core::Json> args,
                                                         std::span<const core::Json> results) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "changes/step_record.hpp"
+#include "core/actor.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/ai/engine_call.hpp"
@@ -28,6 +29,11 @@ struct PlanStepRun {
   // The names under which the run's results compare with another run's.
   RunNames names() const { return RunNames{created, minted_ids, clock_reads}; }
 };
+
+// The acting person as a step sees them: the signed-in member, or the device
+// owner with every grant, in both cases come through the assistant so that the
+// method's own checks and audit rows see an assistant call.
+core::Actor ai_step_actor(const BooksContext& books);
 
 // The arguments with every {"$result": i, "path": [...]} and {"$json": v}
 // replaced from the results of the steps run so far; the first resolution

@@ -1,0 +1,259 @@
+// The road of one change through the entry against a real book: proposed,
+// applied and receipted; planned again when the books moved since its preview;
+// failed with nothing kept when what it saved is not what the preview showed;
+// one proposal per tool call; applied once however many callers race.
+#include "db/ai/change_apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "changes/receipt_records.hpp"
+#include "db/ai/change_record.hpp"
+#include "db/bank/testing/bank_fixture.hpp"
+#include "db/entry/assistant_bindings.hpp"
+#include "db/entry/testing/shared_file_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+// Money received into the bank for sales: one entry, two accounts.
+Json till_takings(const std::string& bank, const std::string& sales, std::string_view date,
+                  std::string_view amount) {
+  return Json{{"op", "transaction.create"}, {"date", date},
+              {"accountId", bank},          {"amount", amount},
+              {"direction", "in"},          {"categoryId", sales},
+              {"details", "Till"},          {"amount_basis", "inclusive"}};
+}
+
+Json change_save(std::string_view call_id, Json operations, std::string_view title = "Takings") {
+  return Json{{"callId", call_id}, {"title", title}, {"operations", std::move(operations)}};
+}
+
+class ChangeApplyTest : public test_support::BankTest {
+ public:
+  Json takings(std::string_view date = "2024-02-10", std::string_view amount = "250.00") {
+    return till_takings(account("1020"), account("4000"), date, amount);
+  }
+
+  Json propose(std::string_view call_id, Json operations) {
+    return ok("aiChangeSave", {change_save(call_id, std::move(operations))});
+  }
+
+  Json apply(const Json& change, std::string_view mode = "tap") {
+    return ok("aiChangeApply", {change["id"], change["previewHash"], Json(mode)});
+  }
+
+  std::string status_of(const Json& change) {
+    return rows_text("SELECT status FROM ai_changesets WHERE id=?",
+                     {change["id"].get<std::string>()});
+  }
+};
+
+TEST_F(ChangeApplyTest, AProposedChangeIsAppliedAndLeavesItsReceipt) {
+  const Json proposed = propose("call-1", Json::array({takings(), takings("2024-03-05", "40.00")}));
+  EXPECT_EQ(proposed["status"], "proposed");
+  EXPECT_EQ(proposed["previewHash"].get<std::string>().size(), 64U);
+  EXPECT_EQ(proposed["auto"], false);
+  EXPECT_EQ(proposed["reviewed"], true);
+  EXPECT_EQ(proposed["decidedAt"], nullptr);
+  EXPECT_EQ(proposed["receipt"], nullptr);
+  EXPECT_EQ(proposed["afterEffects"], Json::array());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+
+  const Json outcome = apply(proposed);
+  EXPECT_EQ(outcome["code"], nullptr);
+  EXPECT_EQ(outcome["message"], nullptr);
+  const Json& change = outcome["change"];
+  EXPECT_EQ(change["status"], "applied");
+  EXPECT_EQ(change["decidedBy"], "device-owner");
+  EXPECT_EQ(change["decidedAt"], test_support::kFixedNow);
+  EXPECT_EQ(change["auto"], false);
+  EXPECT_EQ(change["reviewed"], true);
+
+  const Json& receipt = change["receipt"];
+  const std::string entries = rows_text("SELECT id FROM entries ORDER BY seq");
+  EXPECT_EQ(receipt["entryIds"].size(), 2U);
+  EXPECT_EQ(
+      receipt["entryIds"][0].get<std::string>() + "; " + receipt["entryIds"][1].get<std::string>(),
+      entries);
+  EXPECT_EQ(receipt["documents"], Json::array());
+  // The later entry dates every balance.
+  EXPECT_EQ(receipt["balancesAfter"].dump(),
+            R"([{"accountId":")" + account("1020") +
+                R"(","amount":29000,"asAt":"2024-03-05"},{"accountId":")" + account("4000") +
+                R"(","amount":-29000,"asAt":"2024-03-05"}])");
+  ASSERT_EQ(receipt["created"].size(), 2U);
+  EXPECT_EQ(receipt["created"][1]["table"], "entries");
+  EXPECT_EQ(receipt["created"][1]["step"], 1);
+
+  // The internal half keeps what the undo works from.
+  const auto stored = changes::read_applied(
+      rows_text("SELECT receipt FROM ai_changesets WHERE id=?", {change["id"].get<std::string>()}));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->results.size(), 2U);
+  EXPECT_EQ(stored->undo.size(), 2U);
+  EXPECT_EQ(stored->undo_groups.size(), 2U);
+  EXPECT_TRUE(stored->guards.empty());
+  EXPECT_EQ(rows_text("SELECT json_extract(detail,'$.changeId') AS c,"
+                      "json_extract(detail,'$.mode') AS m,json_extract(detail,'$.attribution') AS "
+                      "t,via AS v FROM audit_log WHERE action='ai.change.apply'"),
+            change["id"].get<std::string>() + " tap AI on behalf of Owner ai");
+}
+
+TEST_F(ChangeApplyTest, BooksThatMovedSinceThePreviewMakeTheChangeStale) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  post("2024-02-20", {{"6200", 500}, {"1020", -500}});
+  const Json stale = apply(proposed);
+  EXPECT_EQ(stale["code"], "STALE_PREVIEW");
+  EXPECT_EQ(stale["message"], "The books changed. Review the new preview before approving.");
+  EXPECT_EQ(stale["change"]["status"], "stale");
+  EXPECT_NE(stale["change"]["previewHash"], proposed["previewHash"]);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 1);
+
+  // The hash approved before is no longer the change's preview.
+  const Json older = apply(proposed);
+  EXPECT_EQ(older["code"], "STALE_PREVIEW");
+  EXPECT_EQ(older["message"], "Review the latest preview.");
+  EXPECT_EQ(status_of(proposed), "stale");
+
+  const Json applied = apply(stale["change"]);
+  EXPECT_EQ(applied["code"], nullptr);
+  EXPECT_EQ(applied["change"]["status"], "applied");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 2);
+  EXPECT_EQ(apply(stale["change"])["code"], "ALREADY_APPLIED");
+}
+
+TEST_F(ChangeApplyTest, SavedRecordsThatDifferFromThePreviewFailTheChangeAndKeepNothing) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  // The books answer the read-back of the applied step with one entry more
+  // than the step saved.
+  int recorded = 0;
+  const PlannerCalls& engine = assistant_planner_calls();
+  const PlannerCalls skewed{
+      [&](BooksContext& books, std::string_view method,
+          std::span<const Json> args) -> core::Result<Json> {
+        if (method == "recordMoney") ++recorded;
+        core::Result<Json> reply = engine.call(books, method, args);
+        if (reply && method == "listEntries" && recorded == 2 && reply->is_array()) {
+          reply->push_back(Json{{"id", "ghost"}});
+        }
+        return reply;
+      },
+      engine.require_module};
+  const std::vector<Json> args = {proposed["id"], proposed["previewHash"], Json("tap")};
+  const auto reply = ai_change_apply_command(books(), skewed, args);
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ((*reply)["code"], "VERIFY_FAILED");
+  EXPECT_EQ((*reply)["message"],
+            "The saved records did not match the approved preview. Nothing was applied.");
+  EXPECT_EQ((*reply)["change"]["status"], "failed");
+  EXPECT_EQ((*reply)["change"]["receipt"], nullptr);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"), 0);
+  EXPECT_EQ(refusal("aiChangeApply", args),
+            "CONFLICT: Only a proposed or stale change can be applied.");
+}
+
+TEST_F(ChangeApplyTest, OneToolCallMakesOneProposal) {
+  const Json operations = Json::array({takings()});
+  const Json first = propose("call-1", operations);
+  Json reordered = change_save("call-1", operations);
+  reordered = Json{{"operations", reordered["operations"]},
+                   {"title", reordered["title"]},
+                   {"callId", reordered["callId"]}};
+  const Json again = ok("aiChangeSave", {reordered});
+  EXPECT_EQ(again["id"], first["id"]);
+  EXPECT_EQ(again["previewHash"], first["previewHash"]);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
+
+  const struct {
+    const char* name;
+    Json request;
+    std::string refusal;
+  } cases[] = {
+      {"another title", change_save("call-1", operations, "Other"),
+       "CONFLICT: This call already has a different proposal."},
+      {"another amount", change_save("call-1", Json::array({takings("2024-02-10", "251.00")})),
+       "CONFLICT: This call already has a different proposal."},
+      {"no operation", change_save("call-2", Json::array()),
+       "TOO_LARGE: Propose between 1 and 50 operations; split larger requests."},
+      {"a blank call", change_save(" ", operations),
+       "INVALID_INPUT: Enter a value within the allowed length."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refusal("aiChangeSave", {c.request}), c.refusal) << c.name;
+  }
+  books().session_actor = test_support::member_actor({"money.view", "money.edit"});
+  EXPECT_EQ(refusal("aiChangeSave", {change_save("call-1", operations)}),
+            "NOT_FOUND: Change not found.");
+  books().session_actor.reset();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+}
+
+TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  const std::vector<Json> automatic = {proposed["id"], proposed["previewHash"], Json("auto")};
+  EXPECT_EQ(refusal("aiChangeApply", automatic), "AI_CEILING: This change needs your approval.");
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("later")}),
+            "INVALID_INPUT: " + std::string(core::kCheckFields));
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], Json(5), Json("tap")}),
+            "INVALID_INPUT: Enter a text value");
+  EXPECT_EQ(refusal("aiChangeApply", {Json("nope"), proposed["previewHash"], Json("tap")}),
+            "NOT_FOUND: Change not found.");
+  EXPECT_EQ(status_of(proposed), "proposed");
+  const Json tapped =
+      ok("aiChangeApply", {proposed["id"], proposed["previewHash"], Json{{"tap", nullptr}}});
+  EXPECT_EQ(tapped["change"]["status"], "applied");
+}
+
+class ChangeApplyRaceTest : public test_support::SharedFileTest {};
+
+TEST_F(ChangeApplyRaceTest, TwoAppliesOfOneChangeApplyItOnce) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  ok(*first, "setupCompany", test_support::json_args(test_support::kBankSetup));
+  const auto ids = query_all_rows(first->connection,
+                                  "SELECT id FROM accounts WHERE code IN ('1020','4000') ORDER BY "
+                                  "code");
+  ASSERT_TRUE(ids && ids->size() == 2);
+  const Json operation =
+      till_takings(std::get<std::string>(ids->at(0).at("id")),
+                   std::get<std::string>(ids->at(1).at("id")), "2024-02-10", "250.00");
+  const Json proposed =
+      ok(*first, "aiChangeSave", {change_save("call-1", Json::array({operation}))});
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+
+  const std::vector<Json> args = {proposed["id"], proposed["previewHash"], Json("tap")};
+  std::vector<core::Result<Json>> replies(2, core::Result<Json>(Json()));
+  std::thread one([&] { replies[0] = dispatch(*first, "aiChangeApply", args); });
+  std::thread two([&] { replies[1] = dispatch(*second, "aiChangeApply", args); });
+  one.join();
+  two.join();
+
+  int applied = 0;
+  for (const auto& reply : replies) {
+    if (reply && (*reply)["code"].is_null()) {
+      ++applied;
+    } else if (reply) {
+      EXPECT_EQ((*reply)["code"], "ALREADY_APPLIED");
+    } else {
+      EXPECT_EQ(reply.error().code, "ALREADY_APPLIED") << reply.error().message;
+    }
+  }
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(test_support::query_int(first->connection, "SELECT COUNT(*) FROM entries"), 1);
+  EXPECT_EQ(test_support::query_int(
+                first->connection, "SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"),
+            1);
+}
+
+}  // namespace
+}  // namespace tavoro::db
