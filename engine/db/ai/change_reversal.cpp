@@ -12,11 +12,8 @@
 
 #include "changes/proposal_records.hpp"
 #include "changes/receipt_records.hpp"
-#include "core/actor.hpp"
-#include "core/book_today.hpp"
-#include "core/json_lookup.hpp"
 #include "core/result.hpp"
-#include "db/ai/book_context.hpp"
+#include "db/ai/ai_today.hpp"
 #include "db/ai/change_store.hpp"
 #include "db/ai/plan/change_planner.hpp"
 #include "db/ai/preview_run.hpp"
@@ -82,10 +79,10 @@ core::Result<changes::Applied> applied_receipt(BooksContext& books, std::string_
       books.connection, "SELECT status,receipt FROM ai_changesets WHERE id=? AND user_id=?",
       {std::string(change_id), std::string(user)}));
   if (!row) return std::unexpected(core::not_found(kChangeNotFound));
-  const auto status =
-      TAVORO_TRY(row_word<changes::ChangeStatus>(*row, "status", changes::kChangeStatusWords));
+  const std::string_view word = TAVORO_TRY(row_str(*row, "status"));
+  const changes::ChangeStatus status = TAVORO_TRY(read_change_status(word));
   if (status != changes::ChangeStatus::Applied) {
-    return std::unexpected(core::EngineError{"CONFLICT", std::string(kOnlyAppliedUndone)});
+    return std::unexpected(core::change_conflict(kOnlyAppliedUndone));
   }
   const std::string_view text = TAVORO_TRY(row_str(*row, "receipt"));
   auto receipt = changes::read_applied(text);
@@ -105,13 +102,7 @@ class UndoToday {
   UndoToday(BooksContext& books, const AiEngineCall& call) : books_(books), call_(call) {}
 
   core::Result<core::Json> date() {
-    if (!today_) {
-      const core::Json context = TAVORO_TRY(ai_book_context(books_, call_));
-      const core::Json zone = core::json_member_or_null(context, "timeZone");
-      if (!zone.is_string()) return std::unexpected(core::missing_value("timeZone"));
-      const std::string now = TAVORO_TRY(clock_now_text(books_));
-      today_ = TAVORO_TRY(core::books_today(now, zone.get_ref<const std::string&>()));
-    }
+    if (!today_) today_ = TAVORO_TRY(ai_today(books_, call_));
     return core::Json(*today_);
   }
 
@@ -312,7 +303,7 @@ Plan undo_plan_of(const Plan& stored) {
 
 core::Result<Plan> plan_change_reversal(BooksContext& books, const AiEngineCall& call,
                                         std::string_view change_id) {
-  const std::string user = core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);
+  const std::string user = TAVORO_TRY(acting_change_user(books));
   const changes::Applied receipt = TAVORO_TRY(applied_receipt(books, change_id, user));
   const changes::StoredChange stored = TAVORO_TRY(load_stored_change(books, change_id, user));
   Plan plan = undo_plan_of(stored.plan);

@@ -13,6 +13,7 @@
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
+#include "db/entry/assistant_undo_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
@@ -44,6 +45,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_read_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_change_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_undo_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;
