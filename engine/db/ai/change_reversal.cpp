@@ -199,16 +199,30 @@ class ReversalPlanner {
   }
 
   // The last operation is undone first, and within it the last step first.
+  // Each group is kept only if the books take its steps after those kept
+  // before it. The steps run alike however often they are run, so when the
+  // books take every group at once, each group's own trial would pass too, and
+  // one run stands for them all; otherwise each group is tried in turn.
   core::Status plan_groups() {
+    const Plan before = plan_;
+    TAVORO_TRY(build_groups(false));
+    if (plan_.steps.empty()) return {};
+    Plan trial = plan_;
+    if (run_preview_rollback(books_, call_, trial)) return {};
+    plan_ = before;
+    return build_groups(true);
+  }
+
+ private:
+  core::Status build_groups(bool try_each) {
     for (auto group = receipt_.undo_groups.rbegin(); group != receipt_.undo_groups.rend();
          ++group) {
-      TAVORO_TRY(plan_group(*group));
+      TAVORO_TRY(plan_group(*group, try_each));
     }
     return {};
   }
 
- private:
-  core::Status plan_group(const std::vector<std::uint64_t>& group) {
+  core::Status plan_group(const std::vector<std::uint64_t>& group, bool try_each) {
     const std::size_t start = plan_.steps.size();
     for (auto index = group.rbegin(); index != group.rend(); ++index) {
       const Undo& undo = receipt_.undo[static_cast<std::size_t>(*index)];
@@ -227,7 +241,7 @@ class ReversalPlanner {
         plan_.preview.irreversible.push_back(std::get<Undo::NotUndone>(undo.entry).reason);
       }
     }
-    if (plan_.steps.size() == start) return {};
+    if (!try_each || plan_.steps.size() == start) return {};
     return try_group(start);
   }
 
