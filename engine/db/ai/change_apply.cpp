@@ -88,7 +88,7 @@ core::Status check_against_preview(BooksContext& books, const AiEngineCall& call
     return std::unexpected(core::verify_failed(kResultDiffers));
   }
   const std::vector<core::Json> read_back =
-      TAVORO_TRY(check_step_results(books, call, plan.steps, run.results));
+      TAVORO_TRY(check_step_results(books, call, plan.steps, run.results, run.created));
   const std::vector<core::Json> saved = canonical_run_values(read_back, run.names());
   if (!run_value_lists_equal(saved, plan.post_expected)) {
     return std::unexpected(core::verify_failed(kSavedDiffers));

@@ -129,35 +129,86 @@ TEST_F(ChangeApplyTest, BooksThatMovedSinceThePreviewMakeTheChangeStale) {
   EXPECT_EQ(apply(stale["change"])["code"], "ALREADY_APPLIED");
 }
 
-TEST_F(ChangeApplyTest, SavedRecordsThatDifferFromThePreviewFailTheChangeAndKeepNothing) {
-  const Json proposed = propose("call-1", Json::array({takings()}));
-  // The books answer the read-back of the applied step with one entry more
-  // than the step saved.
-  int recorded = 0;
+// How the books answer one method once the change's steps have run `after`
+// times in this apply (the preview made again runs them once first).
+struct Skew {
+  std::string_view method;
+  int after = 0;
+  bool refuse = false;  // else the reply or each of its elements gains a member
+};
+
+PlannerCalls skewed_calls(const Skew& skew, int& steps_run) {
   const PlannerCalls& engine = assistant_planner_calls();
-  const PlannerCalls skewed{
-      [&](BooksContext& books, std::string_view method,
-          std::span<const Json> args) -> core::Result<Json> {
-        if (method == "recordMoney") ++recorded;
+  return PlannerCalls{
+      [&skew, &steps_run, &engine](BooksContext& books, std::string_view method,
+                                   std::span<const Json> args) -> core::Result<Json> {
+        if (method == "recordMoney") ++steps_run;
+        const bool skewed = method == skew.method && steps_run == skew.after;
+        if (skewed && skew.refuse) {
+          return std::unexpected(core::invalid_input("Refused at apply"));
+        }
         core::Result<Json> reply = engine.call(books, method, args);
-        if (reply && method == "listEntries" && recorded == 2 && reply->is_array()) {
-          reply->push_back(Json{{"id", "ghost"}});
+        if (skewed && reply && reply->is_array()) {
+          for (Json& element : *reply) element["ghost"] = true;
+        } else if (skewed && reply && reply->is_object()) {
+          (*reply)["ghost"] = true;
         }
         return reply;
       },
       engine.require_module};
-  const std::vector<Json> args = {proposed["id"], proposed["previewHash"], Json("tap")};
-  const auto reply = ai_change_apply_command(books(), skewed, args);
-  ASSERT_TRUE(reply) << reply.error().message;
-  EXPECT_EQ((*reply)["code"], "VERIFY_FAILED");
-  EXPECT_EQ((*reply)["message"],
-            "The saved records did not match the approved preview. Nothing was applied.");
-  EXPECT_EQ((*reply)["change"]["status"], "failed");
-  EXPECT_EQ((*reply)["change"]["receipt"], nullptr);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"), 0);
-  EXPECT_EQ(refusal("aiChangeApply", args),
-            "CONFLICT: Only a proposed or stale change can be applied.");
+}
+
+TEST_F(ChangeApplyTest, AnApplyThatDiffersFromThePreviewKeepsNothing) {
+  const struct {
+    const char* name;
+    Skew skew;
+    std::string code;
+    std::string message;
+    std::string status;
+  } cases[] = {
+      {"the accounts read before the steps",
+       {"listAccounts", 2},
+       "VERIFY_FAILED",
+       "A precondition no longer matches the preview.",
+       "failed"},
+      {"what a step returned",
+       {"recordMoney", 3},
+       "VERIFY_FAILED",
+       "The result did not match the approved preview. Nothing was applied.",
+       "failed"},
+      {"what the steps saved",
+       {"listEntries", 4},
+       "VERIFY_FAILED",
+       "The saved records did not match the approved preview. Nothing was applied.",
+       "failed"},
+      // The first step's entry goes with the second step's refusal.
+      {"a step refused", {"recordMoney", 4, true}, "INVALID_INPUT", "Refused at apply", "proposed"},
+  };
+  int call = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json proposed =
+        propose("call-" + std::to_string(++call), Json::array({takings(), takings()}));
+    int steps_run = 0;
+    const PlannerCalls skewed = skewed_calls(c.skew, steps_run);
+    const std::vector<Json> args = {proposed["id"], proposed["previewHash"], Json("tap")};
+    const auto reply = ai_change_apply_command(books(), skewed, args);
+    if (c.status == "failed") {
+      ASSERT_TRUE(reply) << reply.error().message;
+      EXPECT_EQ((*reply)["code"], c.code);
+      EXPECT_EQ((*reply)["message"], c.message);
+      EXPECT_EQ((*reply)["change"]["status"], "failed");
+      EXPECT_EQ((*reply)["change"]["receipt"], nullptr);
+      EXPECT_EQ(refusal("aiChangeApply", args),
+                "CONFLICT: Only a proposed or stale change can be applied.");
+    } else {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(reply.error().code + ": " + reply.error().message, c.code + ": " + c.message);
+    }
+    EXPECT_EQ(status_of(proposed), c.status);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"), 0);
+  }
 }
 
 TEST_F(ChangeApplyTest, OneToolCallMakesOneProposal) {
@@ -207,10 +258,25 @@ TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
             "INVALID_INPUT: Enter a text value");
   EXPECT_EQ(refusal("aiChangeApply", {Json("nope"), proposed["previewHash"], Json("tap")}),
             "NOT_FOUND: Change not found.");
+  books().session_actor = test_support::actor_via(core::ActorVia::assistant(), {"money.edit"});
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")}),
+            "AI_CEILING: Only the signed-in person can approve this change.");
+  books().session_actor.reset();
   EXPECT_EQ(status_of(proposed), "proposed");
   const Json tapped =
       ok("aiChangeApply", {proposed["id"], proposed["previewHash"], Json{{"tap", nullptr}}});
   EXPECT_EQ(tapped["change"]["status"], "applied");
+}
+
+TEST_F(ChangeApplyTest, AChangeThePolicyAllowsAppliesWithoutATapAndAwaitsReview) {
+  Json request = change_save("call-1", Json::array({takings()}));
+  request["typedMessages"] = Json::array({"Record 250.00 of till takings"});
+  const Json proposed = ok("aiChangeSave", {request});
+  EXPECT_EQ(proposed["autoAllowed"], true);
+  const Json applied = apply(proposed, "auto");
+  EXPECT_EQ(applied["code"], nullptr);
+  EXPECT_EQ(applied["change"]["auto"], true);
+  EXPECT_EQ(applied["change"]["reviewed"], false);
 }
 
 class ChangeApplyRaceTest : public test_support::SharedFileTest {};

@@ -345,7 +345,7 @@ core::Status measure_preview_effects(BooksContext& books, const AiEngineCall& ca
   BookCurrency currency(books, call);
   TAVORO_TRY(fill_file_previews(plan, run.results, currency));
   const std::vector<core::Json> read_back =
-      TAVORO_TRY(check_step_results(books, call, plan.steps, run.results));
+      TAVORO_TRY(check_step_results(books, call, plan.steps, run.results, run.created));
   plan.post_expected = canonical_run_values(read_back, run.names());
   const LedgerMovement movement = TAVORO_TRY(ledger_movement(books, start_seq));
   const std::int64_t steps_size = TAVORO_TRY(steps_money_size(plan, run.results));

@@ -119,12 +119,48 @@ bool is_integer(const core::Json& value) {
   return value.is_number_integer();
 }
 
+constexpr std::string_view kJournalRead = "listEntries";
+
+// The journal entries a run created and the days they are dated.
+struct RunJournal {
+  std::vector<std::string> entry_ids;
+  core::Json window;  // {"from", "to"}
+};
+
+RunJournal run_journal(std::span<const changes::AiCreatedRecord> created) {
+  RunJournal journal;
+  std::string from;
+  std::string to;
+  for (const changes::AiCreatedRecord& record : created) {
+    if (record.table != "entries" || !record.date) continue;
+    journal.entry_ids.push_back(record.id);
+    if (from.empty() || *record.date < from) from = *record.date;
+    if (to.empty() || *record.date > to) to = *record.date;
+  }
+  journal.window = core::Json{{"from", from}, {"to", to}};
+  return journal;
+}
+
+core::Result<core::Json> run_entries_of(const core::Json& reply,
+                                        std::span<const std::string> entry_ids) {
+  if (!reply.is_array()) return std::unexpected(core::storage_error());
+  core::Json kept = core::Json::array();
+  for (const core::Json& entry : reply) {
+    const core::Json id = core::json_member_or_null(entry, "id");
+    if (id.is_string() &&
+        std::ranges::find(entry_ids, id.get_ref<const std::string&>()) != entry_ids.end()) {
+      kept.push_back(entry);
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
-core::Result<std::vector<core::Json>> check_step_results(BooksContext& books,
-                                                         const AiEngineCall& call,
-                                                         std::span<const changes::Step> steps,
-                                                         std::span<const core::Json> results) {
+core::Result<std::vector<core::Json>> check_step_results(
+    BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
+    std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created) {
+  const RunJournal journal = run_journal(created);
   const std::size_t pairs = std::min(steps.size(), results.size());
   std::vector<ReadCall> calls;
   for (std::size_t i = 0; i < pairs; ++i) {
@@ -135,6 +171,9 @@ core::Result<std::vector<core::Json>> check_step_results(BooksContext& books,
     for (const ReadBack& read : rule->reads) {
       TAVORO_TRY(ai_require_read_permission(books, read.method));
       ReadCall candidate{std::string(read.method), read_args(read.arg, steps[i], results[i])};
+      if (candidate.method == kJournalRead && !journal.entry_ids.empty()) {
+        candidate.args = {journal.window};
+      }
       const bool listed = std::ranges::any_of(
           calls, [&](const ReadCall& listed_call) { return same_call(listed_call, candidate); });
       if (!listed) calls.push_back(std::move(candidate));
@@ -144,6 +183,9 @@ core::Result<std::vector<core::Json>> check_step_results(BooksContext& books,
   replies.reserve(calls.size());
   for (const ReadCall& read : calls) {
     core::Json reply = TAVORO_TRY(call(books, read.method, read.args));
+    if (read.method == kJournalRead && !journal.entry_ids.empty()) {
+      reply = TAVORO_TRY(run_entries_of(reply, journal.entry_ids));
+    }
     replies.push_back(std::move(reply));
   }
   return replies;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "changes/assertion_record.hpp"
+#include "changes/receipt_records.hpp"
 #include "changes/step_record.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -18,11 +19,13 @@ namespace tavoro::db {
 // The replies of the read-backs of the steps (each distinct call once, in the
 // order first needed), the steps paired with their results by position. A step
 // method without a read-back is OUT_OF_COVERAGE; every read's permission is
-// checked before any read runs.
-core::Result<std::vector<core::Json>> check_step_results(BooksContext& books,
-                                                         const AiEngineCall& call,
-                                                         std::span<const changes::Step> steps,
-                                                         std::span<const core::Json> results);
+// checked before any read runs. Given the records the run created, the journal
+// is read over the days of the entries it created and narrowed to those: an
+// entry is sealed once posted, so they are every journal row the steps saved,
+// and a plan never carries the whole journal.
+core::Result<std::vector<core::Json>> check_step_results(
+    BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
+    std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created = {});
 
 // The reply of the assertion's read, narrowed to the elements whose `id` or
 // `reversesId` is one of its selection (when it has one).

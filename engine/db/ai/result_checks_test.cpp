@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,29 @@ TEST_F(ResultChecksTest, EachReadBackRunsOnceInTheOrderFirstNeeded) {
     EXPECT_EQ(calls_text(engine), c.calls);
     EXPECT_EQ(replies->size(), engine.seen.size()) << c.calls;
   }
+}
+
+// Entries are sealed once posted: the journal rows a run saved are the entries
+// it created, read over their days.
+TEST_F(ResultChecksTest, TheJournalIsReadAsTheEntriesTheRunCreated) {
+  engine.replies["listEntries"] = core::parse_json(
+      R"([{"id":"E0","date":"2024-02-03"},{"id":"E1","date":"2024-02-03"},{"id":"E2"}])");
+  const auto record = [](std::string table, std::string id, std::optional<std::string> date) {
+    changes::AiCreatedRecord made;
+    made.table = std::move(table);
+    made.id = std::move(id);
+    made.date = std::move(date);
+    return made;
+  };
+  const std::vector<changes::AiCreatedRecord> created = {record("entries", "E2", "2024-02-05"),
+                                                         record("rules", "E0", std::nullopt),
+                                                         record("entries", "E1", "2024-02-03")};
+  const auto replies = check_step_results(books(), engine.call(),
+                                          {{step_of("recordMoney"), step_of("reverseEntry")}},
+                                          {{Json(), Json()}}, created);
+  ASSERT_TRUE(replies) << replies.error().message;
+  EXPECT_EQ(calls_text(engine), R"(listEntries[{"from":"2024-02-03","to":"2024-02-05"}])");
+  EXPECT_EQ(Json(*replies).dump(), R"([[{"id":"E1","date":"2024-02-03"},{"id":"E2"}]])");
 }
 
 TEST_F(ResultChecksTest, RefusalsComeBeforeAnyRead) {

@@ -1,0 +1,77 @@
+// What the assistant's benchmarks share: a shop's book whose journal holds a
+// million lines, and a change of 50 recorded spendings against its chart.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "bench_books.hpp"
+#include "core/journal.hpp"
+#include "core/json.hpp"
+
+namespace tavoro::db {
+
+struct AiBenchChart {
+  std::string bank;
+  std::string inventory;
+  std::string payables;
+  std::string cost_of_sales;
+  std::string adjustments;
+};
+
+// A purchase on credit and its sale from the bank, as a shop's day might post.
+inline core::JournalDraft ai_bench_day(const AiBenchChart& chart, std::int64_t n) {
+  const std::int64_t bought = 10'000 + n % 997;
+  const std::int64_t sold = 5'000 + n % 89;
+  core::JournalDraft draft;
+  draft.date = "2024-0" + std::to_string(1 + n % 6) + "-1" + std::to_string(n % 9);
+  draft.memo = "Day " + std::to_string(n);
+  const std::array<std::pair<const std::string*, std::int64_t>, 4> lines{
+      {{&chart.inventory, bought},
+       {&chart.payables, -bought},
+       {&chart.bank, sold},
+       {&chart.cost_of_sales, -sold}}};
+  for (const auto& [account, amount] : lines) {
+    core::JournalLine& line = draft.lines.emplace_back();
+    line.account_id = *account;
+    line.amount = amount;
+  }
+  return draft;
+}
+
+// 250,000 sealed days of four lines each; the chart the book was set up with.
+inline AiBenchChart fill_million_line_book(const TempBook& book) {
+  BooksContext filling = open_or_abort(book.path());
+  set_up_stock_company(filling);
+  AiBenchChart chart{bench_account(filling, "1020"), bench_account(filling, "1300"),
+                     bench_account(filling, "2000"), bench_account(filling, "5000"),
+                     bench_account(filling, "5100")};
+  std::int64_t made = 0;
+  append_sealed_entries(filling, [&]() -> std::optional<core::JournalDraft> {
+    if (made == 250'000) return std::nullopt;
+    return ai_bench_day(chart, made++);
+  });
+  return chart;
+}
+
+// Stock count differences paid from the bank, each recorded as its own spending.
+inline core::Json fifty_spendings_json(const AiBenchChart& chart) {
+  core::Json operations = core::Json::array();
+  for (int i = 0; i < 50; ++i) {
+    operations.push_back({{"op", "transaction.create"},
+                          {"date", "2024-07-01"},
+                          {"accountId", chart.bank},
+                          {"amount", std::to_string(100 + i) + ".50"},
+                          {"direction", "out"},
+                          {"categoryId", chart.adjustments},
+                          {"details", "Count difference " + std::to_string(i)},
+                          {"amount_basis", "inclusive"}});
+  }
+  return operations;
+}
+
+}  // namespace tavoro::db
