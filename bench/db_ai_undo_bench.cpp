@@ -1,16 +1,16 @@
 // Undoing the assistant's work: planning the undo of one applied change of 50
-// money operations (each group of the undo tried in a rolled-back run over the
-// steps planned so far, then the whole undo run once more), and the first page
-// of the assistant's activity list over 10,000 changes, each row read back
-// whole with its apply's attribution.
+// money operations on a book whose journal holds a million lines (the undo's
+// groups tried in a rolled-back run, then the whole undo run once more), and
+// the first page of the assistant's activity list over 10,000 changes, each
+// row read back whole with its apply's attribution.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "ai_bench_book.hpp"
 #include "bench_books.hpp"
 #include "db/ai/undo_proposals.hpp"
 #include "db/entry/assistant_bindings.hpp"
@@ -19,22 +19,6 @@ namespace tavoro::db {
 namespace {
 
 using core::Json;
-
-// Spendings from the bank, one entry each.
-Json spendings(BooksContext& books, std::int64_t count) {
-  Json operations = Json::array();
-  for (std::int64_t i = 0; i < count; ++i) {
-    operations.push_back({{"op", "transaction.create"},
-                          {"date", "2024-07-01"},
-                          {"accountId", bench_account(books, "1020")},
-                          {"amount", std::to_string(100 + i) + ".50"},
-                          {"direction", "out"},
-                          {"categoryId", bench_account(books, "5100")},
-                          {"details", "Count difference " + std::to_string(i)},
-                          {"amount_basis", "inclusive"}});
-  }
-  return operations;
-}
 
 // The change proposed and applied by a tap; its id.
 std::string applied_change(BooksContext& books, std::string_view call_id, Json operations) {
@@ -47,11 +31,12 @@ std::string applied_change(BooksContext& books, std::string_view call_id, Json o
   return proposed["id"];
 }
 
-void BM_PlanTheUndoOfAFiftyOperationChange(benchmark::State& state) {
+void BM_PlanTheUndoOfFiftyOperationsOnAMillionLines(benchmark::State& state) {
   TempBook book;
+  const AiBenchChart chart = fill_million_line_book(book);
   BooksContext books = open_or_abort(book.path());
-  set_up_stock_company(books);
-  const std::vector<std::string> undone{applied_change(books, "call-count", spendings(books, 50))};
+  const std::vector<std::string> undone{
+      applied_change(books, "call-count", fifty_spendings_json(chart))};
   for (auto _ : state) {
     auto plan = plan_turn_undo(books, assistant_planner_calls().call, undone);
     if (!plan) {
@@ -62,7 +47,9 @@ void BM_PlanTheUndoOfAFiftyOperationChange(benchmark::State& state) {
     benchmark::DoNotOptimize(plan->preview.step_count);
   }
 }
-BENCHMARK(BM_PlanTheUndoOfAFiftyOperationChange)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanTheUndoOfFiftyOperationsOnAMillionLines)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One applied change and 9,999 copies of it of the same person, every other
 // one applied with its audit entry and the rest proposed, four to an instant
@@ -73,7 +60,12 @@ void BM_FirstActivityPageOfTenThousandChanges(benchmark::State& state) {
   TempBook book;
   BooksContext books = open_or_abort(book.path());
   set_up_stock_company(books);
-  applied_change(books, "call-model", spendings(books, state.range(0)));
+  const AiBenchChart chart{bench_account(books, "1020"), bench_account(books, "1300"),
+                           bench_account(books, "2000"), bench_account(books, "5000"),
+                           bench_account(books, "5100")};
+  Json operations = fifty_spendings_json(chart);
+  operations.erase(operations.begin() + state.range(0), operations.end());
+  applied_change(books, "call-model", std::move(operations));
   exec_or_abort(books, R"(
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<9999)
     INSERT INTO ai_changesets(id,user_id,thread_id,turn_id,call_id,status,class,kinds,tainted,

@@ -96,6 +96,11 @@ TEST_F(UndoProposals, ATurnIsUndoneNewestChangeFirst) {
 
   EXPECT_EQ(refusal("aiTurnUndo", {"turn-2"}),
             "NOT_FOUND: No applied changes were found for this turn.");
+  const Json only = apply(propose("call-d", "Only", "turn-2"));
+  const Json one = ok("aiTurnUndo", {"turn-2"});
+  EXPECT_EQ(one["request"]["title"], "Undo this turn");
+  EXPECT_EQ(one["preview"]["title"], "Undo " + only["preview"]["title"].get<std::string>())
+      << "a turn of one change is titled as that change's undo";
   EXPECT_EQ(refusal("aiTurnUndo", {" "}),
             "INVALID_INPUT: Enter a value within the allowed length.");
 }
