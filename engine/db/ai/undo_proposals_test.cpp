@@ -101,6 +101,8 @@ TEST_F(UndoProposals, ATurnIsUndoneNewestChangeFirst) {
   EXPECT_EQ(one["request"]["title"], "Undo this turn");
   EXPECT_EQ(one["preview"]["title"], "Undo " + only["preview"]["title"].get<std::string>())
       << "a turn of one change is titled as that change's undo";
+  ok("aiChangeReject", {one["id"]});
+  EXPECT_EQ(ok("aiTurnUndo", {"turn-2"})["status"], "rejected") << "even once rejected";
   EXPECT_EQ(refusal("aiTurnUndo", {" "}),
             "INVALID_INPUT: Enter a value within the allowed length.");
 }
