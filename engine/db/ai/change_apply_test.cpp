@@ -13,6 +13,7 @@
 
 #include "changes/receipt_records.hpp"
 #include "db/ai/change_record.hpp"
+#include "db/ai/owner_policy.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
@@ -246,6 +247,11 @@ TEST_F(ChangeApplyTest, OneToolCallMakesOneProposal) {
   books().session_actor.reset();
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+  EXPECT_EQ(ok("aiChangeGet", {first["id"]}), first);
+  EXPECT_EQ(ok("aiChangeList", {Json::array({first["id"], first["id"]})}),
+            Json::array({first, first}));
+  EXPECT_EQ(refusal("aiChangeList", {Json::array({first["id"], "nope"})}),
+            "NOT_FOUND: Change not found.");
 }
 
 TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
@@ -257,6 +263,9 @@ TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {
   EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], Json(5), Json("tap")}),
             "INVALID_INPUT: Enter a text value");
   EXPECT_EQ(refusal("aiChangeApply", {Json("nope"), proposed["previewHash"], Json("tap")}),
+            "NOT_FOUND: Change not found.");
+  books().session_actor = test_support::member_actor({"money.view", "money.edit"});
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")}),
             "NOT_FOUND: Change not found.");
   books().session_actor = test_support::actor_via(core::ActorVia::assistant(), {"money.edit"});
   EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")}),
@@ -277,6 +286,23 @@ TEST_F(ChangeApplyTest, AChangeThePolicyAllowsAppliesWithoutATapAndAwaitsReview)
   EXPECT_EQ(applied["code"], nullptr);
   EXPECT_EQ(applied["change"]["auto"], true);
   EXPECT_EQ(applied["change"]["reviewed"], false);
+}
+
+TEST_F(ChangeApplyTest, APolicyThatCannotDecideRefusesProposalsAndFailsApplies) {
+  const Json proposed = propose("call-1", Json::array({takings()}));
+  AiOwnerPolicy policy = default_ai_policy();
+  policy.default_role.modes.clear();
+  for (AiRolePolicy& role : policy.roles) role.modes.clear();
+  ASSERT_TRUE(sql_execute(db(), "INSERT OR REPLACE INTO meta(key,value) VALUES('ai.policy',?)",
+                          {ai_policy_value(policy).dump()}));
+
+  EXPECT_EQ(refusal("aiChangeSave", {change_save("call-2", Json::array({takings()}))}),
+            "VERIFY_FAILED: The assistant policy needs review.");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
+  EXPECT_EQ(refusal("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")}),
+            "VERIFY_FAILED: The assistant policy needs review.");
+  EXPECT_EQ(status_of(proposed), "failed");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
 }
 
 class ChangeApplyRaceTest : public test_support::SharedFileTest {};

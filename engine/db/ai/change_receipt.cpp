@@ -138,16 +138,9 @@ core::Result<std::vector<changes::AiBalanceAfter>> receipt_balances(
     std::span<const changes::AiCreatedRecord> created) {
   TAVORO_TRY(ai_require_read_permission(books, "listEntries"));
   TAVORO_TRY(ai_require_read_permission(books, "balances"));
-  // Only the new entries are looked at, so the list starts at the earliest of
-  // their dates rather than at the first entry of the book.
-  core::Json filter = core::Json::object();
-  for (const changes::AiCreatedRecord& record : created) {
-    if (record.table != "entries" || !record.date) continue;
-    if (!filter.contains("from") || *record.date < filter["from"].get<std::string>()) {
-      filter["from"] = *record.date;
-    }
-  }
-  const std::array<core::Json, 1> list_args{filter};
+  // Only the new entries are looked at, so the list covers the days they are
+  // dated rather than the whole journal.
+  const std::array<core::Json, 1> list_args{created_journal(created).window};
   const core::Json entries = TAVORO_TRY(call(books, "listEntries", list_args));
   if (!entries.is_array()) return std::unexpected(core::storage_error());
   std::string as_at = TAVORO_TRY(ai_today(books, call));
@@ -224,11 +217,7 @@ void collect_record_ids(const core::Json& value, std::vector<std::string>& out) 
 }
 
 std::vector<std::string> created_entry_ids(std::span<const changes::AiCreatedRecord> created) {
-  std::vector<std::string> ids;
-  for (const changes::AiCreatedRecord& record : created) {
-    if (record.table == "entries") ids.push_back(record.id);
-  }
-  return ids;
+  return created_journal(created).entry_ids;
 }
 
 std::vector<changes::AiAfterEffect> after_effect_items(const changes::Plan& plan,

@@ -121,26 +121,6 @@ bool is_integer(const core::Json& value) {
 
 constexpr std::string_view kJournalRead = "listEntries";
 
-// The journal entries a run created and the days they are dated.
-struct RunJournal {
-  std::vector<std::string> entry_ids;
-  core::Json window;  // {"from", "to"}
-};
-
-RunJournal run_journal(std::span<const changes::AiCreatedRecord> created) {
-  RunJournal journal;
-  std::string from;
-  std::string to;
-  for (const changes::AiCreatedRecord& record : created) {
-    if (record.table != "entries" || !record.date) continue;
-    journal.entry_ids.push_back(record.id);
-    if (from.empty() || *record.date < from) from = *record.date;
-    if (to.empty() || *record.date > to) to = *record.date;
-  }
-  journal.window = core::Json{{"from", from}, {"to", to}};
-  return journal;
-}
-
 core::Result<core::Json> run_entries_of(const core::Json& reply,
                                         std::span<const std::string> entry_ids) {
   if (!reply.is_array()) return std::unexpected(core::storage_error());
@@ -160,7 +140,7 @@ core::Result<core::Json> run_entries_of(const core::Json& reply,
 core::Result<std::vector<core::Json>> check_step_results(
     BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
     std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created) {
-  const RunJournal journal = run_journal(created);
+  const CreatedJournal journal = created_journal(created);
   const std::size_t pairs = std::min(steps.size(), results.size());
   std::vector<ReadCall> calls;
   for (std::size_t i = 0; i < pairs; ++i) {
@@ -208,6 +188,20 @@ core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineC
     if (selected(element, "id") || selected(element, "reversesId")) kept.push_back(element);
   }
   return kept;
+}
+
+CreatedJournal created_journal(std::span<const changes::AiCreatedRecord> created) {
+  CreatedJournal journal;
+  std::string from;
+  std::string to;
+  for (const changes::AiCreatedRecord& record : created) {
+    if (record.table != "entries" || !record.date) continue;
+    journal.entry_ids.push_back(record.id);
+    if (from.empty() || *record.date < from) from = *record.date;
+    if (to.empty() || *record.date > to) to = *record.date;
+  }
+  journal.window = core::Json{{"from", from}, {"to", to}};
+  return journal;
 }
 
 bool run_values_equal(const core::Json& a, const core::Json& b) {

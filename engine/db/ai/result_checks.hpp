@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "changes/assertion_record.hpp"
@@ -26,6 +27,14 @@ namespace tavoro::db {
 core::Result<std::vector<core::Json>> check_step_results(
     BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
     std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created = {});
+
+// The journal entries a run created, in created order, and the days they are
+// dated as the journal's filter {"from", "to"}.
+struct CreatedJournal {
+  std::vector<std::string> entry_ids;
+  core::Json window;
+};
+CreatedJournal created_journal(std::span<const changes::AiCreatedRecord> created);
 
 // The reply of the assertion's read, narrowed to the elements whose `id` or
 // `reversesId` is one of its selection (when it has one).

@@ -1,5 +1,5 @@
-// The assistant's methods that propose and apply changes: bound in the entry,
-// which hands them the engine's own dispatcher for their steps and reads.
+// The assistant's methods that propose, apply and read changes: bound in the
+// entry, which hands them the engine's own dispatcher for their steps and reads.
 #pragma once
 
 #include <span>
