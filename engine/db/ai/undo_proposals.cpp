@@ -52,8 +52,8 @@ void merge_reversal(Plan& merged, const Plan& more) {
   merged.preview.tainted = merged.preview.tainted || more.preview.tainted;
 }
 
-// The undo change newest first among those of one change; the count of all of
-// them numbers the next one.
+// The earlier undo changes of one change: the newest still open, and how many
+// there are, which numbers the next one.
 struct EarlierUndos {
   std::optional<std::string> open;  // proposed, stale, failed or applied
   std::size_t count = 0;
