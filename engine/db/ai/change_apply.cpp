@@ -16,6 +16,7 @@
 #include "db/ai/result_checks.hpp"
 #include "db/ai/run_values.hpp"
 #include "db/ai/step_runner.hpp"
+#include "db/ai/undo_proposals.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
@@ -59,7 +60,7 @@ core::Result<changes::Plan> plan_again(BooksContext& books, const PlannerCalls& 
   if (!stored.undo_of.empty()) {
     // An undo change is planned from the receipts of the changes it undoes,
     // which only the undo planner reads.
-    return std::unexpected(core::out_of_coverage("This planner is not available."));
+    return plan_turn_undo(books, calls.call, stored.undo_of);
   }
   changes::Plan plan = TAVORO_TRY(plan_change_set(books, calls, stored.request.operations));
   TAVORO_TRY(check_change_intent(books, calls.call, plan, stored.request, change_id));

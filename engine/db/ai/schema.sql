@@ -38,6 +38,10 @@ CREATE TABLE ai_changesets (
   decided_by TEXT
 );
 CREATE INDEX ai_changesets_user_created ON ai_changesets(user_id, created_at DESC, id);
+-- The audit entry of each change's apply, found by the change's id: the
+-- activity list shows the attribution it was applied under.
+CREATE INDEX ai_change_apply_audit ON audit_log(json_extract(detail, '$.changeId'))
+  WHERE action = 'ai.change.apply';
 
 -- block: ai
 -- Each person's own assistant settings, one row per person keyed as the

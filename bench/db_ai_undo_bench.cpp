@@ -1,0 +1,101 @@
+// Undoing the assistant's work: planning the undo of one applied change of 50
+// money operations on a book whose journal holds a million lines (the undo's
+// groups tried in a rolled-back run, then the whole undo run once more), and
+// the first page of the assistant's activity list over 10,000 changes, each
+// row read back whole with its apply's attribution.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ai_bench_book.hpp"
+#include "bench_books.hpp"
+#include "db/ai/undo_proposals.hpp"
+#include "db/entry/assistant_bindings.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+// The change proposed and applied by a tap; its id.
+std::string applied_change(BooksContext& books, std::string_view call_id, Json operations) {
+  const Json proposed = bench_call(
+      books, "aiChangeSave",
+      {Json{{"callId", call_id}, {"title", "Stock count"}, {"operations", std::move(operations)}}});
+  const Json outcome =
+      bench_call(books, "aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")});
+  if (!outcome["code"].is_null()) std::abort();
+  return proposed["id"];
+}
+
+void BM_PlanTheUndoOfFiftyOperationsOnAMillionLines(benchmark::State& state) {
+  TempBook book;
+  const AiBenchChart chart = fill_million_line_book(book);
+  BooksContext books = open_or_abort(book.path());
+  const std::vector<std::string> undone{
+      applied_change(books, "call-count", fifty_spendings_json(chart))};
+  for (auto _ : state) {
+    auto plan = plan_turn_undo(books, assistant_planner_calls().call, undone);
+    if (!plan) {
+      state.SkipWithError(plan.error().message.c_str());
+      break;
+    }
+    if (plan->steps.size() != 50) std::abort();
+    benchmark::DoNotOptimize(plan->preview.step_count);
+  }
+}
+BENCHMARK(BM_PlanTheUndoOfFiftyOperationsOnAMillionLines)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One applied change and 9,999 copies of it of the same person, every other
+// one applied with its audit entry and the rest proposed, four to an instant
+// so that ties are ordered by id. Each change holds as many operations as the
+// argument says: one, as most proposals do, or the 50 a proposal may hold,
+// whose rows are read back with 50 steps, their results and their receipt.
+void BM_FirstActivityPageOfTenThousandChanges(benchmark::State& state) {
+  TempBook book;
+  BooksContext books = open_or_abort(book.path());
+  set_up_stock_company(books);
+  const AiBenchChart chart{bench_account(books, "1020"), bench_account(books, "1300"),
+                           bench_account(books, "2000"), bench_account(books, "5000"),
+                           bench_account(books, "5100")};
+  Json operations = fifty_spendings_json(chart);
+  operations.erase(operations.begin() + state.range(0), operations.end());
+  applied_change(books, "call-model", std::move(operations));
+  exec_or_abort(books, R"(
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<9999)
+    INSERT INTO ai_changesets(id,user_id,thread_id,turn_id,call_id,status,class,kinds,tainted,
+                              auto,reviewed,dedup_keys,preview_hash,record,receipt,created_at,
+                              decided_at,decided_by)
+    SELECT printf('chg-%05d',i),c.user_id,c.thread_id,c.turn_id,printf('call-%05d',i),
+           CASE WHEN i%2 THEN 'applied' ELSE 'proposed' END,c.class,c.kinds,c.tainted,c.auto,
+           c.reviewed,c.dedup_keys,c.preview_hash,c.record,
+           CASE WHEN i%2 THEN c.receipt END,
+           strftime('%Y-%m-%dT%H:%M:%S.000Z',1719792000+i/4,'unixepoch'),
+           c.decided_at,c.decided_by
+    FROM n, ai_changesets c WHERE c.call_id='call-model';
+    INSERT INTO audit_log(at,action,detail,actor_id,actor_name,via)
+    SELECT a.at,a.action,json_set(a.detail,'$.changeId',c.id,'$.receiptId',c.id),a.actor_id,
+           a.actor_name,a.via
+    FROM ai_changesets c, audit_log a
+    WHERE c.status='applied' AND c.call_id<>'call-model' AND a.action='ai.change.apply'
+    ORDER BY c.created_at,c.id;)");
+  const std::vector<Json> first_page{Json::object()};
+  for (auto _ : state) {
+    const Json page = bench_call(books, "aiActivity", first_page);
+    if (page["rows"].size() != 50) std::abort();
+    benchmark::DoNotOptimize(page["next"]);
+  }
+}
+BENCHMARK(BM_FirstActivityPageOfTenThousandChanges)
+    ->Arg(1)
+    ->Arg(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavoro::db
