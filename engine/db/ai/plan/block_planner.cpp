@@ -9,9 +9,9 @@
 #include "changes/preview_record.hpp"
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
+#include "db/ai/ai_today.hpp"
 #include "db/ai/plan/block_operations.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
-#include "db/ai/plan/planner_today.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -59,7 +59,7 @@ core::Result<core::Json> require_line_list(const core::Json& holder, std::string
 }
 
 core::Status read_asset_register(PlannerContext& context, std::optional<std::string_view> asset) {
-  const std::string today = TAVORO_TRY(plan_book_today(context));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
   TAVORO_TRY(plan_read(context, "assetRegister", {core::Json{{"asAt", today}}}));
   if (asset) TAVORO_TRY(plan_read(context, "assetHistory", {core::Json(*asset)}));
   return {};

@@ -14,10 +14,10 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
+#include "db/ai/ai_today.hpp"
 #include "db/ai/book_context.hpp"
 #include "db/ai/plan/block_operations.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
-#include "db/ai/plan/planner_today.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -96,7 +96,7 @@ core::Result<std::string> read_payment_run(PlannerContext& context, const core::
 }
 
 core::Status push_run_cancel_restore(PlannerContext& context, const std::string& id) {
-  const std::string today = TAVORO_TRY(plan_book_today(context));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
   push_undo_restore(context, "cancelPaymentRun",
                     {core::Json(id), core::Json(today), core::Json("Undo assistant payment run")},
                     "getPaymentRun", {core::Json(id)});

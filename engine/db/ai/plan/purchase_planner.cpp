@@ -10,8 +10,8 @@
 #include "core/dates.hpp"
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
+#include "db/ai/ai_today.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
-#include "db/ai/plan/planner_today.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -131,7 +131,7 @@ core::Status plan_bill_submit(PlannerContext& context, const core::Json& op) {
   TAVORO_TRY(push_plan_step(
       context, "issueBill",
       {core::Json(id), core::Json{{"overrideNote", json_member_or_null(op, "note")}}}));
-  const std::string today = TAVORO_TRY(plan_book_today(context));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
   push_undo_restore(context, "voidBill",
                     {core::Json(id), core::Json(today), core::Json("Undo assistant submission")},
                     "getBill", {core::Json(id)});

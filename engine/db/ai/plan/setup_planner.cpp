@@ -16,8 +16,8 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "core/sale_line.hpp"
+#include "db/ai/ai_today.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
-#include "db/ai/plan/planner_today.hpp"
 #include "db/ai/preview_run.hpp"
 #include "db/ai/text_within.hpp"
 
@@ -228,7 +228,7 @@ core::Status plan_stock_adjust(PlannerContext& context, const core::Json& op) {
   const double quantity = TAVORO_TRY(plan_quantity(op));
   const std::string reason = TAVORO_TRY(plan_text(op, "reason"));
   const std::string_view kind = TAVORO_TRY(stock_move_kind(reason));
-  const std::string today = TAVORO_TRY(plan_book_today(context));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
   changes::AiPreview& preview = context.plan.preview;
   preview.interpretation.push_back("Stock movement date: " + today +
                                    ", today in the book's time zone.");
