@@ -31,7 +31,7 @@ constexpr std::array<FiscalStateWord, 4> kFiscalStateWords{{
 }};
 
 std::string_view shown_fiscal_state(std::string_view read) {
-  const auto* word = std::ranges::find(kFiscalStateWords, read, &FiscalStateWord::read);
+  const auto word = std::ranges::find(kFiscalStateWords, read, &FiscalStateWord::read);
   return word == kFiscalStateWords.end() ? "queued" : word->shown;
 }
 

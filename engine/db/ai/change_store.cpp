@@ -30,7 +30,7 @@ core::Result<std::string> acting_change_user(const BooksContext& books) {
 }
 
 core::Result<changes::ChangeStatus> read_change_status(std::string_view word) {
-  const auto* found = std::ranges::find(changes::kChangeStatusWords, word);
+  const auto found = std::ranges::find(changes::kChangeStatusWords, word);
   if (found == changes::kChangeStatusWords.end()) return std::unexpected(core::storage_error());
   return static_cast<changes::ChangeStatus>(found - changes::kChangeStatusWords.begin());
 }
