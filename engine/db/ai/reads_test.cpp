@@ -6,6 +6,7 @@
 
 #include "core/actor.hpp"
 #include "db/ai/collection_projection.hpp"
+#include "db/bank/testing/bank_fixture.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
 #include "db/entry/entry.hpp"
@@ -208,6 +209,64 @@ TEST_F(AiFind, AMissingReadGrantRefusesTheRead) {
             "is needed.")
       << "refused before the query is looked at";
   EXPECT_EQ(ids(R"({"entity":"contacts"})"), (Ids{"c-1", "c-2"}));
+}
+
+TEST_F(AiFind, GetReadsOneRecordOfAKind) {
+  const auto get = [&](std::string_view query) {
+    const core::Json args[] = {core::parse_json(query)};
+    return dispatch(*ctx, "aiGet", args);
+  };
+  const auto invoice = get(R"({"kind":"invoice","id":"i-2"})");
+  ASSERT_TRUE(invoice) << invoice.error().message;
+  EXPECT_EQ(invoice->at("id"), "i-2") << invoice->dump();
+  EXPECT_EQ(invoice->at("number"), "INV-i-2") << "the get method's own record";
+
+  const auto contact = get(R"({"kind":"contact","id":"c-1"})");
+  ASSERT_TRUE(contact) << contact.error().message;
+  EXPECT_EQ(contact->at("record").at("handle"), "Achieng Stores");
+  EXPECT_EQ(contact->at("related"), core::Json::array());
+  EXPECT_FALSE(contact->contains("rows"));
+
+  EXPECT_EQ(get(R"({"kind":"invoice","id":"i-404"})").error().message,
+            "This record is not available in your view of the book.");
+  EXPECT_EQ(get(R"({"kind":"company","id":"x"})").error().message,
+            "Choose a kind in the registered catalogue.");
+  EXPECT_EQ(get(R"({"kind":"invoice","id":" "})").error().message,
+            "Enter a value within the allowed length.");
+}
+
+class AiFindStatementLines : public test_support::BankTest {};
+
+// A new line with no rule category and no suggestion needs the model; a rule
+// that matches it gives its category and it no longer does.
+TEST_F(AiFindStatementLines, CarryTheirDeterministicSuggestions) {
+  add_line({.id = "l-1", .account = "1020", .amount = -2'000, .description = "KPLC token"});
+  add_line({.id = "l-2", .account = "1020", .amount = -500, .description = "Lunch"});
+  const auto page = [&] {
+    const auto found = run("aiFind", {core::parse_json(R"({"entity":"statement_lines"})")});
+    EXPECT_TRUE(found) << found.error().message;
+    return found ? found->at("rows") : core::Json::array();
+  };
+  core::Json rows = page();
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_TRUE(rows[0].at("categoryId").is_null());
+  EXPECT_EQ(rows[0].at("has_match"), false);
+  EXPECT_EQ(rows[0].at("needs_model"), true);
+  EXPECT_EQ(rows[0].at("accountId"), account("1020"));
+
+  ASSERT_TRUE(call("addRule", R"([{"priority":10,"match":{"descriptionIncludes":["kplc"]},)"
+                              R"("accountId":")" +
+                                  account("6200") + R"("}])"));
+  rows = page();
+  EXPECT_EQ(rows[0].at("categoryId"), account("6200"));
+  EXPECT_EQ(rows[0].at("needs_model"), false);
+  EXPECT_EQ(rows[1].at("needs_model"), true);
+  EXPECT_EQ(run("aiFind", {core::parse_json(R"({"entity":"statement_lines",)"
+                                            R"("filter":{"accountIds":["nowhere"]}})")})
+                ->at("rows")
+                .size(),
+            0U)
+      << "the account filter reads the line's money account";
 }
 
 }  // namespace
