@@ -5,6 +5,7 @@
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "db/ai/actor.hpp"
+#include "db/ai/prefs_read.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/actor.hpp"
-#include "db/ai/actor.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"
 
@@ -95,25 +94,6 @@ TEST_F(AiAliases, AnAliasTakenByAnotherRecordRollsTheWholeSaveBack) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().code, "CONSTRAINT") << "the store's uniqueness failure";
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_aliases"), 0);
-}
-
-TEST_F(AiAliases, PreferencesReadWithTheirDefaults) {
-  EXPECT_EQ(load_ai_prefs(*ctx), AiPrefs{}) << "no row: the defaults";
-  store_prefs(R"({"autoApply":["categorise"],"noticeSeen":true,"shareNames":false})");
-  const auto prefs = load_ai_prefs(*ctx);
-  ASSERT_TRUE(prefs);
-  EXPECT_EQ(prefs->mode, AiMode::Auto) << "a missing mode reads as auto";
-  EXPECT_EQ(prefs->auto_apply, std::vector<std::string>{"categorise"});
-  store_prefs(R"({"autoApply":[],"mode":"ask","noticeSeen":false,"shareNames":true})");
-  EXPECT_EQ(load_ai_prefs(*ctx)->mode, AiMode::Ask);
-  for (std::string_view bad : {R"({"autoApply":[],"noticeSeen":true,"shareNames":false,"extra":1})",
-                               R"({"noticeSeen":true,"shareNames":false})",
-                               R"({"autoApply":[],"mode":"wild",)"
-                               R"("noticeSeen":true,"shareNames":false})",
-                               "not json"}) {
-    store_prefs(bad);
-    EXPECT_EQ(load_ai_prefs(*ctx).error().code, "STORAGE_ERROR") << bad;
-  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "changes/testing/plan_fixture.hpp"
-#include "db/ai/modes.hpp"
+#include "db/ai/change_status.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/books_fixture.hpp"

@@ -44,12 +44,13 @@ constexpr TableRule kUnsynced[] = {
     local("external_ref_digests"),
     // Each device keeps the taint of its own assistant conversations.
     local("ai_thread_state"),
+    // The names each person's contacts and employees go by for the assistant.
+    local("ai_aliases"),
     // The assistant's proposals and receipts belong to the books that executed
     // them: sync never replays a decision.
     local("ai_changesets"),
-    // A person's assistant preferences and aliases are private to the device.
+    // Each person's assistant settings are private to this device.
     local("ai_prefs"),
-    local("ai_aliases"),
     // Each item's quantity at each location, kept by triggers over the movements.
     group("stock_on_hand", "stock_moves"),
     // Lines rebuilt from the document's stored input.
