@@ -209,6 +209,14 @@ TEST_F(AiFind, AMissingReadGrantRefusesTheRead) {
             "is needed.")
       << "refused before the query is looked at";
   EXPECT_EQ(ids(R"({"entity":"contacts"})"), (Ids{"c-1", "c-2"}));
+
+  member.via = core::ActorVia::assistant();
+  ctx->session_actor = member;
+  EXPECT_EQ(refusal(R"({"entity":"invoices"})"),
+            "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission "
+            "is needed.")
+      << "the assistant acting for the member reads with the member's grants";
+  EXPECT_EQ(ids(R"({"entity":"contacts"})"), (Ids{"c-1", "c-2"}));
 }
 
 // Requests are an approver's to see: anyone else reads their own, even
