@@ -92,7 +92,8 @@ TEST(CatalogueGen, MarksWhetherAnythingServesEachMethod) {
        {Case{"company", "true"}, Case{"batch", "true"}, Case{"status", "true"},
         Case{"exportDatabase", "true"}, Case{"importDatabase", "true"},
         Case{"addAttachment", "true"}, Case{"getAttachment", "true"}, Case{"posCheckout", "true"},
-        Case{"listRequests", "true"}, Case{"aiFind", "false"}, Case{"myGoals", "true"}}) {
+        Case{"listRequests", "true"}, Case{"aiFind", "true"}, Case{"aiDailyDigest", "false"},
+        Case{"myGoals", "true"}}) {
     EXPECT_EQ(served_of(c.method), c.served) << c.method;
   }
   EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 790U);

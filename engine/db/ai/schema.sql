@@ -9,6 +9,19 @@ CREATE TABLE ai_thread_state (
   PRIMARY KEY (user_id, thread_id)
 );
 
+-- block: ai_aliases
+-- The names under which each person's contacts and employees are shown to the
+-- assistant. Per person, so two people may know one contact under different
+-- aliases; an alias once stored never changes. Each device keeps its own.
+CREATE TABLE ai_aliases (
+  user_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  real_id TEXT NOT NULL,
+  alias TEXT NOT NULL,
+  PRIMARY KEY (user_id, kind, real_id),
+  UNIQUE (user_id, kind, alias)
+);
+
 -- block: ai_changesets
 -- Every change the assistant proposes, one row each, owned by the person the
 -- assistant acted for: the request with its plan and the changes it undoes

@@ -44,6 +44,8 @@ constexpr TableRule kUnsynced[] = {
     local("external_ref_digests"),
     // Each device keeps the taint of its own assistant conversations.
     local("ai_thread_state"),
+    // The names each person's contacts and employees go by for the assistant.
+    local("ai_aliases"),
     // The assistant's proposals and receipts belong to the books that executed
     // them: sync never replays a decision.
     local("ai_changesets"),

@@ -1,0 +1,399 @@
+#include "db/ai/reads.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/money_text.hpp"
+#include "core/result.hpp"
+#include "db/ai/actor.hpp"
+#include "db/ai/assistant.hpp"
+#include "db/ai/collection_projection.hpp"
+#include "db/ai/read_catalogue.hpp"
+#include "db/ai/text_within.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kNoAccountingDate =
+    "This record list has no accounting date. Remove the period filter.";
+constexpr std::size_t kFindFilterValues = 50;
+constexpr std::size_t kFindSearchLimit = 120;
+constexpr std::uint32_t kFindOffsetLimit = 1'000'000;
+constexpr std::uint32_t kFindPageDefault = 50;
+
+core::EngineError find_outside(std::string_view message) {
+  return core::out_of_coverage(message);
+}
+
+// The conditions of one read and their parameters, bound in the order added.
+struct FindConditions {
+  std::vector<std::string> clauses{"1=1"};
+  std::vector<SqlValue> params;
+
+  void add(std::string clause) { clauses.push_back(std::move(clause)); }
+  void add(std::string clause, SqlValue param) {
+    clauses.push_back(std::move(clause));
+    params.push_back(std::move(param));
+  }
+  std::string joined() const {
+    std::string out;
+    for (const std::string& clause : clauses) out += (out.empty() ? "" : " AND ") + clause;
+    return out;
+  }
+};
+
+bool acting_person_approves(const BooksContext& books) {
+  if (!books.session_actor) return true;
+  const auto& grants = books.session_actor->permissions;
+  return std::ranges::find(grants, "approvals.approve") != grants.end();
+}
+
+// The period to resolve: the query's own, or the filter's dates without a preset.
+core::Result<ReadPeriod> requested_find_period(const FindQuery& query) {
+  const bool filter_dates = query.filter.from || query.filter.to;
+  if (query.period && filter_dates) {
+    return std::unexpected(core::invalid_input("Choose dates in period or filter, not both."));
+  }
+  if (query.period) return *query.period;
+  return ReadPeriod{std::nullopt, query.filter.from, query.filter.to};
+}
+
+core::Status add_date_conditions(FindConditions& where, const CollectionProjection& list,
+                                 ResolvedReadPeriod& period,
+                                 std::optional<std::string_view> record_id) {
+  if (record_id) {
+    if (period.from) return std::unexpected(find_outside(kNoAccountingDate));
+    where.add("d.id=?", std::string(*record_id));
+    period.source = PeriodSource::Document;
+    return {};
+  }
+  if (list.date.empty()) {
+    if (period.from) return std::unexpected(find_outside(kNoAccountingDate));
+    return {};
+  }
+  where.add(std::string(list.date) + "<=?", period.to);
+  if (period.from) where.add(std::string(list.date) + ">=?", *period.from);
+  return {};
+}
+
+// The visibility sentence of the scope.
+core::Result<std::string_view> add_own_records(FindConditions& where, BooksContext& books,
+                                               const CollectionProjection& list, bool mine) {
+  static constexpr std::array<std::string_view, 3> kApproverLists{"requests", "approval_journals",
+                                                                  "approvals"};
+  const bool approver_list = std::ranges::find(kApproverLists, list.entity) != kApproverLists.end();
+  if (!mine && (acting_person_approves(books) || !approver_list)) return "All permitted records";
+  if (list.requester.empty()) {
+    return std::unexpected(find_outside("This list has no requester field."));
+  }
+  std::string user = TAVORO_TRY(ai_actor_id(books));
+  where.add(std::string(list.requester) + "=?", std::move(user));
+  return "Own records only";
+}
+
+std::string like_pattern(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\' || c == '%' || c == '_') escaped += '\\';
+    escaped += c;
+  }
+  return "%" + escaped + "%";
+}
+
+core::Status add_search(FindConditions& where, const CollectionProjection& list,
+                        const std::optional<std::string>& text) {
+  if (!text) return {};
+  TAVORO_TRY(require_text_within(*text, kFindSearchLimit));
+  const bool contacts = list.entity == "contacts";
+  where.add("(" + std::string(list.name) + " LIKE ? ESCAPE '\\'" +
+                (contacts ? " OR d.phone=? OR d.tax_id=?" : "") + ")",
+            like_pattern(*text));
+  if (contacts) {
+    where.params.emplace_back(*text);
+    where.params.emplace_back(*text);
+  }
+  return {};
+}
+
+std::string placeholders(std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ",?";
+  return out;
+}
+
+enum class FindIdList : std::uint8_t { Contact, Account, Item, Status };
+
+std::string_view id_list_column(const CollectionProjection& list, FindIdList which) {
+  switch (which) {
+    case FindIdList::Contact:
+      return list.contact;
+    case FindIdList::Account:
+      return list.entity == "statement_lines" ? "d.money_account_id" : "";
+    case FindIdList::Item:
+      return list.item;
+    case FindIdList::Status:
+      return list.status;
+  }
+  return "";
+}
+
+core::Status add_id_list(FindConditions& where, const CollectionProjection& list, FindIdList which,
+                         const std::vector<std::string>& values) {
+  if (values.size() > kFindFilterValues) {
+    return std::unexpected(core::too_large("Use at most 50 filter values."));
+  }
+  if (values.empty()) return {};
+  const bool entry_lines =
+      list.entity == "entries" && (which == FindIdList::Contact || which == FindIdList::Account);
+  const std::string in = " IN (" + placeholders(values.size()) + ")";
+  if (entry_lines) {
+    const std::string_view column = which == FindIdList::Contact ? "contact_id" : "account_id";
+    where.add("EXISTS(SELECT 1 FROM entry_lines l WHERE l.entry_id=d.id AND l." +
+              std::string(column) + in + ")");
+  } else if (const std::string_view column = id_list_column(list, which); !column.empty()) {
+    where.add(std::string(column) + in);
+  } else {
+    return std::unexpected(find_outside("This list does not support that filter."));
+  }
+  for (const std::string& value : values) where.params.emplace_back(value);
+  return {};
+}
+
+core::Status add_amount_bound(FindConditions& where, const CollectionProjection& list,
+                              const std::optional<std::string>& bound, std::string_view compare) {
+  if (!bound) return {};
+  if (list.amount.empty()) return std::unexpected(find_outside("This list has no amount filter."));
+  const core::Amount minor = TAVORO_TRY(core::parse_money_decimal(*bound));
+  where.add("abs(" + std::string(list.amount) + ")" + std::string(compare) + "?", minor);
+  return {};
+}
+
+core::Status add_dimension(FindConditions& where, const CollectionProjection& list,
+                           std::string_view column, const std::optional<std::string>& id) {
+  if (!id) return {};
+  if (list.own_dimensions) {
+    where.add("d." + std::string(column) + "=?", *id);
+  } else if (list.entity == "entries") {
+    where.add("EXISTS(SELECT 1 FROM entry_lines line WHERE line.entry_id=d.id AND line." +
+                  std::string(column) + "=?)",
+              *id);
+  } else {
+    return std::unexpected(find_outside("This list has no accounting dimension filter."));
+  }
+  return {};
+}
+
+core::Status add_list_filters(FindConditions& where, const CollectionProjection& list,
+                              const ListQuery& filter) {
+  TAVORO_TRY(add_id_list(where, list, FindIdList::Contact, filter.contact_ids));
+  TAVORO_TRY(add_id_list(where, list, FindIdList::Account, filter.account_ids));
+  TAVORO_TRY(add_id_list(where, list, FindIdList::Item, filter.item_ids));
+  TAVORO_TRY(add_id_list(where, list, FindIdList::Status, filter.status));
+  TAVORO_TRY(add_amount_bound(where, list, filter.min, ">="));
+  TAVORO_TRY(add_amount_bound(where, list, filter.max, "<="));
+  TAVORO_TRY(add_dimension(where, list, "branch_id", filter.branch_id));
+  TAVORO_TRY(add_dimension(where, list, "department_id", filter.department_id));
+  TAVORO_TRY(add_dimension(where, list, "project_id", filter.project_id));
+  if (filter.location_id) {
+    if (list.entity != "stock_moves") {
+      return std::unexpected(find_outside("Use stock_by_location for location balances."));
+    }
+    where.add("d.location_id=?", *filter.location_id);
+  }
+  return {};
+}
+
+// A row offset: decimal digits (a leading "+" allowed) within 32 bits, at most
+// 1,000,000.
+core::Result<std::uint32_t> find_offset(const std::optional<std::string>& cursor) {
+  if (!cursor) return 0U;
+  std::string_view digits = *cursor;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  std::uint32_t offset = 0;
+  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
+  if (digits.empty() || fault != std::errc() || end != digits.data() + digits.size()) {
+    return std::unexpected(core::invalid_input("Use the returned cursor."));
+  }
+  if (offset > kFindOffsetLimit) {
+    return std::unexpected(core::too_large("Narrow the filter before paging further."));
+  }
+  return offset;
+}
+
+core::Result<std::string> find_order(const CollectionProjection& list,
+                                     const std::optional<ReadSort>& sort) {
+  if (!sort) return std::string("d.id ASC");
+  std::string_view column;
+  if (sort->by == "id") {
+    column = "d.id";
+  } else if (sort->by == "date") {
+    column = list.date;
+    if (column.empty()) return std::unexpected(find_outside("This list has no date sort."));
+  } else if (sort->by == "amount" || sort->by == "total") {
+    column = list.amount;
+    if (column.empty()) return std::unexpected(find_outside("This list has no amount sort."));
+  } else if (sort->by == "name" || sort->by == "handle") {
+    column = list.name;
+  } else {
+    return std::unexpected(find_outside("Sort by id, date, amount or name."));
+  }
+  return std::string(column) + (sort->descending ? " DESC" : " ASC");
+}
+
+core::Json sql_value_json(const SqlValue& value) {
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  return nullptr;
+}
+
+// A row as JSON, with the stored JSON of its pseudo-columns unpacked: `_data`
+// merged into the row, the others kept under their own names.
+core::Result<core::Json> find_row_json(RowMap& row) {
+  struct PackedColumn {
+    std::string_view column;
+    std::string_view key;  // empty: merged into the row
+  };
+  static constexpr std::array<PackedColumn, 4> kPacked{
+      PackedColumn{"_data", ""}, PackedColumn{"_totals", "totals"}, PackedColumn{"_match", "match"},
+      PackedColumn{"_steps", "steps"}};
+  core::Json out = core::Json::object();
+  for (const auto& [column, value] : row) {
+    if (!column.starts_with('_')) out[column] = sql_value_json(value);
+  }
+  for (const PackedColumn& packed : kPacked) {
+    const auto found = row.find(packed.column);
+    if (found == row.end()) continue;
+    const auto* text = std::get_if<std::string>(&found->second);
+    if (text == nullptr) continue;
+    core::Json value = core::parse_json(*text);
+    if (value.is_discarded()) return std::unexpected(core::storage_error());
+    if (!packed.key.empty()) {
+      out[packed.key] = std::move(value);
+    } else if (value.is_object()) {
+      for (auto& [key, member] : value.items()) out[key] = std::move(member);
+    }
+  }
+  return out;
+}
+
+core::Status add_entry_lines(BooksContext& books, core::Json& row) {
+  core::Json lines = core::Json::array();
+  const std::string id = row.value("id", std::string());
+  const std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT account_id AS accountId,amount,memo,contact_id AS contactId,branch_id AS branchId,"
+      "department_id AS departmentId,project_id AS projectId FROM entry_lines WHERE entry_id=? "
+      "ORDER BY line_no",
+      {id}));
+  for (const RowMap& line : stored) {
+    core::Json one = core::Json::object();
+    for (const auto& [column, value] : line) one[column] = sql_value_json(value);
+    lines.push_back(std::move(one));
+  }
+  row["lines"] = std::move(lines);
+  return {};
+}
+
+// The page's rows, read, unpacked, detailed and projected for the assistant.
+core::Result<core::Json> find_page_rows(BooksContext& books, const AiEntityRow& entity,
+                                        const std::string& sql, const std::vector<SqlValue>& params,
+                                        bool detailed) {
+  std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, params));
+  core::Json rows = core::Json::array();
+  for (RowMap& row : stored) {
+    core::Json one = TAVORO_TRY(find_row_json(row));
+    if (detailed && entity.read.key == "entries") TAVORO_TRY(add_entry_lines(books, one));
+    core::Json projected = TAVORO_TRY(ai_project_read(books, entity.kind, std::move(one)));
+    rows.push_back(std::move(projected));
+  }
+  return rows;
+}
+
+core::Result<const AiEntityRow*> catalogued_entity(BooksContext& books, const AiFindCalls& calls,
+                                                   const FindQuery& query) {
+  const AiEntityRow* entity = find_ai_row(ai_entities(), query.entity);
+  if (entity == nullptr) {
+    return std::unexpected(find_outside("Choose an entity in the registered catalogue."));
+  }
+  TAVORO_TRY(ai_require_read_permission(books, entity->read.method));
+  TAVORO_TRY(calls.module_on(books, entity->read.block));
+  return entity;
+}
+
+}  // namespace
+
+core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& calls,
+                                    const FindQuery& query,
+                                    std::optional<std::string_view> record_id) {
+  const AiEntityRow* entity = TAVORO_TRY(catalogued_entity(books, calls, query));
+  const CollectionProjection* list = TAVORO_TRY(collection_projection(query.entity));
+  const ListQuery& filter = query.filter;
+  if (filter.include_pending && list->entity != "statement_lines") {
+    return std::unexpected(find_outside(
+        "Read statement_lines separately for pending transactions, or use a metric with "
+        "includePending."));
+  }
+  if (query.fields && *query.fields != "concise" && *query.fields != "detailed") {
+    return std::unexpected(core::invalid_input("Choose concise or detailed fields."));
+  }
+  const ReadPeriod requested = TAVORO_TRY(requested_find_period(query));
+  ResolvedReadPeriod period = TAVORO_TRY(calls.resolve_period(books, requested));
+
+  FindConditions where;
+  TAVORO_TRY(add_date_conditions(where, *list, period, record_id));
+  const std::string_view visibility = TAVORO_TRY(add_own_records(where, books, *list, filter.mine));
+  TAVORO_TRY(add_search(where, *list, filter.text));
+  TAVORO_TRY(add_list_filters(where, *list, filter));
+
+  const std::string from = " FROM " + std::string(list->table) + " d WHERE " + where.joined();
+  const SqlValue counted =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT COUNT(*)" + from, where.params));
+  const auto* total = std::get_if<std::int64_t>(&counted);
+  if (total == nullptr || *total < 0) return std::unexpected(core::storage_error());
+
+  const std::uint32_t offset = TAVORO_TRY(find_offset(filter.cursor));
+  const std::string order = TAVORO_TRY(find_order(*list, filter.sort));
+  const std::uint32_t page =
+      filter.limit ? std::max<std::uint32_t>(*filter.limit, 1U) : kFindPageDefault;
+  std::vector<SqlValue> params = where.params;
+  params.emplace_back(static_cast<std::int64_t>(page));
+  params.emplace_back(static_cast<std::int64_t>(offset));
+  const std::string sql = "SELECT " + std::string(list->select) + from + " ORDER BY " + order +
+                          ",d.id LIMIT ? OFFSET ?";
+  const bool detailed = query.fields == "detailed";
+  core::Json rows = TAVORO_TRY(find_page_rows(books, *entity, sql, params, detailed));
+  const bool statement_lines = list->entity == "statement_lines";
+  if (statement_lines) TAVORO_TRY(calls.statement_suggestions(books, rows));
+
+  const auto returned = static_cast<std::uint64_t>(rows.size());
+  const auto all = static_cast<std::uint64_t>(*total);
+  const ReadScope scope = TAVORO_TRY(
+      calls.describe_scope(books, period, filter, returned, all, visibility, entity->read.doc));
+  const std::uint64_t next = offset + returned;
+  const std::string id = TAVORO_TRY(new_id(books));
+
+  core::Json reply = core::Json::object();
+  reply["result_id"] = "r-" + id;
+  reply["entity"] = query.entity;
+  reply["deterministic_first"] = statement_lines;
+  put_read_scope_entry(reply, scope);
+  reply["rows"] = std::move(rows);
+  reply["totals"] = nullptr;
+  reply["next_cursor"] = next < all ? core::Json(std::to_string(next)) : core::Json(nullptr);
+  return reply;
+}
+
+core::Result<core::Json> find_entity_rows(BooksContext& books, const AiFindCalls& calls,
+                                          std::string_view entity, const ListQuery& filter) {
+  return books_find(books, calls,
+                    FindQuery{std::string(entity), filter, std::nullopt, std::nullopt});
+}
+
+}  // namespace tavoro::db
