@@ -41,11 +41,6 @@ inline constexpr std::string_view kPlanTooManySteps =
     "This plan exceeds 500 steps including verification. Split it by month or into groups of 50 "
     "lines.";
 
-// The module switch check of the books (MODULE_OFF naming the module found
-// off); the entry hands it in with the engine call, as the books domain owns
-// the switches.
-using AiModuleCheck = std::function<core::Status(BooksContext& books, std::string_view module)>;
-
 // What planning calls outside the assistant's own domain.
 struct PlannerCalls {
   AiEngineCall call;
