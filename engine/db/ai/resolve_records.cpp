@@ -211,7 +211,8 @@ core::Result<std::optional<core::ResolveCandidate>> score_resolve_row(
 
   const std::string name = TAVORO_TRY(stored_resolve_name(books, collection, *id));
   std::optional<core::ResolveMatch> match = core::match_resolve_name(search, name);
-  if (TAVORO_TRY(matches_resolve_key(books, collection, search, *id, handle))) {
+  const bool key_match = TAVORO_TRY(matches_resolve_key(books, collection, search, *id, handle));
+  if (key_match) {
     match = core::ResolveMatch{1.0, core::ResolveWhy::ExactKey};
   }
   if (!match) return std::nullopt;
@@ -251,7 +252,8 @@ core::Result<core::Json> write_resolve_result(BooksContext& books,
     candidates.push_back(write_resolve_candidate(candidate));
   }
   core::Json out = core::Json::object();
-  out["result_id"] = "r-" + TAVORO_TRY(new_id(books));
+  const std::string result_id = TAVORO_TRY(new_id(books));
+  out["result_id"] = "r-" + result_id;
   out["candidates"] = std::move(candidates);
   out["must_ask"] = ranked.must_ask;
   out["margin"] = ranked.margin;

@@ -12,6 +12,7 @@
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
+#include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
@@ -42,6 +43,7 @@ std::span<const BindingTable> entry_bindings() {
     std::vector<BindingTable> tables{kBindings};
     for (const BindingTable& table : assistant_read_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_report_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;
