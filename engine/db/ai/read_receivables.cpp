@@ -7,33 +7,17 @@
 
 #include "core/json_lookup.hpp"
 #include "core/money.hpp"
-#include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/read_reports.hpp"
+#include "db/ai/read_scope.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kUnassignedReceivables = "Unassigned";
-
-core::Result<std::string> receivables_currency(BooksContext& books, const AiReadCalls& calls) {
-  const core::Json company = TAVORO_TRY(calls.call(books, "company", {}));
-  if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
-  const core::Json* currency = core::json_member(company, "currency");
-  if (currency == nullptr || !currency->is_string()) return std::unexpected(core::storage_error());
-  return currency->get<std::string>();
-}
-
-core::Result<core::Json> receivable_money(const std::string& currency, core::Amount minor) {
-  const core::CurrencyStyle style{currency, currency, core::currency_exponent(currency)};
-  core::Json money = core::Json::object();
-  money["value_minor"] = minor;
-  money["display"] = TAVORO_TRY(core::format_money(minor, style, true));
-  return money;
-}
 
 // The contact as the person's assistant sees it: the read projection turns a
 // contact's name into the person's alias for it unless they share names.
@@ -101,7 +85,7 @@ core::Result<core::Json> ai_receivables(BooksContext& books, const AiReadCalls& 
   }
   const std::map<std::string, core::Amount> sums =
       TAVORO_TRY(receivable_sums(books, as_at, filter));
-  const std::string currency = TAVORO_TRY(receivables_currency(books, calls));
+  const core::CurrencyStyle style = TAVORO_TRY(read_money_style(books, calls));
 
   core::Json customers = core::Json::array();
   core::Json credits = core::Json::array();
@@ -113,11 +97,11 @@ core::Result<core::Json> ai_receivables(BooksContext& books, const AiReadCalls& 
     line["contactId"] = contact;
     line["handle"] = TAVORO_TRY(receivable_handle(books, contact));
     if (sum > 0) {
-      line["outstanding"] = TAVORO_TRY(receivable_money(currency, sum));
+      line["outstanding"] = TAVORO_TRY(write_read_money(style, sum));
       customers.push_back(std::move(line));
       total = TAVORO_TRY(core::add_amounts(total, sum));
     } else {
-      line["credit"] = TAVORO_TRY(receivable_money(currency, -sum));
+      line["credit"] = TAVORO_TRY(write_read_money(style, -sum));
       credits.push_back(std::move(line));
       credit_total = TAVORO_TRY(core::add_amounts(credit_total, -sum));
     }
@@ -125,11 +109,11 @@ core::Result<core::Json> ai_receivables(BooksContext& books, const AiReadCalls& 
   core::Json out = core::Json::object();
   out["asAt"] = std::string(as_at);
   out["customers"] = std::move(customers);
-  out["total"] = TAVORO_TRY(receivable_money(currency, total));
+  out["total"] = TAVORO_TRY(write_read_money(style, total));
   out["credits"] = std::move(credits);
-  out["creditTotal"] = TAVORO_TRY(receivable_money(currency, credit_total));
+  out["creditTotal"] = TAVORO_TRY(write_read_money(style, credit_total));
   const core::Amount net = TAVORO_TRY(core::add_amounts(total, -credit_total));
-  out["net"] = TAVORO_TRY(receivable_money(currency, net));
+  out["net"] = TAVORO_TRY(write_read_money(style, net));
   return out;
 }
 

@@ -277,6 +277,15 @@ std::string_view report_doc(std::string_view id) {
 
 }  // namespace
 
+core::Result<core::CurrencyStyle> read_money_style(BooksContext& books, const AiReadCalls& calls) {
+  const core::Json company = TAVORO_TRY(calls.call(books, "company", {}));
+  if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
+  const core::Json* currency = core::json_member(company, "currency");
+  if (currency == nullptr || !currency->is_string()) return std::unexpected(core::storage_error());
+  const std::string code = currency->get<std::string>();
+  return core::CurrencyStyle{code, code, core::currency_exponent(code)};
+}
+
 core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls,
                                    const ReportQuery& query) {
   const auto reports = ai_reports();

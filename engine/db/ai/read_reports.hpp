@@ -9,6 +9,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/money_text.hpp"
 #include "db/ai/engine_call.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
@@ -24,6 +25,10 @@ struct AiReadCalls {
 };
 
 inline constexpr std::size_t kMaxReceivableContacts = 50;
+
+// How the reads write amounts: in the company's currency, read through the
+// entry ("No company" without a record).
+core::Result<core::CurrencyStyle> read_money_style(BooksContext& books, const AiReadCalls& calls);
 
 // {result_id, scope, report}: the report method's reply projected for the
 // assistant, under a scope of the resolved period and the filter.

@@ -232,5 +232,16 @@ TEST_F(ReportReads, TheReceivablesMethodsReadTheirPeriodAndFilter) {
   EXPECT_EQ(by_report["report"]["net"]["value_minor"], 5'000);
 }
 
+TEST_F(ReportReads, AMetricFamilyIsChosenByItsCatalogueName) {
+  EXPECT_EQ(
+      refusal("aiMetric", test_support::json_args(R"([{"metric":"weather","measure":"rain"}])")),
+      "OUT_OF_COVERAGE: Choose a metric from the registered catalogue.");
+  const core::Json by_tool =
+      ok("aiMetric", test_support::json_args(R"([{"metric":"ledger","measure":"income"}])"));
+  const core::Json by_family =
+      ok("metricLedger", test_support::json_args(R"([{"measure":"income"}])"));
+  EXPECT_EQ(by_tool["rows"], by_family["rows"]);
+}
+
 }  // namespace
 }  // namespace tavoro::db

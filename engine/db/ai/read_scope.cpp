@@ -1,4 +1,4 @@
-// Filling the read scope.
+// Filling and writing the read scope, and writing amounts for the assistant.
 #include "db/ai/read_scope.hpp"
 
 #include <nlohmann/json.hpp>
@@ -69,6 +69,14 @@ core::Result<ReadScope> describe_read_filters(BooksContext& books, const Resolve
   scope.read_at = TAVORO_TRY(clock_now_text(books));
   scope.definition = std::string(definition);
   return scope;
+}
+
+core::Result<core::Json> write_read_money(const core::CurrencyStyle& style, core::Amount amount) {
+  TAVORO_TRY(core::safe_amount(amount));
+  core::Json out = core::Json::object();
+  out["value_minor"] = amount;
+  out["display"] = TAVORO_TRY(core::format_money(amount, style, true));
+  return out;
 }
 
 }  // namespace tavoro::db

@@ -1,6 +1,6 @@
-// The scope block every assistant read carries, filled in: what period and
-// filters it covered, how much of it came back, from which revision of the
-// book and when. The books' metrics fill theirs the same way.
+// What every assistant read tells beside its data: the scope block (what
+// period and filters it covered, how much of it came back, from which revision
+// of the book and when) and amounts as the assistant reads them (`ReadMoney`).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/money.hpp"
+#include "core/money_text.hpp"
 #include "db/ai/read_period.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
@@ -24,5 +27,8 @@ core::Result<ReadScope> describe_read_filters(BooksContext& books, const Resolve
                                               const ListQuery& filter, std::uint64_t returned,
                                               std::uint64_t total, std::string_view visibility,
                                               std::string_view definition);
+
+// {value_minor, display}; an amount outside the safe range is INVALID_AMOUNT.
+core::Result<core::Json> write_read_money(const core::CurrencyStyle& style, core::Amount amount);
 
 }  // namespace tavoro::db
