@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::string_view kUnassignedReceivables = "Unassigned";
 
+// Each contact's sum (the "Unassigned" group for lines without one), in byte
+// order of the contact.
+using ReceivableSums = std::map<std::string, core::Amount>;
+
 // The contact as the person's assistant sees it: the read projection turns a
 // contact's name into the person's alias for it unless they share names.
 core::Result<std::string> receivable_handle(BooksContext& books, const std::string& contact) {
@@ -35,9 +39,8 @@ core::Result<std::string> receivable_handle(BooksContext& books, const std::stri
   return handle->get<std::string>();
 }
 
-core::Result<std::map<std::string, core::Amount>> receivable_sums(BooksContext& books,
-                                                                  std::string_view as_at,
-                                                                  const ListQuery& filter) {
+core::Result<ReceivableSums> receivable_sums(BooksContext& books, std::string_view as_at,
+                                             const ListQuery& filter) {
   std::string sql =
       "SELECT COALESCE(l.contact_id,'Unassigned') AS contact,l.amount FROM entry_lines l JOIN "
       "entries e ON e.id=l.entry_id JOIN accounts a ON a.id=l.account_id WHERE "
@@ -61,7 +64,7 @@ core::Result<std::map<std::string, core::Amount>> receivable_sums(BooksContext& 
     }
     sql += ")";
   }
-  std::map<std::string, core::Amount> sums;
+  ReceivableSums sums;
   TAVORO_TRY(
       query_each_row(books.connection, sql, params, [&sums](RowMap&& row) -> core::Result<RowFlow> {
         std::string contact = TAVORO_TRY(row_string(row, "contact"));
@@ -83,8 +86,7 @@ core::Result<core::Json> ai_receivables(BooksContext& books, const AiReadCalls& 
   if (filter.contact_ids.size() > kMaxReceivableContacts) {
     return std::unexpected(core::too_large("Filter by at most 50 customers."));
   }
-  const std::map<std::string, core::Amount> sums =
-      TAVORO_TRY(receivable_sums(books, as_at, filter));
+  const ReceivableSums sums = TAVORO_TRY(receivable_sums(books, as_at, filter));
   const core::CurrencyStyle style = TAVORO_TRY(read_money_style(books, calls));
 
   core::Json customers = core::Json::array();
