@@ -222,7 +222,7 @@ core::Result<core::Json> ai_explain(BooksContext& books, const AiExplainCalls& c
   TAVORO_TRY(ai_require_permission(books, row->permission));
   if (!row->block.empty()) TAVORO_TRY(calls.reads.require_module(books, row->block));
   const ResolvedReadPeriod period =
-      TAVORO_TRY(resolve_read_period(books, calls.reads.call, std::nullopt));
+      TAVORO_TRY(resolve_read_period(books, calls.reads.context_reads, std::nullopt));
   const ReadScope scope = TAVORO_TRY(describe_read_filters(
       books, period, ListQuery{}, 0, 0, "Permitted explanation", explain_doc(row->key)));
 

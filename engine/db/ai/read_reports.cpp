@@ -263,7 +263,7 @@ core::Result<ReportArgs> report_arguments(std::string_view method, const ReportI
 }
 
 core::Result<std::string> company_start_date(BooksContext& books, const AiReadCalls& calls) {
-  const core::Json company = TAVORO_TRY(calls.call(books, "company", {}));
+  const core::Json company = TAVORO_TRY(calls.context_reads(books, "company", {}));
   if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
   const core::Json* start = core::json_member(company, "startDate");
   if (start == nullptr || !start->is_string()) return std::unexpected(core::storage_error());
@@ -278,7 +278,7 @@ std::string_view report_doc(std::string_view id) {
 }  // namespace
 
 core::Result<core::CurrencyStyle> read_money_style(BooksContext& books, const AiReadCalls& calls) {
-  const core::Json company = TAVORO_TRY(calls.call(books, "company", {}));
+  const core::Json company = TAVORO_TRY(calls.context_reads(books, "company", {}));
   if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
   const core::Json* currency = core::json_member(company, "currency");
   if (currency == nullptr || !currency->is_string()) return std::unexpected(core::storage_error());
@@ -297,7 +297,7 @@ core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls
   if (!row->block.empty()) TAVORO_TRY(calls.require_module(books, row->block));
   TAVORO_TRY(refuse_search_filters(query.filter));
   const ResolvedReadPeriod period =
-      TAVORO_TRY(resolve_read_period(books, calls.call, query.period));
+      TAVORO_TRY(resolve_read_period(books, calls.context_reads, query.period));
   const std::string company_start = TAVORO_TRY(company_start_date(books, calls));
   std::string start = period.from.value_or(company_start);
   TAVORO_TRY(check_report_filters(row->method, query.filter));

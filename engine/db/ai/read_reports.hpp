@@ -17,10 +17,13 @@
 namespace tavoro::db {
 
 // What the reads call outside the assistant's domain: the report and metric
-// methods, the company and the period's book context through the entry, and
-// the books' module switches.
+// methods through the entry, so that the assistant's gate and grants hold for
+// them as for a direct call; the company and the book context a period is
+// resolved in through their bound bodies, which answer the assistant's own
+// reads without a gate of their own; and the books' module switches.
 struct AiReadCalls {
   AiEngineCall call;
+  AiEngineCall context_reads;
   AiModuleCheck require_module;
 };
 

@@ -232,6 +232,25 @@ TEST_F(ReportReads, TheReceivablesMethodsReadTheirPeriodAndFilter) {
   EXPECT_EQ(by_report["report"]["net"]["value_minor"], 5'000);
 }
 
+TEST_F(ReportReads, TheAssistantReadsAReportWithItsPersonsGrants) {
+  post("2024-02-10", std::nullopt, 12'000);
+  books().session_actor =
+      test_support::actor_via(core::ActorVia::assistant(), {"reports.view", "sales.view"});
+  const core::Json reply =
+      ok("aiReport",
+         test_support::json_args(R"([{"kind":"trial_balance","period":{"preset":"last_month"}}])"));
+  EXPECT_NE(reply["report"].dump().find("12000"), std::string::npos);
+  const core::Json owed = ok("aiReport", test_support::json_args(R"([{"kind":"who_owes_you"}])"));
+  EXPECT_EQ(owed["report"]["net"]["value_minor"], 12'000);
+  const core::Json metric =
+      ok("aiMetric", test_support::json_args(R"([{"metric":"ledger","measure":"income"}])"));
+  EXPECT_TRUE(metric.contains("rows"));
+  books().session_actor = test_support::actor_via(core::ActorVia::assistant(), {"sales.view"});
+  EXPECT_EQ(refusal("aiReport", test_support::json_args(R"([{"kind":"trial_balance"}])")),
+            "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission "
+            "is needed.");
+}
+
 TEST_F(ReportReads, AMetricFamilyIsChosenByItsCatalogueName) {
   EXPECT_EQ(
       refusal("aiMetric", test_support::json_args(R"([{"metric":"weather","measure":"rain"}])")),

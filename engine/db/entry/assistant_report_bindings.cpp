@@ -63,6 +63,7 @@ const AiReadCalls& assistant_read_calls() {
       [](BooksContext& books, std::string_view method, std::span<const core::Json> args) {
         return dispatch(books, method, args);
       },
+      assistant_context_reads(),
       [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
   };
   return kCalls;

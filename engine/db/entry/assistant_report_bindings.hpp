@@ -12,8 +12,8 @@ namespace tavoro::db {
 
 std::span<const BindingTable> assistant_report_bindings();
 
-// Every method through dispatch, nested in the request; the module switches
-// as the books read them.
+// Every method through dispatch, nested in the request; the book context's
+// reads through their bodies; the module switches as the books read them.
 const AiReadCalls& assistant_read_calls();
 
 }  // namespace tavoro::db
