@@ -7,6 +7,7 @@
 #include "db/ai/read_catalogue.hpp"
 #include "db/base/store.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/sales/testing/sales_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -226,6 +227,70 @@ TEST_F(ResolveRecords, AiResolveMergesKindsOnceEachAndRanksThemTogether) {
     EXPECT_EQ(reply ? "answered" : reply.error().code + ": " + reply.error().message, c.refusal)
         << c.query;
   }
+}
+
+// Entries as their list would give them: found by no text, so every one is
+// scored by the name the resolver itself reads.
+class ResolveEntries : public test_support::SalesTest {
+ protected:
+  core::Json entries_list(BooksContext& books, const std::optional<std::string>& record_id,
+                          const std::optional<std::string>& text) {
+    core::Json out = {{"rows", core::Json::array()}, {"scope", {{"truncated", false}}}};
+    if (record_id || text) return out;
+    const auto rows = query_all_rows(
+        books.connection, "SELECT id,CAST(seq AS TEXT) AS handle FROM entries ORDER BY id");
+    EXPECT_TRUE(rows);
+    for (const RowMap& row : *rows) {
+      out["rows"].push_back({{"id", std::get<std::string>(row.at("id"))},
+                             {"handle", std::get<std::string>(row.at("handle"))}});
+    }
+    return out;
+  }
+
+  std::string found(std::string_view text) {
+    const AiResolveCalls calls{
+        .list_read = [this](
+                         BooksContext& books, const FindQuery& query,
+                         const std::optional<std::string>& record_id) -> core::Result<core::Json> {
+          return entries_list(books, record_id, query.filter.text);
+        },
+        .require_module = [](BooksContext&, std::string_view) -> core::Status { return {}; },
+    };
+    ResolveKindQuery query;
+    query.text = std::string(text);
+    const auto reply = resolve_records(books(), calls, "resolveEntries", query);
+    EXPECT_TRUE(reply) << reply.error().message;
+    return reply ? candidates_text(*reply) : "";
+  }
+
+  void post(std::string_view memo, std::string_view code) {
+    const auto account =
+        query_scalar(db(), "SELECT id FROM accounts WHERE code=?", {std::string(code)});
+    const auto cash = query_scalar(db(), "SELECT id FROM accounts WHERE code='1000'");
+    ASSERT_TRUE(account && cash);
+    const core::Json draft = {
+        {"date", "2024-02-10"},
+        {"memo", memo},
+        {"source", "manual"},
+        {"lines",
+         {{{"accountId", std::get<std::string>(*account)}, {"amount", 4'500'000}},
+          {{"accountId", std::get<std::string>(*cash)}, {"amount", -4'500'000}}}}};
+    ok("postEntry", {draft});
+  }
+};
+
+TEST_F(ResolveEntries, APayrollPostingIsNamedPayrollNeverByItsMemo) {
+  exec(
+      "INSERT INTO accounts(id,code,name,type,role) VALUES('a-sal','6000','Salaries','expense',"
+      "'salaries')");
+  post("Salary Wanjiku February", "6000");
+  post("Fuel Nakuru", "6900");
+  EXPECT_EQ(found("Salary Wanjiku February"), "");
+  // Entry rows carry no name of their own, so each is labelled by its number.
+  const std::string payroll = found("Payroll");
+  EXPECT_TRUE(payroll.starts_with("1 [") && payroll.ends_with("] Exact name 1.0000")) << payroll;
+  const std::string fuel = found("Fuel Nakuru");
+  EXPECT_TRUE(fuel.starts_with("2 [") && fuel.ends_with("] Exact name 1.0000")) << fuel;
 }
 
 }  // namespace
