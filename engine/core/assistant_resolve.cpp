@@ -30,9 +30,13 @@ std::optional<ResolveMatch> similar_name(std::string_view search, std::string_vi
       n.size() > kSimilarNameMaxChars) {
     return std::nullopt;
   }
-  const std::size_t distance = optimal_string_alignment_distance(q, n);
   const std::size_t longest = std::max(q.size(), n.size());
   const std::size_t allowance = std::max<std::size_t>(longest / kSimilarAllowanceDivisor, 1);
+  // Every character one text has over the other costs an edit, so a name far
+  // longer or shorter than the search needs no table to be turned away.
+  const std::size_t shortest = std::min(q.size(), n.size());
+  if (longest - shortest > allowance) return std::nullopt;
+  const std::size_t distance = optimal_string_alignment_distance(q, n);
   if (distance > allowance) return std::nullopt;
   const double closeness = 1.0 - static_cast<double>(distance) / static_cast<double>(longest);
   return ResolveMatch{closeness * kSimilarCeiling, ResolveWhy::SimilarName};
