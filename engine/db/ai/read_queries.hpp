@@ -254,6 +254,18 @@ constexpr auto record_fields(core::RecordTag<CheckQuery>) {
       core::member<&CheckQuery::period, core::as_record<ReadPeriod>>("period"));
 }
 
+inline constexpr std::uint8_t kResolverLimitDefault = 6;
+inline constexpr std::uint8_t kResolverLimitMost = 10;
+
+// A resolver's candidate limit: 6 when absent, else 1 to 10.
+inline core::Result<std::uint8_t> check_resolver_limit(std::optional<std::uint8_t> limit) {
+  const std::uint8_t checked = limit.value_or(kResolverLimitDefault);
+  if (checked < 1 || checked > kResolverLimitMost) {
+    return std::unexpected(core::invalid_input("Choose a resolver limit from one to ten."));
+  }
+  return checked;
+}
+
 // Any of the query records from one value; any refusal is INVALID_INPUT
 // core::kCheckFields.
 template <class Query>

@@ -7,6 +7,7 @@
 #include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kDefaultResolveLimit = 6;
-constexpr std::size_t kMaxResolveLimit = 10;
 constexpr std::size_t kMaxResolveKinds = 4;
 
 // The collection each resolver searches and how a record of it is named: the
@@ -75,13 +74,15 @@ struct ResolverAt {
 // Every resolver row has its collection; the catalogue test ties the two.
 std::optional<ResolverAt> resolver_where(std::string_view AiReadRow::*column,
                                          std::string_view value) {
-  const auto rows = ai_resolvers();
-  const auto row = std::ranges::find(rows, value, column);
-  if (row == rows.end()) return std::nullopt;
-  const auto collection =
-      std::ranges::find(kResolverCollections, row->key, &ResolverCollection::kind);
-  if (collection == kResolverCollections.end()) return std::nullopt;
-  return ResolverAt{&*row, &*collection};
+  for (const auto& row : ai_resolvers()) {
+    const AiReadRow& read = resolver_read(row);
+    if (read.*column != value) continue;
+    const auto collection =
+        std::ranges::find(kResolverCollections, read.key, &ResolverCollection::kind);
+    if (collection == kResolverCollections.end()) return std::nullopt;
+    return ResolverAt{&read, &*collection};
+  }
+  return std::nullopt;
 }
 
 core::Status check_resolve_filter(const ListQuery& filter) {
@@ -262,14 +263,6 @@ core::Result<core::Json> write_resolve_result(BooksContext& books,
 
 }  // namespace
 
-core::Result<std::size_t> check_resolver_limit(std::optional<std::uint8_t> limit) {
-  if (!limit) return kDefaultResolveLimit;
-  if (*limit < 1 || *limit > kMaxResolveLimit) {
-    return std::unexpected(core::invalid_input("Choose a resolver limit from one to ten."));
-  }
-  return *limit;
-}
-
 core::Result<core::RankedCandidates> resolve_candidates(BooksContext& books,
                                                         const AiResolveCalls& calls,
                                                         std::string_view method,
@@ -280,7 +273,7 @@ core::Result<core::RankedCandidates> resolve_candidates(BooksContext& books,
   if (!resolver->row->block.empty()) TAVORO_TRY(calls.require_module(books, resolver->row->block));
   TAVORO_TRY(require_text_within(query.text, kResolveTextLimit));
   const std::string search(core::trim_ascii_blanks(query.text));
-  const std::size_t limit = TAVORO_TRY(check_resolver_limit(query.limit));
+  const std::uint8_t limit = TAVORO_TRY(check_resolver_limit(query.limit));
   TAVORO_TRY(check_resolve_filter(query.filter));
   ListQuery filter = query.filter;
   filter.limit = std::numeric_limits<std::uint32_t>::max();  // every matching record
@@ -307,7 +300,7 @@ core::Result<core::Json> ai_resolve(BooksContext& books, const AiResolveCalls& c
   if (query.kinds.empty() || query.kinds.size() > kMaxResolveKinds) {
     return std::unexpected(core::invalid_input("Resolve between one and four registered kinds."));
   }
-  const std::size_t limit = TAVORO_TRY(check_resolver_limit(query.limit));
+  const std::uint8_t limit = TAVORO_TRY(check_resolver_limit(query.limit));
   std::vector<core::ResolveCandidate> merged;
   std::vector<std::string_view> seen;
   for (const std::string& kind : query.kinds) {
@@ -317,9 +310,8 @@ core::Result<core::Json> ai_resolve(BooksContext& books, const AiResolveCalls& c
     if (!resolver) {
       return std::unexpected(core::out_of_coverage("Choose a registered resolver kind."));
     }
-    const ResolveKindQuery one_kind{.text = query.text,
-                                    .limit = static_cast<std::uint8_t>(kMaxResolveLimit),
-                                    .filter = query.filter};
+    const ResolveKindQuery one_kind{
+        .text = query.text, .limit = kResolverLimitMost, .filter = query.filter};
     core::RankedCandidates found =
         TAVORO_TRY(resolve_candidates(books, calls, resolver->row->method, one_kind));
     for (core::ResolveCandidate& candidate : found.candidates)

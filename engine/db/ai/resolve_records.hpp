@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/assistant_resolve.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/ai/engine_call.hpp"
+#include "db/ai/read_catalogue.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
 
@@ -32,9 +34,16 @@ struct AiResolveCalls {
 
 inline constexpr std::size_t kResolveTextLimit = 120;
 
-// Absent is 6; otherwise 1 to 10, else INVALID_INPUT "Choose a resolver limit
-// from one to ten.".
-core::Result<std::size_t> check_resolver_limit(std::optional<std::uint8_t> limit);
+// A resolver's read columns, whether the catalogue keeps them as the row
+// itself or beside the entity the row searches.
+template <class Row>
+const AiReadRow& resolver_read(const Row& row) {
+  if constexpr (std::is_same_v<Row, AiReadRow>) {
+    return row;
+  } else {
+    return row.read;
+  }
+}
 
 // The ranked candidates of the resolver whose method is `method`, with its
 // grant and module applied first.

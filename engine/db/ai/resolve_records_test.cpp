@@ -183,7 +183,8 @@ TEST_F(ResolveRecords, AModuleResolverAsksForItsModule) {
 }
 
 TEST_F(ResolveRecords, EveryCatalogueResolverNamesItsRecords) {
-  for (const AiReadRow& row : ai_resolvers()) {
+  for (const auto& resolver : ai_resolvers()) {
+    const AiReadRow& row = resolver_read(resolver);
     EXPECT_NE(refused(R"({"text":"Zebra"})", row.method),
               "OUT_OF_COVERAGE: Choose a registered resolver.")
         << row.method;
