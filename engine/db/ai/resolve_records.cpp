@@ -17,6 +17,7 @@
 #include "core/unicode_text.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/text_within.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -318,6 +319,20 @@ core::Result<core::Json> ai_resolve(BooksContext& books, const AiResolveCalls& c
       merged.push_back(std::move(candidate));
   }
   return write_resolve_result(books, core::rank_resolve_candidates(std::move(merged), limit));
+}
+
+core::Result<core::Json> resolve_records_method(BooksContext& books, const AiResolveCalls& calls,
+                                                std::string_view method,
+                                                std::span<const core::Json> args) {
+  const ResolveKindQuery query =
+      TAVORO_TRY(parse_read_query<ResolveKindQuery>(argument_at(args, 0)));
+  return resolve_records(books, calls, method, query);
+}
+
+core::Result<core::Json> ai_resolve_method(BooksContext& books, const AiResolveCalls& calls,
+                                           std::span<const core::Json> args) {
+  const ResolveQuery query = TAVORO_TRY(parse_read_query<ResolveQuery>(argument_at(args, 0)));
+  return ai_resolve(books, calls, query);
 }
 
 }  // namespace tavoro::db

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,5 +61,13 @@ core::Result<core::Json> resolve_records(BooksContext& books, const AiResolveCal
 // ranked together and cut to the query's limit.
 core::Result<core::Json> ai_resolve(BooksContext& books, const AiResolveCalls& calls,
                                     const ResolveQuery& query);
+
+// The method bodies: the resolver methods (a ResolveKindQuery for the called
+// name's resolver) and aiResolve (a ResolveQuery).
+core::Result<core::Json> resolve_records_method(BooksContext& books, const AiResolveCalls& calls,
+                                                std::string_view method,
+                                                std::span<const core::Json> args);
+core::Result<core::Json> ai_resolve_method(BooksContext& books, const AiResolveCalls& calls,
+                                           std::span<const core::Json> args);
 
 }  // namespace tavoro::db

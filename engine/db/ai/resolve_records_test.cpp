@@ -210,6 +210,20 @@ TEST_F(ResolveRecords, AiResolveMergesKindsOnceEachAndRanksThemTogether) {
   EXPECT_EQ(candidates_text(*twice), "Acme [c-2] Exact key 1.0000; Acme [c-3] Exact key 1.0000");
   EXPECT_EQ(list.seen.size(), 2U);  // one resolver: text and key reads
 
+  const auto by_method = ai_resolve_method(
+      books(), calls(),
+      test_support::json_args(R"([{"kinds":["contact"],"text":"Beta Traders"}])"));
+  ASSERT_TRUE(by_method) << by_method.error().message;
+  EXPECT_EQ(candidates_text(*by_method), "Beta Traders [c-4] Exact key 1.0000");
+  const auto one_kind = resolve_records_method(books(), calls(), "resolveContacts",
+                                               test_support::json_args(R"([["Beta Traders", 1]])"));
+  ASSERT_TRUE(one_kind) << one_kind.error().message;
+  EXPECT_EQ((*one_kind)["candidates"].size(), 1U);
+  const auto unknown_key = resolve_records_method(
+      books(), calls(), "resolveContacts", test_support::json_args(R"([{"text":"A","kind":"x"}])"));
+  ASSERT_FALSE(unknown_key);
+  EXPECT_EQ(unknown_key.error().message, core::kCheckFields);
+
   const struct {
     std::string_view query;
     std::string_view refusal;
