@@ -18,4 +18,9 @@ namespace tavoro::db {
 using AiEngineCall = std::function<core::Result<core::Json>(
     BooksContext& books, std::string_view method, std::span<const core::Json> args)>;
 
+// The module switch check of the books (MODULE_OFF naming the module found
+// off); the entry hands it in with the engine call, as the books domain owns
+// the switches.
+using AiModuleCheck = std::function<core::Status(BooksContext& books, std::string_view module)>;
+
 }  // namespace tavoro::db

@@ -121,10 +121,11 @@ TEST(ReadQueries, ReadByTheirFieldsAndRefuseTheRest) {
   EXPECT_EQ(find->period->preset, ReadPreset::ThisMonth);
   EXPECT_EQ(find->filter, ListQuery{});
   const auto metric = parse_read_query<MetricToolQuery>(parse_json(
-      R"({"metric":"metricSales","measure":"total","groupBy":["month","branch"],"compare":{"preset":"last_month"}})"));
+      R"({"metric":"sales","measure":"total","groupBy":["month","branch"],"compare":"previous_period"})"));
   ASSERT_TRUE(metric);
   EXPECT_EQ(metric->group_by, (std::vector{ReadGrouping::Month, ReadGrouping::Branch}));
   EXPECT_FALSE(metric->basis);
+  EXPECT_EQ(metric->compare, "previous_period");  // the metric's own word, as the metrics read it
   EXPECT_TRUE(parse_read_query<GetQuery>(parse_json(R"(["invoice","i-1"])")));
   EXPECT_TRUE(parse_read_query<ResolveKindQuery>(parse_json(R"({"text":"Baraka","limit":255})")));
 

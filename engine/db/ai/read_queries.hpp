@@ -137,7 +137,7 @@ struct MetricToolQuery {
   std::vector<ReadGrouping> group_by;
   ListQuery filter;
   std::optional<ReadPeriod> period;
-  std::optional<ReadPeriod> compare;
+  std::optional<std::string> compare;  // the metric's own comparison word
 
   bool operator==(const MetricToolQuery&) const = default;
 };
@@ -205,7 +205,7 @@ constexpr auto record_fields(core::RecordTag<MetricToolQuery>) {
       core::member<&Q::group_by, core::as_list<as_read_grouping>>("groupBy", kOptional),
       core::member<&Q::filter, core::as_record<ListQuery>>("filter", kOptional),
       core::member<&Q::period, core::as_record<ReadPeriod>>("period"),
-      core::member<&Q::compare, core::as_record<ReadPeriod>>("compare"));
+      core::member<&Q::compare, core::as_text>("compare"));
 }
 
 constexpr auto record_fields(core::RecordTag<FindQuery>) {

@@ -16,6 +16,7 @@
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/assistant_stock_bindings.hpp"
 #include "db/entry/assistant_undo_bindings.hpp"
+#include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
@@ -50,6 +51,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_stock_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_undo_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_find_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_report_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;

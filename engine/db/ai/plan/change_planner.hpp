@@ -41,11 +41,6 @@ inline constexpr std::string_view kPlanTooManySteps =
     "This plan exceeds 500 steps including verification. Split it by month or into groups of 50 "
     "lines.";
 
-// The module switch check of the books (MODULE_OFF naming the module found
-// off); the entry hands it in with the engine call, as the books domain owns
-// the switches.
-using AiModuleCheck = std::function<core::Status(BooksContext& books, std::string_view module)>;
-
 // The sentence a person reads for an approval policy record {id, docKind,
 // minAmount, branchId, steps, allowSelf, active}, as the approvals word it;
 // steps that do not read as approval steps are STORAGE_ERROR. Handed in by the

@@ -1,0 +1,84 @@
+#include "db/entry/assistant_report_bindings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "db/ai/explanations.hpp"
+#include "db/books/company/module_switches.hpp"
+#include "db/entry/assistant_read_bindings.hpp"
+#include "db/entry/entry.hpp"
+
+namespace tavoro::db {
+namespace {
+
+core::Result<core::Json> report_body(BooksContext& books, std::string_view,
+                                     std::span<const core::Json> args) {
+  return ai_report_method(books, assistant_read_calls(), args);
+}
+
+core::Result<core::Json> receivables_body(BooksContext& books, std::string_view,
+                                          std::span<const core::Json> args) {
+  return ai_receivables_method(books, assistant_read_calls(), args);
+}
+
+core::Result<core::Json> metric_tool_body(BooksContext& books, std::string_view,
+                                          std::span<const core::Json> args) {
+  return ai_metric_method(books, assistant_read_calls(), args);
+}
+
+core::Result<ExplainedPayslip> explained_payslip(BooksContext& books, std::string_view line_id) {
+  const PayrollLine line = TAVORO_TRY(load_explained_payslip_line(books, line_id));
+  const KePayrollResult& result = line.result;
+  return ExplainedPayslip{
+      .employee_id = line.employee.id,
+      .net_pay = result.net_pay,
+      .gross_pay = result.gross,
+      .paye = result.paye,
+      .nssf = result.nssf.employee,
+      .sha = result.shif,
+      .housing_levy = result.ahl.employee,
+      .voluntary_deductions = line.voluntary_deductions,
+  };
+}
+
+// The change reader of the blocked explanation comes with the change methods;
+// until then only the other explanations are bound.
+const AiExplainCalls& assistant_explain_calls() {
+  static const AiExplainCalls kCalls{
+      .reads = assistant_read_calls(),
+      .change_reply = {},
+      .payslip_line = explained_payslip,
+  };
+  return kCalls;
+}
+
+core::Result<core::Json> explanation_body(BooksContext& books, std::string_view method,
+                                          std::span<const core::Json> args) {
+  return ai_explain_method(books, assistant_explain_calls(), method, args);
+}
+
+}  // namespace
+
+const AiReadCalls& assistant_read_calls() {
+  static const AiReadCalls kCalls{
+      [](BooksContext& books, std::string_view method, std::span<const core::Json> args) {
+        return dispatch(books, method, args);
+      },
+      assistant_context_reads(),
+      [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
+  };
+  return kCalls;
+}
+
+std::span<const BindingTable> assistant_report_bindings() {
+  static constexpr MethodBinding kBindings[] = {
+      {"aiReport", report_body},
+      {"aiReceivables", receivables_body},
+      {"aiMetric", metric_tool_body},
+      {"explainVariance", explanation_body},
+      {"explainPayslipChange", explanation_body},
+  };
+  static const BindingTable kTables[] = {kBindings};
+  return kTables;
+}
+
+}  // namespace tavoro::db
