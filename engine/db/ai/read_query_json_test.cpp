@@ -1,4 +1,4 @@
-#include "db/ai/query_json.hpp"
+#include "db/ai/read_query_json.hpp"
 
 #include <gtest/gtest.h>
 
