@@ -11,6 +11,7 @@
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
+#include "db/entry/assistant_check_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/group/group.hpp"
@@ -42,6 +43,7 @@ std::span<const BindingTable> entry_bindings() {
     std::vector<BindingTable> tables{kBindings};
     for (const BindingTable& table : assistant_read_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_check_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;
