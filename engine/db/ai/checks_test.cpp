@@ -611,5 +611,26 @@ TEST_F(ChecksTest, AWithoutGrantOrOutsideTheCatalogueIsRefusedBeforeReading) {
   EXPECT_EQ(unknown.error().message, "Choose a registered check.");
 }
 
+TEST_F(ChecksTest, TheEntryServesEveryCheckByItsMethodAndByName) {
+  exec(
+      "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+      "description,amount,status,imported_at) VALUES('sl-1','st','f','csv','cash','2025-06-05',"
+      "'Fuel',-1500,'new','x')");
+  const Json period = core::parse_json(R"({"from":"2025-06-01","to":"2025-06-30"})");
+  const Json by_method = ok("checkUncategorised", {period});
+  const Json by_name = ok("aiCheck", {Json{{"check", "uncategorised"}, {"period", period}}});
+  EXPECT_EQ(by_method["findings"], by_name["findings"]);
+  EXPECT_EQ(by_method["findings"][0]["suggested_op"], "categorise");
+  EXPECT_EQ(refusal("aiCheck", {Json{{"check", "nothing"}}}),
+            "OUT_OF_COVERAGE: Choose a registered check.");
+  // A member, and the assistant acting for one, without the check's grant.
+  ctx->session_actor = test_support::member_actor({"sales.view"});
+  EXPECT_EQ(refusal("checkUncategorised", {period}).substr(0, 13), "HR_FORBIDDEN:");
+  ctx->session_actor = test_support::actor_via(core::ActorVia::assistant(), {"sales.view"});
+  EXPECT_EQ(refusal("checkUncategorised", {period}),
+            "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission "
+            "is needed.");
+}
+
 }  // namespace
 }  // namespace tavoro::db
