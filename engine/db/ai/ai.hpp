@@ -1,17 +1,17 @@
 // The assistant as other parts of the engine see it: its method gate and read
-// catalogue, its reply projection (a stand-in until the assistant lands), the
-// taint of its threads, its book context and its intent checks.
+// catalogue, its reply projection, the taint of its threads, its book context
+// and its intent checks.
 #pragma once
 
 #include <span>
 
-#include "db/ai/assistant.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/book_context.hpp"
 #include "db/ai/change_store.hpp"
 #include "db/ai/engine_call.hpp"
 #include "db/ai/intent_checks.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/thread_taint.hpp"
 #include "db/base/method_binding.hpp"
 

@@ -244,8 +244,9 @@ core::Result<std::vector<CheckFinding>> run_book_check(BooksContext& books,
         if (const auto found = row.find("impact"); found != row.end()) {
           if (const auto* amount = std::get_if<std::int64_t>(&found->second)) impact = *amount;
         }
-        findings.push_back(
-            TAVORO_TRY(build_check_finding(style, check, std::move(evidence), impact, suggested)));
+        CheckFinding finding =
+            TAVORO_TRY(build_check_finding(style, check, std::move(evidence), impact, suggested));
+        findings.push_back(std::move(finding));
         return RowFlow::Continue;
       }));
   return findings;

@@ -18,6 +18,12 @@ namespace {
 
 using Findings = std::vector<CheckFinding>;
 
+core::Status keep_finding(Findings& out, core::Result<CheckFinding> made) {
+  if (!made) return std::unexpected(std::move(made).error());
+  out.push_back(std::move(*made));
+  return {};
+}
+
 struct BusinessCheckRun {
   BooksContext& books;
   const AiCheckServices& services;
@@ -41,7 +47,8 @@ struct BusinessCheckRun {
         query_each_row(books.connection, sql, params, [&](RowMap&& row) -> core::Result<RowFlow> {
           std::vector<std::string> values;
           for (std::string_view column : columns) {
-            values.push_back(TAVORO_TRY(row_string(row, column)));
+            std::string value = TAVORO_TRY(row_string(row, column));
+            values.push_back(std::move(value));
           }
           rows.push_back(std::move(values));
           return RowFlow::Continue;
@@ -63,7 +70,7 @@ core::Result<Findings> due_unpaid_findings(const BusinessCheckRun& run) {
   Findings out;
   for (const auto& bill : bills) {
     const core::Amount outstanding = TAVORO_TRY(run.reads().bill_outstanding(run.books, bill[0]));
-    if (outstanding > 0) out.push_back(TAVORO_TRY(run.finding(bill, outstanding, "bill.pay")));
+    if (outstanding > 0) TAVORO_TRY(keep_finding(out, run.finding(bill, outstanding, "bill.pay")));
   }
   return out;
 }
@@ -80,7 +87,7 @@ core::Result<Findings> three_way_mismatch_findings(const BusinessCheckRun& run) 
     for (const std::optional<std::string>& line : lines) {
       std::vector<std::string> evidence = bill;
       if (line) evidence.push_back(*line);
-      out.push_back(TAVORO_TRY(run.finding(std::move(evidence))));
+      TAVORO_TRY(keep_finding(out, run.finding(std::move(evidence))));
     }
   }
   return out;
@@ -90,7 +97,7 @@ core::Result<Findings> lock_date_findings(const BusinessCheckRun& run) {
   const CompanyDates dates = TAVORO_TRY(run.reads().company_dates(run.books));
   if (dates.lock_date && !(*dates.lock_date < run.period.end)) return Findings{};
   Findings out;
-  out.push_back(TAVORO_TRY(run.finding({})));
+  TAVORO_TRY(keep_finding(out, run.finding({})));
   return out;
 }
 
@@ -141,7 +148,8 @@ core::Result<Findings> depreciation_findings(const BusinessCheckRun& run) {
         out.push_back(std::move(finding));
       }
     }
-    month = TAVORO_TRY(check_month_after(month, 1)).substr(0, 7);
+    const std::string next = TAVORO_TRY(check_month_after(month, 1));
+    month = next.substr(0, 7);
   }
   return out;
 }
@@ -162,7 +170,7 @@ core::Result<Findings> budget_overrun_findings(const BusinessCheckRun& run) {
         TAVORO_TRY(run.reads().budget_variances(run.books, budget->id, start, run.period.end));
     for (const AccountVariance& line : lines) {
       if (!line.expense || line.variance <= 0) continue;
-      out.push_back(TAVORO_TRY(run.finding({budget->id, line.account_id}, line.variance)));
+      TAVORO_TRY(keep_finding(out, run.finding({budget->id, line.account_id}, line.variance)));
     }
   }
   return out;
@@ -181,7 +189,7 @@ core::Result<Findings> po_over_budget_findings(const BusinessCheckRun& run) {
     const bool exceeds = std::ranges::any_of(budget.warnings, [](const std::string& warning) {
       return warning.find("exceeds") != std::string::npos;
     });
-    if (exceeds) out.push_back(TAVORO_TRY(run.finding(order, budget.total)));
+    if (exceeds) TAVORO_TRY(keep_finding(out, run.finding(order, budget.total)));
   }
   return out;
 }
@@ -195,7 +203,7 @@ core::Result<Findings> negative_at_location_findings(const BusinessCheckRun& run
   for (const auto& pair : pairs) {
     const double quantity =
         TAVORO_TRY(run.reads().quantity_at_location(run.books, pair[0], pair[1], run.period.end));
-    if (quantity < 0) out.push_back(TAVORO_TRY(run.finding(pair)));
+    if (quantity < 0) TAVORO_TRY(keep_finding(out, run.finding(pair)));
   }
   return out;
 }
@@ -209,7 +217,7 @@ core::Result<Findings> margin_drop_findings(const BusinessCheckRun& run) {
       {}, [&](RowMap&& row) -> core::Result<RowFlow> {
         std::string id = TAVORO_TRY(row_string(row, "id"));
         const std::int64_t impact = TAVORO_TRY(row_int(row, "impact"));
-        out.push_back(TAVORO_TRY(run.finding({std::move(id)}, impact)));
+        TAVORO_TRY(keep_finding(out, run.finding({std::move(id)}, impact)));
         return RowFlow::Continue;
       }));
   return out;
@@ -228,19 +236,20 @@ core::Result<Findings> net_pay_change_findings(const BusinessCheckRun& run) {
       " WHERE l.removed_at IS NULL AND r.status<>'discarded' AND r.pay_date BETWEEN ?1 AND ?2"
       " ORDER BY l.id",
       {run.period.start, run.period.end}, [&](RowMap&& row) -> core::Result<RowFlow> {
-        const core::Amount current =
-            TAVORO_TRY(run.reads().payroll_net_pay(TAVORO_TRY(row_str(row, "data_json"))));
-        const core::Amount previous =
-            TAVORO_TRY(run.reads().payroll_net_pay(TAVORO_TRY(row_str(row, "prior_json"))));
+        const std::string_view current_line = TAVORO_TRY(row_str(row, "data_json"));
+        const std::string_view previous_line = TAVORO_TRY(row_str(row, "prior_json"));
+        const core::Amount current = TAVORO_TRY(run.reads().payroll_net_pay(current_line));
+        const core::Amount previous = TAVORO_TRY(run.reads().payroll_net_pay(previous_line));
         const core::Amount change =
             TAVORO_TRY(core::safe_amount(core::Wide{current} - core::Wide{previous}));
         const auto magnitude = [](core::Amount amount) {
           return amount < 0 ? -core::Wide{amount} : core::Wide{amount};
         };
         if (magnitude(change) * 100 > magnitude(previous) * 20) {
-          std::vector<std::string> evidence{TAVORO_TRY(row_string(row, "id")),
-                                            TAVORO_TRY(row_string(row, "prior_id"))};
-          out.push_back(TAVORO_TRY(run.finding(std::move(evidence), change)));
+          std::string line_id = TAVORO_TRY(row_string(row, "id"));
+          std::string previous_id = TAVORO_TRY(row_string(row, "prior_id"));
+          TAVORO_TRY(
+              keep_finding(out, run.finding({std::move(line_id), std::move(previous_id)}, change)));
         }
         return RowFlow::Continue;
       }));
@@ -257,7 +266,7 @@ core::Result<Findings> wht_missing_findings(const BusinessCheckRun& run) {
       " b.id,p.id",
       {"id", "payment_id"}));
   Findings out;
-  for (const auto& row : rows) out.push_back(TAVORO_TRY(run.finding(row)));
+  for (const auto& row : rows) TAVORO_TRY(keep_finding(out, run.finding(row)));
   return out;
 }
 

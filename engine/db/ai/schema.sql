@@ -38,3 +38,23 @@ CREATE TABLE ai_changesets (
   decided_by TEXT
 );
 CREATE INDEX ai_changesets_user_created ON ai_changesets(user_id, created_at DESC, id);
+
+-- block: ai_prefs
+-- Each person's assistant preferences (`prefs`, the compact JSON record); no
+-- row reads as the defaults.
+CREATE TABLE ai_prefs (
+  user_id TEXT PRIMARY KEY,
+  prefs TEXT NOT NULL
+);
+
+-- block: ai_aliases
+-- The names under which each person's customers, suppliers and employees are
+-- shown to the remote assistant. An alias, once stored, stays.
+CREATE TABLE ai_aliases (
+  user_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  real_id TEXT NOT NULL,
+  alias TEXT NOT NULL,
+  PRIMARY KEY (user_id, kind, real_id),
+  UNIQUE (user_id, kind, alias)
+);

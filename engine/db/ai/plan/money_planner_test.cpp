@@ -332,8 +332,6 @@ TEST_F(MoneyPlannerTest, AChangeOfMoreThanFiveHundredStepUnitsIsRefused) {
 
 TEST_F(MoneyPlannerTest, ContactAliasesAreTheActingPersonsOwn) {
   exec(
-      "CREATE TABLE ai_aliases(user_id TEXT NOT NULL, kind TEXT NOT NULL, real_id TEXT NOT NULL, "
-      "alias TEXT NOT NULL, PRIMARY KEY(user_id,kind,real_id), UNIQUE(user_id,kind,alias));"
       "INSERT INTO ai_aliases VALUES('device-owner','contact','c-real','Customer A'),"
       "('m-2','contact','c-other','Customer B')");
   const auto resolved = resolve_contact_aliases(

@@ -47,6 +47,9 @@ constexpr TableRule kUnsynced[] = {
     // The assistant's proposals and receipts belong to the books that executed
     // them: sync never replays a decision.
     local("ai_changesets"),
+    // Each person's assistant preferences and aliases stay on the device.
+    local("ai_prefs"),
+    local("ai_aliases"),
     // Each item's quantity at each location, kept by triggers over the movements.
     group("stock_on_hand", "stock_moves"),
     // Lines rebuilt from the document's stored input.
