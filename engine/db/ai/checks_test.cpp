@@ -632,5 +632,14 @@ TEST_F(ChecksTest, TheEntryServesEveryCheckByItsMethodAndByName) {
             "is needed.");
 }
 
+TEST_F(ChecksTest, AnOrderBudgetCheckNeedsPurchaseOrdersSwitchedOnAsWell) {
+  services.feature_enabled = assistant_check_services().feature_enabled;
+  set_module("budgets", true);
+  set_module("purchase_orders", false);
+  const auto refused = run_ai_check(*ctx, services, "checkPoOverRemainingBudget", std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "MODULE_OFF");
+}
+
 }  // namespace
 }  // namespace tavoro::db

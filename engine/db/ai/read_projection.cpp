@@ -259,12 +259,11 @@ core::Status alias_record_names(const AiProjection& projection, core::Json& obje
 }
 
 core::Result<core::Json> projected_money(const AiProjection& projection, const core::Json& value) {
-  const std::int64_t amount =
-      value.is_number_unsigned() &&
-              value.get<std::uint64_t>() > static_cast<std::uint64_t>(core::kMaxSafeAmount)
-          ? core::kMaxSafeAmount + 1
-          : value.get<std::int64_t>();
-  return ai_read_money(projection.books, projection.money_style, amount);
+  const bool beyond = value.is_number_unsigned() &&
+                      value.get<std::uint64_t>() > static_cast<std::uint64_t>(core::kMaxSafeAmount);
+  if (beyond) return std::unexpected(core::unsafe_amount());
+  if (!projection.style) projection.style = TAVORO_TRY(projection.money_style(projection.books));
+  return write_read_money(*projection.style, value.get<core::Amount>());
 }
 
 core::Status redact_member(const AiProjection& projection, core::Json& object,
@@ -378,7 +377,7 @@ core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle
   const std::string acting_id = TAVORO_TRY(ai_user_id(books));
   const bool can_see_payroll = reader_sees_payroll(books);
   const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
-  AiProjection projection{books, money_style, kind, acting_id, can_see_payroll, {}};
+  AiProjection projection{books, money_style, kind, acting_id, can_see_payroll, {}, {}};
   if (!prefs.share_names) {
     projection.names = TAVORO_TRY(names_in_reply(books, reply, can_see_payroll));
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,8 @@ struct AiProjection {
   std::string acting_id;
   bool can_see_payroll = false;
   std::vector<NameReplacement> names;  // longest found name first
+  // The book's currency, read at the first amount met.
+  mutable std::optional<core::CurrencyStyle> style;
 };
 
 // Reshapes the value in place; a value more than 24 levels deep is TOO_LARGE.
