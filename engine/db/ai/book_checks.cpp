@@ -20,10 +20,11 @@ struct CheckText {
 };
 
 // Postings that are not payroll's: not from the payroll and without a line on
-// the salaries, staff loans or net salaries payable accounts.
-#define TAVORO_NOT_PAYROLL_POSTING                                                       \
-  " AND e.source<>'payroll' AND NOT EXISTS(SELECT 1 FROM entry_lines p JOIN accounts pa" \
-  " ON pa.id=p.account_id WHERE p.entry_id=e.id AND pa.role IN"                          \
+// the salaries, staff loans or net salaries payable accounts. The entries with
+// such a line are listed once per query rather than looked for entry by entry.
+#define TAVORO_NOT_PAYROLL_POSTING                                                 \
+  " AND e.source<>'payroll' AND e.id NOT IN (SELECT p.entry_id FROM entry_lines p" \
+  " JOIN accounts pa ON pa.id=p.account_id WHERE pa.role IN"                       \
   " ('salaries','staffLoans','netSalariesPayable'))"
 
 constexpr std::string_view kSelfApprovedQuery =
@@ -99,9 +100,11 @@ constexpr std::array kCheckTexts{
               "Submission creator and approving person are the same.", kSelfApprovedQuery, ""},
     CheckText{"missing_dimension",
               "Posted line has no branch, department or project. Dimensions are optional.",
-              "SELECT DISTINCT e.id FROM entries e JOIN entry_lines l ON l.entry_id=e.id WHERE"
-              " e.date BETWEEN ?1 AND ?2 AND l.branch_id IS NULL AND l.department_id IS NULL AND"
-              " l.project_id IS NULL" TAVORO_NOT_PAYROLL_POSTING,
+              // An entry once, however many of its lines lack every dimension: the
+              // payroll test then runs once per entry rather than once per line.
+              "SELECT e.id FROM entries e WHERE e.date BETWEEN ?1 AND ?2 AND EXISTS(SELECT 1 FROM"
+              " entry_lines l WHERE l.entry_id=e.id AND l.branch_id IS NULL AND l.department_id IS"
+              " NULL AND l.project_id IS NULL)" TAVORO_NOT_PAYROLL_POSTING,
               ""},
     CheckText{"asset_without_class", "Asset references an unavailable depreciation class.",
               "SELECT a.id FROM assets a WHERE json_extract(a.data,'$.input.acquisitionDate')"
@@ -164,9 +167,11 @@ constexpr std::array kCheckTexts{
     CheckText{"after_lock_edit",
               "Posting was created after a recorded lock covering its date. Check any later "
               "reopen or sync ruling.",
-              "SELECT DISTINCT e.id,h.id AS other_id FROM entries e JOIN recon_events h ON"
-              " h.action='period.lock' AND e.date<=json_extract(h.detail,'$.date') AND"
-              " e.created_at>h.at WHERE e.date BETWEEN ?1 AND ?2" TAVORO_NOT_PAYROLL_POSTING,
+              // The few lock events first, so that only the entries they cover are
+              // weighed against the payroll test.
+              "SELECT DISTINCT e.id,h.id AS other_id FROM recon_events h CROSS JOIN entries e"
+              " WHERE h.action='period.lock' AND e.date<=json_extract(h.detail,'$.date') AND"
+              " e.created_at>h.at AND e.date BETWEEN ?1 AND ?2" TAVORO_NOT_PAYROLL_POSTING,
               ""},
     CheckText{"due_unpaid", "Bill is currently outstanding and due before the selected end date.",
               "", "bill.pay"},

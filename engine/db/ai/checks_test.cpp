@@ -83,14 +83,15 @@ class ChecksTest : public test_support::JournalTest {
   }
 
   void entry(std::string_view id, std::string_view date, std::string_view account,
-             core::Amount amount, std::string_view branch = "NULL") {
+             core::Amount amount, std::string_view branch = "NULL",
+             std::string_view counter = "sales") {
     exec(
         "INSERT INTO entries(id,seq,date,memo,source,claim_id,created_at,prev_hash,hash) "
         "VALUES('" +
         std::string(id) + "',(SELECT COUNT(*)+1 FROM entries),'" + std::string(date) +
         "','m','manual','c','2025-07-15T09:00:00.000Z','','')");
     for (const auto& [line_account, line_amount] :
-         {std::pair{std::string(account), amount}, std::pair{std::string("sales"), -amount}}) {
+         {std::pair{std::string(account), amount}, std::pair{std::string(counter), -amount}}) {
       exec("INSERT INTO entry_lines(entry_id,line_no,account_id,amount,branch_id) VALUES('" +
            std::string(id) + "',(SELECT COUNT(*) FROM entry_lines WHERE entry_id='" +
            std::string(id) + "'),'" + line_account + "'," + std::to_string(line_amount) + "," +
@@ -257,6 +258,10 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
          t.exec("UPDATE accounts SET role='bank' WHERE id='cash'");
          t.entry("e-1", "2025-06-05", "cash", 250000);
          t.entry("e-2", "2025-06-05", "cash", 50000);
+         // A salary paid from the bank is payroll's.
+         t.add_account("wages", "6100", "expense");
+         t.exec("UPDATE accounts SET role='salaries' WHERE id='wages'");
+         t.entry("e-3", "2025-06-05", "cash", -300000, "NULL", "wages");
        },
        {"round_amounts:e-1"}},
       {"weekend_postings",
