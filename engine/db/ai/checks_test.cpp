@@ -646,5 +646,21 @@ TEST_F(ChecksTest, AnOrderBudgetCheckNeedsPurchaseOrdersSwitchedOnAsWell) {
   EXPECT_EQ(refused.error().code, "MODULE_OFF");
 }
 
+// The entry's own answers to the business checks: the company's lock and the
+// month-end checklist as the books keep them.
+TEST_F(ChecksTest, TheEntryAnswersTheBusinessChecksFromTheDomains) {
+  const Json period = core::parse_json(R"({"from":"2025-06-01","to":"2025-06-30"})");
+  const Json unlocked = ok("checkLockDateStatus", {period});
+  ASSERT_EQ(unlocked["findings"].size(), 1U) << unlocked.dump();
+  EXPECT_EQ(unlocked["findings"][0]["id"], "lock_date_status:");
+  const Json checklist = ok("checkCloseChecklist", {period});
+  ASSERT_FALSE(checklist["findings"].empty()) << checklist.dump();
+  for (const Json& finding : checklist["findings"]) {
+    const std::string id = finding["id"];
+    EXPECT_TRUE(id.starts_with("close_checklist::")) << id;
+    EXPECT_EQ(finding["summary"], "Month-end " + id.substr(17) + " check is unfinished.");
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db
