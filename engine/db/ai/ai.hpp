@@ -1,15 +1,14 @@
 // The assistant as other parts of the engine see it: its method gate and read
-// catalogue and list read, its reply projection (a stand-in until the assistant
-// lands), who it acts for with that person's preferences, mode and aliases, the
-// taint of its threads, its book context and its intent checks, the owner
-// policy and the automatic apply decision.
+// catalogue and list read, its reply projection, who it acts for with that
+// person's preferences, mode and aliases, the taint of its threads, its book
+// context and its intent checks, the owner policy and the automatic apply
+// decision.
 #pragma once
 
 #include <span>
 
 #include "db/ai/actor.hpp"
 #include "db/ai/aliases.hpp"
-#include "db/ai/assistant.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/assistant_modes.hpp"
 #include "db/ai/auto_apply_decision.hpp"
@@ -19,6 +18,7 @@
 #include "db/ai/intent_checks.hpp"
 #include "db/ai/owner_policy.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/reads.hpp"
 #include "db/ai/thread_taint.hpp"
 #include "db/base/method_binding.hpp"

@@ -24,6 +24,8 @@ std::string_view alias_label(std::string_view kind) {
   return "Record";
 }
 
+}  // namespace
+
 std::string generated_alias(std::string_view user, std::string_view kind,
                             std::string_view record_id) {
   const std::string keyed =
@@ -31,8 +33,6 @@ std::string generated_alias(std::string_view user, std::string_view kind,
   const std::string digest = core::to_hex_lower(core::sha256(keyed));
   return std::string(alias_label(kind)) + " " + digest.substr(0, kAliasDigestDigits);
 }
-
-}  // namespace
 
 core::Result<std::string> alias_for_record(BooksContext& books, std::string_view kind,
                                            std::string_view record_id, std::string_view name) {

@@ -30,6 +30,12 @@ constexpr auto record_fields(core::RecordTag<AiAlias>) {
 
 inline constexpr std::size_t kAiAliasSaveLimit = 10'000;
 
+// "Contact ", "Employee " or "Record " and the first ten hexadecimal digits of
+// SHA-256 over "<user>:<kind>:<record id>": the alias a record gets when the
+// person has stored none.
+std::string generated_alias(std::string_view user, std::string_view kind,
+                            std::string_view record_id);
+
 // The name as given when the person shares names with the assistant; else the
 // stored alias of the record, or a new one made and stored now ("Contact ",
 // "Employee " or "Record " and ten hexadecimal digits, the same every time for

@@ -8,8 +8,8 @@
 #include "core/json_lookup.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
-#include "db/ai/assistant.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/read_reports.hpp"
 #include "db/ai/read_scope.hpp"
 #include "db/base/store.hpp"
@@ -25,7 +25,8 @@ using ReceivableSums = std::map<std::string, core::Amount>;
 
 // The contact as the person's assistant sees it: the read projection turns a
 // contact's name into the person's alias for it unless they share names.
-core::Result<std::string> receivable_handle(BooksContext& books, const std::string& contact) {
+core::Result<std::string> receivable_handle(BooksContext& books, const AiReadCalls& calls,
+                                            const std::string& contact) {
   const SqlValue name =
       TAVORO_TRY(query_scalar(books.connection, "SELECT name FROM contacts WHERE id=?", {contact}));
   const auto* text = std::get_if<std::string>(&name);
@@ -33,7 +34,8 @@ core::Result<std::string> receivable_handle(BooksContext& books, const std::stri
   core::Json record = core::Json::object();
   record["id"] = contact;
   record["name"] = *text;
-  const core::Json projected = TAVORO_TRY(ai_project_read(books, "contact", std::move(record)));
+  const core::Json projected =
+      TAVORO_TRY(ai_project_read(books, calls.money_style, "contact", std::move(record)));
   const core::Json* handle = core::json_member(projected, "name");
   if (handle == nullptr || !handle->is_string()) return std::unexpected(core::storage_error());
   return handle->get<std::string>();
@@ -97,7 +99,7 @@ core::Result<core::Json> ai_receivables(BooksContext& books, const AiReadCalls& 
     if (sum == 0) continue;
     core::Json line = core::Json::object();
     line["contactId"] = contact;
-    line["handle"] = TAVORO_TRY(receivable_handle(books, contact));
+    line["handle"] = TAVORO_TRY(receivable_handle(books, calls, contact));
     if (sum > 0) {
       line["outstanding"] = TAVORO_TRY(write_read_money(style, sum));
       customers.push_back(std::move(line));

@@ -13,9 +13,9 @@
 #include "core/dates.hpp"
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
-#include "db/ai/assistant.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/read_period.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/read_query_json.hpp"
 #include "db/ai/read_scope.hpp"
 #include "db/base/method_binding.hpp"
@@ -278,12 +278,7 @@ std::string_view report_doc(std::string_view id) {
 }  // namespace
 
 core::Result<core::CurrencyStyle> read_money_style(BooksContext& books, const AiReadCalls& calls) {
-  const core::Json company = TAVORO_TRY(calls.context_reads(books, "company", {}));
-  if (company.is_null()) return std::unexpected(core::invalid_input("No company"));
-  const core::Json* currency = core::json_member(company, "currency");
-  if (currency == nullptr || !currency->is_string()) return std::unexpected(core::storage_error());
-  const std::string code = currency->get<std::string>();
-  return core::CurrencyStyle{code, code, core::currency_exponent(code)};
+  return calls.money_style(books);
 }
 
 core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls,
@@ -310,7 +305,8 @@ core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls
     const ReportArgs args = TAVORO_TRY(report_arguments(row->method, inputs));
     reply = TAVORO_TRY(calls.call(books, row->method, args));
   }
-  core::Json report = TAVORO_TRY(ai_project_read(books, "report", std::move(reply)));
+  core::Json report =
+      TAVORO_TRY(ai_project_read(books, calls.money_style, "report", std::move(reply)));
   const std::uint64_t count = report.is_array() ? report.size() : 1;
   const ReadScope scope = TAVORO_TRY(describe_read_filters(
       books, period, query.filter, count, count, "Permitted report", report_doc(row->key)));

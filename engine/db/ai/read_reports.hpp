@@ -11,6 +11,7 @@
 #include "core/json.hpp"
 #include "core/money_text.hpp"
 #include "db/ai/engine_call.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
 
@@ -25,6 +26,8 @@ struct AiReadCalls {
   AiEngineCall call;
   AiEngineCall context_reads;
   AiModuleCheck require_module;
+  // How amounts are written for the assistant: the company's currency.
+  AiMoneyStyle money_style;
 };
 
 inline constexpr std::size_t kMaxReceivableContacts = 50;

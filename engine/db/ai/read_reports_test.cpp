@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/ai/assistant.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/base/store.hpp"
 #include "db/entry/assistant_report_bindings.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
@@ -114,17 +114,14 @@ TEST_F(ReportReads, EachReportIsCalledWithItsOwnArguments) {
 
 TEST_F(ReportReads, TheReportIsTheMethodsOwnReplyUnderAScope) {
   post("2024-02-10", std::nullopt, 12'000);
-  const auto before = ai_projection_probe(books()).projected;
   const auto reply = report(R"({"kind":"trial_balance","period":{"preset":"last_month"}})");
   ASSERT_TRUE(reply) << reply.error().message;
-  EXPECT_EQ((*reply)["report"],
-            ok("trialBalance",
-               test_support::json_args(
-                   R"([{"from":"2024-02-01","to":"2024-02-29"},)"
-                   R"({"filter":{"branchId":null,"departmentId":null,"projectId":null}}])")));
-  EXPECT_NE((*reply)["report"].dump().find("12000"), std::string::npos);
-  EXPECT_EQ(ai_projection_probe(books()).projected, before + 1);
-  EXPECT_EQ(ai_projection_probe(books()).last_kind, "report");
+  // The method's own reply, with its amounts written as the assistant reads money.
+  const core::Json& rows = (*reply)["report"]["total"]["rows"];
+  ASSERT_EQ(rows.size(), 2U) << reply->dump();
+  EXPECT_EQ(rows[0]["debit"], (core::Json{{"value_minor", 12000}, {"display", "KES 120.00"}}));
+  EXPECT_EQ(rows[1]["credit"]["value_minor"], 12000);
+  EXPECT_EQ((*reply)["report"]["total"]["balanced"], true);
   const core::Json& scope = (*reply)["scope"];
   EXPECT_EQ(scope["period"],
             (core::Json{{"from", "2024-02-01"}, {"to", "2024-02-29"}, {"source", "User"}}));
@@ -197,13 +194,14 @@ TEST_F(ReportReads, ReceivablesSumTheLedgerPerCustomerAsAtTheDate) {
 
   const auto reply = ai_receivables(books(), assistant_read_calls(), "2024-02-10", ListQuery{});
   ASSERT_TRUE(reply) << reply.error().message;
+  // A person who does not share names sees each customer under their alias.
   EXPECT_EQ(
       reply->dump(),
       R"({"asAt":"2024-02-10","customers":[)"
       R"({"contactId":"Unassigned","handle":"Unassigned","outstanding":{"value_minor":700,"display":"KES 7.00"}},)"
-      R"({"contactId":"c-b","handle":"Baraka","outstanding":{"value_minor":500000,"display":"KES 5,000.00"}}],)"
+      R"({"contactId":"c-b","handle":"Contact 1d3f116bac","outstanding":{"value_minor":500000,"display":"KES 5,000.00"}}],)"
       R"("total":{"value_minor":500700,"display":"KES 5,007.00"},)"
-      R"("credits":[{"contactId":"c-c","handle":"Chui","credit":{"value_minor":300,"display":"KES 3.00"}}],)"
+      R"("credits":[{"contactId":"c-c","handle":"Contact 765a69f3ed","credit":{"value_minor":300,"display":"KES 3.00"}}],)"
       R"("creditTotal":{"value_minor":300,"display":"KES 3.00"},)"
       R"("net":{"value_minor":500400,"display":"KES 5,004.00"}})");
 

@@ -11,9 +11,9 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/actor.hpp"
-#include "db/ai/assistant.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/store.hpp"
 
@@ -302,15 +302,16 @@ core::Status add_entry_lines(BooksContext& books, core::Json& row) {
 }
 
 // The page's rows, read, unpacked, detailed and projected for the assistant.
-core::Result<core::Json> find_page_rows(BooksContext& books, const AiEntityRow& entity,
-                                        const std::string& sql, const std::vector<SqlValue>& params,
-                                        bool detailed) {
+core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& calls,
+                                        const AiEntityRow& entity, const std::string& sql,
+                                        const std::vector<SqlValue>& params, bool detailed) {
   std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   core::Json rows = core::Json::array();
   for (RowMap& row : stored) {
     core::Json one = TAVORO_TRY(find_row_json(row));
     if (detailed && entity.read.key == "entries") TAVORO_TRY(add_entry_lines(books, one));
-    core::Json projected = TAVORO_TRY(ai_project_read(books, entity.kind, std::move(one)));
+    core::Json projected =
+        TAVORO_TRY(ai_project_read(books, calls.money_style, entity.kind, std::move(one)));
     rows.push_back(std::move(projected));
   }
   return rows;
@@ -368,7 +369,7 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   const std::string sql = "SELECT " + std::string(list->select) + from + " ORDER BY " + order +
                           ",d.id LIMIT ? OFFSET ?";
   const bool detailed = query.fields == "detailed";
-  core::Json rows = TAVORO_TRY(find_page_rows(books, *entity, sql, params, detailed));
+  core::Json rows = TAVORO_TRY(find_page_rows(books, calls, *entity, sql, params, detailed));
   const bool statement_lines = list->entity == "statement_lines";
   if (statement_lines) TAVORO_TRY(calls.statement_suggestions(books, rows));
 

@@ -13,6 +13,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/ai/read_period.hpp"
+#include "db/ai/read_projection.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/books_context.hpp"
 
@@ -30,6 +31,8 @@ struct AiFindCalls {
       describe_scope;
   // Sets `categoryId`, `has_match` and `needs_model` on every statement line row.
   std::function<core::Status(BooksContext&, core::Json& rows)> statement_suggestions;
+  // How the rows' amounts are written for the assistant: the company's currency.
+  AiMoneyStyle money_style;
 };
 
 // The reply {result_id, entity, deterministic_first, scope, rows, totals,

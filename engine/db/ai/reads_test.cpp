@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/actor.hpp"
+#include "db/ai/aliases.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
 #include "db/base/store.hpp"
@@ -257,7 +258,8 @@ TEST_F(AiFind, GetReadsOneRecordOfAKind) {
 
   const auto contact = get(R"({"kind":"contact","id":"c-1"})");
   ASSERT_TRUE(contact) << contact.error().message;
-  EXPECT_EQ(contact->at("record").at("handle"), "Achieng Stores");
+  EXPECT_EQ(contact->at("record").at("handle"), generated_alias("device-owner", "contact", "c-1"))
+      << "the person does not share names";
   EXPECT_EQ(contact->at("related"), core::Json::array());
   EXPECT_FALSE(contact->contains("rows"));
 

@@ -139,7 +139,8 @@ core::Result<core::Json> get_body(BooksContext& books, std::string_view,
   core::Json got = TAVORO_TRY(dispatch(books, single->read.method, id_arg));
   if (got.is_null()) return std::unexpected(core::not_found("This record is not available."));
   core::Json handle = record.is_object() && record.contains("handle") ? record["handle"] : nullptr;
-  core::Json projected = TAVORO_TRY(ai_project_read(books, query.kind, std::move(got)));
+  core::Json projected =
+      TAVORO_TRY(ai_project_read(books, ai_money_style, query.kind, std::move(got)));
   if (projected.is_object() && !projected.contains("handle"))
     projected["handle"] = std::move(handle);
   return projected;
@@ -160,6 +161,7 @@ const AiFindCalls& assistant_find_calls() {
                                      definition);
       },
       add_statement_suggestions,
+      ai_money_style,
   };
   return kCalls;
 }

@@ -4,6 +4,7 @@
 
 #include "db/ai/explanations.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/books/metrics/read_scope.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/entry.hpp"
 
@@ -65,6 +66,7 @@ const AiReadCalls& assistant_read_calls() {
       },
       assistant_context_reads(),
       [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
+      ai_money_style,
   };
   return kCalls;
 }

@@ -12,11 +12,12 @@
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
+#include "db/entry/assistant_check_bindings.hpp"
 #include "db/entry/assistant_find_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
+#include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/assistant_stock_bindings.hpp"
 #include "db/entry/assistant_undo_bindings.hpp"
-#include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
@@ -52,6 +53,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_undo_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_find_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_report_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_check_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;

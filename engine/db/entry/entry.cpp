@@ -13,6 +13,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
+#include "db/books/metrics/read_scope.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/surface_op.hpp"
@@ -112,10 +113,10 @@ core::Result<std::string> dispatch_text(BooksContext& books, std::string_view me
 core::Result<core::Json> reshape_for_assistant(BooksContext& books, std::string_view method,
                                                core::Json reply) {
   if (const auto kind = ai_entity_kind_of_method(method)) {
-    return ai_project_read(books, *kind, std::move(reply));
+    return ai_project_read(books, ai_money_style, *kind, std::move(reply));
   }
   if (is_ai_report_method(method)) {
-    return ai_project_read(books, kReportProjection, std::move(reply));
+    return ai_project_read(books, ai_money_style, kReportProjection, std::move(reply));
   }
   return reply;
 }

@@ -144,7 +144,8 @@ TEST_F(EntryTest, FollowUpRunsOnlyAfterAnOutermostSuccessWithNoWriteOpen) {
 }
 
 // The assistant sees a catalogue read under its record kind and a report under
-// "report"; only the outermost call is reshaped, even inside an open write.
+// "report"; only the outermost call is reshaped, even inside an open write. An
+// account named with a phone number shows whether a reply was reshaped.
 TEST_F(EntryTest, AssistantRepliesAreReshapedOnce) {
   set_module("ai", true);
   ASSERT_TRUE(set_meta_value(*ctx, "ai.enabled", "true"));
@@ -152,36 +153,34 @@ TEST_F(EntryTest, AssistantRepliesAreReshapedOnce) {
       *ctx, "company",
       R"({"name":"Duka","packId":"ke","packVersion":"1","currency":"KES","fiscalYearStart":"01-01",)"
       R"("createdAt":"2024-01-01T00:00:00.000Z","startDate":"2024-01-01","lockDate":null})"));
-  AiProjectionProbe& probe = ai_projection_probe(*ctx);
-  const auto projected = [&probe](const core::Result<Json>& reply) {
+  exec("INSERT INTO accounts(id,code,name,type) VALUES('till','1010','Till 0712345678','asset')");
+  const auto reshaped = [](const core::Result<Json>& reply) {
     EXPECT_TRUE(reply) << reply.error().message;
-    return std::to_string(probe.projected) + " " + probe.last_kind;
+    return reply && reply->dump().find("[hidden]") != std::string::npos;
   };
 
-  probe = {};
-  EXPECT_EQ(projected(call("listAccounts")), "0 ") << "the desktop user's reply is plain";
+  EXPECT_FALSE(reshaped(call("listAccounts"))) << "the desktop user's reply is plain";
 
   ctx->session_actor =
       test_support::actor_via(core::ActorVia::assistant(), {"reports.view", "money.view"});
-  probe = {};
-  EXPECT_EQ(projected(call("listAccounts")), "1 account");
-  EXPECT_EQ(projected(call("trialBalance", R"([{"to":"2024-02-29"}])")), "2 report");
-  probe = {};
-  EXPECT_EQ(projected(call("metricLedger", R"([{"measure":"expenses"}])")), "0 ")
-      << "a read that is neither a collection nor a report";
+  EXPECT_TRUE(reshaped(call("listAccounts")));
+  const auto balances = call("trialBalance", R"([{"to":"2024-02-29"}])");
+  ASSERT_TRUE(balances) << balances.error().message;
+  EXPECT_EQ(balances->dump().find("Till 0712345678"), std::string::npos) << "a report";
 
-  probe = {};
   ctx->in_dispatch = true;
-  EXPECT_EQ(projected(call("listAccounts")), "0 ") << "nested: the outer call reshapes";
+  EXPECT_FALSE(reshaped(call("listAccounts"))) << "nested: the outer call reshapes";
   ctx->in_dispatch = false;
 
-  probe = {};
-  const auto written = write_transaction(*ctx, [this](BooksContext&) -> core::Status {
-    if (auto reply = call("listAccounts"); !reply) return std::unexpected(reply.error());
+  bool inside = false;
+  const auto written = write_transaction(*ctx, [&](BooksContext&) -> core::Status {
+    auto reply = call("listAccounts");
+    if (!reply) return std::unexpected(reply.error());
+    inside = reshaped(reply);
     return {};
   });
   ASSERT_TRUE(written) << written.error().message;
-  EXPECT_EQ(probe.projected, 1u) << "inside a write its caller opened";
+  EXPECT_TRUE(inside) << "inside a write its caller opened";
 }
 
 // Which group claims a name: any answer but "not mine" (an error included).

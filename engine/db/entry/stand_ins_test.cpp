@@ -14,7 +14,6 @@
 namespace {
 
 const std::set<std::string> kStandIns = {
-    "ai/assistant.cpp",
     "ext/ext_record_types.cpp",
     "ext/extension_services.cpp",
     "workflows/workflows.cpp",

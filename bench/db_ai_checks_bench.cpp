@@ -1,0 +1,70 @@
+// The assistant's 32 book checks, one after another over all time, on a book
+// file whose journal holds a million lines: the query checks walk the journal,
+// the business checks ask the domains for their figures. The module switches
+// are passed over, so every check runs however the book is set up.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "bench_books.hpp"
+#include "core/journal.hpp"
+#include "db/ai/checks.hpp"
+#include "db/entry/assistant_check_bindings.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// A purchase on credit and its sale into the bank, some of them on weekends.
+core::JournalDraft checked_day_draft(const std::array<std::string, 4>& accounts, std::int64_t n) {
+  const std::int64_t bought = 10'000 + n % 997;
+  const std::int64_t sold = 5'000 + n % 89;
+  core::JournalDraft draft;
+  draft.date = "2024-0" + std::to_string(1 + n % 6) + "-1" + std::to_string(n % 9);
+  draft.memo = "Day " + std::to_string(n);
+  const std::array<std::int64_t, 4> amounts{bought, -bought, sold, -sold};
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    core::JournalLine& line = draft.lines.emplace_back();
+    line.account_id = accounts[i];
+    line.amount = amounts[i];
+  }
+  return draft;
+}
+
+void BM_AllChecksOnAMillionLines(benchmark::State& state) {
+  TempBook book;
+  {
+    BooksContext filling = open_or_abort(book.path());
+    set_up_stock_company(filling);
+    const std::array<std::string, 4> accounts{
+        bench_account(filling, "1300"), bench_account(filling, "2000"),
+        bench_account(filling, "1020"), bench_account(filling, "5000")};
+    std::int64_t made = 0;
+    append_sealed_entries(filling, [&]() -> std::optional<core::JournalDraft> {
+      if (made == 250'000) return std::nullopt;
+      return checked_day_draft(accounts, made++);
+    });
+  }
+  BooksContext books = open_or_abort(book.path());
+  AiCheckServices services = assistant_check_services();
+  services.feature_enabled = [](BooksContext&, std::string_view) { return core::Status(); };
+  for (auto _ : state) {
+    std::size_t findings = 0;
+    for (const AiReadRow& row : ai_checks()) {
+      auto result = run_ai_check(books, services, row.method, std::nullopt);
+      if (!result) {
+        state.SkipWithError((std::string(row.key) + ": " + result.error().message).c_str());
+        return;
+      }
+      findings += result->findings.size();
+    }
+    benchmark::DoNotOptimize(findings);
+  }
+}
+BENCHMARK(BM_AllChecksOnAMillionLines)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavoro::db

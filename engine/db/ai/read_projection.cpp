@@ -1,0 +1,390 @@
+#include "db/ai/read_projection.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <span>
+
+#include "core/result.hpp"
+#include "db/ai/actor.hpp"
+#include "db/ai/aliases.hpp"
+#include "db/ai/assistant_modes.hpp"
+#include "db/ai/read_scope.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kPayrollMask = "Payroll";
+
+constexpr std::string_view kSecretKeys[] = {"cmckey",      "signkey",      "intrlkey",
+                                            "password",    "secret",       "token",
+                                            "accesstoken", "refreshtoken", "privatekey"};
+
+constexpr std::string_view kIdentifierKeys[] = {"phone",
+                                                "phonenumber",
+                                                "supplierphone",
+                                                "bankaccount",
+                                                "bankaccountnumber",
+                                                "accountnumber",
+                                                "card",
+                                                "cardnumber",
+                                                "nationalid",
+                                                "nationalidnumber",
+                                                "idnumber",
+                                                "identitynumber",
+                                                "passport",
+                                                "passportnumber",
+                                                "nssf",
+                                                "nssfnumber",
+                                                "sha",
+                                                "shanumber",
+                                                "shifnumber",
+                                                "nhifnumber"};
+
+constexpr std::string_view kTextKeys[] = {
+    "name",    "accountname", "customername", "suppliername", "employeename", "description",
+    "details", "memo",        "note",         "notes",        "counterparty", "label"};
+
+constexpr std::string_view kAmountKeys[] = {"amount",
+                                            "total",
+                                            "subtotal",
+                                            "tax",
+                                            "vat",
+                                            "net",
+                                            "gross",
+                                            "paid",
+                                            "amountpaid",
+                                            "outstanding",
+                                            "credited",
+                                            "cost",
+                                            "unitcost",
+                                            "unitprice",
+                                            "price",
+                                            "discount",
+                                            "taxable",
+                                            "estimatedcost",
+                                            "carryingvalue",
+                                            "depreciation",
+                                            "costminor",
+                                            "netpay",
+                                            "grosspay",
+                                            "minimumamount",
+                                            "totalincome",
+                                            "totalexpenses",
+                                            "profit",
+                                            "balance",
+                                            "debit",
+                                            "credit",
+                                            "budget",
+                                            "actual",
+                                            "variance",
+                                            "basicpay",
+                                            "basicamount",
+                                            "itemamounts",
+                                            "voluntarydeductions",
+                                            "paye",
+                                            "nssf",
+                                            "shif",
+                                            "sha",
+                                            "ahl",
+                                            "housing",
+                                            "nita",
+                                            "voluntary",
+                                            "employercosts",
+                                            "employercost",
+                                            "tieri",
+                                            "tierii",
+                                            "employee",
+                                            "employer",
+                                            "deductible",
+                                            "taxablepay",
+                                            "taxbeforerelief",
+                                            "personalrelief",
+                                            "insurancerelief",
+                                            "totaldeductions",
+                                            "from",
+                                            "upto"};
+
+bool listed_key(std::span<const std::string_view> keys, std::string_view key) {
+  return std::ranges::find(keys, key) != keys.end();
+}
+
+// Keys of the engine's replies are ASCII; other letters have no lower case in
+// the lists, so they never match whatever their case.
+std::string lower_key(std::string_view key) {
+  std::string lower(key);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+const std::regex& phone_pattern() {
+  static const std::regex kPhone(R"((?:\+|\b)(?:254|27|234|0)[\s-]?[17-9]\d(?:[\s-]?\d){6,7}\b)",
+                                 std::regex::ECMAScript | std::regex::optimize);
+  return kPhone;
+}
+
+// The code point that starts at `at`, or the one that ends just before it.
+char32_t projection_code_point_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return lead;
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (at + length > text.size()) return 0xFFFD;
+  char32_t cp = lead & (0x3F >> (length - 1));
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
+  return cp;
+}
+
+char32_t projection_code_point_before(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return projection_code_point_at(text, start);
+}
+
+// Letters and digits, ASCII or beyond: outside ASCII everything but the
+// punctuation, symbol and space blocks counts as a letter.
+bool projection_alphanumeric(char32_t cp) {
+  if (cp < 0x80) {
+    return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+  }
+  const bool punctuation = (cp >= 0x80 && cp <= 0xBF) || cp == 0xD7 || cp == 0xF7 ||
+                           (cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F) ||
+                           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF0F) ||
+                           (cp >= 0x1F000 && cp <= 0x1FAFF) || cp == 0xFFFD;
+  return !punctuation;
+}
+
+// Every occurrence of the name that stands as a word of its own.
+std::string replace_whole_name(std::string_view text, std::string_view name,
+                               std::string_view alias) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(name); at != std::string_view::npos;
+       at = text.find(name, at + 1)) {
+    if (at < from) continue;
+    const std::size_t end = at + name.size();
+    const bool free_before =
+        at == 0 || !projection_alphanumeric(projection_code_point_before(text, at));
+    const bool free_after =
+        end == text.size() || !projection_alphanumeric(projection_code_point_at(text, end));
+    if (!free_before || !free_after) continue;
+    out.append(text.substr(from, at - from));
+    out.append(alias);
+    from = end;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+std::string redact_text(const AiProjection& projection, const std::string& text) {
+  std::string out = std::regex_replace(text, phone_pattern(), std::string(kHiddenMarker));
+  for (const auto& [name, alias] : projection.names) {
+    if (!name.empty()) out = replace_whole_name(out, name, alias);
+  }
+  return out;
+}
+
+bool text_member_is(const core::Json& object, std::string_view key, std::string_view value) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() &&
+         found->get_ref<const std::string&>() == value;
+}
+
+void hide_bank_details(core::Json& object) {
+  const bool bank_method = text_member_is(object, "method", "bank_transfer") ||
+                           text_member_is(object, "method", "mpesa_paybill") ||
+                           text_member_is(object, "method", "mpesa_till");
+  if (!text_member_is(object, "kind", "bank") && !bank_method) return;
+  for (std::string_view key : {"account", "accountReference", "paybill", "till"}) {
+    const auto found = object.find(key);
+    if (found != object.end() && !found->is_null()) *found = kHiddenMarker;
+  }
+}
+
+void mark_foreign_author(const AiProjection& projection, core::Json& object) {
+  for (std::string_view key : {"createdBy", "updatedBy", "createdById", "requesterId"}) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) continue;
+    if (found->get_ref<const std::string&>() == projection.acting_id) continue;
+    object["foreign"] = true;
+    return;
+  }
+}
+
+void mask_payroll(core::Json& object) {
+  for (std::string_view key : {"memo", "details", "description", "name"}) {
+    const auto found = object.find(key);
+    if (found != object.end()) *found = kPayrollMask;
+  }
+  object.erase("employeeId");
+  object.erase("contactId");
+  const auto lines = object.find("lines");
+  if (lines == object.end() || !lines->is_array()) return;
+  for (core::Json& line : *lines) {
+    if (!line.is_object()) continue;
+    line.erase("contactId");
+    line["memo"] = kPayrollMask;
+  }
+}
+
+void guard_payroll(const AiProjection& projection, core::Json& object) {
+  const auto flag = object.find("privatePayroll");
+  if (text_member_is(object, "source", "payroll")) {
+    if (flag != object.end()) object.erase(flag);
+    if (!projection.can_see_payroll) mask_payroll(object);
+    return;
+  }
+  if (flag == object.end()) return;
+  const bool private_line = flag->is_number_integer() && flag->get<std::int64_t>() == 1;
+  object.erase(flag);
+  if (private_line && !projection.can_see_payroll) mask_payroll(object);
+}
+
+core::Status alias_record_names(const AiProjection& projection, core::Json& object) {
+  const bool employee = projection.kind == "employee";
+  if (!employee && projection.kind != "contact") return {};
+  const auto id = object.find("id");
+  const auto name = object.find("name");
+  if (id == object.end() || !id->is_string() || name == object.end() || !name->is_string()) {
+    return {};
+  }
+  const std::string alias = TAVORO_TRY(alias_for_record(projection.books, projection.kind,
+                                                        id->get_ref<const std::string&>(),
+                                                        name->get_ref<const std::string&>()));
+  object["name"] = alias;
+  if (!employee) object["handle"] = alias;
+  return {};
+}
+
+core::Result<core::Json> projected_money(const AiProjection& projection, const core::Json& value) {
+  const bool beyond = value.is_number_unsigned() &&
+                      value.get<std::uint64_t>() > static_cast<std::uint64_t>(core::kMaxSafeAmount);
+  if (beyond) return std::unexpected(core::unsafe_amount());
+  if (!projection.style) projection.style = TAVORO_TRY(projection.money_style(projection.books));
+  return write_read_money(*projection.style, value.get<core::Amount>());
+}
+
+core::Status redact_member(const AiProjection& projection, core::Json& object,
+                           const std::string& key, std::size_t depth) {
+  const std::string lower = lower_key(key);
+  core::Json& value = object[key];
+  if (listed_key(kSecretKeys, lower)) {
+    object.erase(key);
+    return {};
+  }
+  const bool identifier = listed_key(kIdentifierKeys, lower);
+  if (identifier && ((lower != "nssf" && lower != "sha") || value.is_string())) {
+    if (!value.is_null()) value = kHiddenMarker;
+    return {};
+  }
+  if (listed_key(kTextKeys, lower) && value.is_string()) {
+    value = redact_text(projection, value.get_ref<const std::string&>());
+  }
+  const bool stock_balance = key == "balance" && projection.kind == "stock_move";
+  if (listed_key(kAmountKeys, lower) && !stock_balance && value.is_number_integer()) {
+    value = TAVORO_TRY(projected_money(projection, value));
+    return {};
+  }
+  if (lower == "itemamounts" && value.is_array()) {
+    for (core::Json& item : value) {
+      if (item.is_number_integer()) item = TAVORO_TRY(projected_money(projection, item));
+    }
+    return {};
+  }
+  return redact_for_assistant(projection, value, depth + 1);
+}
+
+core::Status redact_object(const AiProjection& projection, core::Json& object, std::size_t depth) {
+  hide_bank_details(object);
+  for (std::string_view key : {"csv", "bytes", "dataUrl"}) object.erase(key);
+  if (text_member_is(object, "kind", "mpesa") && object.contains("number")) {
+    object["number"] = kHiddenMarker;
+  }
+  mark_foreign_author(projection, object);
+  guard_payroll(projection, object);
+  TAVORO_TRY(alias_record_names(projection, object));
+  std::vector<std::string> keys;
+  keys.reserve(object.size());
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  for (const std::string& key : keys) TAVORO_TRY(redact_member(projection, object, key, depth));
+  return {};
+}
+
+// The names of contacts and, for a reader who sees payroll, employees that the
+// reply's text holds, with their aliases, longest name first.
+core::Result<std::vector<NameReplacement>> names_in_reply(BooksContext& books,
+                                                          const core::Json& reply,
+                                                          bool can_see_payroll) {
+  const std::string text = TAVORO_TRY(compact_json_text(reply));
+  std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id,name,'contact' AS kind FROM contacts WHERE name<>'' AND instr(?,name)>0", {text}));
+  if (can_see_payroll) {
+    std::vector<RowMap> employees = TAVORO_TRY(query_all_rows(
+        books.connection,
+        "SELECT id,json_extract(data_json,'$.name') AS name,'employee' AS kind FROM employees "
+        "WHERE instr(?,json_extract(data_json,'$.name'))>0",
+        {text}));
+    std::ranges::move(employees, std::back_inserter(rows));
+  }
+  std::vector<NameReplacement> names;
+  for (const RowMap& row : rows) {
+    const auto name = row_text(row, "name");
+    if (!name || !*name || (*name)->empty() || text.find(**name) == std::string::npos) continue;
+    const std::string id = TAVORO_TRY(row_string(row, "id"));
+    const std::string kind = TAVORO_TRY(row_string(row, "kind"));
+    std::string alias = TAVORO_TRY(alias_for_record(books, kind, id, **name));
+    names.emplace_back(**name, std::move(alias));
+  }
+  std::ranges::stable_sort(names, [](const NameReplacement& a, const NameReplacement& b) {
+    return a.first.size() > b.first.size();
+  });
+  return names;
+}
+
+bool reader_sees_payroll(const BooksContext& books) {
+  if (!books.session_actor) return true;
+  return std::ranges::find(books.session_actor->permissions, "payroll.view") !=
+         books.session_actor->permissions.end();
+}
+
+}  // namespace
+
+core::Result<core::Json> ai_read_money(BooksContext& books, const AiMoneyStyle& money_style,
+                                       core::Amount amount) {
+  const core::CurrencyStyle style = TAVORO_TRY(money_style(books));
+  return write_read_money(style, amount);
+}
+
+core::Status redact_for_assistant(const AiProjection& projection, core::Json& value,
+                                  std::size_t depth) {
+  if (depth > kMaxProjectionDepth) {
+    return std::unexpected(
+        core::too_large("This record has too much nested detail. Request a concise view."));
+  }
+  if (value.is_array()) {
+    for (core::Json& item : value) TAVORO_TRY(redact_for_assistant(projection, item, depth + 1));
+    return {};
+  }
+  if (value.is_object()) return redact_object(projection, value, depth);
+  return {};
+}
+
+core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle& money_style,
+                                         std::string_view kind, core::Json reply) {
+  const std::string acting_id = TAVORO_TRY(ai_actor_id(books));
+  const bool can_see_payroll = reader_sees_payroll(books);
+  const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
+  AiProjection projection{books, money_style, kind, acting_id, can_see_payroll, {}, {}};
+  if (!prefs.share_names) {
+    projection.names = TAVORO_TRY(names_in_reply(books, reply, can_see_payroll));
+  }
+  TAVORO_TRY(redact_for_assistant(projection, reply, 0));
+  return reply;
+}
+
+}  // namespace tavoro::db

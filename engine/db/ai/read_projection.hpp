@@ -1,0 +1,61 @@
+// The assistant's view of a reply: what the engine hands the remote assistant
+// after hiding what it may not see. Names of customers, suppliers and employees
+// become the user's aliases unless the user shares names; secrets and bulky
+// payloads go; identity, bank and phone numbers are hidden; payroll detail is
+// masked from users without the payroll grant; records written by someone else
+// are marked `foreign`; amounts become money values with their display text.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/money.hpp"
+#include "core/money_text.hpp"
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// How the book writes amounts for the assistant (its company's currency); asked
+// only when a reply holds an amount.
+using AiMoneyStyle = std::function<core::Result<core::CurrencyStyle>(BooksContext&)>;
+
+// A name met in a reply and the alias it is shown under.
+using NameReplacement = std::pair<std::string, std::string>;
+
+inline constexpr std::size_t kMaxProjectionDepth = 24;
+inline constexpr std::string_view kHiddenMarker = "[hidden]";
+
+// The reply projected under its record kind (`contact`, `employee`,
+// `stock_move`, `report`, ...). Aliases it creates stay stored even when a later
+// step fails; the reply is then dropped and the failure returned.
+core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle& money_style,
+                                         std::string_view kind, core::Json reply);
+
+// What the projection knows of the reader while it walks a reply.
+struct AiProjection {
+  BooksContext& books;
+  const AiMoneyStyle& money_style;
+  std::string_view kind;
+  std::string acting_id;
+  bool can_see_payroll = false;
+  std::vector<NameReplacement> names;  // longest found name first
+  // The book's currency, read at the first amount met.
+  mutable std::optional<core::CurrencyStyle> style;
+};
+
+// Reshapes the value in place; a value more than 24 levels deep is TOO_LARGE.
+core::Status redact_for_assistant(const AiProjection& projection, core::Json& value,
+                                  std::size_t depth);
+
+// {value_minor, display} in the book's currency.
+core::Result<core::Json> ai_read_money(BooksContext& books, const AiMoneyStyle& money_style,
+                                       core::Amount amount);
+
+}  // namespace tavoro::db

@@ -1,0 +1,163 @@
+#include "db/ai/read_projection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "db/ai/aliases.hpp"
+#include "db/books/metrics/read_scope.hpp"
+#include "db/books/testing/journal_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class ReadProjectionTest : public test_support::JournalTest {
+ public:
+  void SetUp() override {
+    JournalTest::SetUp();
+    set_company("2024-01-01");
+  }
+
+  void contact(std::string_view id, std::string_view name) {
+    exec("INSERT INTO contacts(id,kind,name) VALUES('" + std::string(id) + "','customer','" +
+         std::string(name) + "')");
+  }
+
+  void share_names() {
+    exec(R"(INSERT INTO ai_prefs(user_id,prefs) VALUES('device-owner','{"autoApply":[],)"
+         R"("noticeSeen":false,"shareNames":true}'))");
+  }
+
+  // The reply as the assistant would see it under the kind, or the refusal's code.
+  Json projected(std::string_view kind, std::string_view reply) {
+    auto out = ai_project_read(*ctx, ai_money_style, kind, core::parse_json(reply));
+    return out ? *out : Json(out.error().code);
+  }
+
+  std::string alias(std::string_view kind, std::string_view id) {
+    return generated_alias("device-owner", kind, id);
+  }
+};
+
+TEST_F(ReadProjectionTest, NamesBecomeAliasesAsWholeWordsLongestFirst) {
+  contact("c-1", "Ann");
+  contact("c-2", "Ann Mary");
+  const Json out = projected("transaction", R"({"memo":"Ann Mary paid Ann for the Annex"})");
+  EXPECT_EQ(out["memo"],
+            alias("contact", "c-2") + " paid " + alias("contact", "c-1") + " for the Annex");
+  EXPECT_TRUE(alias("contact", "c-1").starts_with("Contact "));
+  EXPECT_EQ(alias("contact", "c-1").size(), std::string("Contact ").size() + 10);
+  // The alias is stored once and read back the next time.
+  EXPECT_EQ(projected("transaction", R"({"memo":"Ann"})")["memo"], alias("contact", "c-1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_aliases"), 2);
+  // A contact record shows its alias as name and handle; texts in arrays are left.
+  const Json record = projected("contact", R"({"id":"c-1","name":"Ann","tags":["Ann"]})");
+  EXPECT_EQ(record["name"], alias("contact", "c-1"));
+  EXPECT_EQ(record["handle"], alias("contact", "c-1"));
+  EXPECT_EQ(record["tags"], Json::array({"Ann"}));
+}
+
+TEST_F(ReadProjectionTest, SharedNamesStayAndEveryOtherRuleStillHolds) {
+  contact("c-1", "Ann");
+  share_names();
+  const Json out = projected("contact", R"({"id":"c-1","name":"Ann","memo":"Ann 0712345678"})");
+  EXPECT_EQ(out["name"], "Ann");
+  EXPECT_EQ(out["memo"], "Ann [hidden]");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_aliases"), 0);
+}
+
+TEST_F(ReadProjectionTest, SecretsIdentifiersPhonesAndAmounts) {
+  struct Case {
+    std::string kind;
+    std::string reply;
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {"transaction", R"({"memo":"Call +254 712 345 678 today","details":"or 0712345678"})",
+       R"({"memo":"Call [hidden] today","details":"or [hidden]"})"},
+      {"account", R"({"password":"x","Token":"y","phone":null,"nationalId":"1234"})",
+       R"({"phone":null,"nationalId":"[hidden]"})"},
+      {"payslip", R"({"nssf":"N-77","shif":108000})",
+       R"({"nssf":"[hidden]","shif":{"value_minor":108000,"display":"KES 1,080.00"}})"},
+      {"payslip", R"({"nssf":108000})",
+       R"({"nssf":{"value_minor":108000,"display":"KES 1,080.00"}})"},
+      {"stock_move", R"({"balance":5,"total":"12"})", R"({"balance":5,"total":"12"})"},
+      {"account", R"({"balance":-123450})",
+       R"({"balance":{"value_minor":-123450,"display":"-KES 1,234.50"}})"},
+      {"report", R"({"itemAmounts":[100,"x"]})",
+       R"({"itemAmounts":[{"value_minor":100,"display":"KES 1.00"},"x"]})"},
+      {"payment", R"({"method":"mpesa_paybill","paybill":"400200","account":"A1","till":null})",
+       R"({"method":"mpesa_paybill","paybill":"[hidden]","account":"[hidden]","till":null})"},
+      {"attachment", R"({"kind":"mpesa","number":"0712","csv":"a,b","bytes":"x","dataUrl":"d"})",
+       R"({"kind":"mpesa","number":"[hidden]"})"},
+      {"transaction", R"({"createdBy":"device-owner","updatedBy":"m-9"})",
+       R"({"createdBy":"device-owner","updatedBy":"m-9","foreign":true})"},
+      {"transaction", R"({"createdBy":"device-owner"})", R"({"createdBy":"device-owner"})"},
+      {"account", R"({"amount":9007199254740992})", "\"INVALID_AMOUNT\""},
+  };
+  for (const Case& c : cases) {
+    const Json seen = projected(c.kind, c.reply);
+    // Members keep their order; compare as sets of members.
+    EXPECT_EQ(Json(nlohmann::json::parse(seen.dump())), Json(nlohmann::json::parse(c.seen)))
+        << c.reply;
+  }
+}
+
+TEST_F(ReadProjectionTest, PayrollDetailIsMaskedFromReadersWithoutThePayrollGrant) {
+  const std::string entry = R"({"memo":"Salary Jane","contactId":"c-1","privatePayroll":1,)"
+                            R"("lines":[{"contactId":"c-1","memo":"x","amount":100}]})";
+  const Json owner = projected("transaction", entry);
+  EXPECT_EQ(owner["memo"], "Salary Jane");
+  EXPECT_FALSE(owner.contains("privatePayroll"));
+  EXPECT_TRUE(owner.contains("contactId"));
+
+  ctx->session_actor = test_support::member_actor({"money.view"});
+  const Json member = projected("transaction", entry);
+  EXPECT_EQ(member["memo"], "Payroll");
+  EXPECT_FALSE(member.contains("contactId"));
+  EXPECT_FALSE(member.contains("privatePayroll"));
+  EXPECT_EQ(member["lines"][0]["memo"], "Payroll");
+  EXPECT_FALSE(member["lines"][0].contains("contactId"));
+  EXPECT_EQ(projected("transaction", R"({"source":"payroll","memo":"June pay"})")["memo"],
+            "Payroll");
+
+  ctx->session_actor = test_support::member_actor({"money.view", "payroll.view"});
+  EXPECT_EQ(projected("transaction", entry)["memo"], "Salary Jane");
+}
+
+TEST_F(ReadProjectionTest, NestingDeeperThanTwentyFourLevelsIsRefused) {
+  const auto nested = [](int levels) {
+    std::string text = "1";
+    for (int i = 0; i < levels; ++i) text = "[" + text + "]";
+    return text;
+  };
+  EXPECT_EQ(projected("report", nested(24)), core::parse_json(nested(24)));
+  EXPECT_EQ(projected("report", nested(25)), "TOO_LARGE");
+}
+
+// Through the entry: the assistant acting for a member without payroll.view
+// reads a payroll posting's memo masked.
+TEST_F(ReadProjectionTest, TheAssistantReadsPayrollPostingsMaskedForAMemberWithoutTheGrant) {
+  set_module("ai", true);
+  ASSERT_TRUE(set_meta_value(*ctx, "ai.enabled", "true"));
+  EntryDraft draft = test_support::draft_of(test_support::draft_text("2024-02-10"));
+  draft.memo = "Salary Jane Wanjiru";
+  draft.source = core::EntrySource::Payroll;
+  post_direct(std::move(draft));
+
+  ctx->session_actor = test_support::actor_via(core::ActorVia::assistant(), {"money.view"});
+  const Json masked = ok("listEntries", {Json::object()});
+  ctx->session_actor =
+      test_support::actor_via(core::ActorVia::assistant(), {"money.view", "payroll.view"});
+  const Json plain = ok("listEntries", {Json::object()});
+  EXPECT_NE(masked.dump().find("\"Payroll\""), std::string::npos) << masked.dump();
+  EXPECT_EQ(masked.dump().find("Wanjiru"), std::string::npos) << masked.dump();
+  EXPECT_NE(plain.dump().find("Wanjiru"), std::string::npos) << plain.dump();
+}
+
+}  // namespace
+}  // namespace tavoro::db
