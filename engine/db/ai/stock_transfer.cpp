@@ -48,4 +48,33 @@ core::Result<core::Json> ai_transfer_stock(BooksContext& books, const PlannerCal
   return received;
 }
 
+core::Result<core::Json> ai_undo_stock_transfer_event(BooksContext& books,
+                                                      const PlannerCalls& calls,
+                                                      std::span<const core::Json> args) {
+  TAVORO_TRY(ai_require_permission(books, "stock.edit"));
+  TAVORO_TRY(calls.require_module(books, "locations"));
+  if (args.size() != 2 || !args[0].is_string() || !args[1].is_string()) {
+    return std::unexpected(core::fields_error());
+  }
+  const std::string event = args[0].get<std::string>();
+  core::Json reversed;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const SqlValue transfer = TAVORO_TRY(query_scalar(
+        inner.connection, "SELECT transfer_id FROM stock_transfer_events WHERE id=?", {event}));
+    const auto* transfer_id = std::get_if<std::string>(&transfer);
+    if (transfer_id == nullptr) {
+      return std::unexpected(core::not_found("Transfer event not found."));
+    }
+    const std::string reversal_id = TAVORO_TRY(new_id(inner));
+    const std::vector<core::Json> reverse{core::Json{{"transferId", *transfer_id},
+                                                     {"eventId", reversal_id},
+                                                     {"date", args[1]},
+                                                     {"reversesId", event},
+                                                     {"note", "Undo assistant transfer event"}}};
+    reversed = TAVORO_TRY(calls.call(inner, "reverseStockTransferEvent", reverse));
+    return {};
+  }));
+  return reversed;
+}
+
 }  // namespace tavoro::db

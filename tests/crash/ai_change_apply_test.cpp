@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "changes/receipt_records.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
@@ -108,19 +107,17 @@ class ChangeApplyProcessTest : public test_support::SharedFileTest {
     Kept kept;
     if (!books) return kept;
     const std::string id = change["id"];
-    const auto row = query_first_row(books->connection,
-                                     "SELECT status,receipt FROM ai_changesets WHERE id=?", {id});
+    const auto row = query_first_row(
+        books->connection,
+        "SELECT status,receipt IS NOT NULL AS receipt,"
+        "COALESCE(json_array_length(receipt,'$.public_receipt.entryIds'),0) AS entries "
+        "FROM ai_changesets WHERE id=?",
+        {id});
     EXPECT_TRUE(row && *row);
     if (!row || !*row) return kept;
     kept.status = std::get<std::string>((*row)->at("status"));
-    if (const auto* text = std::get_if<std::string>(&(*row)->at("receipt"))) {
-      kept.receipt = true;
-      const auto applied = changes::read_applied(*text);
-      EXPECT_TRUE(applied);
-      if (applied) {
-        kept.receipt_entries = static_cast<std::int64_t>(applied->public_receipt.entry_ids.size());
-      }
-    }
+    kept.receipt = std::get<std::int64_t>((*row)->at("receipt")) != 0;
+    kept.receipt_entries = std::get<std::int64_t>((*row)->at("entries"));
     kept.entries = test_support::query_int(books->connection, "SELECT COUNT(*) FROM entries");
     kept.audits = test_support::query_int(
         books->connection, "SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'");
@@ -130,27 +127,31 @@ class ChangeApplyProcessTest : public test_support::SharedFileTest {
 
 TEST_F(ChangeApplyProcessTest, AnApplyKilledAnywhereKeepsAllOfTheChangeOrNone) {
   // The first child runs to its end and times a whole apply; each later one is
-  // killed a tenth of that further into its own.
+  // killed that far into its own (in thousandths), closer together about the
+  // commit.
+  const int kill_points[] = {-1,  0,   100, 200, 300, 400,  500,  600,
+                             700, 800, 900, 950, 980, 1000, 1020, 1050};
   std::chrono::microseconds whole{0};
   int applied = 0;
   int untouched = 0;
-  for (int point = 0; point <= 10; ++point) {
-    SCOPED_TRACE("killed at tenth " + std::to_string(point));
+  int round = 0;
+  for (const int point : kill_points) {
+    SCOPED_TRACE("killed at " + std::to_string(point) + "/1000");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const Json change = proposed_change("p" + std::to_string(point) + "-");
+    const Json change = proposed_change("p" + std::to_string(++round) + "-");
     ASSERT_TRUE(change.is_object());
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) apply_in_child(change, "c-", -1, -1);
-    if (point > 0) {
-      std::this_thread::sleep_for(whole * (point - 1) / 10);
+    if (point >= 0) {
+      std::this_thread::sleep_for(whole * point / 1000);
       ::kill(child, SIGKILL);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (point == 0) {
+    if (point < 0) {
       whole = std::chrono::duration_cast<std::chrono::microseconds>(
           std::chrono::steady_clock::now() - started);
     }
