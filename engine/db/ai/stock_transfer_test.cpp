@@ -94,7 +94,8 @@ TEST_F(AssistantStockTransferTest, EachLegIsUndoneByAReversalOfItsOwn) {
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM stock_transfer_events"), "3");
   EXPECT_EQ(refusal("aiUndoStockTransferEvent", {Json("none"), Json("2024-03-06")}),
             "NOT_FOUND: Transfer event not found.");
-  EXPECT_EQ(refusal("aiUndoStockTransferEvent", {Json(receipt)}).substr(0, 14), "INVALID_INPUT:");
+  EXPECT_EQ(refusal("aiUndoStockTransferEvent", {Json(receipt)}),
+            "INVALID_INPUT: Enter a text value");
 }
 
 }  // namespace
