@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "changes/preview_record.hpp"
 #include "changes/receipt_records.hpp"
+#include "core/json.hpp"
 #include "core/result.hpp"
 #include "db/ai/auto_apply_gate.hpp"
 #include "db/ai/change_store.hpp"
@@ -60,6 +63,65 @@ core::Result<bool> row_flag(const RowMap& row, std::string_view column) {
   return value != 0;
 }
 
+// What a change record shows of the stored change: its request, the preview
+// with the kinds and blocks the automatic apply decision weighs, and what it
+// undoes.
+struct ShownChange {
+  changes::AiChangeSave request;
+  changes::Plan plan;
+  std::vector<std::string> undo_of;
+};
+
+core::Result<std::vector<std::string>> shown_texts(const core::Json& value) {
+  if (!value.is_array()) return std::unexpected(core::storage_error());
+  std::vector<std::string> texts;
+  texts.reserve(value.size());
+  for (const core::Json& text : value) {
+    if (!text.is_string()) return std::unexpected(core::storage_error());
+    texts.push_back(text.get<std::string>());
+  }
+  return texts;
+}
+
+// A stored text whose members are missing or no longer read is damage, not
+// anything the caller sent.
+core::Result<core::Json> shown_members(const std::optional<std::string>& text, std::size_t count) {
+  if (!text) return std::unexpected(core::storage_error());
+  core::Json members = core::parse_json(*text);
+  if (!members.is_array() || members.size() != count) {
+    return std::unexpected(core::storage_error());
+  }
+  return members;
+}
+
+core::Result<ShownChange> read_shown_change(const RowMap& row) {
+  const std::optional<std::string> text = TAVORO_TRY(row_text(row, "shown"));
+  const core::Json members = TAVORO_TRY(shown_members(text, 5));
+  ShownChange shown;
+  auto request = changes::read_ai_change_save(members[0]);
+  auto preview = changes::read_ai_preview_json(members[1]);
+  if (!request || !preview) return std::unexpected(core::storage_error());
+  shown.request = std::move(*request);
+  shown.plan.preview = std::move(*preview);
+  shown.plan.kinds = TAVORO_TRY(shown_texts(members[2]));
+  shown.plan.blocks = TAVORO_TRY(shown_texts(members[3]));
+  shown.undo_of = TAVORO_TRY(shown_texts(members[4]));
+  return shown;
+}
+
+struct ShownReceipt {
+  changes::AiReceipt public_receipt;
+  std::vector<changes::AiAfterEffect> after_effects;
+};
+
+core::Result<ShownReceipt> read_shown_receipt(const std::string& text) {
+  const core::Json members = TAVORO_TRY(shown_members(text, 2));
+  auto receipt = changes::read_ai_receipt(members[0]);
+  auto effects = changes::read_ai_after_effects(members[1]);
+  if (!receipt || !effects) return std::unexpected(core::storage_error());
+  return ShownReceipt{std::move(*receipt), std::move(*effects)};
+}
+
 }  // namespace
 
 bool ai_reader_sees_money(const BooksContext& books) {
@@ -72,11 +134,17 @@ core::Result<changes::AiChangeRecord> load_ai_change_record(BooksContext& books,
                                                             std::string_view change_id,
                                                             std::string_view user_id) {
   TAVORO_TRY(require_text_within(change_id, kAiIdLimit));
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT * FROM ai_changesets WHERE id=? AND user_id=?",
-                      {std::string(change_id), std::string(user_id)}));
+  // Only the members a change record shows are taken out of the stored texts:
+  // a plan's steps and a receipt's results are many times their size.
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT id,status,preview_hash,created_at,decided_at,decided_by,auto,reviewed,"
+      "json_extract(record,'$.request','$.plan.preview','$.plan.kinds','$.plan.blocks',"
+      "'$.undo_of') AS shown,json_extract(receipt,'$.public_receipt','$.after_effects') AS "
+      "receipt_shown FROM ai_changesets WHERE id=? AND user_id=?",
+      {std::string(change_id), std::string(user_id)}));
   if (!row) return std::unexpected(core::not_found(kChangeNotFound));
-  changes::StoredChange stored = TAVORO_TRY(load_stored_change(books, change_id, user_id));
+  const ShownChange shown = TAVORO_TRY(read_shown_change(*row));
   changes::AiChangeRecord record;
   record.id = TAVORO_TRY(row_string(*row, "id"));
   const std::string_view status = TAVORO_TRY(row_str(*row, "status"));
@@ -84,7 +152,7 @@ core::Result<changes::AiChangeRecord> load_ai_change_record(BooksContext& books,
   const std::string acting = TAVORO_TRY(acting_change_user(books));
   // Another person's change is only shown; its decision is that person's.
   if (acting == user_id) {
-    record.auto_allowed = TAVORO_TRY(change_applies_without_tap(books, stored.plan));
+    record.auto_allowed = TAVORO_TRY(change_applies_without_tap(books, shown.plan));
   }
   record.preview_hash = TAVORO_TRY(row_string(*row, "preview_hash"));
   record.created_at = TAVORO_TRY(row_string(*row, "created_at"));
@@ -92,20 +160,19 @@ core::Result<changes::AiChangeRecord> load_ai_change_record(BooksContext& books,
   record.decided_by = TAVORO_TRY(row_text(*row, "decided_by"));
   record.auto_applied = TAVORO_TRY(row_flag(*row, "auto"));
   record.reviewed = TAVORO_TRY(row_flag(*row, "reviewed"));
-  const std::optional<std::string> receipt_text = TAVORO_TRY(row_text(*row, "receipt"));
+  const std::optional<std::string> receipt_text = TAVORO_TRY(row_text(*row, "receipt_shown"));
   if (receipt_text) {
-    auto applied = changes::read_applied(*receipt_text);
-    if (!applied) return std::unexpected(core::storage_error());
-    for (changes::AiAfterEffect& effect : applied->after_effects) {
+    auto receipt = TAVORO_TRY(read_shown_receipt(*receipt_text));
+    for (changes::AiAfterEffect& effect : receipt.after_effects) {
       TAVORO_TRY(refresh_after_effect(books, effect));
     }
-    record.after_effects = std::move(applied->after_effects);
-    record.receipt = std::move(applied->public_receipt);
+    record.after_effects = std::move(receipt.after_effects);
+    record.receipt = std::move(receipt.public_receipt);
     if (!ai_reader_sees_money(books)) record.receipt->balances_after.clear();
   }
-  record.request = std::move(stored.request);
-  record.preview = std::move(stored.plan.preview);
-  record.undo_of = std::move(stored.undo_of);
+  record.request = std::move(shown.request);
+  record.preview = std::move(shown.plan.preview);
+  record.undo_of = std::move(shown.undo_of);
   return record;
 }
 

@@ -208,6 +208,22 @@ core::Result<std::vector<changes::AiCreatedRecord>> load_created_record_rows(
   return created;
 }
 
+core::Result<std::vector<std::string>> load_created_seals(
+    BooksContext& books, std::span<const changes::AiCreatedRecord> created) {
+  std::vector<std::string> seals;
+  seals.reserve(created.size());
+  for (const changes::AiCreatedRecord& record : created) {
+    std::string seal;
+    if (record.table == "entries") {
+      const SqlValue hash = TAVORO_TRY(
+          query_scalar(books.connection, "SELECT hash FROM entries WHERE id=?", {record.id}));
+      if (const auto* text = std::get_if<std::string>(&hash)) seal = *text;
+    }
+    seals.push_back(std::move(seal));
+  }
+  return seals;
+}
+
 core::Json canonical_run_value(const core::Json& value,
                                std::span<const changes::AiCreatedRecord> created) {
   return canonical_run_value(value,
@@ -223,6 +239,9 @@ std::vector<core::Json> canonical_run_values(std::span<const core::Json> values,
   // A created record's seal is known wherever the values show the record, and
   // the next record of the chain names it too (an entry's prevHash).
   RunSeals seals;
+  for (std::size_t i = 0; i < names.created_seals.size(); ++i) {
+    if (!names.created_seals[i].empty()) seals.emplace_back(names.created_seals[i], i);
+  }
   for (const core::Json& value : values) gather_run_seals(value, names, seals);
   std::vector<core::Json> canonical;
   canonical.reserve(values.size());

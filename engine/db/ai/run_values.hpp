@@ -37,7 +37,15 @@ struct RunNames {
   std::span<const changes::AiCreatedRecord> created;
   std::span<const std::string> minted_ids;
   std::span<const std::string> clock_reads;
+  // The seal of each created record, "" for one without: a record chained
+  // after another of the run names that one's seal although no value shows it.
+  std::span<const std::string> created_seals = {};
 };
+
+// The seal (`hash`) of each created journal entry, "" for every other record,
+// in the order of `created`.
+core::Result<std::vector<std::string>> load_created_seals(
+    BooksContext& books, std::span<const changes::AiCreatedRecord> created);
 
 // The value with every text equal to a created record's id replaced by
 // "$created:" and its position, else every text equal to a created record's

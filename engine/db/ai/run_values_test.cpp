@@ -69,5 +69,18 @@ TEST(CanonicalRunValue, WhatARunDrawsFromTheHostIsRunRelativeToo) {
   }
 }
 
+// A reversal and its replacement made in one run: only the replacement is
+// shown, chained after the reversal, whose seal the run still knows.
+TEST(CanonicalRunValue, ASealNoValueShowsIsKnownFromTheRun) {
+  const std::vector<changes::AiCreatedRecord> run = {created("entries", "e-1"),
+                                                     created("entries", "e-2")};
+  const std::vector<std::string> seals = {"9f2c", "77ab"};
+  const RunNames names{run, {}, {}, seals};
+  EXPECT_EQ(canonical_run_value(core::parse_json(R"({"id":"e-2","hash":"77ab","prevHash":"9f2c"})"),
+                                names)
+                .dump(),
+            R"({"hash":"$created:1:hash","id":"$created:1","prevHash":"$created:0:hash"})");
+}
+
 }  // namespace
 }  // namespace tavoro::db

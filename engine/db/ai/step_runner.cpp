@@ -109,6 +109,7 @@ core::Result<PlanStepRun> run_plan_steps(BooksContext& books, const AiEngineCall
         TAVORO_TRY(load_created_record_rows(books, marks, i));
     for (changes::AiCreatedRecord& record : created) run.created.push_back(std::move(record));
   }
+  run.created_seals = TAVORO_TRY(load_created_seals(books, run.created));
   return run;
 }
 

@@ -25,9 +25,10 @@ struct PlanStepRun {
   std::vector<changes::AiCreatedRecord> created;  // in step order, each tagged with its step
   std::vector<std::string> minted_ids;            // every id drawn from the host, in order
   std::vector<std::string> clock_reads;           // every clock text read, in order
+  std::vector<std::string> created_seals;         // the seal of each created record, or ""
 
   // The names under which the run's results compare with another run's.
-  RunNames names() const { return RunNames{created, minted_ids, clock_reads}; }
+  RunNames names() const { return RunNames{created, minted_ids, clock_reads, created_seals}; }
 };
 
 // The acting person as a step sees them: the signed-in member, or the device

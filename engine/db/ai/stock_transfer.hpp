@@ -18,4 +18,11 @@ namespace tavoro::db {
 core::Result<core::Json> ai_transfer_stock(BooksContext& books, const PlannerCalls& calls,
                                            std::span<const core::Json> args);
 
+// The body of aiUndoStockTransferEvent: [event id, date]. Records the reversal
+// of that one leg of a transfer; NOT_FOUND "Transfer event not found." for no
+// such event. Same grant and module; answers the reversal's result.
+core::Result<core::Json> ai_undo_stock_transfer_event(BooksContext& books,
+                                                      const PlannerCalls& calls,
+                                                      std::span<const core::Json> args);
+
 }  // namespace tavoro::db

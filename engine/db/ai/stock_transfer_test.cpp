@@ -86,5 +86,17 @@ TEST_F(AssistantStockTransferTest, ItNeedsTheStockGrantAndTheLocations) {
   EXPECT_EQ(transfer_rows(), "0 transfers, 0 events");
 }
 
+TEST_F(AssistantStockTransferTest, EachLegIsUndoneByAReversalOfItsOwn) {
+  ok("aiTransferStock", {transfer(3)});
+  const std::string receipt =
+      rows_text("SELECT id FROM stock_transfer_events ORDER BY rowid DESC LIMIT 1");
+  ok("aiUndoStockTransferEvent", {Json(receipt), Json("2024-03-06")});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM stock_transfer_events"), "3");
+  EXPECT_EQ(refusal("aiUndoStockTransferEvent", {Json("none"), Json("2024-03-06")}),
+            "NOT_FOUND: Transfer event not found.");
+  EXPECT_EQ(refusal("aiUndoStockTransferEvent", {Json(receipt)}),
+            "INVALID_INPUT: Enter a text value");
+}
+
 }  // namespace
 }  // namespace tavoro::db

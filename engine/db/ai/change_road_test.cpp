@@ -1,0 +1,696 @@
+// Every operation the assistant may propose, taken the whole road through the
+// entry on one book: proposed, applied with its receipt, then undone by
+// applying its undo change, the original left undone and what it did to the
+// books reversed; or, for what cannot be undone, the reason its undo change
+// lists. A row names the records it needs, what its plan holds and one reading
+// of the books before, after the apply and after the undo.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "db/ai/change_store.hpp"
+#include "db/ai/testing/planner_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+struct RoadCase;
+
+class ChangeRoadTest : public test_support::PlannerTest {
+ public:
+  void SetUp() override {
+    PlannerTest::SetUp();
+    for (const std::string_view module :
+         {"reconciliation", "purchase_orders", "assets", "budgets", "payment_runs", "withholding",
+          "dimensions", "approvals", "requests"}) {
+      set_module(module, true);
+    }
+    for (const std::string_view code : {"1300", "5000"}) {
+      marks["{" + std::string(code) + "}"] = account(code);
+    }
+    keep("{customer}", "upsertContact",
+         {Json{{"kind", "customer"}, {"name", "Wanjiru Stores"}, {"taxId", "P051111111A"}}});
+    keep("{supplier}", "upsertContact", {Json{{"kind", "supplier"}, {"name", "Mkulima"}}});
+    keep("{maize}", "saveStockItem", {Json{{"name", "Maize flour"}, {"taxClass", "standard"}}});
+    ok("recordStockMove", {Json{{"itemId", marks["{maize}"]},
+                                {"date", "2024-02-01"},
+                                {"kind", "count"},
+                                {"quantity", 3}}});
+    statement_line("line-power", "{1020}", -5000);
+    statement_line("line-out", "{1020}", -3000);
+    statement_line("line-in", "{1030}", 3000);
+    assets();
+  }
+
+  // A statement line of its own statement, not yet in the books.
+  void statement_line(std::string_view id, std::string_view account_mark, std::int64_t amount) {
+    const std::string money = marks[std::string(account_mark)];
+    exec(
+        "INSERT INTO statements(id,money_account_id,source_file_name,source_hash,period_start,"
+        "period_end,currency,imported_at) VALUES('st-" +
+        std::string(id) + "','" + money + "','statement.csv','h-" + std::string(id) +
+        "','2024-02-01','2024-02-01','KES','2024-03-01T00:00:00Z');"
+        "INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,date,"
+        "description,amount,status,imported_at) VALUES('" +
+        std::string(id) + "','st-" + std::string(id) + "','fp-" + std::string(id) + "','bank','" +
+        money + "','2024-02-01','KPLC Token','" + std::to_string(amount) +
+        "','new','2024-03-01T00:00:00Z')");
+  }
+
+  void assets() {
+    for (const auto& [code, name, type] : {std::tuple{"1500", "Equipment", "asset"},
+                                           std::tuple{"1510", "Equipment depreciation", "asset"},
+                                           std::tuple{"6500", "Depreciation", "expense"},
+                                           std::tuple{"4900", "Disposal results", "income"}}) {
+      ok("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}});
+      marks["{" + std::string(code) + "}"] = account(code);
+    }
+    keep("{class}", "saveAssetClass",
+         {Json{{"name", "Computers"},
+               {"method", "straight_line"},
+               {"lifeMonths", 36},
+               {"annualRateBps", 0},
+               {"residualBps", 0},
+               {"costAccount", marks["{1500}"]},
+               {"accumulatedAccount", marks["{1510}"]},
+               {"expenseAccount", marks["{6500}"]},
+               {"gainLossAccount", marks["{4900}"]}}});
+  }
+
+  // The builders below each make a fresh record under its mark, so a row never
+  // meets what an earlier row did to its own.
+  void spend() {
+    const Json draft = {
+        {"date", "2024-02-05"},
+        {"memo", "Booked"},
+        {"source", "manual"},
+        {"lines", Json::array({Json{{"accountId", marks["{6200}"]}, {"amount", 10'000}},
+                               Json{{"accountId", marks["{1020}"]}, {"amount", -10'000}}})}};
+    keep("{spend}", "postEntry", {draft, Json()});
+  }
+
+  void numbered(std::string_view mark, std::string_view getter) {
+    const std::string name(mark.substr(1, mark.size() - 2));
+    marks["{" + name + " number}"] = ok(getter, {Json(marks[std::string(mark)])})["number"];
+  }
+
+  static Json sales_line() {
+    return {{"description", "Delivery"}, {"quantity", 1}, {"unitPrice", 10'000}, {"taxRateBps", 0}};
+  }
+
+  void invoice(std::string_view mark, bool draft) {
+    keep(mark, "createInvoice",
+         {Json{{"contactId", marks["{customer}"]},
+               {"issueDate", "2024-02-01"},
+               {"dueDate", "2024-03-02"},
+               {"lines", Json::array({sales_line()})},
+               {"notes", "First"},
+               {"draft", draft}}});
+    numbered(mark, "getInvoice");
+  }
+  void draft_invoice() { invoice("{draft}", true); }
+  void issued_invoice() { invoice("{issued}", false); }
+  void etims_draft_invoice() {
+    exec(R"(INSERT OR REPLACE INTO meta(key,value) VALUES('etims.status','{"enabled":true}'))");
+    draft_invoice();
+  }
+
+  void quote() {
+    keep("{quote}", "createQuote",
+         {Json{{"contactId", marks["{customer}"]},
+               {"issueDate", "2024-02-01"},
+               {"expiryDate", "2024-03-01"},
+               {"lines", Json::array({sales_line()})}}});
+    numbered("{quote}", "getQuote");
+  }
+
+  static Json purchase_line(const std::string& account_id) {
+    return {{"description", "Paper"},
+            {"quantity", 1},
+            {"unitPrice", 10'000},
+            {"accountId", account_id},
+            {"taxClass", "non_vat"}};
+  }
+
+  void bill(std::string_view mark, bool issued) {
+    keep(mark, "createBill",
+         {Json{{"contactId", marks["{supplier}"]},
+               {"issueDate", "2024-02-01"},
+               {"dueDate", "2024-03-01"},
+               {"lines", Json::array({purchase_line(marks["{6200}"])})}}});
+    if (issued) ok("issueBill", {Json(marks[std::string(mark)]), Json::object()});
+    numbered(mark, "getBill");
+  }
+  void draft_bill() { bill("{bill}", false); }
+  void owed_bill() { bill("{owed}", true); }
+
+  void order(bool approved) {
+    keep("{order}", "createPurchaseOrder",
+         {Json{{"contactId", marks["{supplier}"]},
+               {"date", "2024-02-01"},
+               {"lines", Json::array({purchase_line(marks["{6200}"])})}}});
+    const Json saved = ok("getPurchaseOrder", {Json(marks["{order}"])});
+    marks["{order line}"] = saved["lines"][0]["id"];
+    marks["{order number}"] = saved["number"];
+    if (approved) ok("approvePurchaseOrder", {Json(marks["{order}"])});
+  }
+  void draft_order() { order(false); }
+  void approved_order() { order(true); }
+  void sent_order() {
+    order(true);
+    ok("sendPurchaseOrder", {Json(marks["{order}"])});
+  }
+
+  void laptop() {
+    keep("{laptop}", "createAsset",
+         {Json{{"name", "Laptop"},
+               {"classId", marks["{class}"]},
+               {"acquisitionDate", "2024-01-10"},
+               {"cost", 100'000},
+               {"fundingAccount", marks["{1020}"]}}});
+  }
+
+  void laptop_and_branch() {
+    laptop();
+    keep("{branch}", "saveDimension",
+         {Json{{"kind", "branch"}, {"code", "MSA"}, {"name", "Mombasa"}}});
+  }
+
+  // A supplier paid by bank transfer, an open bill of theirs and a run paying it.
+  void payee_bill() {
+    const std::string supplier =
+        ok("upsertContact", {Json{{"kind", "supplier"}, {"name", "Bank supplier"}}})["id"];
+    ok("saveSupplierPaymentDetails", {Json{{"contactId", supplier},
+                                           {"method", "bank_transfer"},
+                                           {"bank", "KCB"},
+                                           {"account", "1234567890"},
+                                           {"accountName", "Bank supplier"}}});
+    const Json line = purchase_line(marks["{6200}"]);
+    const std::string open_bill = ok("createBill", {Json{{"contactId", supplier},
+                                                         {"issueDate", "2024-02-01"},
+                                                         {"dueDate", "2024-02-20"},
+                                                         {"lines", Json::array({line})}}})["id"];
+    ok("issueBill", {Json(open_bill), Json::object()});
+    marks["{run bill}"] = open_bill;
+  }
+
+  void payment_run(bool submitted) {
+    payee_bill();
+    keep("{run}", "createPaymentRun",
+         {Json{
+             {"moneyAccountId", marks["{1020}"]},
+             {"paymentDate", "2024-02-20"},
+             {"lines", Json::array({Json{{"billId", marks["{run bill}"]}, {"amount", 10'000}}})}}});
+    if (submitted) ok("submitPaymentRun", {Json(marks["{run}"])});
+  }
+  void open_bill_only() { payee_bill(); }
+  void draft_run() { payment_run(false); }
+  void submitted_run() { payment_run(true); }
+
+  // Salt held at the shop, and a store to move it to.
+  void salt_at_shop() {
+    set_module("locations", true);
+    exec(
+        "INSERT INTO dimensions(id,kind,code,name,archived,is_default) VALUES "
+        "('loc-shop','branch','SHOP','Shop',0,0),('loc-store','branch','STORE','Store',0,0)");
+    keep("{salt}", "saveStockItem",
+         {Json{{"name", "Salt"},
+               {"openingQuantity", 10},
+               {"cost", 50},
+               {"locationId", "loc-shop"},
+               {"date", "2024-02-01"}}});
+  }
+
+  // An open invoice of 100.00 and a statement line of 40.00 it was paid by.
+  void issued_invoice_and_receipt() {
+    issued_invoice();
+    statement_line("line-receipt", "{1020}", 4000);
+  }
+
+  void request() {
+    keep(
+        "{request}", "saveRequest",
+        {Json{{"kind", "purchase"},
+              {"lines", Json::array({Json{
+                            {"description", "Toner"}, {"quantity", 1}, {"estimatedCost", 5'000}}})},
+              {"amount", 0}}});
+  }
+
+  // The row's operation proposed, applied and undone, its plan and readings
+  // checked on the way.
+  void take_road(const RoadCase& c, int row);
+
+  // The one text a row's reading of the books gives.
+  std::string reading(std::string_view sql) { return rows_text(with_ids(std::string(sql))); }
+};
+
+using Prepare = void (ChangeRoadTest::*)();
+
+struct RoadCase {
+  std::string_view name;
+  Prepare prepare;  // the records the row needs, or null
+  std::string_view operation;
+  std::string_view steps;
+  std::string_view args;  // every step's arguments, "" to skip
+  std::string_view line;
+  std::string_view undo;     // the plan's undo entries
+  std::string_view reading;  // SQL giving one text
+  std::string_view before;
+  // After the apply and after the undo: a text, "by n" for a number moved by
+  // n from before, or "=" for the text before. An operation that is not
+  // undone has instead the reason its undo change lists.
+  std::string_view applied;
+  std::string_view undone;
+  bool undoable = true;
+  std::string_view action_class = "";  // the preview's class, "" to skip
+  std::string_view typed = "";         // what the person typed, "" for nothing
+};
+
+constexpr std::string_view kBank =
+    "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='{1020}'";
+constexpr std::string_view kPower =
+    "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='{6200}'";
+
+const RoadCase kRoadCases[] = {
+    // Money.
+    {"money received", nullptr, R"({"op":"transaction.create","date":"2024-02-10",
+       "accountId":"{1020}","amount":"250.00","direction":"in","categoryId":"{4000}",
+       "details":"Till","amount_basis":"inclusive"})",
+     "recordMoney",
+     R"([{"amount":25000,"categoryAccountId":"{4000}","contactId":null,"date":"2024-02-10","dims":{"branch":null,"department":null,"project":null},"direction":"in","memo":"Till","moneyAccountId":"{1020}"}])",
+     "Record money received|-|250.00 on 2024-02-10", "Created:0:entries:reverseEntry", kBank, "0",
+     "by +25000", "="},
+    {"reversed", &ChangeRoadTest::spend,
+     R"({"op":"transaction.void","id":"{spend}","reason":"Entered twice"})", "reverseEntry",
+     R"(["{spend}"])", "Reverse transaction|Booked|Entered twice",
+     "Restore:postEntry/listEntries [{}]", kPower, "", "by -10000", "="},
+    {"recategorised", &ChangeRoadTest::spend,
+     R"({"op":"transaction.update","id":"{spend}","patch":{"categoryId":"{5000}"}})",
+     "recategorize", R"([{"entryId":"{spend}","newAccountId":"{5000}"}])",
+     "Correct transaction|Booked|Recorded reversal and replacement",
+     "Restore:recategorize/listEntries [{}]", kPower, "", "by -10000", "="},
+    {"amount replaced", &ChangeRoadTest::spend,
+     R"({"op":"transaction.update","id":"{spend}","patch":{"amount":"80.00"},
+       "amount_basis":"exclusive"})",
+     "reverseEntry,recordMoney", "", "Correct transaction|Booked|Recorded reversal and replacement",
+     "Restore:postEntry/listEntries [{}],Created:1:entries:reverseEntry", kPower, "", "by -2000",
+     "="},
+    {"split", &ChangeRoadTest::spend,
+     R"({"op":"transaction.split","id":"{spend}","amount_basis":"inclusive","parts":[
+       {"amount":"60.00","categoryId":"{6200}","details":"Meter"},
+       {"amount":"40.00","categoryId":"{5000}"}]})",
+     "reverseEntry,postEntry", "", "Split transaction|Booked|2 categories",
+     "Restore:postEntry/listEntries [{}],Created:1:entries:reverseEntry", kPower, "", "by -4000",
+     "="},
+    {"transfer paired", nullptr, R"({"op":"transfer.pair","outId":"line-out","inId":"line-in"})",
+     "postTransfer",
+     R"([{"inLineId":"line-in","outLineId":"line-out","overrideReason":"Approved assistant transfer"}])",
+     "Pair transfer|-|Two statement lines become one transfer", "Created:0:entries:reverseEntry",
+     "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='{1030}'", "", "by +3000",
+     "="},
+    {"categorised with a rule", &ChangeRoadTest::spend,
+     R"({"op":"categorise","transactionIds":["line-power","{spend}"],"categoryId":"{5000}",
+       "alsoCreateRule":{"match":"KPLC Token"}})",
+     "postStatementLines,recategorize,addRule", "", "Categorise transactions|-|2 transactions",
+     "Created:0:entries:reverseEntry,Restore:recategorize/listEntries "
+     "[{}],Created:2:rules:deleteRule",
+     "SELECT (SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='{5000}')||' '||"
+     "(SELECT COUNT(*) FROM rules)",
+     "", "15000 1", "0 0"},
+    {"manual journal", nullptr, R"({"op":"journal.create","date":"2024-02-10","memo":"Accrual",
+       "lines":[{"accountId":"{6200}","amount":"15.00"},{"accountId":"{1020}","amount":"-15.00"}]})",
+     "postEntry", "",
+     "Record manual journal|-|Balanced by the engine; follows the saved approval route",
+     "Created:0:entries:reverseEntry,Created:0:approval_journals:discardApprovalJournal", kPower,
+     "", "by +1500", "="},
+    // Sales.
+    {"draft invoice", nullptr, R"({"op":"invoice.create","contactId":"{customer}",
+       "date":"2024-01-20","amount_basis":"inclusive","lines":[{"description":"Unga",
+       "quantity":"2","unitPrice":"150.00"}]})",
+     "createInvoice", "", "Create invoice|-|Draft", "Created:0:invoices:voidInvoice",
+     "SELECT COUNT(*) FROM invoices WHERE status='draft'", "", "by +1", "="},
+    {"invoice draft edited", &ChangeRoadTest::draft_invoice,
+     R"({"op":"invoice.update_draft","id":"{draft}","amount_basis":"inclusive","patch":{
+       "notes":"Second","contactId":null,"date":null,"dueDate":null,"lines":null}})",
+     "updateDraftInvoice", "", "Edit {draft number}|Draft|Updated draft",
+     R"(Restore:updateDraftInvoice/getInvoice ["{draft}"])",
+     "SELECT notes FROM invoices WHERE id='{draft}'", "First", "Second", "First"},
+    {"invoice issued", &ChangeRoadTest::draft_invoice, R"({"op":"invoice.issue","id":"{draft}"})",
+     "issueInvoice", R"(["{draft}"])", "Issue {draft number}|Draft|Issued",
+     R"(Restore:voidInvoice/getInvoice ["{draft}"])",
+     "SELECT status FROM invoices WHERE id='{draft}'", "draft", "issued", "void"},
+    {"invoice paid", &ChangeRoadTest::issued_invoice, R"({"op":"invoice.record_payment",
+       "id":"{issued}","amount":"100.00","date":"2024-02-15","accountId":"{1020}",
+       "amount_basis":"inclusive"})",
+     "recordInvoicePayment",
+     R"(["{issued}",{"amount":10000,"date":"2024-02-15","moneyAccountId":"{1020}"}])",
+     "Record payment for {issued number}|-|100.00", "Created:0:invoice_payments:undoInvoicePayment",
+     "SELECT status FROM invoices WHERE id='{issued}'", "issued", "paid", "issued"},
+    {"invoice paid from a statement line", &ChangeRoadTest::issued_invoice_and_receipt,
+     R"({"op":"invoice.record_payment","id":"{issued}","amount":"40.00","date":"2024-02-01",
+       "accountId":"{1020}","amount_basis":"inclusive","transactionId":"line-receipt"})",
+     "matchStatementLine", R"([{"invoiceId":"{issued}","lineId":"line-receipt"}])",
+     "Record payment for {issued number}|-|40.00", "Created:0:invoice_payments:undoInvoicePayment",
+     "SELECT (SELECT status FROM invoices WHERE id='{issued}')||' '||(SELECT status FROM "
+     "statement_lines WHERE id='line-receipt')",
+     "issued new", "partially_paid posted", "issued new"},
+    {"invoice cancelled", &ChangeRoadTest::issued_invoice,
+     R"({"op":"invoice.cancel","id":"{issued}","reason":"Entered twice"})", "voidInvoice",
+     R"(["{issued}","Entered twice"])", "Cancel {issued number}|issued|Entered twice", "NotUndone",
+     "SELECT status FROM invoices WHERE id='{issued}'", "issued", "void",
+     "A cancelled invoice stays cancelled; create a new draft to replace it.", false},
+    {"quote", nullptr, R"({"op":"quote.create","contactId":"{customer}","date":"2024-01-20",
+       "amount_basis":"exclusive","lines":[{"description":"Delivery","quantity":"1",
+       "unitPrice":"10"}]})",
+     "createQuote", "", "Create quote|-|Draft", "Created:0:quotes:deleteQuote",
+     "SELECT COUNT(*) FROM quotes", "", "by +1", "="},
+    {"quote converted", &ChangeRoadTest::quote, R"({"op":"quote.convert","id":"{quote}"})",
+     "convertQuote", R"(["{quote}",{"today":"2024-03-01"}])",
+     "Convert {quote number}|Quote|Draft invoice", "Created:0:invoices:voidInvoice",
+     "SELECT COUNT(*) FROM invoices WHERE status='draft'", "", "by +1", "="},
+    // Purchases.
+    {"bill", nullptr, R"({"op":"bill.create","draft":{"contactId":"{supplier}","date":"2024-02-01",
+       "amountBasis":"exclusive","lines":[{"description":"Paper","quantity":"2",
+       "unitPrice":"10.50","accountId":"{6200}"}]}})",
+     "createBill", "", "Create bill|-|Draft; nothing posted", "Created:0:bills:voidBill",
+     "SELECT COUNT(*) FROM bills WHERE status='draft'", "", "by +1", "="},
+    {"bill draft edited", &ChangeRoadTest::draft_bill,
+     R"({"op":"bill.update_draft","id":"{bill}","draft":{"contactId":"{supplier}",
+       "date":"2024-02-02","amountBasis":"exclusive","lines":[{"description":"Paper",
+       "quantity":"3","unitPrice":"1","accountId":"{6200}"}]}})",
+     "updateDraftBill", "", "Edit bill draft|-|{bill number}",
+     R"(Restore:updateDraftBill/getBill ["{bill}"])",
+     "SELECT issue_date FROM bills WHERE id='{bill}'", "2024-02-01", "2024-02-02", "2024-02-01"},
+    {"bill submitted", &ChangeRoadTest::draft_bill, R"({"op":"bill.submit","id":"{bill}"})",
+     "issueBill", R"(["{bill}",{"overrideNote":null}])",
+     "Submit bill|draft|Posts when approval is not required; otherwise waits for approval",
+     R"(Restore:voidBill/getBill ["{bill}"])", "SELECT status FROM bills WHERE id='{bill}'",
+     "draft", "open", "void"},
+    {"bill paid", &ChangeRoadTest::owed_bill, R"({"op":"bill.pay","id":"{owed}","amount":"100.00",
+       "date":"2024-02-20","accountId":"{1020}","reference":"EFT-1"})",
+     "recordBillPayment",
+     R"([{"allocations":[{"amount":10000,"billId":"{owed}"}],"amount":10000,"contactId":"{supplier}","date":"2024-02-20","moneyAccountId":"{1020}","reference":"EFT-1"}])",
+     "Record supplier payment|-|{owed number}", "Created:0:supplier_payments:undoBillPayment",
+     kBank, "", "by -10000", "="},
+    {"bill voided", &ChangeRoadTest::owed_bill,
+     R"({"op":"bill.void","id":"{owed}","date":"2024-02-21","reason":"Duplicate"})", "voidBill",
+     R"(["{owed}","2024-02-21","Duplicate"])",
+     "Void bill|{owed number}|Recorded cancellation or reversal", "NotUndone",
+     "SELECT status FROM bills WHERE id='{owed}'", "open", "void",
+     "Not undone: a voided bill remains in the audit history. Create a replacement draft if "
+     "needed.",
+     false},
+    {"purchase order", nullptr, R"({"op":"po.create","draft":{"contactId":"{supplier}",
+       "date":"2024-02-10","amountBasis":"inclusive","lines":[{"description":"Paper",
+       "quantity":"1","unitPrice":"5","accountId":"{6200}"}]}})",
+     "createPurchaseOrder", "", "Create purchase order|-|Draft; nothing posted",
+     "Created:0:purchase_orders:closePurchaseOrder",
+     "SELECT COUNT(*) FROM purchase_orders WHERE status='draft'", "", "by +1", "="},
+    {"purchase order submitted", &ChangeRoadTest::draft_order,
+     R"({"op":"po.submit","id":"{order}"})", "approvePurchaseOrder", R"(["{order}"])",
+     "Submit purchase order|draft|Uses the saved approval policy; no approval decision is made by "
+     "the assistant",
+     R"(Restore:closePurchaseOrder/getPurchaseOrder ["{order}"])",
+     "SELECT status FROM purchase_orders WHERE id='{order}'", "draft", "approved", "cancelled"},
+    {"purchase order sent", &ChangeRoadTest::approved_order, R"({"op":"po.send","id":"{order}"})",
+     "sendPurchaseOrder", R"(["{order}"])", "Mark purchase order sent|-|{order number}",
+     "NotUndone", "SELECT status FROM purchase_orders WHERE id='{order}'", "approved", "sent",
+     "Not undone: a sent purchase order cannot be recalled. Close it with a recorded note.", false},
+    {"goods received", &ChangeRoadTest::sent_order, R"({"op":"po.receive","id":"{order}",
+       "date":"2024-02-12","lines":[{"poLineId":"{order line}","quantity":"1"}]})",
+     "receivePurchaseOrder", "", "Receive purchase order|-|{order number}",
+     "Created:0:goods_receipts:undoGoodsReceipt",
+     "SELECT COUNT(*) FROM goods_receipts WHERE po_id='{order}' AND reversal_entry_id IS NULL", "0",
+     "1", "0"},
+    {"bill from an order", &ChangeRoadTest::sent_order, R"({"op":"po.to_bill","id":"{order}",
+       "date":"2024-02-13","supplierNumber":"S-1"})",
+     "billFromPurchaseOrder", "", "Prepare bill from purchase order|{order number}|Draft bill",
+     "Created:0:bills:voidBill", "SELECT COUNT(*) FROM bills WHERE status='draft'", "", "by +1",
+     "="},
+    // Contacts, rules, repeating invoices and stock.
+    {"contact", nullptr, R"({"op":"contact.create","name":"Kamau Hardware","kind":"supplier"})",
+     "upsertContact", "", "Create contact|-|Kamau Hardware", "NotUndone",
+     "SELECT COUNT(*) FROM contacts", "", "by +1", "Contacts stay in the book and can be renamed.",
+     false},
+    {"contact edited", nullptr,
+     R"({"op":"contact.update","id":"{customer}","patch":{"kraPin":"P053333333C","name":null}})",
+     "upsertContact", "", "Edit contact|-|Updated contact details",
+     "Restore:upsertContact/listContacts []", "SELECT tax_id FROM contacts WHERE id='{customer}'",
+     "P051111111A", "P053333333C", "P051111111A"},
+    {"rule", nullptr, R"({"op":"rule.create","match":"Water","categoryId":"{6200}"})",
+     "addRule,applyRules", "", "Create categorisation rule|-|Details containing Water",
+     "Created:0:rules:deleteRule", "SELECT COUNT(*) FROM rules", "", "by +1", "="},
+    {"repeating invoice", &ChangeRoadTest::draft_invoice, R"({"op":"recurring.create",
+       "fromInvoiceId":"{draft}","frequency":"monthly","startDate":"2024-04-01","count":6})",
+     "saveRecurring", "", "Schedule repeating invoice|-|monthly from 2024-04-01",
+     "Created:0:recurring_invoices:deleteRecurring", "SELECT COUNT(*) FROM recurring_invoices", "",
+     "by +1", "="},
+    {"stock counted", nullptr,
+     R"({"op":"stock.adjust","itemId":"{maize}","reason":"count","quantity":"5"})",
+     "recordStockMove", "", "Adjust Maize flour|3.000|5.000", "StockDelta:0",
+     "SELECT CAST(ROUND(balance*1000) AS INTEGER) FROM stock_moves WHERE item_id='{maize}' ORDER "
+     "BY seq DESC LIMIT 1",
+     "3000", "5000", "3000"},
+    // The oversell is approved with the change.
+    {"stock damaged beyond what is held", nullptr,
+     R"({"op":"stock.adjust","itemId":"{maize}","reason":"damaged","quantity":"5"})",
+     "recordStockMove",
+     R"([{"confirmOversell":true,"date":"2024-03-01","dims":{"branchId":null,"departmentId":null,"projectId":null},"etims":false,"itemId":"{maize}","kind":"discard","note":"Approved assistant preview: stock oversell","quantity":5.0}])",
+     "Adjust Maize flour|3.000|-2.000", "StockDelta:0",
+     "SELECT CAST(ROUND(balance*1000) AS INTEGER) FROM stock_moves WHERE item_id='{maize}' ORDER "
+     "BY seq DESC LIMIT 1",
+     "3000", "-2000", "3000"},
+    {"stock transferred", &ChangeRoadTest::salt_at_shop, R"({"op":"stock.transfer",
+       "fromLocationId":"loc-shop","toLocationId":"loc-store","date":"2024-02-10",
+       "lines":[{"itemId":"{salt}","quantity":"3"}],"note":"Restock"})",
+     "aiTransferStock",
+     R"([{"date":"2024-02-10","fromLocationId":"loc-shop","lines":[{"itemId":"{salt}","quantity":3.0}],"note":"Restock","toLocationId":"loc-store"}])",
+     "Transfer stock|-|Record dispatch and receipt between the selected locations",
+     "Created:0:stock_transfer_events:aiUndoStockTransferEvent",
+     "SELECT CAST(ROUND(COALESCE(SUM(CASE WHEN kind LIKE '%\\_in' ESCAPE '\\' THEN quantity "
+     "ELSE -quantity END),0)*1000) AS INTEGER) FROM stock_moves WHERE item_id='{salt}' AND "
+     "location_id='loc-store'",
+     "0", "3000", "0"},
+    // Requests, dimensions and approval policies.
+    {"request", nullptr, R"({"op":"request.create","draft":{"kind":"purchase","lines":[{
+       "description":"Toner","quantity":"2","estimatedCost":"50.00"}],"amount":"0"}})",
+     "saveRequest", "", "Create request|-|Draft owned by the signed-in person",
+     "Created:0:requests:cancelRequest", "SELECT COUNT(*) FROM requests WHERE status='draft'", "",
+     "by +1", "="},
+    {"request cancelled", &ChangeRoadTest::request,
+     R"({"op":"request.cancel","id":"{request}","reason":"No longer needed"})", "cancelRequest",
+     R"(["{request}","No longer needed"])", "Cancel request|draft|Cancelled with a recorded reason",
+     "NotUndone", "SELECT status FROM requests WHERE id='{request}'", "draft", "cancelled",
+     "Not undone: the cancelled request stays in the audit history. Create a new request if "
+     "needed.",
+     false},
+    {"dimension", nullptr, R"({"op":"dimension.create","kind":"branch","code":"NBO",
+       "name":"Nairobi"})",
+     "saveDimension", R"([{"code":"NBO","kind":"branch","name":"Nairobi"}])",
+     "Create dimension|-|Nairobi", "", "SELECT COUNT(*) FROM dimensions WHERE archived=0", "",
+     "by +1", "="},
+    {"approval policy", nullptr, R"({"op":"approval_policy.save","policy":{"docKind":"bill",
+       "over":"50000.00","approvers":["Owner"]}})",
+     "saveApprovalPolicy", "", "", "", "SELECT COUNT(*) FROM approval_policies WHERE active=1", "",
+     "by +1", "=", true, "", "Bills over 50,000.00 need the Owner's approval"},
+    // Assets and budgets.
+    {"asset bought", nullptr, R"({"op":"asset.create","draft":{"name":"Printer",
+       "classId":"{class}","acquisitionDate":"2024-02-01","cost":"450.00",
+       "fundingAccount":"{1020}"}})",
+     "createAsset", "", "Acquire asset|-|Printer", "Created:0:entries:undoAssetEntry", kBank, "",
+     "by -45000", "="},
+    {"depreciation", &ChangeRoadTest::laptop, R"({"op":"asset.depreciate_period",
+       "period":"2024-01","overrides":[]})",
+     "runDepreciation", R"([{"overrides":[],"period":"2024-01"}])", "Post depreciation|-|2024-01",
+     "Created:0:asset_runs:undoDepreciation",
+     "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='{6500}'", "", "by +1971",
+     "="},
+    {"asset disposed", &ChangeRoadTest::laptop, R"({"op":"asset.dispose","id":"{laptop}",
+       "date":"2024-02-15","proceeds":"0","proceedsAccount":"{1020}","writeOff":true,
+       "note":"Written off"})",
+     "disposeAsset", "", "Dispose asset|-|Recorded asset movement",
+     "Created:0:entries:undoAssetEntry",
+     "SELECT COALESCE(SUM(amount),0) FROM entry_lines WHERE account_id='{4900}'", "", "by +100000",
+     "="},
+    {"asset transferred", &ChangeRoadTest::laptop_and_branch,
+     R"({"op":"asset.transfer","id":"{laptop}",
+       "date":"2024-02-15","branch":"{branch}","note":"Moved"})",
+     "transferAsset", "", "Transfer asset|-|Recorded asset movement",
+     "Created:0:entries:undoAssetEntry",
+     "SELECT group_concat(kind||':'||COALESCE(branch,'-'),',') FROM asset_events e WHERE "
+     "asset_id='{laptop}' AND NOT EXISTS(SELECT 1 FROM entries r WHERE r.reverses_id=e.entry_id)",
+     "addition:-", "addition:-,transfer_out:-,transfer_in:{branch}", "addition:-"},
+    {"budget", nullptr, R"({"op":"budget.save","draft":{"name":"Plan 2025","year":2025,
+       "lines":[{"accountId":"{6200}","month":"2025-01","amount":"1200.00"}]}})",
+     "createBudget,saveBudget", "", "Save budget draft|-|Plan 2025",
+     "Restore:saveBudget/budgets []",
+     "SELECT COALESCE(SUM(json_array_length(data,'$.lines')),0) FROM budgets", "", "by +1", "="},
+    // Payment runs and files.
+    {"payment run", &ChangeRoadTest::open_bill_only, R"({"op":"payment_run.create","draft":{
+       "moneyAccountId":"{1020}","paymentDate":"2024-02-20","lines":[
+       {"billId":"{run bill}","amount":"100.00"}]}})",
+     "createPaymentRun", "", "Create payment run|-|Draft for review",
+     "Created:0:payment_runs:cancelPaymentRun",
+     "SELECT COUNT(*) FROM payment_runs WHERE status='draft'", "", "by +1", "="},
+    {"payment run submitted", &ChangeRoadTest::draft_run,
+     R"({"op":"payment_run.submit","id":"{run}"})", "submitPaymentRun", R"(["{run}"])",
+     "Submit payment run|-|Follows the saved approval route",
+     R"(Restore:cancelPaymentRun/getPaymentRun ["{run}"])",
+     "SELECT status FROM payment_runs WHERE id='{run}'", "draft", "approved", "cancelled"},
+    {"payment file", &ChangeRoadTest::submitted_run,
+     R"({"op":"payment_run.file","id":"{run}","layout":"kcb"})", "producePaymentRunFile",
+     R"(["{run}","kcb"])", "", "NotUndone", "SELECT status FROM payment_runs WHERE id='{run}'",
+     "approved", "file_produced",
+     "Not undone: a produced file may have been downloaded. Cancel the run in Payments if it will "
+     "not be used.",
+     false},
+    {"payments confirmed", &ChangeRoadTest::submitted_run,
+     R"({"op":"payment_run.mark_paid","id":"{run}","confirmationReference":"BANK-1",
+       "failed":[]})",
+     "confirmPaymentRun", "", "", R"(Restore:cancelPaymentRun/getPaymentRun ["{run}"])", kBank, "",
+     "by -10000", "="},
+    {"withholding return", nullptr, R"({"op":"wht.itax_csv","from":"2024-01-01",
+       "to":"2024-01-31","kind":"income"})",
+     "withholdingItaxCsv", R"([{"from":"2024-01-01","kind":"income","to":"2024-01-31"}])",
+     "Prepare withholding return|-|Review the exact file and layout warnings before filing",
+     "NotUndone", "SELECT COUNT(*) FROM entries", "", "=",
+     "Not undone: a return file may have been downloaded. No filing is recorded.", false},
+    // Last: the books send every invoice issued after it to KRA.
+    {"invoice issued in an eTIMS book is sent", &ChangeRoadTest::etims_draft_invoice,
+     R"({"op":"invoice.issue","id":"{draft}"})", "issueInvoice", R"(["{draft}"])",
+     "Issue {draft number}|Draft|Issued", R"(Restore:voidInvoice/getInvoice ["{draft}"])",
+     "SELECT status FROM invoices WHERE id='{draft}'", "draft", "issued", "void", true, "Send"},
+};
+
+// A reading after a step, as the row states it.
+std::string expected_reading(std::string_view expected, const std::string& before) {
+  if (expected == "=") return before;
+  if (expected.starts_with("by ") && !before.empty() && before.find(' ') == std::string::npos) {
+    return std::to_string(std::stoll(before) + std::stoll(std::string(expected.substr(3))));
+  }
+  return std::string(expected);
+}
+
+void ChangeRoadTest::take_road(const RoadCase& c, int row) {
+  SCOPED_TRACE(c.name);
+  if (c.prepare != nullptr) (this->*c.prepare)();
+  const std::string before = reading(c.reading);
+  if (!c.before.empty()) {
+    EXPECT_EQ(before, with_ids(std::string(c.before)));
+  }
+
+  const Json operation = core::parse_json(with_ids(std::string(c.operation)));
+  ASSERT_FALSE(operation.is_discarded()) << c.operation;
+  Json save{{"callId", "road-" + std::to_string(row)},
+            {"title", c.name},
+            {"operations", Json::array({operation})}};
+  if (!c.typed.empty()) save["typedMessages"] = Json::array({c.typed});
+  const auto proposed = run("aiChangeSave", {save});
+  if (!proposed) {
+    ADD_FAILURE() << "proposal refused: " << proposed.error().code << " "
+                  << proposed.error().message;
+    return;
+  }
+  const std::string id = (*proposed)["id"];
+  const auto stored = load_stored_change(books(), id, core::kDeviceOwnerId);
+  ASSERT_TRUE(stored) << stored.error().message;
+  const changes::Plan& plan = stored->plan;
+  EXPECT_EQ(test_support::step_methods(plan), c.steps);
+  if (!c.action_class.empty()) {
+    EXPECT_EQ((*proposed)["preview"]["class"], c.action_class);
+  }
+  if (!c.args.empty()) {
+    EXPECT_EQ(test_support::step_args_text(plan), with_ids(std::string(c.args)));
+  }
+  if (!c.line.empty()) {
+    EXPECT_EQ(test_support::preview_lines_text(plan), with_ids(std::string(c.line)));
+  }
+  if (!c.undo.empty()) {
+    EXPECT_EQ(test_support::undo_entries_text(plan), with_ids(std::string(c.undo)));
+  }
+
+  const auto outcome =
+      run("aiChangeApply", {(*proposed)["id"], (*proposed)["previewHash"], Json("tap")});
+  if (!outcome || !(*outcome)["code"].is_null()) {
+    ADD_FAILURE() << "apply refused: "
+                  << (outcome ? (*outcome)["code"].dump() + " " + (*outcome)["message"].dump()
+                              : outcome.error().code + " " + outcome.error().message);
+    return;
+  }
+  const Json& applied = (*outcome)["change"];
+  EXPECT_EQ(applied["status"], "applied");
+  EXPECT_TRUE(applied["receipt"].is_object());
+  EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.applied)), before));
+
+  const auto undo = run("aiChangeUndo", {Json(id)});
+  if (!undo) {
+    ADD_FAILURE() << "undo refused: " << undo.error().code << " " << undo.error().message;
+    return;
+  }
+  if (!c.undoable) {
+    EXPECT_EQ((*undo)["preview"]["title"], "Nothing to undo");
+    EXPECT_EQ((*undo)["preview"]["irreversible"].dump(),
+              Json::array({std::string(c.undone)}).dump());
+    EXPECT_EQ(rows_text("SELECT status FROM ai_changesets WHERE id=?", {id}), "applied");
+    return;
+  }
+  const auto undone = run("aiChangeApply", {(*undo)["id"], (*undo)["previewHash"], Json("tap")});
+  if (!undone || !(*undone)["code"].is_null()) {
+    ADD_FAILURE() << "undo apply refused: "
+                  << (undone ? (*undone)["code"].dump() + " " + (*undone)["message"].dump()
+                             : undone.error().code + " " + undone.error().message);
+    return;
+  }
+  EXPECT_EQ((*undone)["change"]["status"], "applied");
+  EXPECT_EQ(rows_text("SELECT status FROM ai_changesets WHERE id=?", {id}), "undone");
+  EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.undone)), before));
+}
+
+TEST_F(ChangeRoadTest, EveryOperationIsProposedAppliedAndUndone) {
+  int row = 0;
+  for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+}
+
+// A change whose amounts do not hold together is refused when proposed, and
+// nothing is stored.
+TEST_F(ChangeRoadTest, AChangeThatCannotHoldIsRefusedWhenProposed) {
+  spend();
+  issued_invoice();
+  owed_bill();
+  const struct {
+    std::string_view name;
+    std::string_view operation;
+    std::string_view refusal;
+  } cases[] = {
+      {"split parts short of the whole", R"({"op":"transaction.split","id":"{spend}",
+         "amount_basis":"inclusive","parts":[{"amount":"60.00","categoryId":"{6200}"},
+         {"amount":"30.00","categoryId":"{5000}"}]})",
+       "VERIFY_FAILED: Split amounts must add up to the original amount."},
+      {"invoice paid over what it owes", R"({"op":"invoice.record_payment","id":"{issued}",
+         "amount":"100.01","date":"2024-02-15","accountId":"{1020}","amount_basis":"inclusive"})",
+       "INVALID_AMOUNT: This payment exceeds the invoice balance. Record the excess as customer "
+       "credit."},
+      {"bill paid over what it owes", R"({"op":"bill.pay","id":"{owed}","amount":"100.01",
+         "date":"2024-02-20","accountId":"{1020}"})",
+       "INVALID_AMOUNT: The payment exceeds this bill's outstanding balance."},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    const Json operation = core::parse_json(with_ids(std::string(c.operation)));
+    EXPECT_EQ(refusal("aiChangeSave", {Json{{"callId", "refused-" + std::to_string(++row)},
+                                            {"title", c.name},
+                                            {"operations", Json::array({operation})}}}),
+              c.refusal)
+        << c.name;
+  }
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM ai_changesets"), "0");
+}
+
+}  // namespace
+}  // namespace tavoro::db
