@@ -11,6 +11,7 @@
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
+#include "db/entry/assistant_capture_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/assistant_stock_bindings.hpp"
@@ -48,6 +49,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_change_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_stock_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_undo_bindings()) tables.push_back(table);
+    tables.push_back(assistant_capture_bindings());
     return tables;
   }();
   return kTables;
