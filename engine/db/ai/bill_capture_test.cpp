@@ -406,6 +406,8 @@ TEST_F(BillCaptureTest, RefusalsComeInTheStepsOrderAndWriteNothing) {
   ASSERT_TRUE(set_meta_value(books(), kCompanyMetaKey, other.dump()));
   EXPECT_EQ(refusal("aiBillCapture", {Json{{"passes", Json::array()}}}),
             "OUT_OF_COVERAGE: No dated purchase tax pack is available.");
+  exec("DELETE FROM meta WHERE key='company'");
+  EXPECT_EQ(refusal("aiBillCapture", {fixture_request()}), "INVALID_INPUT: No company");
   EXPECT_EQ(threads(), "");
 }
 
