@@ -58,11 +58,18 @@ const AiBillExtraction& first_reading(const AiBillCaptureRequest& request) {
   return request.passes.empty() ? kEmptyReading : request.passes.front();
 }
 
+// A reading's PIN as its key; a text with no letter or digit gave none.
+std::optional<std::string> optional_pin_key(const std::optional<std::string>& text) {
+  std::optional<std::string> cleaned = clean_reading_text(text);
+  if (!cleaned) return std::nullopt;
+  std::string key = pin_key(*cleaned);
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
 std::optional<std::string> capture_match_pin(const AiBillCaptureRequest& request) {
   if (request.etims) return pin_key(request.etims->supplier_pin);
-  const std::optional<std::string> read = clean_reading_text(first_reading(request).supplier_pin);
-  if (!read) return std::nullopt;
-  return pin_key(*read);
+  return optional_pin_key(first_reading(request).supplier_pin);
 }
 
 std::optional<std::string> capture_match_name(const AiBillCaptureRequest& request) {
@@ -96,14 +103,6 @@ core::Status check_reading_sizes(const AiBillCaptureRequest& request) {
     }
   }
   return {};
-}
-
-std::optional<std::string> optional_pin_key(const std::optional<std::string>& text) {
-  std::optional<std::string> cleaned = clean_reading_text(text);
-  if (!cleaned) return std::nullopt;
-  std::string key = pin_key(*cleaned);
-  if (key.empty()) return std::nullopt;
-  return key;
 }
 
 void reconcile_text_fields(AiBillDraft& draft, const AiBillExtraction& first,
@@ -203,9 +202,9 @@ std::vector<std::string> money_reasons(const std::optional<core::Amount>& total_
   const core::Amount subtotal = subtotal_read.value_or(total - vat);
   if (subtotal + vat != total) reasons.emplace_back(kSumsDiffer);
   if (vat != 0) {
-    const __int128 expected =
-        (static_cast<__int128>(rate_bps) * subtotal + kBasisPointsWhole / 2) / kBasisPointsWhole;
-    const __int128 gap = expected - vat;
+    const core::Wide expected =
+        (static_cast<core::Wide>(rate_bps) * subtotal + kBasisPointsWhole / 2) / kBasisPointsWhole;
+    const core::Wide gap = expected - vat;
     if (gap > kVatSlackMinor || gap < -kVatSlackMinor) reasons.push_back(vat_rate_reason(rate_bps));
   }
   if (!lines.empty()) {
