@@ -172,6 +172,8 @@ TEST_F(BillCaptureTest, TheSupplierIsMatchedByPinThenNameThenWord) {
        "must_ask {jua} | Choose the supplier: more than one is similar."},
       {"P111111111B", "Kamau Stores", "new  | No matching supplier. Saving adds a new supplier."},
       {std::nullopt, std::nullopt, "new  | No matching supplier. Saving adds a new supplier."},
+      {std::nullopt, "' OR 1=1 --", "new  | No matching supplier. Saving adds a new supplier."},
+      {std::nullopt, "% Traders", "new  | No matching supplier. Saving adds a new supplier."},
   };
   for (const auto& c : kCases) {
     Json reading = first_reading();
