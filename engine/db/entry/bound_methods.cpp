@@ -11,6 +11,7 @@
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
+#include "db/entry/assistant_capture_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
 #include "db/entry/assistant_check_bindings.hpp"
 #include "db/entry/assistant_find_bindings.hpp"
@@ -54,6 +55,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_find_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_report_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_check_bindings()) tables.push_back(table);
+    tables.push_back(assistant_capture_bindings());
     return tables;
   }();
   return kTables;
