@@ -7,6 +7,7 @@
 #include "ext/validate/json_schema_check.hpp"
 #include "ext/validate/manifest_reading.hpp"
 #include "ext/validate/names/names.hpp"
+#include "ext/validate/refs/block_checks.hpp"
 #include "ext/validate/validation_context.hpp"
 
 namespace tavoro::ext {
@@ -22,6 +23,10 @@ ValidationResult refused_with(Finding finding) {
 // that is wrong at once.
 void run_checking_stages(ValidationContext& context) {
   check_manifest_keys(context);
+  check_block_references(context);
+  check_block_screens(context);
+  check_block_records(context);
+  check_golden_tests(context);
 }
 
 }  // namespace
