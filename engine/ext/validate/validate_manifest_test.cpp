@@ -49,7 +49,7 @@ std::string case_text(const Json& test_case) {
   return manifest.dump();
 }
 
-std::vector<std::vector<std::string>> listed(const std::vector<Finding>& findings) {
+std::vector<std::vector<std::string>> corpus_listed(const std::vector<Finding>& findings) {
   std::vector<std::vector<std::string>> rows;
   for (const Finding& finding : findings) {
     rows.push_back({std::string(finding.code()), finding.pointer, finding.message, finding.hint});
@@ -74,16 +74,16 @@ TEST(ValidationCorpus, EveryCaseGivesExactlyItsFindingsInOrder) {
     std::vector<std::vector<std::string>> expected;
     for (const Json& row : test_case["findings"])
       expected.push_back(row.get<std::vector<std::string>>());
-    EXPECT_EQ(listed(result.findings), expected) << name;
+    EXPECT_EQ(corpus_listed(result.findings), expected) << name;
     if (std::getenv("CORPUS_DUMP") != nullptr) {
-      std::cerr << "@@" << name << "@@" << Json(listed(result.findings)).dump() << "\n";
+      std::cerr << "@@" << name << "@@" << Json(corpus_listed(result.findings)).dump() << "\n";
     }
     EXPECT_EQ(result.manifest.has_value(), test_case.value("reads", !test_case.contains("text")))
         << name;
   }
 }
 
-ValidationResult validated(std::string_view text) {
+ValidationResult corpus_validated(std::string_view text) {
   return validate_manifest(ValidationInput{.text = text, .tests = std::nullopt}, corpus_catalogue(),
                            ValidateOptions{});
 }
@@ -96,12 +96,12 @@ std::string base_text_of_size(std::size_t bytes) {
 }
 
 TEST(ValidateManifest, ReadsTheLargestTextAndRefusesOneByteMoreUnread) {
-  const ValidationResult largest = validated(base_text_of_size(kMaxManifestTextBytes));
+  const ValidationResult largest = corpus_validated(base_text_of_size(kMaxManifestTextBytes));
   EXPECT_TRUE(largest.manifest.has_value());
 
-  const ValidationResult larger = validated(base_text_of_size(kMaxManifestTextBytes + 1));
+  const ValidationResult larger = corpus_validated(base_text_of_size(kMaxManifestTextBytes + 1));
   EXPECT_FALSE(larger.manifest.has_value());
-  EXPECT_EQ(listed(larger.findings),
+  EXPECT_EQ(corpus_listed(larger.findings),
             (std::vector<std::vector<std::string>>{
                 {"BLOCK_TOO_LARGE", "", "The block is too large: 524289 bytes.",
                  "Split the block and link the parts with `requires`."}}));
@@ -109,7 +109,7 @@ TEST(ValidateManifest, ReadsTheLargestTextAndRefusesOneByteMoreUnread) {
 
 TEST(ValidateManifest, TextNestedPastTheLimitIsNotStrictJsonAndNeverWalked) {
   const std::string deep = std::string(10'000, '[') + std::string(10'000, ']');
-  const ValidationResult result = validated(deep);
+  const ValidationResult result = corpus_validated(deep);
   ASSERT_EQ(result.findings.size(), 1U);
   EXPECT_EQ(result.findings[0].code(), "PARSE_JSONC");
   EXPECT_EQ(result.findings[0].message,
@@ -121,7 +121,7 @@ TEST(ValidateManifest, KeepsTheFirstFiftyFindingsOfAStageAndEachRepeatOnce) {
   Json manifest = core::read_document(testing::validation_base_manifest_text()).value();
   for (int i = 0; i < 60; ++i) manifest["extra_" + std::to_string(100 + i)] = 1;
   const std::string text = manifest.dump();
-  const ValidationResult result = validated(text);
+  const ValidationResult result = corpus_validated(text);
   ASSERT_EQ(result.findings.size(), kMaxFindingsPerStage);
   EXPECT_EQ(result.findings.front().pointer, "/extra_100");
   EXPECT_EQ(result.findings.back().pointer, "/extra_149");

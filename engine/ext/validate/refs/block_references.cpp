@@ -6,25 +6,25 @@
 namespace tavoro::ext {
 namespace {
 
-constexpr std::string_view kInvoiceTarget = "sales.invoice";
-constexpr std::string_view kInvoiceReadOp = "invoices.get@1";
-constexpr std::string_view kNotifyOp = "notify.inApp@1";
+constexpr std::string_view kRefsInvoiceTarget = "sales.invoice";
+constexpr std::string_view kRefsInvoiceReadOp = "invoices.get@1";
+constexpr std::string_view kRefsNotifyOp = "notify.inApp@1";
 
-void collect_step_uses(const std::vector<Step>& steps, const std::string& list,
-                       std::vector<OpUse>& uses) {
+void collect_step_op_uses_into(const std::vector<Step>& steps, const std::string& list,
+                               std::vector<OpUse>& uses) {
   for (std::size_t k = 0; k < steps.size(); ++k) {
     const Step& step = steps[k];
     const std::string at = child_pointer(list, k);
     if (step.call) uses.push_back({at + "/call", *step.call});
-    if (step.notify) uses.push_back({at + "/notify", std::string(kNotifyOp)});
+    if (step.notify) uses.push_back({at + "/notify", std::string(kRefsNotifyOp)});
     if (step.branch) {
-      collect_step_uses(step.branch->then_steps, at + "/branch/then", uses);
-      collect_step_uses(step.branch->else_steps, at + "/branch/else", uses);
+      collect_step_op_uses_into(step.branch->then_steps, at + "/branch/then", uses);
+      collect_step_op_uses_into(step.branch->else_steps, at + "/branch/else", uses);
     }
   }
 }
 
-void check_required_blocks(ValidationContext& context) {
+void check_requires_blocks(ValidationContext& context) {
   const Manifest& m = context.manifest;
   for (std::size_t i = 0; i < m.requires_blocks.blocks.size(); ++i) {
     const std::string& block = m.requires_blocks.blocks[i];
@@ -35,7 +35,7 @@ void check_required_blocks(ValidationContext& context) {
   }
 }
 
-void check_scopes(ValidationContext& context, const std::vector<OpUse>& uses) {
+void check_block_scopes(ValidationContext& context, const std::vector<OpUse>& uses) {
   const Manifest& m = context.manifest;
   for (std::size_t i = 0; i < m.scopes.size(); ++i) {
     const std::string& scope = m.scopes[i];
@@ -58,7 +58,7 @@ void check_scopes(ValidationContext& context, const std::vector<OpUse>& uses) {
   }
 }
 
-void check_permissions(ValidationContext& context) {
+void check_block_permissions(ValidationContext& context) {
   const Manifest& m = context.manifest;
   std::set<std::string, std::less<>> declared;
   for (const PermissionDef& permission : m.permissions) declared.insert(permission.id);
@@ -101,7 +101,8 @@ bool is_published_target(const Capabilities& catalogue, std::string_view to) {
   });
 }
 
-void check_link_target(ValidationContext& context, const std::string& pointer, const Field& field) {
+void check_field_link_target(ValidationContext& context, const std::string& pointer,
+                             const Field& field) {
   if (field.type != FieldType::Link || !field.to) return;
   const std::string& to = *field.to;
   const Manifest& m = context.manifest;
@@ -129,10 +130,10 @@ void check_links_and_display(ValidationContext& context) {
     const std::string at = child_pointer("/records", i);
     for (std::size_t j = 0; j < type.fields.size(); ++j) {
       const std::string field_at = child_pointer(at + "/fields", j);
-      check_link_target(context, field_at, type.fields[j]);
+      check_field_link_target(context, field_at, type.fields[j]);
       for (std::size_t k = 0; k < type.fields[j].fields.size(); ++k) {
-        check_link_target(context, child_pointer(field_at + "/fields", k),
-                          type.fields[j].fields[k]);
+        check_field_link_target(context, child_pointer(field_at + "/fields", k),
+                                type.fields[j].fields[k]);
       }
     }
     const bool shown = type.display == "number"
@@ -153,10 +154,10 @@ std::vector<OpUse> collect_op_uses(const ValidationContext& context) {
     const Workflow& workflow = m.workflows[i];
     const std::string at = child_pointer("/workflows", i);
     if (workflow.trigger.after) uses.push_back({at + "/trigger/after", *workflow.trigger.after});
-    if (workflow.trigger.record == kInvoiceTarget) {
-      uses.push_back({at + "/trigger/record", std::string(kInvoiceReadOp)});
+    if (workflow.trigger.record == kRefsInvoiceTarget) {
+      uses.push_back({at + "/trigger/record", std::string(kRefsInvoiceReadOp)});
     }
-    collect_step_uses(workflow.steps, at + "/steps", uses);
+    collect_step_op_uses_into(workflow.steps, at + "/steps", uses);
   }
   const auto workflows = context.value.find("workflows");
   if (workflows != context.value.end()) {
@@ -175,10 +176,10 @@ void check_block_references(ValidationContext& context) {
                 std::to_string(m.catalogue) + " is newer than the engine's " +
                     std::to_string(context.catalogue.catalogue));
   }
-  check_required_blocks(context);
+  check_requires_blocks(context);
   const std::vector<OpUse> uses = collect_op_uses(context);
-  check_scopes(context, uses);
-  check_permissions(context);
+  check_block_scopes(context, uses);
+  check_block_permissions(context);
   check_links_and_display(context);
 }
 
