@@ -11,6 +11,7 @@
 #include "core/json_text.hpp"
 #include "ext/catalogue/builtin_catalogue.hpp"
 #include "ext/testing/validation_corpus.hpp"
+#include "ext/validate/validation_context.hpp"
 
 namespace tavoro::ext {
 namespace {
@@ -115,6 +116,39 @@ TEST(ValidateManifest, TextNestedPastTheLimitIsNotStrictJsonAndNeverWalked) {
   EXPECT_EQ(result.findings[0].message,
             "The manifest is not strict JSON: recursion limit exceeded at line 1 column 128.");
   EXPECT_FALSE(result.manifest.has_value());
+}
+
+TEST(ValidateManifest, BranchesNestedAsDeepAsTextMayAreWalkedToTheEnd) {
+  Json manifest = core::read_document(testing::validation_base_manifest_text()).value();
+  Json steps = Json::array({{{"id", "last"}}});
+  for (int depth = 0; depth < 40; ++depth) {
+    steps = Json::array(
+        {{{"id", "step_" + std::to_string(depth)}, {"branch", {{"if", true}, {"then", steps}}}}});
+  }
+  manifest["workflows"] = Json::array({{{"id", "deep"},
+                                        {"label", "Deep"},
+                                        {"trigger", {{"manual", Json::object()}}},
+                                        {"steps", steps}}});
+  const std::string text = manifest.dump();
+  const ValidationResult result = corpus_validated(text);
+  ASSERT_TRUE(result.manifest.has_value()) << Json(corpus_listed(result.findings)).dump();
+  EXPECT_EQ(result.manifest->workflows[0].steps.size(), 1U);
+}
+
+TEST(ValidateManifest, BuiltInListsThatWorkflowsTriggerOnReadAsRecordTypes) {
+  const std::vector<RecordType> targets = trigger_target_types(corpus_catalogue());
+  ASSERT_EQ(targets.size(), 1U);
+  const RecordType& invoice = targets[0];
+  EXPECT_EQ(invoice.type, "sales.invoice");
+  EXPECT_EQ(invoice.display, "number");
+  EXPECT_TRUE(invoice.numbering.has_value());
+  EXPECT_EQ(invoice.label.one, invoice.label.many);
+  EXPECT_TRUE(
+      std::ranges::none_of(invoice.fields, [](const Field& f) { return f.key == "number"; }));
+  const auto customer = std::ranges::find(invoice.fields, "customer", &Field::key);
+  ASSERT_NE(customer, invoice.fields.end());
+  EXPECT_EQ(customer->type, FieldType::Link);
+  EXPECT_EQ(customer->to, "contacts.customer");
 }
 
 TEST(ValidateManifest, KeepsTheFirstFiftyFindingsOfAStageAndEachRepeatOnce) {
