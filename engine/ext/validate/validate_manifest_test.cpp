@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -76,6 +78,8 @@ TEST(ValidationCorpus, EveryCaseGivesExactlyItsFindingsInOrder) {
     for (const Json& row : test_case["findings"])
       expected.push_back(row.get<std::vector<std::string>>());
     EXPECT_EQ(corpus_listed(result.findings), expected) << name;
+    // CORPUS_DUMP=1 prints what each case gives, as JSON rows: the start of a
+    // new case's list, to be checked by hand against the rules before it is kept.
     if (std::getenv("CORPUS_DUMP") != nullptr) {
       std::cerr << "@@" << name << "@@" << Json(corpus_listed(result.findings)).dump() << "\n";
     }
