@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compact_text.hpp"
 #include "core/json_text.hpp"
 #include "ext/catalogue/builtin_catalogue.hpp"
 #include "ext/validate/validate.hpp"
@@ -54,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (manifest == package->end() || !manifest->is_object() || tests == package->end()) return 0;
   auto golden = tavoro::ext::read_package_tests(*tests);
   if (!golden) return 0;
-  tavoro::fuzz::judge(manifest->dump(), std::move(*golden));
+  tavoro::fuzz::judge(tavoro::core::tree_text(*manifest), std::move(*golden));
   return 0;
 }
