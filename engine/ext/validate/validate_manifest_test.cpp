@@ -112,6 +112,17 @@ TEST(ValidateManifest, ReadsTheLargestTextAndRefusesOneByteMoreUnread) {
                  "Split the block and link the parts with `requires`."}}));
 }
 
+TEST(ValidateManifest, ABlockOverItsOwnLimitIsToldAndStillChecked) {
+  const ValidationResult result = corpus_validated(base_text_of_size(262'145));
+  EXPECT_TRUE(result.manifest.has_value());
+  EXPECT_EQ(
+      corpus_listed(result.findings),
+      (std::vector<std::vector<std::string>>{
+          {"BLOCK_TOO_LARGE", "", "The block is too large: 262145 bytes, the limit is 262144.",
+           "Split the block and link the parts with `requires`."}}));
+  EXPECT_TRUE(corpus_validated(base_text_of_size(262'144)).findings.empty());
+}
+
 TEST(ValidateManifest, TextNestedPastTheLimitIsNotStrictJsonAndNeverWalked) {
   const std::string deep = std::string(10'000, '[') + std::string(10'000, ']');
   const ValidationResult result = corpus_validated(deep);
