@@ -24,7 +24,8 @@ packages=(
   # the Debian sources of SQLite (both engines) and RE2 (the WebAssembly one)
   # the build compiles, and SQLite's own amalgamation step
   dpkg-dev tcl
-  # RE2's Unicode and Perl class tables, made as Debian's build of it makes them
+  # RE2's Unicode and Perl class tables, made as Debian's build of it makes them,
+  # and the Unicode tables of copy term matching (engine/ext/copy)
   perl python3 python3-six unicode-data
   # the fuzzer (libFuzzer and clang 19's native sanitizer runtimes)
   libclang-rt-19-dev

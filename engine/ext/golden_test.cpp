@@ -7,7 +7,7 @@
 namespace tavoro::ext {
 namespace golden_test_shape {
 
-using JsonMapOfTest = TextMapKind<AnyJsonKind>;
+using FreeValuesKind = TextMapKind<AnyJsonKind>;
 
 constexpr std::array kTestExpectKeys{
     optional_key<&TestExpect::record, JsonObjectKind>("record"),
@@ -25,8 +25,8 @@ constexpr std::array kGoldenTestKeys{
     required_key<&GoldenTest::book, TextKind>("book"),
     optional_key<&GoldenTest::seed, UnsignedKind<std::uint64_t>>("seed"),
     optional_key<&GoldenTest::as_of, TextKind>("asOf"),
-    defaulted_key<&GoldenTest::bind, JsonMapOfTest>("bind", WhenDefault::Written),
-    defaulted_key<&GoldenTest::params, JsonMapOfTest>("params", WhenDefault::Written),
+    defaulted_key<&GoldenTest::bind, FreeValuesKind>("bind", WhenDefault::Written),
+    defaulted_key<&GoldenTest::params, FreeValuesKind>("params", WhenDefault::Written),
     optional_key<&GoldenTest::acting_as, TextKind>("as"),
     required_key<&GoldenTest::actions, ListKind<AnyJsonKind>>("do"),
     required_key<&GoldenTest::expect, RecordKind<TestExpect>>("expect"),

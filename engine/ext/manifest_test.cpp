@@ -42,7 +42,8 @@ TEST(ManifestShape, MinimalManifestWritesItsSevenKeysAlone) {
   // $schema are written, and so hashed, as if they were left out.
   const auto spelled = read_manifest_text(
       with_minimal(R"("$schema":null,"requires":{"blocks":[]},"permissions":[],"roleDefaults":{},)"
-                   R"("scopes":[],"records":[],"params":[])"));
+                   R"("scopes":[],"records":[],"forms":[],"views":[],"exports":[],"slots":[],)"
+                   R"("params":[],"workflows":[],"reports":[])"));
   ASSERT_TRUE(spelled) << describe(spelled.error());
   EXPECT_EQ(spelled, manifest);
   EXPECT_EQ(core::tree_text(manifest_to_value(*spelled)),

@@ -1,11 +1,11 @@
 // The Unicode properties copy term matching rests on, as tables generated at
 // build time from the system's Unicode data by make_copy_tables.py (never typed
-// by hand, so a new Unicode version is a rebuild). Private to copy matching.
+// by hand, so a new Unicode version is a rebuild; the generated source names
+// the version it was made from). Private to copy matching.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace tavoro::ext::copy_unicode {
 
@@ -20,9 +20,6 @@ struct LowerMapping {
   char32_t to[3];
   std::uint8_t length;
 };
-
-// The version of the Unicode data the tables were made from, as "15.0.0".
-extern const std::string_view unicode_version;
 
 // Sorted, disjoint ranges.
 std::span<const CodePointRange> word_character_ranges();  // Alphabetic, Nd, Nl, No

@@ -140,8 +140,6 @@ namespace {{
 {lower_table(lower)}
 }}  // namespace
 
-const std::string_view unicode_version = "{version}";
-
 std::span<const CodePointRange> word_character_ranges() {{
   return kWordCharacters;
 }}
