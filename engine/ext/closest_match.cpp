@@ -73,13 +73,25 @@ std::optional<std::string_view> closest_match(std::string_view name,
   return nearest_within_threshold(name, candidates);
 }
 
-void suggest_closest(Finding& finding, std::string_view name,
-                     std::span<const std::string_view> candidates) {
-  const std::optional<std::string_view> candidate = closest_match(name, candidates);
+namespace {
+
+void suggest_candidate(Finding& finding, std::optional<std::string_view> candidate) {
   if (!candidate) return;
   finding.hint = "Did you mean `";
   finding.hint += *candidate;
   finding.hint += "`?";
+}
+
+}  // namespace
+
+void suggest_closest(Finding& finding, std::string_view name,
+                     std::span<const std::string_view> candidates) {
+  suggest_candidate(finding, closest_match(name, candidates));
+}
+
+void suggest_closest(Finding& finding, std::string_view name,
+                     std::span<const std::string> candidates) {
+  suggest_candidate(finding, closest_match(name, candidates));
 }
 
 }  // namespace tavoro::ext

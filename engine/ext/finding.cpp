@@ -69,13 +69,13 @@ bool same_finding(const Finding& a, const Finding& b) {
   return a.number == b.number && a.pointer == b.pointer && a.message == b.message;
 }
 
-void order_findings(std::vector<Finding>& findings) {
+void order_findings(std::vector<Finding>& findings, std::uint64_t stage_cap) {
   std::ranges::stable_sort(findings, finding_listed_before);
   const auto repeats = std::ranges::unique(findings, same_finding);
   findings.erase(repeats.begin(), repeats.end());
-  std::array<std::size_t, 10> listed_of_stage{};
-  std::erase_if(findings, [&listed_of_stage](const Finding& finding) {
-    return ++listed_of_stage[finding.stage()] > kMaxFindingsPerStage;
+  std::array<std::uint64_t, 10> listed_of_stage{};
+  std::erase_if(findings, [&listed_of_stage, stage_cap](const Finding& finding) {
+    return ++listed_of_stage[finding.stage()] > stage_cap;
   });
 }
 

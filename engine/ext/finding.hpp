@@ -159,8 +159,8 @@ bool finding_listed_before(const Finding& a, const Finding& b);
 // Same number, pointer and message: listed once.
 bool same_finding(const Finding& a, const Finding& b);
 // Sorts (stably) into listing order, drops repeats and keeps the first
-// kMaxFindingsPerStage of each stage.
-void order_findings(std::vector<Finding>& findings);
+// `stage_cap` of each stage.
+void order_findings(std::vector<Finding>& findings, std::uint64_t stage_cap = kMaxFindingsPerStage);
 
 // The first finding that is not a warning, in the list's order; a package with
 // one is refused.
@@ -190,5 +190,7 @@ std::optional<std::string_view> closest_match(std::string_view name,
 // Replaces the hint with "Did you mean `candidate`?" when one is near the name.
 void suggest_closest(Finding& finding, std::string_view name,
                      std::span<const std::string_view> candidates);
+void suggest_closest(Finding& finding, std::string_view name,
+                     std::span<const std::string> candidates);
 
 }  // namespace tavoro::ext
