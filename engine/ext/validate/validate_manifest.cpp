@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ext/schema/committed_schema.hpp"
+#include "ext/validate/flow/flow_checks.hpp"
 #include "ext/validate/json_schema_check.hpp"
 #include "ext/validate/manifest_reading.hpp"
 #include "ext/validate/validation_context.hpp"
@@ -20,7 +21,7 @@ ValidationResult refused_with(Finding finding) {
 // Every stage runs whatever the earlier ones found, so an author sees all
 // that is wrong at once.
 void run_checking_stages(ValidationContext& context) {
-  static_cast<void>(context);
+  check_flow(context);
 }
 
 }  // namespace
