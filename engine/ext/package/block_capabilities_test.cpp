@@ -15,8 +15,8 @@ namespace {
 
 using K = RecordOpKind;
 
-RecordOp op_of(std::string name, std::string type, std::string permission, K kind,
-               std::optional<std::string> event, std::optional<std::string> action = {}) {
+RecordOp expected_op(std::string name, std::string type, std::string permission, K kind,
+                     std::optional<std::string> event, std::optional<std::string> action = {}) {
   RecordOp op;
   op.name = std::move(name);
   op.record_type = std::move(type);
@@ -50,23 +50,25 @@ TEST(BlockCapabilities, WhatAWholeManifestAdds) {
   EXPECT_EQ(
       capabilities.ops,
       (std::vector<RecordOp>{
-          op_of("x.fleet.trip.create", trip, edit, K::Create, "x.fleet.trip.created@1"),
-          op_of("x.fleet.trip.update", trip, edit, K::Update, "x.fleet.trip.updated@1"),
-          op_of("x.fleet.trip.get", trip, view, K::Get, {}),
-          op_of("x.fleet.trip.list", trip, view, K::List, {}),
-          op_of("x.fleet.trip.discard", trip, edit, K::Discard, "x.fleet.trip.discarded@1"),
-          op_of("x.fleet.trip.send", trip, "x.fleet.approve", K::Transition,
-                "x.fleet.trip.transitioned@1", "send"),
-          op_of("x.fleet.trip.send_again", trip, edit, K::Transition, "x.fleet.trip.transitioned@1",
-                "send_again"),
-          op_of("x.fleet.trip.close", trip, edit, K::Transition, "x.fleet.trip.transitioned@1",
-                "close"),
-          op_of("x.fleet.vehicle.create", vehicle, edit, K::Create, "x.fleet.vehicle.created@1"),
-          op_of("x.fleet.vehicle.update", vehicle, edit, K::Update, "x.fleet.vehicle.updated@1"),
-          op_of("x.fleet.vehicle.get", vehicle, view, K::Get, {}),
-          op_of("x.fleet.vehicle.list", vehicle, view, K::List, {}),
-          op_of("x.fleet.vehicle.discard", vehicle, edit, K::Discard,
-                "x.fleet.vehicle.discarded@1"),
+          expected_op("x.fleet.trip.create", trip, edit, K::Create, "x.fleet.trip.created@1"),
+          expected_op("x.fleet.trip.update", trip, edit, K::Update, "x.fleet.trip.updated@1"),
+          expected_op("x.fleet.trip.get", trip, view, K::Get, {}),
+          expected_op("x.fleet.trip.list", trip, view, K::List, {}),
+          expected_op("x.fleet.trip.discard", trip, edit, K::Discard, "x.fleet.trip.discarded@1"),
+          expected_op("x.fleet.trip.send", trip, "x.fleet.approve", K::Transition,
+                      "x.fleet.trip.transitioned@1", "send"),
+          expected_op("x.fleet.trip.send_again", trip, edit, K::Transition,
+                      "x.fleet.trip.transitioned@1", "send_again"),
+          expected_op("x.fleet.trip.close", trip, edit, K::Transition,
+                      "x.fleet.trip.transitioned@1", "close"),
+          expected_op("x.fleet.vehicle.create", vehicle, edit, K::Create,
+                      "x.fleet.vehicle.created@1"),
+          expected_op("x.fleet.vehicle.update", vehicle, edit, K::Update,
+                      "x.fleet.vehicle.updated@1"),
+          expected_op("x.fleet.vehicle.get", vehicle, view, K::Get, {}),
+          expected_op("x.fleet.vehicle.list", vehicle, view, K::List, {}),
+          expected_op("x.fleet.vehicle.discard", vehicle, edit, K::Discard,
+                      "x.fleet.vehicle.discarded@1"),
       }));
 
   ASSERT_EQ(capabilities.approvals.size(), 1U);

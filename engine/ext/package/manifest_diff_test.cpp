@@ -20,7 +20,7 @@ struct Raised {
   bool operator==(const Raised&) const = default;
 };
 
-std::vector<Raised> raised(const ManifestDiff& diff) {
+std::vector<Raised> diff_raised(const ManifestDiff& diff) {
   std::vector<Raised> out;
   for (const Finding& finding : diff.findings) {
     out.push_back({std::string(finding.code()), finding.pointer, finding.message});
@@ -28,18 +28,18 @@ std::vector<Raised> raised(const ManifestDiff& diff) {
   return out;
 }
 
-std::string message_of(FindingCode code, std::string_view detail) {
+std::string diff_message(FindingCode code, std::string_view detail) {
   return new_finding(code, "", detail).message;
 }
 
-Field& trip_field(Manifest& manifest, std::string_view key) {
+Field& diff_trip_field(Manifest& manifest, std::string_view key) {
   for (Field& field : manifest.records.front().fields) {
     if (field.key == key) return field;
   }
   throw std::logic_error("no such field");
 }
 
-Field keyed(std::string key, bool required = false) {
+Field diff_field(std::string key, bool required = false) {
   Field field;
   field.key = std::move(key);
   field.required = required;
@@ -98,7 +98,7 @@ TEST(ManifestDiff, UpgradeTable) {
        {},
        {}},
       {"optional field, patch bump",
-       [](Manifest& m) { m.records[0].fields.push_back(keyed("km/h~")); },
+       [](Manifest& m) { m.records[0].fields.push_back(diff_field("km/h~")); },
        "1.0.1",
        C::Compatible,
        B::Minor,
@@ -106,7 +106,9 @@ TEST(ManifestDiff, UpgradeTable) {
        {{F::VersionBumpKind, "1.0.0 to 1.0.1 is a patch bump, the changes need minor"}},
        {"/version"}},
       {"optional field, minor bump",
-       [](Manifest& m) { m.records[0].fields.insert(m.records[0].fields.begin(), keyed("km")); },
+       [](Manifest& m) {
+         m.records[0].fields.insert(m.records[0].fields.begin(), diff_field("km"));
+       },
        "1.1.0",
        C::Compatible,
        B::Minor,
@@ -114,7 +116,7 @@ TEST(ManifestDiff, UpgradeTable) {
        {},
        {}},
       {"required field, no bump check",
-       [](Manifest& m) { m.records[1].fields.push_back(keyed("vin", true)); },
+       [](Manifest& m) { m.records[1].fields.push_back(diff_field("vin", true)); },
        "1.0.0",
        C::Breaking,
        B::Major,
@@ -138,7 +140,7 @@ TEST(ManifestDiff, UpgradeTable) {
        {{F::ManifestBreaking, "state rejected was removed or renamed"}},
        {"/records/0/states/list"}},
       {"max narrowed",
-       [](Manifest& m) { trip_field(m, "destination").max = 80; },
+       [](Manifest& m) { diff_trip_field(m, "destination").max = 80; },
        "2.0.0",
        C::Breaking,
        B::Major,
@@ -146,7 +148,7 @@ TEST(ManifestDiff, UpgradeTable) {
        {{F::ManifestBreaking, "field destination max narrowed"}},
        {"/records/0/fields/0/max"}},
       {"max widened",
-       [](Manifest& m) { trip_field(m, "destination").max = 120; },
+       [](Manifest& m) { diff_trip_field(m, "destination").max = 120; },
        "1.0.1",
        C::Compatible,
        B::Patch,
@@ -154,7 +156,7 @@ TEST(ManifestDiff, UpgradeTable) {
        {},
        {}},
       {"max dropped",
-       [](Manifest& m) { trip_field(m, "destination").max.reset(); },
+       [](Manifest& m) { diff_trip_field(m, "destination").max.reset(); },
        "1.0.1",
        C::Compatible,
        B::Patch,
@@ -163,7 +165,8 @@ TEST(ManifestDiff, UpgradeTable) {
        {}},
       {"an option removed and two added",
        [](Manifest& m) {
-         trip_field(m, "status").options = {{"open", "Open"}, {"paid", "Paid"}, {"lost", "Lost"}};
+         diff_trip_field(m, "status").options = {
+             {"open", "Open"}, {"paid", "Paid"}, {"lost", "Lost"}};
        },
        "2.0.0",
        C::Breaking,
@@ -250,9 +253,9 @@ TEST(ManifestDiff, UpgradeTable) {
     std::vector<Raised> expected;
     for (std::size_t i = 0; i < c.findings.size(); ++i) {
       expected.push_back({std::string(finding_entry(c.findings[i].first).code), c.pointers.at(i),
-                          message_of(c.findings[i].first, c.findings[i].second)});
+                          diff_message(c.findings[i].first, c.findings[i].second)});
     }
-    EXPECT_EQ(raised(diff), expected) << c.name;
+    EXPECT_EQ(diff_raised(diff), expected) << c.name;
   }
 }
 
@@ -260,14 +263,14 @@ TEST(ManifestDiff, FieldChangesInTheirOrder) {
   const Manifest installed = testing::fleet_manifest();
   Manifest updated = installed;
   updated.version = "2.0.0";
-  Field& total = trip_field(updated, "total");
+  Field& total = diff_trip_field(updated, "total");
   total.type = FieldType::Number;
   total.required = true;
   total.label = "Cost";
   total.index = true;
   total.deprecated = true;
   total.scale = 1;
-  Field& driver = trip_field(updated, "driver");
+  Field& driver = diff_trip_field(updated, "driver");
   driver.to = "hr.person";
   const auto diff = diff_manifests(installed, updated);
   EXPECT_EQ(
@@ -283,7 +286,7 @@ TEST(ManifestDiff, FieldChangesInTheirOrder) {
 
   // A deprecated field's key may not come back as a field in use.
   Manifest deprecated = installed;
-  trip_field(deprecated, "destination").deprecated = true;
+  diff_trip_field(deprecated, "destination").deprecated = true;
   const auto reused = diff_manifests(deprecated, updated);
   ASSERT_FALSE(reused.findings.empty());
   EXPECT_EQ(reused.findings.front().code(), "FIELD_KEY_REUSED");
@@ -294,18 +297,18 @@ TEST(ManifestDiff, FieldChangesInTheirOrder) {
   // A scale only narrows from one the installed field had.
   Manifest scaled = installed;
   scaled.version = "2.0.0";
-  trip_field(scaled, "total").scale = 2;
+  diff_trip_field(scaled, "total").scale = 2;
   Manifest narrowed = scaled;
-  trip_field(narrowed, "total").scale.reset();
+  diff_trip_field(narrowed, "total").scale.reset();
   EXPECT_EQ(diff_manifests(scaled, narrowed).changes,
             (std::vector<ManifestChange>{{"/records/0/fields/1/scale", "field total scale narrowed",
                                           ChangeClass::Breaking}}));
 
   // Sub-fields are compared under their field.
   Manifest lined = installed;
-  Field parts = keyed("parts");
+  Field parts = diff_field("parts");
   parts.type = FieldType::Lines;
-  parts.fields.push_back(keyed("name"));
+  parts.fields.push_back(diff_field("name"));
   lined.records[1].fields.push_back(parts);
   Manifest relined = lined;
   relined.version = "2.0.0";
@@ -354,7 +357,7 @@ TEST(ManifestDiff, VersionsByPrecedence) {
     std::string version;
     bool refused;
   };
-  const auto field_added = [](Manifest& m) { m.records[1].fields.push_back(keyed("km")); };
+  const auto field_added = [](Manifest& m) { m.records[1].fields.push_back(diff_field("km")); };
   const auto label = [](Manifest& m) { m.summary = "Vans."; };
   const auto scope = [](Manifest& m) { m.scopes.clear(); };
   const auto removed = [](Manifest& m) { m.records.pop_back(); };

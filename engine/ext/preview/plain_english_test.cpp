@@ -12,7 +12,7 @@
 namespace tavoro::ext {
 namespace {
 
-Capabilities builtin() {
+Capabilities english_test_catalogue() {
   auto catalogue = load_catalogue({});
   EXPECT_TRUE(catalogue);
   return catalogue ? *catalogue : Capabilities{};
@@ -35,7 +35,7 @@ TEST(PlainEnglish, TextPieces) {
 
 TEST(PlainEnglish, ReferencesAndExpressions) {
   const Manifest manifest = testing::fleet_manifest();
-  const Capabilities catalogue = builtin();
+  const Capabilities catalogue = english_test_catalogue();
   const RecordType* trip = &manifest.records.front();
   const DescribeContext context{manifest, catalogue, trip};
   const DescribeContext unscoped{manifest, catalogue, nullptr};
@@ -103,7 +103,7 @@ TEST(PlainEnglish, ExpressionsDeeperThanAnyManifestReadAsNothingBelowTheBound) {
 
 std::vector<std::string> preview_of(const Manifest& manifest, std::size_t workflow,
                                     const RecordType* record) {
-  const Capabilities catalogue = builtin();
+  const Capabilities catalogue = english_test_catalogue();
   std::vector<std::string> lines;
   describe_workflow({manifest, catalogue, record}, manifest.workflows.at(workflow).steps, 0, lines);
   return lines;

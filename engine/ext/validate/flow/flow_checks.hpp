@@ -26,7 +26,7 @@ struct StepContext {
   // Its record in scope is the trigger record type; its steps are the step
   // outputs by id. Its findings are the validation's own.
   ExprContext expr;
-  bool approved_trigger = false;  // the workflow starts from a human approval
+  bool approved_trigger = false;        // the workflow starts from a human approval
   std::vector<std::string> called_ops;  // in step order; a notice is "notify.inApp@1"
   // (record type, "created" | "transitioned:<state>" | "updated:<field>")
   std::vector<std::pair<std::string, std::string>> effects;

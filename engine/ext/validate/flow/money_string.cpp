@@ -5,7 +5,9 @@
 namespace tavoro::ext {
 namespace {
 
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ std::optional<std::int64_t> money_text_value(std::string_view text) {
   };
   const std::size_t dot = text.find('.');
   const std::string_view whole = text.substr(0, dot);
-  std::string fraction = dot == std::string_view::npos ? std::string() : std::string(text.substr(dot + 1));
+  std::string fraction =
+      dot == std::string_view::npos ? std::string() : std::string(text.substr(dot + 1));
   fraction.resize(2, '0');
   for (const char c : whole) {
     if (!add_digit(c)) return std::nullopt;

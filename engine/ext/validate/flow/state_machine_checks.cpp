@@ -37,7 +37,8 @@ StateSets state_sets_of(const States& states) {
     for (const Transition& transition : states.transitions) {
       if (sets.reached.contains(transition.to)) continue;
       const auto from = from_states(transition);
-      if (std::ranges::any_of(from, [&](const std::string& s) { return sets.reached.contains(s); })) {
+      if (std::ranges::any_of(from,
+                              [&](const std::string& s) { return sets.reached.contains(s); })) {
         sets.reached.insert(transition.to);
         grew = true;
       }
@@ -58,7 +59,8 @@ void check_transitions(ValidationContext& context, const RecordType& record, con
     const std::string pointer = states_pointer + "/transitions/" + std::to_string(k);
     const std::vector<std::string> from = from_states(transition);
     for (const std::string& state : from) {
-      if (!holds(states.list, state)) context.add(FindingCode::RefUnresolved, pointer + "/from", state);
+      if (!holds(states.list, state))
+        context.add(FindingCode::RefUnresolved, pointer + "/from", state);
     }
     if (!holds(states.list, transition.to)) {
       context.add(FindingCode::RefUnresolved, pointer + "/to", transition.to);
@@ -95,9 +97,8 @@ void check_state_list(ValidationContext& context, const RecordType& record, cons
       context.add(FindingCode::UnreachableState, pointer, state);
       continue;
     }
-    const bool way_out = std::ranges::any_of(states.transitions, [&](const Transition& t) {
-      return holds(from_states(t), state);
-    });
+    const bool way_out = std::ranges::any_of(
+        states.transitions, [&](const Transition& t) { return holds(from_states(t), state); });
     if (!holds(states.terminal, state) && !way_out) {
       context.add(FindingCode::DeadEndState, pointer, state);
     }
@@ -165,7 +166,8 @@ void check_record_states(ValidationContext& context, const RecordType& record,
                          const std::string& record_pointer) {
   if (!record.states) {
     if (record.approval) {
-      context.add(FindingCode::ApprovalShape, record_pointer + "/approval", "approvals need states");
+      context.add(FindingCode::ApprovalShape, record_pointer + "/approval",
+                  "approvals need states");
     }
     return;
   }
@@ -192,8 +194,8 @@ void check_record_states(ValidationContext& context, const RecordType& record,
         is_undo(sets, transition)) {
       continue;
     }
-    context.add(FindingCode::ApprovalBypassPath, states_pointer + "/transitions/" + std::to_string(k),
-                transition.to);
+    context.add(FindingCode::ApprovalBypassPath,
+                states_pointer + "/transitions/" + std::to_string(k), transition.to);
   }
   if (record.approval) check_approval(context, record, sets, record_pointer, states_pointer);
 }

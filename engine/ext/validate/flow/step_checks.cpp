@@ -137,7 +137,8 @@ StepOutput check_step_action(StepContext& context, const Step& step, const std::
     check_transition_step(context, *step.transition, pointer + "/transition");
   } else if (step.set) {
     const std::string set_pointer = pointer + "/set";
-    const RecordType* record = resolve_step_record(context, step.set->record, set_pointer + "/record");
+    const RecordType* record =
+        resolve_step_record(context, step.set->record, set_pointer + "/record");
     if (record) check_writes(context, *record, step.set->fields, set_pointer + "/fields");
   } else if (step.submit) {
     check_submit_step(context, *step.submit, pointer + "/submit/record");

@@ -52,10 +52,9 @@ void refuse_trigger_record(ValidationContext& context, const std::string& pointe
     if (holds_text(target.triggers, event)) offered.push_back(target.id);
   }
   Finding finding = new_finding(FindingCode::RefUnresolved, pointer, name);
-  finding.hint = offered.empty()
-                     ? "Start `" + name + "` on one of this block's types."
-                     : "Start `" + name + "` on one of this block's types or on " +
-                           joined_texts(offered, ", ") + ".";
+  finding.hint = offered.empty() ? "Start `" + name + "` on one of this block's types."
+                                 : "Start `" + name + "` on one of this block's types or on " +
+                                       joined_texts(offered, ", ") + ".";
   context.findings.push_back(std::move(finding));
 }
 
@@ -65,12 +64,14 @@ void check_trigger_days(ValidationContext& context, const core::Json& days,
   const std::string max_days = std::to_string(kMaxTriggerDays);
   if (days.is_number()) {
     if (!whole_days(days)) {
-      context.add(FindingCode::TypeMismatch, pointer, "days must be a whole number from 0 to " + max_days);
+      context.add(FindingCode::TypeMismatch, pointer,
+                  "days must be a whole number from 0 to " + max_days);
     }
     return;
   }
   if (!days.is_string() || !days.get_ref<const std::string&>().starts_with(kParam)) {
-    context.add(FindingCode::TypeMismatch, pointer, "days is a whole number or `$param.<count param>`");
+    context.add(FindingCode::TypeMismatch, pointer,
+                "days is a whole number or `$param.<count param>`");
     return;
   }
   const std::string& text = days.get_ref<const std::string&>();
@@ -93,8 +94,9 @@ void check_date_reached(ValidationContext& context, const RecordType& record,
     context.add(FindingCode::RefUnresolved, pointer + "/field", record.type + "." + date.field);
   } else {
     if (field->type != FieldType::Date) {
-      context.add(FindingCode::TypeMismatch, pointer + "/field",
-                  "`" + date.field + "` is " + std::string(word_text(field->type)) + ", not a date");
+      context.add(
+          FindingCode::TypeMismatch, pointer + "/field",
+          "`" + date.field + "` is " + std::string(word_text(field->type)) + ", not a date");
     }
     // The runs find due records through the index.
     if (!field->index && !field->system) {
@@ -138,7 +140,8 @@ const RecordType* check_record_trigger(ValidationContext& context, const Trigger
     }
   }
   if (trigger.status) {
-    context.add(FindingCode::TypeMismatch, pointer + "/status", "status belongs to approvalDecided");
+    context.add(FindingCode::TypeMismatch, pointer + "/status",
+                "status belongs to approvalDecided");
   }
   return record;
 }
@@ -146,11 +149,13 @@ const RecordType* check_record_trigger(ValidationContext& context, const Trigger
 const RecordType* check_approval_trigger(ValidationContext& context, const Trigger& trigger,
                                          const std::string& pointer) {
   if (trigger.status != "approved" && trigger.status != "rejected") {
-    context.add(FindingCode::TypeMismatch, pointer + "/status", "status must be approved or rejected");
+    context.add(FindingCode::TypeMismatch, pointer + "/status",
+                "status must be approved or rejected");
   }
   const RecordType* record = find_record_type(context.manifest.records, *trigger.approval_decided);
   if (!record || !record->approval) {
-    context.add(FindingCode::RefUnresolved, pointer + "/approvalDecided", *trigger.approval_decided);
+    context.add(FindingCode::RefUnresolved, pointer + "/approvalDecided",
+                *trigger.approval_decided);
   }
   return record;
 }
@@ -172,7 +177,8 @@ void check_schedule(ValidationContext& context, const Schedule& schedule,
     if (!fixed) context.add(FindingCode::ScheduleTooFrequent, pointer + "/cron", schedule.cron);
   }
   if (schedule.tz != "book") {
-    context.add(FindingCode::DateFormat, pointer + "/tz", "tz `" + schedule.tz + "` must be \"book\"");
+    context.add(FindingCode::DateFormat, pointer + "/tz",
+                "tz `" + schedule.tz + "` must be \"book\"");
   }
 }
 

@@ -23,7 +23,8 @@ void check_limits(ValidationContext& context, const Workflow& workflow, const St
   const std::uint32_t notify = limits.notify.value_or(kRunNoticeBudget);
   const auto above = [&](std::string_view key, std::uint64_t value, std::uint64_t bound,
                          const std::string& detail) {
-    if (value > bound) context.add(FindingCode::LimitAboveBudget, pointer + "/" + std::string(key), detail);
+    if (value > bound)
+      context.add(FindingCode::LimitAboveBudget, pointer + "/" + std::string(key), detail);
   };
   const auto text = [](std::uint64_t n) { return std::to_string(n); };
   above("steps", limits.steps, kRunStepBudget,
@@ -40,7 +41,8 @@ void check_limits(ValidationContext& context, const Workflow& workflow, const St
   above("notify", steps.notices, notify,
         "the workflow sends " + text(steps.notices) + " notices, its limit says " + text(notify));
   if (!is_money_string(limits.value)) {
-    context.add(FindingCode::TypeMismatch, pointer + "/value", "`" + limits.value + "` is not a money string");
+    context.add(FindingCode::TypeMismatch, pointer + "/value",
+                "`" + limits.value + "` is not a money string");
   }
 }
 
@@ -89,9 +91,11 @@ void check_shared_triggers(ValidationContext& context) {
     const std::string detail = joined_texts(ids, ", ");
     for (std::size_t k = 0; k < members.size(); ++k) {
       const Workflow& workflow = workflows[members[k]];
-      const bool repeated = workflow.order && std::any_of(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(k), [&](std::size_t earlier) {
-                              return workflows[earlier].order == workflow.order;
-                            });
+      const bool repeated =
+          workflow.order &&
+          std::any_of(
+              members.begin(), members.begin() + static_cast<std::ptrdiff_t>(k),
+              [&](std::size_t earlier) { return workflows[earlier].order == workflow.order; });
       if (!workflow.order || repeated) {
         context.add(FindingCode::OrderAmbiguous,
                     "/workflows/" + std::to_string(members[k]) + "/order", detail);
