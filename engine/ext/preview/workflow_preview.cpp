@@ -94,9 +94,8 @@ std::string notify_english(const DescribeContext& context, const Notify& notify)
   bool only_employees = true;
   for (const Recipient& recipient : notify.to) {
     const auto english = recipient_english(context, recipient);
-    if (!english) continue;
-    only_employees = only_employees && english->employee;
-    recipients.push_back(english->text);
+    only_employees = only_employees && english && english->employee;
+    if (english) recipients.push_back(english->text);
   }
   return std::string(only_employees ? "Remind" : "Tell") + " " + join_with_and(recipients) +
          ": \"" + notice_text_english(context, notify.text) + "\"";
