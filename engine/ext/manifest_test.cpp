@@ -71,7 +71,7 @@ TEST(ManifestShape, ARecordMayBeGivenAsTheArrayOfItsValues) {
 TEST(ManifestShape, MaximalManifestWritesBackByteForByte) {
   // Every key of every record in declaration order, nothing left to a default.
   const std::string text =
-      R"({"$schema":"https://tavoro.app/schemas/block-manifest-1.json","manifest":1,)"
+      R"({"$schema":"https://tavoro.app/developers/schemas/block-manifest-1.json","manifest":1,)"
       R"("id":"x.fleet","version":"1.2.0","catalogue":7,"name":"Fleet","summary":"Vehicles.",)"
       R"("place":"Stock","requires":{"blocks":["hr","x.base"]},)"
       R"("permissions":[{"id":"x.fleet.view","label":"See vehicles"},)"

@@ -14,7 +14,7 @@ namespace tavoro::ext {
 
 // The schema's `$id`, the one `$schema` a manifest may name.
 inline constexpr std::string_view kManifestSchemaId =
-    "https://tavoro.app/schemas/block-manifest-1.json";
+    "https://tavoro.app/developers/schemas/block-manifest-1.json";
 
 // The schema's text, as committed.
 std::string_view committed_manifest_schema_text();

@@ -7,6 +7,8 @@
 #include "ext/validate/flow/flow_checks.hpp"
 #include "ext/validate/json_schema_check.hpp"
 #include "ext/validate/manifest_reading.hpp"
+#include "ext/validate/names/names.hpp"
+#include "ext/validate/refs/block_checks.hpp"
 #include "ext/validate/validation_context.hpp"
 
 namespace tavoro::ext {
@@ -21,7 +23,12 @@ ValidationResult refused_with(Finding finding) {
 // Every stage runs whatever the earlier ones found, so an author sees all
 // that is wrong at once.
 void run_checking_stages(ValidationContext& context) {
+  check_manifest_keys(context);
+  check_block_references(context);
+  check_block_screens(context);
+  check_block_records(context);
   check_flow(context);
+  check_golden_tests(context);
 }
 
 }  // namespace

@@ -53,13 +53,14 @@ std::vector<std::vector<std::string>> listed(const std::vector<Finding>& finding
   std::vector<std::vector<std::string>> rows;
   for (const Finding& finding : findings) {
     rows.push_back({std::string(finding.code()), finding.pointer, finding.message, finding.hint});
+    if (finding.fix) rows.back().push_back(core::tree_text(*finding.fix));
   }
   return rows;
 }
 
 TEST(ValidationCorpus, EveryCaseGivesExactlyItsFindingsInOrder) {
   const std::vector<Json> cases = corpus_cases();
-  ASSERT_FALSE(cases.empty());
+  ASSERT_GE(cases.size(), 14U);
   for (const Json& test_case : cases) {
     const std::string name = test_case.value("case", std::string("(unnamed case)"));
     ValidationInput input{.text = "", .tests = std::nullopt};
@@ -74,6 +75,9 @@ TEST(ValidationCorpus, EveryCaseGivesExactlyItsFindingsInOrder) {
     for (const Json& row : test_case["findings"])
       expected.push_back(row.get<std::vector<std::string>>());
     EXPECT_EQ(listed(result.findings), expected) << name;
+    if (std::getenv("CORPUS_DUMP") != nullptr) {
+      std::cerr << "@@" << name << "@@" << Json(listed(result.findings)).dump() << "\n";
+    }
     EXPECT_EQ(result.manifest.has_value(), test_case.value("reads", !test_case.contains("text")))
         << name;
   }

@@ -3,24 +3,6 @@
 #include "ext/validate/flow/flow_checks.hpp"
 
 namespace tavoro::ext {
-namespace {
-
-bool ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
-bool is_money_string(std::string_view text) {
-  if (text.starts_with('-')) text.remove_prefix(1);
-  std::size_t whole = 0;
-  while (whole < text.size() && ascii_digit(text[whole])) ++whole;
-  if (whole == 0) return false;
-  const std::string_view rest = text.substr(whole);
-  if (rest.empty()) return true;
-  if (rest.front() != '.' || rest.size() < 2 || rest.size() > 3) return false;
-  return ascii_digit(rest[1]) && (rest.size() == 2 || ascii_digit(rest[2]));
-}
 
 std::optional<std::int64_t> money_text_value(std::string_view text) {
   if (!is_money_string(text)) return std::nullopt;
