@@ -44,8 +44,7 @@ constexpr std::string_view kTrips = R"({"manifest":1,"id":"x.fleet","version":"1
     "approval":{"submitAction":"send"},"display":"number"}],
   "workflows":[)";
 
-std::vector<std::string> flow_test_findings(std::string_view workflows) {
-  const std::string text = std::string(kTrips) + std::string(workflows) + "]}";
+std::vector<std::string> flow_findings_of_text(const std::string& text) {
   const auto manifest = read_manifest_text(text);
   EXPECT_TRUE(manifest) << describe(manifest.error());
   if (!manifest) return {};
@@ -68,6 +67,10 @@ std::vector<std::string> flow_test_findings(std::string_view workflows) {
     out.push_back(std::string(finding.code()) + " " + finding.pointer + " " + finding.message);
   }
   return out;
+}
+
+std::vector<std::string> flow_test_findings(std::string_view workflows) {
+  return flow_findings_of_text(std::string(kTrips) + std::string(workflows) + "]}");
 }
 
 std::string flow_workflow(std::string_view trigger, std::string_view steps,
@@ -153,6 +156,31 @@ TEST(FlowChecks, TransitionsPerformedByApprovalsAreNoStep) {
                                        R"("action":"approve"},"onError":"stop"})")),
       (std::vector<std::string>{"TRANSITION_BY_CONFLICT /workflows/0/steps/0/transition/action " +
                                 flow_message(FindingCode::TransitionByConflict, "approve")}));
+}
+
+TEST(FlowChecks, AnUndoNeedsNoUndoOfItsOwn) {
+  const auto machine = [](std::string_view transitions) {
+    return flow_findings_of_text(
+        R"({"manifest":1,"id":"x.a","version":"1.0.0","catalogue":44,"name":"A","summary":"S",)"
+        R"("place":"Home","records":[{"type":"x.a.b","label":{"one":"B","many":"Bs"},)"
+        R"("permissions":{"view":"x.a.v","edit":"x.a.e"},"fields":[],"display":"number",)"
+        R"("states":{"initial":"on","list":["on","off"],"terminal":["off"],"transitions":[)" +
+        std::string(transitions) + "]}}]}");
+  };
+  // Undone by hand, the workflow's transition needs no undo named on it.
+  EXPECT_TRUE(machine(R"({"from":"on","action":"stop","to":"off","by":"workflow"},)"
+                      R"({"from":"off","action":"start","to":"on","undoAction":"stop"})")
+                  .empty());
+  EXPECT_EQ(machine(R"({"from":"on","action":"stop","to":"off","by":"workflow"},)"
+                    R"({"from":"off","action":"start","to":"on"})"),
+            (std::vector<std::string>{"MISSING_UNDO /records/0/states/transitions/0/undoAction " +
+                                      flow_message(FindingCode::MissingUndo, "stop")}));
+  // An undo that leads back to another state does not undo.
+  EXPECT_EQ(machine(R"({"from":"on","action":"stop","to":"off","undoAction":"start"},)"
+                    R"({"from":"off","action":"start","to":"off"})"),
+            (std::vector<std::string>{
+                "UNDO_TRANSITION_MISMATCH /records/0/states/transitions/0/undoAction " +
+                flow_message(FindingCode::UndoTransitionMismatch, "stop")}));
 }
 
 TEST(FlowChecks, StepOpUsesAndMoneyStrings) {
