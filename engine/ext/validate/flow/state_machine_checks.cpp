@@ -29,8 +29,9 @@ StateSets state_sets_of(const States& states) {
     sets.approved.insert(transition.to);
     for (std::string& from : from_states(transition)) sets.decision.insert(std::move(from));
   }
-  // Breadth first over every transition; each pass adds at least one state
-  // or ends, so it ends within as many passes as there are transitions.
+  // Every transition counts, undo transitions too. Each pass reaches at least
+  // one more state or is the last, so there are at most as many passes as
+  // transitions.
   sets.reached.insert(states.initial);
   for (bool grew = true; grew;) {
     grew = false;
