@@ -165,19 +165,6 @@ void check_op_ref(ValidationContext& context, std::string_view pointer, std::str
   }
 }
 
-bool is_money_string(std::string_view text) {
-  if (text.starts_with('-')) text.remove_prefix(1);
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const auto digits = [](std::string_view part) {
-    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (!digits(whole)) return false;
-  if (point == std::string_view::npos) return true;
-  const std::string_view fraction = text.substr(point + 1);
-  return fraction.size() <= 2 && digits(fraction);
-}
-
 bool is_iso_duration(std::string_view text) {
   if (text.size() < 2 || text.front() != 'P') return false;
   std::string used;

@@ -58,8 +58,6 @@ std::string op_ref_text(const Op& op);
 void check_op_ref(ValidationContext& context, std::string_view pointer, std::string_view ref,
                   bool require_workflow);
 
-// An optional "-", digits, and optionally "." with one or two digits.
-bool is_money_string(std::string_view text);
 // "P" and one or more groups of digits and a unit (Y, M, W, D), each unit
 // at most once: P7Y, P2Y6M, P1W3D.
 bool is_iso_duration(std::string_view text);
