@@ -62,6 +62,8 @@ std::vector<StepOpUse> step_op_uses(std::span<const Step> steps, std::string_vie
 // The op that reads a built-in list's record: "invoices.get@1" for sales.invoice.
 std::optional<std::string_view> record_read_op(std::string_view list);
 
+// An optional "-", digits, and optionally "." with one or two digits.
+bool is_money_string(std::string_view text);
 // Cents of a money string (is_money_string); none for any other text, or one
 // past 64 bits.
 std::optional<std::int64_t> money_text_value(std::string_view text);

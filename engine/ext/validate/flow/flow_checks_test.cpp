@@ -158,6 +158,15 @@ TEST(FlowChecks, TransitionsPerformedByApprovalsAreNoStep) {
                                 flow_message(FindingCode::TransitionByConflict, "approve")}));
 }
 
+TEST(FlowChecks, ACallsArgumentsAreHeldToTheOp) {
+  const auto findings = flow_test_findings(
+      flow_workflow(R"({"record":"x.fleet.trip","created":true})",
+                    R"({"id":"a","call":"things.post@1","args":{"extra":1},"onError":"stop"})"));
+  ASSERT_EQ(findings.size(), 1U);
+  EXPECT_TRUE(findings.front().starts_with("UNKNOWN_KEY /workflows/0/steps/0/args/extra"))
+      << findings.front();
+}
+
 TEST(FlowChecks, AnUndoNeedsNoUndoOfItsOwn) {
   const auto machine = [](std::string_view transitions) {
     return flow_findings_of_text(

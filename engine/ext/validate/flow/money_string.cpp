@@ -1,8 +1,21 @@
+#include <algorithm>
 #include <limits>
 
 #include "ext/validate/flow/flow_checks.hpp"
 
 namespace tavoro::ext {
+
+bool is_money_string(std::string_view text) {
+  if (text.starts_with('-')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(text.substr(0, point))) return false;
+  if (point == std::string_view::npos) return true;
+  const std::string_view fraction = text.substr(point + 1);
+  return fraction.size() <= 2 && digits(fraction);
+}
 
 std::optional<std::int64_t> money_text_value(std::string_view text) {
   if (!is_money_string(text)) return std::nullopt;

@@ -6,6 +6,7 @@
 #include "ext/expr/expr_lookups.hpp"
 #include "ext/manifest_kinds.hpp"
 #include "ext/validate/flow/flow_parts.hpp"
+#include "ext/validate/types/call_args.hpp"
 
 namespace tavoro::ext {
 namespace {
@@ -49,6 +50,13 @@ StepOutput check_call_step(StepContext& context, const Step& step, const std::st
   if (op->pivot && !context.approved_trigger) {
     context.validation.add(FindingCode::PivotBeforeApproval, call_pointer, reference);
   }
+  core::Json args = core::Json::object();
+  if (step.args) {
+    for (const auto& [name, value] : *step.args) args[name] = value;
+  }
+  CallArgsScope scope{
+      .expr = context.expr, .approved_trigger = context.approved_trigger, .op = *op};
+  check_call_args(scope, op->args, args, pointer + "/args", false);
   return StepOutput{.call = op, .creates = std::nullopt};
 }
 
