@@ -307,10 +307,12 @@ void check_version_bump(DiffWalk& walk, const Manifest& installed, const Manifes
                                    updated.version + " (installed " + installed.version + ")"));
     return;
   }
-  if (!greater || now->major > was->major || walk.diff.change_class == ChangeClass::Breaking) {
+  const bool major_grew = version_number_order(now->major, was->major) > 0;
+  if (!greater || major_grew || walk.diff.change_class == ChangeClass::Breaking) {
     return;
   }
-  const VersionBump bump = now->minor > was->minor ? VersionBump::Minor : VersionBump::Patch;
+  const VersionBump bump =
+      version_number_order(now->minor, was->minor) > 0 ? VersionBump::Minor : VersionBump::Patch;
   if (bump >= walk.diff.needed_bump) return;
   findings.push_back(
       new_finding(FindingCode::VersionBumpKind, "/version",

@@ -380,7 +380,6 @@ TEST(ManifestDiff, VersionsByPrecedence) {
   EXPECT_FALSE(read_semantic_version("1.0.0-"));
   EXPECT_FALSE(read_semantic_version("1.0.0-01"));
   EXPECT_FALSE(read_semantic_version("1.0.0+"));
-  EXPECT_FALSE(read_semantic_version("99999999999999999999.0.0"));
   const auto order = [](std::string_view a, std::string_view b) {
     return semantic_precedence(*read_semantic_version(a), *read_semantic_version(b));
   };
@@ -390,6 +389,8 @@ TEST(ManifestDiff, VersionsByPrecedence) {
   EXPECT_EQ(order("1.0.0-rc.1", "1.0.0"), std::strong_ordering::less);
   EXPECT_EQ(order("1.0.0-1", "1.0.0-a"), std::strong_ordering::less);
   EXPECT_EQ(order("1.0.0+a", "1.0.0+b"), std::strong_ordering::equal);
+  EXPECT_EQ(order("99999999999999999999.0.0", "100000000000000000000.0.0"),
+            std::strong_ordering::less);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <compare>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +12,19 @@
 namespace tavoro::ext {
 
 struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
+  // Decimal digits without leading zeros, of any length.
+  std::string major;
+  std::string minor;
+  std::string patch;
   std::vector<std::string> pre_release;  // the dot-separated identifiers
 };
 
 // None for a text that is not a semantic version (leading zeros, empty
-// identifiers, numbers past 64 bits, other characters).
+// identifiers, other characters).
 std::optional<SemanticVersion> read_semantic_version(std::string_view text);
 
+// Numbers by value, whatever their length.
+std::strong_ordering version_number_order(std::string_view a, std::string_view b);
 std::strong_ordering semantic_precedence(const SemanticVersion& a, const SemanticVersion& b);
 
 }  // namespace tavoro::ext

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <string>
 
 #include "core/json_text.hpp"
@@ -10,11 +10,6 @@
 
 namespace tavoro::ext {
 namespace {
-
-// Kept by the records themselves; no step writes them.
-constexpr std::array<std::string_view, 10> kReservedFieldKeys = {
-    "id",         "number",     "state",      "type",      "created_at",
-    "created_by", "updated_at", "updated_by", "discarded", "dims"};
 
 constexpr std::string_view kStepsPrefix = "$steps.";
 constexpr std::string_view kNoticeOp = "notify.inApp@1";
@@ -212,7 +207,7 @@ void check_field_write(StepContext& context, const RecordType& record, std::stri
                        const core::Json& value, std::string_view pointer) {
   ValidationContext& validation = context.validation;
   const std::string at(pointer);
-  if (std::ranges::find(kReservedFieldKeys, key) != kReservedFieldKeys.end()) {
+  if (std::ranges::find(kReservedFieldKeys, key) != std::end(kReservedFieldKeys)) {
     validation.add(FindingCode::ReservedField, at, key);
     return;
   }

@@ -16,9 +16,6 @@ using core::Json;
 constexpr std::size_t kBlockTextLimit = 262'144;
 constexpr std::size_t kMaxFieldsPerType = 60;
 constexpr std::size_t kMaxIndexedFields = 8;
-constexpr std::string_view kReservedFieldKeys[] = {
-    "id",         "number",     "state",      "type",      "created_at",
-    "created_by", "updated_at", "updated_by", "discarded", "dims"};
 constexpr std::string_view kGenericOpVerbs[] = {"create", "update", "get", "list"};
 
 bool listed_in(std::string_view text, std::span<const std::string_view> words) {
