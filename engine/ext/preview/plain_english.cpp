@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/json_text.hpp"
+#include "core/unicode_text.hpp"
 #include "ext/expr/expr_lookups.hpp"
 
 namespace tavoro::ext {
@@ -16,13 +17,6 @@ std::string quoted_english(std::string_view text) {
   out += text;
   out += '"';
   return out;
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
 // The whole text reads as a floating-point number.
@@ -188,7 +182,7 @@ std::vector<std::string> placeholder_names(std::string_view text) {
     if (open == std::string_view::npos) break;
     const std::size_t close = text.find("}}", open + 2);
     if (close == std::string_view::npos) break;
-    names.emplace_back(trim_spaces(text.substr(open + 2, close - open - 2)));
+    names.emplace_back(core::trim_ascii_blanks(text.substr(open + 2, close - open - 2)));
     from = close + 2;
   }
   return names;
