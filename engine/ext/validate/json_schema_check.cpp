@@ -13,13 +13,13 @@ namespace {
 
 using core::Json;
 
-constexpr std::size_t kMaxRefLookups = 16;
-constexpr std::string_view kFloatWords[] = {"float", "double", "decimal", "real",
-                                            "f32",   "f64",    "numeric"};
-constexpr std::string_view kCodeKeys[] = {"sql",        "script", "html", "code", "js",
-                                          "javascript", "query",  "eval", "wasm"};
+constexpr std::size_t kSchemaMaxRefLookups = 16;
+constexpr std::string_view kSchemaFloatWords[] = {"float", "double", "decimal", "real",
+                                                  "f32",   "f64",    "numeric"};
+constexpr std::string_view kSchemaCodeKeys[] = {"sql",        "script", "html", "code", "js",
+                                                "javascript", "query",  "eval", "wasm"};
 
-std::string_view schema_type_name(const Json& value) {
+std::string_view schema_value_type_name(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
       return "null";
@@ -39,11 +39,11 @@ std::string_view schema_type_name(const Json& value) {
   }
 }
 
-std::string shown(std::string_view pointer) {
+std::string schema_shown_pointer(std::string_view pointer) {
   return pointer.empty() ? std::string("/") : std::string(pointer);
 }
 
-std::string ascii_lower(std::string_view text) {
+std::string schema_ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -51,7 +51,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-bool is_one_of(std::string_view text, std::span<const std::string_view> words) {
+bool schema_word_listed(std::string_view text, std::span<const std::string_view> words) {
   for (const std::string_view word : words) {
     if (text == word) return true;
   }
@@ -87,7 +87,7 @@ bool schema_equal(const Json& a, const Json& b) {
   return a == b;
 }
 
-std::string number_text(const Json& number) {
+std::string schema_number_text(const Json& number) {
   if (number.is_number_integer()) return core::tree_text(number);
   std::array<char, 32> digits{};
   const auto end =
@@ -95,14 +95,14 @@ std::string number_text(const Json& number) {
   return std::string(digits.data(), end.ptr);
 }
 
-const Json* member_of(const Json& node, std::string_view key) {
+const Json* schema_member(const Json& node, std::string_view key) {
   const auto at = node.find(key);
   return at == node.end() ? nullptr : &*at;
 }
 
-const Json& resolve_refs(const Json& schema, const Json* node) {
-  for (std::size_t lookups = 0; lookups < kMaxRefLookups && node->is_object(); ++lookups) {
-    const Json* ref = member_of(*node, "$ref");
+const Json& schema_resolve_refs(const Json& schema, const Json* node) {
+  for (std::size_t lookups = 0; lookups < kSchemaMaxRefLookups && node->is_object(); ++lookups) {
+    const Json* ref = schema_member(*node, "$ref");
     if (ref == nullptr || !ref->is_string()) break;
     const auto& text = ref->get_ref<const std::string&>();
     if (!text.starts_with("#/")) break;
@@ -122,7 +122,7 @@ const Json& resolve_refs(const Json& schema, const Json* node) {
         }
       }
       if (found->is_object()) {
-        found = member_of(*found, unescaped);
+        found = schema_member(*found, unescaped);
       } else if (found->is_array()) {
         std::size_t index = 0;
         const auto [end, error] =
@@ -143,7 +143,7 @@ const Json& resolve_refs(const Json& schema, const Json* node) {
   return *node;
 }
 
-std::vector<std::string_view> listed_types(const Json& type) {
+std::vector<std::string_view> schema_listed_types(const Json& type) {
   std::vector<std::string_view> types;
   if (type.is_string()) {
     types.push_back(type.get_ref<const std::string&>());
@@ -155,49 +155,49 @@ std::vector<std::string_view> listed_types(const Json& type) {
   return types;
 }
 
-bool type_fits(std::span<const std::string_view> types, std::string_view name) {
+bool schema_type_fits(std::span<const std::string_view> types, std::string_view name) {
   for (const std::string_view type : types) {
     if (type == name || (type == "number" && name == "integer")) return true;
   }
   return false;
 }
 
-void check_node(const Json& schema, const Json& raw_node, const Json& value,
-                const std::string& pointer, std::vector<Finding>& findings);
+void check_schema_node(const Json& schema, const Json& raw_node, const Json& value,
+                       const std::string& pointer, std::vector<Finding>& findings);
 
-void check_alternatives(const Json& schema, const Json& alternatives, const Json& value,
-                        const std::string& pointer, std::vector<Finding>& findings) {
-  const std::string_view type_name = schema_type_name(value);
+void check_schema_alternatives(const Json& schema, const Json& alternatives, const Json& value,
+                               const std::string& pointer, std::vector<Finding>& findings) {
+  const std::string_view type_name = schema_value_type_name(value);
   std::optional<std::vector<Finding>> best;
   for (const Json& raw : alternatives) {
-    const Json& alternative = resolve_refs(schema, &raw);
+    const Json& alternative = schema_resolve_refs(schema, &raw);
     if (alternative.is_object()) {
-      if (const Json* type = member_of(alternative, "type")) {
-        if (!type_fits(listed_types(*type), type_name)) continue;
+      if (const Json* type = schema_member(alternative, "type")) {
+        if (!schema_type_fits(schema_listed_types(*type), type_name)) continue;
       }
     }
     std::vector<Finding> own;
-    check_node(schema, alternative, value, pointer, own);
+    check_schema_node(schema, alternative, value, pointer, own);
     if (own.empty()) return;
     if (!best || own.size() < best->size()) best = std::move(own);
   }
   if (!best) {
-    findings.push_back(new_finding(
-        FindingCode::TypeMismatch, pointer,
-        "`" + shown(pointer) + "` has the wrong type (" + std::string(type_name) + ")"));
+    findings.push_back(new_finding(FindingCode::TypeMismatch, pointer,
+                                   "`" + schema_shown_pointer(pointer) + "` has the wrong type (" +
+                                       std::string(type_name) + ")"));
     return;
   }
   findings.insert(findings.end(), std::make_move_iterator(best->begin()),
                   std::make_move_iterator(best->end()));
 }
 
-bool check_type(const Json& node, const Json& value, const std::string& pointer,
-                std::vector<Finding>& findings) {
-  const Json* type = member_of(node, "type");
+bool check_schema_type(const Json& node, const Json& value, const std::string& pointer,
+                       std::vector<Finding>& findings) {
+  const Json* type = schema_member(node, "type");
   if (type == nullptr) return true;
-  const auto types = listed_types(*type);
-  const std::string_view type_name = schema_type_name(value);
-  if (type_fits(types, type_name)) return true;
+  const auto types = schema_listed_types(*type);
+  const std::string_view type_name = schema_value_type_name(value);
+  if (schema_type_fits(types, type_name)) return true;
   std::string wanted;
   for (const std::string_view listed : types) {
     if (!wanted.empty()) wanted += " or ";
@@ -205,27 +205,27 @@ bool check_type(const Json& node, const Json& value, const std::string& pointer,
   }
   const bool money_place =
       pointer.ends_with("/limits/value") || pointer.ends_with("/policyTemplate/minAmount");
-  const bool wants_string = type_fits(types, "string");
+  const bool wants_string = schema_type_fits(types, "string");
   const FindingCode code = !value.is_string() && wants_string && money_place
                                ? FindingCode::MoneyAsNumber
                                : FindingCode::TypeMismatch;
-  findings.push_back(new_finding(
-      code, pointer,
-      "`" + shown(pointer) + "` should be " + wanted + ", not " + std::string(type_name)));
+  findings.push_back(new_finding(code, pointer,
+                                 "`" + schema_shown_pointer(pointer) + "` should be " + wanted +
+                                     ", not " + std::string(type_name)));
   return false;
 }
 
-bool check_enum(const Json& node, const Json& value, const std::string& pointer,
-                std::vector<Finding>& findings) {
-  const Json* allowed = member_of(node, "enum");
+bool check_schema_enum(const Json& node, const Json& value, const std::string& pointer,
+                       std::vector<Finding>& findings) {
+  const Json* allowed = schema_member(node, "enum");
   if (allowed == nullptr || !allowed->is_array()) return true;
   for (const Json& item : *allowed) {
     if (schema_equal(item, value)) return true;
   }
   if (value.is_string() && pointer.ends_with("/type") &&
       pointer.find("/fields/") != std::string::npos) {
-    const std::string lowered = ascii_lower(value.get_ref<const std::string&>());
-    if (is_one_of(lowered, kFloatWords)) {
+    const std::string lowered = schema_ascii_lower(value.get_ref<const std::string&>());
+    if (schema_word_listed(lowered, kSchemaFloatWords)) {
       findings.push_back(new_finding(FindingCode::FloatField, pointer, lowered));
       return false;
     }
@@ -248,25 +248,27 @@ bool check_enum(const Json& node, const Json& value, const std::string& pointer,
   return false;
 }
 
-void check_bounds(const Json& node, const Json& value, const std::string& pointer,
-                  std::vector<Finding>& findings) {
+void check_schema_bounds(const Json& node, const Json& value, const std::string& pointer,
+                         std::vector<Finding>& findings) {
   if (!value.is_number()) return;
   const double number = value.get<double>();
-  if (const Json* minimum = member_of(node, "minimum");
+  if (const Json* minimum = schema_member(node, "minimum");
       minimum != nullptr && minimum->is_number() && minimum->get<double>() > number) {
-    findings.push_back(new_finding(FindingCode::TypeMismatch, pointer,
-                                   "`" + shown(pointer) + "` is below " + number_text(*minimum)));
+    findings.push_back(new_finding(
+        FindingCode::TypeMismatch, pointer,
+        "`" + schema_shown_pointer(pointer) + "` is below " + schema_number_text(*minimum)));
   }
-  if (const Json* maximum = member_of(node, "maximum");
+  if (const Json* maximum = schema_member(node, "maximum");
       maximum != nullptr && maximum->is_number() && maximum->get<double>() < number) {
-    findings.push_back(new_finding(FindingCode::TypeMismatch, pointer,
-                                   "`" + shown(pointer) + "` is above " + number_text(*maximum)));
+    findings.push_back(new_finding(
+        FindingCode::TypeMismatch, pointer,
+        "`" + schema_shown_pointer(pointer) + "` is above " + schema_number_text(*maximum)));
   }
 }
 
-void check_members(const Json& schema, const Json& node, const Json& value,
-                   const std::string& pointer, std::vector<Finding>& findings) {
-  if (const Json* required = member_of(node, "required");
+void check_schema_members(const Json& schema, const Json& node, const Json& value,
+                          const std::string& pointer, std::vector<Finding>& findings) {
+  if (const Json* required = schema_member(node, "required");
       required != nullptr && required->is_array()) {
     for (const Json& key : *required) {
       if (!key.is_string()) continue;
@@ -277,22 +279,22 @@ void check_members(const Json& schema, const Json& node, const Json& value,
       }
     }
   }
-  const Json* properties = member_of(node, "properties");
+  const Json* properties = schema_member(node, "properties");
   if (properties != nullptr && !properties->is_object()) properties = nullptr;
-  const Json* additional = member_of(node, "additionalProperties");
+  const Json* additional = schema_member(node, "additionalProperties");
   for (const auto& [key, member] : value.items()) {
     const std::string child = child_pointer(pointer, key);
     if (properties != nullptr) {
-      if (const Json* property = member_of(*properties, key)) {
-        check_node(schema, *property, member, child, findings);
+      if (const Json* property = schema_member(*properties, key)) {
+        check_schema_node(schema, *property, member, child, findings);
         continue;
       }
     }
     if (additional == nullptr) continue;
     if (additional->is_object()) {
-      check_node(schema, *additional, member, child, findings);
+      check_schema_node(schema, *additional, member, child, findings);
     } else if (additional->is_boolean() && !additional->get<bool>()) {
-      if (is_one_of(ascii_lower(key), kCodeKeys)) {
+      if (schema_word_listed(schema_ascii_lower(key), kSchemaCodeKeys)) {
         findings.push_back(new_finding(FindingCode::ExecutableContent, child, "key `" + key + "`"));
         continue;
       }
@@ -308,40 +310,41 @@ void check_members(const Json& schema, const Json& node, const Json& value,
   }
 }
 
-void check_node(const Json& schema, const Json& raw_node, const Json& value,
-                const std::string& pointer, std::vector<Finding>& findings) {
-  const Json& node = resolve_refs(schema, &raw_node);
+void check_schema_node(const Json& schema, const Json& raw_node, const Json& value,
+                       const std::string& pointer, std::vector<Finding>& findings) {
+  const Json& node = schema_resolve_refs(schema, &raw_node);
   if (!node.is_object() || node.empty()) return;
-  const Json* alternatives = member_of(node, "anyOf");
-  if (alternatives == nullptr) alternatives = member_of(node, "oneOf");
+  const Json* alternatives = schema_member(node, "anyOf");
+  if (alternatives == nullptr) alternatives = schema_member(node, "oneOf");
   if (alternatives != nullptr && alternatives->is_array()) {
-    check_alternatives(schema, *alternatives, value, pointer, findings);
+    check_schema_alternatives(schema, *alternatives, value, pointer, findings);
     return;
   }
-  if (!check_type(node, value, pointer, findings)) return;
-  if (!check_enum(node, value, pointer, findings)) return;
-  if (const Json* fixed = member_of(node, "const");
+  if (!check_schema_type(node, value, pointer, findings)) return;
+  if (!check_schema_enum(node, value, pointer, findings)) return;
+  if (const Json* fixed = schema_member(node, "const");
       fixed != nullptr && !schema_equal(*fixed, value)) {
-    findings.push_back(new_finding(FindingCode::TypeMismatch, pointer,
-                                   "`" + shown(pointer) + "` must be " + core::tree_text(*fixed)));
+    findings.push_back(
+        new_finding(FindingCode::TypeMismatch, pointer,
+                    "`" + schema_shown_pointer(pointer) + "` must be " + core::tree_text(*fixed)));
     return;
   }
-  check_bounds(node, value, pointer, findings);
+  check_schema_bounds(node, value, pointer, findings);
   if (value.is_array()) {
-    if (const Json* items = member_of(node, "items")) {
+    if (const Json* items = schema_member(node, "items")) {
       for (std::size_t i = 0; i < value.size(); ++i) {
-        check_node(schema, *items, value[i], child_pointer(pointer, i), findings);
+        check_schema_node(schema, *items, value[i], child_pointer(pointer, i), findings);
       }
     }
   }
-  if (value.is_object()) check_members(schema, node, value, pointer, findings);
+  if (value.is_object()) check_schema_members(schema, node, value, pointer, findings);
 }
 
 }  // namespace
 
 void check_json_schema(const core::Json& schema, const core::Json& value, std::string_view pointer,
                        std::vector<Finding>& findings) {
-  check_node(schema, schema, value, std::string(pointer), findings);
+  check_schema_node(schema, schema, value, std::string(pointer), findings);
 }
 
 }  // namespace tavoro::ext

@@ -14,7 +14,7 @@
 namespace tavoro::ext {
 namespace {
 
-ValidationResult refused_with(Finding finding) {
+ValidationResult validation_refused_with(Finding finding) {
   ValidationResult result;
   result.findings.push_back(std::move(finding));
   return result;
@@ -36,7 +36,7 @@ void run_checking_stages(ValidationContext& context) {
 ValidationResult validate_manifest(const ValidationInput& input, const Capabilities& catalogue,
                                    const ValidateOptions& options) {
   auto value = read_manifest_json(input.text);
-  if (!value) return refused_with(std::move(value).error());
+  if (!value) return validation_refused_with(std::move(value).error());
 
   ValidationResult result;
   check_json_schema(*committed_manifest_schema(), *value, "", result.findings);
@@ -47,7 +47,8 @@ ValidationResult validate_manifest(const ValidationInput& input, const Capabilit
 
   auto manifest = read_manifest_value(*value);
   if (!manifest) {
-    return refused_with(new_finding(FindingCode::TypeMismatch, "", describe(manifest.error())));
+    return validation_refused_with(
+        new_finding(FindingCode::TypeMismatch, "", describe(manifest.error())));
   }
 
   ValidationContext context{.findings = {},

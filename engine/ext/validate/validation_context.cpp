@@ -7,8 +7,8 @@
 namespace tavoro::ext {
 namespace {
 
-constexpr std::string_view kLedgerWords[] = {"journal", "journals", "entries",
-                                             "entry",   "ledger",   "postings"};
+constexpr std::string_view kPostingLedgerWords[] = {"journal", "journals", "entries",
+                                                    "entry",   "ledger",   "postings"};
 
 FieldType trigger_field_type(OpValueType type) {
   switch (type) {
@@ -50,7 +50,7 @@ void collect_strings_into(const core::Json& value, const std::string& pointer,
   }
 }
 
-std::optional<std::uint16_t> op_major(std::string_view text) {
+std::optional<std::uint16_t> op_ref_major(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   std::uint16_t major = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), major);
@@ -123,7 +123,7 @@ std::vector<PointedText> collect_string_values(const core::Json& value, std::str
 const Op* find_op_ref(std::span<const Op> ops, std::string_view ref) {
   const std::size_t at = ref.rfind('@');
   if (at == std::string_view::npos) return nullptr;
-  const auto major = op_major(ref.substr(at + 1));
+  const auto major = op_ref_major(ref.substr(at + 1));
   if (!major) return nullptr;
   const std::string_view name = ref.substr(0, at);
   for (const Op& op : ops) {
@@ -139,7 +139,7 @@ std::string op_ref_text(const Op& op) {
 void check_op_ref(ValidationContext& context, std::string_view pointer, std::string_view ref,
                   bool require_workflow) {
   const std::string_view head = ref.substr(0, ref.find('.'));
-  for (const std::string_view word : kLedgerWords) {
+  for (const std::string_view word : kPostingLedgerWords) {
     if (head == word) {
       context.add(FindingCode::PostingNotViaDocument, std::string(pointer), ref);
       return;

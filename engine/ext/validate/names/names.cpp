@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::size_t kMaxSnakeNameBytes = 40;
 
-bool is_lower_or_digit(char c) {
+bool snake_lower_or_digit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
@@ -17,7 +17,7 @@ bool is_snake_name(std::string_view text) {
   if (text.empty() || text.size() > kMaxSnakeNameBytes) return false;
   if (text.front() < 'a' || text.front() > 'z' || text.back() == '_') return false;
   for (const char c : text) {
-    if (!is_lower_or_digit(c) && c != '_') return false;
+    if (!snake_lower_or_digit(c) && c != '_') return false;
   }
   return true;
 }

@@ -9,19 +9,19 @@
 namespace tavoro::ext {
 namespace {
 
-constexpr std::size_t kMaxReports = 10;
-constexpr std::size_t kMaxGroupBy = 2;
+constexpr std::size_t kMaxBlockReports = 10;
+constexpr std::size_t kMaxReportGroupBy = 2;
 
-const Field* field_named(const RecordType& type, std::string_view key) {
+const Field* record_field_named(const RecordType& type, std::string_view key) {
   const auto found = std::ranges::find(type.fields, key, &Field::key);
   return found == type.fields.end() ? nullptr : &*found;
 }
 
-std::size_t field_index(const RecordType& type, const Field& field) {
+std::size_t record_field_index(const RecordType& type, const Field& field) {
   return static_cast<std::size_t>(&field - type.fields.data());
 }
 
-std::string_view type_word(FieldType type) {
+std::string_view record_type_word(FieldType type) {
   return word_list(WordTag<FieldType>{}).words[static_cast<std::size_t>(type)];
 }
 
@@ -74,7 +74,7 @@ void check_amount_field(ValidationContext& context, const RecordType& type, cons
   if (approval.amount_field) {
     const std::string& name = *approval.amount_field;
     const std::string amount_at = at + "/approval/amountField";
-    const Field* field = field_named(type, name);
+    const Field* field = record_field_named(type, name);
     if (field == nullptr) {
       context.add(FindingCode::ApprovalShape, amount_at,
                   "amountField `" + name + "` is not a field");
@@ -84,7 +84,7 @@ void check_amount_field(ValidationContext& context, const RecordType& type, cons
       context.add(FindingCode::ApprovalShape, amount_at, "amountField `" + name + "` is not money");
     }
     if (!field->material) {
-      const std::string field_at = child_pointer(at + "/fields", field_index(type, *field));
+      const std::string field_at = child_pointer(at + "/fields", record_field_index(type, *field));
       Finding finding = new_finding(FindingCode::MaterialMissing, field_at, name);
       finding.fix = core::Json::array(
           {core::Json::object({{"op", "add"}, {"path", field_at + "/material"}, {"value", true}})});
@@ -179,7 +179,7 @@ std::optional<ExactDecimal> check_param_value(ValidationContext& context, const 
   return std::nullopt;
 }
 
-bool default_allowed(const Capabilities& catalogue, const Param& param) {
+bool param_default_allowed(const Capabilities& catalogue, const Param& param) {
   const std::string text =
       param.default_value.is_string() ? param.default_value.get<std::string>() : std::string();
   switch (param.type) {
@@ -207,7 +207,7 @@ void check_param_values(ValidationContext& context) {
         param.max ? check_param_value(context, at, param, "max", *param.max) : std::nullopt;
     const bool out_of_range = fallback && ((low && compare_decimals(*low, *fallback) > 0) ||
                                            (high && compare_decimals(*high, *fallback) < 0));
-    if (out_of_range || !default_allowed(context.catalogue, param)) {
+    if (out_of_range || !param_default_allowed(context.catalogue, param)) {
       context.add(FindingCode::ParamDefaultOutOfRange, at + "/default", param.id);
     }
   }
@@ -217,14 +217,14 @@ void check_report_grouping(ValidationContext& context, const Report& report, con
                            const std::string& at) {
   if (report.group_by.empty() && !report.by_month) {
     context.add(FindingCode::KeyMissing, at + "/groupBy", "groupBy or byMonth");
-  } else if (report.group_by.size() > kMaxGroupBy) {
+  } else if (report.group_by.size() > kMaxReportGroupBy) {
     context.add(FindingCode::TypeMismatch, at + "/groupBy",
                 "a report groups by at most two fields");
   }
   for (std::size_t g = 0; g < report.group_by.size(); ++g) {
     const std::string& entry = report.group_by[g];
     const std::string entry_at = child_pointer(at + "/groupBy", g);
-    const Field* field = field_named(type, entry);
+    const Field* field = record_field_named(type, entry);
     if (field == nullptr) {
       if (entry != "state" || !type.states)
         context.add(FindingCode::RefUnresolved, entry_at, entry);
@@ -235,14 +235,14 @@ void check_report_grouping(ValidationContext& context, const Report& report, con
     }
     if (field->type == FieldType::Longtext || field->type == FieldType::Attachment ||
         field->type == FieldType::Lines) {
-      context.add(
-          FindingCode::TypeMismatch, entry_at,
-          "`" + entry + "` (" + std::string(type_word(field->type)) + ") cannot group a report");
+      context.add(FindingCode::TypeMismatch, entry_at,
+                  "`" + entry + "` (" + std::string(record_type_word(field->type)) +
+                      ") cannot group a report");
     }
   }
   if (report.by_month && *report.by_month != "created_at") {
     const std::string& month = *report.by_month;
-    const Field* field = field_named(type, month);
+    const Field* field = record_field_named(type, month);
     if (field == nullptr || field->type != FieldType::Date) {
       context.add(FindingCode::RefUnresolved, at + "/byMonth", month + " is not a date field");
     } else if (!field->index) {
@@ -252,12 +252,12 @@ void check_report_grouping(ValidationContext& context, const Report& report, con
   }
 }
 
-void check_reports(ValidationContext& context) {
+void check_block_reports(ValidationContext& context) {
   const Manifest& m = context.manifest;
-  if (m.reports.size() > kMaxReports) {
-    context.add(
-        FindingCode::BlockTooLarge, "/reports",
-        std::to_string(m.reports.size()) + " reports, the limit is " + std::to_string(kMaxReports));
+  if (m.reports.size() > kMaxBlockReports) {
+    context.add(FindingCode::BlockTooLarge, "/reports",
+                std::to_string(m.reports.size()) + " reports, the limit is " +
+                    std::to_string(kMaxBlockReports));
   }
   for (std::size_t k = 0; k < m.reports.size(); ++k) {
     const Report& report = m.reports[k];
@@ -274,7 +274,7 @@ void check_reports(ValidationContext& context) {
     check_report_grouping(context, report, *type, at);
     if (report.measure.op != MeasureOp::Sum) continue;
     const std::string measured = report.measure.field.value_or("");
-    const Field* field = field_named(*type, measured);
+    const Field* field = record_field_named(*type, measured);
     const bool summable =
         field != nullptr && (field->type == FieldType::Number ||
                              field->type == FieldType::Quantity || field->type == FieldType::Money);
@@ -288,7 +288,7 @@ void check_block_records(ValidationContext& context) {
   check_policy_templates(context);
   check_record_types(context);
   check_param_values(context);
-  check_reports(context);
+  check_block_reports(context);
 }
 
 }  // namespace tavoro::ext

@@ -7,7 +7,7 @@
 namespace tavoro::ext {
 namespace {
 
-void check_required_blocks(ValidationContext& context) {
+void check_requires_blocks(ValidationContext& context) {
   const Manifest& m = context.manifest;
   for (std::size_t i = 0; i < m.requires_blocks.blocks.size(); ++i) {
     const std::string& block = m.requires_blocks.blocks[i];
@@ -18,7 +18,7 @@ void check_required_blocks(ValidationContext& context) {
   }
 }
 
-void check_scopes(ValidationContext& context, const std::vector<OpUse>& uses) {
+void check_block_scopes(ValidationContext& context, const std::vector<OpUse>& uses) {
   const Manifest& m = context.manifest;
   for (std::size_t i = 0; i < m.scopes.size(); ++i) {
     const std::string& scope = m.scopes[i];
@@ -41,7 +41,7 @@ void check_scopes(ValidationContext& context, const std::vector<OpUse>& uses) {
   }
 }
 
-void check_permissions(ValidationContext& context) {
+void check_block_permissions(ValidationContext& context) {
   const Manifest& m = context.manifest;
   std::set<std::string, std::less<>> declared;
   for (const PermissionDef& permission : m.permissions) declared.insert(permission.id);
@@ -84,7 +84,8 @@ bool is_published_target(const Capabilities& catalogue, std::string_view to) {
   });
 }
 
-void check_link_target(ValidationContext& context, const std::string& pointer, const Field& field) {
+void check_field_link_target(ValidationContext& context, const std::string& pointer,
+                             const Field& field) {
   if (field.type != FieldType::Link || !field.to) return;
   const std::string& to = *field.to;
   const Manifest& m = context.manifest;
@@ -112,10 +113,10 @@ void check_links_and_display(ValidationContext& context) {
     const std::string at = child_pointer("/records", i);
     for (std::size_t j = 0; j < type.fields.size(); ++j) {
       const std::string field_at = child_pointer(at + "/fields", j);
-      check_link_target(context, field_at, type.fields[j]);
+      check_field_link_target(context, field_at, type.fields[j]);
       for (std::size_t k = 0; k < type.fields[j].fields.size(); ++k) {
-        check_link_target(context, child_pointer(field_at + "/fields", k),
-                          type.fields[j].fields[k]);
+        check_field_link_target(context, child_pointer(field_at + "/fields", k),
+                                type.fields[j].fields[k]);
       }
     }
     const bool shown = type.display == "number"
@@ -162,10 +163,10 @@ void check_block_references(ValidationContext& context) {
                 std::to_string(m.catalogue) + " is newer than the engine's " +
                     std::to_string(context.catalogue.catalogue));
   }
-  check_required_blocks(context);
+  check_requires_blocks(context);
   const std::vector<OpUse> uses = collect_op_uses(context);
-  check_scopes(context, uses);
-  check_permissions(context);
+  check_block_scopes(context, uses);
+  check_block_permissions(context);
   check_links_and_display(context);
 }
 

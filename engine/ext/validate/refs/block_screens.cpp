@@ -7,22 +7,22 @@
 namespace tavoro::ext {
 namespace {
 
-constexpr std::string_view kSystemColumns[] = {"number", "state", "created_at", "created_by"};
+constexpr std::string_view kViewSystemColumns[] = {"number", "state", "created_at", "created_by"};
 
-bool is_system_column(std::string_view name) {
-  return std::ranges::find(kSystemColumns, name) != std::end(kSystemColumns);
+bool is_view_system_column(std::string_view name) {
+  return std::ranges::find(kViewSystemColumns, name) != std::end(kViewSystemColumns);
 }
 
-const Field* field_of(const RecordType& type, std::string_view key) {
+const Field* screen_field_of(const RecordType& type, std::string_view key) {
   const auto found = std::ranges::find(type.fields, key, &Field::key);
   return found == type.fields.end() ? nullptr : &*found;
 }
 
-std::size_t index_of_type(const Manifest& m, const RecordType& type) {
+std::size_t screen_type_index(const Manifest& m, const RecordType& type) {
   return static_cast<std::size_t>(&type - m.records.data());
 }
 
-void check_forms(ValidationContext& context) {
+void check_block_forms(ValidationContext& context) {
   const Manifest& m = context.manifest;
   for (std::size_t i = 0; i < m.forms.size(); ++i) {
     const Form& form = m.forms[i];
@@ -36,7 +36,7 @@ void check_forms(ValidationContext& context) {
       const auto& names = form.groups[g].fields;
       for (std::size_t k = 0; k < names.size(); ++k) {
         const std::string name_at = child_pointer(child_pointer(at + "/groups", g) + "/fields", k);
-        const Field* field = field_of(*type, names[k]);
+        const Field* field = screen_field_of(*type, names[k]);
         if (field == nullptr) {
           context.add(FindingCode::RefUnresolved, name_at, names[k]);
         } else if (field->system) {
@@ -52,7 +52,7 @@ void check_view_columns(ValidationContext& context, const View& view, const Reco
   for (std::size_t k = 0; k < view.columns.size(); ++k) {
     const std::string& column = view.columns[k];
     const std::string column_at = child_pointer(at + "/columns", k);
-    if (const Field* field = field_of(type, column)) {
+    if (const Field* field = screen_field_of(type, column)) {
       if (field->field_class == FieldClass::Identity) {
         context.add(FindingCode::MaskedInExpr, column_at, column);
       } else if (field->type == FieldType::Longtext || field->type == FieldType::Lines) {
@@ -74,16 +74,17 @@ void check_view_filters(ValidationContext& context, const View& view, const Reco
   for (std::size_t k = 0; k < view.filters.size(); ++k) {
     const std::string& filter = view.filters[k];
     const std::string filter_at = child_pointer(at + "/filters", k);
-    const Field* field = field_of(type, filter);
+    const Field* field = screen_field_of(type, filter);
     if (field == nullptr) {
-      if (!is_system_column(filter)) context.add(FindingCode::RefUnresolved, filter_at, filter);
+      if (!is_view_system_column(filter))
+        context.add(FindingCode::RefUnresolved, filter_at, filter);
     } else if (field->field_class == FieldClass::Identity) {
       context.add(FindingCode::MaskedInExpr, filter_at, filter);
     } else if (!field->index) {
       Finding finding = new_finding(FindingCode::UnindexedFilter, filter_at, filter);
       const std::string path =
           child_pointer(
-              child_pointer("/records", index_of_type(context.manifest, type)) + "/fields",
+              child_pointer("/records", screen_type_index(context.manifest, type)) + "/fields",
               static_cast<std::size_t>(field - type.fields.data())) +
           "/index";
       finding.fix =
@@ -93,7 +94,7 @@ void check_view_filters(ValidationContext& context, const View& view, const Reco
   }
 }
 
-void check_views(ValidationContext& context) {
+void check_block_views(ValidationContext& context) {
   const Manifest& m = context.manifest;
   for (std::size_t i = 0; i < m.views.size(); ++i) {
     const View& view = m.views[i];
@@ -112,7 +113,7 @@ void check_views(ValidationContext& context) {
   }
 }
 
-void check_exports(ValidationContext& context) {
+void check_block_exports(ValidationContext& context) {
   const Manifest& m = context.manifest;
   for (std::size_t k = 0; k < m.exports.size(); ++k) {
     const ExportDef& exported = m.exports[k];
@@ -124,7 +125,7 @@ void check_exports(ValidationContext& context) {
       continue;
     }
     if (exported.date_field && *exported.date_field != "created_at") {
-      const Field* field = field_of(*type, *exported.date_field);
+      const Field* field = screen_field_of(*type, *exported.date_field);
       if (field == nullptr || field->type != FieldType::Date) {
         context.add(FindingCode::ExportScope, at + "/dateField",
                     *exported.date_field + " is not a date field");
@@ -192,9 +193,9 @@ void check_slots_and_params(ValidationContext& context) {
 }  // namespace
 
 void check_block_screens(ValidationContext& context) {
-  check_forms(context);
-  check_views(context);
-  check_exports(context);
+  check_block_forms(context);
+  check_block_views(context);
+  check_block_exports(context);
   check_slots_and_params(context);
 }
 

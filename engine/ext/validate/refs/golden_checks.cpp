@@ -23,17 +23,17 @@ bool is_test_date(std::string_view text) {
   return year && month && day && *month >= 1 && *month <= 12 && *day >= 1 && *day <= 31;
 }
 
-bool holds_something(const std::optional<core::Json>& value) {
+bool expect_holds_something(const std::optional<core::Json>& value) {
   if (!value) return false;
   if (value->is_array() || value->is_object()) return !value->empty();
   return true;
 }
 
-bool asserts_something(const TestExpect& expect) {
-  return expect.ledger_unchanged.value_or(false) || holds_something(expect.record) ||
-         holds_something(expect.documents) || holds_something(expect.ledger_delta) ||
-         expect.notifications.has_value() || holds_something(expect.records) ||
-         holds_something(expect.report);
+bool expect_asserts_something(const TestExpect& expect) {
+  return expect.ledger_unchanged.value_or(false) || expect_holds_something(expect.record) ||
+         expect_holds_something(expect.documents) || expect_holds_something(expect.ledger_delta) ||
+         expect.notifications.has_value() || expect_holds_something(expect.records) ||
+         expect_holds_something(expect.report);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void check_golden_tests(ValidationContext& context) {
       context.add(FindingCode::DateFormat, at + "/asOf", *test.as_of);
     }
     if (!test.seed) context.add(FindingCode::TestNotDeterministic, at + "/seed", test.id);
-    if (!asserts_something(test.expect))
+    if (!expect_asserts_something(test.expect))
       context.add(FindingCode::TestVacuous, at + "/expect", test.id);
   }
 }

@@ -12,11 +12,11 @@
 namespace tavoro::ext {
 namespace {
 
-bool is_line_basis(OpValueType type) {
+bool is_line_basis_arg(OpValueType type) {
   return type == OpValueType::TaxClass || type == OpValueType::PriceBasis;
 }
 
-std::string_view basis_word(OpValueType type) {
+std::string_view line_basis_word(OpValueType type) {
   return type == OpValueType::TaxClass ? "taxClass" : "priceBasis";
 }
 
@@ -34,16 +34,18 @@ std::string snake_of_camel(std::string_view name) {
   return snake;
 }
 
-const OpArg* arg_named(std::span<const OpArg> args, std::string_view name) {
+const OpArg* op_arg_named(std::span<const OpArg> args, std::string_view name) {
   const auto found = std::ranges::find(args, name, &OpArg::name);
   return found == args.end() ? nullptr : &*found;
 }
 
-void push(CallArgsScope& scope, FindingCode code, std::string pointer, std::string_view detail) {
+void push_arg_finding(CallArgsScope& scope, FindingCode code, std::string pointer,
+                      std::string_view detail) {
   scope.expr.findings.push_back(new_finding(code, std::move(pointer), detail));
 }
 
-FindingCode mismatch_code(const ExprType& expected, const ExprType& actual, bool record_counts) {
+FindingCode arg_mismatch_code(const ExprType& expected, const ExprType& actual,
+                              bool record_counts) {
   const bool ref_kind =
       expected.is(ExprTypeKind::Ref) &&
       (actual.is(ExprTypeKind::Ref) || (record_counts && actual.is(ExprTypeKind::Record)));
@@ -80,15 +82,16 @@ void check_lines_subfield(CallArgsScope& scope, const OpArg& lines_arg, const Fi
   }
   matched.push_back(&*found);
   if (found->computed_by_engine) {
-    push(scope, FindingCode::EngineFigure, at,
-         op_ref_text(scope.op) + "." + lines_arg.name + "." + subfield.key);
+    push_arg_finding(scope, FindingCode::EngineFigure, at,
+                     op_ref_text(scope.op) + "." + lines_arg.name + "." + subfield.key);
     return;
   }
   const ExprType expected = catalogue_expr_type(found->type, found->to);
   const ExprType actual = field_expr_type(subfield);
   if (!type_accepts(expected, actual)) {
-    push(scope, mismatch_code(expected, actual, false), at,
-         "line `" + subfield.key + "` wants " + type_text(expected) + ", got " + type_text(actual));
+    push_arg_finding(
+        scope, arg_mismatch_code(expected, actual, false), at,
+        "line `" + subfield.key + "` wants " + type_text(expected) + ", got " + type_text(actual));
   }
   TypedExpr typed{.type = actual, .fields_read = {}, .engine_figure = false, .taint = std::nullopt};
   if (!subfield.system) typed.fields_read.push_back(read);
@@ -105,8 +108,8 @@ void check_lines_reference(CallArgsScope& scope, const OpArg& lines_arg, const c
   if (typed.type.is(ExprTypeKind::Any)) return;
   const Field* lines_field = trigger_lines_field(scope.expr, value.get_ref<const std::string&>());
   if (lines_field == nullptr) {
-    push(scope, FindingCode::TypeMismatch, pointer,
-         "`" + lines_arg.name + "` wants lines, got " + type_text(typed.type));
+    push_arg_finding(scope, FindingCode::TypeMismatch, pointer,
+                     "`" + lines_arg.name + "` wants lines, got " + type_text(typed.type));
     return;
   }
   std::vector<const OpArg*> matched;
@@ -115,10 +118,10 @@ void check_lines_reference(CallArgsScope& scope, const OpArg& lines_arg, const c
   }
   for (const OpArg& arg : lines_arg.lines) {
     if (!arg.required || std::ranges::find(matched, &arg) != matched.end()) continue;
-    if (is_line_basis(arg.type)) {
-      push(scope, FindingCode::LineBasisMissing, pointer, arg.name);
+    if (is_line_basis_arg(arg.type)) {
+      push_arg_finding(scope, FindingCode::LineBasisMissing, pointer, arg.name);
     } else {
-      push(scope, FindingCode::KeyMissing, pointer, lines_field->key + "." + arg.name);
+      push_arg_finding(scope, FindingCode::KeyMissing, pointer, lines_field->key + "." + arg.name);
     }
   }
 }
@@ -128,14 +131,14 @@ void check_lines_arg(CallArgsScope& scope, const OpArg& arg, const core::Json& v
   if (value.is_string()) {
     check_lines_reference(scope, arg, value, at);
   } else if (!value.is_array()) {
-    push(scope, FindingCode::TypeMismatch, at, "lines are an array");
+    push_arg_finding(scope, FindingCode::TypeMismatch, at, "lines are an array");
   } else {
     for (std::size_t i = 0; i < value.size(); ++i) {
       const std::string line_at = child_pointer(at, i);
       if (value[i].is_object()) {
         check_call_args(scope, arg.lines, value[i], line_at, true);
       } else {
-        push(scope, FindingCode::TypeMismatch, line_at, "a line is an object");
+        push_arg_finding(scope, FindingCode::TypeMismatch, line_at, "a line is an object");
       }
     }
   }
@@ -147,12 +150,13 @@ void check_typed_arg(CallArgsScope& scope, const OpArg& arg, const core::Json& v
   check_rounded(scope.expr.findings, typed, at);
   const ExprType expected = catalogue_expr_type(arg.type, arg.to);
   if (!type_accepts(expected, typed.type)) {
-    if (is_line_basis(arg.type)) {
-      push(scope, FindingCode::LineBasisMissing, at,
-           arg.name + " from a " + std::string(basis_word(arg.type)) + " param");
+    if (is_line_basis_arg(arg.type)) {
+      push_arg_finding(scope, FindingCode::LineBasisMissing, at,
+                       arg.name + " from a " + std::string(line_basis_word(arg.type)) + " param");
     } else {
-      push(scope, mismatch_code(expected, typed.type, true), at,
-           "`" + arg.name + "` wants " + type_text(expected) + ", got " + type_text(typed.type));
+      push_arg_finding(
+          scope, arg_mismatch_code(expected, typed.type, true), at,
+          "`" + arg.name + "` wants " + type_text(expected) + ", got " + type_text(typed.type));
     }
   }
   check_value_policy(scope.expr, scope.approved_trigger, typed,
@@ -172,7 +176,7 @@ void check_call_args(CallArgsScope& scope, std::span<const OpArg> expected, cons
   for (const std::string& name : names) {
     const core::Json& value = args.at(name);
     const std::string at = child_pointer(pointer, name);
-    const OpArg* arg = arg_named(expected, name);
+    const OpArg* arg = op_arg_named(expected, name);
     if (arg == nullptr) {
       Finding finding = new_finding(FindingCode::UnknownKey, at, name);
       std::vector<std::string_view> candidates;
@@ -180,7 +184,7 @@ void check_call_args(CallArgsScope& scope, std::span<const OpArg> expected, cons
       suggest_closest(finding, name, std::span<const std::string_view>(candidates));
       scope.expr.findings.push_back(std::move(finding));
     } else if (arg->computed_by_engine) {
-      push(scope, FindingCode::EngineFigure, at, op_ref_text(scope.op) + "." + name);
+      push_arg_finding(scope, FindingCode::EngineFigure, at, op_ref_text(scope.op) + "." + name);
     } else if (arg->type == OpValueType::Lines) {
       check_lines_arg(scope, *arg, value, at);
     } else {
@@ -189,10 +193,10 @@ void check_call_args(CallArgsScope& scope, std::span<const OpArg> expected, cons
   }
   for (const OpArg& arg : expected) {
     if (!arg.required || args.contains(arg.name)) continue;
-    if (inside_line && is_line_basis(arg.type)) {
-      push(scope, FindingCode::LineBasisMissing, std::string(pointer), arg.name);
+    if (inside_line && is_line_basis_arg(arg.type)) {
+      push_arg_finding(scope, FindingCode::LineBasisMissing, std::string(pointer), arg.name);
     } else {
-      push(scope, FindingCode::KeyMissing, child_pointer(pointer, arg.name), arg.name);
+      push_arg_finding(scope, FindingCode::KeyMissing, child_pointer(pointer, arg.name), arg.name);
     }
   }
 }

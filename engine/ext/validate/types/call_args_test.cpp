@@ -74,7 +74,7 @@ class CallArgs : public ::testing::Test {
   Capabilities catalogue_ = load_catalogue({}).value();
 };
 
-constexpr std::string_view kArgs = "/workflows/0/steps/0/args";
+constexpr std::string_view kCallArgsPointer = "/workflows/0/steps/0/args";
 
 constexpr const char* kNoteNotMaterial =
     "Field `note` feeds money or a workflow call but is not material.";
@@ -83,8 +83,8 @@ constexpr const char* kSpentNotMaterial =
 constexpr const char* kSupplierNotMaterial =
     "Field `supplier` feeds money or a workflow call but is not material.";
 
-std::string at(std::string_view tail) {
-  return std::string(kArgs) + std::string(tail);
+std::string args_at(std::string_view tail) {
+  return std::string(kCallArgsPointer) + std::string(tail);
 }
 
 TEST_F(CallArgs, EachArgumentIsTypedAndItsSourceJudged) {
@@ -93,33 +93,34 @@ TEST_F(CallArgs, EachArgumentIsTypedAndItsSourceJudged) {
        "expenses.record@1",
        false,
        R"({"accountId": "$slot.x", "paidFrom": "$slot.x", "date": "$record.went_on", "amount": "$param.fuel"})",
-       {{"REF_UNRESOLVED", at("/accountId"), "`$slot.x` does not resolve."},
-        {"REF_UNRESOLVED", at("/paidFrom"), "`$slot.x` does not resolve."}}},
+       {{"REF_UNRESOLVED", args_at("/accountId"), "`$slot.x` does not resolve."},
+        {"REF_UNRESOLVED", args_at("/paidFrom"), "`$slot.x` does not resolve."}}},
       {"member-entered money and party before approval",
        "expenses.record@1",
        false,
        R"({"amount": "$record.spent", "supplierId": "$record.supplier", "date": "$record.went_on",
            "suplierId": 1, "a/b": 2})",
-       {{"UNKNOWN_KEY", at("/a~1b"), "Unknown key `a/b`."},
+       {{"UNKNOWN_KEY", args_at("/a~1b"), "Unknown key `a/b`."},
         {"MATERIAL_MISSING", "/records/0/fields/3", kSpentNotMaterial},
-        {"UNAPPROVED_MEMBER_MONEY", at("/amount"),
+        {"UNAPPROVED_MEMBER_MONEY", args_at("/amount"),
          "Member-entered money reaches `amount` without approval."},
-        {"UNKNOWN_KEY", at("/suplierId"), "Unknown key `suplierId`.", "Did you mean `supplierId`?"},
+        {"UNKNOWN_KEY", args_at("/suplierId"), "Unknown key `suplierId`.",
+         "Did you mean `supplierId`?"},
         {"MATERIAL_MISSING", "/records/0/fields/1", kSupplierNotMaterial},
-        {"UNAPPROVED_MEMBER_MONEY", at("/supplierId"),
+        {"UNAPPROVED_MEMBER_MONEY", args_at("/supplierId"),
          "Member-entered money reaches `supplierId` without approval."},
-        {"KEY_MISSING", at("/accountId"), "Required key `accountId` is missing."},
-        {"KEY_MISSING", at("/paidFrom"), "Required key `paidFrom` is missing."}}},
+        {"KEY_MISSING", args_at("/accountId"), "Required key `accountId` is missing."},
+        {"KEY_MISSING", args_at("/paidFrom"), "Required key `paidFrom` is missing."}}},
       {"after approval only materiality counts",
        "expenses.record@1",
        true,
        R"({"amount": "$record.spent", "accountId": "$record.note"})",
-       {{"TYPE_MISMATCH", at("/accountId"),
+       {{"TYPE_MISMATCH", args_at("/accountId"),
          "Wrong type: `accountId` wants ref<money.account>, got text."},
         {"MATERIAL_MISSING", "/records/0/fields/0", kNoteNotMaterial},
         {"MATERIAL_MISSING", "/records/0/fields/3", kSpentNotMaterial},
-        {"KEY_MISSING", at("/paidFrom"), "Required key `paidFrom` is missing."},
-        {"KEY_MISSING", at("/date"), "Required key `date` is missing."}}},
+        {"KEY_MISSING", args_at("/paidFrom"), "Required key `paidFrom` is missing."},
+        {"KEY_MISSING", args_at("/date"), "Required key `date` is missing."}}},
       {"lines one by one",
        "bills.create@1",
        true,
@@ -128,34 +129,35 @@ TEST_F(CallArgs, EachArgumentIsTypedAndItsSourceJudged) {
                      {"description": "x", "amount": "$param.fuel", "taxClass": "$param.vat",
                       "priceBasis": "$record.note"}]})",
        {{"MATERIAL_MISSING", "/records/0/fields/0", kNoteNotMaterial},
-        {"LINE_BASIS_MISSING", at("/lines/0"), "Line is missing `taxClass`."},
-        {"LINE_BASIS_MISSING", at("/lines/0"), "Line is missing `priceBasis`."},
-        {"TYPE_MISMATCH", at("/lines/1"), "Wrong type: a line is an object."},
-        {"LINE_BASIS_MISSING", at("/lines/2/priceBasis"),
+        {"LINE_BASIS_MISSING", args_at("/lines/0"), "Line is missing `taxClass`."},
+        {"LINE_BASIS_MISSING", args_at("/lines/0"), "Line is missing `priceBasis`."},
+        {"TYPE_MISMATCH", args_at("/lines/1"), "Wrong type: a line is an object."},
+        {"LINE_BASIS_MISSING", args_at("/lines/2/priceBasis"),
          "Line is missing `priceBasis from a priceBasis param`."},
         {"MATERIAL_MISSING", "/records/0/fields/0", kNoteNotMaterial},
         {"MATERIAL_MISSING", "/records/0/fields/1", kSupplierNotMaterial},
-        {"ENGINE_FIGURE", at("/total"), "`bills.create@1.total` is computed by the engine."}}},
+        {"ENGINE_FIGURE", args_at("/total"), "`bills.create@1.total` is computed by the engine."}}},
       {"lines from the trigger record's lines field",
        "bills.create@1",
        false,
        R"({"supplierId": "$record.supplier", "date": "$record.went_on", "lines": "$record.legs"})",
-       {{"TYPE_MISMATCH", at("/lines/amount"), "Wrong type: line `amount` wants money, got date."},
-        {"UNAPPROVED_MEMBER_MONEY", at("/lines/amount"),
+       {{"TYPE_MISMATCH", args_at("/lines/amount"),
+         "Wrong type: line `amount` wants money, got date."},
+        {"UNAPPROVED_MEMBER_MONEY", args_at("/lines/amount"),
          "Member-entered money reaches `amount` without approval."},
-        {"ENGINE_FIGURE", at("/lines/tax"),
+        {"ENGINE_FIGURE", args_at("/lines/tax"),
          "`bills.create@1.lines.tax` is computed by the engine."},
-        {"UNKNOWN_KEY", at("/lines/colur"), "Unknown key `legs.colur`."},
-        {"LINE_BASIS_MISSING", at("/lines"), "Line is missing `taxClass`."},
-        {"LINE_BASIS_MISSING", at("/lines"), "Line is missing `priceBasis`."},
+        {"UNKNOWN_KEY", args_at("/lines/colur"), "Unknown key `legs.colur`."},
+        {"LINE_BASIS_MISSING", args_at("/lines"), "Line is missing `taxClass`."},
+        {"LINE_BASIS_MISSING", args_at("/lines"), "Line is missing `priceBasis`."},
         {"MATERIAL_MISSING", "/records/0/fields/1", kSupplierNotMaterial},
-        {"UNAPPROVED_MEMBER_MONEY", at("/supplierId"),
+        {"UNAPPROVED_MEMBER_MONEY", args_at("/supplierId"),
          "Member-entered money reaches `supplierId` without approval."}}},
       {"lines that are neither",
        "bills.create@1",
        true,
        R"({"supplierId": "$record.supplier", "date": "$record.went_on", "lines": "$record.note"})",
-       {{"TYPE_MISMATCH", at("/lines"), "Wrong type: `lines` wants lines, got text."},
+       {{"TYPE_MISMATCH", args_at("/lines"), "Wrong type: `lines` wants lines, got text."},
         {"MATERIAL_MISSING", "/records/0/fields/1", kSupplierNotMaterial}}},
   };
   for (const CallCase& c : cases) EXPECT_EQ(check(c), c.findings) << c.name;

@@ -13,12 +13,12 @@ constexpr std::uint8_t kMaxQuantityScale = 3;
 constexpr std::size_t kMaxChoiceOptions = 100;
 constexpr std::size_t kMinPurposeCharacters = 20;
 
-constexpr std::string_view kPersonalDataKeys[] = {
+constexpr std::string_view kFieldPersonalDataKeys[] = {
     "id_number", "national_id", "phone",           "phone_number", "mobile",
     "kra_pin",   "passport",    "passport_number", "email",        "date_of_birth"};
-constexpr std::string_view kAccountWords[] = {"account", "expense", "bank",  "cash",
-                                              "ledger",  "revenue", "income"};
-constexpr std::pair<std::string_view, std::string_view> kLinkAsTextKeys[] = {
+constexpr std::string_view kFieldAccountWords[] = {"account", "expense", "bank",  "cash",
+                                                   "ledger",  "revenue", "income"};
+constexpr std::pair<std::string_view, std::string_view> kFieldLinkAsTextKeys[] = {
     {"supplier", "contacts.supplier"},
     {"supplier_name", "contacts.supplier"},
     {"customer", "contacts.customer"},
@@ -41,18 +41,18 @@ constexpr std::pair<std::string_view, std::string_view> kLinkAsTextKeys[] = {
     {"bill_number", "purchases.bill"},
     {"location", "location"}};
 
-std::string_view field_type_word(FieldType type) {
+std::string_view types_field_type_word(FieldType type) {
   return word_list(WordTag<FieldType>{}).words[static_cast<std::size_t>(type)];
 }
 
 bool names_an_account(std::string_view text) {
   const std::string lowered = core::to_unicode_lower(text);
-  return std::ranges::any_of(kAccountWords, [&lowered](std::string_view word) {
+  return std::ranges::any_of(kFieldAccountWords, [&lowered](std::string_view word) {
     return lowered.find(word) != std::string::npos;
   });
 }
 
-void check_class(ValidationContext& context, const std::string& at, const Field& field) {
+void check_field_class(ValidationContext& context, const std::string& at, const Field& field) {
   if (!field.field_class) {
     context.add(FindingCode::ClassMissing, at + "/class", field.key);
     return;
@@ -63,7 +63,7 @@ void check_class(ValidationContext& context, const std::string& at, const Field&
                                     field.pattern == TextPattern::KraPin ||
                                     field.pattern == TextPattern::Email;
       const bool personal_key =
-          std::ranges::find(kPersonalDataKeys, field.key) != std::end(kPersonalDataKeys);
+          std::ranges::find(kFieldPersonalDataKeys, field.key) != std::end(kFieldPersonalDataKeys);
       const bool plain_pattern = !field.pattern || field.pattern == TextPattern::PlateKe;
       if (personal_pattern || (plain_pattern && personal_key)) {
         context.add(FindingCode::ClassUnderstated, at + "/class", field.key);
@@ -88,8 +88,8 @@ void check_class(ValidationContext& context, const std::string& at, const Field&
   }
 }
 
-void check_kind_limits(ValidationContext& context, const std::string& at, const Field& field,
-                       bool inside_lines) {
+void check_field_kind_limits(ValidationContext& context, const std::string& at, const Field& field,
+                             bool inside_lines) {
   const auto mismatch = [&](std::string_view key, std::string detail) {
     context.add(FindingCode::TypeMismatch, child_pointer(at, key), detail);
   };
@@ -137,7 +137,7 @@ void check_kind_limits(ValidationContext& context, const std::string& at, const 
   }
   if (field.to && field.type != FieldType::Link) {
     mismatch("to", "`to` is only for links, `" + field.key + "` is " +
-                       std::string(field_type_word(field.type)));
+                       std::string(types_field_type_word(field.type)));
   }
   if (field.pattern && field.type != FieldType::Text && field.type != FieldType::Longtext) {
     mismatch("pattern", "patterns are only for text");
@@ -165,7 +165,7 @@ void check_field_use(ValidationContext& context, const std::string& at, const Fi
     return;
   }
   if (field.type == FieldType::Text || field.type == FieldType::Longtext) {
-    for (const auto& [key, target] : kLinkAsTextKeys) {
+    for (const auto& [key, target] : kFieldLinkAsTextKeys) {
       if (field.key != key) continue;
       Finding finding = new_finding(FindingCode::LinkAsText, at + "/type", field.key);
       finding.hint = "Use a link field to `" + std::string(target) + "`.";
@@ -186,8 +186,8 @@ void check_field_use(ValidationContext& context, const std::string& at, const Fi
 
 void check_field_types(ValidationContext& context, const std::string& pointer, const Field& field,
                        bool inside_lines) {
-  check_class(context, pointer, field);
-  check_kind_limits(context, pointer, field, inside_lines);
+  check_field_class(context, pointer, field);
+  check_field_kind_limits(context, pointer, field, inside_lines);
   check_field_use(context, pointer, field);
   for (std::size_t k = 0; k < field.fields.size(); ++k) {
     check_field_types(context, child_pointer(pointer + "/fields", k), field.fields[k], true);
