@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ext/schema/committed_schema.hpp"
+#include "ext/validate/flow/flow_checks.hpp"
 #include "ext/validate/json_schema_check.hpp"
 #include "ext/validate/manifest_reading.hpp"
 #include "ext/validate/names/names.hpp"
@@ -26,6 +27,7 @@ void run_checking_stages(ValidationContext& context) {
   check_block_references(context);
   check_block_screens(context);
   check_block_records(context);
+  check_flow(context);
   check_golden_tests(context);
 }
 

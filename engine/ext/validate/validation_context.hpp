@@ -34,6 +34,12 @@ struct ValidationContext {
 
 std::vector<RecordType> trigger_target_types(const Capabilities& catalogue);
 
+// Kept by the records themselves: no field is declared with these keys and no
+// workflow step writes them.
+inline constexpr std::string_view kReservedFieldKeys[] = {
+    "id",         "number",     "state",      "type",      "created_at",
+    "created_by", "updated_at", "updated_by", "discarded", "dims"};
+
 // An object key as one RFC 6901 token: "~" as "~0", then "/" as "~1".
 std::string pointer_token(std::string_view key);
 // "{base}/{token of key}".

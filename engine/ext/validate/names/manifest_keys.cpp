@@ -16,9 +16,6 @@ using core::Json;
 constexpr std::size_t kBlockTextLimitBytes = 262'144;
 constexpr std::size_t kMaxFieldsOfType = 60;
 constexpr std::size_t kMaxIndexedFieldsOfType = 8;
-constexpr std::string_view kEngineOwnedFieldKeys[] = {
-    "id",         "number",     "state",      "type",      "created_at",
-    "created_by", "updated_at", "updated_by", "discarded", "dims"};
 constexpr std::string_view kGenericOpVerbWords[] = {"create", "update", "get", "list"};
 
 bool key_word_listed(std::string_view text, std::span<const std::string_view> words) {
@@ -78,7 +75,7 @@ void check_record_field_keys(ValidationContext& context, const RecordType& type,
   for (std::size_t j = 0; j < type.fields.size(); ++j) {
     const Field& field = type.fields[j];
     const std::string field_at = child_pointer(fields_at, j);
-    if (key_word_listed(field.key, kEngineOwnedFieldKeys) || field.key.starts_with("created_") ||
+    if (key_word_listed(field.key, kReservedFieldKeys) || field.key.starts_with("created_") ||
         field.key.starts_with("updated_")) {
       context.add(FindingCode::ReservedField, field_at + "/key", field.key);
     } else if (!is_snake_name(field.key)) {
@@ -88,7 +85,7 @@ void check_record_field_keys(ValidationContext& context, const RecordType& type,
     for (std::size_t k = 0; k < field.fields.size(); ++k) {
       const std::string& key = field.fields[k].key;
       const std::string sub_at = child_pointer(field_at + "/fields", k) + "/key";
-      if (key_word_listed(key, kEngineOwnedFieldKeys)) {
+      if (key_word_listed(key, kReservedFieldKeys)) {
         context.add(FindingCode::ReservedField, sub_at, key);
       } else if (!is_snake_name(key)) {
         context.add(FindingCode::TypeMismatch, sub_at,

@@ -1,5 +1,7 @@
 #include "ext/validate/names/names.hpp"
 
+#include "ext/package/semantic_version.hpp"
+
 namespace tavoro::ext {
 namespace {
 
@@ -7,37 +9,6 @@ constexpr std::size_t kMaxSnakeNameBytes = 40;
 
 bool snake_lower_or_digit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool is_semver_identifier_char(char c) {
-  return snake_lower_or_digit(c) || (c >= 'A' && c <= 'Z') || c == '-';
-}
-
-bool semver_all_digits(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-bool semver_numeric_identifier(std::string_view text) {
-  return !text.empty() && semver_all_digits(text) && (text.size() == 1 || text.front() != '0');
-}
-
-// Dot-separated identifiers, none empty; numeric ones of a pre-release may
-// not have leading zeros.
-bool are_semver_identifiers(std::string_view text, bool pre_release) {
-  while (true) {
-    const std::size_t dot = text.find('.');
-    const std::string_view part = text.substr(0, dot);
-    if (part.empty()) return false;
-    for (const char c : part) {
-      if (!is_semver_identifier_char(c)) return false;
-    }
-    if (pre_release && semver_all_digits(part) && !semver_numeric_identifier(part)) return false;
-    if (dot == std::string_view::npos) return true;
-    text.remove_prefix(dot + 1);
-  }
 }
 
 }  // namespace
@@ -52,23 +23,7 @@ bool is_snake_name(std::string_view text) {
 }
 
 bool is_semver(std::string_view text) {
-  const std::size_t plus = text.find('+');
-  if (plus != std::string_view::npos) {
-    if (!are_semver_identifiers(text.substr(plus + 1), false)) return false;
-    text = text.substr(0, plus);
-  }
-  const std::size_t dash = text.find('-');
-  if (dash != std::string_view::npos) {
-    if (!are_semver_identifiers(text.substr(dash + 1), true)) return false;
-    text = text.substr(0, dash);
-  }
-  for (int part = 0; part < 3; ++part) {
-    const std::size_t dot = text.find('.');
-    if ((part < 2) == (dot == std::string_view::npos)) return false;
-    if (!semver_numeric_identifier(text.substr(0, dot))) return false;
-    if (dot != std::string_view::npos) text.remove_prefix(dot + 1);
-  }
-  return true;
+  return read_semantic_version(text).has_value();
 }
 
 }  // namespace tavoro::ext

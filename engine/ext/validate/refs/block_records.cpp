@@ -2,6 +2,7 @@
 
 #include "core/compact_text.hpp"
 #include "ext/expr/expr_decimal.hpp"
+#include "ext/validate/flow/flow_checks.hpp"
 #include "ext/validate/refs/block_checks.hpp"
 #include "ext/validate/types/field_types.hpp"
 
@@ -18,20 +19,6 @@ const Field* record_field_named(const RecordType& type, std::string_view key) {
 
 std::size_t record_field_index(const RecordType& type, const Field& field) {
   return static_cast<std::size_t>(&field - type.fields.data());
-}
-
-// An optional "-", digits, and optionally "." with one or two digits.
-bool is_param_money_text(std::string_view text) {
-  if (text.starts_with('-')) text.remove_prefix(1);
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const auto digits = [](std::string_view part) {
-    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (!digits(whole)) return false;
-  if (point == std::string_view::npos) return true;
-  const std::string_view fraction = text.substr(point + 1);
-  return fraction.size() <= 2 && digits(fraction);
 }
 
 std::string_view record_type_word(FieldType type) {
@@ -152,7 +139,7 @@ std::optional<ExactDecimal> check_param_value(ValidationContext& context, const 
     case ParamType::Money:
       if (value.is_number()) {
         context.add(FindingCode::MoneyAsNumber, value_at, written);
-      } else if (value.is_string() && is_param_money_text(value.get_ref<const std::string&>())) {
+      } else if (value.is_string() && is_money_string(value.get_ref<const std::string&>())) {
         return decimal_from_text(value.get_ref<const std::string&>());
       } else {
         mismatch("is not a money string");

@@ -1,28 +1,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "ext/validate/flow/flow_checks.hpp"
 #include "ext/validate/refs/block_checks.hpp"
 
 namespace tavoro::ext {
 namespace {
-
-constexpr std::string_view kRefsInvoiceTarget = "sales.invoice";
-constexpr std::string_view kRefsInvoiceReadOp = "invoices.get@1";
-constexpr std::string_view kRefsNotifyOp = "notify.inApp@1";
-
-void collect_step_op_uses_into(const std::vector<Step>& steps, const std::string& list,
-                               std::vector<OpUse>& uses) {
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    const Step& step = steps[k];
-    const std::string at = child_pointer(list, k);
-    if (step.call) uses.push_back({at + "/call", *step.call});
-    if (step.notify) uses.push_back({at + "/notify", std::string(kRefsNotifyOp)});
-    if (step.branch) {
-      collect_step_op_uses_into(step.branch->then_steps, at + "/branch/then", uses);
-      collect_step_op_uses_into(step.branch->else_steps, at + "/branch/else", uses);
-    }
-  }
-}
 
 void check_requires_blocks(ValidationContext& context) {
   const Manifest& m = context.manifest;
@@ -154,10 +137,14 @@ std::vector<OpUse> collect_op_uses(const ValidationContext& context) {
     const Workflow& workflow = m.workflows[i];
     const std::string at = child_pointer("/workflows", i);
     if (workflow.trigger.after) uses.push_back({at + "/trigger/after", *workflow.trigger.after});
-    if (workflow.trigger.record == kRefsInvoiceTarget) {
-      uses.push_back({at + "/trigger/record", std::string(kRefsInvoiceReadOp)});
+    if (workflow.trigger.record) {
+      if (const auto read = record_read_op(*workflow.trigger.record)) {
+        uses.push_back({at + "/trigger/record", std::string(*read)});
+      }
     }
-    collect_step_op_uses_into(workflow.steps, at + "/steps", uses);
+    for (StepOpUse& use : step_op_uses(workflow.steps, at + "/steps")) {
+      uses.push_back({std::move(use.pointer), std::move(use.op)});
+    }
   }
   const auto workflows = context.value.find("workflows");
   if (workflows != context.value.end()) {

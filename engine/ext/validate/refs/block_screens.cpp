@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/unicode_text.hpp"
+#include "ext/preview/plain_english.hpp"
 #include "ext/validate/refs/block_checks.hpp"
 
 namespace tavoro::ext {
@@ -146,13 +146,8 @@ std::set<std::string, std::less<>> param_references(const std::vector<PointedTex
   for (const PointedText& item : strings) {
     if (item.text.starts_with('$')) references.insert(item.text);
     if (!item.pointer.ends_with("/notify/text")) continue;
-    for (std::size_t open = item.text.find("{{"); open != std::string::npos;
-         open = item.text.find("{{", open + 2)) {
-      const std::size_t close = item.text.find("}}", open + 2);
-      if (close == std::string::npos) break;
-      const std::string_view inside =
-          core::trim_ascii_blanks(std::string_view(item.text).substr(open + 2, close - open - 2));
-      if (inside.starts_with("param.")) references.insert("$" + std::string(inside));
+    for (const std::string& name : placeholder_names(item.text)) {
+      if (name.starts_with("param.")) references.insert("$" + name);
     }
   }
   return references;

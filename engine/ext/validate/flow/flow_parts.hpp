@@ -1,0 +1,29 @@
+// The pieces the flow stage's files share among themselves.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ext/validate/flow/flow_checks.hpp"
+
+namespace tavoro::ext {
+
+// The state machine and approval checks of every record type.
+void check_state_machines(ValidationContext& context);
+
+// What a workflow's trigger gives its steps: the record type they run on and
+// whether a human approval started them.
+struct TriggerScope {
+  const RecordType* record = nullptr;
+  bool approved = false;
+};
+TriggerScope check_trigger(ValidationContext& context, const Trigger& trigger,
+                           const std::string& trigger_pointer);
+
+// Whether a record type is the block's own rather than a built-in list.
+bool own_record_type(const Manifest& manifest, const RecordType* record);
+
+std::string joined_texts(std::span<const std::string> texts, std::string_view separator);
+
+}  // namespace tavoro::ext
