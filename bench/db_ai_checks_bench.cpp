@@ -53,7 +53,8 @@ void BM_AllChecksOnAMillionLines(benchmark::State& state) {
   services.feature_enabled = [](BooksContext&, std::string_view) { return core::Status(); };
   for (auto _ : state) {
     std::size_t findings = 0;
-    for (const AiReadRow& row : ai_checks()) {
+    for (const AiCheckRow& check : ai_checks()) {
+      const AiReadRow& row = check.read;
       auto result = run_ai_check(books, services, row.method, std::nullopt);
       if (!result) {
         state.SkipWithError((std::string(row.key) + ": " + result.error().message).c_str());

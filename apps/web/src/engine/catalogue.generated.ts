@@ -429,7 +429,7 @@ const POLICY_ROWS = {
   "stockTransfers": { kind: "Read", module: "locations", permission: "stock.view", served: true },
   "getLocationDocument": { kind: "Read", module: "locations", permission: "stock.view", served: true },
   "aiTransferStock": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
-  "aiUndoStockTransferEvent": { kind: "Write", module: "locations", permission: "stock.edit", served: false },
+  "aiUndoStockTransferEvent": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
   "saveStockTransfer": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
   "sendStockTransfer": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
   "receiveStockTransfer": { kind: "Write", module: "locations", permission: "stock.edit", served: true },
