@@ -1,7 +1,8 @@
 #include "ext/preview/plain_english.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -19,12 +20,20 @@ std::string quoted_english(std::string_view text) {
   return out;
 }
 
-// The whole text reads as a floating-point number.
+// The whole text reads as a floating-point number. strtod rather than
+// from_chars, which the WebAssembly target's libc++ lacks for doubles; what
+// strtod takes beyond from_chars' grammar (leading blanks or "+", hexadecimal)
+// is refused first.
 bool reads_as_number(std::string_view text) {
-  if (text.empty()) return false;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
+  if (text.empty() || text.front() == '+' ||
+      std::isspace(static_cast<unsigned char>(text.front()))) {
+    return false;
+  }
+  if (text.find_first_of("xX") != std::string_view::npos) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  static_cast<void>(std::strtod(copy.c_str(), &end));
+  return end == copy.c_str() + copy.size();
 }
 
 std::string labelled_or_humanized(const std::optional<std::string>& label, std::string_view id) {
