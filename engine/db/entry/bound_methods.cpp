@@ -12,6 +12,7 @@
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
+#include "db/entry/assistant_execute_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/assistant_stock_bindings.hpp"
 #include "db/entry/batch.hpp"
@@ -46,6 +47,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_change_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_stock_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_execute_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;
