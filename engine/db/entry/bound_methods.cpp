@@ -16,6 +16,7 @@
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/assistant_stock_bindings.hpp"
 #include "db/entry/batch.hpp"
+#include "db/entry/money_transfer_bindings.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
@@ -48,6 +49,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_change_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_stock_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_execute_bindings()) tables.push_back(table);
+    for (const BindingTable& table : money_transfer_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;
