@@ -7,6 +7,8 @@
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 
@@ -46,6 +48,26 @@ core::Result<core::Json> ai_transfer_stock(BooksContext& books, const PlannerCal
     return {};
   }));
   return received;
+}
+
+core::Result<core::Json> ai_undo_stock_transfer_event(BooksContext& books,
+                                                      const PlannerCalls& calls,
+                                                      std::span<const core::Json> args) {
+  const std::string event_id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
+  const std::string date = TAVORO_TRY(require_text_value(argument_at(args, 1)));
+  TAVORO_TRY(ai_require_permission(books, "stock.edit"));
+  TAVORO_TRY(calls.require_module(books, "locations"));
+  const SqlValue transfer_id = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT transfer_id FROM stock_transfer_events WHERE id=?", {event_id}));
+  const auto* transfer = std::get_if<std::string>(&transfer_id);
+  if (transfer == nullptr) return std::unexpected(core::not_found("Transfer event not found."));
+  const std::string reversal_id = TAVORO_TRY(new_id(books));
+  const std::vector<core::Json> reverse{core::Json{{"transferId", *transfer},
+                                                   {"eventId", reversal_id},
+                                                   {"date", date},
+                                                   {"reversesId", event_id},
+                                                   {"note", "Undo assistant transfer event"}}};
+  return calls.call(books, "reverseStockTransferEvent", reverse);
 }
 
 }  // namespace tavoro::db

@@ -18,4 +18,12 @@ namespace tavoro::db {
 core::Result<core::Json> ai_transfer_stock(BooksContext& books, const PlannerCalls& calls,
                                            std::span<const core::Json> args);
 
+// The body of aiUndoStockTransferEvent: argument 1 the event id, argument 2
+// the date. The event stays as it was: a new reversing event of the same
+// transfer undoes it. NOT_FOUND "Transfer event not found." before anything is
+// called for an event the book does not hold.
+core::Result<core::Json> ai_undo_stock_transfer_event(BooksContext& books,
+                                                      const PlannerCalls& calls,
+                                                      std::span<const core::Json> args);
+
 }  // namespace tavoro::db

@@ -1,6 +1,6 @@
 // The assistant's two-leg stock transfer through the entry: both legs recorded
 // under one transfer, none kept when a leg fails, and the grant and module it
-// needs.
+// needs; the undo of one leg as a new reversing event.
 #include "db/ai/stock_transfer.hpp"
 
 #include <gtest/gtest.h>
@@ -84,6 +84,27 @@ TEST_F(AssistantStockTransferTest, ItNeedsTheStockGrantAndTheLocations) {
   set_module("locations", false);
   EXPECT_EQ(refusal("aiTransferStock", {transfer(1)}).substr(0, 11), "MODULE_OFF:");
   EXPECT_EQ(transfer_rows(), "0 transfers, 0 events");
+}
+
+TEST_F(AssistantStockTransferTest, AnEventIsUndoneByANewReversingEvent) {
+  ok("aiTransferStock", {transfer(3)});
+  const std::string received =
+      rows_text("SELECT id FROM stock_transfer_events WHERE kind='received'");
+  const std::string before = transfer_rows();
+  EXPECT_EQ(refusal("aiUndoStockTransferEvent", {"no-such-event", "2024-03-06"}),
+            "NOT_FOUND: Transfer event not found.");
+  EXPECT_EQ(refusal("aiUndoStockTransferEvent", {received, 20240306}),
+            "INVALID_INPUT: Enter a text value");
+  EXPECT_EQ(transfer_rows(), before);
+
+  const Json undone = ok("aiUndoStockTransferEvent", {received, "2024-03-06"});
+  EXPECT_EQ(undone["status"], "sent") << undone.dump();
+  EXPECT_EQ(rows_text("SELECT kind || ' ' || date || ' ' || json_extract(data_json,"
+                      "'$.action.reversesId') || ' ' || json_extract(data_json,'$.action.note') "
+                      "FROM stock_transfer_events WHERE kind='reversed'"),
+            "reversed 2024-03-06 " + received + " Undo assistant transfer event");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM stock_transfer_events WHERE id=?", {received}), "1")
+      << "the undone event is kept";
 }
 
 }  // namespace
