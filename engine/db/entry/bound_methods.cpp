@@ -12,6 +12,7 @@
 #include "db/budgets/budgets.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
+#include "db/entry/assistant_digest_bindings.hpp"
 #include "db/entry/assistant_execute_bindings.hpp"
 #include "db/entry/assistant_file_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
@@ -51,6 +52,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_stock_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_execute_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_file_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_digest_bindings()) tables.push_back(table);
     for (const BindingTable& table : money_transfer_bindings()) tables.push_back(table);
     return tables;
   }();

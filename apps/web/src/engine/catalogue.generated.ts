@@ -140,7 +140,7 @@ const POLICY_ROWS = {
   "aiMode": { kind: "Read", module: "ai", permission: "", served: true },
   "aiPolicy": { kind: "Read", module: "ai", permission: "", served: true },
   "aiActivity": { kind: "Read", module: "ai", permission: "", served: false },
-  "aiDailyDigest": { kind: "Read", module: "ai", permission: "", served: false },
+  "aiDailyDigest": { kind: "Read", module: "ai", permission: "", served: true },
   "aiBookContext": { kind: "Read", module: "ai", permission: "", served: true },
   "aiUnreviewed": { kind: "Read", module: "ai", permission: "", served: false },
   "aiChangeFile": { kind: "Read", module: "ai", permission: "", served: true },
