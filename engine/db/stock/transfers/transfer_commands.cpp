@@ -69,8 +69,14 @@ core::Result<core::Json> reverse_stock_transfer_body(BooksContext& books, std::s
 core::Result<core::Json> transfer_stock_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const TransferStockNow input = TAVORO_TRY(read_transfer_stock_now(argument_at(args, 0)));
-  TAVORO_TRY(feature_enabled(books, "locations"));
-  const StockTransfer moved = TAVORO_TRY(transfer_stock_now(books, input));
+  // The switch is read inside the write, so a second writer turning the
+  // locations off cannot slip between the check and the transfer.
+  StockTransfer moved;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(feature_enabled(inner, "locations"));
+    moved = TAVORO_TRY(transfer_stock_now(inner, input));
+    return {};
+  }));
   return stock_transfer_to_json(moved);
 }
 
