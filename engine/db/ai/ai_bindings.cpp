@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/ai/ai.hpp"
+#include "db/ai/assistant_switch.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -15,7 +16,7 @@ core::Result<core::Json> thread_taint_body(BooksContext& books, std::string_view
 
 std::span<const BindingTable> ai_bindings() {
   static constexpr MethodBinding kBindings[] = {{"aiThreadTaint", thread_taint_body}};
-  static const BindingTable kTables[] = {kBindings, ai_settings_bindings()};
+  static const BindingTable kTables[] = {kBindings, ai_settings_bindings(), ai_switch_bindings()};
   return kTables;
 }
 

@@ -1,5 +1,5 @@
-// The assistant's own stock method: the two-leg transfer its stock.transfer
-// steps call.
+// The assistant's own stock methods: the two-leg transfer its stock.transfer
+// steps call, and the reversal of one of its events that undoes such a step.
 #pragma once
 
 #include <span>

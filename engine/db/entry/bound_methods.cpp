@@ -15,11 +15,15 @@
 #include "db/entry/assistant_change_bindings.hpp"
 #include "db/entry/assistant_check_bindings.hpp"
 #include "db/entry/assistant_find_bindings.hpp"
+#include "db/entry/assistant_digest_bindings.hpp"
+#include "db/entry/assistant_execute_bindings.hpp"
+#include "db/entry/assistant_file_bindings.hpp"
 #include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/assistant_report_bindings.hpp"
 #include "db/entry/assistant_stock_bindings.hpp"
 #include "db/entry/assistant_undo_bindings.hpp"
 #include "db/entry/batch.hpp"
+#include "db/entry/money_transfer_bindings.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
@@ -56,6 +60,10 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_report_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_check_bindings()) tables.push_back(table);
     tables.push_back(assistant_capture_bindings());
+    for (const BindingTable& table : assistant_execute_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_file_bindings()) tables.push_back(table);
+    for (const BindingTable& table : assistant_digest_bindings()) tables.push_back(table);
+    for (const BindingTable& table : money_transfer_bindings()) tables.push_back(table);
     return tables;
   }();
   return kTables;

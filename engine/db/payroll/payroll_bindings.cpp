@@ -7,6 +7,7 @@
 #include "db/payroll/payroll_commands.hpp"
 #include "db/payroll/payroll_links_side.hpp"
 #include "db/payroll/payslips/payslips.hpp"
+#include "db/payroll/runs/payroll_next.hpp"
 #include "db/payroll/runs/payroll_recording.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
@@ -31,6 +32,8 @@ std::span<const BindingTable> payroll_bindings() {
       payroll_hr_feed_bindings(),
       // Pay runs from creation to submission.
       payroll_run_bindings(),
+      // Where this month's payroll stands.
+      payroll_next_bindings(),
       // Recording, approving and reversing a run.
       payroll_record_bindings(),
       // Paying what recorded runs owe.

@@ -5,6 +5,7 @@
 #include "db/sales/invoices/create_invoice.hpp"
 #include "db/sales/invoices/invoice_reads.hpp"
 #include "db/sales/invoices/issue_invoice.hpp"
+#include "db/sales/invoices/sales_summary.hpp"
 #include "db/sales/invoices/stock_sale_preview.hpp"
 #include "db/sales/invoices/update_draft_invoice.hpp"
 #include "db/sales/invoices/void_invoice.hpp"
@@ -30,6 +31,8 @@ std::span<const BindingTable> sales_bindings() {
       issue_invoice_bindings(),
       // Voiding invoices.
       void_invoice_bindings(),
+      // What was invoiced, collected and quoted over a period.
+      sales_summary_bindings(),
       // What selling stock lines would post, before they are sold.
       stock_sale_preview_bindings(),
       // Payments of invoices, and the customer credit they may leave.

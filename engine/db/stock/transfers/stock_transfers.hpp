@@ -85,6 +85,16 @@ struct SaveStockTransfer {
   std::optional<std::string> note;
 };
 
+// A transfer sent and received at once (transferStock), for callers that have
+// no person to receive it later.
+struct TransferStockNow {
+  std::string from_location_id;
+  std::string to_location_id;
+  std::string date;
+  std::vector<TransferQuantity> lines;
+  std::optional<std::string> note;
+};
+
 struct ReverseStockTransfer {
   std::string transfer_id;
   std::string date;
@@ -96,6 +106,7 @@ struct ReverseStockTransfer {
 core::Result<SaveStockTransfer> read_save_stock_transfer(const core::Json& argument);
 core::Result<StockTransferAction> read_stock_transfer_action(const core::Json& argument);
 core::Result<ReverseStockTransfer> read_reverse_stock_transfer(const core::Json& argument);
+core::Result<TransferStockNow> read_transfer_stock_now(const core::Json& argument);
 
 // 1 to 500 lines, each a positive quantity of at most three decimals, one line
 // per item, each item tracking quantity (archived ones pass); the first broken
@@ -121,6 +132,11 @@ core::Json stock_transfer_to_json(const StockTransfer& transfer);
 // the same kind and details answers the transfer and writes nothing.
 core::Result<StockTransfer> record_transfer_event(BooksContext& books, std::string_view kind,
                                                   const StockTransferAction& action);
+
+// Creates the transfer and records its dispatch and its receipt of every line
+// on the date, each event under an id of its own, in one write: a refusal of
+// any of the three keeps none of them.
+core::Result<StockTransfer> transfer_stock_now(BooksContext& books, const TransferStockNow& input);
 
 // Reverses every effective event not reversed yet, receipts newest first and
 // the shipment last, inside the caller's write; the first failure ends it.

@@ -1,5 +1,5 @@
-// saveStockTransfer, getStockTransfer, stockTransfers, the four actions and
-// reverseStockTransfer.
+// saveStockTransfer, getStockTransfer, stockTransfers, the four actions,
+// reverseStockTransfer and the one-call transferStock.
 #include "db/stock/transfers/transfer_commands.hpp"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/module_switches.hpp"
 #include "db/stock/transfers/stock_transfers.hpp"
 
 namespace tavoro::db {
@@ -65,6 +66,20 @@ core::Result<core::Json> reverse_stock_transfer_body(BooksContext& books, std::s
   return stock_transfer_to_json(reversed);
 }
 
+core::Result<core::Json> transfer_stock_body(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  const TransferStockNow input = TAVORO_TRY(read_transfer_stock_now(argument_at(args, 0)));
+  // The switch is read inside the write, so a second writer turning the
+  // locations off cannot slip between the check and the transfer.
+  StockTransfer moved;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(feature_enabled(inner, "locations"));
+    moved = TAVORO_TRY(transfer_stock_now(inner, input));
+    return {};
+  }));
+  return stock_transfer_to_json(moved);
+}
+
 }  // namespace
 
 BindingTable stock_transfer_bindings() {
@@ -77,6 +92,7 @@ BindingTable stock_transfer_bindings() {
       {"reverseStockTransferEvent", transfer_action_body<kReversed>},
       {"reverseStockTransfer", reverse_stock_transfer_body},
       {"cancelStockTransfer", transfer_action_body<kCancelled>},
+      {"transferStock", transfer_stock_body},
   };
   return kBindings;
 }

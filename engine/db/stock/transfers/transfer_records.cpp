@@ -91,6 +91,16 @@ constexpr auto record_fields(core::RecordTag<ReverseStockTransfer>) {
                            core::member<&R::note, core::as_text>("note"));
 }
 
+constexpr auto record_fields(core::RecordTag<TransferStockNow>) {
+  using R = TransferStockNow;
+  return core::list_fields(
+      core::member<&R::from_location_id, core::as_identifier>("fromLocationId"),
+      core::member<&R::to_location_id, core::as_identifier>("toLocationId"),
+      core::member<&R::date, core::as_date>("date"),
+      core::member<&R::lines, core::as_list<core::as_record<TransferQuantity>>>("lines"),
+      core::member<&R::note, core::as_text>("note"));
+}
+
 namespace {
 
 template <class Record>
@@ -114,6 +124,10 @@ core::Result<StockTransferAction> read_stock_transfer_action(const core::Json& a
 
 core::Result<ReverseStockTransfer> read_reverse_stock_transfer(const core::Json& argument) {
   return core::read_checked_record<ReverseStockTransfer>(argument);
+}
+
+core::Result<TransferStockNow> read_transfer_stock_now(const core::Json& argument) {
+  return core::read_checked_record<TransferStockNow>(argument);
 }
 
 core::Json transfer_quantities_json(const std::vector<TransferQuantity>& lines) {

@@ -1,0 +1,135 @@
+// The assistant's tool calls run as the assistant under the head's gate and
+// are reshaped once; the person's actor is back after every call. The older
+// direct planners preview their one operation and store nothing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "db/ai/assistant.hpp"
+#include "db/ai/testing/planner_fixture.hpp"
+#include "db/base/store.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class AssistantExecuteTest : public test_support::PlannerTest {
+ public:
+  void SetUp() override {
+    PlannerTest::SetUp();
+    set_module("ai", true);
+  }
+
+  std::string execute_refusal(std::string_view args) {
+    const auto reply = call("aiExecute", args);
+    return reply ? "answered" : reply.error().code + ": " + reply.error().message;
+  }
+};
+
+TEST_F(AssistantExecuteTest, TheNestedCallPassesTheAssistantGate) {
+  const struct {
+    std::string_view args;
+    std::string_view outcome;
+  } kCases[] = {
+      {R"(["aiExecute", [["listAccounts", []]]])",
+       "OUT_OF_COVERAGE: This method is not available through the assistant."},
+      {R"(["upsertContact", [{"kind":"customer","name":"Kamau"}]])",
+       "AI_CEILING: Propose a change and use the approval pipeline."},
+      {R"(["setMeta", ["business.timezone", "Africa/Nairobi"]])",
+       "AI_CEILING: This action is not available through the assistant."},
+      {R"(["aiEnabledSave", [false]])",
+       "AI_CEILING: This action is not available through the assistant."},
+      {R"(["aiChangeApply", ["c-1", "h-1", "tap"]])",
+       "AI_CEILING: Only the signed-in person can approve this change."},
+      {R"(["listAccounts", [1, 2, 3, 4, 5]])", "INVALID_INPUT: Invalid database request"},
+      {R"([["listAccounts"], []])", "INVALID_INPUT: Enter a text value"},
+      {R"(["listAccounts"])",
+       "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
+       "greater than zero where required."},
+      {R"(["listAccounts", {}])",
+       "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
+       "greater than zero where required."},
+      {R"(["listAccounts", []])", "answered"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(execute_refusal(c.args), c.outcome) << c.args;
+  }
+  EXPECT_TRUE(call("upsertContact", R"([{"kind":"customer","name":"Kamau"}])"))
+      << "the person may call what the assistant may only propose";
+}
+
+TEST_F(AssistantExecuteTest, ASwitchedOffAssistantStillAnswersWhetherItIsOn) {
+  ASSERT_TRUE(call("aiEnabledSave", "[false]"));
+  const auto enabled = call("aiExecute", R"(["aiEnabled", []])");
+  ASSERT_TRUE(enabled) << enabled.error().message;
+  EXPECT_EQ(*enabled, Json(false));
+  EXPECT_EQ(execute_refusal(R"(["aiFind", [{"collection":"accounts"}]])"),
+            "MODULE_OFF: The assistant is switched off for this book.");
+}
+
+TEST_F(AssistantExecuteTest, TheAssistantActsForTheNestedCallAlone) {
+  ctx->session_actor = test_support::member_actor({"money.view"});
+  const core::Actor person = *ctx->session_actor;
+  EXPECT_EQ(execute_refusal(R"(["listContacts", [{}]])"),
+            "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission "
+            "is needed.")
+      << "the assistant holds the person's grants, no more";
+  EXPECT_EQ(ctx->session_actor, person) << "after a failure";
+  EXPECT_EQ(execute_refusal(R"(["listAccounts", []])"), "answered");
+  EXPECT_EQ(ctx->session_actor, person) << "after a reply";
+  EXPECT_TRUE(call("listAccounts")) << "the person again, not the assistant";
+}
+
+TEST_F(AssistantExecuteTest, ACatalogueReadIsReshapedOnceAndOtherRepliesNot) {
+  AiProjectionProbe& probe = ai_projection_probe(*ctx);
+  probe = {};
+  const auto accounts = call("aiExecute", R"(["listAccounts", []])");
+  ASSERT_TRUE(accounts) << accounts.error().message;
+  EXPECT_EQ(std::to_string(probe.projected) + " " + probe.last_kind, "1 account");
+  probe = {};
+  ASSERT_TRUE(call("aiExecute", R"(["aiEnabled", []])"));
+  EXPECT_EQ(probe.projected, 0u);
+}
+
+TEST_F(AssistantExecuteTest, ADirectPlannerPreviewsItsOneOperation) {
+  const std::int64_t contacts = count("SELECT COUNT(*) FROM contacts");
+  for (const std::string_view payload :
+       {R"({"name":"Kamau Hardware","kind":"supplier"})",
+        R"({"op":"contact.create","name":"Kamau Hardware","kind":"supplier"})"}) {
+    const auto preview = call("aiCreateContact", "[" + std::string(payload) + "]");
+    ASSERT_TRUE(preview) << payload << ": " << preview.error().message;
+    ASSERT_TRUE((*preview)["lines"].is_array()) << preview->dump();
+    EXPECT_EQ((*preview)["lines"].size(), 1u) << payload;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), contacts) << "a preview stores nothing";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 0);
+}
+
+TEST_F(AssistantExecuteTest, ADirectPlannerRefusesAnotherOperationAndAnUnreadablePayload) {
+  const struct {
+    std::string_view method;
+    std::string_view args;
+    std::string_view outcome;
+  } kCases[] = {
+      {"aiCategorise", R"([{"op":"transaction.update","id":"e-1"}])",
+       "INVALID_INPUT: Use the operation registered for this planner."},
+      {"aiCreateContact", R"([{"op":7,"name":"Kamau"}])",
+       "INVALID_INPUT: Use the operation registered for this planner."},
+      {"aiCreateContact", R"([{"name":5}])",
+       "INVALID_INPUT: Check the operation fields and decimal amounts."},
+      {"aiUpdateContact", R"(["c-1"])",
+       "INVALID_INPUT: Check the operation fields and decimal amounts."},
+      {"aiSplitTransaction", "[]",
+       "INVALID_INPUT: Check the operation fields and decimal amounts."},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(refusal(c.method, test_support::json_args(c.args)), c.outcome)
+        << c.method << " " << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
