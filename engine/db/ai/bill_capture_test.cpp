@@ -342,7 +342,7 @@ TEST_F(BillCaptureTest, RefusalsComeInTheStepsOrderAndWriteNothing) {
   };
   Json forty_one = Json::array();
   for (int i = 0; i < 41; ++i) forty_one.push_back(Json{{"description", "x"}, {"amount", "1"}});
-  const std::string_view kFields =
+  const std::string_view kFieldsRefused =
       "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
       "greater than zero where required.";
   const struct {
@@ -350,15 +350,16 @@ TEST_F(BillCaptureTest, RefusalsComeInTheStepsOrderAndWriteNothing) {
     Json request;
     std::string_view refusal;
   } kCases[] = {
-      {"extra key", with([](Json& r) { r["passes"][0]["currency"] = "KES"; }), kFields},
-      {"a number for a text", with([](Json& r) { r["passes"][1]["total"] = 11600; }), kFields},
+      {"extra key", with([](Json& r) { r["passes"][0]["currency"] = "KES"; }), kFieldsRefused},
+      {"a number for a text", with([](Json& r) { r["passes"][1]["total"] = 11600; }),
+       kFieldsRefused},
       {"a line without description",
-       with([](Json& r) { r["passes"][1]["lines"][0].erase("description"); }), kFields},
+       with([](Json& r) { r["passes"][1]["lines"][0].erase("description"); }), kFieldsRefused},
       {"eTIMS without VAT", with([](Json& r) {
          r["etims"] = {
              {"supplierPin", "P051234567X"}, {"invoiceNumber", "1"}, {"date", "x"}, {"total", "1"}};
        }),
-       kFields},
+       kFieldsRefused},
       {"three readings", with([](Json& r) { r["passes"].push_back(r["passes"][0]); }),
        "INVALID_INPUT: Bill capture needs exactly two readings."},
       {"one reading", with([](Json& r) { r["passes"].erase(1); }),
@@ -389,7 +390,7 @@ TEST_F(BillCaptureTest, RefusalsComeInTheStepsOrderAndWriteNothing) {
   for (const auto& c : kCases) {
     EXPECT_EQ(refusal("aiBillCapture", {c.request}), c.refusal) << c.name;
   }
-  EXPECT_EQ(refusal("aiBillCapture", {}), kFields) << "no argument";
+  EXPECT_EQ(refusal("aiBillCapture", {}), kFieldsRefused) << "no argument";
   EXPECT_EQ(threads(), "");
 
   books().session_actor = test_support::actor_via(core::ActorVia::assistant(), {"purchases.view"});

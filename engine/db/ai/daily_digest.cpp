@@ -13,8 +13,8 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/time_zone.hpp"
-#include "db/ai/activity_entry.hpp"
 #include "db/ai/book_context.hpp"
+#include "db/ai/change_activity.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/store.hpp"
 
@@ -111,7 +111,7 @@ core::Result<core::Json> ai_daily_digest(BooksContext& books, const AiEngineCall
   std::int64_t needs_review = 0;
   for (const RowMap& row : rows) {
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    const AiActivityEntry entry = TAVORO_TRY(load_ai_activity_entry(books, id, user));
+    const AiActivityEntry entry = TAVORO_TRY(ai_activity_entry(books, id, user));
     const changes::AiChangeRecord& change = entry.change;
     if (change.auto_applied) ++automatic;
     if (change.status == changes::ChangeStatus::Undone) ++undone;
@@ -119,7 +119,7 @@ core::Result<core::Json> ai_daily_digest(BooksContext& books, const AiEngineCall
         !change.reviewed) {
       ++needs_review;
     }
-    changes.push_back(ai_activity_entry_json(entry));
+    changes.push_back(activity_entry_value(entry));
   }
   core::Json digest = core::Json::object();
   digest["date"] = day;

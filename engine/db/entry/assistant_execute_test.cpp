@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "db/ai/assistant.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
 #include "db/base/store.hpp"
 
@@ -83,15 +82,17 @@ TEST_F(AssistantExecuteTest, TheAssistantActsForTheNestedCallAlone) {
   EXPECT_TRUE(call("listAccounts")) << "the person again, not the assistant";
 }
 
-TEST_F(AssistantExecuteTest, ACatalogueReadIsReshapedOnceAndOtherRepliesNot) {
-  AiProjectionProbe& probe = ai_projection_probe(*ctx);
-  probe = {};
+// An account named with a phone number shows whether a reply was reshaped:
+// a catalogue read is, through the tool call, and the phone number is hidden.
+TEST_F(AssistantExecuteTest, ACatalogueReadIsReshapedForTheAssistant) {
+  exec("INSERT INTO accounts(id,code,name,type) VALUES('till','1010','Till 0712345678','asset')");
   const auto accounts = call("aiExecute", R"(["listAccounts", []])");
   ASSERT_TRUE(accounts) << accounts.error().message;
-  EXPECT_EQ(std::to_string(probe.projected) + " " + probe.last_kind, "1 account");
-  probe = {};
-  ASSERT_TRUE(call("aiExecute", R"(["aiEnabled", []])"));
-  EXPECT_EQ(probe.projected, 0u);
+  EXPECT_EQ(accounts->dump().find("0712345678"), std::string::npos) << accounts->dump();
+  EXPECT_NE(accounts->dump().find("[hidden]"), std::string::npos);
+  const auto plain = call("listAccounts");
+  ASSERT_TRUE(plain);
+  EXPECT_NE(plain->dump().find("Till 0712345678"), std::string::npos) << "the person's own read";
 }
 
 TEST_F(AssistantExecuteTest, ADirectPlannerPreviewsItsOneOperation) {

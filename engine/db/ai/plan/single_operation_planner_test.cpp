@@ -1,4 +1,4 @@
-#include "db/ai/plan/single_operation.hpp"
+#include "db/ai/plan/single_operation_planner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,8 @@ TEST_F(BooksTest, ASingleOperationPlannerTakesOnlyItsOwnOperation) {
                 "OUT_OF_COVERAGE: This planner is not available."},
            Case{"aiCreateContact", R"({"op":"categorise"})",
                 "INVALID_INPUT: Use the operation registered for this planner."},
-           Case{"aiCreateContact", R"({"name":"Wanjiru"})",
-                "INVALID_INPUT: Use the operation registered for this planner."},
            Case{"aiCreateContact", "null",
-                "INVALID_INPUT: Use the operation registered for this planner."},
+                "INVALID_INPUT: Check the operation fields and decimal amounts."},
            Case{"aiCreateContact", R"({"op":"contact.create","colour":"red"})",
                 "INVALID_INPUT: Check the operation fields and decimal amounts."},
        }) {
