@@ -20,6 +20,7 @@ export const modeQuery = { queryKey: ["db", "aiMode"], queryFn: async () => (awa
 const prefsQuery = { queryKey: ["db", "aiPrefs"], queryFn: async () => (await db.aiPrefs()) as AiPrefs, meta: { inlineError: true } };
 
 function ModeCard({ state, formatAmount }: { state: AiModeState; formatAmount: (minor: number) => string }) {
+  // The chosen mode shows at once; a refusal puts the stored one back.
   const [saving, setSaving] = useState<AiMode | null>(null);
   const choose = async (mode: AiMode) => {
     setSaving(mode);
@@ -49,7 +50,7 @@ function ModeCard({ state, formatAmount }: { state: AiModeState; formatAmount: (
                   type="radio"
                   name="assistant-mode"
                   value={mode}
-                  checked={state.selected === mode}
+                  checked={(saving ?? state.selected) === mode}
                   disabled={!allowed || saving !== null}
                   onChange={() => void choose(mode)}
                   className="mt-0.5 size-4 accent-primary"

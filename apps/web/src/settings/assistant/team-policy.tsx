@@ -51,8 +51,7 @@ function toggled<T>(list: readonly T[], item: T, on: boolean): T[] {
   return on ? (list.includes(item) ? [...list] : [...list, item]) : list.filter((entry) => entry !== item);
 }
 
-function ModeRow({ role, mode, onChange }: { role: RoleDraft; mode: ModeDraft; onChange: (role: RoleDraft) => void }) {
-  const name = roleLabel(role.role, false);
+function ModeRow({ name, role, mode, onChange }: { name: string; role: RoleDraft; mode: ModeDraft; onChange: (role: RoleDraft) => void }) {
   const setMode = (next: ModeDraft) => onChange({ ...role, modes: role.modes.map((entry) => (entry.mode === mode.mode ? next : entry)) });
   const isAsk = mode.mode === "ask";
   return (
@@ -140,7 +139,7 @@ function RoleEntry({ role, isDefault, onChange, onRemove }: { role: RoleDraft; i
           <tbody>
             {AI_MODES.map((mode) => {
               const entry = role.modes.find((candidate) => candidate.mode === mode);
-              return entry ? <ModeRow key={mode} role={role} mode={entry} onChange={onChange} /> : null;
+              return entry ? <ModeRow key={mode} name={label} role={role} mode={entry} onChange={onChange} /> : null;
             })}
           </tbody>
         </table>
