@@ -1,5 +1,5 @@
 // Settings → AI on a set-up device book, in Chromium through the real engine: the
-// owner picks a mode, gives a role its own limits and a lower autonomous limit to
+// owner picks a mode and preferences, gives a role its own limits and a lower autonomous limit to
 // every other role, and both stick across a reload.
 // Screenshots go to build/web-screenshots/settings-assistant-*.png.
 import assert from "node:assert/strict";
@@ -21,6 +21,13 @@ test("the owner's mode and the team policy are saved and stick", async () => {
   await modes.getByRole("radio", { name: /^Autonomous/ }).check();
   await page.getByText("Autonomous mode is on").waitFor();
   assert.equal((await call("aiMode")).selected, "autonomous");
+
+  // Preferences save beside the mode and leave it as chosen.
+  await page.getByRole("switch", { name: "Show names to the assistant" }).click();
+  await page.getByRole("checkbox", { name: "Invoice", exact: true }).check();
+  await page.getByRole("button", { name: "Save preferences" }).click();
+  await page.getByText("Preferences saved").waitFor();
+  assert.deepEqual(await call("aiPrefs"), { autoApply: ["invoice"], mode: "autonomous", noticeSeen: false, shareNames: true });
 
   // A limit that is no amount is named and nothing is sent.
   const everyOther = page.getByRole("region", { name: "Every other role" });

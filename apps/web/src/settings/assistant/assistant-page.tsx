@@ -89,8 +89,9 @@ function PrefsCard({ prefs }: { prefs: AiPrefs }) {
   const save = async () => {
     setSaving(true);
     try {
-      // The mode is saved from its own card; the stored one is sent back unchanged.
-      await db.aiPrefsSave({ ...draft, mode: prefs.mode });
+      // The mode and the notice are saved elsewhere: what is stored now goes back unchanged.
+      const stored = (await db.aiPrefs()) as AiPrefs;
+      await db.aiPrefsSave({ ...stored, autoApply: draft.autoApply, shareNames: draft.shareNames });
       await invalidateBooks();
       toast.success("Preferences saved");
     } catch (error) {
@@ -157,7 +158,7 @@ export function AssistantPage() {
     own = (
       <>
         <ModeCard state={mode.data} formatAmount={codec.format} />
-        <PrefsCard key={JSON.stringify(prefs.data)} prefs={prefs.data} />
+        <PrefsCard key={`${prefs.data.shareNames}:${prefs.data.autoApply.join()}`} prefs={prefs.data} />
       </>
     );
 

@@ -2,7 +2,7 @@
 // for each mode, what it applies by itself, below which amount and never in which
 // areas. Roles without an entry of their own follow the first entry.
 import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { approvalSentence } from "@/approval-common/approval-sentence";
 import { BUILT_IN_ROLES } from "@/engine/catalogue";
 import { db } from "@/engine/client";
@@ -23,6 +23,7 @@ import {
   type FieldMoneyCodec,
 } from "@/kit";
 import { toast } from "@/notify/notify";
+import { openCloudBookId, useRoles } from "../team/team-data";
 import {
   ACTION_CLASSES,
   AI_MODES,
@@ -148,12 +149,22 @@ function RoleEntry({ role, isDefault, onChange, onRemove }: { role: RoleDraft; i
   );
 }
 
+// The built-in roles and, on a cloud book, the team's own.
+function useTeamRoles(): string[] {
+  const bookId = openCloudBookId();
+  const roles = useRoles(bookId ?? "", !!bookId);
+  return useMemo(() => {
+    const custom = (roles.data ?? []).filter((role) => !role.builtin).map((role) => role.name);
+    return [...Object.keys(BUILT_IN_ROLES), ...custom];
+  }, [roles.data]);
+}
+
 function PolicyEditor({ saved, codec }: { saved: AiOwnerPolicy; codec: FieldMoneyCodec }) {
   const [draft, setDraft] = useState<PolicyDraft>(() => policyDraft(saved, codec.format));
   const [refusal, setRefusal] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [adding, setAdding] = useState("");
-  const freeRoles = Object.keys(BUILT_IN_ROLES).filter((role) => !draft.roles.some((entry) => entry.role === role));
+  const freeRoles = useTeamRoles().filter((role) => !draft.roles.some((entry) => entry.role === role));
 
   const save = async () => {
     const reading = readPolicyDraft(draft, (text) => codec.parse(text), (role) => roleLabel(role, role === draft.defaultRole.role));
