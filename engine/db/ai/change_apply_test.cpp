@@ -141,7 +141,7 @@ struct Skew {
 PlannerCalls skewed_calls(const Skew& skew, int& steps_run) {
   const PlannerCalls& engine = assistant_planner_calls();
   return PlannerCalls{
-      [&skew, &steps_run, &engine](BooksContext& books, std::string_view method,
+      {[&skew, &steps_run, &engine](BooksContext& books, std::string_view method,
                                    std::span<const Json> args) -> core::Result<Json> {
         if (method == "recordMoney") ++steps_run;
         const bool skewed = method == skew.method && steps_run == skew.after;
@@ -156,6 +156,7 @@ PlannerCalls skewed_calls(const Skew& skew, int& steps_run) {
         }
         return reply;
       },
+       engine.context_reads},
       engine.require_module};
 }
 

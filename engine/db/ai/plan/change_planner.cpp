@@ -217,7 +217,7 @@ core::Result<Plan> draft_change_plan(BooksContext& books, const PlannerCalls& ca
 core::Result<Plan> plan_change_set(BooksContext& books, const PlannerCalls& calls,
                                    std::span<const changes::ChangeOperation> operations) {
   Plan plan = TAVORO_TRY(draft_change_plan(books, calls, operations));
-  TAVORO_TRY(run_preview_rollback(books, calls.call, plan));
+  TAVORO_TRY(run_preview_rollback(books, calls, plan));
   return plan;
 }
 

@@ -58,7 +58,7 @@ std::string payee_destination(const core::Json& details) {
 }
 
 core::Result<std::string> book_money_text(PlannerContext& context, core::Amount minor) {
-  const core::Json book = TAVORO_TRY(ai_book_context(context.books, context.calls.call));
+  const core::Json book = TAVORO_TRY(ai_book_context(context.books, context.calls.context_reads));
   const std::string currency = TAVORO_TRY(plan_text(book, "currency"));
   const core::CurrencyStyle style{currency, currency, core::currency_exponent(currency)};
   return core::format_money(minor, style, true);
@@ -96,7 +96,7 @@ core::Result<std::string> read_payment_run(PlannerContext& context, const core::
 }
 
 core::Status push_run_cancel_restore(PlannerContext& context, const std::string& id) {
-  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
   push_undo_restore(context, "cancelPaymentRun",
                     {core::Json(id), core::Json(today), core::Json("Undo assistant payment run")},
                     "getPaymentRun", {core::Json(id)});
