@@ -50,6 +50,7 @@ TEST_F(AssistantCaller, ProposesAppliesAndUndoesAMoneyChangeWithThePersonsGrants
   ASSERT_EQ(change["status"], "proposed");
   ASSERT_EQ(auto_apply(change), "applied");
   EXPECT_EQ(ok("aiChangeGet", {change["id"]})["receipt"]["entryIds"].size(), 1U);
+  EXPECT_EQ(ok("aiUnreviewed", {}), Json::array({change["id"]})) << "applied by itself";
 
   const Json undo = ok("aiChangeUndo", {change["id"]});
   ASSERT_EQ(undo["status"], "proposed");

@@ -62,8 +62,8 @@ TEST(AssistantGroupTable, ListsItsRegistryMethodsOnceInOrder) {
 }
 
 TEST_F(AssistantGroupTest, OtherNamesAndUnbuiltMethodsAreNotMine) {
-  for (std::string_view method : {"listmodules", "listModules ", "getMeta", "checkuncategorised",
-                                  "resolveItems", "transferMoney"}) {
+  for (std::string_view method :
+       {"listmodules", "listModules ", "getMeta", "checkuncategorised", "transferMoney"}) {
     const GroupOutcome outcome = call(method);
     ASSERT_TRUE(outcome) << method;
     EXPECT_FALSE(*outcome) << method;
