@@ -159,8 +159,7 @@ core::Result<AiApplyOutcome> apply_ai_change(BooksContext& books, const PlannerC
   TAVORO_TRY(check_preconditions(books, calls.call, plan));
   const PlanStepRun run = TAVORO_TRY(run_plan_steps(books, calls.call, plan.steps));
   TAVORO_TRY(check_against_preview(books, calls.call, plan, run));
-  const changes::Applied receipt =
-      TAVORO_TRY(assemble_change_receipt(books, calls, plan, run));
+  const changes::Applied receipt = TAVORO_TRY(assemble_change_receipt(books, calls, plan, run));
   TAVORO_TRY(store_change_receipt(books, change_id, receipt));
   TAVORO_TRY(mark_changes_undone(books, plan.completed_undo));
   TAVORO_TRY(audit_apply(books, change_id, user, mode));

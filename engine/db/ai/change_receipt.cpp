@@ -249,7 +249,8 @@ core::Result<changes::Applied> assemble_change_receipt(BooksContext& books,
   TAVORO_TRY(receipt_undo_and_guards(books, calls.call, run, applied, plan.undo));
   applied.undo_groups = plan.undo_groups;
   applied.after_effects = after_effect_items(plan, run.results);
-  applied.public_receipt.documents = TAVORO_TRY(receipt_documents(books, calls.call, plan, run.results));
+  applied.public_receipt.documents =
+      TAVORO_TRY(receipt_documents(books, calls.call, plan, run.results));
   applied.public_receipt.entry_ids = created_entry_ids(run.created);
   if (!applied.public_receipt.entry_ids.empty() && ai_reader_sees_money(books)) {
     applied.public_receipt.balances_after =

@@ -416,8 +416,8 @@ core::Result<std::string> dedup_key(const core::Json& operation) {
   return op + ":" + core::to_hex_lower(digest);
 }
 
-core::Status check_change_intent(BooksContext& books, const AiEngineCall& context_reads, changes::Plan& plan,
-                                 const changes::AiChangeSave& request,
+core::Status check_change_intent(BooksContext& books, const AiEngineCall& context_reads,
+                                 changes::Plan& plan, const changes::AiChangeSave& request,
                                  std::optional<std::string_view> change_id) {
   const std::span<const std::string> typed = request.typed_messages;
   AiEvidence evidence = TAVORO_TRY(typed_message_evidence(typed));
