@@ -38,7 +38,7 @@ void BM_PlanTheUndoOfFiftyOperationsOnAMillionLines(benchmark::State& state) {
   const std::vector<std::string> undone{
       applied_change(books, "call-count", fifty_spendings_json(chart))};
   for (auto _ : state) {
-    auto plan = plan_turn_undo(books, assistant_planner_calls().call, undone);
+    auto plan = plan_turn_undo(books, assistant_planner_calls(), undone);
     if (!plan) {
       state.SkipWithError(plan.error().message.c_str());
       break;

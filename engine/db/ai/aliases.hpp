@@ -23,9 +23,9 @@ struct AiAlias {
 };
 
 constexpr auto record_fields(core::RecordTag<AiAlias>) {
-  return core::fields(core::member<&AiAlias::kind, core::as_text>("kind"),
-                      core::member<&AiAlias::real_id, core::as_text>("realId"),
-                      core::member<&AiAlias::alias, core::as_text>("alias"));
+  return core::list_fields(core::member<&AiAlias::kind, core::as_text>("kind"),
+                           core::member<&AiAlias::real_id, core::as_text>("realId"),
+                           core::member<&AiAlias::alias, core::as_text>("alias"));
 }
 
 inline constexpr std::size_t kAiAliasSaveLimit = 10'000;

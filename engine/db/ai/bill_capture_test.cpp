@@ -474,6 +474,16 @@ TEST_F(BillCaptureSaveTest, TheConfirmedBillIsProposedUnderTheCapturesThread) {
   EXPECT_EQ(changes(), "call-1 proposed capture:call-1");
 }
 
+// The assistant saving the capture reads the book context past its own gate.
+TEST_F(BillCaptureSaveTest, TheAssistantProposesTheBillWithThePersonsGrants) {
+  books().session_actor = test_support::actor_via(
+      core::ActorVia::assistant(), {"purchases.view", "purchases.edit", "people.view"});
+  const Json reply = ok("aiBillCaptureSave", {save_request("call-1")});
+  EXPECT_EQ(reply["change"]["status"], "proposed");
+  books().session_actor.reset();
+  EXPECT_EQ(changes(), "call-1 proposed capture:call-1");
+}
+
 TEST_F(BillCaptureSaveTest, ABadSaveProposesNothing) {
   EXPECT_EQ(refusal("aiBillCaptureSave", {save_request(std::string(161, 'c'))}),
             "INVALID_INPUT: Enter a value within the allowed length.");

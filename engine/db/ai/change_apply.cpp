@@ -60,10 +60,10 @@ core::Result<changes::Plan> plan_again(BooksContext& books, const PlannerCalls& 
   if (!stored.undo_of.empty()) {
     // An undo change is planned from the receipts of the changes it undoes,
     // which only the undo planner reads.
-    return plan_turn_undo(books, calls.call, stored.undo_of);
+    return plan_turn_undo(books, calls, stored.undo_of);
   }
   changes::Plan plan = TAVORO_TRY(plan_change_set(books, calls, stored.request.operations));
-  TAVORO_TRY(check_change_intent(books, calls.call, plan, stored.request, change_id));
+  TAVORO_TRY(check_change_intent(books, calls.context_reads, plan, stored.request, change_id));
   TAVORO_TRY(complete_ai_preview(books, plan, stored.request));
   return plan;
 }
@@ -159,8 +159,7 @@ core::Result<AiApplyOutcome> apply_ai_change(BooksContext& books, const PlannerC
   TAVORO_TRY(check_preconditions(books, calls.call, plan));
   const PlanStepRun run = TAVORO_TRY(run_plan_steps(books, calls.call, plan.steps));
   TAVORO_TRY(check_against_preview(books, calls.call, plan, run));
-  const changes::Applied receipt =
-      TAVORO_TRY(assemble_change_receipt(books, calls.call, plan, run));
+  const changes::Applied receipt = TAVORO_TRY(assemble_change_receipt(books, calls, plan, run));
   TAVORO_TRY(store_change_receipt(books, change_id, receipt));
   TAVORO_TRY(mark_changes_undone(books, plan.completed_undo));
   TAVORO_TRY(audit_apply(books, change_id, user, mode));

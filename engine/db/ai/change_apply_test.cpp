@@ -141,21 +141,22 @@ struct Skew {
 PlannerCalls skewed_calls(const Skew& skew, int& steps_run) {
   const PlannerCalls& engine = assistant_planner_calls();
   return PlannerCalls{
-      [&skew, &steps_run, &engine](BooksContext& books, std::string_view method,
-                                   std::span<const Json> args) -> core::Result<Json> {
-        if (method == "recordMoney") ++steps_run;
-        const bool skewed = method == skew.method && steps_run == skew.after;
-        if (skewed && skew.refuse) {
-          return std::unexpected(core::invalid_input("Refused at apply"));
-        }
-        core::Result<Json> reply = engine.call(books, method, args);
-        if (skewed && reply && reply->is_array()) {
-          for (Json& element : *reply) element["ghost"] = true;
-        } else if (skewed && reply && reply->is_object()) {
-          (*reply)["ghost"] = true;
-        }
-        return reply;
-      },
+      {[&skew, &steps_run, &engine](BooksContext& books, std::string_view method,
+                                    std::span<const Json> args) -> core::Result<Json> {
+         if (method == "recordMoney") ++steps_run;
+         const bool skewed = method == skew.method && steps_run == skew.after;
+         if (skewed && skew.refuse) {
+           return std::unexpected(core::invalid_input("Refused at apply"));
+         }
+         core::Result<Json> reply = engine.call(books, method, args);
+         if (skewed && reply && reply->is_array()) {
+           for (Json& element : *reply) element["ghost"] = true;
+         } else if (skewed && reply && reply->is_object()) {
+           (*reply)["ghost"] = true;
+         }
+         return reply;
+       },
+       engine.context_reads},
       engine.require_module};
 }
 

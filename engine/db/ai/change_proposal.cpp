@@ -52,7 +52,7 @@ core::Result<changes::AiChangeRecord> propose_ai_change(BooksContext& books,
     return made;
   }
   changes::Plan plan = TAVORO_TRY(plan_change_set(books, calls, request.operations));
-  TAVORO_TRY(check_change_intent(books, calls.call, plan, request, std::nullopt));
+  TAVORO_TRY(check_change_intent(books, calls.context_reads, plan, request, std::nullopt));
   TAVORO_TRY(complete_ai_preview(books, plan, request));
   // Asked now so that a policy that cannot decide refuses the proposal rather
   // than leaving a change nobody can apply; the answer is read again with the

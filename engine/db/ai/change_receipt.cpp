@@ -134,16 +134,16 @@ core::Result<std::vector<changes::AiDocumentReceipt>> receipt_documents(
 // What the accounts the new entries touched hold, as at the latest of today
 // and the entries' dates.
 core::Result<std::vector<changes::AiBalanceAfter>> receipt_balances(
-    BooksContext& books, const AiEngineCall& call, std::span<const std::string> entry_ids,
+    BooksContext& books, const AiEngineCalls& calls, std::span<const std::string> entry_ids,
     std::span<const changes::AiCreatedRecord> created) {
   TAVORO_TRY(ai_require_read_permission(books, "listEntries"));
   TAVORO_TRY(ai_require_read_permission(books, "balances"));
   // Only the new entries are looked at, so the list covers the days they are
   // dated rather than the whole journal.
   const std::array<core::Json, 1> list_args{created_journal(created).window};
-  const core::Json entries = TAVORO_TRY(call(books, "listEntries", list_args));
+  const core::Json entries = TAVORO_TRY(calls.call(books, "listEntries", list_args));
   if (!entries.is_array()) return std::unexpected(core::storage_error());
-  std::string as_at = TAVORO_TRY(ai_today(books, call));
+  std::string as_at = TAVORO_TRY(ai_today(books, calls.context_reads));
   std::set<std::string> accounts;
   for (const core::Json& entry : entries) {
     const core::Json* id = core::json_member(entry, "id");
@@ -161,7 +161,7 @@ core::Result<std::vector<changes::AiBalanceAfter>> receipt_balances(
     }
   }
   const std::array<core::Json, 1> balance_args{core::Json{{"to", as_at}}};
-  const core::Json balances = TAVORO_TRY(call(books, "balances", balance_args));
+  const core::Json balances = TAVORO_TRY(calls.call(books, "balances", balance_args));
   if (!balances.is_array()) return std::unexpected(core::storage_error());
   std::vector<changes::AiBalanceAfter> after;
   for (const std::string& account : accounts) {
@@ -242,18 +242,19 @@ std::vector<changes::AiAfterEffect> after_effect_items(const changes::Plan& plan
 }
 
 core::Result<changes::Applied> assemble_change_receipt(BooksContext& books,
-                                                       const AiEngineCall& call,
+                                                       const AiEngineCalls& calls,
                                                        const changes::Plan& plan,
                                                        const PlanStepRun& run) {
   changes::Applied applied;
-  TAVORO_TRY(receipt_undo_and_guards(books, call, run, applied, plan.undo));
+  TAVORO_TRY(receipt_undo_and_guards(books, calls.call, run, applied, plan.undo));
   applied.undo_groups = plan.undo_groups;
   applied.after_effects = after_effect_items(plan, run.results);
-  applied.public_receipt.documents = TAVORO_TRY(receipt_documents(books, call, plan, run.results));
+  applied.public_receipt.documents =
+      TAVORO_TRY(receipt_documents(books, calls.call, plan, run.results));
   applied.public_receipt.entry_ids = created_entry_ids(run.created);
   if (!applied.public_receipt.entry_ids.empty() && ai_reader_sees_money(books)) {
     applied.public_receipt.balances_after =
-        TAVORO_TRY(receipt_balances(books, call, applied.public_receipt.entry_ids, run.created));
+        TAVORO_TRY(receipt_balances(books, calls, applied.public_receipt.entry_ids, run.created));
   }
   applied.public_receipt.created = run.created;
   applied.results = run.results;

@@ -41,9 +41,10 @@ std::vector<changes::AiAfterEffect> after_effect_items(const changes::Plan& plan
                                                        std::span<const core::Json> results);
 
 // The receipt of the run of the plan's steps. Every read runs as the acting
-// person and needs their assistant read permission.
+// person and needs their assistant read permission; today comes through the
+// context reads.
 core::Result<changes::Applied> assemble_change_receipt(BooksContext& books,
-                                                       const AiEngineCall& call,
+                                                       const AiEngineCalls& calls,
                                                        const changes::Plan& plan,
                                                        const PlanStepRun& run);
 

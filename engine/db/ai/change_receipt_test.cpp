@@ -39,10 +39,10 @@ class InvoiceReceiptTest : public test_support::SalesTest {
   }
 
   core::Result<changes::Applied> receipt_of(const changes::Plan& plan) {
-    const AiEngineCall& call = assistant_planner_calls().call;
-    const auto run = run_plan_steps(books(), call, plan.steps);
+    const PlannerCalls& calls = assistant_planner_calls();
+    const auto run = run_plan_steps(books(), calls.call, plan.steps);
     if (!run) return std::unexpected(run.error());
-    return assemble_change_receipt(books(), call, plan, *run);
+    return assemble_change_receipt(books(), calls, plan, *run);
   }
 };
 
@@ -116,7 +116,7 @@ TEST_F(RestoreGuardTest, AReversedEntrysGuardReadsTheRecordsTheChangeMade) {
   ASSERT_TRUE(plan) << plan.error().message;
   const auto run = run_plan_steps(books(), calls.call, plan->steps);
   ASSERT_TRUE(run) << run.error().message;
-  const auto receipt = assemble_change_receipt(books(), calls.call, *plan, *run);
+  const auto receipt = assemble_change_receipt(books(), calls, *plan, *run);
   ASSERT_TRUE(receipt) << receipt.error().message;
 
   ASSERT_EQ(receipt->guards.size(), 1U);

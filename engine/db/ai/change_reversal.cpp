@@ -175,20 +175,20 @@ core::Result<std::optional<changes::Step>> stock_reversal_step(const AiCreatedRe
 
 class ReversalPlanner {
  public:
-  ReversalPlanner(BooksContext& books, const AiEngineCall& call, std::string_view change_id,
+  ReversalPlanner(BooksContext& books, const AiEngineCalls& calls, std::string_view change_id,
                   const changes::Applied& receipt, Plan& plan)
       : books_(books),
-        call_(call),
+        calls_(calls),
         change_id_(change_id),
         receipt_(receipt),
         plan_(plan),
-        today_(books, call) {}
+        today_(books, calls.context_reads) {}
 
   // A guard that still reads as at the apply becomes a precondition of the
   // undo; one that does not marks its record as changed since.
   core::Status check_guards() {
     for (const changes::Assertion& guard : receipt_.guards) {
-      const core::Json value = TAVORO_TRY(evaluate_assertion(books_, call_, guard));
+      const core::Json value = TAVORO_TRY(evaluate_assertion(books_, calls_.call, guard));
       if (run_values_equal(value, guard.expected)) {
         plan_.pre.push_back(guard);
       } else {
@@ -208,7 +208,7 @@ class ReversalPlanner {
     TAVORO_TRY(build_groups(false));
     if (plan_.steps.empty()) return {};
     Plan trial = plan_;
-    if (run_preview_rollback(books_, call_, trial)) return {};
+    if (run_preview_rollback(books_, calls_, trial)) return {};
     plan_ = before;
     return build_groups(true);
   }
@@ -249,7 +249,7 @@ class ReversalPlanner {
   // longer take is left out with the books' own reason.
   core::Status try_group(std::size_t start) {
     Plan trial = plan_;
-    const core::Status previewed = run_preview_rollback(books_, call_, trial);
+    const core::Status previewed = run_preview_rollback(books_, calls_, trial);
     if (previewed) return {};
     if (std::ranges::find(kUndoEndingCodes, previewed.error().code) != kUndoEndingCodes.end()) {
       return previewed;
@@ -289,7 +289,7 @@ class ReversalPlanner {
   }
 
   BooksContext& books_;
-  const AiEngineCall& call_;
+  const AiEngineCalls& calls_;
   std::string_view change_id_;
   const changes::Applied& receipt_;
   Plan& plan_;
@@ -315,13 +315,13 @@ Plan undo_plan_of(const Plan& stored) {
 
 }  // namespace
 
-core::Result<Plan> plan_change_reversal(BooksContext& books, const AiEngineCall& call,
+core::Result<Plan> plan_change_reversal(BooksContext& books, const AiEngineCalls& calls,
                                         std::string_view change_id) {
   const std::string user = TAVORO_TRY(acting_change_user(books));
   const changes::Applied receipt = TAVORO_TRY(applied_receipt(books, change_id, user));
   const changes::StoredChange stored = TAVORO_TRY(load_stored_change(books, change_id, user));
   Plan plan = undo_plan_of(stored.plan);
-  ReversalPlanner planner(books, call, change_id, receipt, plan);
+  ReversalPlanner planner(books, calls, change_id, receipt, plan);
   TAVORO_TRY(planner.check_guards());
   TAVORO_TRY(planner.plan_groups());
   plan.preview.step_count = 3 * plan.steps.size() + plan.pre.size();

@@ -25,7 +25,7 @@ inline constexpr std::string_view kUndoChangeTooLarge = "Undo these changes in s
 // change is NOT_FOUND, one not applied CONFLICT, a damaged receipt
 // STORAGE_ERROR; a guard's read error, or a trial run refused for a permission,
 // the assistant's ceiling, a switched-off module or storage, fails the undo.
-core::Result<changes::Plan> plan_change_reversal(BooksContext& books, const AiEngineCall& call,
+core::Result<changes::Plan> plan_change_reversal(BooksContext& books, const AiEngineCalls& calls,
                                                  std::string_view change_id);
 
 }  // namespace tavoro::db

@@ -89,7 +89,7 @@ class ChangeReversal : public test_support::BooksTest {
   }
 
   core::Result<changes::Plan> reverse(std::string_view id) {
-    return plan_change_reversal(*ctx, engine.call(), id);
+    return plan_change_reversal(*ctx, AiEngineCalls{engine.call(), engine.call()}, id);
   }
 
   std::string steps_text(const changes::Plan& plan) {

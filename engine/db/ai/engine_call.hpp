@@ -18,6 +18,16 @@ namespace tavoro::db {
 using AiEngineCall = std::function<core::Result<core::Json>(
     BooksContext& books, std::string_view method, std::span<const core::Json> args)>;
 
+// The two roads into the engine. `call` takes a plan's steps and the person's
+// reads through the assistant's gate; `context_reads` answers the book
+// context's supporting reads (the company, the business profile, the module
+// switches), which the gate does not serve, so that planning, previewing,
+// applying and undoing read the book and today alike whoever asks.
+struct AiEngineCalls {
+  AiEngineCall call;
+  AiEngineCall context_reads;
+};
+
 // The module switch check of the books (MODULE_OFF naming the module found
 // off); the entry hands it in with the engine call, as the books domain owns
 // the switches.

@@ -18,25 +18,6 @@
 namespace tavoro::db {
 namespace {
 
-struct ExplainDoc {
-  std::string_view kind;
-  std::string_view doc;
-};
-
-constexpr std::array kExplainDocs{
-    ExplainDoc{"variance",
-               "Compare engine metric groups against a named period or approved budget."},
-    ExplainDoc{"blocked",
-               "Explain the signed-in person's authoritative ChangeSet status and approval "
-               "requirements."},
-    ExplainDoc{"payslip_change", "Compare two stored payslip results for the same employee."},
-};
-
-std::string_view explain_doc(std::string_view kind) {
-  const auto found = std::ranges::find(kExplainDocs, kind, &ExplainDoc::kind);
-  return found == kExplainDocs.end() ? std::string_view() : found->doc;
-}
-
 bool present(const core::Json* value) {
   return value != nullptr && !value->is_null();
 }
@@ -223,8 +204,8 @@ core::Result<core::Json> ai_explain(BooksContext& books, const AiExplainCalls& c
   if (!row->block.empty()) TAVORO_TRY(calls.reads.require_module(books, row->block));
   const ResolvedReadPeriod period =
       TAVORO_TRY(resolve_read_period(books, calls.reads.context_reads, std::nullopt));
-  const ReadScope scope = TAVORO_TRY(describe_read_filters(
-      books, period, ListQuery{}, 0, 0, "Permitted explanation", explain_doc(row->key)));
+  const ReadScope scope = TAVORO_TRY(
+      describe_read_filters(books, period, ListQuery{}, 0, 0, "Permitted explanation", row->doc));
 
   std::vector<ExplanationFact> facts;
   if (row->key == "variance") {

@@ -416,13 +416,13 @@ core::Result<std::string> dedup_key(const core::Json& operation) {
   return op + ":" + core::to_hex_lower(digest);
 }
 
-core::Status check_change_intent(BooksContext& books, const AiEngineCall& call, changes::Plan& plan,
-                                 const changes::AiChangeSave& request,
+core::Status check_change_intent(BooksContext& books, const AiEngineCall& context_reads,
+                                 changes::Plan& plan, const changes::AiChangeSave& request,
                                  std::optional<std::string_view> change_id) {
   const std::span<const std::string> typed = request.typed_messages;
   AiEvidence evidence = TAVORO_TRY(typed_message_evidence(typed));
 
-  const core::Json context = TAVORO_TRY(ai_book_context(books, call));
+  const core::Json context = TAVORO_TRY(ai_book_context(books, context_reads));
   const auto zone = context.find("timeZone");
   if (zone == context.end() || !zone->is_string()) {
     return std::unexpected(core::missing_value("Provide timeZone."));

@@ -51,9 +51,9 @@ core::Result<std::string> dedup_key(const core::Json& operation);
 // Writes the plan's intentMismatches, duplicates, interpretation and
 // dedup_keys. `change_id` is the stored change being applied (none while it is
 // proposed), left out of the earlier proposals. The company and the book
-// context come through `call`.
-core::Status check_change_intent(BooksContext& books, const AiEngineCall& call, changes::Plan& plan,
-                                 const changes::AiChangeSave& request,
+// context come through `context_reads`.
+core::Status check_change_intent(BooksContext& books, const AiEngineCall& context_reads,
+                                 changes::Plan& plan, const changes::AiChangeSave& request,
                                  std::optional<std::string_view> change_id);
 
 }  // namespace tavoro::db

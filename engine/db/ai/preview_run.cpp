@@ -335,13 +335,14 @@ core::Result<std::int64_t> step_money_measure(const core::Json& value) {
   return largest;
 }
 
-core::Status measure_preview_effects(BooksContext& books, const AiEngineCall& call,
+core::Status measure_preview_effects(BooksContext& books, const AiEngineCalls& calls,
                                      changes::Plan& plan, PreviewCapture& capture) {
+  const AiEngineCall& call = calls.call;
   const std::int64_t start_seq =
       TAVORO_TRY(integer_in_query(books, "SELECT COALESCE(MAX(seq),0) FROM entries"));
   const PlanStepRun run = TAVORO_TRY(run_plan_steps(books, call, plan.steps));
   TAVORO_TRY(fill_stock_lines(plan, run.results));
-  BookCurrency currency(books, call);
+  BookCurrency currency(books, calls.context_reads);
   TAVORO_TRY(fill_file_previews(plan, run.results, currency));
   const std::vector<core::Json> read_back =
       TAVORO_TRY(check_step_results(books, call, plan.steps, run.results, run.created));
@@ -355,14 +356,14 @@ core::Status measure_preview_effects(BooksContext& books, const AiEngineCall& ca
   return std::unexpected(preview_rollback());
 }
 
-core::Status run_preview_rollback(BooksContext& books, const AiEngineCall& call,
+core::Status run_preview_rollback(BooksContext& books, const AiEngineCalls& calls,
                                   changes::Plan& plan) {
   // Whatever the preview claims belongs to the preview alone, and the claim of
   // the surrounding write comes back whatever happened.
   std::optional<PendingClaim> surrounding = std::exchange(books.pending_claim, std::nullopt);
   PreviewCapture capture;
   const core::Status outcome = write_transaction(books, [&](BooksContext& inner) {
-    return measure_preview_effects(inner, call, plan, capture);
+    return measure_preview_effects(inner, calls, plan, capture);
   });
   books.pending_claim = std::move(surrounding);
   if (outcome) return std::unexpected(core::storage_error());

@@ -38,12 +38,12 @@ struct PreviewCapture {
 // they were, the surrounding write's sync claim included. Any plan may be
 // previewed, a partial one too. A step's or a measurement's error is returned
 // unchanged.
-core::Status run_preview_rollback(BooksContext& books, const AiEngineCall& call,
+core::Status run_preview_rollback(BooksContext& books, const AiEngineCalls& calls,
                                   changes::Plan& plan);
 
 // The body of the preview's write: always ends with AI_PREVIEW_ROLLBACK once it
 // has filled the plan and the capture.
-core::Status measure_preview_effects(BooksContext& books, const AiEngineCall& call,
+core::Status measure_preview_effects(BooksContext& books, const AiEngineCalls& calls,
                                      changes::Plan& plan, PreviewCapture& capture);
 
 // The largest money value (minor units) a step's result or argument speaks of:

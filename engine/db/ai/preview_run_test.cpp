@@ -74,11 +74,15 @@ class PreviewRunTest : public test_support::JournalTest {
     return text;
   }
 
-  static AiEngineCall engine_entry() {
-    return [](BooksContext& books, std::string_view method, std::span<const Json> args) {
+  static AiEngineCalls engine_entry() {
+    const AiEngineCall through_dispatch = [](BooksContext& books, std::string_view method,
+                                             std::span<const Json> args) {
       return dispatch(books, method, args);
     };
+    return {through_dispatch, through_dispatch};
   }
+
+  AiEngineCalls fake_calls() { return {engine.call(), engine.call()}; }
 
   test_support::FakeEngine engine;
 };
@@ -96,7 +100,7 @@ TEST_F(PreviewRunTest, MeasuresStockFilesAndMoneyOfTheStepsResults) {
   plan.preview.lines = {changes::ChangeSetPreviewLinesItem{"Maize", std::nullopt, "?"}};
   plan.stock_lines = {changes::StockLine{0, 0}};
 
-  const auto previewed = run_preview_rollback(books(), engine.call(), plan);
+  const auto previewed = run_preview_rollback(books(), fake_calls(), plan);
   ASSERT_TRUE(previewed) << previewed.error().message;
   EXPECT_EQ(plan.preview.lines[0].before, "10.000");
   EXPECT_EQ(plan.preview.lines[0].after, "7.000");
@@ -112,11 +116,11 @@ TEST_F(PreviewRunTest, MeasuresStockFilesAndMoneyOfTheStepsResults) {
 
   engine.replies["recordStockMove"] =
       core::parse_json(R"({"id":"m-1","kind":"purchase","balance":7,"quantity":3})");
-  ASSERT_TRUE(run_preview_rollback(books(), engine.call(), plan));
+  ASSERT_TRUE(run_preview_rollback(books(), fake_calls(), plan));
   EXPECT_EQ(plan.preview.lines[0].before, "4.000");
 
   engine.replies["aiPayrollFile"] = core::parse_json(R"({"rowCount":4})");
-  const auto no_total = run_preview_rollback(books(), engine.call(), plan);
+  const auto no_total = run_preview_rollback(books(), fake_calls(), plan);
   ASSERT_FALSE(no_total);
   EXPECT_EQ(no_total.error().code, "STORAGE_ERROR");
 }

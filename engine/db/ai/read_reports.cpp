@@ -4,7 +4,6 @@
 #include "db/ai/read_reports.hpp"
 
 #include <algorithm>
-#include <array>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -23,35 +22,6 @@
 
 namespace tavoro::db {
 namespace {
-
-struct ReportDoc {
-  std::string_view id;
-  std::string_view doc;
-};
-
-constexpr std::array kReportDocs{
-    ReportDoc{"lock_history", "Recorded lock-date changes."},
-    ReportDoc{"close_checklist", "Checks for the selected closing date."},
-    ReportDoc{"payroll_summary", "Payroll totals for one payroll period."},
-    ReportDoc{"statutory_due", "Current payroll amounts due."},
-    ReportDoc{"tax_working",
-              "Tax working calculated by the book's country pack from posted ledger lines."},
-    ReportDoc{"who_owes_you",
-              "Customer receivable balances as at the period end, including dated payments, "
-              "credits and reversals."},
-    ReportDoc{"profit_and_loss", "Income and expenses from posted ledger lines."},
-    ReportDoc{"balance_sheet", "Assets, liabilities and equity as at a date."},
-    ReportDoc{"trial_balance", "Debit and credit totals by account."},
-    ReportDoc{"customer_balances", "Customer balances."},
-    ReportDoc{"supplier_balances", "Supplier balances."},
-    ReportDoc{"who_you_owe", "Bills outstanding as at the period end."},
-    ReportDoc{"supplier_statement", "Supplier account activity."},
-    ReportDoc{"budget", "Budget against actual ledger amounts."},
-    ReportDoc{"asset_schedule", "Asset cost, depreciation and carrying value."},
-    ReportDoc{"stock_by_location", "Stock quantities by location."},
-    ReportDoc{"withholding", "Withholding bases and tax."},
-    ReportDoc{"vat_worksheet", "VAT worksheet for a period."},
-};
 
 constexpr std::string_view kDimensionReportMethods[] = {
     "profitAndLoss", "trialBalance",  "balanceSheet",   "contactBalances", "supplierBalances",
@@ -270,11 +240,6 @@ core::Result<std::string> company_start_date(BooksContext& books, const AiReadCa
   return start->get<std::string>();
 }
 
-std::string_view report_doc(std::string_view id) {
-  const auto found = std::ranges::find(kReportDocs, id, &ReportDoc::id);
-  return found == kReportDocs.end() ? std::string_view() : found->doc;
-}
-
 }  // namespace
 
 core::Result<core::CurrencyStyle> read_money_style(BooksContext& books, const AiReadCalls& calls) {
@@ -308,8 +273,8 @@ core::Result<core::Json> ai_report(BooksContext& books, const AiReadCalls& calls
   core::Json report =
       TAVORO_TRY(ai_project_read(books, calls.money_style, "report", std::move(reply)));
   const std::uint64_t count = report.is_array() ? report.size() : 1;
-  const ReadScope scope = TAVORO_TRY(describe_read_filters(
-      books, period, query.filter, count, count, "Permitted report", report_doc(row->key)));
+  const ReadScope scope = TAVORO_TRY(describe_read_filters(books, period, query.filter, count,
+                                                           count, "Permitted report", row->doc));
 
   core::Json out = core::Json::object();
   const std::string result_id = TAVORO_TRY(new_id(books));

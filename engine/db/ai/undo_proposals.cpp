@@ -80,16 +80,16 @@ core::Result<EarlierUndos> earlier_undos(BooksContext& books, std::string_view u
   return earlier;
 }
 
-core::Result<AiChangeRecord> store_undo(BooksContext& books, const AiEngineCall& call,
+core::Result<AiChangeRecord> store_undo(BooksContext& books, const AiEngineCalls& calls,
                                         const AiChangeSave& request,
                                         const std::vector<std::string>& undo_of) {
-  const Plan plan = TAVORO_TRY(plan_turn_undo(books, call, undo_of));
+  const Plan plan = TAVORO_TRY(plan_turn_undo(books, calls, undo_of));
   return insert_ai_change(books, request, plan, undo_of);
 }
 
 }  // namespace
 
-core::Result<Plan> plan_turn_undo(BooksContext& books, const AiEngineCall& call,
+core::Result<Plan> plan_turn_undo(BooksContext& books, const AiEngineCalls& calls,
                                   std::span<const std::string> change_ids) {
   const bool enabled = TAVORO_TRY(ai_enabled(books));
   if (!enabled) {
@@ -97,9 +97,9 @@ core::Result<Plan> plan_turn_undo(BooksContext& books, const AiEngineCall& call,
         core::EngineError{"MODULE_OFF", "The assistant is switched off for these books."});
   }
   if (change_ids.empty()) return std::unexpected(core::internal_error("an undo of no change"));
-  Plan merged = TAVORO_TRY(plan_change_reversal(books, call, change_ids.front()));
+  Plan merged = TAVORO_TRY(plan_change_reversal(books, calls, change_ids.front()));
   for (const std::string& id : change_ids.subspan(1)) {
-    const Plan more = TAVORO_TRY(plan_change_reversal(books, call, id));
+    const Plan more = TAVORO_TRY(plan_change_reversal(books, calls, id));
     merge_reversal(merged, more);
   }
   changes::AiPreview& preview = merged.preview;
@@ -112,11 +112,11 @@ core::Result<Plan> plan_turn_undo(BooksContext& books, const AiEngineCall& call,
     preview.title = std::string(kNothingToUndo);
     preview.summary = std::string(kNothingToUndoSummary);
   }
-  TAVORO_TRY(run_preview_rollback(books, call, merged));
+  TAVORO_TRY(run_preview_rollback(books, calls, merged));
   return merged;
 }
 
-core::Result<AiChangeRecord> propose_change_undo(BooksContext& books, const AiEngineCall& call,
+core::Result<AiChangeRecord> propose_change_undo(BooksContext& books, const AiEngineCalls& calls,
                                                  std::string_view change_id) {
   const AiChangeRecord change = TAVORO_TRY(ai_change_reply(books, change_id));
   const std::string user = TAVORO_TRY(acting_change_user(books));
@@ -132,10 +132,10 @@ core::Result<AiChangeRecord> propose_change_undo(BooksContext& books, const AiEn
   request.typed_messages = change.request.typed_messages;
   request.thread_id = change.request.thread_id;
   request.turn_id = change.request.turn_id;
-  return store_undo(books, call, request, {change.id});
+  return store_undo(books, calls, request, {change.id});
 }
 
-core::Result<AiChangeRecord> propose_turn_undo(BooksContext& books, const AiEngineCall& call,
+core::Result<AiChangeRecord> propose_turn_undo(BooksContext& books, const AiEngineCalls& calls,
                                                std::string_view turn_id) {
   const std::string user = TAVORO_TRY(acting_change_user(books));
   const std::string turn_call = std::string(kTurnUndoCallPrefix) + std::string(turn_id);
@@ -167,22 +167,22 @@ core::Result<AiChangeRecord> propose_turn_undo(BooksContext& books, const AiEngi
   request.operations = newest.request.operations;
   request.thread_id = newest.request.thread_id;
   request.turn_id = std::string(turn_id);
-  return store_undo(books, call, request, ids);
+  return store_undo(books, calls, request, ids);
 }
 
-core::Result<core::Json> ai_change_undo_method(BooksContext& books, const AiEngineCall& call,
+core::Result<core::Json> ai_change_undo_method(BooksContext& books, const AiEngineCalls& calls,
                                                std::span<const core::Json> args) {
   const std::string change_id = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   return change_record_in_write(
-      books, [&](BooksContext& inner) { return propose_change_undo(inner, call, change_id); });
+      books, [&](BooksContext& inner) { return propose_change_undo(inner, calls, change_id); });
 }
 
-core::Result<core::Json> ai_turn_undo_method(BooksContext& books, const AiEngineCall& call,
+core::Result<core::Json> ai_turn_undo_method(BooksContext& books, const AiEngineCalls& calls,
                                              std::span<const core::Json> args) {
   const std::string turn_id = TAVORO_TRY(parse_text_arg(argument_at(args, 0)));
   TAVORO_TRY(require_text_within(turn_id, kAiIdLimit));
   return change_record_in_write(
-      books, [&](BooksContext& inner) { return propose_turn_undo(inner, call, turn_id); });
+      books, [&](BooksContext& inner) { return propose_turn_undo(inner, calls, turn_id); });
 }
 
 }  // namespace tavoro::db

@@ -26,7 +26,7 @@ inline constexpr std::string_view kNoAppliedTurnChanges =
 // plan_change_reversal plans it, previewed as a whole: the first change's
 // preview with the others' steps, checks, classes, notes and taint added. Made
 // again by the apply of an undo change, so the same books give the same plan.
-core::Result<changes::Plan> plan_turn_undo(BooksContext& books, const AiEngineCall& call,
+core::Result<changes::Plan> plan_turn_undo(BooksContext& books, const AiEngineCalls& calls,
                                            std::span<const std::string> change_ids);
 
 // The undo change of the acting person's applied change: the one already
@@ -34,22 +34,22 @@ core::Result<changes::Plan> plan_turn_undo(BooksContext& books, const AiEngineCa
 // "undo:<id>", numbered ":2", ":3"... after earlier ones were all rejected or
 // undone. Runs in the caller's write.
 core::Result<changes::AiChangeRecord> propose_change_undo(BooksContext& books,
-                                                          const AiEngineCall& call,
+                                                          const AiEngineCalls& calls,
                                                           std::string_view change_id);
 
 // The one undo change of a turn (call id "undo-turn:<turn>"), whatever became
 // of it, else a new proposal reversing the turn's applied changes newest first.
 // Runs in the caller's write.
 core::Result<changes::AiChangeRecord> propose_turn_undo(BooksContext& books,
-                                                        const AiEngineCall& call,
+                                                        const AiEngineCalls& calls,
                                                         std::string_view turn_id);
 
 // The bodies of aiChangeUndo (the change id) and aiTurnUndo (the turn id, at
 // most 256 bytes): the proposal in a write transaction, answered as the change
 // record.
-core::Result<core::Json> ai_change_undo_method(BooksContext& books, const AiEngineCall& call,
+core::Result<core::Json> ai_change_undo_method(BooksContext& books, const AiEngineCalls& calls,
                                                std::span<const core::Json> args);
-core::Result<core::Json> ai_turn_undo_method(BooksContext& books, const AiEngineCall& call,
+core::Result<core::Json> ai_turn_undo_method(BooksContext& books, const AiEngineCalls& calls,
                                              std::span<const core::Json> args);
 
 }  // namespace tavoro::db

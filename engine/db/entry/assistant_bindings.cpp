@@ -5,6 +5,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/entry/assistant_read_bindings.hpp"
 #include "db/entry/entry.hpp"
 
 namespace tavoro::db {
@@ -19,9 +20,10 @@ core::Result<core::Json> plan_body(BooksContext& books, std::string_view,
 
 const PlannerCalls& assistant_planner_calls() {
   static const PlannerCalls kCalls{
-      [](BooksContext& books, std::string_view method, std::span<const core::Json> args) {
-        return dispatch(books, method, args);
-      },
+      {[](BooksContext& books, std::string_view method, std::span<const core::Json> args) {
+         return dispatch(books, method, args);
+       },
+       assistant_context_reads()},
       [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
       [](BooksContext& books, const core::Json& policy) -> core::Result<std::string> {
         const ApprovalPolicy read = TAVORO_TRY(read_approval_policy(policy));

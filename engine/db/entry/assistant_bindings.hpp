@@ -15,8 +15,9 @@ std::span<const BindingTable> assistant_bindings();
 // proposed for saving (aiApprovalRuleSave).
 BindingTable assistant_rule_bindings();
 
-// What the planner calls: every method through dispatch, nested in the
-// request; the module switches as the books read them.
+// What the planner calls: every step and read through dispatch, nested in the
+// request; the book context's own reads through the context reads; the module
+// switches as the books read them.
 const PlannerCalls& assistant_planner_calls();
 
 }  // namespace tavoro::db

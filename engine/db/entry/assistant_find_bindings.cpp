@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/arg_record.hpp"
 #include "core/bank_rules.hpp"
@@ -11,6 +12,7 @@
 #include "core/unicode_text.hpp"
 #include "db/ai/ai.hpp"
 #include "db/ai/collection_projection.hpp"
+#include "db/ai/resolve_records.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/bank/matching/bill_matches.hpp"
 #include "db/bank/matching/invoice_matches.hpp"
@@ -146,6 +148,27 @@ core::Result<core::Json> get_body(BooksContext& books, std::string_view,
   return projected;
 }
 
+// The resolvers search what the person's list read shows them.
+const AiResolveCalls& assistant_resolve_calls() {
+  static const AiResolveCalls kCalls{
+      [](BooksContext& books, const FindQuery& query, const std::optional<std::string>& record_id) {
+        return books_find(books, assistant_find_calls(), query, record_id);
+      },
+      [](BooksContext& books, std::string_view module) { return feature_enabled(books, module); },
+  };
+  return kCalls;
+}
+
+core::Result<core::Json> resolver_body(BooksContext& books, std::string_view method,
+                                       std::span<const core::Json> args) {
+  return resolve_records_method(books, assistant_resolve_calls(), method, args);
+}
+
+core::Result<core::Json> resolve_body(BooksContext& books, std::string_view,
+                                      std::span<const core::Json> args) {
+  return ai_resolve_method(books, assistant_resolve_calls(), args);
+}
+
 }  // namespace
 
 const AiFindCalls& assistant_find_calls() {
@@ -167,7 +190,13 @@ const AiFindCalls& assistant_find_calls() {
 }
 
 std::span<const BindingTable> assistant_find_bindings() {
-  static constexpr MethodBinding kBindings[] = {{"aiFind", find_body}, {"aiGet", get_body}};
+  static const std::vector<MethodBinding> kBindings = [] {
+    std::vector<MethodBinding> rows{{"aiFind", find_body}, {"aiGet", get_body}};
+    rows.push_back({"aiResolve", resolve_body});
+    for (const AiResolverRow& row : ai_resolvers())
+      rows.push_back({row.read.method, resolver_body});
+    return rows;
+  }();
   static const BindingTable kTables[] = {kBindings};
   return kTables;
 }

@@ -1,4 +1,5 @@
-// The assistant's catalogue reads (aiFind, aiGet): bound in the entry, which
+// The assistant's catalogue reads (aiFind, aiGet) and the name resolvers
+// (aiResolve and one method per resolver): bound in the entry, which
 // hands them the module switches, the books' period and scope, the statement
 // lines' suggestions and, for aiGet, the engine's own dispatcher.
 #pragma once

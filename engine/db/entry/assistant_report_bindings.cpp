@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/ai/change_record.hpp"
 #include "db/ai/explanations.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/books/metrics/read_scope.hpp"
@@ -41,12 +42,10 @@ core::Result<ExplainedPayslip> explained_payslip(BooksContext& books, std::strin
   };
 }
 
-// The change reader of the blocked explanation comes with the change methods;
-// until then only the other explanations are bound.
 const AiExplainCalls& assistant_explain_calls() {
   static const AiExplainCalls kCalls{
       .reads = assistant_read_calls(),
-      .change_reply = {},
+      .change_reply = ai_change_reply,
       .payslip_line = explained_payslip,
   };
   return kCalls;
@@ -55,6 +54,11 @@ const AiExplainCalls& assistant_explain_calls() {
 core::Result<core::Json> explanation_body(BooksContext& books, std::string_view method,
                                           std::span<const core::Json> args) {
   return ai_explain_method(books, assistant_explain_calls(), method, args);
+}
+
+core::Result<core::Json> explain_kind_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json> args) {
+  return ai_explain_kind_method(books, assistant_explain_calls(), args);
 }
 
 }  // namespace
@@ -76,7 +80,9 @@ std::span<const BindingTable> assistant_report_bindings() {
       {"aiReport", report_body},
       {"aiReceivables", receivables_body},
       {"aiMetric", metric_tool_body},
+      {"aiExplain", explain_kind_body},
       {"explainVariance", explanation_body},
+      {"explainBlocked", explanation_body},
       {"explainPayslipChange", explanation_body},
   };
   static const BindingTable kTables[] = {kBindings};

@@ -12,12 +12,12 @@ namespace {
 
 core::Result<core::Json> change_undo_body(BooksContext& books, std::string_view,
                                           std::span<const core::Json> args) {
-  return ai_change_undo_method(books, assistant_planner_calls().call, args);
+  return ai_change_undo_method(books, assistant_planner_calls(), args);
 }
 
 core::Result<core::Json> turn_undo_body(BooksContext& books, std::string_view,
                                         std::span<const core::Json> args) {
-  return ai_turn_undo_method(books, assistant_planner_calls().call, args);
+  return ai_turn_undo_method(books, assistant_planner_calls(), args);
 }
 
 core::Result<core::Json> change_reject_body(BooksContext& books, std::string_view,

@@ -10,6 +10,7 @@
 #include "db/bank/bank.hpp"
 #include "db/books/books.hpp"
 #include "db/budgets/budgets.hpp"
+#include "db/entry/assistant_alias_bindings.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/assistant_capture_bindings.hpp"
 #include "db/entry/assistant_change_bindings.hpp"
@@ -64,6 +65,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_file_bindings()) tables.push_back(table);
     for (const BindingTable& table : assistant_digest_bindings()) tables.push_back(table);
     for (const BindingTable& table : money_transfer_bindings()) tables.push_back(table);
+    tables.push_back(assistant_alias_bindings());
     return tables;
   }();
   return kTables;

@@ -59,7 +59,7 @@ core::Result<core::Json> require_line_list(const core::Json& holder, std::string
 }
 
 core::Status read_asset_register(PlannerContext& context, std::optional<std::string_view> asset) {
-  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
   TAVORO_TRY(plan_read(context, "assetRegister", {core::Json{{"asAt", today}}}));
   if (asset) TAVORO_TRY(plan_read(context, "assetHistory", {core::Json(*asset)}));
   return {};

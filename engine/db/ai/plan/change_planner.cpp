@@ -76,8 +76,7 @@ core::Status plan_operation(PlannerContext& context, std::string_view op,
   return std::unexpected(core::out_of_coverage("This planner is not available."));
 }
 
-// The contact ids the assistant was shown under a neutral name; a book
-// without the alias table has none.
+// The contact ids the assistant was shown under a neutral name.
 class ContactAliases {
  public:
   explicit ContactAliases(BooksContext& books) : books_(books) {}
@@ -101,14 +100,6 @@ class ContactAliases {
 
  private:
   core::Result<std::optional<std::string>> real_id(const std::string& alias) {
-    if (!table_known_) {
-      const SqlValue found = TAVORO_TRY(query_scalar(
-          books_.connection,
-          "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='ai_aliases'"));
-      has_table_ = std::holds_alternative<std::int64_t>(found) && std::get<std::int64_t>(found) > 0;
-      table_known_ = true;
-    }
-    if (!has_table_) return std::nullopt;
     const std::string user =
         core::ai_actor_id(books_.session_actor ? &*books_.session_actor : nullptr);
     const SqlValue row = TAVORO_TRY(query_scalar(
@@ -120,8 +111,6 @@ class ContactAliases {
   }
 
   BooksContext& books_;
-  bool table_known_ = false;
-  bool has_table_ = false;
 };
 
 core::Status check_operation_count(std::size_t count, std::string_view message) {
@@ -217,7 +206,7 @@ core::Result<Plan> draft_change_plan(BooksContext& books, const PlannerCalls& ca
 core::Result<Plan> plan_change_set(BooksContext& books, const PlannerCalls& calls,
                                    std::span<const changes::ChangeOperation> operations) {
   Plan plan = TAVORO_TRY(draft_change_plan(books, calls, operations));
-  TAVORO_TRY(run_preview_rollback(books, calls.call, plan));
+  TAVORO_TRY(run_preview_rollback(books, calls, plan));
   return plan;
 }
 

@@ -50,8 +50,7 @@ using AiPolicySentence =
     std::function<core::Result<std::string>(BooksContext& books, const core::Json& policy)>;
 
 // What planning calls outside the assistant's own domain.
-struct PlannerCalls {
-  AiEngineCall call;
+struct PlannerCalls : AiEngineCalls {
   AiModuleCheck require_module;
   AiPolicySentence policy_sentence = {};
 };

@@ -13,8 +13,8 @@
 #include "core/json_lookup.hpp"
 #include "core/money_text.hpp"
 #include "core/result.hpp"
-#include "core/sha256.hpp"
 #include "db/ai/ai_today.hpp"
+#include "db/ai/aliases.hpp"
 #include "db/ai/book_context.hpp"
 #include "db/ai/plan/block_operations.hpp"
 #include "db/ai/plan/planner_lookups.hpp"
@@ -32,18 +32,12 @@ constexpr std::string_view kNoDestination = "Destination missing; check the paym
 // digest of user, kind and id), which is what the alias store gives it.
 core::Result<std::string> payee_alias(BooksContext& books, std::string_view contact_id) {
   const std::string user = core::ai_actor_id(books.session_actor ? &*books.session_actor : nullptr);
-  const SqlValue has_table = TAVORO_TRY(
+  const SqlValue stored = TAVORO_TRY(
       query_scalar(books.connection,
-                   "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='ai_aliases'"));
-  if (std::holds_alternative<std::int64_t>(has_table) && std::get<std::int64_t>(has_table) > 0) {
-    const SqlValue stored = TAVORO_TRY(query_scalar(
-        books.connection,
-        "SELECT alias FROM ai_aliases WHERE user_id=? AND kind='contact' AND real_id=?",
-        {user, std::string(contact_id)}));
-    if (const auto* alias = std::get_if<std::string>(&stored)) return *alias;
-  }
-  const core::Sha256Digest digest = core::sha256(user + ":contact:" + std::string(contact_id));
-  return "Contact " + core::to_hex_lower(digest).substr(0, 10);
+                   "SELECT alias FROM ai_aliases WHERE user_id=? AND kind='contact' AND real_id=?",
+                   {user, std::string(contact_id)}));
+  if (const auto* alias = std::get_if<std::string>(&stored)) return *alias;
+  return generated_alias(user, "contact", contact_id);
 }
 
 std::string payee_destination(const core::Json& details) {
@@ -58,7 +52,7 @@ std::string payee_destination(const core::Json& details) {
 }
 
 core::Result<std::string> book_money_text(PlannerContext& context, core::Amount minor) {
-  const core::Json book = TAVORO_TRY(ai_book_context(context.books, context.calls.call));
+  const core::Json book = TAVORO_TRY(ai_book_context(context.books, context.calls.context_reads));
   const std::string currency = TAVORO_TRY(plan_text(book, "currency"));
   const core::CurrencyStyle style{currency, currency, core::currency_exponent(currency)};
   return core::format_money(minor, style, true);
@@ -96,7 +90,7 @@ core::Result<std::string> read_payment_run(PlannerContext& context, const core::
 }
 
 core::Status push_run_cancel_restore(PlannerContext& context, const std::string& id) {
-  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
   push_undo_restore(context, "cancelPaymentRun",
                     {core::Json(id), core::Json(today), core::Json("Undo assistant payment run")},
                     "getPaymentRun", {core::Json(id)});

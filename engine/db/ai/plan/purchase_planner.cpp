@@ -131,7 +131,7 @@ core::Status plan_bill_submit(PlannerContext& context, const core::Json& op) {
   TAVORO_TRY(push_plan_step(
       context, "issueBill",
       {core::Json(id), core::Json{{"overrideNote", json_member_or_null(op, "note")}}}));
-  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
   push_undo_restore(context, "voidBill",
                     {core::Json(id), core::Json(today), core::Json("Undo assistant submission")},
                     "getBill", {core::Json(id)});

@@ -308,7 +308,7 @@ core::Status plan_invoice_cancel(PlannerContext& context, const core::Json& op) 
 core::Status plan_quote_convert(PlannerContext& context, const core::Json& op) {
   const std::string id = TAVORO_TRY(plan_text(op, "id"));
   const core::Json quote = TAVORO_TRY(load_plan_document(context, "getQuote", id));
-  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
   const std::size_t step = TAVORO_TRY(
       push_plan_step(context, "convertQuote", {core::Json(id), core::Json{{"today", today}}}));
   push_undo_created(context, step, "invoices", "voidInvoice");

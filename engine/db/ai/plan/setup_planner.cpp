@@ -228,7 +228,7 @@ core::Status plan_stock_adjust(PlannerContext& context, const core::Json& op) {
   const double quantity = TAVORO_TRY(plan_quantity(op));
   const std::string reason = TAVORO_TRY(plan_text(op, "reason"));
   const std::string_view kind = TAVORO_TRY(stock_move_kind(reason));
-  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.call));
+  const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
   changes::AiPreview& preview = context.plan.preview;
   preview.interpretation.push_back("Stock movement date: " + today +
                                    ", today in the book's time zone.");

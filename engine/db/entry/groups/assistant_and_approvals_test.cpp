@@ -63,7 +63,7 @@ TEST(AssistantGroupTable, ListsItsRegistryMethodsOnceInOrder) {
 
 TEST_F(AssistantGroupTest, OtherNamesAndUnbuiltMethodsAreNotMine) {
   for (std::string_view method :
-       {"listmodules", "listModules ", "getMeta", "checkuncategorised", "resolveItems"}) {
+  for (std::string_view method : {"listmodules", "listModules ", "getMeta", "checkuncategorised"}) {
     const GroupOutcome outcome = call(method);
     ASSERT_TRUE(outcome) << method;
     EXPECT_FALSE(*outcome) << method;
