@@ -61,8 +61,7 @@ TEST(AssistantGroupTable, ListsItsRegistryMethodsOnceInOrder) {
   for (std::string_view name : names) EXPECT_NE(core::find_method(name), nullptr) << name;
 }
 
-TEST_F(AssistantGroupTest, OtherNamesAndUnbuiltMethodsAreNotMine) {
-  for (std::string_view method :
+TEST_F(AssistantGroupTest, OtherNamesAreNotMine) {
   for (std::string_view method : {"listmodules", "listModules ", "getMeta", "checkuncategorised"}) {
     const GroupOutcome outcome = call(method);
     ASSERT_TRUE(outcome) << method;
