@@ -794,12 +794,16 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
                   {{"ext_id", "x.fleet"}, {"action", "enabled"}, {"decision_id", "a-9"}},
                   peer_stamp(4)),
       sync_change("ext_install_events", {"e-3"}, "i",
-                  {{"ext_id", "x.fleet"}, {"action", "disabled"}}, peer_stamp(5)),
+                  {{"ext_id", "x.fleet"},
+                   {"version", "1.0.0"},
+                   {"action", "disabled"},
+                   {"hlc", peer_stamp(5)}},
+                  peer_stamp(5)),
       sync_change("ext_versions", {"x.fleet", "1.0.0"}, "i", {{"ext_id", "x.fleet"}},
                   peer_stamp(6)),
   }));
   EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
-            R"({"applied":0,"skipped":1,"superseded":0,"rejected":5})");
+            R"({"applied":1,"skipped":0,"superseded":0,"rejected":5})");
   EXPECT_EQ(receiver_rows("SELECT table_name,pk_json,reason FROM ext_quarantine ORDER BY hlc"),
             "[\"t-1\"] x: transition of an unknown record xr_transitions; [\"t-2\"] x: unreadable "
             "transition xr_transitions; [\"e-1\"] x.fleet: enabled without an activation decision "
