@@ -4,6 +4,8 @@
 // may call, which the host sets.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -130,6 +132,60 @@ core::Result<ExtRecordType> load_ext_for_type(BooksContext& ctx, std::string_vie
 // else NO_PERMISSION as require_ext_access.
 core::Status require_ext_access(BooksContext& ctx, const ExtRecordType& type,
                                 std::string_view method);
+
+// The extension layer's own refusals, in their fixed order; returned from a
+// method as an engine error whose code is the refusal's name.
+enum class ExtRefusalCode : std::uint8_t {
+  PackageUnsigned,
+  PackageInvalid,
+  PackageExpired,
+  ExtCapReached,
+  TransitionRefused,
+  BudgetExceeded,
+  ActivatorRevoked,
+  BindingChanged,
+  MembershipStale,
+  CatalogueBreak,
+  EngineTooOld,
+  UndoPastPivot,
+  UndoBlocked,
+  RunPaused,
+  ConditionUnreadable,
+  InjectedError,
+};
+
+std::string_view ext_refusal_code(ExtRefusalCode code);
+core::EngineError ext_refusal(ExtRefusalCode code, std::string_view message);
+core::EngineError ext_refusal(std::string_view package_invalid_message);
+
+// The keys packages are trusted under, which the host sets when it opens the
+// books; the desktop host trusts none, so every package there is unsigned.
+struct PackageTrust {
+  std::vector<std::array<std::uint8_t, 32>> maker_keys;    // Ed25519 public keys
+  std::vector<std::array<std::uint8_t, 32>> factory_keys;  // Ed25519 public keys
+  std::optional<std::string> factory_org;
+};
+
+inline void set_package_trust(BooksContext& books, PackageTrust trust) {
+  books.state<PackageTrust>() = std::move(trust);
+}
+
+// A package's JSON text read with the engine's reader (nesting capped as for
+// every JSON text): larger than 1 MiB PACKAGE_INVALID "This package is too
+// large.", unreadable or too deep PACKAGE_INVALID "This package could not be
+// read.".
+core::Result<core::Json> read_package_value(std::string_view text);
+
+enum class PackageSigner { Maker, Factory };
+
+// Who signed the package, checked against the trusted keys: the provenance's
+// hash must still cover the package and its signature verify; a factory
+// package must be for this business and not past its expiry. Else a refusal.
+core::Result<PackageSigner> verify_package_signature(BooksContext& books,
+                                                     const core::Json& package);
+
+// "morvanta" for the maker, "factory" for the factory.
+std::string_view package_signer_name(PackageSigner signer);
 
 // The bodies of the extension methods served so far: extList and extManifest.
 std::span<const BindingTable> ext_bindings();
