@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/module_switches.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/ext/ext.hpp"
 
@@ -43,9 +44,19 @@ class ExtensionListTest : public test_support::DispatchTest {
     }));
   }
 
-  void add_event(InstallAction action) {
+  // An extension of its own id that requires the given blocks.
+  ext::Manifest requiring(std::string id, std::vector<std::string> blocks) {
+    ext::Manifest manifest = fleet();
+    manifest.id = std::move(id);
+    manifest.name = manifest.id;
+    manifest.records.clear();
+    manifest.requires_blocks.blocks = std::move(blocks);
+    return manifest;
+  }
+
+  void add_event(InstallAction action, std::string ext_id = "x.fleet") {
     ASSERT_TRUE(write_transaction(books(), [&](BooksContext& inner) -> core::Status {
-      return insert_ext_install_event(inner, {.ext_id = "x.fleet",
+      return insert_ext_install_event(inner, {.ext_id = ext_id,
                                               .version = "1.0.0",
                                               .action = action,
                                               .decision_id = std::nullopt,
@@ -155,6 +166,64 @@ TEST_F(ExtensionListTest, ListAccessFollowsGrantsRolesAndInstallState) {
   EXPECT_TRUE(ext_access_allowed(books(), *installed, "xrGet", "x.fleet.edit"));
   EXPECT_FALSE(check_key_permission(key, {}, "xrGet", ""));
   EXPECT_TRUE(check_key_permission(key, {}, "listAccounts", ""));
+}
+
+TEST_F(ExtensionListTest, AMemberReadsAManifestThroughAListOrTheExtensionGrants) {
+  install(fleet(), {{"clerk", {"x.fleet.view"}}});
+  const auto as_member = [this](std::optional<std::string> role,
+                                std::vector<std::string> permissions) {
+    core::Actor actor;
+    actor.id = "m1";
+    actor.name = "Member";
+    actor.role = std::move(role);
+    actor.permissions = std::move(permissions);
+    books().session_actor = actor;
+    return call("extManifest", R"(["x.fleet"])");
+  };
+  EXPECT_EQ(
+      as_member(std::nullopt, {}).error(),
+      core::no_permission(
+          "Your role cannot do this with this list. Ask the owner to give your role access."));
+  EXPECT_TRUE(as_member("Clerk", {}));
+  EXPECT_TRUE(as_member(std::nullopt, {"ext.use"}));
+  EXPECT_TRUE(as_member(std::nullopt, {"ext.manage"}));
+}
+
+TEST_F(ExtensionListTest, AnExtensionIsOnOnlyWhileEnabledAndWhatItRequiresIsOn) {
+  install(requiring("x.alone", {}), core::Json::object());
+  EXPECT_EQ(feature_enabled(books(), "x.alone"), std::unexpected(core::module_off("x.alone")));
+  add_event(InstallAction::Enabled, "x.alone");
+  EXPECT_TRUE(feature_enabled(books(), "x.alone"));
+  EXPECT_EQ(feature_enabled(books(), "x.unknown"), std::unexpected(core::module_off("x.unknown")));
+
+  // Two extensions that require each other never come on.
+  install(requiring("x.one", {"x.two"}), core::Json::object());
+  install(requiring("x.two", {"x.one"}), core::Json::object());
+  add_event(InstallAction::Enabled, "x.one");
+  add_event(InstallAction::Enabled, "x.two");
+  EXPECT_FALSE(feature_enabled(books(), "x.one"));
+
+  add_event(InstallAction::Uninstalled, "x.alone");
+  EXPECT_EQ(feature_enabled(books(), "x.alone"), std::unexpected(core::module_off("x.alone")));
+}
+
+TEST_F(ExtensionListTest, TheInstallStateIsReplayedFromTheHistory) {
+  install(fleet(), {{"clerk", {"x.fleet.view"}}});
+  add_event(InstallAction::Enabled);
+  add_event(InstallAction::Uninstalled);
+  add_event(InstallAction::Enabled);
+  std::optional<InstalledExtension> state = *load_ext_install(books(), "x.fleet");
+  EXPECT_TRUE(state->uninstalled);
+  EXPECT_FALSE(state->enabled);
+  EXPECT_TRUE(state->roles.empty());
+  install(fleet(), {{"owner", {"*"}}});
+  state = *load_ext_install(books(), "x.fleet");
+  EXPECT_FALSE(state->uninstalled);
+  EXPECT_FALSE(state->enabled);
+  EXPECT_EQ(state->roles, (std::map<std::string, std::vector<std::string>>{{"owner", {"*"}}}));
+  // Only a pause, never installed: no install state.
+  add_event(InstallAction::Paused, "x.never");
+  EXPECT_EQ(*load_ext_install(books(), "x.never"), std::nullopt);
 }
 
 TEST_F(ExtensionListTest, RecordTypesNameTheirExtension) {
