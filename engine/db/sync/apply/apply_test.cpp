@@ -816,6 +816,28 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
 }
 
+TEST_F(SyncApplyTest, ArrivingInstallEventsRebuildTheInstallState) {
+  turn_on_both();
+  const auto event = [](const char* id, const char* action, int step) {
+    return sync_change("ext_install_events", {id}, "i",
+                       {{"ext_id", "x.fleet"},
+                        {"version", "1.0.0"},
+                        {"action", action},
+                        {"detail_json", R"({"roles":{"clerk":["x.fleet.view"]}})"},
+                        {"hlc", peer_stamp(step)}},
+                       peer_stamp(step));
+  };
+  // Arriving out of order, the events are replayed in their stamps' order.
+  at_receiver_ok(
+      "syncApply",
+      {change_set(core::Json::array({event("e-2", "disabled", 2), event("e-1", "installed", 1)}))});
+  EXPECT_EQ(receiver_rows("SELECT version,enabled,roles_json,uninstalled FROM ext_installs"),
+            "0 {\"clerk\":[\"x.fleet.view\"]} 0 1.0.0");
+  at_receiver_ok("syncApply", {change_set(core::Json::array({event("e-3", "uninstalled", 3)}))});
+  EXPECT_EQ(receiver_rows("SELECT version,enabled,roles_json,uninstalled FROM ext_installs"),
+            "0 {} 1 1.0.0");
+}
+
 TEST_F(SyncApplyTest, TheDrainAnswersNothingWhenNoRunWaits) {
   EXPECT_EQ(ok("wfDrain", {}), 0);
 }
