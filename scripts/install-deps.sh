@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ ccache lld pkg-config
   # engine libraries
   nlohmann-json3-dev libhowardhinnant-date-dev tzdata libre2-dev libssl-dev
-  libargon2-dev
+  libargon2-dev libsodium-dev
   # desktop shell: window and web view, credential store, HTTPS, codecs
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libcurl4-openssl-dev
   libcpp-httplib-dev libbrotli-dev openssl xdg-utils

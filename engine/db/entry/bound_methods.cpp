@@ -25,6 +25,7 @@
 #include "db/entry/assistant_undo_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/entry/money_transfer_bindings.hpp"
+#include "db/ext/ext.hpp"
 #include "db/group/group.hpp"
 #include "db/hr/hr.hpp"
 #include "db/payroll/payroll.hpp"
@@ -98,6 +99,7 @@ std::span<const DomainBindings> domain_bindings() {
       // The assistant's own tables; those reading other domains are the entry's.
       {"ai", ai_bindings()},
       {"approvals", approvals_bindings()},
+      {"ext", ext_bindings()},
       {"books", books_bindings()},
       {"stock", stock_bindings()},
       {"hr", hr_bindings()},

@@ -66,4 +66,8 @@ GroupOutcome serve_hr_recruitment_exit_commands(BooksContext& books, std::string
 GroupOutcome serve_till_commands(BooksContext& books, std::string_view method,
                                  std::span<const core::Json> args);
 
+// Group 10: extension install and records (the installed extensions so far).
+GroupOutcome serve_extension_commands(BooksContext& books, std::string_view method,
+                                      std::span<const core::Json> args);
+
 }  // namespace tavoro::db

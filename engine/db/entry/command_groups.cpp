@@ -26,7 +26,7 @@ constexpr std::array kCommandGroups{
                  serve_hr_people_process_commands},
     CommandGroup{"HR recruitment and exits", serve_hr_recruitment_exit_commands},
     CommandGroup{"point of sale", serve_till_commands},
-    CommandGroup{"extension install and records", serves_no_method_yet},
+    CommandGroup{"extension install and records", serve_extension_commands},
     CommandGroup{"workflow runs", serves_no_method_yet},
 };
 

@@ -14,8 +14,6 @@
 namespace {
 
 const std::set<std::string> kStandIns = {
-    "ext/ext_record_types.cpp",
-    "ext/extension_services.cpp",
     "workflows/workflows.cpp",
 };
 

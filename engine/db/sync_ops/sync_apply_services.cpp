@@ -17,6 +17,7 @@
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/budgets/budgets.hpp"
+#include "db/ext/ext.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/items/pay_items.hpp"
@@ -167,6 +168,9 @@ const SyncApplyServices& sync_apply_services() {
     services.rebuild_document_lines = rebuild_document_lines;
     services.read_payroll_record = payroll_record_reads;
     services.refresh_employee_record = refresh_synced_employee;
+    services.rebuild_ext_install = [](BooksContext& books, std::string_view ext_id) {
+      return rebuild_ext_install(books, ext_id);
+    };
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

@@ -31,8 +31,10 @@ Result<std::string> observe_horizon(std::int64_t now_ms) {
 
 // The newest stamps of the extension layer: "SELECT MAX(hlc) FROM
 // ext_install_events", then ext_run_events, then xr_transitions, in that order.
-// Those tables arrive with the extension layer; add the three queries here then.
-constexpr std::array<std::string_view, 0> kExtensionStampQueries = {};
+// The run and record tables arrive with the workflow runs and the record store;
+// add their queries here then.
+constexpr std::array<std::string_view, 1> kExtensionStampQueries = {
+    "SELECT MAX(hlc) FROM ext_install_events"};
 
 Result<std::optional<std::string>> stamp_text(Connection& connection, std::string_view query,
                                               SqlParams params = {}) {

@@ -24,9 +24,8 @@ Status enable_sync_clock(Connection& connection, const std::optional<SyncState>&
 // Raises the context clock to the stamp when it is ahead; never lowers it.
 Status raise_clock_floor(Connection& connection, const SyncClock& stamp);
 
-// Raises the clock floor to the newest stamp of each extension event table. The
-// extension layer's tables are not part of the book yet, so this reads nothing
-// until they land (see the .cpp).
+// Raises the clock floor to the newest stamp of each extension event table in the
+// book (the install history so far; see the .cpp).
 Status raise_clock_floor_from_extension_stamps(Connection& connection);
 
 }  // namespace tavoro::db

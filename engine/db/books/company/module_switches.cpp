@@ -72,8 +72,8 @@ core::Result<ModuleSwitchState> read_module_switch_state(BooksContext& ctx) {
 core::Status feature_enabled(BooksContext& ctx, std::string_view feature_id) {
   if (feature_id.empty()) return {};
   const ModuleSwitchState state = TAVORO_TRY(read_module_switch_state(ctx));
-  return feature_enabled(state, feature_id, [&ctx](std::string_view extension_id) {
-    return extension_feature_enabled(ctx, extension_id);
+  return feature_enabled(state, feature_id, [&ctx, &state](std::string_view extension_id) {
+    return extension_feature_enabled(ctx, extension_id, state);
   });
 }
 

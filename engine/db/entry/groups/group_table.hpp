@@ -49,7 +49,7 @@ std::vector<std::string_view> names_in_order(std::span<const MethodNames> order)
 // and exports; 2 purchases, assets and payments; 3 books, tax, sales and payroll;
 // 4 stock, sync, group and import; 5 the HR directory; 6 HR time and
 // self-service; 7 HR cases, performance, training, safety and contracts; 8 HR
-// recruitment and exits; 9 the till.
+// recruitment and exits; 9 the till; 10 extension install and records.
 std::span<const MethodNames> assistant_and_approvals_method_order();
 std::span<const MethodNames> purchases_assets_payments_method_order();
 std::span<const MethodNames> books_tax_sales_payroll_method_order();
@@ -59,5 +59,6 @@ std::span<const MethodNames> hr_time_method_order();
 std::span<const MethodNames> hr_people_process_method_order();
 std::span<const MethodNames> hr_recruitment_exit_method_order();
 std::span<const MethodNames> till_method_order();
+std::span<const MethodNames> extension_method_order();
 
 }  // namespace tavoro::db

@@ -46,7 +46,8 @@ TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
        {Case{purchases_assets_payments_method_order(), 118, "exportSupplierPaymentDetailsCsv",
              "previewDraftBillWithholding"},
         Case{books_tax_sales_payroll_method_order(), 111, "etimsStationStatus", "inputVatLeftOut"},
-        Case{till_method_order(), 27, "stockBatches", "posSettleReturn"}}) {
+        Case{till_method_order(), 27, "stockBatches", "posSettleReturn"},
+        Case{extension_method_order(), 18, "extInspect", "xrRevealField"}}) {
     const std::vector<std::string_view> names = names_in_order(c.order);
     ASSERT_EQ(names.size(), c.count);
     EXPECT_EQ(names.front(), c.first);

@@ -78,6 +78,9 @@ struct SyncApplyServices {
   // Brings an employee's record to today's state from its events, as a local
   // event write does; an employee without a row is left alone.
   std::function<core::Status(BooksContext&, std::string_view employee_id)> refresh_employee_record;
+  // Replays an extension's install events into its install state, as a local
+  // install event does.
+  std::function<core::Status(BooksContext&, std::string_view ext_id)> rebuild_ext_install;
   // The rules a local write of the row keeps that neither the schema nor the
   // column checks hold (the company record changes only as updateCompany
   // allows), for each column a change would write; a refusal refuses the change.

@@ -40,7 +40,18 @@ struct BatchCollections {
   std::set<std::string> invoices;
   std::set<std::string> stock_items;
   std::set<std::string> employees;
+  std::set<std::string> extensions;  // whose install events the set adds
 };
+
+// The extension an arriving install event belongs to, when it names one.
+std::optional<std::string> install_event_extension(const SyncOp& change) {
+  if (change.op != 'i' || change.tbl != "ext_install_events" || !change.cols) return std::nullopt;
+  for (const auto& [column, value] : *change.cols) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (column == "ext_id" && text != nullptr) return *text;
+  }
+  return std::nullopt;
+}
 
 core::Status rename_duplicates(BooksContext& ctx) {
   const std::vector<RowMap> dimensions = TAVORO_TRY(query_all_rows(
@@ -140,6 +151,8 @@ struct BatchRun {
       }
     }
 
+    if (std::optional<std::string> extension = install_event_extension(change))
+      collections.extensions.insert(std::move(*extension));
     if (change.tbl == "entries") {
       std::span<const SyncOp* const> lines;
       if (const auto* id = std::get_if<std::string>(&change.pk.front())) {
@@ -195,6 +208,14 @@ struct BatchRun {
     return {};
   }
 
+  core::Status rebuild_extension_installs() {
+    if (collections.extensions.empty()) return {};
+    if (!services.rebuild_ext_install) return std::unexpected(core::storage_error());
+    for (const std::string& extension : collections.extensions)
+      TAVORO_TRY(services.rebuild_ext_install(ctx, extension));
+    return {};
+  }
+
   core::Status store_state_and_clock() {
     SyncState state = input.state;
     state.cursor = std::max(state.cursor, input.cursor);
@@ -221,10 +242,10 @@ struct BatchRun {
     index_set();
     for (const SyncOp& change : input.changes) TAVORO_TRY(apply_one(change));
     TAVORO_TRY(rename_duplicates(ctx));
-    // The extension layer's derived state (installs, records, unique values) is
-    // rebuilt here once that layer's tables are in the book; until then no
-    // change of theirs is applied (the tables are absent), so there is nothing
-    // to rebuild.
+    // The extension layer's derived state is rebuilt from the events the set
+    // added (the install state so far; records and unique values arrive with
+    // the record store).
+    TAVORO_TRY(rebuild_extension_installs());
     TAVORO_TRY(recompute());
     TAVORO_TRY(take_claim_rulings(ctx, input.claims));
     TAVORO_TRY(refresh_employees());

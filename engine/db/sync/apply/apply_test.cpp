@@ -794,12 +794,16 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
                   {{"ext_id", "x.fleet"}, {"action", "enabled"}, {"decision_id", "a-9"}},
                   peer_stamp(4)),
       sync_change("ext_install_events", {"e-3"}, "i",
-                  {{"ext_id", "x.fleet"}, {"action", "disabled"}}, peer_stamp(5)),
+                  {{"ext_id", "x.fleet"},
+                   {"version", "1.0.0"},
+                   {"action", "disabled"},
+                   {"hlc", peer_stamp(5)}},
+                  peer_stamp(5)),
       sync_change("ext_versions", {"x.fleet", "1.0.0"}, "i", {{"ext_id", "x.fleet"}},
                   peer_stamp(6)),
   }));
   EXPECT_EQ(at_receiver_ok("syncApply", {set}).dump(),
-            R"({"applied":0,"skipped":1,"superseded":0,"rejected":5})");
+            R"({"applied":1,"skipped":0,"superseded":0,"rejected":5})");
   EXPECT_EQ(receiver_rows("SELECT table_name,pk_json,reason FROM ext_quarantine ORDER BY hlc"),
             "[\"t-1\"] x: transition of an unknown record xr_transitions; [\"t-2\"] x: unreadable "
             "transition xr_transitions; [\"e-1\"] x.fleet: enabled without an activation decision "
@@ -810,6 +814,28 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
   EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 5);
   EXPECT_EQ(receiver_count("SELECT count(*) FROM ext_quarantine"), 5);
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+}
+
+TEST_F(SyncApplyTest, ArrivingInstallEventsRebuildTheInstallState) {
+  turn_on_both();
+  const auto event = [](const char* id, const char* action, int step) {
+    return sync_change("ext_install_events", {id}, "i",
+                       {{"ext_id", "x.fleet"},
+                        {"version", "1.0.0"},
+                        {"action", action},
+                        {"detail_json", R"({"roles":{"clerk":["x.fleet.view"]}})"},
+                        {"hlc", peer_stamp(step)}},
+                       peer_stamp(step));
+  };
+  // Arriving out of order, the events are replayed in their stamps' order.
+  at_receiver_ok(
+      "syncApply",
+      {change_set(core::Json::array({event("e-2", "disabled", 2), event("e-1", "installed", 1)}))});
+  EXPECT_EQ(receiver_rows("SELECT version,enabled,roles_json,uninstalled FROM ext_installs"),
+            "0 {\"clerk\":[\"x.fleet.view\"]} 0 1.0.0");
+  at_receiver_ok("syncApply", {change_set(core::Json::array({event("e-3", "uninstalled", 3)}))});
+  EXPECT_EQ(receiver_rows("SELECT version,enabled,roles_json,uninstalled FROM ext_installs"),
+            "0 {} 1 1.0.0");
 }
 
 TEST_F(SyncApplyTest, TheDrainAnswersNothingWhenNoRunWaits) {

@@ -58,6 +58,8 @@ constexpr TableRule kUnsynced[] = {
     group("purchase_order_lines", "purchase_orders"),
     // The journal's standing and totals, kept by triggers over the entries.
     group("entry_state", "entries"),
+    // Each extension's install state, replayed from its install events.
+    group("ext_installs", "ext_install_events"),
     group("journal_volume", "entries"),
     group("account_daily", "entry_lines"),
     group("account_daily_dims", "entry_lines"),
