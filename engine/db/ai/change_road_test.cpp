@@ -14,6 +14,8 @@
 
 #include "db/ai/change_store.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
+#include "db/hr/contracts/testing/contract_fixture.hpp"
+#include "db/payroll/testing/posted_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -22,10 +24,10 @@ using core::Json;
 
 struct RoadCase;
 
-class ChangeRoadTest : public test_support::PlannerTest {
+class ChangeRoadTest : public test_support::PostedRunsOver<test_support::PlannerTest> {
  public:
   void SetUp() override {
-    PlannerTest::SetUp();
+    PostedRunsOver::SetUp();
     for (const std::string_view module :
          {"reconciliation", "purchase_orders", "assets", "budgets", "payment_runs", "withholding",
           "dimensions", "approvals", "requests"}) {
@@ -242,6 +244,20 @@ class ChangeRoadTest : public test_support::PlannerTest {
               {"amount", 0}}});
   }
 
+  // A March 2026 run of one person paid by bank, hired through HR and posted.
+  void posted_payroll_run() {
+    set_module("hr", true);
+    set_module("payroll", true);
+    ok("createAccount", {Json{{"code", "6100"}, {"name", "Salaries"}, {"type", "expense"}}});
+    ok("hireEmployee",
+       {Json{{"employee", employee_input_to_json(test_support::pay_record("Wanjiru", 5'000'000))},
+             {"contract", Json{{"kind", "permanent"},
+                               {"startDate", "2024-01-01"},
+                               {"particulars", test_support::filled_particulars()}}}}});
+    marks["{payroll run}"] = create();
+    post(marks["{payroll run}"]);
+  }
+
   // The row's operation proposed, applied and undone, its plan and readings
   // checked on the way.
   void take_road(const RoadCase& c, int row);
@@ -270,6 +286,9 @@ struct RoadCase {
   bool undoable = true;
   std::string_view action_class = "";  // the preview's class, "" to skip
   std::string_view typed = "";         // what the person typed, "" for nothing
+  // The name of the file the applied change's receipt holds for its first
+  // step, as the person reviews it; "" to skip.
+  std::string_view file = "";
 };
 
 constexpr std::string_view kBank =
@@ -555,6 +574,14 @@ const RoadCase kRoadCases[] = {
        "failed":[]})",
      "confirmPaymentRun", "", "", R"(Restore:cancelPaymentRun/getPaymentRun ["{run}"])", kBank, "",
      "by -10000", "="},
+    {"payroll file", &ChangeRoadTest::posted_payroll_run,
+     R"({"op":"payroll.file","runId":"{payroll run}","file":"paye"})", "aiPayrollFile",
+     R"([{"bank":null,"file":"paye","runId":"{payroll run}"}])",
+     "Prepare payroll file|-|Review the exact file before downloading", "NotUndone",
+     "SELECT status FROM payroll_runs WHERE id='{payroll run}'", "approved", "=",
+     "Not undone: a payroll file may have been downloaded. File production does not record a "
+     "payment or filing.",
+     false, "", "", "paye-2026-03-{payroll run}.csv"},
     {"withholding return", nullptr, R"({"op":"wht.itax_csv","from":"2024-01-01",
        "to":"2024-01-31","kind":"income"})",
      "withholdingItaxCsv", R"([{"from":"2024-01-01","kind":"income","to":"2024-01-31"}])",
@@ -627,6 +654,11 @@ void ChangeRoadTest::take_road(const RoadCase& c, int row) {
   EXPECT_EQ(applied["status"], "applied");
   EXPECT_TRUE(applied["receipt"].is_object());
   EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.applied)), before));
+  if (!c.file.empty()) {
+    const auto file = run("aiChangeFile", {Json(id), (*proposed)["previewHash"], Json(0)});
+    ASSERT_TRUE(file) << file.error().code << " " << file.error().message;
+    EXPECT_EQ((*file)["filename"], with_ids(std::string(c.file)));
+  }
 
   const auto undo = run("aiChangeUndo", {Json(id)});
   if (!undo) {
