@@ -12,27 +12,6 @@
 namespace tavoro::db {
 namespace {
 
-// Installs the step's actor and raises the apply flag for one dispatch; both
-// are put back however the dispatch ends.
-class StepDispatchScope {
- public:
-  explicit StepDispatchScope(BooksContext& books)
-      : books_(books),
-        actor_(std::exchange(books.session_actor, ai_step_actor(books))),
-        apply_(std::exchange(books.assistant_apply, true)) {}
-  StepDispatchScope(const StepDispatchScope&) = delete;
-  StepDispatchScope& operator=(const StepDispatchScope&) = delete;
-  ~StepDispatchScope() {
-    books_.session_actor = std::move(actor_);
-    books_.assistant_apply = apply_;
-  }
-
- private:
-  BooksContext& books_;
-  std::optional<core::Actor> actor_;
-  bool apply_;
-};
-
 // Notes every id the run draws from the host and every clock text it reads,
 // until the run ends.
 class HostDraws {
@@ -70,7 +49,7 @@ class HostDraws {
 core::Result<core::Json> dispatch_step(BooksContext& books, const AiEngineCall& call,
                                        const changes::Step& step,
                                        std::span<const core::Json> args) {
-  const StepDispatchScope scope(books);
+  const AssistantCallScope scope(books, true);
   return call(books, step.method, args);
 }
 

@@ -6,8 +6,10 @@
 // exactly the same behaviour.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "changes/step_record.hpp"
@@ -35,6 +37,28 @@ struct PlanStepRun {
 // owner with every grant, in both cases come through the assistant so that the
 // method's own checks and audit rows see an assistant call.
 core::Actor ai_step_actor(const BooksContext& books);
+
+// The assistant acts for one nested dispatch: its step actor is installed and
+// the apply marker set to `applying` (raised for a step of an approved plan,
+// lowered for a tool call), and both are put back however the dispatch ends.
+class AssistantCallScope {
+ public:
+  AssistantCallScope(BooksContext& books, bool applying)
+      : books_(books),
+        actor_(std::exchange(books.session_actor, ai_step_actor(books))),
+        apply_(std::exchange(books.assistant_apply, applying)) {}
+  AssistantCallScope(const AssistantCallScope&) = delete;
+  AssistantCallScope& operator=(const AssistantCallScope&) = delete;
+  ~AssistantCallScope() {
+    books_.session_actor = std::move(actor_);
+    books_.assistant_apply = apply_;
+  }
+
+ private:
+  BooksContext& books_;
+  std::optional<core::Actor> actor_;
+  bool apply_;
+};
 
 // The arguments with every {"$result": i, "path": [...]} and {"$json": v}
 // replaced from the results of the steps run so far; the first resolution

@@ -16,29 +16,6 @@
 namespace tavoro::db {
 namespace {
 
-// The assistant acts for the nested call alone: the request's own actor is
-// back however the call ends, so whatever runs after it in the request sees
-// the person again. The apply marker is lowered meanwhile: a tool call is
-// never a step of an approved plan.
-class AssistantToolScope {
- public:
-  explicit AssistantToolScope(BooksContext& books)
-      : books_(books),
-        actor_(std::exchange(books.session_actor, ai_step_actor(books))),
-        apply_(std::exchange(books.assistant_apply, false)) {}
-  AssistantToolScope(const AssistantToolScope&) = delete;
-  AssistantToolScope& operator=(const AssistantToolScope&) = delete;
-  ~AssistantToolScope() {
-    books_.session_actor = std::move(actor_);
-    books_.assistant_apply = apply_;
-  }
-
- private:
-  BooksContext& books_;
-  std::optional<core::Actor> actor_;
-  bool apply_;
-};
-
 // The nested call is never the outermost one, so the entry leaves its reply
 // as it is; it is reshaped here, once.
 core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
@@ -47,7 +24,9 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
   const core::Json& list = argument_at(args, 1);
   if (!list.is_array()) return std::unexpected(core::fields_error());
   const std::vector<core::Json> nested_args(list.begin(), list.end());
-  const AssistantToolScope scope(books);
+  // The assistant acts for the nested call alone, and a tool call is never a
+  // step of an approved plan: the person and the marker are back after it.
+  const AssistantCallScope scope(books, false);
   core::Json reply = TAVORO_TRY(dispatch(books, method, nested_args));
   return reshape_for_assistant(books, method, std::move(reply));
 }

@@ -9,6 +9,7 @@
 
 #include "core/json_text.hpp"
 #include "ext/package/semantic_version.hpp"
+#include "ext/validate/validation_context.hpp"
 
 namespace tavoro::ext {
 namespace {
@@ -55,20 +56,6 @@ const core::Json& json_element(const core::Json& value, std::string_view list, s
   const core::Json* members = json_member(value, list);
   if (!members || !members->is_array() || index >= members->size()) return kNothing;
   return (*members)[index];
-}
-
-std::string diff_pointer_token(std::string_view key) {
-  std::string token;
-  for (const char c : key) {
-    if (c == '~') {
-      token += "~0";
-    } else if (c == '/') {
-      token += "~1";
-    } else {
-      token += c;
-    }
-  }
-  return token;
 }
 
 std::string indexed(std::string_view base, std::string_view list, std::size_t index) {
@@ -125,7 +112,7 @@ void compare_fields(DiffWalk& walk, std::span<const Field> installed,
           new_finding(FindingCode::RequiredFieldAdded, pointer + "/required", now.key));
       walk.change(pointer + "/required", now.key, ChangeClass::Breaking);
     } else {
-      walk.change(pointer, "optional field " + diff_pointer_token(now.key) + " added",
+      walk.change(pointer, "optional field " + pointer_token(now.key) + " added",
                   ChangeClass::Compatible);
     }
   }
