@@ -159,7 +159,7 @@ core::Result<AiModeState> ai_mode_state(BooksContext& books) {
 }
 
 bool is_auto_apply_kind(std::string_view kind) {
-  return std::ranges::any_of(change_op_table(), [&](const ChangeOpSpec& row) {
+  return std::ranges::any_of(change_op_table(), [&](const ChangeOpEntry& row) {
     return row.kind == kind &&
            (row.action_class == AiActionClass::Draft || row.action_class == AiActionClass::Post ||
             row.action_class == kClassByEffect);

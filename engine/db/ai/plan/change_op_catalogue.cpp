@@ -75,7 +75,7 @@ constexpr std::array<std::string_view, 2> kRuleCreateSteps{"addRule", "applyRule
 constexpr std::array<std::string_view, 1> kSaveRecurringSteps{"saveRecurring"};
 constexpr std::array<std::string_view, 1> kRecordStockMoveSteps{"recordStockMove"};
 
-constexpr std::array<ChangeOpSpec, changes::kChangeOperationCount> kChangeOps{{
+constexpr std::array<ChangeOpEntry, changes::kChangeOperationCount> kChangeOps{{
     {"asset.create", "createAsset", "assets", "asset", kAssetsEditGrants, kCreateAssetSteps,
      AiActionClass::Post, "Record a funded asset acquisition."},
     {"asset.depreciate_period", "runDepreciation", "assets", "asset", kAssetsEditGrants,
@@ -192,11 +192,11 @@ constexpr std::array<LegacyMethod, 5> kLegacyMethods{{
 
 }  // namespace
 
-std::span<const ChangeOpSpec> change_op_table() {
+std::span<const ChangeOpEntry> change_op_table() {
   return kChangeOps;
 }
 
-const ChangeOpSpec* find_change_op(std::string_view op) {
+const ChangeOpEntry* find_change_op(std::string_view op) {
   const std::optional<std::size_t> position = changes::change_op_name(op);
   return position ? &kChangeOps[*position] : nullptr;
 }

@@ -22,7 +22,7 @@ using changes::AiActionClass;
 // operation does (an invoice that stays a draft, or one that is issued).
 inline constexpr AiActionClass kClassByEffect = static_cast<AiActionClass>(255);
 
-struct ChangeOpSpec {
+struct ChangeOpEntry {
   std::string_view op;
   // The engine method that names the operation, and those its plan is built
   // from: documentation only, the domain planners choose the real steps.
@@ -36,10 +36,10 @@ struct ChangeOpSpec {
 };
 
 // The 45 rows, row i being the operation of variant i.
-std::span<const ChangeOpSpec> change_op_table();
+std::span<const ChangeOpEntry> change_op_table();
 
 // The row of an op name, compared byte for byte; none for any other text.
-const ChangeOpSpec* find_change_op(std::string_view op);
+const ChangeOpEntry* find_change_op(std::string_view op);
 
 // The operation an older direct assistant method stands for (aiCategorise,
 // aiUpdateTransaction, aiSplitTransaction, aiCreateContact, aiUpdateContact);

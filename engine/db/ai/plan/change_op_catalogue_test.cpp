@@ -27,7 +27,7 @@ TEST(ChangeOpCatalogue, OneRowPerOperationInVariantOrderFoundByExactName) {
 TEST(ChangeOpCatalogue, ModulesGrantsAndClassesWhereTheyDiffer) {
   std::vector<std::string> by_effect;
   std::vector<std::string> core_books;
-  for (const ChangeOpSpec& row : change_op_table()) {
+  for (const ChangeOpEntry& row : change_op_table()) {
     if (row.action_class == kClassByEffect) by_effect.emplace_back(row.op);
     if (row.module.empty()) core_books.emplace_back(row.op);
     EXPECT_FALSE(row.permissions.empty()) << row.op;
@@ -41,7 +41,7 @@ TEST(ChangeOpCatalogue, ModulesGrantsAndClassesWhereTheyDiffer) {
             (std::vector<std::string>{"journal.create", "transaction.create", "transaction.update",
                                       "transaction.void", "transaction.split", "transfer.pair",
                                       "contact.create", "contact.update"}));
-  const ChangeOpSpec* payment = find_change_op("invoice.record_payment");
+  const ChangeOpEntry* payment = find_change_op("invoice.record_payment");
   ASSERT_NE(payment, nullptr);
   EXPECT_EQ(std::vector<std::string_view>(payment->permissions.begin(), payment->permissions.end()),
             (std::vector<std::string_view>{"sales.edit", "money.edit"}));

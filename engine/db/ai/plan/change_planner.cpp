@@ -124,19 +124,19 @@ core::Status plan_one(PlannerContext& context, ContactAliases& aliases,
   core::Json operation = changes::change_operation_to_value(proposed);
   TAVORO_TRY(aliases.resolve(operation));
   const std::string op = TAVORO_TRY(plan_text(operation, "op"));
-  const ChangeOpSpec* spec = find_change_op(op);
-  if (spec == nullptr) {
+  const ChangeOpEntry* entry = find_change_op(op);
+  if (entry == nullptr) {
     return std::unexpected(core::out_of_coverage("This operation is not available."));
   }
-  if (!spec->module.empty()) {
-    TAVORO_TRY(context.calls.require_module(context.books, spec->module));
-    add_once(plan.blocks, spec->module);
+  if (!entry->module.empty()) {
+    TAVORO_TRY(context.calls.require_module(context.books, entry->module));
+    add_once(plan.blocks, entry->module);
   }
-  for (std::string_view grant : spec->permissions) {
+  for (std::string_view grant : entry->permissions) {
     TAVORO_TRY(ai_require_permission(context.books, grant));
   }
-  add_once(plan.kinds, spec->kind);
-  if (spec->action_class != kClassByEffect) raise_plan_class(plan, spec->action_class);
+  add_once(plan.kinds, entry->kind);
+  if (entry->action_class != kClassByEffect) raise_plan_class(plan, entry->action_class);
   const std::uint64_t first_undo = plan.undo.size();
   TAVORO_TRY(plan_operation(context, op, operation));
   std::vector<std::uint64_t>& group = plan.undo_groups.emplace_back();
