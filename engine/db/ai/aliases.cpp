@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/error.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "db/ai/actor.hpp"
@@ -48,6 +49,22 @@ core::Result<std::string> alias_for_record(BooksContext& books, std::string_view
   return std::move(made.alias);
 }
 
+namespace {
+
+core::Status refuse_alias_of_another_record(BooksContext& books, const std::string& user,
+                                            const AiAlias& entry) {
+  const std::optional<RowMap> holder = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT real_id FROM ai_aliases WHERE user_id=? AND kind=? AND alias=? AND real_id<>? "
+      "AND NOT EXISTS (SELECT 1 FROM ai_aliases WHERE user_id=? AND kind=? AND real_id=?)",
+      {user, entry.kind, entry.alias, entry.real_id, user, entry.kind, entry.real_id}));
+  if (!holder) return {};
+  return std::unexpected(
+      core::change_conflict("That name already stands for another record. Choose another name."));
+}
+
+}  // namespace
+
 core::Result<std::vector<AiAlias>> save_ai_aliases(BooksContext& books,
                                                    std::span<const AiAlias> entries) {
   if (entries.size() > kAiAliasSaveLimit) {
@@ -62,6 +79,9 @@ core::Result<std::vector<AiAlias>> save_ai_aliases(BooksContext& books,
   return write_transaction_returning<std::vector<AiAlias>>(
       books, [&](BooksContext& inner) -> core::Result<std::vector<AiAlias>> {
         for (const AiAlias& entry : entries) {
+          // The table keeps one record per alias; a clash left to it would
+          // surface as a storage failure, as if the books were damaged.
+          TAVORO_TRY(refuse_alias_of_another_record(inner, user, entry));
           TAVORO_TRY(sql_execute(inner.connection,
                                  "INSERT INTO ai_aliases(user_id,kind,real_id,alias) "
                                  "VALUES(?,?,?,?) ON CONFLICT(user_id,kind,real_id) DO NOTHING",

@@ -92,7 +92,9 @@ TEST_F(AiAliases, AnAliasTakenByAnotherRecordRollsTheWholeSaveBack) {
   const AiAlias entries[] = {{"contact", "c-1", "Customer A"}, {"contact", "c-2", "Customer A"}};
   const auto saved = save_ai_aliases(*ctx, entries);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().code, "CONSTRAINT") << "the store's uniqueness failure";
+  EXPECT_EQ(saved.error().code, "CONFLICT");
+  EXPECT_EQ(saved.error().message,
+            "That name already stands for another record. Choose another name.");
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_aliases"), 0);
 }
 
