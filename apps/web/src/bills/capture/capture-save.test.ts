@@ -2,6 +2,7 @@
 // by the person's tap, a change that cannot be applied is rejected so nothing waits
 // for a bill never made, and a change already applied is not applied again.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { CaptureForm } from "./capture-rules";
 
 const engine = vi.hoisted(() => ({ calls: [] as [string, unknown[]][], answers: {} as Record<string, (...args: unknown[]) => unknown> }));
 vi.mock("@/engine/client", () => ({
@@ -23,7 +24,7 @@ vi.mock("@/engine/query-client", () => ({ invalidateBooks: async () => {} }));
 const { saveCapturedBill } = await import("./capture-save");
 const { blankLine } = await import("../bill-rules");
 
-const form = {
+const form: CaptureForm = {
   contactId: null,
   supplierName: " Savanna Petroleum Services Ltd ",
   supplierPin: "P051234567X",
