@@ -106,6 +106,8 @@ test("files that are no bill are refused plainly and nothing is saved", async ()
 
   await page.getByLabel("Bill file").setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("not a bill") });
   await error.getByText("Choose a PDF or a photo (JPEG, PNG or WebP) of the bill.").waitFor();
+  await page.getByLabel("Bill file").setInputFiles({ name: "scan.pdf", mimeType: "application/pdf", buffer: Buffer.alloc(8_388_609) });
+  await error.getByText("Files can be at most 8 MB.").waitFor();
   assert.equal(assistantCalls(), before, "refused before any request");
 
   await page.getByLabel("Bill file").setInputFiles({ name: "risiti.png", mimeType: "image/png", buffer: receiptPng() });
