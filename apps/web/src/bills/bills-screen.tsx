@@ -120,7 +120,7 @@ export function BillsScreen() {
           Pay bills
         </Link>
       )}
-      {frame.offers("aiBillCaptureSave") && (
+      {frame.offers("aiBillCaptureSave") && frame.offers("createBill") && (
         <Link to={"/bills/capture" as never} className={buttonClass("outline", "sm")}>
           Capture a bill
         </Link>

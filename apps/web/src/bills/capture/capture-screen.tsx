@@ -102,13 +102,12 @@ export function CaptureScreen() {
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader title={title} breadcrumb={<BillsCrumb />} description="Turn a supplier's PDF or photo into a draft bill." />
-      {!frame.offers("aiBillCaptureSave") ? (
+      {!(frame.offers("aiBillCaptureSave") && frame.offers("createBill")) ? (
         <Alert>
           <AlertDescription>Bill capture needs the assistant, which is not available in these books.</AlertDescription>
         </Alert>
       ) : step.kind === "review" ? (
         <CaptureReview
-          key={step.passes.length + step.fileName}
           bill={step.bill}
           passes={step.passes}
           fileName={step.fileName}
