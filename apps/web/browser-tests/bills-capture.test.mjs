@@ -115,6 +115,12 @@ test("files that are no bill are refused plainly and nothing is saved", async ()
   await shot(page, "unreadable");
   assert.deepEqual(await call("listBills", [{}]), []);
   assert.deepEqual(await call("listContacts", [{}]), []);
+  // With the assistant switched off for the book nothing is offered to read.
+  await call("aiEnabledSave", [false]);
+  await page.reload();
+  await page.locator("[data-slot=assistant-off]").getByRole("link", { name: "Settings → AI" }).waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByLabel("Bill file").count(), 0);
+  await shot(page, "assistant-off");
   // The browser logs the reader's refusal itself; nothing else went wrong.
   assert.deepEqual(page.problems.filter((problem) => !/status of 422/.test(problem)), []);
 });

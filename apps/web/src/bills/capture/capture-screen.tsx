@@ -1,12 +1,14 @@
 // Capture a bill ("/bills/capture"): a PDF or photo of a supplier's bill is read twice
 // by the assistant service, the engine reconciles the readings and checks them against
 // the book, and the person corrects the bill and saves it as a draft, then lands on it.
+import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { useRef, useState, type DragEvent } from "react";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
+import { assistantOnQuery } from "@/page/shared-reads";
 import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { BillsCrumb } from "../shared";
@@ -85,6 +87,8 @@ export function CaptureScreen() {
   const frame = useFrame();
   const navigate = useNavigate();
   const [step, setStep] = useState<Step>({ kind: "choose", error: null });
+  // The assistant reads the bill, so a book that switched it off captures none.
+  const assistantOn = useQuery(assistantOnQuery);
 
   const read = async (file: File | undefined) => {
     if (!file) return;
@@ -105,6 +109,21 @@ export function CaptureScreen() {
       {!(frame.offers("aiBillCaptureSave") && frame.offers("createBill")) ? (
         <Alert>
           <AlertDescription>Bill capture needs the assistant, which is not available in these books.</AlertDescription>
+        </Alert>
+      ) : assistantOn.data === false ? (
+        <Alert data-slot="assistant-off">
+          <AlertDescription>
+            The assistant is switched off for these books, and it is the assistant that reads a captured bill. Whoever may change the book's settings can switch it on
+            {frame.shows("/settings/assistant") ? (
+              <>
+                {" in "}
+                <Link to={"/settings/assistant" as never} className="underline">
+                  Settings → AI
+                </Link>
+              </>
+            ) : null}
+            .
+          </AlertDescription>
         </Alert>
       ) : step.kind === "review" ? (
         <CaptureReview

@@ -8,11 +8,10 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle, RetryAlert, Skeleton, SwitchRow } from "@/kit";
 import { toast } from "@/notify/notify";
-
-export const enabledQuery = { queryKey: ["db", "aiEnabled"], queryFn: async () => (await db.aiEnabled()) === true, meta: { inlineError: true } };
+import { assistantOnQuery } from "@/page/shared-reads";
 
 export function SwitchCard() {
-  const enabled = useQuery(enabledQuery);
+  const enabled = useQuery(assistantOnQuery);
   // The switch shows the choice at once; a refusal puts the stored one back.
   const [saving, setSaving] = useState<boolean | null>(null);
   const turn = async (on: boolean) => {
