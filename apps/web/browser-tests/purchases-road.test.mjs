@@ -162,7 +162,7 @@ test("purchases: a withheld bill, an order received in part and billed, a paymen
   // The bills list's export is the engine's own file of the period's bills, recorded in the book.
   await page.goto("/bills?tab=all");
   await page.getByText("2 bills").waitFor();
-  assert.equal(await page.locator('a[href*="/bills/capture"]').count(), 0, "nothing leads to bill capture while the engine serves none");
+  assert.equal(await page.locator('a[href*="/bills/capture"]').count(), 1, "the bills lead to bill capture");
   harness.host.files.nextChoice = { name: "bills.csv" };
   await page.getByRole("button", { name: "Export" }).click();
   await page.getByRole("dialog", { name: /^Export bills/ }).getByRole("button", { name: "Download" }).click();

@@ -60,3 +60,51 @@ test("the owner's mode and the team policy are saved and stick", async () => {
   await shot(page, "saved");
   assert.deepEqual(page.problems, []);
 });
+
+test("the assistant is switched off and on for the book, and contacts get the names it sees", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/settings/assistant", {
+    viewport: { width: 1280, height: 1000 },
+    prepare: async (engine) => {
+      for (const name of ["Wanjiku Traders", "Otieno Hardware"]) await engine("upsertContact", [{ kind: "customer", name }]);
+    },
+  });
+  const power = page.getByRole("switch", { name: "Use the assistant in these books" });
+  await power.waitFor({ timeout: 20_000 });
+  assert.ok(await power.isChecked(), "a book starts with the assistant on");
+  await power.click();
+  await page.getByText("The assistant is off for these books").waitFor();
+  assert.equal(await call("aiEnabled"), false);
+  await page.reload();
+  await power.waitFor({ timeout: 20_000 });
+  assert.equal(await power.isChecked(), false, "off sticks");
+
+  const names = page.getByRole("form", { name: "Add a name" });
+  await page.getByText("No names yet.", { exact: false }).waitFor();
+  const pick = async (contact) => {
+    const picker = names.getByRole("combobox", { name: "Contact" });
+    await picker.click();
+    await picker.fill(contact.split(" ")[0]);
+    await page.getByRole("option", { name: contact }).click();
+  };
+  await pick("Wanjiku Traders");
+  await names.getByLabel("Name the assistant sees").fill("Customer W");
+  await names.getByRole("button", { name: "Add name" }).click();
+  await page.getByText("Name saved").waitFor();
+  const wanjiku = (await call("listContacts", [{ search: "Wanjiku" }]))[0];
+  assert.deepEqual(await call("aiAliases"), [{ kind: "contact", realId: wanjiku.id, alias: "Customer W" }]);
+  const table = page.getByRole("table", { name: "Names the assistant sees" });
+  assert.match((await table.getByRole("row", { name: /Wanjiku Traders/ }).innerText()).replace(/\s+/g, " "), /Wanjiku Traders Contact Customer W/);
+
+  // A name another contact already goes by is refused before anything is sent.
+  await pick("Otieno Hardware");
+  await names.getByLabel("Name the assistant sees").fill("Customer W");
+  await names.getByRole("button", { name: "Add name" }).click();
+  await names.getByRole("alert").getByText("Someone else already goes by Customer W. Choose another name.").waitFor();
+  assert.equal((await call("aiAliases")).length, 1);
+
+  await power.click();
+  await page.getByText("The assistant is on for these books").waitFor();
+  assert.equal(await call("aiEnabled"), true);
+  await shot(page, "switch-and-names");
+  assert.deepEqual(page.problems, []);
+});

@@ -15,6 +15,7 @@ import path from "node:path";
 import { EngineBooks, findEngineBinary } from "../../../tools/web-harness/engine.mjs";
 import { WEB_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { createAssetServer } from "../../../tools/web-harness/serve.mjs";
+import { assistantUploadRoutes } from "./assistant-uploads.mjs";
 import { authRoutes } from "./auth.mjs";
 import { backupsRoute } from "./backups.mjs";
 import { createBooksServer } from "./books-server.mjs";
@@ -42,6 +43,7 @@ export { totpFor, verifyTotp } from "./totp.mjs";
 export const SERVICE_HOST = "app.tavoro.example";
 
 const ROUTES = {
+  ...assistantUploadRoutes,
   ...authRoutes, ...partnerRoutes, ...recoveryRoutes, ...rewardsRoutes, ...securityRoutes, ...telemetryRoutes,
 };
 

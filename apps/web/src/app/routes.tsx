@@ -284,7 +284,7 @@ export const routeTree = rootRoute.addChildren([
     screen(bills, "/", "Bills", search.bills, lazyRouteComponent(() => import("@/bills/bills-screen"), "BillsScreen")),
     screen(bills, "$id", "Bill", noSearch, lazyRouteComponent(() => import("@/bills/bill-screen"), "BillScreen")),
     screen(bills, "new", "New bill", search.billNew, lazyRouteComponent(() => import("@/bills/bill-screen"), "NewBillScreen")),
-    screen(bills, "capture", "Capture a bill"),
+    screen(bills, "capture", "Capture a bill", noSearch, lazyRouteComponent(() => import("@/bills/capture/capture-screen"), "CaptureScreen")),
     screen(bills, "pay", "Pay bills", search.billPay, lazyRouteComponent(() => import("@/bills/pay-screen"), "PayScreen")),
     screen(bills, "orders/$id", "Purchase order", noSearch, lazyRouteComponent(() => import("@/bills/order-screen"), "OrderScreen")),
     screen(

@@ -41,7 +41,7 @@ describe("routes still showing their title", () => {
     ["/invoices/new", true],
     ["/invoices/INV-7", true],
     ["/bills/new", true],
-    ["/bills/capture", false],
+    ["/bills/capture", true],
     ["/settings/extensions", false],
     ["/invoices?tab=quotes", true],
     ["/nowhere/at/all", false],

@@ -120,6 +120,11 @@ export function BillsScreen() {
           Pay bills
         </Link>
       )}
+      {frame.offers("aiBillCaptureSave") && frame.offers("createBill") && (
+        <Link to={"/bills/capture" as never} className={buttonClass("outline", "sm")}>
+          Capture a bill
+        </Link>
+      )}
       {frame.offers("createBill") && (
         <Link to={"/bills/new" as never} search={(route.supplier ? { contactId: route.supplier } : {}) as never} className={buttonClass("default", "sm")}>
           New bill

@@ -85,6 +85,15 @@ describe("assistant calls", () => {
     expect(request.headers.get("content-type")).toBe("image/png");
   });
 
+  it("ask for an uploaded bill's readings, and pass on the reader's refusal", async () => {
+    const { fake, transport } = setUp();
+    fake.on("POST", "/api/assistant/bill-readings", { json: { passes: [{ total: "1.00" }, { total: "1.00" }] } });
+    expect(await transport.billReadings("f1")).toEqual([{ total: "1.00" }, { total: "1.00" }]);
+    expect(fake.to("/api/assistant/bill-readings")[0]!.json()).toEqual({ fileId: "f1" });
+    fake.on("POST", "/api/assistant/bill-readings", { status: 422, json: { message: "No bill in this file." } });
+    await expect(transport.billReadings("f2")).rejects.toMatchObject({ kind: "server", message: "No bill in this file." });
+  });
+
   it("keep a thread's ticket while it has more than a minute left", async () => {
     let now = Date.now();
     const { fake, transport } = setUp({ now: () => now });

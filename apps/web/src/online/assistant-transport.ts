@@ -1,5 +1,5 @@
 // The assistant's calls on the web service: turns, tickets, tool results,
-// uploads, and the events of a turn, read from a realtime subscription or, when
+// uploads and the readings of an uploaded bill, and the events of a turn, read from a realtime subscription or, when
 // that cannot be set up, by polling. No call retries by itself; failures carry
 // a kind the assistant panel can show.
 import { AssistantError, browserOffline, isAbortError, isUnreachable, type AssistantErrorKind } from "./errors";
@@ -224,6 +224,15 @@ export class HttpTransport {
       headers: { "content-type": file.type || "application/octet-stream", "x-file-name": encodeURIComponent(name) },
       timeoutMs: UPLOAD_TIMEOUT_MS,
     });
+  }
+
+  /**
+   * The bill reader's two independent readings of an uploaded bill, in its order;
+   * a file it cannot read fails with the service's sentence.
+   */
+  async billReadings(fileId: string): Promise<unknown[]> {
+    const passes = record(await this.call("POST", "/bill-readings", { json: { fileId }, timeoutMs: UPLOAD_TIMEOUT_MS })).passes;
+    return Array.isArray(passes) ? passes : [];
   }
 
   deleteThread(threadId: string): Promise<unknown> {

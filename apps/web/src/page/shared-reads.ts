@@ -70,3 +70,10 @@ export const myLeaveQuery = <T = unknown,>() =>
     retry: false,
     meta: { inlineError: true },
   });
+
+// Whether the book's assistant is switched on: off only when the engine says so.
+export const assistantOnQuery = queryOptions({
+  queryKey: ["db", "aiEnabled"],
+  queryFn: async () => (await call("aiEnabled")) !== false,
+  meta: { inlineError: true },
+});

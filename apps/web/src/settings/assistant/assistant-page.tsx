@@ -1,5 +1,6 @@
-// Settings → AI: the person's own assistant mode and preferences and, for whoever
-// manages the team, the policy of each role and the assistant's recent activity.
+// Settings → AI: the book's assistant switch for whoever may change its settings, the
+// person's own assistant mode, preferences and the names the assistant sees and, for
+// whoever manages the team, the policy of each role and the assistant's recent activity.
 // Each mode says in plain words what it lets the assistant apply by itself, read
 // from the policy that binds this person.
 import { useQuery } from "@tanstack/react-query";
@@ -13,7 +14,9 @@ import { useFrame } from "@/page/frame-context";
 import { settingsArea } from "../areas";
 import { SettingsFrame } from "../frame/settings-frame";
 import { ActivityCard } from "./activity-card";
+import { AliasesCard } from "./aliases-card";
 import { AI_MODES, AUTO_APPLY_KINDS, kindLabel, MODE_NAMES, modeOf, modeSummary, type AiMode, type AiModeState, type AiPrefs } from "./assistant-rules";
+import { SwitchCard } from "./switch-card";
 import { TeamPolicyCard } from "./team-policy";
 
 export const modeQuery = { queryKey: ["db", "aiMode"], queryFn: async () => (await db.aiMode()) as AiModeState, meta: { inlineError: true } };
@@ -159,12 +162,14 @@ export function AssistantPage() {
       <>
         <ModeCard state={mode.data} formatAmount={codec.format} />
         <PrefsCard key={`${prefs.data.shareNames}:${prefs.data.autoApply.join()}`} prefs={prefs.data} />
+        <AliasesCard shareNames={prefs.data.shareNames} />
       </>
     );
 
   return (
     <SettingsFrame title={area.title} description={area.description}>
       <div className="flex flex-col gap-6">
+        {frame.offers("aiEnabledSave") && <SwitchCard />}
         {own}
         {managesTeam && <TeamPolicyCard codec={codec} />}
         <ActivityCard team={frame.offers("aiTeamActivity")} />

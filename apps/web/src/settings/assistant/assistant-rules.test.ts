@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { modeSummary, newRoleDraft, policyDraft, readPolicyDraft, type AiModePolicy, type AiOwnerPolicy } from "./assistant-rules";
+import { aliasProblem, modeSummary, newRoleDraft, policyDraft, readPolicyDraft, type AiModePolicy, type AiOwnerPolicy } from "./assistant-rules";
 
 const format = (minor: number) => (minor / 100).toLocaleString("en-KE", { minimumFractionDigits: 2 });
 const read = (text: string) => (/^\d[\d,]*(\.\d{1,2})?$/.test(text) ? Math.round(Number(text.replace(/,/g, "")) * 100) : null);
@@ -51,5 +51,20 @@ describe("the policy an owner edits and what the engine is sent", () => {
     const sales = newRoleDraft("Sales", draft.defaultRole);
     sales.modes[2] = { ...sales.modes[2]!, amountText: "lots" };
     expect(readPolicyDraft({ ...draft, roles: [sales] }, read, (role) => role)).toEqual({ error: "Enter the Autonomous limit for Sales as an amount, like 50,000." });
+  });
+});
+
+describe("a new name for the assistant", () => {
+  const aliases = [{ kind: "contact", realId: "c-1", alias: "Supplier A" }];
+  it.each([
+    [{ kind: "contact", realId: null, alias: "X" }, "Choose the contact to name."],
+    [{ kind: "employee", realId: null, alias: "X" }, "Choose the employee to name."],
+    [{ kind: "contact", realId: "c-2", alias: "   " }, "Enter the name the assistant should see."],
+    [{ kind: "contact", realId: "c-2", alias: "é".repeat(51) }, "Use a name of at most 100 characters."],
+    [{ kind: "contact", realId: "c-2", alias: " Supplier A " }, "Someone else already goes by Supplier A. Choose another name."],
+    [{ kind: "employee", realId: "e-1", alias: "Supplier A" }, null],
+    [{ kind: "contact", realId: "c-2", alias: "e".repeat(100) }, null],
+  ])("%o: %s", (entry, problem) => {
+    expect(aliasProblem(aliases, entry)).toBe(problem);
   });
 });

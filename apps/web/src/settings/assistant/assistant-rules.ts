@@ -155,3 +155,32 @@ export function readPolicyDraft(draft: PolicyDraft, parse: (text: string) => num
   }
   return { policy: { defaultRole, roles } };
 }
+
+/** A name the assistant sees in place of a contact's or an employee's own. */
+export interface AiAlias {
+  kind: string;
+  realId: string;
+  alias: string;
+}
+
+export const ALIAS_KINDS = [
+  { kind: "contact", label: "Contact" },
+  { kind: "employee", label: "Employee" },
+] as const;
+export type AliasKind = (typeof ALIAS_KINDS)[number]["kind"];
+
+export const MOST_ALIAS_BYTES = 100;
+
+/**
+ * Why a new name cannot be added, or null: someone must be chosen and named, within
+ * the engine's length, and by a name no other record of the kind already goes by
+ * (the engine would refuse it only as a failed write).
+ */
+export function aliasProblem(aliases: readonly AiAlias[], entry: { kind: string; realId: string | null; alias: string }): string | null {
+  const alias = entry.alias.trim();
+  if (entry.realId === null) return entry.kind === "employee" ? "Choose the employee to name." : "Choose the contact to name.";
+  if (alias === "") return "Enter the name the assistant should see.";
+  if (new TextEncoder().encode(entry.alias).length > MOST_ALIAS_BYTES) return "Use a name of at most 100 characters.";
+  if (aliases.some((each) => each.kind === entry.kind && each.alias === alias && each.realId !== entry.realId)) return `Someone else already goes by ${alias}. Choose another name.`;
+  return null;
+}

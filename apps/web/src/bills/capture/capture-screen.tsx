@@ -1,0 +1,148 @@
+// Capture a bill ("/bills/capture"): a PDF or photo of a supplier's bill is read twice
+// by the assistant service, the engine reconciles the readings and checks them against
+// the book, and the person corrects the bill and saves it as a draft, then lands on it.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useNavigate } from "@tanstack/react-router";
+import { useRef, useState, type DragEvent } from "react";
+import { DbError } from "@/base/db-error";
+import { db } from "@/engine/client";
+import { PageHeader } from "@/page/page-header";
+import { useFrame } from "@/page/frame-context";
+import { assistantOnQuery } from "@/page/shared-reads";
+import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner } from "@/kit";
+import { formMessage } from "@/notify/errors";
+import { BillsCrumb } from "../shared";
+import { readBillFile } from "./bill-reader";
+import { FILE_ACCEPT, type CapturedBill } from "./capture-rules";
+import { CaptureReview } from "./capture-review";
+
+type Step = { kind: "choose"; error: string | null } | { kind: "reading"; fileName: string } | { kind: "review"; fileName: string; passes: object[]; bill: CapturedBill };
+
+// The engine's refusals read as the forms word them; the service's and the file's own
+// sentences are shown as they come.
+function readingError(error: unknown): string {
+  return error instanceof Error && !(error instanceof DbError) && error.message ? error.message : formMessage(error);
+}
+
+function ChooseCard({ busy, error, onFile }: { busy: string | null; error: string | null; onFile: (file: File | undefined) => void }) {
+  const [over, setOver] = useState(false);
+  const input = useRef<HTMLInputElement>(null);
+  const drop = (event: DragEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    setOver(false);
+    onFile(event.dataTransfer.files[0]);
+  };
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>Choose the bill</CardTitle>
+        <CardDescription>A PDF or a photo of one supplier's bill, up to 8 MB. Tavoro's assistant reads it; you check what it read before anything is saved.</CardDescription>
+      </CardHeader>
+      <CardContent className="flex flex-col gap-4">
+        {error && (
+          <Alert variant="destructive" data-slot="capture-error">
+            <AlertDescription>{error}</AlertDescription>
+          </Alert>
+        )}
+        <div
+          data-testid="drop-zone"
+          onDragOver={(event) => {
+            event.preventDefault();
+            setOver(true);
+          }}
+          onDragLeave={() => setOver(false)}
+          onDrop={drop}
+          className={`flex flex-col items-center gap-3 rounded-lg border-2 border-dashed p-8 text-center ${over ? "border-primary bg-muted" : ""}`}
+        >
+          {busy ? (
+            <div className="flex items-center gap-2 text-sm text-muted-foreground">
+              <Spinner decorative /> Reading {busy}…
+            </div>
+          ) : (
+            <>
+              <p className="text-sm text-muted-foreground">Drop the bill here, or</p>
+              <Button type="button" onClick={() => input.current?.click()}>
+                Choose a file
+              </Button>
+            </>
+          )}
+          <input
+            ref={input}
+            type="file"
+            accept={FILE_ACCEPT}
+            className="sr-only"
+            aria-label="Bill file"
+            onChange={(event) => {
+              onFile(event.target.files?.[0]);
+              event.target.value = "";
+            }}
+          />
+        </div>
+      </CardContent>
+    </Card>
+  );
+}
+
+export function CaptureScreen() {
+  const frame = useFrame();
+  const navigate = useNavigate();
+  const [step, setStep] = useState<Step>({ kind: "choose", error: null });
+  // The assistant reads the bill, so a book that switched it off captures none.
+  const assistantOn = useQuery(assistantOnQuery);
+
+  const read = async (file: File | undefined) => {
+    if (!file) return;
+    setStep({ kind: "reading", fileName: file.name });
+    try {
+      const passes = await readBillFile(file);
+      const bill = (await db.aiBillCapture({ passes })) as CapturedBill;
+      setStep({ kind: "review", fileName: file.name, passes, bill });
+    } catch (error) {
+      setStep({ kind: "choose", error: readingError(error) });
+    }
+  };
+
+  const title = "Capture a bill";
+  return (
+    <section className="mx-auto flex max-w-5xl flex-col gap-4">
+      <PageHeader title={title} breadcrumb={<BillsCrumb />} description="Turn a supplier's PDF or photo into a draft bill." />
+      {!(frame.offers("aiBillCaptureSave") && frame.offers("createBill")) ? (
+        <Alert>
+          <AlertDescription>Bill capture needs the assistant, which is not available in these books.</AlertDescription>
+        </Alert>
+      ) : assistantOn.data === false ? (
+        <Alert data-slot="assistant-off">
+          <AlertDescription>
+            The assistant is switched off for these books, and it is the assistant that reads a captured bill. Whoever may change the book's settings can switch it on
+            {frame.shows("/settings/assistant") ? (
+              <>
+                {" in "}
+                <Link to={"/settings/assistant" as never} className="underline">
+                  Settings → AI
+                </Link>
+              </>
+            ) : null}
+            .
+          </AlertDescription>
+        </Alert>
+      ) : step.kind === "review" ? (
+        <CaptureReview
+          bill={step.bill}
+          passes={step.passes}
+          fileName={step.fileName}
+          onAgain={() => setStep({ kind: "choose", error: null })}
+          onSaved={(id) => void navigate({ to: "/bills/$id" as never, params: { id } as never })}
+        />
+      ) : (
+        <ChooseCard busy={step.kind === "reading" ? step.fileName : null} error={step.kind === "choose" ? step.error : null} onFile={(file) => void read(file)} />
+      )}
+      {step.kind !== "review" && (
+        <div className="flex justify-end">
+          <Link to={"/bills" as never} className={buttonClass("ghost")}>
+            Cancel
+          </Link>
+        </div>
+      )}
+    </section>
+  );
+}
