@@ -102,7 +102,11 @@ constexpr std::array kCheckTexts{
               "Posted line has no branch, department or project. Dimensions are optional.",
               // An entry once, however many of its lines lack every dimension: the
               // payroll test then runs once per entry rather than once per line.
-              "SELECT e.id FROM entries e WHERE e.date BETWEEN ?1 AND ?2 AND EXISTS(SELECT 1 FROM"
+              // The entries are walked in id order, the order of the findings,
+              // not by date: then each entry's lines are next to the last one's
+              // in the lines index, where a walk by date jumps about the whole
+              // journal for every entry and the answer need not be sorted.
+              "SELECT e.id FROM entries e WHERE +e.date BETWEEN ?1 AND ?2 AND EXISTS(SELECT 1 FROM"
               " entry_lines l WHERE l.entry_id=e.id AND l.branch_id IS NULL AND l.department_id IS"
               " NULL AND l.project_id IS NULL)" TAVORO_NOT_PAYROLL_POSTING,
               ""},

@@ -1,8 +1,7 @@
 #include "db/ai/run_values.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,86 +14,9 @@
 namespace tavoro::db {
 namespace {
 
-// The tables whose new rows a step's receipt and undo speak of, in the order
-// their records are listed within a step.
-constexpr std::array<std::string_view, 30> kWatchedTables{"entries",
-                                                          "invoices",
-                                                          "invoice_payments",
-                                                          "quotes",
-                                                          "contacts",
-                                                          "rules",
-                                                          "recurring_invoices",
-                                                          "stock_moves",
-                                                          "etims_outbox",
-                                                          "bills",
-                                                          "bill_lines",
-                                                          "supplier_payments",
-                                                          "purchase_orders",
-                                                          "purchase_order_lines",
-                                                          "goods_receipts",
-                                                          "goods_receipt_lines",
-                                                          "requests",
-                                                          "approval_policies",
-                                                          "dimensions",
-                                                          "assets",
-                                                          "asset_events",
-                                                          "asset_runs",
-                                                          "budgets",
-                                                          "payment_runs",
-                                                          "payment_run_lines",
-                                                          "payment_run_files",
-                                                          "stock_transfers",
-                                                          "stock_transfer_events",
-                                                          "approval_journals",
-                                                          "approval_submissions"};
-
-constexpr std::string_view kStockMoves = "stock_moves";
 constexpr std::size_t kDayLength = 10;  // YYYY-MM-DD
 // A journal entry's seal: the hash over its content, id and time.
 constexpr std::string_view kSealMember = "hash";
-constexpr std::array<std::string_view, 4> kOutgoingKinds{"sale", "return_out", "discard",
-                                                         "adjust_out"};
-
-// A text column the table may not have: nothing when it is missing or null.
-std::optional<std::string> column_text(const RowMap& row, std::string_view column) {
-  const auto found = row.find(column);
-  if (found == row.end()) return std::nullopt;
-  if (const auto* text = std::get_if<std::string>(&found->second)) return *text;
-  return std::nullopt;
-}
-
-// A stock movement's quantity in thousandths to the nearest (halves away from
-// zero), negative for the kinds that take stock out.
-core::Result<std::optional<std::int64_t>> stock_quantity_milli(const RowMap& row) {
-  const auto found = row.find("quantity");
-  if (found == row.end()) return std::unexpected(core::storage_error());
-  double quantity = 0;
-  if (const auto* real = std::get_if<double>(&found->second)) {
-    quantity = *real;
-  } else if (const auto* whole = std::get_if<std::int64_t>(&found->second)) {
-    quantity = static_cast<double>(*whole);
-  } else {
-    return std::unexpected(core::storage_error());
-  }
-  auto milli = static_cast<std::int64_t>(std::llround(quantity * 1000.0));
-  const std::optional<std::string> kind = column_text(row, "kind");
-  if (kind && std::ranges::find(kOutgoingKinds, *kind) != kOutgoingKinds.end()) milli = -milli;
-  return milli;
-}
-
-core::Result<changes::AiCreatedRecord> created_record(std::string_view table, const RowMap& row,
-                                                      std::size_t step) {
-  changes::AiCreatedRecord record;
-  record.table = std::string(table);
-  record.id = TAVORO_TRY(row_string(row, "id"));
-  record.step = step;
-  record.item_id = column_text(row, "item_id");
-  if (table == kStockMoves) record.quantity_milli = TAVORO_TRY(stock_quantity_milli(row));
-  record.entry_id = column_text(row, "entry_id");
-  record.submission_id = column_text(row, "submission_id");
-  record.date = column_text(row, "date");
-  return record;
-}
 
 std::optional<std::size_t> created_position(const std::string& text,
                                             std::span<const changes::AiCreatedRecord> created) {
@@ -177,36 +99,6 @@ core::Json canonical_sealed_value(const core::Json& value, const RunNames& names
 }
 
 }  // namespace
-
-core::Result<CreatedMarks> take_created_marks(BooksContext& books) {
-  CreatedMarks marks;
-  marks.rowids.reserve(kWatchedTables.size());
-  for (const std::string_view table : kWatchedTables) {
-    const std::string sql = "SELECT COALESCE(MAX(rowid),0) FROM " + std::string(table);
-    const SqlValue newest = TAVORO_TRY(query_scalar(books.connection, sql));
-    const auto* rowid = std::get_if<std::int64_t>(&newest);
-    if (rowid == nullptr) return std::unexpected(core::storage_error());
-    marks.rowids.push_back(*rowid);
-  }
-  return marks;
-}
-
-core::Result<std::vector<changes::AiCreatedRecord>> load_created_record_rows(
-    BooksContext& books, const CreatedMarks& marks, std::size_t step) {
-  if (marks.rowids.size() != kWatchedTables.size()) return std::unexpected(core::storage_error());
-  std::vector<changes::AiCreatedRecord> created;
-  for (std::size_t t = 0; t < kWatchedTables.size(); ++t) {
-    const std::string sql =
-        "SELECT * FROM " + std::string(kWatchedTables[t]) + " WHERE rowid>? ORDER BY rowid";
-    const std::vector<RowMap> rows =
-        TAVORO_TRY(query_all_rows(books.connection, sql, {marks.rowids[t]}));
-    for (const RowMap& row : rows) {
-      changes::AiCreatedRecord record = TAVORO_TRY(created_record(kWatchedTables[t], row, step));
-      created.push_back(std::move(record));
-    }
-  }
-  return created;
-}
 
 core::Result<std::vector<std::string>> load_created_seals(
     BooksContext& books, std::span<const changes::AiCreatedRecord> created) {

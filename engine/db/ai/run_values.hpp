@@ -1,11 +1,10 @@
-// The records a run of engine steps creates, and the run-relative names that
-// make its results comparable between two runs: a preview's records are rolled
-// back and an apply's are new, so their ids differ, but the n-th record created
-// is "$created:n" in both. Workflow runs name their records the same way.
+// The run-relative names that make the results of a run of engine steps
+// comparable between two runs: a preview's records are rolled back and an
+// apply's are new, so their ids differ, but the n-th record created is
+// "$created:n" in both. Workflow runs name their records the same way. Which
+// records a step created is the extension layer's (plan_step_rows.hpp).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,19 +15,6 @@
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
-
-// The newest rowid of each watched table, in the fixed table order, noted
-// before a step so that the rows it inserts can be found after it.
-struct CreatedMarks {
-  std::vector<std::int64_t> rowids;
-};
-
-core::Result<CreatedMarks> take_created_marks(BooksContext& books);
-
-// The rows inserted since the marks, table by table in the fixed order and in
-// insertion order within a table, each tagged with `step`.
-core::Result<std::vector<changes::AiCreatedRecord>> load_created_record_rows(
-    BooksContext& books, const CreatedMarks& marks, std::size_t step);
 
 // What a run made that differs from one run to the next although the run did
 // the same: the records it created, the other ids it drew from the host (claim

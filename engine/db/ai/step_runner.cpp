@@ -8,6 +8,7 @@
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/base/result_refs.hpp"
+#include "db/ext/ext.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -80,12 +81,12 @@ core::Result<PlanStepRun> run_plan_steps(BooksContext& books, const AiEngineCall
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const changes::Step& step = steps[i];
     const std::vector<core::Json> args = TAVORO_TRY(bind_step_results(step.args, run.results));
-    const CreatedMarks marks = TAVORO_TRY(take_created_marks(books));
+    const std::vector<PlanStepMarker> snapshot = TAVORO_TRY(take_plan_step_snapshot(books));
     TAVORO_TRY(ai_check_method(books, step.method));
     core::Json reply = TAVORO_TRY(dispatch_step(books, call, step, args));
     run.results.push_back(std::move(reply));
     std::vector<changes::AiCreatedRecord> created =
-        TAVORO_TRY(load_created_record_rows(books, marks, i));
+        TAVORO_TRY(load_created_record_rows(books, snapshot, i));
     for (changes::AiCreatedRecord& record : created) run.created.push_back(std::move(record));
   }
   run.created_seals = TAVORO_TRY(load_created_seals(books, run.created));

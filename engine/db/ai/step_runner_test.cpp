@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/ai/testing/fake_engine.hpp"
+#include "db/base/store.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 
 namespace tavoro::db {
@@ -91,26 +95,38 @@ TEST_F(StepRunnerTest, AReferenceToAStepNotRunYetRunsNothing) {
   EXPECT_TRUE(engine.seen.empty());
 }
 
-TEST_F(StepRunnerTest, RowsAddedSinceTheMarksComeTableByTableInTheFixedOrder) {
-  const auto marks = take_created_marks(books());
-  ASSERT_TRUE(marks) << marks.error().message;
-  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('loc-1','branch','TOWN','Town')");
-  exec(
-      "INSERT INTO stock_items(id,key,name,created_at,updated_at) VALUES('i-1','maize','Maize',"
-      "'2024-03-01','2024-03-01')");
-  exec(
-      "INSERT INTO stock_moves(id,seq,location_id,item_id,date,kind,quantity,unit_cost,balance,"
-      "created_at) VALUES('m-1',1,'loc-1','i-1','2024-03-01','sale',2.5,100,0,'2024-03-01'),"
-      "('m-2',2,'loc-1','i-1','2024-03-02','purchase',0.0005,100,0,'2024-03-02')");
-  const auto created = load_created_record_rows(books(), *marks, 4);
-  ASSERT_TRUE(created) << created.error().message;
-  ASSERT_EQ(created->size(), 3U);
-  EXPECT_EQ((*created)[0], (changes::AiCreatedRecord{"stock_moves", "m-1", 4, "i-1", -2500,
-                                                     std::nullopt, std::nullopt, "2024-03-01"}));
-  EXPECT_EQ((*created)[1].quantity_milli, 1);  // halves away from zero
-  EXPECT_EQ((*created)[2],
-            (changes::AiCreatedRecord{"dimensions", "loc-1", 4, std::nullopt, std::nullopt,
-                                      std::nullopt, std::nullopt, std::nullopt}));
+TEST_F(StepRunnerTest, EachStepsNewRowsAreTaggedWithThatStep) {
+  // A submission keeps its place by its id: the third step's has a rowid below
+  // the first step's and is still its own.
+  const std::map<std::string, std::string, std::less<>> writes = {
+      {"createInvoice",
+       "INSERT INTO contacts(id,kind,name) VALUES('c-1','customer','Wanjiku');"
+       "INSERT INTO approval_submissions(id,doc_kind,doc_id,submission_id,policy_json,"
+       "fingerprint,requester_id,submitted_at,rowid) VALUES('row-1','invoice','i-1','sub-1',"
+       "'{}','f','device-owner','2024-03-01',10)"},
+      {"issueInvoice", ""},
+      {"voidInvoice",
+       "INSERT INTO approval_submissions(id,doc_kind,doc_id,submission_id,policy_json,"
+       "fingerprint,requester_id,submitted_at,rowid) VALUES('row-2','invoice','i-2','sub-2',"
+       "'{}','f','device-owner','2024-03-02',2)"}};
+  const AiEngineCall writing = [&](BooksContext& called, std::string_view method,
+                                   std::span<const Json>) -> core::Result<Json> {
+    const auto write = writes.find(method);
+    if (write != writes.end() && !write->second.empty()) {
+      TAVORO_TRY(sql_execute_batch(called.connection, write->second));
+    }
+    return Json(nullptr);
+  };
+  const auto ran = run_plan_steps(
+      books(), writing,
+      std::vector{step_of("createInvoice"), step_of("issueInvoice"), step_of("voidInvoice")});
+  ASSERT_TRUE(ran) << ran.error().message;
+  std::vector<std::string> created;
+  for (const changes::AiCreatedRecord& record : ran->created) {
+    created.push_back(std::to_string(record.step) + " " + record.table + " " + record.id);
+  }
+  EXPECT_EQ(created, (std::vector<std::string>{"0 contacts c-1", "0 approval_submissions row-1",
+                                               "2 approval_submissions row-2"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Installed extensions: the manifests and install history kept in the book, the
 // install state replayed from it, who may use an extension's lists, and what
 // the module switches ask of extensions. Also the methods the session's API key
-// may call, which the host sets.
+// may call, which the host sets, and the rows a plan's step created
+// (plan_step_rows.hpp).
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/modules.hpp"
+#include "db/ext/plan_step_rows.hpp"
 #include "ext/manifest.hpp"
 
 namespace tavoro::db {

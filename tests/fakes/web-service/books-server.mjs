@@ -27,16 +27,26 @@ const AREA_OF_GRANT = {
   team: "team", ext: "ext", api: "settings",
 };
 
+/**
+ * The engine's method policies, and its built-in role names by the lower-case
+ * id under which the service stores a built-in role ("owner" for "Owner").
+ */
 function readCatalogue() {
   const policies = new Map();
-  if (!existsSync(CATALOGUE)) return policies;
+  const builtInRoles = new Map();
+  if (!existsSync(CATALOGUE)) return { policies, builtInRoles };
+  const text = readFileSync(CATALOGUE, "utf8");
   const row = /"(\w+)": \{ kind: "(\w+)", module: "[\w.]*", permission: "([\w.]*)"(?:, served: \w+)? \}/g;
-  for (const [, method, kind, permission] of readFileSync(CATALOGUE, "utf8").matchAll(row)) {
+  for (const [, method, kind, permission] of text.matchAll(row)) {
     policies.set(method, { kind, permission, area: AREA_OF_GRANT[permission.split(".")[0]] ?? "books" });
   }
-  // A catalogue whose rows this reader no longer knows would let every grant pass.
+  const roles = /export const BUILT_IN_ROLES[^{]*\{([^}]*)\}/.exec(text)?.[1] ?? "";
+  for (const [, name] of roles.matchAll(/^\s*"([^"]+)": \[/gm)) builtInRoles.set(name.toLowerCase(), name);
+  // A catalogue whose rows this reader no longer knows would let every grant
+  // pass, or leave every Owner short of what the engine grants its Owner.
   if (policies.size === 0) throw new Error(`No method rows read from ${CATALOGUE}: its row form changed.`);
-  return policies;
+  if (builtInRoles.size === 0) throw new Error(`No built-in roles read from ${CATALOGUE}: their form changed.`);
+  return { policies, builtInRoles };
 }
 
 const failure = (code, message) => ({ ok: false, error: { code, message } });
@@ -78,7 +88,7 @@ function resultText(reply) {
  * it to that station exactly as the book holds it.
  */
 export function createBooksServer({ state, engine, ticketSecret, onStationClaim = null }) {
-  const policies = readCatalogue();
+  const { policies, builtInRoles } = readCatalogue();
 
   function closeEngine(bookId) {
     const open = engine.open.get(bookId);
@@ -131,13 +141,17 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     return { ...claims, ticket };
   }
 
-  // The member the ticket names, as the engine knows a signed-in person.
+  // The member the ticket names, as the engine knows a signed-in person. The
+  // engine names its built-in roles as people see them and compares role
+  // names exactly (the Owner's own assistant limits, approval steps by role),
+  // so a built-in role goes in under the engine's name for it; a custom role
+  // keeps the name it was saved with.
   function actorOf(claims) {
     return {
       id: claims.sub,
       name: claims.name,
       via: claims.purpose === "ai" ? "ai" : null,
-      role: claims.role,
+      role: typeof claims.role === "string" ? (builtInRoles.get(claims.role.toLowerCase()) ?? claims.role) : claims.role,
       permissions: claims.perms,
       ...(claims.branchIds ? { branchIds: claims.branchIds } : {}),
     };

@@ -20,11 +20,13 @@ beforeEach(async () => {
   fake.addUser({ email: "owner@example.com", twoFactor: true });
   fake.addUser({ email: "clerk@example.com" });
   fake.addUser({ email: "viewer@example.com" });
+  fake.addUser({ email: "sales@example.com" });
   book = fake.addBook({
     owner: "owner@example.com",
     members: [
       { email: "clerk@example.com", role: "staff" },
       { email: "viewer@example.com", role: "staff", perms: ["money.view"] },
+      { email: "sales@example.com", role: "sales", perms: ["sales.view", "team.manage"] },
     ],
   });
   ticket = fake.ticket(book.bookId, "owner@example.com");
@@ -115,6 +117,22 @@ test("the engine acts as the ticket's member, and the server refuses what the me
   assert.deepEqual([serverRefusal.status, serverRefusal.json().error.code], [403, "NO_PERMISSION"]);
   assert.equal((await rpc("getMeta", ["checklist.fake"])).json().result, null);
   assert.equal(book.events, undefined, "refused writes are not events");
+});
+
+test("the engine knows a member's built-in role by its own name: the Owner sets any assistant limits, Sales not its own", async () => {
+  const policy = (await rpc("aiPolicy", [])).json().result;
+  policy.defaultRole.modes.find((mode) => mode.mode === "auto").amountThreshold += 100;
+  policy.roles = [{ ...structuredClone(policy.defaultRole), role: "Sales" }];
+  const byOwner = await rpc("aiPolicySave", [policy], "key-owner-limits");
+  assert.deepEqual([byOwner.status, byOwner.json().ok], [200, true], JSON.stringify(byOwner.json()));
+
+  ticket = fake.ticket(book.bookId, "sales@example.com");
+  policy.roles[0].modes.find((mode) => mode.mode === "auto").amountThreshold += 100;
+  const bySales = await rpc("aiPolicySave", [policy], "key-sales-limits");
+  assert.deepEqual([bySales.status, bySales.json().error], [
+    400,
+    { code: "NO_PERMISSION", message: "Only the owner can change the AI limits for your role or the Owner." },
+  ]);
 });
 
 test("a repeated idempotency key gets the first answer without a second write, even after a lost answer", async () => {
