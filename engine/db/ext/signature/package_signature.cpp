@@ -4,7 +4,6 @@
 // first. A factory package must also be for this business and not expired.
 #include <nlohmann/json.hpp>
 
-#include "core/json_text.hpp"
 #include "db/base/store.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/signature/ed25519.hpp"
@@ -12,8 +11,6 @@
 
 namespace tavoro::db {
 namespace {
-
-constexpr std::size_t kMaxPackageBytes = 1'048'576;
 
 struct Provenance {
   std::string by;
@@ -146,14 +143,6 @@ bool expired(std::string_view expires, std::string_view today) {
 }
 
 }  // namespace
-
-core::Result<core::Json> read_package_value(std::string_view text) {
-  if (text.size() > kMaxPackageBytes)
-    return std::unexpected(ext_refusal("This package is too large."));
-  auto value = core::read_value_tree(text);
-  if (!value) return std::unexpected(ext_refusal("This package could not be read."));
-  return std::move(*value);
-}
 
 core::Result<PackageSigner> verify_package_signature(BooksContext& books,
                                                      const core::Json& package) {
