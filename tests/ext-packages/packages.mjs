@@ -74,13 +74,31 @@ export function blockPackage(manifest, { tests = [], docs = {} } = {}) {
  * A small fleet block at a version: trips with a state machine, an approver
  * slot, a money limit and a tax class param, and a task that notifies when a
  * trip is sent. `change` shapes the later versions: "compatible" relabels a
- * field, "reactivation" adds a scope, "breaking" changes a field's type.
+ * field, "reactivation" adds a task on new invoices (a scope that needs
+ * sales.view), "breaking" changes a field's type. The engine's tests build the
+ * same block (engine/db/ext/testing/signed_packages.hpp).
  */
 export function fleetManifest(version = "1.0.0", change = null) {
-  const fields = [
-    { key: "destination", type: "text", max: 100, label: change === "compatible" ? "Where to" : "Destination" },
-    { key: "cost", type: change === "breaking" ? "text" : "money", label: "Trip cost" },
-  ];
+  const destination = { key: "destination", type: "text", max: 100, class: "general", label: change === "compatible" ? "Where to" : "Destination" };
+  if (change === "breaking") {
+    destination.type = "number";
+    delete destination.max;
+  }
+  const tell = {
+    id: "tell",
+    label: "Tell the approvers",
+    trigger: { record: "x.fleet.trip", transitioned: "sent" },
+    when: { all: [{ gte: ["$record.cost", "$param.limit"] }, { exists: "$param.vat" }] },
+    steps: [{ id: "note", notify: { to: [{ role: "$slot.approvers" }], text: "{{record.destination}} was sent" } }],
+    limits: { steps: 1, postings: 0, value: "0" },
+  };
+  const invoiced = {
+    id: "invoiced",
+    label: "Tell of invoices",
+    trigger: { record: "sales.invoice", created: true },
+    steps: [{ id: "note", notify: { to: [{ role: "$slot.approvers" }], text: "An invoice was made" } }],
+    limits: { steps: 1, postings: 0, value: "0" },
+  };
   return {
     manifest: 1,
     id: "x.fleet",
@@ -93,14 +111,14 @@ export function fleetManifest(version = "1.0.0", change = null) {
       { id: "x.fleet.view", label: "See trips" },
       { id: "x.fleet.edit", label: "Record trips" },
     ],
-    roleDefaults: { Owner: ["*"], Clerk: ["x.fleet.view"] },
+    roleDefaults: { Owner: ["*"], Viewer: ["x.fleet.view"] },
     scopes: change === "reactivation" ? ["notify.inApp@1", "invoices.get@1"] : ["notify.inApp@1"],
     records: [
       {
         type: "x.fleet.trip",
         label: { one: "Trip", many: "Trips" },
         permissions: { view: "x.fleet.view", edit: "x.fleet.edit" },
-        fields,
+        fields: [destination, { key: "cost", type: "money", class: "cost", label: "Trip cost" }],
         states: {
           initial: "draft",
           list: ["draft", "sent", "done"],
@@ -110,6 +128,8 @@ export function fleetManifest(version = "1.0.0", change = null) {
             { from: "sent", action: "close", to: "done" },
           ],
         },
+        dims: { branch: "none", department: "none", project: "none" },
+        retention: "P2Y",
         display: "destination",
       },
     ],
@@ -119,15 +139,7 @@ export function fleetManifest(version = "1.0.0", change = null) {
       { id: "limit", type: "money", label: "Limit", default: "5000.00", min: "10.00" },
       { id: "vat", type: "taxClass", label: "Tax class", default: "standard" },
     ],
-    workflows: [
-      {
-        id: "tell",
-        label: "Tell the approvers",
-        trigger: { record: "x.fleet.trip", transitioned: "sent" },
-        steps: [{ id: "note", notify: { to: [{ role: "$slot.approvers" }], text: "{{record.destination}} was sent" } }],
-        limits: { steps: 1, postings: 0, value: "0" },
-      },
-    ],
+    workflows: change === "reactivation" ? [tell, invoiced] : [tell],
   };
 }
 

@@ -56,15 +56,18 @@ core::Result<std::uint32_t> expected_runs_per_day(BooksContext& books,
     const ext::Trigger& trigger = workflow.trigger;
     if (!trigger.record) continue;
     if (trigger.transitioned) {
-      runs += TAVORO_TRY(count_of(books,
-                                  "SELECT COUNT(*) FROM xr_transitions t JOIN xr_records r ON "
-                                  "r.id=t.record_id WHERE r.type=? AND t.to_state=? AND "
-                                  "r.created_at>=?",
-                                  {*trigger.record, *trigger.transitioned, since}));
+      const std::int64_t transitions =
+          TAVORO_TRY(count_of(books,
+                              "SELECT COUNT(*) FROM xr_transitions t JOIN xr_records r ON "
+                              "r.id=t.record_id WHERE r.type=? AND t.to_state=? AND "
+                              "r.created_at>=?",
+                              {*trigger.record, *trigger.transitioned, since}));
+      runs += transitions;
     } else if (trigger.created == true) {
-      runs += TAVORO_TRY(count_of(books,
-                                  "SELECT COUNT(*) FROM xr_records WHERE type=? AND created_at>=?",
-                                  {*trigger.record, since}));
+      const std::int64_t created = TAVORO_TRY(
+          count_of(books, "SELECT COUNT(*) FROM xr_records WHERE type=? AND created_at>=?",
+                   {*trigger.record, since}));
+      runs += created;
     }
   }
   const std::int64_t per_day = runs / kRunWindowDays;
