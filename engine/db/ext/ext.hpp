@@ -236,6 +236,14 @@ struct ExtBookCalls {
   core::Result<std::string> (*books_today)(BooksContext& books) = nullptr;
 };
 
+// Why a manifest version arriving from another device cannot be kept here
+// (it does not read or validate, names another id or version, or does not
+// hash to its sha256), or none when it can.
+std::optional<std::string> synced_manifest_refusal(std::string_view ext_id,
+                                                   std::string_view version,
+                                                   std::string_view manifest_json,
+                                                   std::string_view sha256);
+
 // The add sheet of a package text; problems of the package are answers in
 // its `refusal`, only a failure of the book or the engine is an error.
 core::Result<core::Json> inspect_package(BooksContext& books, std::string_view text,

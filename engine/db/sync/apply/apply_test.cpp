@@ -19,6 +19,8 @@
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 #include "db/sync_ops/sync_apply_services.hpp"
+#include "ext/manifest.hpp"
+#include "ext/manifest_hash.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -814,6 +816,39 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
   EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 5);
   EXPECT_EQ(receiver_count("SELECT count(*) FROM ext_quarantine"), 5);
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
+}
+
+TEST_F(SyncApplyTest, AnArrivingManifestIsKeptOnlyWhenItValidatesAndHashesHereToo) {
+  turn_on_both();
+  const auto manifest_of = [](std::string_view id) {
+    const auto manifest =
+        ext::read_manifest_text(R"({"manifest": 1, "id": ")" + std::string(id) +
+                                R"(", "version": "1.0.0", "catalogue": 44, "name": "Routes",
+            "summary": "Routes driven.", "place": "Home"})");
+    EXPECT_TRUE(manifest);
+    return *manifest;
+  };
+  const std::string route_hash = *ext::manifest_sha256(manifest_of("x.route"));
+  const auto version = [&](const char* row_id, const char* manifest_id, const std::string& hash,
+                           int step) {
+    return sync_change("ext_versions", {row_id, "1.0.0"}, "i",
+                       {{"ext_id", row_id},
+                        {"version", "1.0.0"},
+                        {"manifest_json", ext::manifest_to_text(manifest_of(manifest_id))},
+                        {"sha256", hash},
+                        {"catalogue", 44},
+                        {"added_at", "2024-03-01T09:30:00.000Z"}},
+                       peer_stamp(step));
+  };
+  const core::Json set = change_set(core::Json::array({
+      version("x.route", "x.route", route_hash, 1),
+      version("x.other", "x.route", route_hash, 2),
+      version("x.trail", "x.trail", route_hash, 3),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 2);
+  EXPECT_EQ(receiver_rows("SELECT ext_id FROM ext_versions"), "x.route");
+  EXPECT_EQ(receiver_rows("SELECT reason FROM ext_quarantine ORDER BY hlc"),
+            "x.other: manifest names another version; x.trail: manifest does not match its hash");
 }
 
 TEST_F(SyncApplyTest, ArrivingInstallEventsRebuildTheInstallState) {
