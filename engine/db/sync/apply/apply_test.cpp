@@ -19,8 +19,6 @@
 #include "db/sync/apply/apply.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 #include "db/sync_ops/sync_apply_services.hpp"
-#include "ext/manifest.hpp"
-#include "ext/manifest_hash.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -820,30 +818,28 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
 
 TEST_F(SyncApplyTest, AnArrivingManifestIsKeptOnlyWhenItValidatesAndHashesHereToo) {
   turn_on_both();
-  const auto manifest_of = [](std::string_view id) {
-    const auto manifest =
-        ext::read_manifest_text(R"({"manifest": 1, "id": ")" + std::string(id) +
-                                R"(", "version": "1.0.0", "catalogue": 44, "name": "Routes",
-            "summary": "Routes driven.", "place": "Home"})");
-    EXPECT_TRUE(manifest);
-    return *manifest;
+  // The manifest hash of the x.route text, as an install on any device stores it.
+  constexpr std::string_view kRouteHash =
+      "7f5f9b51a6b1edce2cdf474ced72aa74d17fcbb5da356f9a12a312e6895049c1";
+  const auto manifest_text = [](std::string_view id) {
+    return R"({"catalogue":44,"id":")" + std::string(id) +
+           R"(","manifest":1,"name":"Routes","place":"Home","summary":"Routes driven.",)"
+           R"("version":"1.0.0"})";
   };
-  const std::string route_hash = *ext::manifest_sha256(manifest_of("x.route"));
-  const auto version = [&](const char* row_id, const char* manifest_id, const std::string& hash,
-                           int step) {
+  const auto version = [&](const char* row_id, const char* manifest_id, int step) {
     return sync_change("ext_versions", {row_id, "1.0.0"}, "i",
                        {{"ext_id", row_id},
                         {"version", "1.0.0"},
-                        {"manifest_json", ext::manifest_to_text(manifest_of(manifest_id))},
-                        {"sha256", hash},
+                        {"manifest_json", manifest_text(manifest_id)},
+                        {"sha256", kRouteHash},
                         {"catalogue", 44},
                         {"added_at", "2024-03-01T09:30:00.000Z"}},
                        peer_stamp(step));
   };
   const core::Json set = change_set(core::Json::array({
-      version("x.route", "x.route", route_hash, 1),
-      version("x.other", "x.route", route_hash, 2),
-      version("x.trail", "x.trail", route_hash, 3),
+      version("x.route", "x.route", 1),
+      version("x.other", "x.route", 2),
+      version("x.trail", "x.trail", 3),
   }));
   EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 2);
   EXPECT_EQ(receiver_rows("SELECT ext_id FROM ext_versions"), "x.route");
