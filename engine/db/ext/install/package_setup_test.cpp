@@ -373,3 +373,83 @@ TEST_F(PackageSetupTest, InstallEventsAppliedInAnyOrderGiveTheSameInstalls) {
 
 }  // namespace
 }  // namespace tavoro::db
+
+namespace tavoro::db {
+namespace {
+
+// Trips held for approval over the limit, by the roles bound as approvers.
+core::Json fleet_with_policy_template() {
+  core::Json manifest = test_support::fleet_manifest();
+  core::Json& trip = manifest["records"][0];
+  trip["fields"][1]["material"] = true;
+  trip["states"]["list"] = core::Json::array({"draft", "sent", "approved", "rejected", "done"});
+  trip["states"]["editableIn"] = core::Json::array({"rejected"});
+  trip["states"]["transitions"] = core::parse_json(R"([
+    {"from": "draft", "action": "send", "to": "sent"},
+    {"from": "sent", "action": "approve", "to": "approved", "by": "approvals"},
+    {"from": "sent", "action": "reject", "to": "rejected", "by": "approvals"},
+    {"from": "rejected", "action": "send_again", "to": "sent"},
+    {"from": "approved", "action": "close", "to": "done"}])");
+  trip["approval"] = core::parse_json(R"({"submitAction": "send", "amountField": "cost",
+    "policyTemplate": {"minAmount": "$param.limit", "steps": [{"slot": "approvers"}]}})");
+  return manifest;
+}
+
+TEST_F(PackageSetupTest, SwitchingOnStoresTheListsPolicyTemplatesAndSwitchingOffRetiresThem) {
+  const auto installed = install(fleet_with_policy_template());
+  ASSERT_TRUE(installed) << installed.error().message;
+  ASSERT_TRUE(bind({{"approvers", "Accountant"}, {"limit", "250.00"}}));
+  ASSERT_TRUE(switch_on("Checked the settings"));
+  EXPECT_EQ(rows_text("SELECT doc_kind,min_amount,steps,active FROM approval_policies"),
+            R"(1 x.fleet.trip 25000 [{"kind":"role","id":"Accountant"}])");
+  ASSERT_TRUE(run("extSetEnabled", {"x.fleet", false, nullptr}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM approval_policies WHERE active=1"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='approval.template_retired'"), 1);
+  // On again, the template is stored switched on once more.
+  ASSERT_TRUE(switch_on("Back on"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM approval_policies WHERE active=1"), 1);
+}
+
+}  // namespace
+}  // namespace tavoro::db
+
+namespace tavoro::db {
+namespace {
+
+// A block whose one task tells its approvers of each new invoice, in `order`.
+core::Json invoice_watch(std::string_view id, std::optional<int> order) {
+  core::Json manifest = test_support::bare_manifest(id);
+  manifest["scopes"] = core::Json::array({"notify.inApp@1", "invoices.get@1"});
+  manifest["slots"] = core::parse_json(R"([{"id": "approvers", "kind": "ref<role>"}])");
+  core::Json task = core::parse_json(R"({"id": "invoiced", "label": "Tell of invoices",
+    "trigger": {"record": "sales.invoice", "created": true},
+    "steps": [{"id": "note", "notify": {"to": [{"role": "$slot.approvers"}],
+                                        "text": "An invoice was made"}}],
+    "limits": {"steps": 1, "postings": 0, "value": "0"}})");
+  if (order) task["order"] = *order;
+  manifest["workflows"] = core::Json::array({std::move(task)});
+  return manifest;
+}
+
+TEST_F(PackageSetupTest, TasksOfTwoFeaturesOnOneEventNeedOrdersThatTellThemApart) {
+  const auto switch_on_block = [this](std::string_view id) {
+    return run("extSetEnabled", {core::Json(id), true, "Checked"});
+  };
+  ASSERT_TRUE(install(invoice_watch("x.watch", 1)));
+  ASSERT_TRUE(install(invoice_watch("x.count", std::nullopt)));
+  ASSERT_TRUE(switch_on_block("x.watch"));
+  EXPECT_EQ(
+      switch_on_block("x.count").error(),
+      error_of("ORDER_AMBIGUOUS",
+               "Another feature's automatic task starts on the same event in the same order."));
+  ASSERT_TRUE(run("extUninstall", {"x.count", "Ordering it"}));
+  core::Json ordered = invoice_watch("x.count", 2);
+  ordered["version"] = "1.0.1";
+  ASSERT_TRUE(install(ordered));
+  const auto on = switch_on_block("x.count");
+  ASSERT_TRUE(on) << on.error().message;
+  EXPECT_EQ((*on)["enabled"], true);
+}
+
+}  // namespace
+}  // namespace tavoro::db
