@@ -187,11 +187,15 @@ core::Result<core::Json> read_package_value(std::string_view text);
 
 enum class PackageSigner { Maker, Factory };
 
+// The book's today in its own zone; the books above answer it.
+using BooksTodayRead = core::Result<std::string> (*)(BooksContext& books);
+
 // Who signed the package, checked against the trusted keys: the provenance's
 // hash must still cover the package and its signature verify; a factory
-// package must be for this business and not past its expiry. Else a refusal.
-core::Result<PackageSigner> verify_package_signature(BooksContext& books,
-                                                     const core::Json& package);
+// package must be for this business and not past its expiry on the book's
+// today. Else a refusal.
+core::Result<PackageSigner> verify_package_signature(BooksContext& books, const core::Json& package,
+                                                     BooksTodayRead books_today);
 
 // "morvanta" for the maker, "factory" for the factory.
 std::string_view package_signer_name(PackageSigner signer);
@@ -226,14 +230,15 @@ struct CheckedPackage {
 // A package fit to install: readable, a block package, its tests readable,
 // signed by a trusted key and its manifest without an error finding; else
 // the first refusal.
-core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view text);
+core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view text,
+                                          BooksTodayRead books_today);
 
 // What the package methods ask of the books above: the module switches
 // (MODULE_OFF naming the feature, or what it needs, that is off) and the
 // book's today in its own zone.
 struct ExtBookCalls {
   core::Status (*feature_enabled)(BooksContext& books, std::string_view feature_id) = nullptr;
-  core::Result<std::string> (*books_today)(BooksContext& books) = nullptr;
+  BooksTodayRead books_today = nullptr;
 };
 
 // Why a manifest version arriving from another device cannot be kept here

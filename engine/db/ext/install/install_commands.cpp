@@ -157,7 +157,7 @@ core::Result<core::Json> ext_install(BooksContext& books, std::span<const core::
   const std::optional<RoleGrants> given = TAVORO_TRY(read_role_grants(argument_at(args, 1)));
   TAVORO_TRY(require_ext_manage(books));
   TAVORO_TRY(calls.feature_enabled(books, "extensions"));
-  const CheckedPackage package = TAVORO_TRY(read_package(books, text));
+  const CheckedPackage package = TAVORO_TRY(read_package(books, text, calls.books_today));
   const ext::Manifest& manifest = package.manifest;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(calls.feature_enabled(inner, "extensions"));
@@ -180,7 +180,7 @@ core::Result<core::Json> ext_upgrade(BooksContext& books, std::span<const core::
   const std::optional<RoleGrants> given = TAVORO_TRY(read_role_grants(argument_at(args, 1)));
   TAVORO_TRY(require_ext_manage(books));
   TAVORO_TRY(calls.feature_enabled(books, "extensions"));
-  const CheckedPackage package = TAVORO_TRY(read_package(books, text));
+  const CheckedPackage package = TAVORO_TRY(read_package(books, text, calls.books_today));
   const ext::Manifest& manifest = package.manifest;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(calls.feature_enabled(inner, "extensions"));

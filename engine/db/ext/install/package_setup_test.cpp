@@ -154,6 +154,20 @@ TEST_F(PackageSetupTest, APackageIsInstalledOnlyWhenItCanBeTrustedAndRead) {
   EXPECT_TRUE(run("extInstall", {Json(good), nullptr}));
 }
 
+// A factory package's last day is a day of the book's own zone: late on its
+// last day in UTC it is already the next day in Nairobi.
+TEST_F(PackageSetupTest, AFactoryPackageExpiresByTheBooksOwnToday) {
+  set_package_trust(books(),
+                    {.maker_keys = {}, .factory_keys = {key.public_key}, .factory_org = "tests"});
+  host->now = "2024-02-29T22:30:00.000Z";
+  const Json package = test_support::signed_package(fleet_manifest(), key, "2024-02-29");
+  EXPECT_EQ(ok("extInspect", {Json(package.dump())})["signedBy"], "factory");
+  exec("INSERT INTO meta(key,value) VALUES('business.timezone','Africa/Nairobi')");
+  EXPECT_EQ(ok("extInspect", {Json(package.dump())})["refusal"], "PACKAGE_EXPIRED");
+  EXPECT_EQ(run("extInstall", {Json(package.dump()), nullptr}).error(),
+            error_of("PACKAGE_EXPIRED", "This factory package has expired."));
+}
+
 TEST_F(PackageSetupTest, InstallingKeepsEachVersionOnceAndRefusesWhatIsAlreadyThere) {
   EXPECT_EQ(
       install(fleet_manifest(), {{"Viewer", {"x.fleet.edit", "bills.create"}}}).error(),

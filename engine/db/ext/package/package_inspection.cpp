@@ -97,7 +97,7 @@ core::Result<core::Json> inspect_package(BooksContext& books, std::string_view t
     reply["refusal"] = ext_refusal_code(ExtRefusalCode::PackageInvalid);
     return reply;
   }
-  const auto signer = verify_package_signature(books, *package);
+  const auto signer = verify_package_signature(books, *package, calls.books_today);
   if (signer) {
     reply["signedBy"] = package_signer_name(*signer);
   } else {

@@ -99,7 +99,8 @@ core::EngineError finding_error(const ext::Finding& finding) {
   return {std::string(finding.code()), finding.message};
 }
 
-core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view text) {
+core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view text,
+                                          BooksTodayRead books_today) {
   const core::Json package = TAVORO_TRY(read_package_value(text));
   const auto manifest = package.is_object() ? package.find("manifest") : package.end();
   if (manifest == package.end() || !manifest->is_object())
@@ -107,7 +108,7 @@ core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view 
   const auto tests = package.find("tests");
   if (tests != package.end() && !ext::read_package_tests(*tests))
     return std::unexpected(ext_refusal("This package's tests could not be read."));
-  const PackageSigner signer = TAVORO_TRY(verify_package_signature(books, package));
+  const PackageSigner signer = TAVORO_TRY(verify_package_signature(books, package, books_today));
   const ext::Capabilities catalogue = TAVORO_TRY(load_ext_catalogue());
   ManifestJudgement judgement =
       TAVORO_TRY(judge_package_manifest(package, catalogue, signer == PackageSigner::Maker));

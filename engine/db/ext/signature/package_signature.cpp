@@ -144,8 +144,8 @@ bool expired(std::string_view expires, std::string_view today) {
 
 }  // namespace
 
-core::Result<PackageSigner> verify_package_signature(BooksContext& books,
-                                                     const core::Json& package) {
+core::Result<PackageSigner> verify_package_signature(BooksContext& books, const core::Json& package,
+                                                     BooksTodayRead books_today) {
   const std::optional<Provenance> provenance =
       package.is_object() ? read_provenance(package) : std::nullopt;
   if (!provenance || blank(provenance->signature))
@@ -167,8 +167,8 @@ core::Result<PackageSigner> verify_package_signature(BooksContext& books,
   if (!trust.factory_org || *trust.factory_org != provenance->org)
     return std::unexpected(provenance_refusal(
         "This package was made for another business. Submit it through the factory again."));
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  if (expired(provenance->expires, std::string_view(now).substr(0, 10)))
+  const std::string today = TAVORO_TRY(books_today(books));
+  if (expired(provenance->expires, today))
     return std::unexpected(
         ext_refusal(ExtRefusalCode::PackageExpired, "This factory package has expired."));
   return PackageSigner::Factory;

@@ -42,7 +42,8 @@ inline core::Json unsigned_package(core::Json manifest) {
 }
 
 // The package with a provenance over its content, signed with the key.
-inline core::Json signed_package(core::Json manifest, const PackageKey& key) {
+inline core::Json signed_package(core::Json manifest, const PackageKey& key,
+                                 std::string_view expires = "2099-12-31") {
   core::Json package = unsigned_package(std::move(manifest));
   const std::string hash = *ext::canonical_sha256(package);
   const core::Json message = {{"purpose", "tavoro-block/1"},
@@ -51,16 +52,16 @@ inline core::Json signed_package(core::Json manifest, const PackageKey& key) {
                               {"catalogue", 44},
                               {"engine", "1.0"},
                               {"sha256", hash},
-                              {"expires", "2099-12-31"}};
+                              {"expires", expires}};
   const std::string bytes = *ext::canonical_json(message);
   std::array<std::uint8_t, crypto_sign_BYTES> signature{};
   crypto_sign_detached(signature.data(), nullptr,
                        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                        key.secret_key.data());
-  package["provenance"] = {{"by", "tests"},          {"org", "tests"},
-                           {"catalogue", 44},        {"engine", "1.0"},
-                           {"sha256", hash},         {"signature", core::to_hex_lower(signature)},
-                           {"expires", "2099-12-31"}};
+  package["provenance"] = {{"by", "tests"},     {"org", "tests"},
+                           {"catalogue", 44},   {"engine", "1.0"},
+                           {"sha256", hash},    {"signature", core::to_hex_lower(signature)},
+                           {"expires", expires}};
   return package;
 }
 
