@@ -14,10 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/dims.hpp"
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/modules.hpp"
+#include "db/base/store.hpp"
 #include "ext/manifest.hpp"
 
 namespace tavoro::db {
@@ -132,6 +137,106 @@ core::Result<ExtRecordType> load_ext_for_type(BooksContext& ctx, std::string_vie
 // else NO_PERMISSION as require_ext_access.
 core::Status require_ext_access(BooksContext& ctx, const ExtRecordType& type,
                                 std::string_view method);
+
+// A list of an installed extension: the extension with the record type its
+// manifest declares under that name, whatever its enabled or uninstalled flags.
+struct XrList {
+  InstalledExtension installed;
+  ext::RecordType type;
+};
+
+// The list of a record type name; else NOT_FOUND "That list is not installed
+// in these books.".
+core::Result<XrList> load_ext_list(BooksContext& ctx, std::string_view record_type);
+
+// ---- extension records ---------------------------------------------------------
+
+// One stored record as the record tables hold it, with its derived state.
+struct XrRecordRow {
+  std::string id;
+  std::string ext_id;
+  std::string type;
+  std::optional<std::string> number;
+  core::Json input = core::Json::object();         // field key -> stored value
+  std::map<std::string, std::string> input_clock;  // field key -> clock stamp
+  core::Dims dims;
+  std::string created_by_id;
+  std::string created_by_name;
+  std::string created_at;
+  bool discarded = false;                  // the column
+  std::optional<std::string> state;        // from xr_derived
+  core::Json data = core::Json::object();  // xr_derived's data, empty without a row
+};
+
+// The columns read_record_row reads: a record joined with its derived row. A
+// caller adds its own WHERE and ORDER BY ("r." for the record's columns).
+inline constexpr std::string_view kXrRecordSelect =
+    "SELECT r.*,d.state AS d_state,COALESCE(d.data_json,'{}') AS d_data FROM xr_records r "
+    "LEFT JOIN xr_derived d ON d.record_id=r.id";
+
+// One row of kXrRecordSelect; a missing or mistyped column, unreadable JSON or
+// a bad dimension id is STORAGE_ERROR (the identifier error for a dimension).
+core::Result<XrRecordRow> read_record_row(const RowMap& row);
+
+// The record, or none.
+core::Result<std::optional<XrRecordRow>> load_xr_record(BooksContext& ctx, std::string_view id);
+
+// The record after the identifier check; none is NOT_FOUND "Record not found".
+core::Result<XrRecordRow> get_xr_record(BooksContext& ctx, std::string_view id);
+
+// Discarded by its column or by an applied `discard` transition.
+bool xr_record_discarded(const XrRecordRow& row);
+
+// Recomputes the record's derived state, index, lines and links from its input
+// and its standing history. A record whose list cannot be loaded keeps a null
+// state and no index, line or link rows. Runs inside the caller's write.
+core::Status rebuild_xr_derived(BooksContext& ctx, std::string_view id);
+
+// The xr_index column and value of one field value: text goes in v_text, a
+// number in v_num; none when the value is not indexed.
+struct XrIndexValue {
+  bool numeric = false;
+  std::string text;
+  std::int64_t number = 0;
+};
+std::optional<XrIndexValue> xr_index_value(ext::FieldType type, const core::Json& value);
+
+core::Status insert_xr_link(BooksContext& ctx, std::string_view record_id, std::string_view field,
+                            std::string_view target_kind, std::string_view target_id);
+
+// A record as the record methods reply with it: amounts as decimal text and
+// identity details masked.
+struct XrRecord {
+  std::string id;
+  std::string type;
+  std::optional<std::string> number;
+  std::optional<std::string> state;
+  core::Json fields = core::Json::object();
+  core::Dims dims;
+  std::string created_by_id;
+  std::string created_by_name;
+  std::string created_at;
+  bool discarded = false;
+  bool auto_approved = false;
+};
+
+XrRecord build_xr_record_view(const ext::RecordType& type, const XrRecordRow& row);
+
+// The shown form of one stored value of a field (money and quantities as
+// decimal text, lines by their sub-fields), before masking.
+core::Json xr_display_value(const ext::Field& field, const core::Json& stored);
+
+// The record, after the caller's access to view its list, as its reply.
+core::Result<XrRecord> read_xr_type_access(BooksContext& ctx, std::string_view id);
+
+// The reply's JSON, fields in their order.
+core::Result<core::Json> xr_record_reply(const XrRecord& record);
+
+// A value sent for one field in the form the record store keeps, or
+// INVALID_INPUT naming the field. `in_line` is set for the sub-fields of a
+// line. Links and attachments must name rows that exist.
+core::Result<core::Json> check_xr_field_values(BooksContext& ctx, const ext::Field& field,
+                                               const core::Json& value, bool in_line);
 
 // The extension layer's own refusals, in their fixed order; returned from a
 // method as an engine error whose code is the refusal's name.
