@@ -238,6 +238,59 @@ core::Result<core::Json> xr_record_reply(const XrRecord& record);
 core::Result<core::Json> check_xr_field_values(BooksContext& ctx, const ext::Field& field,
                                                const core::Json& value, bool in_line);
 
+// ---- creating and changing records ----------------------------------------------
+
+struct XrCreateInput {
+  std::string id;
+  std::string type;
+  core::Json fields = core::Json::object();
+  std::optional<core::Dims> dims;
+};
+
+struct XrUpdateInput {
+  std::string id;
+  core::Json fields = core::Json::object();
+  std::optional<core::Dims> dims;
+};
+
+// Stored values with the sent ones applied, and the keys whose value changed.
+struct XrMergedInput {
+  core::Json input = core::Json::object();
+  std::vector<std::string> changed;
+};
+
+// The extensions module is on, then the extension itself (MODULE_OFF).
+core::Status require_ext_on(BooksContext& ctx, std::string_view ext_id);
+
+// Creates the record in one write; the same creator sending the same id for
+// the same list again gets the record as it is, anyone else CONFLICT.
+core::Result<XrRecord> check_xr_create(BooksContext& ctx, const XrCreateInput& input);
+
+// Changes the record's values and dimensions in one write; nothing is written
+// when nothing differs.
+core::Result<XrRecord> check_xr_update(BooksContext& ctx, const XrUpdateInput& input);
+
+// The sent fields checked against the list and merged into the stored values.
+core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordType& type,
+                                           const core::Json& stored, const core::Json& sent);
+
+// The record's dimensions after the sent ones, checked against the list's
+// modes and the dimensions the book holds.
+core::Result<core::Dims> check_xr_dims(BooksContext& ctx, const ext::RecordType& type,
+                                       const std::optional<core::Dims>& sent,
+                                       const core::Dims& stored);
+
+// Refuses a unique value another live record holds; write_xr_unique brings the
+// record's claims in line with its input. Both run inside the write.
+core::Status check_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
+                             const core::Json& input);
+core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
+                             const core::Json& input);
+
+// The write of a record's change, inside the caller's write, after its checks.
+core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
+                             const XrMergedInput& merged, const core::Dims& dims);
+
 // The extension layer's own refusals, in their fixed order; returned from a
 // method as an engine error whose code is the refusal's name.
 enum class ExtRefusalCode : std::uint8_t {
