@@ -291,6 +291,50 @@ core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_
 core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
                              const XrMergedInput& merged, const core::Dims& dims);
 
+// ---- steps, submission and discarding -------------------------------------------
+
+// Why a step is taken: a person's note, the approval decision or the workflow
+// run behind it.
+struct XrTransitionCause {
+  std::optional<std::string> note;
+  std::optional<std::string> decision_id;
+  std::optional<std::string> run_id;
+};
+
+struct XrTransitionInput {
+  std::string id;
+  std::string action;
+  std::optional<std::string> note;
+};
+
+// Appends the step to the record's history in one write claimed on the record
+// (a note over 2,000 bytes is refused first); a record that is discarded or not
+// in one of the step's `from` states is TRANSITION_REFUSED.
+core::Status transition_xr_record(BooksContext& ctx, std::string_view id,
+                                  const ext::Transition& transition,
+                                  const XrTransitionCause& cause);
+
+// Where the list's submit step leads; none without approval settings, states or
+// that step.
+std::optional<std::string> xr_submit_state(const ext::RecordType& type);
+
+// Sends the record for approval in one write: through `handed` (a person's step
+// into the submit state) or the first step a person may take there, then to
+// the approval policy of its list.
+core::Result<XrRecord> submit_xr_record(BooksContext& ctx, const XrList& list,
+                                        const XrRecordRow& row, const ext::Transition* handed);
+core::Result<XrRecord> submit_xr_by_id(BooksContext& ctx, std::string_view id);
+
+// A person's step on a record, as xrTransition takes it.
+core::Result<XrRecord> check_xr_person_transition(BooksContext& ctx,
+                                                  const XrTransitionInput& input);
+
+// Discards the record through its list's `discard` step when it has one, else
+// by marking it; its unique values are freed and its pending approval
+// withdrawn. A discarded record is answered as it is.
+core::Result<XrRecord> check_xr_discard(BooksContext& ctx, std::string_view id,
+                                        const std::optional<std::string>& note);
+
 // The extension layer's own refusals, in their fixed order; returned from a
 // method as an engine error whose code is the refusal's name.
 enum class ExtRefusalCode : std::uint8_t {

@@ -4,6 +4,7 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
 #include "db/ext/ext.hpp"
+#include "db/ext/record_internals.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -104,7 +105,8 @@ constexpr MethodBinding kExtCommands[] = {
 }  // namespace
 
 std::span<const BindingTable> ext_bindings() {
-  static constexpr BindingTable kTables[] = {kExtCommands};
+  install_xr_approval_source();
+  static const BindingTable kTables[] = {kExtCommands, xr_record_bindings()};
   return kTables;
 }
 

@@ -17,6 +17,10 @@ inline core::Actor acting_actor(const BooksContext& ctx) {
   return ctx.session_actor ? *ctx.session_actor : core::device_owner_actor();
 }
 
+inline core::Json optional_text_json(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
+}
+
 // Adds the record's document key to the open write's sync claim.
 core::Status claim_xr_record(BooksContext& ctx, std::string_view id, std::string_view action);
 
@@ -25,6 +29,12 @@ core::Status claim_xr_record(BooksContext& ctx, std::string_view id, std::string
 core::Status create_xr_record(BooksContext& ctx, const XrList& list, std::string_view id,
                               const core::Json& input, const core::Dims& dims,
                               const core::Actor& actor);
+
+// The bodies of the record methods that act on one record.
+std::span<const MethodBinding> xr_record_bindings();
+
+// Hands the approvals the records of installed lists.
+void install_xr_approval_source();
 
 enum class XrEventKind { Created, Updated, Transitioned };
 

@@ -133,9 +133,7 @@ core::Result<std::string> draw_record_number(BooksContext& ctx, const ext::Recor
 }
 
 core::Json audit_detail(const XrRecordRow& row) {
-  return core::Json{{"type", row.type},
-                    {"id", row.id},
-                    {"number", row.number ? core::Json(*row.number) : core::Json(nullptr)}};
+  return core::Json{{"type", row.type}, {"id", row.id}, {"number", optional_text_json(row.number)}};
 }
 
 }  // namespace
