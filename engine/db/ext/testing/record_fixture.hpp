@@ -16,25 +16,32 @@ inline constexpr std::string_view kShopBlock = R"({
   "name": "Shop orders", "summary": "Orders and their approval.", "place": "Sales",
   "permissions": [{"id": "x.shop.view", "label": "See orders"},
                   {"id": "x.shop.edit", "label": "Record orders"}],
+  "roleDefaults": {"Owner": ["*"]},
   "records": [
     {"type": "x.shop.order", "label": {"one": "Order", "many": "Orders"},
      "numbering": {"prefix": "ORD"},
      "permissions": {"view": "x.shop.view", "edit": "x.shop.edit"},
      "fields": [
-       {"key": "ref", "type": "text", "label": "Reference", "unique": true, "index": true},
-       {"key": "amount", "type": "money", "label": "Amount", "material": true},
-       {"key": "id_no", "type": "text", "label": "ID number", "class": "identity"},
-       {"key": "items", "type": "lines", "label": "Items", "fields": [
-         {"key": "name", "type": "text", "label": "Item", "required": true},
-         {"key": "qty", "type": "quantity", "label": "Quantity", "scale": 2}]}],
-     "states": {"initial": "draft", "list": ["draft", "submitted", "approved"],
-       "editableIn": ["draft"],
+       {"key": "ref", "type": "text", "label": "Reference", "unique": true, "index": true,
+        "class": "general"},
+       {"key": "amount", "type": "money", "label": "Amount", "material": true,
+        "class": "general"},
+       {"key": "id_no", "type": "text", "label": "ID number", "class": "identity",
+        "purpose": "To know who placed the order."},
+       {"key": "items", "type": "lines", "label": "Items", "class": "general", "fields": [
+         {"key": "name", "type": "text", "label": "Item", "required": true, "class": "general"},
+         {"key": "qty", "type": "quantity", "label": "Quantity", "scale": 2,
+          "class": "general"}]}],
+     "states": {"initial": "draft", "list": ["draft", "submitted", "approved", "closed"],
+       "terminal": ["closed"], "editableIn": ["draft"],
        "transitions": [
          {"from": "draft", "action": "submit", "to": "submitted"},
          {"from": "submitted", "action": "approve", "to": "approved", "by": "approvals"},
          {"from": "submitted", "action": "reject", "to": "draft", "by": "approvals", "note": true},
-         {"from": "approved", "action": "close", "to": "draft"}]},
+         {"from": "approved", "action": "close", "to": "closed"}]},
      "approval": {"submitAction": "submit", "amountField": "amount"},
+     "dims": {"branch": "none", "department": "none", "project": "none"},
+     "retention": "P7Y",
      "display": "ref"}]
 })";
 
@@ -52,13 +59,22 @@ inline core::Status install_shop_block(BooksContext& books) {
                              "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
                              {std::string(module), std::string("2024-02-10T09:00:00Z")}));
     }
+    // The owner's OK of the activation, which another device asks to see
+    // before it takes the block as switched on.
+    TAVORO_TRY(sql_execute(inner.connection,
+                           "INSERT INTO approvals(id,doc_kind,doc_id,submission_id,step,status,"
+                           "actor_id,actor_name,at,claim_id) VALUES('activation-1',"
+                           "'extension_activation','x.shop','activation-s1',1,'approved',"
+                           "'device-owner','Owner','2024-02-10T09:00:00Z','activation-c1')"));
     TAVORO_TRY(store_ext_version(inner, manifest));
     for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
       TAVORO_TRY(insert_ext_install_event(
           inner, {.ext_id = manifest.id,
                   .version = manifest.version,
                   .action = action,
-                  .decision_id = std::nullopt,
+                  .decision_id = action == InstallAction::Enabled
+                                     ? std::optional<std::string>("activation-1")
+                                     : std::nullopt,
                   .detail = action == InstallAction::Installed
                                 ? core::Json{{"roles", core::Json::object()}, {"signer", "maker"}}
                                 : core::Json::object(),
