@@ -122,6 +122,42 @@ TEST_F(RecordsTest, SubmittingSendsTheRecordToApprovalWhichTakesItsApprovalsStep
             "TRANSITION_REFUSED: This record can't be sent for approval now.");
 }
 
+TEST_F(RecordsTest, UnderAPolicyTheDecisionTakesTheApprovalsStepItNames) {
+  // The list's own policy, as its activation would turn its template into one.
+  exec(
+      "INSERT INTO approval_policies(id,doc_kind,min_amount,steps,allow_self,active) "
+      "VALUES('p-1','x.shop.order',0,'[{\"kind\":\"role\",\"id\":\"Owner\"}]',1,1)");
+  create("o1", "A-1");
+  create("o2", "A-2");
+  EXPECT_EQ(ok("xrSubmit", {"o1"})["state"], "submitted");
+  EXPECT_EQ(ok("xrSubmit", {"o2"})["state"], "submitted");
+  // A rejection takes the approvals step that asks for a note, with the
+  // decision's note; an approval the one that does not.
+  EXPECT_EQ(ok("decideApproval", {"x.shop.order", "o1", false, "Too dear"})["status"], "rejected");
+  EXPECT_EQ(ok("decideApproval", {"x.shop.order", "o2", true, nullptr})["status"], "approved");
+  EXPECT_EQ(ok("xrGet", {"o1"})["state"], "draft");
+  const core::Json approved = ok("xrGet", {"o2"});
+  EXPECT_EQ(approved["state"], "approved");
+  EXPECT_EQ(approved["autoApproved"], false);
+  EXPECT_EQ(count("SELECT t.record_id||' '||t.action||' '||COALESCE(t.note,'-') FROM "
+                  "xr_transitions t JOIN approvals a ON a.id=t.decision_id ORDER BY t.record_id"),
+            "o1 reject Too dear; o2 approve -");
+}
+
+TEST_F(RecordsTest, AnUpdateThatChangesNothingWritesNothing) {
+  create("o1", "A-1");
+  const std::string clocks = count("SELECT input_clock_json FROM xr_records");
+  ok("xrUpdate", {core::Json{{"id", "o1"}, {"fields", {{"ref", " A-1 "}, {"amount", "1250.5"}}}}});
+  EXPECT_EQ(count("SELECT input_clock_json FROM xr_records"), clocks);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ext.record.updated'"), "0");
+  EXPECT_EQ(refusal("xrUpdate", {core::Json{{"id", "o1"},
+                                            {"fields", core::Json::object()},
+                                            {"dims", {{"branch", "b-1"}}}}}),
+            "INVALID_INPUT: This list does not keep that branch, department or project");
+  EXPECT_EQ(refusal("xrUpdate", {core::Json{{"id", "o1"}, {"fields", {{"state", "approved"}}}}}),
+            "INVALID_INPUT: state is kept by Tavoro");
+}
+
 TEST_F(RecordsTest, AStepWrittenUnderALostClaimDropsOutOfTheRebuiltState) {
   create("o1", "A-1");
   // A person's step into the submit state is a submission.
