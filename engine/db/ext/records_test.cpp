@@ -173,6 +173,36 @@ TEST_F(RecordsTest, AStepWrittenUnderALostClaimDropsOutOfTheRebuiltState) {
   EXPECT_FALSE(sql_execute(db(), "DELETE FROM xr_transitions"));
 }
 
+TEST_F(RecordsTest, ARecordWhoseListLeftTheDeviceKeepsOnlyItsStoredInput) {
+  core::Json order = shop_order("o1", "A-1");
+  order["fields"]["items"] = {{{"name", "Flour"}}};
+  ok("xrCreate", {order});
+  exec("DELETE FROM ext_installs");
+  ASSERT_TRUE(write_transaction(
+      books(), [](BooksContext& inner) { return rebuild_xr_derived(inner, "o1"); }));
+  EXPECT_EQ(count("SELECT COALESCE(state,'none')||' '||data_json FROM xr_derived"), "none {}");
+  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM xr_index)+(SELECT COUNT(*) FROM xr_lines)"), "0");
+  EXPECT_EQ(refusal("xrGet", {"o1"}), "NOT_FOUND: That list is not installed in these books.");
+}
+
+TEST_F(RecordsTest, StoredAmountsAreShownAsDecimalText) {
+  ext::Field money;
+  money.type = ext::FieldType::Money;
+  ext::Field quantity;
+  quantity.type = ext::FieldType::Quantity;
+  ext::Field scaled = quantity;
+  scaled.scale = 1;
+  const struct {
+    const ext::Field& field;
+    core::Json stored;
+    core::Json shown;
+  } cases[] = {{money, 5, "0.05"},    {money, -5, "-0.05"},   {money, 100, "1.00"},
+               {money, "5", nullptr}, {quantity, 2000, "2"},  {quantity, 1234, "1.234"},
+               {scaled, 2000, "2.0"}, {scaled, -1500, "-1.5"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(xr_display_value(c.field, c.stored), c.shown) << c.stored.dump();
+}
+
 TEST_F(RecordsTest, EachFieldValueIsCheckedAgainstItsType) {
   const XrList list = *load_ext_list(books(), "x.shop.order");
   const auto field = [&list](std::string_view key) {
