@@ -119,6 +119,9 @@ EngineError wrong_secret() {
   return make("WRONG_SECRET",
               "That passphrase or recovery key didn't open this backup. Check it and try again.");
 }
+EngineError system_field_write() {
+  return make("SYSTEM_FIELD_WRITE", "Only an automatic task fills this detail.");
+}
 
 EngineError module_off(std::string_view module_label) {
   return make("MODULE_OFF",

@@ -71,6 +71,7 @@ EngineError sync_outdated();                   // SYNC_OUTDATED
 EngineError sync_invalid();                    // SYNC_INVALID
 EngineError invalid_backup();                  // INVALID_BACKUP
 EngineError wrong_secret();                    // WRONG_SECRET
+EngineError system_field_write();              // SYSTEM_FIELD_WRITE
 
 // ---- kinds with fixed wording around labels -------------------------------------
 

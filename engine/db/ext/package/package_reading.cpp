@@ -122,28 +122,3 @@ core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view 
 }
 
 }  // namespace tavoro::db
-
-namespace tavoro::db {
-
-std::optional<std::string> synced_manifest_refusal(std::string_view ext_id,
-                                                   std::string_view version,
-                                                   std::string_view manifest_json,
-                                                   std::string_view sha256) {
-  constexpr std::string_view kInvalid = "manifest does not validate on this device";
-  const auto manifest = ext::read_manifest_text(manifest_json);
-  const auto catalogue = load_ext_catalogue();
-  if (!manifest || !catalogue) return std::string(kInvalid);
-  if (manifest->id != ext_id || manifest->version != version)
-    return std::string("manifest names another version");
-  const auto hash = ext::manifest_sha256(*manifest);
-  if (!hash || *hash != sha256) return std::string("manifest does not match its hash");
-  // The signature was checked where it was installed; a maker's block may use
-  // the maker's reserved names, so they are not held against it here.
-  const ext::ValidationResult result = ext::validate_manifest(
-      {.text = manifest_json, .tests = std::nullopt}, *catalogue,
-      {.stage_cap = ext::kMaxFindingsPerStage, .allow_reserved_names = true});
-  if (ext::first_error(result.findings) != nullptr) return std::string(kInvalid);
-  return std::nullopt;
-}
-
-}  // namespace tavoro::db
