@@ -104,7 +104,8 @@ constexpr MethodBinding kExtCommands[] = {
 }  // namespace
 
 std::span<const BindingTable> ext_bindings() {
-  static constexpr BindingTable kTables[] = {kExtCommands};
+  static const BindingTable kTables[] = {kExtCommands, xr_list_bindings(), xr_linked_bindings(),
+                                         xr_reveal_bindings()};
   return kTables;
 }
 
