@@ -123,10 +123,10 @@ core::Status add_xr_cursor(std::string_view cursor, XrPageStatement& statement) 
   const std::size_t bar = cursor.find('|');
   if (bar == std::string_view::npos)
     return std::unexpected(core::invalid_input("Invalid list cursor"));
-  const std::string created_at(cursor.substr(0, bar));
-  statement.sql += " AND (r.created_at<? OR (r.created_at=? AND r.id<?))";
-  statement.params.emplace_back(created_at);
-  statement.params.emplace_back(created_at);
+  // As a row value the comparison is a range of the (type, created_at, id)
+  // index, so a page deep in the list costs what the first one does.
+  statement.sql += " AND (r.created_at,r.id)<(?,?)";
+  statement.params.emplace_back(std::string(cursor.substr(0, bar)));
   statement.params.emplace_back(std::string(cursor.substr(bar + 1)));
   return {};
 }
