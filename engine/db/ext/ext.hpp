@@ -239,6 +239,120 @@ core::Result<core::Json> xr_record_reply(const XrRecord& record);
 core::Result<core::Json> check_xr_field_values(BooksContext& ctx, const ext::Field& field,
                                                const core::Json& value, bool in_line);
 
+// ---- creating and changing records ----------------------------------------------
+
+struct XrCreateInput {
+  std::string id;
+  std::string type;
+  core::Json fields = core::Json::object();
+  std::optional<core::Dims> dims;
+};
+
+struct XrUpdateInput {
+  std::string id;
+  core::Json fields = core::Json::object();
+  std::optional<core::Dims> dims;
+};
+
+// Stored values with the sent ones applied, and the keys whose value changed.
+struct XrMergedInput {
+  core::Json input = core::Json::object();
+  std::vector<std::string> changed;
+};
+
+// The extensions module is on, then the extension itself (MODULE_OFF).
+core::Status require_ext_on(BooksContext& ctx, std::string_view ext_id);
+
+// Creates the record in one write; the same creator sending the same id for
+// the same list again gets the record as it is, anyone else CONFLICT.
+core::Result<XrRecord> check_xr_create(BooksContext& ctx, const XrCreateInput& input);
+
+// Changes the record's values and dimensions in one write; nothing is written
+// when nothing differs.
+core::Result<XrRecord> check_xr_update(BooksContext& ctx, const XrUpdateInput& input);
+
+// The sent fields checked against the list and merged into the stored values.
+core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordType& type,
+                                           const core::Json& stored, const core::Json& sent);
+
+// The record's dimensions after the sent ones, checked against the list's
+// modes and the dimensions the book holds.
+core::Result<core::Dims> check_xr_dims(BooksContext& ctx, const ext::RecordType& type,
+                                       const std::optional<core::Dims>& sent,
+                                       const core::Dims& stored);
+
+// Refuses a unique value another live record holds; write_xr_unique brings the
+// record's claims in line with its input. Both run inside the write.
+core::Status check_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
+                             const core::Json& input);
+core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
+                             const core::Json& input);
+
+// The write of a record's change, inside the caller's write, after its checks.
+core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
+                             const XrMergedInput& merged, const core::Dims& dims);
+
+// ---- steps, submission and discarding -------------------------------------------
+
+// Why a step is taken: a person's note, the approval decision or the workflow
+// run behind it.
+struct XrTransitionCause {
+  std::optional<std::string> note;
+  std::optional<std::string> decision_id;
+  std::optional<std::string> run_id;
+};
+
+struct XrTransitionInput {
+  std::string id;
+  std::string action;
+  std::optional<std::string> note;
+};
+
+// Appends the step to the record's history in one write claimed on the record
+// (a note over 2,000 bytes is refused first); a record that is discarded or not
+// in one of the step's `from` states is TRANSITION_REFUSED.
+core::Status transition_xr_record(BooksContext& ctx, std::string_view id,
+                                  const ext::Transition& transition,
+                                  const XrTransitionCause& cause);
+
+// Where the list's submit step leads; none without approval settings, states or
+// that step.
+std::optional<std::string> xr_submit_state(const ext::RecordType& type);
+
+// Sends the record for approval in one write: through `handed` (a person's step
+// into the submit state) or the first step a person may take there, then to
+// the approval policy of its list.
+core::Result<XrRecord> submit_xr_record(BooksContext& ctx, const XrList& list,
+                                        const XrRecordRow& row, const ext::Transition* handed);
+core::Result<XrRecord> submit_xr_by_id(BooksContext& ctx, std::string_view id);
+
+// A person's step on a record, as xrTransition takes it.
+core::Result<XrRecord> check_xr_person_transition(BooksContext& ctx,
+                                                  const XrTransitionInput& input);
+
+// Discards the record through its list's `discard` step when it has one, else
+// by marking it; its unique values are freed and its pending approval
+// withdrawn. A discarded record is answered as it is.
+core::Result<XrRecord> check_xr_discard(BooksContext& ctx, std::string_view id,
+                                        const std::optional<std::string>& note);
+
+// ---- rows from other devices ---------------------------------------------------
+
+// None when a manifest version another device installed may go in: it reads,
+// names its own id and version, hashes to the stored hash and validates here;
+// else the reason it is kept out.
+core::Result<std::optional<std::string>> check_synced_ext_version(std::string_view ext_id,
+                                                                  std::string_view version,
+                                                                  std::string_view manifest_text,
+                                                                  std::string_view sha256);
+
+// None when a step another device took is one the record's list declares,
+// leading where the list says; else the reason, after the extension id.
+core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext& ctx,
+                                                                    std::string_view record_id,
+                                                                    std::string_view action,
+                                                                    std::string_view to_state);
+
 // The extension layer's own refusals, in their fixed order; returned from a
 // method as an engine error whose code is the refusal's name.
 enum class ExtRefusalCode : std::uint8_t {

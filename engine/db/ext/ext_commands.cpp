@@ -4,6 +4,7 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
 #include "db/ext/ext.hpp"
+#include "db/ext/record_internals.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -104,8 +105,9 @@ constexpr MethodBinding kExtCommands[] = {
 }  // namespace
 
 std::span<const BindingTable> ext_bindings() {
-  static const BindingTable kTables[] = {kExtCommands, xr_list_bindings(), xr_linked_bindings(),
-                                         xr_reveal_bindings()};
+  install_xr_approval_source();
+  static const BindingTable kTables[] = {kExtCommands, xr_record_bindings(), xr_list_bindings(),
+                                         xr_linked_bindings(), xr_reveal_bindings()};
   return kTables;
 }
 

@@ -58,8 +58,8 @@ bool phone_ke(std::string_view text) {
 }
 
 bool kra_pin(std::string_view text) {
-  return text.size() == 11 && (text[0] == 'P' || text[0] == 'A') &&
-         all_digits(text.substr(1, 9)) && text[10] >= 'A' && text[10] <= 'Z';
+  return text.size() == 11 && (text[0] == 'P' || text[0] == 'A') && all_digits(text.substr(1, 9)) &&
+         text[10] >= 'A' && text[10] <= 'Z';
 }
 
 bool email(std::string_view compact, bool had_inner_space) {
@@ -105,7 +105,8 @@ core::Result<core::Json> checked_text(const ext::Field& field, const core::Json&
   if (!value.is_string()) return std::unexpected(field_error(field, "enter text"));
   const std::string trimmed(trim_white_space(value.get_ref<const std::string&>()));
   const std::size_t limit = field.max ? std::min<std::size_t>(*field.max, ceiling) : ceiling;
-  if (!text_fits(trimmed, limit)) return std::unexpected(field_error(field, "the text is too long"));
+  if (!text_fits(trimmed, limit))
+    return std::unexpected(field_error(field, "the text is too long"));
   if (field.pattern && !trimmed.empty() && !matches_pattern(*field.pattern, trimmed))
     return std::unexpected(field_error(field, "check the format"));
   return trimmed;
@@ -170,19 +171,19 @@ constexpr LinkTarget kLinkTargets[] = {
     {"location", "SELECT 1 FROM dimensions WHERE id=?"},
 };
 
-core::Result<bool> link_target_exists(BooksContext& ctx, std::string_view to, const std::string& id) {
+core::Result<bool> link_target_exists(BooksContext& ctx, std::string_view to,
+                                      const std::string& id) {
   std::optional<RowMap> found;
   if (const auto target = std::ranges::find(kLinkTargets, to, &LinkTarget::to);
       target != std::end(kLinkTargets)) {
     found = TAVORO_TRY(query_first_row(ctx.connection, target->query, {id}));
   } else if (to.starts_with("dimension.")) {
-    found = TAVORO_TRY(query_first_row(ctx.connection,
-                                       "SELECT 1 FROM dimensions WHERE id=? AND kind=?",
-                                       {id, std::string(to.substr(10))}));
+    found =
+        TAVORO_TRY(query_first_row(ctx.connection, "SELECT 1 FROM dimensions WHERE id=? AND kind=?",
+                                   {id, std::string(to.substr(10))}));
   } else if (to.starts_with("x.")) {
-    found = TAVORO_TRY(query_first_row(ctx.connection,
-                                       "SELECT 1 FROM xr_records WHERE id=? AND type=?",
-                                       {id, std::string(to)}));
+    found = TAVORO_TRY(query_first_row(
+        ctx.connection, "SELECT 1 FROM xr_records WHERE id=? AND type=?", {id, std::string(to)}));
   }
   return found.has_value();
 }
@@ -198,8 +199,8 @@ core::Result<core::Json> checked_reference(BooksContext& ctx, const ext::Field& 
   if (link) {
     exists = TAVORO_TRY(link_target_exists(ctx, field.to.value_or(""), id));
   } else {
-    const std::optional<RowMap> row = TAVORO_TRY(
-        query_first_row(ctx.connection, "SELECT 1 FROM attachments WHERE id=?", {id}));
+    const std::optional<RowMap> row =
+        TAVORO_TRY(query_first_row(ctx.connection, "SELECT 1 FROM attachments WHERE id=?", {id}));
     exists = row.has_value();
   }
   if (!exists)
@@ -214,7 +215,8 @@ core::Result<core::Json> checked_lines(BooksContext& ctx, const ext::Field& fiel
   if (value.size() > kMaxLines) return std::unexpected(field_error(field, "too many lines"));
   core::Json lines = core::Json::array();
   for (const core::Json& line : value) {
-    if (!line.is_object()) return std::unexpected(field_error(field, "each line is a set of details"));
+    if (!line.is_object())
+      return std::unexpected(field_error(field, "each line is a set of details"));
     std::vector<std::string> keys;
     for (const auto& [key, member] : line.items()) keys.push_back(key);
     std::ranges::sort(keys);

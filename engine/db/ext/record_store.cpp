@@ -143,7 +143,8 @@ core::Result<XrRecordRow> read_record_row(const RowMap& row) {
   record.created_by_id = TAVORO_TRY(row_string(row, "created_by_id"));
   record.created_by_name = TAVORO_TRY(row_string(row, "created_by_name"));
   record.created_at = TAVORO_TRY(row_string(row, "created_at"));
-  record.discarded = TAVORO_TRY(row_int(row, "discarded")) != 0;
+  const std::int64_t discarded = TAVORO_TRY(row_int(row, "discarded"));
+  record.discarded = discarded != 0;
   record.state = TAVORO_TRY(row_text(row, "d_state"));
   record.data = TAVORO_TRY(stored_object(row, "d_data"));
   return record;
