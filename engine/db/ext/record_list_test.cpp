@@ -62,6 +62,46 @@ TEST_F(XrListTest, PagesNewestFirstAndLosesNoRecordBetweenEqualTimes) {
             (std::vector<std::string>{"t-c", "t-b", "t-a"}));
 }
 
+TEST_F(XrListTest, PagesOfFiftyWhenNoLimitIsGiven) {
+  for (int i = 0; i < 51; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "t-%02d", i);
+    add_record(id, "2024-02-01T08:00:00.000Z", core::Json::object());
+  }
+  const core::Json first = list({{"type", "x.fleet.trip"}, {"limit", nullptr}});
+  EXPECT_EQ(first["rows"].size(), 50u);
+  EXPECT_EQ(first["nextCursor"], "2024-02-01T08:00:00.000Z|t-01");
+  EXPECT_EQ(ids(list({{"type", "x.fleet.trip"}, {"cursor", first["nextCursor"]}})),
+            std::vector<std::string>{"t-00"});
+}
+
+TEST_F(XrListTest, ListsAndFindsRecordsWrittenThroughTheEntry) {
+  const auto trip = [](std::string id, std::string cost) {
+    return core::Json{{"id", id},
+                      {"type", "x.fleet.trip"},
+                      {"fields", {{"destination", "Nakuru  Town"}, {"cost", cost}}}};
+  };
+  set_module("approvals", true);
+  set_module("extensions", true);
+  ok("xrCreate", {trip("t-1", "12.50")});
+  ok("xrCreate", {trip("t-2", "900.00")});
+  ok("xrCreate", {trip("t-3", "5.00")});
+  ok("xrTransition", {{{"id", "t-2"}, {"action", "send"}}});
+  exec("UPDATE xr_records SET discarded=1 WHERE id='t-3'");
+  const auto found = [this](core::Json filters) {
+    return ids(list({{"type", "x.fleet.trip"}, {"filters", std::move(filters)}}));
+  };
+  EXPECT_EQ(found({{{"field", "cost"}, {"op", "lte"}, {"value", "12.50"}}}),
+            std::vector<std::string>{"t-1"});
+  EXPECT_EQ(found({{{"field", "state"}, {"op", "eq"}, {"value", "in_review"}}}),
+            std::vector<std::string>{"t-2"});
+  EXPECT_EQ(found({{{"field", "destination"}, {"op", "eq"}, {"value", "nakuru town"}}}),
+            (std::vector<std::string>{"t-2", "t-1"}));
+  EXPECT_EQ(rows_text("SELECT COUNT(*) AS n FROM xr_records"), "3");
+  const core::Json stages = ok("xrReport", {{{"ext", "x.fleet"}, {"report", "by_stage"}}});
+  EXPECT_EQ(stages["totals"], core::Json::array({"2", "2"}));
+}
+
 TEST_F(XrListTest, ShowsRecordsAsTheRecordStoreDoes) {
   add_record("t-1", "2024-02-01T08:00:00.000Z",
              {{"destination", "Nakuru"}, {"cost", 125050}, {"driver_id", " 12345678 "}},
@@ -135,6 +175,10 @@ TEST_F(XrListTest, FiltersOnStateNumberAndIndexedDetails) {
   for (const Case& c : cases) {
     EXPECT_EQ(ids(list({{"type", "x.fleet.trip"}, {"filters", c.filters}})), c.found) << c.name;
   }
+  // A list without states has no derived state for a filter to match.
+  add_record("v-1", "2024-02-01T08:00:00.000Z", {{"plate", "KDA 123A"}}, "x.fleet.vehicle");
+  EXPECT_EQ(ids(list({{"type", "x.fleet.vehicle"}, {"filters", one("state", "eq", "draft")}})),
+            std::vector<std::string>{});
 }
 
 TEST_F(XrListTest, RefusesQueriesItCannotRun) {
@@ -233,6 +277,12 @@ TEST_F(XrListTest, LinkedFindsRecordsOfListsTheCallerMaySee) {
             (std::vector<std::string>{"t-1", "t-2", "t-3"}));
   EXPECT_EQ(linked_ids("contacts.customer", "c-9"), std::vector<std::string>{});
   EXPECT_EQ(linked_ids("x.fleet.vehicle", "v-1"), (std::vector<std::string>{"t-5"}));
+  // A record of a list no longer installed here is left out.
+  exec(
+      "INSERT INTO xr_records(id,ext_id,type,input_json,created_by_id,created_by_name,created_at)"
+      " VALUES('g-1','x.gone','x.gone.trip','{}','device-owner','Owner','2024-02-01');"
+      "INSERT INTO xr_links(record_id,field,target_kind,target_id)"
+      " VALUES('g-1','customer','contacts.customer','c-1')");
   // A list the caller may not see is left out without a refusal.
   sign_in({"ext.use", "x.fleet.cars"});
   EXPECT_EQ(linked_ids("contacts.customer", "c-1"), std::vector<std::string>{});
