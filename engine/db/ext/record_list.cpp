@@ -2,6 +2,7 @@
 // its number or its indexed details. Pages follow the (created time, id) of the
 // last record shown rather than an offset, so every page costs the same and a
 // record added or discarded meanwhile never shifts the pages after it.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
@@ -16,7 +17,7 @@ inline constexpr std::array<std::string_view, 3> kXrFilterOpWords = {"eq", "gte"
 struct XrFilter {
   std::string field;
   XrFilterOp op = XrFilterOp::Eq;
-  core::RawJson value;
+  std::optional<core::RawJson> value;  // none for a JSON null, which is still a value
 };
 
 struct XrListQuery {
@@ -60,13 +61,20 @@ std::string_view xr_filter_sql_operator(XrFilterOp op) {
   return "=";
 }
 
+// The reader takes null as absent: a filters list given as null is refused
+// rather than read as none, and a filter must name its value, null included.
+bool xr_query_nulls_in_place(const core::Json& argument) {
+  if (!argument.is_object()) return true;
+  const auto filters = argument.find("filters");
+  if (filters == argument.end()) return true;
+  if (!filters->is_array()) return !filters->is_null();
+  return std::ranges::all_of(*filters, [](const core::Json& filter) {
+    return !filter.is_object() || filter.contains("value");
+  });
+}
+
 core::Result<XrListQuery> read_xr_list_query(const core::Json& argument) {
-  // An absent filters list is none; one given as null is refused, not read as none.
-  if (argument.is_object()) {
-    const auto filters = argument.find("filters");
-    if (filters != argument.end() && filters->is_null())
-      return std::unexpected(core::fields_error());
-  }
+  if (!xr_query_nulls_in_place(argument)) return std::unexpected(core::fields_error());
   return core::read_record<XrListQuery>(argument);
 }
 
@@ -80,7 +88,7 @@ struct XrPageStatement {
 core::Status add_xr_filter(BooksContext& ctx, const ext::RecordType& type, const XrFilter& filter,
                            XrPageStatement& statement) {
   const std::string_view op = xr_filter_sql_operator(filter.op);
-  const core::Json& value = filter.value.value();
+  const core::Json value = filter.value ? filter.value->value() : core::Json(nullptr);
   if (filter.field == "state" || filter.field == "number") {
     if (!value.is_string())
       return std::unexpected(
