@@ -99,14 +99,8 @@ core::Status add_xr_filter(BooksContext& ctx, const ext::RecordType& type, const
     statement.params.emplace_back(value.get<std::string>());
     return {};
   }
-  const ext::Field* field = nullptr;
-  for (const ext::Field& candidate : type.fields) {
-    if (candidate.key == filter.field) {
-      field = &candidate;
-      break;
-    }
-  }
-  if (field == nullptr || !field->index) return std::unexpected(core::unindexed_filter());
+  const auto field = std::ranges::find(type.fields, filter.field, &ext::Field::key);
+  if (field == type.fields.end() || !field->index) return std::unexpected(core::unindexed_filter());
   const core::Json checked = TAVORO_TRY(check_xr_field_values(ctx, *field, value, false));
   const std::optional<XrIndexValue> indexed = xr_index_value(field->type, checked);
   if (!indexed) return std::unexpected(core::invalid_input("This detail cannot be filtered"));
@@ -139,7 +133,7 @@ core::Status add_xr_cursor(std::string_view cursor, XrPageStatement& statement) 
   return {};
 }
 
-core::Result<core::Json> xr_page_reply(const ext::RecordType& type, std::vector<RowMap>& rows,
+core::Result<core::Json> xr_page_reply(const ext::RecordType& type, const std::vector<RowMap>& rows,
                                        std::uint32_t limit) {
   core::Json page_rows = core::Json::array();
   std::optional<std::string> next_cursor;
