@@ -11,7 +11,7 @@
 namespace tavoro::db {
 namespace {
 
-ExtensionRecordType approval_view_of(const ext::RecordType& type) {
+ExtensionRecordType xr_approval_view_of(const ext::RecordType& type) {
   ExtensionRecordType view;
   if (type.approval)
     view.approval =
@@ -57,7 +57,7 @@ class XrApprovalSource final : public ExtensionRecordSource {
       if (list.error().code == "NOT_FOUND") return std::optional<ExtensionRecordType>();
       return std::unexpected(std::move(list).error());
     }
-    return std::optional<ExtensionRecordType>(approval_view_of(list->type));
+    return std::optional<ExtensionRecordType>(xr_approval_view_of(list->type));
   }
 
   core::Status run_transition(BooksContext& books, const ExtensionRecord& record,

@@ -45,43 +45,43 @@ constexpr auto record_fields(core::RecordTag<XrTransitionInput>) {
 namespace {
 
 template <class Input>
-core::Result<Input> read_xr_input(std::span<const core::Json> args) {
+core::Result<Input> read_xr_method_input(std::span<const core::Json> args) {
   return core::read_record<Input>(argument_at(args, 0));
 }
 
-core::Result<core::Json> replied(core::Result<XrRecord> record) {
+core::Result<core::Json> xr_record_reply_of(core::Result<XrRecord> record) {
   if (!record) return std::unexpected(std::move(record).error());
   return xr_record_reply(*record);
 }
 
 core::Result<core::Json> xr_create_body(BooksContext& books, std::string_view,
                                         std::span<const core::Json> args) {
-  const XrCreateInput input = TAVORO_TRY(read_xr_input<XrCreateInput>(args));
-  return replied(check_xr_create(books, input));
+  const XrCreateInput input = TAVORO_TRY(read_xr_method_input<XrCreateInput>(args));
+  return xr_record_reply_of(check_xr_create(books, input));
 }
 
 core::Result<core::Json> xr_update_body(BooksContext& books, std::string_view,
                                         std::span<const core::Json> args) {
-  const XrUpdateInput input = TAVORO_TRY(read_xr_input<XrUpdateInput>(args));
-  return replied(check_xr_update(books, input));
+  const XrUpdateInput input = TAVORO_TRY(read_xr_method_input<XrUpdateInput>(args));
+  return xr_record_reply_of(check_xr_update(books, input));
 }
 
 core::Result<core::Json> xr_get_body(BooksContext& books, std::string_view,
                                      std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  return replied(read_xr_type_access(books, id));
+  return xr_record_reply_of(read_xr_type_access(books, id));
 }
 
 core::Result<core::Json> xr_transition_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
-  const XrTransitionInput input = TAVORO_TRY(read_xr_input<XrTransitionInput>(args));
-  return replied(check_xr_person_transition(books, input));
+  const XrTransitionInput input = TAVORO_TRY(read_xr_method_input<XrTransitionInput>(args));
+  return xr_record_reply_of(check_xr_person_transition(books, input));
 }
 
 core::Result<core::Json> xr_submit_body(BooksContext& books, std::string_view,
                                         std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  return replied(submit_xr_by_id(books, id));
+  return xr_record_reply_of(submit_xr_by_id(books, id));
 }
 
 core::Result<core::Json> xr_discard_body(BooksContext& books, std::string_view,
@@ -90,7 +90,7 @@ core::Result<core::Json> xr_discard_body(BooksContext& books, std::string_view,
   const core::Json& note_arg = argument_at(args, 1);
   std::optional<std::string> note;
   if (!note_arg.is_null()) note = TAVORO_TRY(require_text_value(note_arg));
-  return replied(check_xr_discard(books, id, note));
+  return xr_record_reply_of(check_xr_discard(books, id, note));
 }
 
 }  // namespace

@@ -13,15 +13,15 @@
 namespace tavoro::db {
 namespace {
 
-core::Result<core::Json> stored_object(const RowMap& row, std::string_view column) {
+core::Result<core::Json> xr_stored_object(const RowMap& row, std::string_view column) {
   const std::string_view text = TAVORO_TRY(row_str(row, column));
   auto tree = core::read_value_tree(text);
   if (!tree || !tree->is_object()) return std::unexpected(core::storage_error());
   return std::move(*tree);
 }
 
-core::Result<std::map<std::string, std::string>> stored_clock(const RowMap& row) {
-  const core::Json clock = TAVORO_TRY(stored_object(row, "input_clock_json"));
+core::Result<std::map<std::string, std::string>> xr_stored_clock(const RowMap& row) {
+  const core::Json clock = TAVORO_TRY(xr_stored_object(row, "input_clock_json"));
   std::map<std::string, std::string> stamps;
   for (const auto& [key, stamp] : clock.items()) {
     if (!stamp.is_string()) return std::unexpected(core::storage_error());
@@ -31,21 +31,21 @@ core::Result<std::map<std::string, std::string>> stored_clock(const RowMap& row)
 }
 
 // A stored dimension id is never an empty text: that would read as a branch.
-core::Result<std::optional<std::string>> stored_dimension(const RowMap& row,
-                                                          std::string_view column) {
+core::Result<std::optional<std::string>> xr_stored_dimension(const RowMap& row,
+                                                             std::string_view column) {
   std::optional<std::string> id = TAVORO_TRY(row_text(row, column));
   if (id) TAVORO_TRY(core::check_identifier(*id));
   return id;
 }
 
-struct ReplayedRecord {
+struct XrReplayedRecord {
   std::optional<std::string> state;
   core::Json data = core::Json::object();
 };
 
-core::Result<ReplayedRecord> replay_history(BooksContext& ctx, std::string_view id,
-                                            const ext::States& states) {
-  ReplayedRecord replayed;
+core::Result<XrReplayedRecord> replay_xr_history(BooksContext& ctx, std::string_view id,
+                                                 const ext::States& states) {
+  XrReplayedRecord replayed;
   replayed.state = states.initial;
   TAVORO_TRY(query_each_row(
       ctx.connection,
@@ -69,14 +69,14 @@ core::Result<ReplayedRecord> replay_history(BooksContext& ctx, std::string_view 
 
 // The list the record belongs to; none whatever went wrong, so a record whose
 // extension left this device keeps no derived rows instead of failing a write.
-std::optional<ext::RecordType> rebuild_list_type(BooksContext& ctx, std::string_view type) {
+std::optional<ext::RecordType> xr_rebuild_list_type(BooksContext& ctx, std::string_view type) {
   auto list = load_ext_list(ctx, type);
   if (!list) return std::nullopt;
   return std::move(list->type);
 }
 
-core::Status write_index_row(BooksContext& ctx, std::string_view id, const ext::Field& field,
-                             const core::Json& value) {
+core::Status write_xr_index_row(BooksContext& ctx, std::string_view id, const ext::Field& field,
+                                const core::Json& value) {
   const std::optional<XrIndexValue> indexed = xr_index_value(field.type, value);
   if (!indexed) return {};
   TAVORO_TRY(sql_execute(
@@ -86,14 +86,14 @@ core::Status write_index_row(BooksContext& ctx, std::string_view id, const ext::
   return {};
 }
 
-core::Status write_link_of(BooksContext& ctx, std::string_view id, std::string_view field_name,
-                           const ext::Field& field, const core::Json& value) {
+core::Status write_xr_link_of(BooksContext& ctx, std::string_view id, std::string_view field_name,
+                              const ext::Field& field, const core::Json& value) {
   if (field.type != ext::FieldType::Link || !value.is_string()) return {};
   return insert_xr_link(ctx, id, field_name, field.to.value_or(""), value.get<std::string>());
 }
 
-core::Status write_lines_of(BooksContext& ctx, std::string_view id, const ext::Field& field,
-                            const core::Json& value) {
+core::Status write_xr_lines_of(BooksContext& ctx, std::string_view id, const ext::Field& field,
+                               const core::Json& value) {
   if (field.type != ext::FieldType::Lines || !value.is_array()) return {};
   std::size_t index = 0;
   for (const core::Json& line : value) {
@@ -107,7 +107,7 @@ core::Status write_lines_of(BooksContext& ctx, std::string_view id, const ext::F
       for (const ext::Field& sub : field.fields) {
         const auto found = line.find(sub.key);
         if (found == line.end()) continue;
-        TAVORO_TRY(write_link_of(ctx, id, field.key + "." + sub.key, sub, *found));
+        TAVORO_TRY(write_xr_link_of(ctx, id, field.key + "." + sub.key, sub, *found));
       }
     }
     ++index;
@@ -115,14 +115,14 @@ core::Status write_lines_of(BooksContext& ctx, std::string_view id, const ext::F
   return {};
 }
 
-core::Status write_field_rows(BooksContext& ctx, std::string_view id, const ext::RecordType& type,
-                              const core::Json& input) {
+core::Status write_xr_field_rows(BooksContext& ctx, std::string_view id,
+                                 const ext::RecordType& type, const core::Json& input) {
   for (const ext::Field& field : type.fields) {
     const auto found = input.find(field.key);
     if (found == input.end()) continue;
-    if (field.index) TAVORO_TRY(write_index_row(ctx, id, field, *found));
-    TAVORO_TRY(write_link_of(ctx, id, field.key, field, *found));
-    TAVORO_TRY(write_lines_of(ctx, id, field, *found));
+    if (field.index) TAVORO_TRY(write_xr_index_row(ctx, id, field, *found));
+    TAVORO_TRY(write_xr_link_of(ctx, id, field.key, field, *found));
+    TAVORO_TRY(write_xr_lines_of(ctx, id, field, *found));
   }
   return {};
 }
@@ -135,18 +135,18 @@ core::Result<XrRecordRow> read_record_row(const RowMap& row) {
   record.ext_id = TAVORO_TRY(row_string(row, "ext_id"));
   record.type = TAVORO_TRY(row_string(row, "type"));
   record.number = TAVORO_TRY(row_text(row, "number"));
-  record.input = TAVORO_TRY(stored_object(row, "input_json"));
-  record.input_clock = TAVORO_TRY(stored_clock(row));
-  record.dims.branch = TAVORO_TRY(stored_dimension(row, "branch_id"));
-  record.dims.department = TAVORO_TRY(stored_dimension(row, "department_id"));
-  record.dims.project = TAVORO_TRY(stored_dimension(row, "project_id"));
+  record.input = TAVORO_TRY(xr_stored_object(row, "input_json"));
+  record.input_clock = TAVORO_TRY(xr_stored_clock(row));
+  record.dims.branch = TAVORO_TRY(xr_stored_dimension(row, "branch_id"));
+  record.dims.department = TAVORO_TRY(xr_stored_dimension(row, "department_id"));
+  record.dims.project = TAVORO_TRY(xr_stored_dimension(row, "project_id"));
   record.created_by_id = TAVORO_TRY(row_string(row, "created_by_id"));
   record.created_by_name = TAVORO_TRY(row_string(row, "created_by_name"));
   record.created_at = TAVORO_TRY(row_string(row, "created_at"));
   const std::int64_t discarded = TAVORO_TRY(row_int(row, "discarded"));
   record.discarded = discarded != 0;
   record.state = TAVORO_TRY(row_text(row, "d_state"));
-  record.data = TAVORO_TRY(stored_object(row, "d_data"));
+  record.data = TAVORO_TRY(xr_stored_object(row, "d_data"));
   return record;
 }
 
@@ -214,9 +214,9 @@ core::Status insert_xr_link(BooksContext& ctx, std::string_view record_id, std::
 core::Status rebuild_xr_derived(BooksContext& ctx, std::string_view id) {
   const std::optional<XrRecordRow> row = TAVORO_TRY(load_xr_record(ctx, id));
   if (!row) return {};
-  const std::optional<ext::RecordType> type = rebuild_list_type(ctx, row->type);
-  ReplayedRecord replayed;
-  if (type && type->states) replayed = TAVORO_TRY(replay_history(ctx, id, *type->states));
+  const std::optional<ext::RecordType> type = xr_rebuild_list_type(ctx, row->type);
+  XrReplayedRecord replayed;
+  if (type && type->states) replayed = TAVORO_TRY(replay_xr_history(ctx, id, *type->states));
   const std::string data = TAVORO_TRY(compact_json_text(replayed.data));
   const std::string now = TAVORO_TRY(clock_now_text(ctx));
   TAVORO_TRY(sql_execute(
@@ -231,7 +231,7 @@ core::Status rebuild_xr_derived(BooksContext& ctx, std::string_view id) {
                            {std::string(id)}));
   }
   if (!type) return {};
-  return write_field_rows(ctx, id, *type, row->input);
+  return write_xr_field_rows(ctx, id, *type, row->input);
 }
 
 }  // namespace tavoro::db

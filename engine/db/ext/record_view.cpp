@@ -11,11 +11,11 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kMaskBullets = "\u2022\u2022\u2022";
+constexpr std::string_view kXrMaskBullets = "\u2022\u2022\u2022";
 
 // The integer with `implied` decimals, trailing zero decimals dropped down to
 // `min_decimals`.
-std::string fixed_decimal_text(std::int64_t value, int implied, int min_decimals) {
+std::string xr_fixed_decimal_text(std::int64_t value, int implied, int min_decimals) {
   const bool negative = value < 0;
   std::uint64_t magnitude =
       negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : std::uint64_t(value);
@@ -31,22 +31,22 @@ std::string fixed_decimal_text(std::int64_t value, int implied, int min_decimals
   return text;
 }
 
-core::Json shown_amount(const core::Json& stored, int implied, int min_decimals) {
+core::Json xr_shown_amount(const core::Json& stored, int implied, int min_decimals) {
   if (!stored.is_number_integer()) return nullptr;
   if (stored.is_number_unsigned() &&
       stored.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
     return nullptr;
-  return fixed_decimal_text(stored.get<std::int64_t>(), implied, min_decimals);
+  return xr_fixed_decimal_text(stored.get<std::int64_t>(), implied, min_decimals);
 }
 
-bool is_identity(const ext::Field& field) {
+bool is_xr_identity(const ext::Field& field) {
   return field.field_class == ext::FieldClass::Identity;
 }
 
 // The last three characters of the trimmed text behind the bullets.
-core::Json masked_value(const core::Json& value) {
+core::Json xr_masked_value(const core::Json& value) {
   if (value.is_null()) return value;
-  if (!value.is_string()) return std::string(kMaskBullets);
+  if (!value.is_string()) return std::string(kXrMaskBullets);
   const std::string_view trimmed = trim_white_space(value.get_ref<const std::string&>());
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < trimmed.size();) {
@@ -54,22 +54,22 @@ core::Json masked_value(const core::Json& value) {
     at += core::decode_utf8(trimmed, at).length_bytes;
   }
   const std::size_t from = starts.size() > 3 ? starts[starts.size() - 3] : 0;
-  return std::string(kMaskBullets) + " " + std::string(trimmed.substr(from));
+  return std::string(kXrMaskBullets) + " " + std::string(trimmed.substr(from));
 }
 
-void mask_identity_fields(std::span<const ext::Field> fields, core::Json& shown) {
+void mask_xr_identity_fields(std::span<const ext::Field> fields, core::Json& shown) {
   for (const ext::Field& field : fields) {
     const auto found = shown.find(field.key);
     if (found == shown.end()) continue;
-    if (is_identity(field)) {
-      *found = masked_value(*found);
+    if (is_xr_identity(field)) {
+      *found = xr_masked_value(*found);
     } else if (field.type == ext::FieldType::Lines && found->is_array()) {
-      for (core::Json& line : *found) mask_identity_fields(field.fields, line);
+      for (core::Json& line : *found) mask_xr_identity_fields(field.fields, line);
     }
   }
 }
 
-core::Json shown_line(const ext::Field& lines_field, const core::Json& line) {
+core::Json xr_shown_line(const ext::Field& lines_field, const core::Json& line) {
   core::Json shown = core::Json::object();
   if (!line.is_object()) return shown;
   for (const auto& [key, value] : line.items()) {
@@ -85,13 +85,13 @@ core::Json shown_line(const ext::Field& lines_field, const core::Json& line) {
 core::Json xr_display_value(const ext::Field& field, const core::Json& stored) {
   switch (field.type) {
     case ext::FieldType::Money:
-      return shown_amount(stored, 2, 2);
+      return xr_shown_amount(stored, 2, 2);
     case ext::FieldType::Quantity:
-      return shown_amount(stored, 3, std::min<int>(field.scale.value_or(0), 3));
+      return xr_shown_amount(stored, 3, std::min<int>(field.scale.value_or(0), 3));
     case ext::FieldType::Lines: {
       core::Json lines = core::Json::array();
       if (!stored.is_array()) return lines;
-      for (const core::Json& line : stored) lines.push_back(shown_line(field, line));
+      for (const core::Json& line : stored) lines.push_back(xr_shown_line(field, line));
       return lines;
     }
     default:
@@ -113,7 +113,7 @@ XrRecord build_xr_record_view(const ext::RecordType& type, const XrRecordRow& ro
     if (field == type.fields.end()) continue;
     view.fields[key] = xr_display_value(*field, row.input[key]);
   }
-  mask_identity_fields(type.fields, view.fields);
+  mask_xr_identity_fields(type.fields, view.fields);
   view.dims = row.dims;
   view.created_by_id = row.created_by_id;
   view.created_by_name = row.created_by_name;

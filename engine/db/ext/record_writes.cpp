@@ -19,32 +19,32 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kMaskedPrefix = "\u2022\u2022\u2022";
-constexpr std::size_t kMaxRecordIdBytes = 64;
-constexpr std::string_view kKeptKeys[] = {"id", "number", "state", "type", "dims"};
+constexpr std::string_view kXrMaskedPrefix = "\u2022\u2022\u2022";
+constexpr std::size_t kXrMaxRecordIdBytes = 64;
+constexpr std::string_view kXrKeptKeys[] = {"id", "number", "state", "type", "dims"};
 
-bool is_masked(const core::Json& value) {
-  return value.is_string() && value.get_ref<const std::string&>().starts_with(kMaskedPrefix);
+bool is_masked_xr_value(const core::Json& value) {
+  return value.is_string() && value.get_ref<const std::string&>().starts_with(kXrMaskedPrefix);
 }
 
-core::Status check_record_id(std::string_view id) {
+core::Status check_xr_record_id(std::string_view id) {
   TAVORO_TRY(core::check_identifier(id));
-  const bool ulid_like = id.size() <= kMaxRecordIdBytes && std::ranges::all_of(id, [](char c) {
+  const bool ulid_like = id.size() <= kXrMaxRecordIdBytes && std::ranges::all_of(id, [](char c) {
                            return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '-';
                          });
   if (!ulid_like) return std::unexpected(core::invalid_input("Use a ULID for the record id"));
   return {};
 }
 
-const core::Json* member_of(const core::Json& object, std::string_view key) {
+const core::Json* xr_input_member(const core::Json& object, std::string_view key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
 }
 
 // A masked identity value sent back stands for the stored one, also line by
 // line for the identity sub-fields of a lines field.
-core::Json unmasked(const ext::Field& field, const core::Json& sent, const core::Json* stored) {
-  if (field.field_class == ext::FieldClass::Identity && is_masked(sent))
+core::Json xr_unmasked(const ext::Field& field, const core::Json& sent, const core::Json* stored) {
+  if (field.field_class == ext::FieldClass::Identity && is_masked_xr_value(sent))
     return stored ? *stored : core::Json(nullptr);
   if (field.type != ext::FieldType::Lines || !sent.is_array()) return sent;
   core::Json lines = sent;
@@ -55,41 +55,43 @@ core::Json unmasked(const ext::Field& field, const core::Json& sent, const core:
     for (const ext::Field& sub : field.fields) {
       const auto value = lines[i].find(sub.key);
       if (value == lines[i].end()) continue;
-      const core::Json* stored_value =
-          stored_line && stored_line->is_object() ? member_of(*stored_line, sub.key) : nullptr;
-      *value = unmasked(sub, *value, stored_value);
+      const core::Json* stored_value = stored_line && stored_line->is_object()
+                                           ? xr_input_member(*stored_line, sub.key)
+                                           : nullptr;
+      *value = xr_unmasked(sub, *value, stored_value);
     }
   }
   return lines;
 }
 
-std::string unique_norm(const core::Json& value) {
+std::string xr_unique_norm(const core::Json& value) {
   if (value.is_string())
     return core::to_unicode_lower(core::collapse_white_space(value.get_ref<const std::string&>()));
   return value.dump();
 }
 
-std::string unique_claim_id(std::string_view ext_id, std::string_view type, std::string_view field,
-                            std::string_view norm) {
+std::string xr_unique_claim_id(std::string_view ext_id, std::string_view type,
+                               std::string_view field, std::string_view norm) {
   return core::stable_id(std::string(ext_id) + "|" + std::string(type) + "|" + std::string(field) +
                          "|" + std::string(norm));
 }
 
-core::Result<std::string> clock_stamp(BooksContext& ctx, const std::optional<std::string>& state) {
+core::Result<std::string> xr_clock_stamp(BooksContext& ctx,
+                                         const std::optional<std::string>& state) {
   const std::string now = TAVORO_TRY(clock_now_text(ctx));
   const std::string fresh = TAVORO_TRY(new_id(ctx));
   return now + "|" + fresh + "|" + state.value_or("");
 }
 
-core::Result<std::string> clock_text(const std::map<std::string, std::string>& clocks) {
+core::Result<std::string> xr_clock_text(const std::map<std::string, std::string>& clocks) {
   core::Json object = core::Json::object();
   for (const auto& [key, stamp] : clocks) object[key] = stamp;
   return compact_json_text(object);
 }
 
 // The counter key of this device: each series keeps its own numbers.
-core::Result<std::string> counter_key(BooksContext& ctx, std::string_view type,
-                                      std::string& series) {
+core::Result<std::string> xr_counter_key(BooksContext& ctx, std::string_view type,
+                                         std::string& series) {
   const std::optional<SyncState> sync = TAVORO_TRY(read_sync_state(ctx));
   series = sync ? sync->series : std::string();
   std::string key = "xr_seq:" + std::string(type);
@@ -97,7 +99,7 @@ core::Result<std::string> counter_key(BooksContext& ctx, std::string_view type,
   return key;
 }
 
-core::Result<std::uint32_t> stored_counter(BooksContext& ctx, std::string_view key) {
+core::Result<std::uint32_t> xr_stored_counter(BooksContext& ctx, std::string_view key) {
   const std::optional<std::string> text = TAVORO_TRY(get_meta_value(ctx, key));
   if (!text) return 0;
   if (text->empty() || text->size() > 10 || !std::ranges::all_of(*text, is_ascii_digit))
@@ -107,7 +109,8 @@ core::Result<std::uint32_t> stored_counter(BooksContext& ctx, std::string_view k
   return static_cast<std::uint32_t>(value);
 }
 
-std::string record_number(std::string_view prefix, std::string_view series, std::uint32_t count) {
+std::string xr_record_number(std::string_view prefix, std::string_view series,
+                             std::uint32_t count) {
   std::string digits = std::to_string(count);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
   std::string number = std::string(prefix) + "-";
@@ -116,14 +119,14 @@ std::string record_number(std::string_view prefix, std::string_view series, std:
 }
 
 // The next number no record of the type holds yet; the counter moves past it.
-core::Result<std::string> draw_record_number(BooksContext& ctx, const ext::RecordType& type) {
+core::Result<std::string> draw_xr_record_number(BooksContext& ctx, const ext::RecordType& type) {
   std::string series;
-  const std::string key = TAVORO_TRY(counter_key(ctx, type.type, series));
-  std::uint32_t counter = TAVORO_TRY(stored_counter(ctx, key));
+  const std::string key = TAVORO_TRY(xr_counter_key(ctx, type.type, series));
+  std::uint32_t counter = TAVORO_TRY(xr_stored_counter(ctx, key));
   while (true) {
     if (counter == UINT32_MAX) return std::unexpected(core::storage_error());
     ++counter;
-    std::string number = record_number(type.numbering->prefix, series, counter);
+    std::string number = xr_record_number(type.numbering->prefix, series, counter);
     const std::optional<RowMap> taken = TAVORO_TRY(query_first_row(
         ctx.connection, "SELECT 1 FROM xr_records WHERE type=? AND number=?", {type.type, number}));
     if (taken) continue;
@@ -132,7 +135,7 @@ core::Result<std::string> draw_record_number(BooksContext& ctx, const ext::Recor
   }
 }
 
-core::Json audit_detail(const XrRecordRow& row) {
+core::Json xr_audit_detail(const XrRecordRow& row) {
   return core::Json{{"type", row.type}, {"id", row.id}, {"number", optional_text_json(row.number)}};
 }
 
@@ -153,7 +156,7 @@ core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordT
   for (const auto& [key, value] : sent.items()) keys.push_back(key);
   std::ranges::sort(keys);
   for (const std::string& key : keys) {
-    if (std::ranges::find(kKeptKeys, key) != std::end(kKeptKeys))
+    if (std::ranges::find(kXrKeptKeys, key) != std::end(kXrKeptKeys))
       return std::unexpected(core::invalid_input(key + " is kept by Tavoro"));
     const auto field = std::ranges::find(type.fields, key, &ext::Field::key);
     if (field == type.fields.end())
@@ -163,8 +166,8 @@ core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordT
     if (field->system)
       return std::unexpected(
           core::EngineError{"SYSTEM_FIELD_WRITE", "Only an automatic task fills this detail."});
-    const core::Json* before = member_of(merged.input, key);
-    const core::Json value = unmasked(*field, *sent.find(key), before);
+    const core::Json* before = xr_input_member(merged.input, key);
+    const core::Json value = xr_unmasked(*field, *sent.find(key), before);
     std::optional<core::Json> after;
     if (!value.is_null()) after = TAVORO_TRY(check_xr_field_values(ctx, *field, value, false));
     const bool same = after ? before != nullptr && *before == *after : before == nullptr;
@@ -211,10 +214,10 @@ core::Result<core::Dims> check_xr_dims(BooksContext& ctx, const ext::RecordType&
 core::Status check_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
                              const core::Json& input) {
   for (const ext::Field& field : list.type.fields) {
-    const core::Json* value = field.unique ? member_of(input, field.key) : nullptr;
+    const core::Json* value = field.unique ? xr_input_member(input, field.key) : nullptr;
     if (value == nullptr) continue;
-    const std::string claim =
-        unique_claim_id(list.installed.ext_id, list.type.type, field.key, unique_norm(*value));
+    const std::string claim = xr_unique_claim_id(list.installed.ext_id, list.type.type, field.key,
+                                                 xr_unique_norm(*value));
     const std::optional<RowMap> holder = TAVORO_TRY(query_first_row(
         ctx.connection,
         "SELECT u.record_id FROM xr_unique u JOIN xr_records r ON r.id=u.record_id WHERE u.id=? "
@@ -237,20 +240,20 @@ core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_
   for (const RowMap& row : held) {
     const std::string field = TAVORO_TRY(row_string(row, "field"));
     const std::string norm = TAVORO_TRY(row_string(row, "value_norm"));
-    const core::Json* value = member_of(input, field);
-    if (value != nullptr && unique_norm(*value) == norm) continue;
+    const core::Json* value = xr_input_member(input, field);
+    if (value != nullptr && xr_unique_norm(*value) == norm) continue;
     const std::string id = TAVORO_TRY(row_string(row, "id"));
     TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM xr_unique WHERE id=?", {id}));
   }
   for (const ext::Field& field : list.type.fields) {
-    const core::Json* value = field.unique ? member_of(input, field.key) : nullptr;
+    const core::Json* value = field.unique ? xr_input_member(input, field.key) : nullptr;
     if (value == nullptr) continue;
-    const std::string norm = unique_norm(*value);
+    const std::string norm = xr_unique_norm(*value);
     TAVORO_TRY(sql_execute(
         ctx.connection,
         "INSERT INTO xr_unique(id,ext_id,type,field,value_norm,record_id) VALUES(?,?,?,?,?,?) ON "
         "CONFLICT(id) DO UPDATE SET record_id=excluded.record_id",
-        {unique_claim_id(list.installed.ext_id, list.type.type, field.key, norm),
+        {xr_unique_claim_id(list.installed.ext_id, list.type.type, field.key, norm),
          list.installed.ext_id, list.type.type, field.key, norm, std::string(record_id)}));
   }
   return {};
@@ -262,7 +265,7 @@ core::Status claim_xr_record(BooksContext& ctx, std::string_view id, std::string
 }
 
 core::Result<XrRecord> check_xr_create(BooksContext& ctx, const XrCreateInput& input) {
-  TAVORO_TRY(check_record_id(input.id));
+  TAVORO_TRY(check_xr_record_id(input.id));
   TAVORO_TRY(write_transaction(ctx, [&input](BooksContext& inner) -> core::Status {
     const XrList list = TAVORO_TRY(load_ext_list(inner, input.type));
     TAVORO_TRY(require_ext_on(inner, list.installed.ext_id));
@@ -278,7 +281,8 @@ core::Result<XrRecord> check_xr_create(BooksContext& ctx, const XrCreateInput& i
     const XrMergedInput merged =
         TAVORO_TRY(check_xr_input(inner, list.type, core::Json::object(), input.fields));
     for (const auto& [key, value] : input.fields.items()) {
-      if (is_masked(value)) return std::unexpected(core::invalid_input("Enter the full value"));
+      if (is_masked_xr_value(value))
+        return std::unexpected(core::invalid_input("Enter the full value"));
     }
     const core::Dims dims = TAVORO_TRY(check_xr_dims(inner, list.type, input.dims, core::Dims{}));
     return create_xr_record(inner, list, input.id, merged.input, dims, actor);
@@ -292,14 +296,14 @@ core::Status create_xr_record(BooksContext& ctx, const XrList& list, std::string
   TAVORO_TRY(claim_xr_record(ctx, id, "xr.create"));
   TAVORO_TRY(check_xr_unique(ctx, list, id, input));
   std::optional<std::string> number;
-  if (list.type.numbering) number = TAVORO_TRY(draw_record_number(ctx, list.type));
+  if (list.type.numbering) number = TAVORO_TRY(draw_xr_record_number(ctx, list.type));
   const std::optional<std::string> initial =
       list.type.states ? std::optional(list.type.states->initial) : std::nullopt;
-  const std::string stamp = TAVORO_TRY(clock_stamp(ctx, initial));
+  const std::string stamp = TAVORO_TRY(xr_clock_stamp(ctx, initial));
   std::map<std::string, std::string> clocks;
   for (const auto& [key, value] : input.items()) clocks.emplace(key, stamp);
   const std::string input_text = TAVORO_TRY(compact_json_text(input));
-  const std::string clocks_text = TAVORO_TRY(clock_text(clocks));
+  const std::string clocks_text = TAVORO_TRY(xr_clock_text(clocks));
   const std::string now = TAVORO_TRY(clock_now_text(ctx));
   TAVORO_TRY(sql_execute(
       ctx.connection,
@@ -315,7 +319,7 @@ core::Status create_xr_record(BooksContext& ctx, const XrList& list, std::string
   row.id = std::string(id);
   row.type = list.type.type;
   row.number = number;
-  TAVORO_TRY(write_audit_log(ctx, "ext.record.created", audit_detail(row)));
+  TAVORO_TRY(write_audit_log(ctx, "ext.record.created", xr_audit_detail(row)));
   return start_xr_trigger_runs(ctx, XrRecordEvent{XrEventKind::Created, row.id, row.type, {}});
 }
 
@@ -323,11 +327,11 @@ core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrReco
                              const XrMergedInput& merged, const core::Dims& dims) {
   TAVORO_TRY(claim_xr_record(ctx, row.id, "xr.update"));
   TAVORO_TRY(check_xr_unique(ctx, list, row.id, merged.input));
-  const std::string stamp = TAVORO_TRY(clock_stamp(ctx, row.state));
+  const std::string stamp = TAVORO_TRY(xr_clock_stamp(ctx, row.state));
   std::map<std::string, std::string> clocks = row.input_clock;
   for (const std::string& key : merged.changed) clocks[key] = stamp;
   const std::string input_text = TAVORO_TRY(compact_json_text(merged.input));
-  const std::string clocks_text = TAVORO_TRY(clock_text(clocks));
+  const std::string clocks_text = TAVORO_TRY(xr_clock_text(clocks));
   TAVORO_TRY(
       sql_execute(ctx.connection,
                   "UPDATE xr_records SET input_json=?,input_clock_json=?,branch_id=?,"
@@ -336,7 +340,7 @@ core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrReco
                    sql_optional_text(dims.department), sql_optional_text(dims.project), row.id}));
   TAVORO_TRY(write_xr_unique(ctx, list, row.id, merged.input));
   TAVORO_TRY(rebuild_xr_derived(ctx, row.id));
-  core::Json detail = audit_detail(row);
+  core::Json detail = xr_audit_detail(row);
   detail["fields"] = merged.changed;
   TAVORO_TRY(write_audit_log(ctx, "ext.record.updated", detail));
   return start_xr_trigger_runs(

@@ -122,6 +122,42 @@ TEST_F(RecordsTest, SubmittingSendsTheRecordToApprovalWhichTakesItsApprovalsStep
             "TRANSITION_REFUSED: This record can't be sent for approval now.");
 }
 
+TEST_F(RecordsTest, UnderAPolicyTheDecisionTakesTheApprovalsStepItNames) {
+  // The list's own policy, as its activation would turn its template into one.
+  exec(
+      "INSERT INTO approval_policies(id,doc_kind,min_amount,steps,allow_self,active) "
+      "VALUES('p-1','x.shop.order',0,'[{\"kind\":\"role\",\"id\":\"Owner\"}]',1,1)");
+  create("o1", "A-1");
+  create("o2", "A-2");
+  EXPECT_EQ(ok("xrSubmit", {"o1"})["state"], "submitted");
+  EXPECT_EQ(ok("xrSubmit", {"o2"})["state"], "submitted");
+  // A rejection takes the approvals step that asks for a note, with the
+  // decision's note; an approval the one that does not.
+  EXPECT_EQ(ok("decideApproval", {"x.shop.order", "o1", false, "Too dear"})["status"], "rejected");
+  EXPECT_EQ(ok("decideApproval", {"x.shop.order", "o2", true, nullptr})["status"], "approved");
+  EXPECT_EQ(ok("xrGet", {"o1"})["state"], "draft");
+  const core::Json approved = ok("xrGet", {"o2"});
+  EXPECT_EQ(approved["state"], "approved");
+  EXPECT_EQ(approved["autoApproved"], false);
+  EXPECT_EQ(count("SELECT t.record_id||' '||t.action||' '||COALESCE(t.note,'-') FROM "
+                  "xr_transitions t JOIN approvals a ON a.id=t.decision_id ORDER BY t.record_id"),
+            "o1 reject Too dear; o2 approve -");
+}
+
+TEST_F(RecordsTest, AnUpdateThatChangesNothingWritesNothing) {
+  create("o1", "A-1");
+  const std::string clocks = count("SELECT input_clock_json FROM xr_records");
+  ok("xrUpdate", {core::Json{{"id", "o1"}, {"fields", {{"ref", " A-1 "}, {"amount", "1250.5"}}}}});
+  EXPECT_EQ(count("SELECT input_clock_json FROM xr_records"), clocks);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ext.record.updated'"), "0");
+  EXPECT_EQ(refusal("xrUpdate", {core::Json{{"id", "o1"},
+                                            {"fields", core::Json::object()},
+                                            {"dims", {{"branch", "b-1"}}}}}),
+            "INVALID_INPUT: This list does not keep that branch, department or project");
+  EXPECT_EQ(refusal("xrUpdate", {core::Json{{"id", "o1"}, {"fields", {{"state", "approved"}}}}}),
+            "INVALID_INPUT: state is kept by Tavoro");
+}
+
 TEST_F(RecordsTest, AStepWrittenUnderALostClaimDropsOutOfTheRebuiltState) {
   create("o1", "A-1");
   // A person's step into the submit state is a submission.
@@ -135,6 +171,36 @@ TEST_F(RecordsTest, AStepWrittenUnderALostClaimDropsOutOfTheRebuiltState) {
   EXPECT_EQ(count("SELECT data_json FROM xr_derived"), "{}");
   // The history itself is kept as it was.
   EXPECT_FALSE(sql_execute(db(), "DELETE FROM xr_transitions"));
+}
+
+TEST_F(RecordsTest, ARecordWhoseListLeftTheDeviceKeepsOnlyItsStoredInput) {
+  core::Json order = shop_order("o1", "A-1");
+  order["fields"]["items"] = {{{"name", "Flour"}}};
+  ok("xrCreate", {order});
+  exec("DELETE FROM ext_installs");
+  ASSERT_TRUE(write_transaction(
+      books(), [](BooksContext& inner) { return rebuild_xr_derived(inner, "o1"); }));
+  EXPECT_EQ(count("SELECT COALESCE(state,'none')||' '||data_json FROM xr_derived"), "none {}");
+  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM xr_index)+(SELECT COUNT(*) FROM xr_lines)"), "0");
+  EXPECT_EQ(refusal("xrGet", {"o1"}), "NOT_FOUND: That list is not installed in these books.");
+}
+
+TEST_F(RecordsTest, StoredAmountsAreShownAsDecimalText) {
+  ext::Field money;
+  money.type = ext::FieldType::Money;
+  ext::Field quantity;
+  quantity.type = ext::FieldType::Quantity;
+  ext::Field scaled = quantity;
+  scaled.scale = 1;
+  const struct {
+    const ext::Field& field;
+    core::Json stored;
+    core::Json shown;
+  } cases[] = {{money, 5, "0.05"},    {money, -5, "-0.05"},   {money, 100, "1.00"},
+               {money, "5", nullptr}, {quantity, 2000, "2"},  {quantity, 1234, "1.234"},
+               {scaled, 2000, "2.0"}, {scaled, -1500, "-1.5"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(xr_display_value(c.field, c.stored), c.shown) << c.stored.dump();
 }
 
 TEST_F(RecordsTest, EachFieldValueIsCheckedAgainstItsType) {

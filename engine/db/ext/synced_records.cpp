@@ -12,14 +12,14 @@
 namespace tavoro::db {
 namespace {
 
-core::Result<ext::Capabilities> engine_catalogue() {
+core::Result<ext::Capabilities> xr_engine_catalogue() {
   std::vector<ext::BlockInfo> modules;
   for (const ModuleDef& module : module_table())
     modules.push_back({std::string(module.id), std::string(module.label)});
   return ext::load_catalogue(modules);
 }
 
-bool validates_here(std::string_view manifest_text, const ext::Capabilities& catalogue) {
+bool manifest_validates_here(std::string_view manifest_text, const ext::Capabilities& catalogue) {
   // A block signed by the maker may use its reserved names; the signer is
   // checked where the block was installed, so its names are let through here.
   const ext::ValidationResult result = ext::validate_manifest(
@@ -40,8 +40,8 @@ core::Result<std::optional<std::string>> check_synced_ext_version(std::string_vi
     return std::optional<std::string>("manifest does not read");
   const std::string hash = TAVORO_TRY(ext::manifest_sha256(*manifest));
   if (hash != sha256) return std::optional<std::string>("manifest does not match its hash");
-  const ext::Capabilities catalogue = TAVORO_TRY(engine_catalogue());
-  if (!validates_here(manifest_text, catalogue))
+  const ext::Capabilities catalogue = TAVORO_TRY(xr_engine_catalogue());
+  if (!manifest_validates_here(manifest_text, catalogue))
     return std::optional<std::string>("manifest does not validate on this device");
   return std::optional<std::string>();
 }
