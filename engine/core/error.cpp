@@ -123,6 +123,10 @@ EngineError system_field_write() {
   return make("SYSTEM_FIELD_WRITE", "Only an automatic task fills this detail.");
 }
 
+EngineError unindexed_filter() {
+  return make("UNINDEXED_FILTER", "Filter only on the details this list indexes.");
+}
+
 EngineError module_off(std::string_view module_label) {
   return make("MODULE_OFF",
               "Switch on " + std::string(module_label) + " in Settings to make changes");

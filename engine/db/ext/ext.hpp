@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -491,8 +492,31 @@ core::Result<core::Json> ext_summary(BooksContext& books, const InstalledExtensi
 // the kind "extension_activation".
 void register_extension_activation_hook();
 
+// ---- reading extension records ---------------------------------------------------
+
+// xrList: a page of one list's records, newest first, with filters on the
+// state, the number or indexed details.
+BindingTable xr_list_bindings();
+// xrLinked: the records of every list that link to one document or record.
+BindingTable xr_linked_bindings();
+// xrRevealField: one masked detail in full, audited before it is handed out.
+BindingTable xr_reveal_bindings();
+
+// What a report needs from above the extension layer: the books' today, and
+// whether a built-in module is switched on (false for MODULE_OFF; a failure to
+// read the switches is an error).
+struct XrReportReads {
+  std::function<core::Result<std::string>()> today;
+  std::function<core::Result<bool>(std::string_view module)> module_on;
+};
+
+// The body of xrReport over its one argument: sums or counts of a list's kept
+// records by group and by month, from the report its manifest declares.
+core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argument,
+                                       const XrReportReads& reads);
+
 // The bodies of the extension methods the domain serves itself: extList,
-// extManifest and the record methods.
+// extManifest, the record methods and the record reads.
 std::span<const BindingTable> ext_bindings();
 
 }  // namespace tavoro::db

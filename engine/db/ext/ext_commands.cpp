@@ -55,7 +55,8 @@ constexpr MethodBinding kExtCommands[] = {
 std::span<const BindingTable> ext_bindings() {
   register_extension_activation_hook();
   install_xr_approval_source();
-  static const BindingTable kTables[] = {kExtCommands, xr_record_bindings()};
+  static const BindingTable kTables[] = {kExtCommands, xr_record_bindings(), xr_list_bindings(),
+                                         xr_linked_bindings(), xr_reveal_bindings()};
   return kTables;
 }
 
