@@ -74,8 +74,9 @@ function threadOf(ctx, userId, threadId, create = false) {
   return thread;
 }
 
+// Each event carries its position, which a reader gives back as `after`.
 function emit(thread, event) {
-  thread.events.push(event);
+  thread.events.push({ ...event, seq: thread.events.length + 1 });
   for (const watcher of thread.watchers) watcher();
 }
 

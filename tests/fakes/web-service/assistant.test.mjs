@@ -44,8 +44,8 @@ test("a turn asks for each step's calls, fills the next from the results, and an
 
   const end = await events(call, "t-1", batch.next);
   assert.deepEqual(end.events, [
-    { type: "text", turnId, text: "You spent KES 2,500.00 on fuel (Transport & fuel (6300)) in 1 payments." },
-    { type: "done", turnId },
+    { type: "text", turnId, text: "You spent KES 2,500.00 on fuel (Transport & fuel (6300)) in 1 payments.", seq: 4 },
+    { type: "done", turnId, seq: 5 },
   ]);
   assert.equal((await call("POST", "/tool-result", { threadId: "t-1", result: ok(find.callId, {}) })).status, 409, "a result nobody waits for");
   assert.deepEqual(assistantOf(fake.state).mismatches, []);
@@ -116,7 +116,7 @@ test("a ticket's subscription streams the thread's events from its position", as
   const first = await stream.next();
   assert.deepEqual([first.next, first.events.map((event) => event.type)], [1, ["tool_call"]]);
   await call("POST", "/cancel", { threadId: "t-4", turnId });
-  assert.deepEqual((await stream.next()).events, [{ type: "done", turnId, cancelled: true }]);
+  assert.deepEqual((await stream.next()).events, [{ type: "done", turnId, cancelled: true, seq: 2 }]);
   stream.close();
 
   const refused = await fake.request("POST", "/rt/assistant/subscribe", { body: { query: ticket.query, args: { ticket: "forged", threadId: "t-4" } } });

@@ -1,0 +1,49 @@
+// The open book's way to the assistant: the web service's turns and events for
+// this book, and the engine's assistant client for the tool calls.
+import { activeBusiness } from "@/device/businesses";
+import { assistantDb, type DbMethod } from "@/engine/client";
+import { HttpTransport } from "@/online/assistant-transport";
+import type { TurnService } from "./threads";
+
+let service: TurnService | null = null;
+
+// The client answers any name with a call, except the one that would make it
+// look like a promise; a tool of that name is refused as the engine refuses the
+// names it does not serve the assistant.
+const callAssistant = (method: string, args: unknown[]): Promise<unknown> => {
+  const run = (assistantDb as Record<string, DbMethod | undefined>)[method];
+  return run ? run(...args) : Promise.reject({ code: "OUT_OF_COVERAGE", message: "This method is not available through the assistant." });
+};
+
+/** The page's one service of the open book, made on first use. */
+export function assistantService(): TurnService {
+  if (service === null) {
+    const business = activeBusiness();
+    const transport = new HttpTransport({
+      bookId: business.mode === "cloud" && business.bookId ? business.bookId : business.id,
+      bookKind: business.mode === "cloud" ? "cloud" : "device",
+    });
+    service = {
+      startTurn: (input, signal) => transport.startTurn(input, signal),
+      events: (threadId, turnId, after, signal) => transport.events(threadId, turnId, after, signal),
+      toolResult: (threadId, result) => transport.toolResult(threadId, result),
+      cancel: (threadId, turnId) => transport.cancel(threadId, turnId),
+      call: callAssistant,
+    };
+    reportChange = (body) => transport.reportChange(body);
+  }
+  return service;
+}
+
+let reportChange: ((body: unknown) => Promise<unknown>) | null = null;
+
+/** Tells the service what the person decided on a change; the decision stands whatever it answers. */
+export function reportDecision(threadId: string, changeId: string, status: string): void {
+  assistantService();
+  void reportChange?.({ threadId, changeId, status }).catch(() => {});
+}
+
+/** The book's context the assistant starts each turn from, with the thread's facts. */
+export function bookContextFor(threadId: string): Promise<unknown> {
+  return callAssistant("aiBookContext", [threadId]);
+}
