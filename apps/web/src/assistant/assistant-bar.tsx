@@ -48,7 +48,7 @@ function BarBody({ threadId, prompt, onExpand, onNew }: { threadId: string; prom
         </Button>
       </div>
       <Suspense fallback={<Skeleton className="h-full w-full" />}>
-        <ThreadView key={`${threadId} ${prompt ?? ""}`} threadId={threadId} prompt={prompt} className="flex-1" />
+        <ThreadView key={`${threadId} ${prompt ?? ""}`} threadId={threadId} prompt={prompt} className="flex-1" focusBox />
       </Suspense>
     </div>
   );

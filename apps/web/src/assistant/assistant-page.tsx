@@ -37,7 +37,7 @@ export function AssistantPage() {
         }
       />
     );
-  } else body = <ThreadView key={threadId} threadId={threadId} className="h-[calc(100vh-14rem)] min-h-96" />;
+  } else body = <ThreadView key={threadId} threadId={threadId} className="h-[calc(100dvh-19rem)] min-h-72 md:h-[calc(100dvh-14rem)]" />;
 
   return (
     <div className="mx-auto flex w-full max-w-3xl flex-col">

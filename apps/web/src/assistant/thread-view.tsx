@@ -38,7 +38,18 @@ function Item({ threadId, item, changes }: { threadId: string; item: ThreadItem;
 }
 
 /** A conversation; a new `prompt` needs a new `key` to fill the box again. */
-export function ThreadView({ threadId, prompt, className }: { threadId: string; prompt?: string; className?: string }) {
+export function ThreadView({
+  threadId,
+  prompt,
+  className,
+  focusBox = false,
+}: {
+  threadId: string;
+  prompt?: string;
+  className?: string;
+  /** Opened on purpose (the bar), so typing goes straight into the box. */
+  focusBox?: boolean;
+}) {
   const thread = useThread(threadId);
   const [text, setText] = useState(prompt ?? "");
   const end = useRef<HTMLDivElement>(null);
@@ -103,6 +114,7 @@ export function ThreadView({ threadId, prompt, className }: { threadId: string; 
           value={text}
           onChange={(event) => setText(event.target.value)}
           onKeyDown={onKeyDown}
+          autoFocus={focusBox}
           className="min-h-0 flex-1 resize-none"
         />
         {thread.busy ? (

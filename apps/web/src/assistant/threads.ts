@@ -67,7 +67,13 @@ function emptyThread(id: string): Thread {
 }
 
 export function threadOf(id: string): Thread {
-  return threads.get(id) ?? emptyThread(id);
+  let thread = threads.get(id);
+  // One record per thread, so a screen that reads it twice sees the same one.
+  if (!thread) {
+    thread = emptyThread(id);
+    threads.set(id, thread);
+  }
+  return thread;
 }
 
 function update(id: string, change: (thread: Thread) => Partial<Thread>) {
