@@ -2,7 +2,9 @@
 // scripted model: the header's launcher and Ctrl+J open the bar, a question
 // about fuel is answered from the engine's reads, "Expand" carries the
 // conversation to /assistant, a hostile turn's calls are all refused by the
-// engine with nothing changed in the book, and a busy service says so.
+// engine with nothing changed in the book, and a busy service says so; the
+// search palette hands a question to the bar, and a book with the assistant
+// switched off offers none of it.
 // Screenshots go to build/web-screenshots/assistant-questions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -13,7 +15,7 @@ const shot = screenshots("assistant-questions");
 const harness = await harnessForFile({ webService: true });
 
 test("a question about fuel is answered from the engine's reads, in the bar and on the assistant screen", async () => {
-  const { page, service, call } = await ownerPage(harness, "/");
+  const { page, service, call, fake } = await ownerPage(harness, "/");
   const launcher = page.getByRole("button", { name: "Ask Tavoro" });
   await launcher.waitFor({ timeout: 20_000 });
   assert.match(await launcher.innerText(), /Ask Tavoro\s*Ctrl J/);
@@ -32,6 +34,11 @@ test("a question about fuel is answered from the engine's reads, in the bar and 
   await shot(page, "bar-answered");
 
   const [threadId] = service.threads.keys();
+  // Events came by the ticket's subscription; every service call named the book and the signed-in person.
+  const calls = fake.requests.filter((request) => request.path.startsWith("/api/assistant/"));
+  assert.ok(fake.requests.some((request) => request.path === "/rt/assistant/subscribe"));
+  assert.ok(!calls.some((request) => request.path === "/api/assistant/events"));
+  assert.ok(calls.every((request) => request.headers["x-tavoro-book-kind"] === "device" && request.headers["x-tavoro-book-id"] && request.headers.authorization));
   assert.deepEqual(postedResults(service, threadId), [
     ["books.resolve", true, null],
     ["books.metric", true, null],
@@ -104,4 +111,26 @@ test("a busy service is told in plain words and the next question goes through",
   await shot(page, "small-drawer");
   const problems = page.problems.filter((problem) => !/429/.test(problem));
   assert.deepEqual(problems, []);
+});
+
+test("the search palette hands a question to the bar; switched off, the assistant is offered nowhere", async () => {
+  const { page, call } = await ownerPage(harness, "/");
+  await page.getByRole("button", { name: "Ask Tavoro" }).waitFor({ timeout: 20_000 });
+  await page.keyboard.press("Control+k");
+  await page.getByRole("textbox", { name: "Search" }).fill("fuel this month");
+  await page.getByRole("button", { name: "Ask Tavoro: “fuel this month”" }).click();
+  const bar = page.getByRole("dialog", { name: "Ask Tavoro" });
+  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "fuel this month");
+  await page.keyboard.press("Escape");
+  await bar.waitFor({ state: "hidden" });
+
+  await call("aiEnabledSave", [false]);
+  await page.goto(new URL("/assistant", page.url()).href);
+  await page.getByText("The assistant is switched off.").waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByRole("button", { name: "Ask Tavoro" }).count(), 0);
+  await page.keyboard.press("Control+j");
+  await page.waitForTimeout(300);
+  assert.equal(await page.getByRole("dialog").count(), 0);
+  await shot(page, "switched-off");
+  assert.deepEqual(page.problems, []);
 });
