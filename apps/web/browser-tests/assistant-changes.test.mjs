@@ -86,6 +86,15 @@ test("three proposed payments: one applied, one rejected, one applied and undone
   // The service heard of each decision the person made.
   assert.deepEqual(service.changes.map((c) => c.status), ["applied", "rejected", "stale", "applied", "applied"]);
   await shot(page, "decided");
+
+  // Opened afresh, the conversation still holds its changes as they stand.
+  await page.reload();
+  await card("Undo Airtime").getByText("Applied", { exact: true }).waitFor({ timeout: 20_000 });
+  const shown = await page.locator('[data-slot="assistant-change"]').evaluateAll((cards) => cards.map((each) => each.getAttribute("aria-label")));
+  assert.deepEqual(shown, ["Diesel for the van", "Shop rent", "Airtime", "Undo Airtime"]);
+  await diesel.getByRole("button", { name: "Undo" }).waitFor();
+  await airtime.getByText("Undone").waitFor();
+  assert.equal(await airtime.getByRole("button").count(), 0, "an undone change offers nothing more");
   assert.deepEqual(page.problems, []);
 });
 

@@ -17,9 +17,12 @@ export function AssistantPage() {
   const threadId = isThreadId(search.thread) ? search.thread : currentThreadId();
   const enabled = useQuery({ ...aiEnabledQuery, enabled: frame.offers("aiEnabled") });
 
+  const named = isThreadId(search.thread);
+  // The address names the conversation, so a reload or a shared link opens the same one.
   useEffect(() => {
     setCurrentThread(threadId);
-  }, [threadId]);
+    if (!named) void navigate({ to: "/assistant", search: { thread: threadId } as never, replace: true });
+  }, [threadId, named, navigate]);
 
   const startNew = () => void navigate({ to: "/assistant", search: { thread: newThreadId() } as never });
   let body;

@@ -1,10 +1,12 @@
 // One conversation: the person's questions, the assistant's answers, a card for
 // each change it proposed, what went wrong, and the box to ask the next thing.
+// A conversation opened afresh shows the change sets the person has in it.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, cn, EmptyState, Spinner, Textarea } from "@/kit";
 import { ChangeCard } from "./change-card";
 import { assistantService, bookContextFor } from "./service";
-import { ask, stop, useThread, type ThreadItem } from "./threads";
+import { ask, restoreChanges, stop, useThread, type ThreadItem } from "./threads";
 
 const EXAMPLES = ["What did we spend on fuel this month?", "Who owes us money?", "Record 2,500 for fuel paid in cash today"];
 
@@ -55,6 +57,10 @@ export function ThreadView({
   const end = useRef<HTMLDivElement>(null);
   const service = assistantService();
 
+  useEffect(() => {
+    // A conversation that cannot be read back starts empty; asking still works.
+    restoreChanges(threadId, (method, args) => db[method]!(...args)).catch(() => {});
+  }, [threadId]);
   useEffect(() => {
     end.current?.scrollIntoView?.({ block: "end" });
   }, [thread.items.length, thread.busy]);

@@ -5,7 +5,7 @@
 // service says the turn is done.
 import { useSyncExternalStore } from "react";
 import type { AssistantEvent } from "@/online/assistant-transport";
-import type { ChangeRecord } from "./change-record";
+import { isChangeRecord, type ChangeRecord } from "./change-record";
 import { runToolCall, type AssistantCall } from "./tool-loop";
 
 export type ThreadItem =
@@ -144,6 +144,24 @@ async function follow(service: TurnService, id: string, turnId: string, signal: 
     } else if (event.type === "error") {
       addItem(id, { kind: "error", key: key(), text: typeof event.message === "string" ? event.message : messageOf(null) });
     }
+  }
+}
+
+const restored = new Set<string>();
+
+/**
+ * A conversation this page has not seen (after a reload, or a link) shows the
+ * change sets the person has in it, oldest first, so they can still be decided
+ * or undone; the words of the conversation stay with the service.
+ */
+export async function restoreChanges(id: string, read: (method: string, args: unknown[]) => Promise<unknown>): Promise<void> {
+  if (restored.has(id) || threadOf(id).items.length > 0) return;
+  restored.add(id);
+  const context = (await read("aiBookContext", [id])) as { facts?: { changes?: { id: string }[] } } | null;
+  const newestFirst = context?.facts?.changes ?? [];
+  for (const { id: changeId } of [...newestFirst].reverse()) {
+    const record = await read("aiChangeGet", [changeId]);
+    if (isChangeRecord(record)) putChange(id, record);
   }
 }
 
