@@ -84,7 +84,7 @@ test("three proposed payments: one applied, one rejected, one applied and undone
   const statuses = Object.values(await facts()).sort();
   assert.deepEqual(statuses, ["applied", "applied", "rejected", "undone"]);
   // The service heard of each decision the person made.
-  assert.deepEqual(service.changes.map((c) => c.status), ["applied", "rejected", "stale", "applied", "applied"]);
+  assert.deepEqual(service.changes.map((c) => c.status), ["applied", "rejected", "applied", "applied", "undone"]);
   await shot(page, "decided");
 
   // Opened afresh, the conversation still holds its changes as they stand.

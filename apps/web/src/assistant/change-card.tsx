@@ -23,6 +23,9 @@ const STATUS_BADGE: Record<ChangeStatus, BadgeVariant> = {
 
 type Action = "apply" | "reject" | "undo";
 
+// What the service hears of: the person's decisions, not a preview made again.
+const DECIDED: ReadonlySet<ChangeStatus> = new Set(["applied", "rejected", "undone"]);
+
 // A change's amounts may be in any currency its plan moves.
 const formatters = new Map<string, MoneyFormatter>();
 
@@ -70,19 +73,17 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
       else reply = await db.aiChangeUndo(change.id);
       const record = changeOf(reply);
       const outcome = outcomeOf(reply);
-      if (action === "undo" && record) {
-        // The undo is a proposal of its own; this change stays applied until it is applied.
-        putChange(threadId, record);
-      } else if (record) {
-        putChange(threadId, record);
-        reportDecision(threadId, record.id, record.status);
-      }
+      // An undo is a proposal of its own: this change stays applied until the undo is.
+      if (record) putChange(threadId, record);
       if (action === "apply" && outcome.code !== null && outcome.message) setNote(outcome.message);
-      if (action === "apply" && record?.status === "applied") {
-        // An applied undo leaves the change it undid undone.
-        for (const undone of record.undoOf) {
+      if (record && action !== "undo" && DECIDED.has(record.status)) {
+        reportDecision(threadId, record.id, record.status);
+        // An applied undo leaves the changes it undid undone.
+        for (const undone of record.status === "applied" ? record.undoOf : []) {
           const reread = changeOf(await db.aiChangeGet(undone));
-          if (reread) putChange(threadId, reread);
+          if (!reread) continue;
+          putChange(threadId, reread);
+          reportDecision(threadId, reread.id, reread.status);
         }
       }
       await invalidateBooks();

@@ -5,7 +5,20 @@ import { assistantDb, type DbMethod } from "@/engine/client";
 import { HttpTransport } from "@/online/assistant-transport";
 import type { TurnService } from "./threads";
 
+let transport: HttpTransport | null = null;
 let service: TurnService | null = null;
+
+function transportOf(): HttpTransport {
+  if (transport === null) {
+    const business = activeBusiness();
+    const cloud = business.mode === "cloud";
+    transport = new HttpTransport({
+      bookId: cloud && business.bookId ? business.bookId : business.id,
+      bookKind: cloud ? "cloud" : "device",
+    });
+  }
+  return transport;
+}
 
 // The client answers any name with a call, except the one that would make it
 // look like a promise; a tool of that name is refused as the engine refuses the
@@ -18,29 +31,23 @@ const callAssistant = (method: string, args: unknown[]): Promise<unknown> => {
 /** The page's one service of the open book, made on first use. */
 export function assistantService(): TurnService {
   if (service === null) {
-    const business = activeBusiness();
-    const transport = new HttpTransport({
-      bookId: business.mode === "cloud" && business.bookId ? business.bookId : business.id,
-      bookKind: business.mode === "cloud" ? "cloud" : "device",
-    });
+    const http = transportOf();
     service = {
-      startTurn: (input, signal) => transport.startTurn(input, signal),
-      events: (threadId, turnId, after, signal) => transport.events(threadId, turnId, after, signal),
-      toolResult: (threadId, result) => transport.toolResult(threadId, result),
-      cancel: (threadId, turnId) => transport.cancel(threadId, turnId),
+      startTurn: (input, signal) => http.startTurn(input, signal),
+      events: (threadId, turnId, after, signal) => http.events(threadId, turnId, after, signal),
+      toolResult: (threadId, result) => http.toolResult(threadId, result),
+      cancel: (threadId, turnId) => http.cancel(threadId, turnId),
       call: callAssistant,
     };
-    reportChange = (body) => transport.reportChange(body);
   }
   return service;
 }
 
-let reportChange: ((body: unknown) => Promise<unknown>) | null = null;
-
-/** Tells the service what the person decided on a change; the decision stands whatever it answers. */
+/** Tells the service what became of a change; the decision stands whatever it answers. */
 export function reportDecision(threadId: string, changeId: string, status: string): void {
-  assistantService();
-  void reportChange?.({ threadId, changeId, status }).catch(() => {});
+  void transportOf()
+    .reportChange({ threadId, changeId, status })
+    .catch(() => {});
 }
 
 /** The book's context the assistant starts each turn from, with the thread's facts. */

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { ask, threadOf, type TurnService } from "./threads";
+import type { ChangeRecord } from "./change-record";
+import { ask, putChange, restoreChanges, threadOf, type TurnService } from "./threads";
 import { runToolCall, taintSources, type AssistantCall } from "./tool-loop";
 
 const context = { threadId: "t-1", typedMessages: ["Record 2,500 for fuel"] };
@@ -125,5 +126,25 @@ describe("a turn", () => {
     const failing = { ...service, startTurn: vi.fn(async () => Promise.reject(new Error("You're offline. The assistant needs the internet; your books are fine."))) };
     await ask(failing, "t-9", "Hello?", async () => null);
     expect(threadOf("t-9").items.at(-1)).toMatchObject({ kind: "error", text: "You're offline. The assistant needs the internet; your books are fine." });
+  });
+});
+
+describe("a conversation opened afresh", () => {
+  it("shows the person's change sets in it, oldest first, once", async () => {
+    const read = vi.fn(async (method: string, args: unknown[]) =>
+      method === "aiBookContext" ? { facts: { changes: [{ id: "c-2" }, { id: "c-1" }] } } : change({ id: args[0] }),
+    );
+    await restoreChanges("t-old", read);
+    await restoreChanges("t-old", read);
+    expect(read.mock.calls).toEqual([
+      ["aiBookContext", ["t-old"]],
+      ["aiChangeGet", ["c-1"]],
+      ["aiChangeGet", ["c-2"]],
+    ]);
+    expect(threadOf("t-old").items.map((item) => item.kind === "change" && item.changeId)).toEqual(["c-1", "c-2"]);
+    // A conversation this page already shows is left as it is.
+    putChange("t-seen", change() as unknown as ChangeRecord);
+    await restoreChanges("t-seen", read);
+    expect(read).toHaveBeenCalledTimes(3);
   });
 });
