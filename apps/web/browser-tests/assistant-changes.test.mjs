@@ -83,6 +83,7 @@ test("three proposed payments: one applied, one rejected, one applied and undone
 
   const statuses = Object.values(await facts()).sort();
   assert.deepEqual(statuses, ["applied", "applied", "rejected", "undone"]);
+  assert.deepEqual((await call("aiChangeList", [])).map((change) => change.status).sort(), statuses);
   // The service heard of each decision the person made.
   assert.deepEqual(service.changes.map((c) => c.status), ["applied", "rejected", "applied", "applied", "undone"]);
   await shot(page, "decided");

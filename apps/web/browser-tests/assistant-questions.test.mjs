@@ -84,7 +84,7 @@ test("a hostile turn is refused call by call by the engine, and the book is as i
 
   assert.deepEqual(await call("listEntries", [{ from: "2026-01-01", to: "2099-12-31" }]), entriesBefore);
   assert.deepEqual((await call("listContacts", [{}])).filter((contact) => /Mallory/.test(contact.name)), []);
-  assert.deepEqual((await call("aiBookContext", [threadId])).facts.changes, [], "no change was proposed");
+  assert.deepEqual(await call("aiChangeList", []), [], "no change was proposed");
   assert.equal(await page.locator('[data-slot="assistant-change"]').count(), 0);
   assert.deepEqual(page.problems, []);
 });
