@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { ChangeRecord } from "./change-record";
-import { ask, putChange, restoreChanges, threadOf, type TurnService } from "./threads";
+import { ask, putChange, restoreChanges, stop, threadOf, type TurnService } from "./threads";
 import { runToolCall, taintSources, type AssistantCall } from "./tool-loop";
 
 const context = { threadId: "t-1", typedMessages: ["Record 2,500 for fuel"] };
@@ -126,6 +126,29 @@ describe("a turn", () => {
     const failing = { ...service, startTurn: vi.fn(async () => Promise.reject(new Error("You're offline. The assistant needs the internet; your books are fine."))) };
     await ask(failing, "t-9", "Hello?", async () => null);
     expect(threadOf("t-9").items.at(-1)).toMatchObject({ kind: "error", text: "You're offline. The assistant needs the internet; your books are fine." });
+  });
+});
+
+describe("stopping a turn", () => {
+  it("tells the service, stops reading its events and leaves no error behind", async () => {
+    const service: TurnService = {
+      startTurn: async () => ({ turnId: "turn-s" }),
+      async *events(_thread, _turn, _after, signal) {
+        yield { type: "text", turnId: "turn-s", text: "Let me look" };
+        await new Promise((resolve) => signal.addEventListener("abort", resolve));
+      },
+      toolResult: vi.fn(async () => null),
+      cancel: vi.fn(async () => null),
+      call: engine({}).call,
+    };
+    const asked = ask(service, "t-stop", "How much cash do we have?", async () => null);
+    await vi.waitFor(() => expect(threadOf("t-stop").items.map((item) => item.kind)).toEqual(["question", "answer"]));
+    expect(threadOf("t-stop").busy).toBe(true);
+    stop(service, "t-stop");
+    await asked;
+    expect(service.cancel).toHaveBeenCalledWith("t-stop", "turn-s");
+    expect(threadOf("t-stop")).toMatchObject({ busy: false });
+    expect(threadOf("t-stop").items.map((item) => item.kind)).toEqual(["question", "answer"]);
   });
 });
 
