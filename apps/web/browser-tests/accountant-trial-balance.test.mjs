@@ -107,6 +107,8 @@ test("verify books names the entry whose sealed line was changed in the book fil
   // would open the book again, and the note would stay in its write-ahead log.
   await page.getByRole("heading", { level: 1, name: "Verify books" }).waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Verify my books" }).waitFor();
+  // The frame's own reads have answered once the assistant's launcher shows.
+  await page.getByRole("button", { name: "Ask Tavoro" }).waitFor();
   await harness.books.release(businessId);
   const file = harness.books.bookPath(businessId);
   const bytes = readFileSync(file);

@@ -46,11 +46,9 @@ test("the owner's home of a set-up book shows the frame and the owner's cards", 
   const { page, businessId } = await openSetUpBook();
   assert.equal(await page.getAttribute("[data-lens]", "data-lens"), "owner");
   const sidebar = await page.locator('nav[aria-label="Main"]').innerText();
-  for (const label of ["Home", "Money in & out", "Invoices", "People", "Payroll", "Reports", "Settings"]) {
+  for (const label of ["Home", "Money in & out", "Invoices", "People", "Payroll", "Reports", "Assistant", "Settings"]) {
     assert.ok(sidebar.includes(label), `the sidebar shows ${label}`);
   }
-  // The Assistant has no screen of its own yet: nothing leads there.
-  for (const label of ["Assistant"]) assert.ok(!sidebar.includes(label), `the sidebar leaves out ${label}`);
   assert.ok(!sidebar.includes("Fixed assets"), "assets are off in a new Kenyan book");
   // The work queue is drawn once the reads it counts have answered, after the money card.
   await page.locator("[data-lens]").getByText("Needs you today", { exact: true }).waitFor({ timeout: 20_000 });

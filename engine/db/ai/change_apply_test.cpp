@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,10 +250,34 @@ TEST_F(ChangeApplyTest, OneToolCallMakesOneProposal) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM ai_changesets"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
   EXPECT_EQ(ok("aiChangeGet", {first["id"]}), first);
-  EXPECT_EQ(ok("aiChangeList", {Json::array({first["id"], first["id"]})}),
-            Json::array({first, first}));
-  EXPECT_EQ(refusal("aiChangeList", {Json::array({first["id"], "nope"})}),
-            "NOT_FOUND: Change not found.");
+}
+
+TEST_F(ChangeApplyTest, TheChangeListHoldsTheActingUsersChangesUpToItsLimit) {
+  const Json first = propose("call-1", Json::array({takings()}));
+  const Json second = propose("call-2", Json::array({takings("2024-03-05", "40.00")}));
+  const Json all = ok("aiChangeList", {});
+  ASSERT_EQ(all.size(), 2U);
+  EXPECT_EQ((std::set<std::string>{all[0]["id"], all[1]["id"]}),
+            (std::set<std::string>{first["id"], second["id"]}));
+  EXPECT_EQ(ok("aiChangeList", {Json()}), all);
+  EXPECT_EQ(ok("aiChangeList", {Json(1)}), Json::array({all[0]}));
+  const std::string fields =
+      "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
+      "greater than zero where required.";
+  const struct {
+    Json limit;
+    std::string refusal;
+  } cases[] = {
+      {Json(0), "TOO_LARGE: Choose a limit from 1 to 200."},
+      {Json(201), "TOO_LARGE: Choose a limit from 1 to 200."},
+      {Json(2.5), fields},
+      {Json(-1), fields},
+      {Json("5"), fields},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal("aiChangeList", {c.limit}), c.refusal) << c.limit;
+  books().session_actor = test_support::member_actor({"money.view"});
+  EXPECT_EQ(ok("aiChangeList", {}), Json::array());
+  books().session_actor.reset();
 }
 
 TEST_F(ChangeApplyTest, ARefusedTapOrAutomaticApplyLeavesTheChangeProposed) {

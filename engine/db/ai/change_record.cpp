@@ -182,6 +182,23 @@ core::Result<changes::AiChangeRecord> ai_change_reply(BooksContext& books,
   return load_ai_change_record(books, change_id, user);
 }
 
+core::Result<std::vector<changes::AiChangeRecord>> ai_change_list(BooksContext& books,
+                                                                  std::uint16_t limit) {
+  const std::string user = TAVORO_TRY(acting_change_user(books));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id FROM ai_changesets WHERE user_id=? ORDER BY created_at DESC,id DESC LIMIT ?",
+      {user, std::int64_t{limit}}));
+  std::vector<changes::AiChangeRecord> records;
+  records.reserve(rows.size());
+  for (const RowMap& row : rows) {
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    changes::AiChangeRecord record = TAVORO_TRY(load_ai_change_record(books, id, user));
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 core::Result<changes::AiChangeRecord> insert_ai_change(BooksContext& books,
                                                        const changes::AiChangeSave& request,
                                                        const changes::Plan& plan,

@@ -4,9 +4,11 @@
 // its documents as the books hold it now.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "changes/plan_record.hpp"
 #include "changes/proposal_records.hpp"
@@ -29,6 +31,10 @@ core::Result<changes::AiChangeRecord> load_ai_change_record(BooksContext& books,
 // The acting user's change.
 core::Result<changes::AiChangeRecord> ai_change_reply(BooksContext& books,
                                                       std::string_view change_id);
+
+// The acting user's newest changes, newest first, at most `limit` of them.
+core::Result<std::vector<changes::AiChangeRecord>> ai_change_list(BooksContext& books,
+                                                                  std::uint16_t limit);
 
 // Stores a new proposed change of the acting user and reads it back.
 core::Result<changes::AiChangeRecord> insert_ai_change(BooksContext& books,

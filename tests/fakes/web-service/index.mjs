@@ -2,7 +2,7 @@
 // HTTPS server on a loopback port that serves the built interface (the
 // sign-in hand-off pages run on the service's origin), the web service's APIs
 // (/api/auth, /api/auth/providers, /api/auth/sso/start, /api/native-auth,
-// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra, /api/telemetry, /api/events, /api/sync with its realtime feed under /rt) and the books server of
+// /api/account/active, /api/cloud, /api/staff/recovery, /api/partners, /api/kra, /api/assistant, /api/telemetry, /api/events, /api/sync with its realtime feed under /rt) and the books server of
 // cloud books (/v1/books/<id>/…) over the real engine. The browser reaches it
 // under the interface's own service address (https://app.tavoro.example),
 // mapped to the loopback port and trusted by the hash of the key.
@@ -16,6 +16,7 @@ import { EngineBooks, findEngineBinary } from "../../../tools/web-harness/engine
 import { WEB_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { createAssetServer } from "../../../tools/web-harness/serve.mjs";
 import { assistantUploadRoutes } from "./assistant-uploads.mjs";
+import { assistantRoute } from "./assistant.mjs";
 import { authRoutes } from "./auth.mjs";
 import { backupsRoute } from "./backups.mjs";
 import { createBooksServer } from "./books-server.mjs";
@@ -134,6 +135,8 @@ export async function startWebService(options = {}) {
     if (ctx.path.startsWith("/api/sso/orgs/")) return ssoRoute(ctx);
     if (/^\/api\/backups(\/|$)/.test(ctx.path)) return backupsRoute(ctx);
     if (ctx.path.startsWith("/api/kra/")) return kraRoute(ctx);
+    const assistant = assistantRoute(ctx);
+    if (assistant) return assistant;
     if (/^\/api\/sync(\/|$)/.test(ctx.path) || ctx.path.startsWith("/rt/")) return syncRoute(ctx);
     const handler = ROUTES[`${ctx.method} ${ctx.path}`];
     if (handler) return handler(ctx);

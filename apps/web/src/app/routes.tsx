@@ -227,7 +227,7 @@ export const routeTree = rootRoute.addChildren([
     screen(requests, "$id", "Request", noSearch, lazyRouteComponent(() => import("@/requests/request-page"), "RequestPage")),
     screen(requests, "new", "New request", search.requestNew, lazyRouteComponent(() => import("@/requests/new-request-page"), "NewRequestPage")),
   ]),
-  screen(rootRoute, "assistant", "Assistant", search.assistant),
+  screen(rootRoute, "assistant", "Assistant", search.assistant, lazyRouteComponent(() => import("@/assistant/assistant-page"), "AssistantPage")),
   screen(rootRoute, "supplier", "Supplier rewards", noSearch, lazyRouteComponent(() => import("@/settings/rewards/supplier-page"), "SupplierInvitePage")),
   // Books, journal and reports
   accountant.addChildren([

@@ -56,8 +56,8 @@ describe("routes still showing their title", () => {
     expect(entries).toContain("/money/reconcile");
     // An area's own entry stays, so the area is still on the map.
     expect(entries).toEqual(expect.arrayContaining(["/money", "/invoices", "/bills", "/reports", "/settings", "/payroll", "/people"]));
-    // An area of title-only pages is left off, its module on or not.
-    for (const area of ["/assistant"]) expect(entries).not.toContain(area);
+    // The assistant's area is built, so its entry shows.
+    expect(entries).toContain("/assistant");
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
     for (const title of ["Your own lists and tasks"]) {

@@ -2,7 +2,8 @@
 // maker's web service through the online-services fetch, and the routing layer
 // learns this window's business, the others on the device and the handoff; the
 // rewards part keeps referral codes and hears of the engine calls it reports; the
-// sales part makes the repeating invoices that have come due.
+// sales part makes the repeating invoices that have come due; the assistant's
+// bar stands over the frame.
 import type { QueryClient } from "@tanstack/react-query";
 import { markWindowMoved, setBookContext } from "@/page/book-context";
 import { actions } from "@/page/page-actions";
@@ -15,6 +16,7 @@ import { setWebServiceFetch } from "@/engine/hosts/web-service";
 import { STATUS_KEY, answerBookReadsOffline } from "@/engine/query-client";
 import { unsavedForms } from "@/kit";
 import { webServiceFetch } from "@/online/web-service";
+import { installAssistantServices } from "@/assistant/assistant-services";
 import { installSalesServices } from "@/invoices/sales-services";
 import { installBackupServices } from "@/settings/backups/backup-services";
 import { installEtimsServices } from "@/settings/etims/etims-slot";
@@ -50,4 +52,5 @@ export function joinPageServices(queryClient: QueryClient): void {
   installSalesServices();
   installEtimsServices();
   installSyncServices();
+  installAssistantServices();
 }

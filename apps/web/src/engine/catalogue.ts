@@ -5,6 +5,7 @@ import type { Grant } from "./catalogue.generated";
 import { METHOD_POLICIES } from "./catalogue.generated";
 
 export {
+  AI_ENTITIES,
   BATCH_METHODS,
   BRANCH_SCOPED_METHODS,
   BUILT_IN_ROLES,

@@ -1,6 +1,6 @@
 // The frame of an open business: navigation from the gate, the header's actions,
-// the banner slot, the search palette and quick-add sheet, and the background
-// runners, around the routed screen.
+// the banner slot, the search palette and quick-add sheet, the assistant's
+// launcher, and the background runners, around the routed screen.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useRouterState } from "@tanstack/react-router";
@@ -12,7 +12,7 @@ import { useOnline } from "@/kit/overlays/gate";
 import { BREAKPOINTS, useMinWidth } from "@/kit/use-min-width";
 import { AppShell, type AppShellProps } from "./app-shell";
 import { BACKUP_SECRET_META, useBackupNudge } from "@/page/backup-state";
-import { BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
+import { AssistantLauncher, BackupBanner, BackupChip, BusinessSwitcher, DeviceCopyBanner, NewButton, SearchButton, ThemeMenu } from "./chrome";
 import {
   registerEntryPoint,
   useEntryPoint,
@@ -90,6 +90,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
   // Quick add: each choice by its method and its screen; the record sheet once it is plugged in.
   const recordMoney = useEntryPoint("recordMoney");
   const backupNow = useEntryPoint("backupNow");
+  const askAssistant = useEntryPoint("askAssistant");
   const overlays = useFrameOverlays();
   const allowed: QuickAddAllowed = {
     record: facts.offers("recordMoney") && !!recordMoney,
@@ -212,6 +213,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
             {facts.isCloud ? <CloudChip /> : <SyncChip />}
             {nudge && !facts.isCloud && <BackupChip nudge={nudge} />}
             {hasCompany && <SearchButton onOpen={openPalette} onWarm={warmPalette} />}
+            {hasCompany && askAssistant && <AssistantLauncher onOpen={() => askAssistant()} />}
             {anyQuickAdd && <NewButton onOpen={openQuickAdd} offline={facts.isCloud && !online} />}
             <ThemeMenu />
           </>

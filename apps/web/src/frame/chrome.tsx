@@ -25,6 +25,7 @@ import { Kbd } from "@/kit/ui/controls";
 import { SearchIcon } from "@/kit/icons";
 import { backupBannerText, backupBannerTitle, backupChipText, type BackupNudge } from "@/page/backup-nudge";
 import { initials } from "@/page/initials";
+import { NavIconView } from "@/page/nav-icons";
 import { setTheme, THEME_LABELS, useTheme, type ThemeChoice } from "@/page/theme";
 
 export function isApplePlatform(): boolean {
@@ -37,6 +38,16 @@ export function SearchButton({ onOpen, onWarm }: { onOpen: () => void; onWarm: (
       <SearchIcon />
       <span className="hidden sm:inline">Search</span>
       <Kbd className="hidden sm:inline">{isApplePlatform() ? "⌘K" : "Ctrl K"}</Kbd>
+    </Button>
+  );
+}
+
+export function AssistantLauncher({ onOpen }: { onOpen: () => void }) {
+  return (
+    <Button variant="outline" size="sm" onClick={onOpen} aria-label="Ask Tavoro">
+      <NavIconView icon="assistant" className="size-4" />
+      <span className="hidden sm:inline">Ask Tavoro</span>
+      <Kbd className="hidden lg:inline">{isApplePlatform() ? "⌘J" : "Ctrl J"}</Kbd>
     </Button>
   );
 }

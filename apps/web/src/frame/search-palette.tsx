@@ -1,9 +1,11 @@
 // The search palette (Ctrl/⌘+K): pages of the interface matched by words, and the
-// books' own records from the engine's search, each group only where its route shows.
+// books' own records from the engine's search, each group only where its route shows,
+// and while the assistant is on, what was typed as a question to it.
 import { useEffect, useMemo, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { Dialog, DialogContent, DialogTitle, makeMoney, formatDay } from "@/kit";
+import { useEntryPoint } from "@/page/entry-points";
 import { useFrame } from "@/page/frame-context";
 import { matchPages, paletteQuery, statusWord, type PalettePage } from "./palette-pages";
 import { gatedCall } from "@/page/reads";
@@ -158,6 +160,15 @@ export function SearchPalette({ open, onOpenChange }: { open: boolean; onOpenCha
     void navigate({ to, search: search as never });
   };
   const goPage = (page: PalettePage) => go(page.to, page.search);
+  // While the assistant is on, whatever was typed can go to it as a question.
+  const askAssistant = useEntryPoint("askAssistant");
+  const ask =
+    askAssistant && query !== ""
+      ? () => {
+          close(false);
+          askAssistant(query);
+        }
+      : null;
   const nothing = query !== "" && pages.length === 0 && groups.length === 0 && !records.isFetching && !records.isError;
 
   return (
@@ -187,6 +198,11 @@ export function SearchPalette({ open, onOpenChange }: { open: boolean; onOpenCha
               ))}
             </PaletteGroup>
           ))}
+          {ask && (
+            <PaletteGroup label="Assistant">
+              <PaletteRow title={`Ask Tavoro: “${query}”`} onSelect={ask} />
+            </PaletteGroup>
+          )}
           {records.isError && <p className="px-3 py-4 text-sm text-rose-700">Search didn&apos;t work. Try again.</p>}
           {nothing && <p className="px-3 py-4 text-sm text-stone-500">Nothing matches “{query}”.</p>}
         </div>

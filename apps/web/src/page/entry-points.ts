@@ -14,6 +14,8 @@ export interface EntryPoints {
   openingBalances: () => void;
   /** A backup of the open book now, where backups are set up. */
   backupNow: () => void;
+  /** The assistant bar, opened with a prepared question or toggled without one; plugged in while the assistant is on. */
+  askAssistant: (prompt?: string) => void;
 }
 
 export type EntryPointName = keyof EntryPoints;

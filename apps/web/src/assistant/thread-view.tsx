@@ -1,0 +1,138 @@
+// One conversation: the person's questions, the assistant's answers, a card for
+// each change it proposed, what went wrong, and the box to ask the next thing.
+// A conversation opened afresh shows the change sets the person has in it.
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { db } from "@/engine/client";
+import { Alert, AlertDescription, Button, cn, EmptyState, Spinner, Textarea } from "@/kit";
+import { ChangeCard } from "./change-card";
+import { assistantService, bookContextFor } from "./service";
+import { ask, restoreChanges, stop, useThread, type ThreadItem } from "./threads";
+
+const EXAMPLES = ["What did we spend on fuel this month?", "Who owes us money?", "Record 2,500 for fuel paid in cash today"];
+
+function Item({ threadId, item, changes }: { threadId: string; item: ThreadItem; changes: ReturnType<typeof useThread>["changes"] }) {
+  switch (item.kind) {
+    case "question":
+      return (
+        <div className="flex justify-end">
+          <p data-slot="assistant-question" className="max-w-[85%] whitespace-pre-wrap rounded-lg bg-primary px-3 py-2 text-sm text-primary-foreground">
+            {item.text}
+          </p>
+        </div>
+      );
+    case "answer":
+      return (
+        <p data-slot="assistant-answer" className="max-w-[85%] whitespace-pre-wrap rounded-lg bg-muted px-3 py-2 text-sm">
+          {item.text}
+        </p>
+      );
+    case "change": {
+      const change = changes[item.changeId];
+      return change ? <ChangeCard threadId={threadId} change={change} /> : null;
+    }
+    case "error":
+      return (
+        <Alert variant="destructive">
+          <AlertDescription>{item.text}</AlertDescription>
+        </Alert>
+      );
+  }
+}
+
+/** A conversation; a new `prompt` needs a new `key` to fill the box again. */
+export function ThreadView({
+  threadId,
+  prompt,
+  className,
+  focusBox = false,
+}: {
+  threadId: string;
+  prompt?: string;
+  className?: string;
+  /** Opened on purpose (the bar), so typing goes straight into the box. */
+  focusBox?: boolean;
+}) {
+  const thread = useThread(threadId);
+  const [text, setText] = useState(prompt ?? "");
+  const end = useRef<HTMLDivElement>(null);
+  const service = assistantService();
+
+  useEffect(() => {
+    // A conversation that cannot be read back starts empty; asking still works.
+    restoreChanges(threadId, (method, args) => db[method]!(...args)).catch(() => {});
+  }, [threadId]);
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: "end" });
+  }, [thread.items.length, thread.busy]);
+
+  const send = () => {
+    const question = text.trim();
+    if (question === "" || thread.busy) return;
+    setText("");
+    void ask(service, threadId, question, () => bookContextFor(threadId));
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      send();
+    }
+  };
+
+  return (
+    <div className={cn("flex min-h-0 flex-col gap-3", className)}>
+      <div role="log" aria-label="Conversation" aria-live="polite" className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto">
+        {thread.items.length === 0 ? (
+          <EmptyState
+            size="sm"
+            title="Ask about your books"
+            description="Ask a question, or ask Tavoro to record something. Nothing changes in your books until you apply it."
+          >
+            <div className="flex flex-wrap justify-center gap-2">
+              {EXAMPLES.map((example) => (
+                <Button key={example} size="xs" variant="outline" onClick={() => setText(example)}>
+                  {example}
+                </Button>
+              ))}
+            </div>
+          </EmptyState>
+        ) : (
+          thread.items.map((item) => <Item key={item.key} threadId={threadId} item={item} changes={thread.changes} />)
+        )}
+        {thread.busy && (
+          <p className="flex items-center gap-2 text-sm text-muted-foreground" role="status">
+            <Spinner decorative /> Working on it…
+          </p>
+        )}
+        <div ref={end} />
+      </div>
+      <form
+        className="flex items-end gap-2"
+        onSubmit={(event) => {
+          event.preventDefault();
+          send();
+        }}
+      >
+        <Textarea
+          aria-label="Your message"
+          placeholder="Ask Tavoro…"
+          rows={2}
+          maxLength={8000}
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          onKeyDown={onKeyDown}
+          autoFocus={focusBox}
+          className="min-h-0 flex-1 resize-none"
+        />
+        {thread.busy ? (
+          <Button type="button" variant="outline" onClick={() => stop(service, threadId)}>
+            Stop
+          </Button>
+        ) : (
+          <Button type="submit" disabled={text.trim() === ""}>
+            Send
+          </Button>
+        )}
+      </form>
+    </div>
+  );
+}
