@@ -87,7 +87,7 @@ TEST_F(XrListTest, ListsAndFindsRecordsWrittenThroughTheEntry) {
   ok("xrCreate", {trip("t-2", "900.00")});
   ok("xrCreate", {trip("t-3", "5.00")});
   ok("xrTransition", {{{"id", "t-2"}, {"action", "send"}}});
-  exec("UPDATE xr_records SET discarded=1 WHERE id='t-3'");
+  ok("xrDiscard", {"t-3", nullptr});
   const auto found = [this](core::Json filters) {
     return ids(list({{"type", "x.fleet.trip"}, {"filters", std::move(filters)}}));
   };

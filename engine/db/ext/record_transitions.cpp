@@ -108,12 +108,20 @@ core::Status submit_xr_in_write(BooksContext& ctx, const XrList& list, std::stri
   return {};
 }
 
+// A list without approvals has nothing to withdraw, and the approvals refuse
+// to describe its records, which would refuse every discard of such a list.
+core::Status withdraw_xr_submission(BooksContext& ctx, const XrList& list,
+                                    std::string_view record_id) {
+  if (!list.type.approval) return {};
+  return withdraw_approval_submission(ctx, list.type.type, record_id);
+}
+
 core::Status discard_xr_in_write(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
                                  const std::optional<std::string>& note) {
   TAVORO_TRY(claim_xr_record(ctx, row.id, "xr.discard"));
   TAVORO_TRY(sql_execute(ctx.connection, "UPDATE xr_records SET discarded=1 WHERE id=?", {row.id}));
   TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM xr_unique WHERE record_id=?", {row.id}));
-  TAVORO_TRY(withdraw_approval_submission(ctx, list.type.type, row.id));
+  TAVORO_TRY(withdraw_xr_submission(ctx, list, row.id));
   TAVORO_TRY(rebuild_xr_derived(ctx, row.id));
   return write_audit_log(ctx, "ext.record.discarded",
                          core::Json{{"type", row.type},
@@ -202,7 +210,7 @@ core::Result<XrRecord> check_xr_discard(BooksContext& ctx, std::string_view id,
                                       XrTransitionCause{note, std::nullopt, std::nullopt}));
       TAVORO_TRY(
           sql_execute(inner.connection, "DELETE FROM xr_unique WHERE record_id=?", {row.id}));
-      return withdraw_approval_submission(inner, list.type.type, row.id);
+      return withdraw_xr_submission(inner, list, row.id);
     }));
     return read_xr_type_access(ctx, id);
   }
