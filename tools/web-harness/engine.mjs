@@ -344,16 +344,28 @@ export class EngineBooks {
    * test change the file behind the engine's back, as another program would.
    */
   async release(businessId) {
+    await this.whileReleased(businessId, () => {});
+  }
+
+  /**
+   * As `release`, and the book stays shut until `change(file)` has finished with
+   * the file: a page's request meanwhile waits, then opens the changed file, so
+   * no engine holds a page of it in its cache or log while the bytes change.
+   */
+  async whileReleased(businessId, change) {
     const engine = this.open.get(businessId);
     this.open.delete(businessId);
-    if (!engine) return;
-    // A request meanwhile (a page's) opens the book again only after this exit.
-    const closed = engine.close();
-    this.closing.set(businessId, closed);
+    const file = this.bookPath(businessId);
+    const shut = (async () => {
+      await engine?.close();
+      await change(file);
+    })();
+    // A request meanwhile opens the book again only after this.
+    this.closing.set(businessId, shut);
     try {
-      await closed;
+      await shut;
     } finally {
-      if (this.closing.get(businessId) === closed) this.closing.delete(businessId);
+      if (this.closing.get(businessId) === shut) this.closing.delete(businessId);
     }
   }
 

@@ -103,19 +103,17 @@ test("verify books names the entry whose sealed line was changed in the book fil
   assert.equal(target.seq, 12, "a new book has no entry before the first till day");
 
   // Another program changes one byte of that entry's line note in the file itself,
-  // once the page has opened its screen: a request of the page's still on its way
-  // would open the book again, and the note would stay in its write-ahead log.
+  // with the book shut meanwhile: a request of the page's on its way waits, then
+  // opens the changed file.
   await page.getByRole("heading", { level: 1, name: "Verify books" }).waitFor({ timeout: 20_000 });
   await page.getByRole("button", { name: "Verify my books" }).waitFor();
-  // The frame's own reads have answered once the assistant's launcher shows.
-  await page.getByRole("button", { name: "Ask Tavoro" }).waitFor();
-  await harness.books.release(businessId);
-  const file = harness.books.bookPath(businessId);
-  const bytes = readFileSync(file);
-  const at = bytes.indexOf("till-line-12");
-  assert.ok(at >= 0, "the line note is in the book file");
-  bytes[at] = "T".charCodeAt(0);
-  writeFileSync(file, bytes);
+  await harness.books.whileReleased(businessId, (file) => {
+    const bytes = readFileSync(file);
+    const at = bytes.indexOf("till-line-12");
+    assert.ok(at >= 0, "the line note is in the book file");
+    bytes[at] = "T".charCodeAt(0);
+    writeFileSync(file, bytes);
+  });
 
   await page.getByRole("button", { name: "Verify my books" }).click();
   const alert = page.locator("[data-slot=verify-card] [role=alert]");
