@@ -12,7 +12,6 @@
 namespace tavoro::db {
 namespace {
 
-
 bool manifest_validates_here(std::string_view manifest_text, const ext::Capabilities& catalogue) {
   // A block signed by the maker may use its reserved names; the signer is
   // checked where the block was installed, so its names are let through here.
