@@ -3,13 +3,13 @@
 // the book, and the person corrects the bill and saves it as a draft, then lands on it.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { useRef, useState, type DragEvent } from "react";
+import { useState } from "react";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import { assistantOnQuery } from "@/page/shared-reads";
-import { Alert, AlertDescription, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner } from "@/kit";
+import { Alert, AlertDescription, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, FileDropZone } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { BillsCrumb } from "../shared";
 import { readBillFile } from "./bill-reader";
@@ -25,13 +25,6 @@ function readingError(error: unknown): string {
 }
 
 function ChooseCard({ busy, error, onFile }: { busy: string | null; error: string | null; onFile: (file: File | undefined) => void }) {
-  const [over, setOver] = useState(false);
-  const input = useRef<HTMLInputElement>(null);
-  const drop = (event: DragEvent<HTMLDivElement>) => {
-    event.preventDefault();
-    setOver(false);
-    onFile(event.dataTransfer.files[0]);
-  };
   return (
     <Card>
       <CardHeader>
@@ -44,40 +37,7 @@ function ChooseCard({ busy, error, onFile }: { busy: string | null; error: strin
             <AlertDescription>{error}</AlertDescription>
           </Alert>
         )}
-        <div
-          data-testid="drop-zone"
-          onDragOver={(event) => {
-            event.preventDefault();
-            setOver(true);
-          }}
-          onDragLeave={() => setOver(false)}
-          onDrop={drop}
-          className={`flex flex-col items-center gap-3 rounded-lg border-2 border-dashed p-8 text-center ${over ? "border-primary bg-muted" : ""}`}
-        >
-          {busy ? (
-            <div className="flex items-center gap-2 text-sm text-muted-foreground">
-              <Spinner decorative /> Reading {busy}…
-            </div>
-          ) : (
-            <>
-              <p className="text-sm text-muted-foreground">Drop the bill here, or</p>
-              <Button type="button" onClick={() => input.current?.click()}>
-                Choose a file
-              </Button>
-            </>
-          )}
-          <input
-            ref={input}
-            type="file"
-            accept={FILE_ACCEPT}
-            className="sr-only"
-            aria-label="Bill file"
-            onChange={(event) => {
-              onFile(event.target.files?.[0]);
-              event.target.value = "";
-            }}
-          />
-        </div>
+        <FileDropZone prompt="Drop the bill here" label="Bill file" accept={FILE_ACCEPT} busy={busy && `Reading ${busy}…`} onFile={onFile} />
       </CardContent>
     </Card>
   );
