@@ -149,15 +149,31 @@ core::Status check_no_dependents(BooksContext& books, const InstalledExtension& 
   return {};
 }
 
+// What installing and upgrading both read first: the package text and the role
+// grants, the caller's right to manage extensions, the feature switched on, and
+// the package fit to install.
+struct PackageCall {
+  CheckedPackage package;
+  std::optional<RoleGrants> given;
+};
+
+core::Result<PackageCall> read_package_call(BooksContext& books, std::span<const core::Json> args,
+                                            const ExtBookCalls& calls) {
+  const std::string text = TAVORO_TRY(require_text_value(argument_at(args, 0)));
+  std::optional<RoleGrants> given = TAVORO_TRY(read_role_grants(argument_at(args, 1)));
+  TAVORO_TRY(require_ext_manage(books));
+  TAVORO_TRY(calls.feature_enabled(books, "extensions"));
+  CheckedPackage package = TAVORO_TRY(read_package(books, text, calls.books_today));
+  return PackageCall{.package = std::move(package), .given = std::move(given)};
+}
+
 }  // namespace
 
 core::Result<core::Json> ext_install(BooksContext& books, std::span<const core::Json> args,
                                      const ExtBookCalls& calls) {
-  const std::string text = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  const std::optional<RoleGrants> given = TAVORO_TRY(read_role_grants(argument_at(args, 1)));
-  TAVORO_TRY(require_ext_manage(books));
-  TAVORO_TRY(calls.feature_enabled(books, "extensions"));
-  const CheckedPackage package = TAVORO_TRY(read_package(books, text, calls.books_today));
+  const PackageCall call = TAVORO_TRY(read_package_call(books, args, calls));
+  const CheckedPackage& package = call.package;
+  const std::optional<RoleGrants>& given = call.given;
   const ext::Manifest& manifest = package.manifest;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(calls.feature_enabled(inner, "extensions"));
@@ -176,11 +192,9 @@ core::Result<core::Json> ext_install(BooksContext& books, std::span<const core::
 
 core::Result<core::Json> ext_upgrade(BooksContext& books, std::span<const core::Json> args,
                                      const ExtBookCalls& calls) {
-  const std::string text = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  const std::optional<RoleGrants> given = TAVORO_TRY(read_role_grants(argument_at(args, 1)));
-  TAVORO_TRY(require_ext_manage(books));
-  TAVORO_TRY(calls.feature_enabled(books, "extensions"));
-  const CheckedPackage package = TAVORO_TRY(read_package(books, text, calls.books_today));
+  const PackageCall call = TAVORO_TRY(read_package_call(books, args, calls));
+  const CheckedPackage& package = call.package;
+  const std::optional<RoleGrants>& given = call.given;
   const ext::Manifest& manifest = package.manifest;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     TAVORO_TRY(calls.feature_enabled(inner, "extensions"));
