@@ -17,51 +17,14 @@
 #include "db/entry/entry.hpp"
 #include "db/ext/ext.hpp"
 #include "ext/manifest_hash.hpp"
+#include "ext_bench_manifest.hpp"
 
 namespace tavoro::db {
 namespace {
 
 using core::Json;
 
-constexpr int kRecordTypes = 6;
-constexpr int kFieldsPerType = 60;
 constexpr int kOptionsPerField = 12;
-
-Json install_bench_manifest() {
-  Json records = Json::array();
-  for (int r = 0; r < kRecordTypes; ++r) {
-    Json fields = Json::array();
-    for (int f = 0; f < kFieldsPerType; ++f) {
-      Json options = Json::array();
-      for (int k = 0; k < kOptionsPerField; ++k)
-        options.push_back(
-            {{"value", "value_" + std::to_string(k)}, {"label", "Option " + std::to_string(k)}});
-      fields.push_back({{"key", "choice_" + std::to_string(f)},
-                        {"type", "choice"},
-                        {"label", "Choice number " + std::to_string(f)},
-                        {"class", "general"},
-                        {"options", std::move(options)}});
-    }
-    records.push_back(
-        {{"type", "x.fleet.kind_" + std::to_string(r)},
-         {"label", {{"one", "Kind"}, {"many", "Kinds"}}},
-         {"permissions", {{"view", "x.fleet.view"}, {"edit", "x.fleet.view"}}},
-         {"fields", std::move(fields)},
-         {"dims", {{"branch", "header"}, {"department", "none"}, {"project", "none"}}},
-         {"retention", "P2Y"},
-         {"display", "choice_0"}});
-  }
-  return {{"manifest", 1},
-          {"id", "x.fleet"},
-          {"version", "1.0.0"},
-          {"catalogue", 44},
-          {"name", "Fleet"},
-          {"summary", "Keep track of vehicles."},
-          {"place", "Home"},
-          {"permissions", Json::array({{{"id", "x.fleet.view"}, {"label", "See vehicles"}}})},
-          {"roleDefaults", {{"Owner", Json::array({"*"})}}},
-          {"records", std::move(records)}};
-}
 
 Json bench_test(std::size_t i) {
   return {
@@ -102,7 +65,7 @@ Json signed_bench_package(Json package, const BenchKey& key) {
 // The package with as many tests as keep its text within a request's text.
 std::string largest_package_text(const BenchKey& key) {
   Json package = {{"format", 1},
-                  {"manifest", install_bench_manifest()},
+                  {"manifest", bench::ext_bench_manifest(kOptionsPerField)},
                   {"tests", Json::array()},
                   {"docs", Json::object()}};
   std::string text = signed_bench_package(package, key).dump();

@@ -11,6 +11,7 @@
 #include "core/json.hpp"
 #include "ext/catalogue/builtin_catalogue.hpp"
 #include "ext/validate/validate.hpp"
+#include "ext_bench_manifest.hpp"
 
 namespace tavoro::ext {
 namespace {
@@ -18,55 +19,14 @@ namespace {
 using core::Json;
 
 constexpr std::size_t kPackageBytes = 1'048'576;
-constexpr int kRecordTypes = 6;
-constexpr int kFieldsPerType = 60;
-
-Json bench_field(int index, int options) {
-  Json field = {{"key", "choice_" + std::to_string(index)},
-                {"type", "choice"},
-                {"label", "Choice number " + std::to_string(index)},
-                {"class", "general"}};
-  Json listed = Json::array();
-  for (int k = 0; k < options; ++k) {
-    listed.push_back(
-        {{"value", "value_" + std::to_string(k)}, {"label", "Option " + std::to_string(k)}});
-  }
-  field["options"] = std::move(listed);
-  return field;
-}
-
-Json bench_manifest(int options) {
-  Json records = Json::array();
-  for (int r = 0; r < kRecordTypes; ++r) {
-    Json fields = Json::array();
-    for (int f = 0; f < kFieldsPerType; ++f) fields.push_back(bench_field(f, options));
-    records.push_back(
-        {{"type", "x.fleet.kind_" + std::to_string(r)},
-         {"label", {{"one", "Kind"}, {"many", "Kinds"}}},
-         {"permissions", {{"view", "x.fleet.view"}, {"edit", "x.fleet.view"}}},
-         {"fields", std::move(fields)},
-         {"dims", {{"branch", "header"}, {"department", "none"}, {"project", "none"}}},
-         {"retention", "P2Y"},
-         {"display", "choice_0"}});
-  }
-  return {{"manifest", 1},
-          {"id", "x.fleet"},
-          {"version", "1.0.0"},
-          {"catalogue", 44},
-          {"name", "Fleet"},
-          {"summary", "Keep track of vehicles."},
-          {"place", "Home"},
-          {"permissions", Json::array({{{"id", "x.fleet.view"}, {"label", "See vehicles"}}})},
-          {"roleDefaults", {{"Owner", Json::array({"*"})}}},
-          {"records", std::move(records)}};
-}
+using bench::ext_bench_manifest;
 
 // The largest manifest of this shape that validation still reads.
 std::string largest_manifest_text() {
   int options = 1;
-  std::string text = bench_manifest(options).dump();
+  std::string text = ext_bench_manifest(options).dump();
   while (true) {
-    std::string more = bench_manifest(options + 1).dump();
+    std::string more = ext_bench_manifest(options + 1).dump();
     if (more.size() > kMaxManifestTextBytes) return text;
     text = std::move(more);
     ++options;
