@@ -1,6 +1,6 @@
 // The records a link names, read from the list of its target kind: the choices of a
 // link input or of a setting, and the labels a linked value is shown by.
-import { useQuery } from "@tanstack/react-query";
+import { useQueries, useQuery } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import { useFrame } from "@/page/frame-context";
 import { extOfType, findType, type Manifest } from "./manifest";
@@ -33,8 +33,9 @@ function named(rows: Row[]): LinkChoice[] {
 export function xrRecordLabel(record: XrRecord, manifest: Manifest | undefined): string {
   if (record.number) return record.number;
   const type = manifest ? findType(manifest, record.type) : undefined;
-  const first = type?.fields.find((field) => field.type === "text" && typeof record.fields[field.key] === "string");
-  return first ? text(record.fields[first.key]) : record.id;
+  const keys = type ? type.fields.filter((field) => field.type === "text").map((field) => field.key) : Object.keys(record.fields ?? {});
+  const first = keys.find((key) => typeof record.fields[key] === "string" && !String(record.fields[key]).startsWith("•••"));
+  return first ? text(record.fields[first]) : record.id;
 }
 
 function sourceOf(target: string, manifest: Manifest | undefined): LinkSource | null {
@@ -75,6 +76,15 @@ function rowsOf(reply: unknown): Row[] {
   return Array.isArray(rows) ? (rows as Row[]) : [];
 }
 
+function rowsQuery(target: string, source: LinkSource | null, enabled: boolean) {
+  return {
+    queryKey: ["db", source?.method ?? "none", "links", target],
+    queryFn: async () => rowsOf(await db[source!.method]!(...source!.args)),
+    enabled: enabled && source !== null,
+    meta: { inlineError: true },
+  };
+}
+
 /** The choices of a link target; empty while they load or when the list is not offered. */
 export function useLinkChoices(target: string, enabled = true): { choices: LinkChoice[]; loading: boolean } {
   const frame = useFrame();
@@ -82,12 +92,21 @@ export function useLinkChoices(target: string, enabled = true): { choices: LinkC
   const manifest = useQuery({ ...manifestQuery(extId), enabled: enabled && extId !== "" && frame.offers("extManifest") });
   const source = sourceOf(target, manifest.data);
   const offered = enabled && source !== null && frame.offers(source.method);
-  const rows = useQuery({
-    queryKey: ["db", source?.method ?? "none", "links", target],
-    queryFn: async () => rowsOf(await db[source!.method]!(...source!.args)),
-    enabled: offered,
-    meta: { inlineError: true },
-  });
+  const rows = useQuery(rowsQuery(target, source, offered));
   const choices = source && rows.data ? source.choices(rows.data) : [];
   return { choices, loading: offered && rows.isPending };
+}
+
+/** The labels of linked records of several targets, by target and id, as far as they are read. */
+export function useLinkLabels(targets: readonly string[]): (target: string, id: string) => string | undefined {
+  const frame = useFrame();
+  const unique = [...new Set(targets)];
+  const sources = unique.map((target) => sourceOf(target, undefined));
+  const results = useQueries({ queries: unique.map((target, at) => rowsQuery(target, sources[at]!, sources[at] !== null && frame.offers(sources[at]!.method))) });
+  const labels = new Map<string, string>();
+  unique.forEach((target, at) => {
+    const rows = results[at]?.data;
+    if (rows) for (const choice of sources[at]!.choices(rows)) labels.set(`${target}\u0000${choice.id}`, choice.label);
+  });
+  return (target, id) => labels.get(`${target}\u0000${id}`);
 }

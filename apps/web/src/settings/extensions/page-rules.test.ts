@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ExtSummary } from "@/ext-common/summary";
-import { quarantineLine, rowView, switchedOnText, tabsShown } from "./page-rules";
+import { quarantineLine, rowView, switchedOnText } from "./page-rules";
 
 const summary = (over: Partial<ExtSummary> = {}): ExtSummary => ({
   id: "x.fleet", version: "1.0.0", name: "Fleet", summary: "", place: "Stock", enabled: true, uninstalled: false,
@@ -35,11 +35,6 @@ describe("an installed extension's row", () => {
 });
 
 describe("the screen", () => {
-  it("shows what it did only where runs are served", () => {
-    expect(tabsShown(() => true)).toEqual(["on", "ready", "runs", "removed"]);
-    expect(tabsShown((method) => method !== "wfRuns")).toEqual(["on", "ready", "removed"]);
-  });
-
   it("tells a switch-on that took at once from one that waits", () => {
     expect(switchedOnText({ enabled: true, name: "Fleet" })).toBe("Fleet switched on");
     expect(switchedOnText({ enabled: false, name: "Fleet" })).toBe("Sent for a second person's OK");

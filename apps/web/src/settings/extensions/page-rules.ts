@@ -3,9 +3,12 @@
 import { activationWaiting, type ExtSummary } from "@/ext-common/summary";
 import { EXT_TEXTS } from "@/ext-common/words";
 
-export type ExtTab = "on" | "ready" | "runs" | "removed";
+// "What it did" belongs to the workflow runs, which no screen shows yet.
+export type ExtTab = "on" | "ready" | "removed";
 
-export const TAB_LABELS: Record<ExtTab, string> = { on: "Switched on", ready: "Ready-made", runs: "What it did", removed: "Removed" };
+export const EXT_TABS: readonly ExtTab[] = ["on", "ready", "removed"];
+
+export const TAB_LABELS: Record<ExtTab, string> = { on: "Switched on", ready: "Ready-made", removed: "Removed" };
 
 export interface PageFacts {
   manage: boolean;
@@ -40,10 +43,6 @@ export function rowView(summary: ExtSummary, facts: PageFacts): RowView {
     remove: facts.manage && facts.offers("extUninstall"),
     toggle: facts.manage && facts.offers("extSetEnabled") && !waiting,
   };
-}
-
-export function tabsShown(offers: (method: string) => boolean): ExtTab[] {
-  return offers("wfRuns") ? ["on", "ready", "runs", "removed"] : ["on", "ready", "removed"];
 }
 
 export function byTab(list: readonly ExtSummary[]): { on: ExtSummary[]; removed: ExtSummary[] } {
