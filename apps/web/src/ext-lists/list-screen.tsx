@@ -22,10 +22,10 @@ import { displayValue, EMPTY, type DisplayContext } from "./value-display";
 const moduleRefusal = (error: unknown) => error instanceof DbError && (error.code ?? "").startsWith("MODULE_");
 const notFound = (error: unknown) => error instanceof DbError && error.code === "NOT_FOUND";
 
-function Shell({ title, children }: { title: string; children: ReactNode }) {
+function Shell({ title, actions, children }: { title: string; actions?: ReactNode; children: ReactNode }) {
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4" data-slot="ext-list">
-      <PageHeader title={title} />
+      <PageHeader title={title} actions={actions} />
       {children}
     </section>
   );
@@ -68,10 +68,7 @@ function Rows({ summary, manifest, type }: { summary: ExtSummary; manifest: Mani
   const record = rows.find((each) => each.id === opened);
 
   return (
-    <Shell title={type.label.many}>
-      <div className="-mt-4 flex flex-wrap items-center justify-end gap-2">
-        {canAdd && <Button onClick={() => setForm({})}>Add {one}</Button>}
-      </div>
+    <Shell title={type.label.many} actions={canAdd && <Button onClick={() => setForm({})}>Add {one}</Button>}>
       {summary.uninstalled ? (
         <Alert variant="warning">
           <AlertDescription>{summary.name} was removed. Entries stay readable.</AlertDescription>
