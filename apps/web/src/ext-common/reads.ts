@@ -23,6 +23,8 @@ export function recordsQuery(type: string, limit: number) {
   return queryOptions({
     queryKey: ["db", "xrList", type, limit],
     queryFn: async () => (await db.xrList({ type, limit })) as XrPage,
+    // "Load more" keeps the rows shown while the longer page is read.
+    placeholderData: (previous: XrPage | undefined) => previous,
     meta: { inlineError: true },
   });
 }
