@@ -38,8 +38,11 @@ describe("the inspection", () => {
   });
   const finding = (message: string, error: boolean) => ({ code: "X", error, pointer: "", message, hint: "" });
 
-  it("names the refusal, else the first error finding, never a warning", () => {
-    expect(inspectionProblem(reply({ refusal: "PACKAGE_UNSIGNED", findings: [finding("Bad", true)] }))).toBe("PACKAGE_UNSIGNED");
+  it("names the refusal in words, else the first error finding, never a warning", () => {
+    expect(inspectionProblem(reply({ refusal: "PACKAGE_UNSIGNED", findings: [finding("Bad", true)] }))).toBe(
+      "This package is not signed by the maker or by the factory for this business.",
+    );
+    expect(inspectionProblem(reply({ refusal: "X", findings: [finding("Careful", false), finding("Bad", true)] }))).toBe("Bad");
     expect(inspectionProblem(reply({ findings: [finding("Careful", false), finding("Bad", true)] }))).toBe("Bad");
     expect(inspectionProblem(reply({ findings: [finding("Careful", false)] }))).toBeNull();
   });

@@ -65,9 +65,20 @@ export function readPackageFile(text: string): { ok: true; text: string; manifes
   return { ok: true, text, manifest: manifest as { id: string; name?: unknown } };
 }
 
+// The inspection names a refusal by its code only; the provenance refusals read as the
+// engine words them, a finding's code as that finding's own message.
+const REFUSAL_TEXTS: Record<string, string> = {
+  PACKAGE_UNSIGNED: "This package is not signed by the maker or by the factory for this business.",
+  PACKAGE_INVALID: "This package could not be read.",
+  PACKAGE_EXPIRED: "This factory package has expired.",
+};
+
 /** What stops the package: the refusal, else the first finding that is an error. */
 export function inspectionProblem(reply: ExtInspect): string | null {
-  return reply.refusal ?? reply.findings.find((finding) => finding.error)?.message ?? null;
+  const firstError = reply.findings.find((finding) => finding.error);
+  if (reply.refusal === null) return firstError?.message ?? null;
+  const finding = reply.findings.find((each) => each.error && each.code === reply.refusal);
+  return REFUSAL_TEXTS[reply.refusal] ?? finding?.message ?? firstError?.message ?? reply.refusal;
 }
 
 const lowerFirst = (text: string) => text.charAt(0).toLowerCase() + text.slice(1);
