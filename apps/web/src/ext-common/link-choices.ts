@@ -38,7 +38,7 @@ export function xrRecordLabel(record: XrRecord, manifest: Manifest | undefined):
   return first ? text(record.fields[first]) : record.id;
 }
 
-function sourceOf(target: string, manifest: Manifest | undefined): LinkSource | null {
+export function linkSource(target: string, manifest: Manifest | undefined): LinkSource | null {
   if (target === "contacts.customer" || target === "contacts.supplier")
     return { method: "listContacts", args: [{ kind: target.slice("contacts.".length) }], choices: named };
   if (target === "stock.item") return { method: "stockItems", args: [{}], choices: named };
@@ -90,7 +90,7 @@ export function useLinkChoices(target: string, enabled = true): { choices: LinkC
   const frame = useFrame();
   const extId = target.startsWith("x.") ? extOfType(target) : "";
   const manifest = useQuery({ ...manifestQuery(extId), enabled: enabled && extId !== "" && frame.offers("extManifest") });
-  const source = sourceOf(target, manifest.data);
+  const source = linkSource(target, manifest.data);
   const offered = enabled && source !== null && frame.offers(source.method);
   const rows = useQuery(rowsQuery(target, source, offered));
   const choices = source && rows.data ? source.choices(rows.data) : [];
@@ -101,7 +101,7 @@ export function useLinkChoices(target: string, enabled = true): { choices: LinkC
 export function useLinkLabels(targets: readonly string[]): (target: string, id: string) => string | undefined {
   const frame = useFrame();
   const unique = [...new Set(targets)];
-  const sources = unique.map((target) => sourceOf(target, undefined));
+  const sources = unique.map((target) => linkSource(target, undefined));
   const results = useQueries({ queries: unique.map((target, at) => rowsQuery(target, sources[at]!, sources[at] !== null && frame.offers(sources[at]!.method))) });
   const labels = new Map<string, string>();
   unique.forEach((target, at) => {

@@ -130,7 +130,7 @@ export function ExtListScreen() {
 
   const off = (frame.modulesReady && !moduleOn(frame.gate, "extensions")) || moduleRefusal(list.error) || moduleRefusal(manifest.error);
   if (off) return <Shell title="Records"><EmptyState bordered title={EXT_TEXTS.moduleOff} /></Shell>;
-  const missing = !manifestOffered || (list.isSuccess && !summary) || notFound(manifest.error) || (manifest.isSuccess && !type);
+  const missing = !manifestOffered || !frame.offers("extList") || (list.isSuccess && !summary) || notFound(manifest.error) || (manifest.isSuccess && !type);
   if (missing) return <Shell title="Records"><EmptyState bordered title="This list isn't in these books" /></Shell>;
   if (list.isError || manifest.isError)
     return (
