@@ -108,14 +108,15 @@ test("a package added from its file, set up and switched on; its trips added, re
   const switchOn = sheet(page).getByRole("button", { name: "Switch on" });
   await switchOn.click();
   // A sole owner's own OK needs a note; the button waits for one.
-  const note = sheet(page).getByLabel("Note for the record");
-  if (await note.isVisible().catch(() => false)) {
-    await sheet(page).getByText("You're the only one who can give the OK. Add a note.").waitFor();
-    assert.equal(await switchOn.isDisabled(), true);
-    await note.fill("Checked with the fleet manager");
+  const switched = page.getByText("Fleet switched on");
+  const asked = sheet(page).getByText("You're the only one who can give the OK. Add a note.");
+  const outcome = await Promise.race([switched.waitFor().then(() => "on"), asked.waitFor().then(() => "note")]);
+  if (outcome === "note") {
+    assert.equal(await switchOn.isDisabled(), true, "no OK without a note");
+    await sheet(page).getByLabel("Note for the record").fill("Checked with the fleet manager");
     await switchOn.click();
+    await switched.waitFor();
   }
-  await page.getByText("Fleet switched on").waitFor();
   await sheet(page).waitFor({ state: "hidden" });
   const settings = await engine("extList");
   assert.equal(settings[0].enabled, true);
