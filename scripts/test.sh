@@ -97,6 +97,7 @@ browser_tests() {
     TAVORO_BROWSER_FILES_AT_ONCE="$files" npm run --silent test:browser)
   TAVORO_CALL="$PWD/build/ci/tools/tavoro-call/tavoro-call" \
     node --test --test-concurrency="${JOBS:-$(nproc)}" tests/fakes/web-service/
+  TAVORO_CALL="$PWD/build/ci/tools/tavoro-call/tavoro-call" node --test tests/ext-packages/
 }
 
 # Every allocation stores the stack it was made from, for the report of a fault

@@ -16,9 +16,15 @@
 // {"raw": {businessId, method, mime?, entryId?, size}} followed by size bytes is
 // a raw body (importDatabase, addAttachment). A reply that is bytes (a book, an
 // attachment's frame) is the line {"ok":true,"bytes":N} followed by N bytes.
+//
+// TAVORO_CALL_CLOCK and TAVORO_CALL_PACKAGE_TRUST name files of a test run: the
+// instant taken as now, and the package keys trusted (host_services.hpp,
+// apply_test_package_trust).
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,6 +43,7 @@
 #include "db/base/sync/sync_state.hpp"
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/entry.hpp"
+#include "db/ext/ext.hpp"
 #include "db/host/host.hpp"
 #include "host_services.hpp"
 #include "shared/checkpoint_thread.hpp"
@@ -102,10 +109,33 @@ Json failure_line(const tavoro::core::EngineError& error) {
   return Json{{"ok", false}, {"code", error.code}, {"message", error.message}};
 }
 
+// A test run's package trust: the keys the file named by
+// TAVORO_CALL_PACKAGE_TRUST holds ({makerKeys, factoryKeys, factoryOrg}), so a
+// test can install packages it signed with a key it made. Without it the book
+// trusts no key, as a new desktop does. A named file that cannot be read ends
+// the program, as an unreadable test clock does.
+void apply_test_package_trust(tavoro::db::BooksContext& books) {
+  const char* const path = std::getenv("TAVORO_CALL_PACKAGE_TRUST");
+  if (path == nullptr || *path == '\0') return;
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const Json value = tavoro::core::parse_json(text);
+  auto trust = tavoro::db::read_package_trust(value);
+  if (!trust) {
+    std::fprintf(stderr, "TAVORO_CALL_PACKAGE_TRUST names %s, which holds no package trust.\n",
+                 path);
+    std::exit(kExitUsage);
+  }
+  tavoro::db::set_package_trust(books, std::move(*trust));
+}
+
 tavoro::core::Result<tavoro::db::BooksContext> open_book(const Invocation& invocation) {
   tavoro::core::Result<tavoro::db::BooksContext> books = tavoro::db::open_books_file(
       invocation.book, tavoro::tools::utc_now_rfc3339, tavoro::tools::random_uuid_v4);
-  if (books) tavoro::db::set_meta_sealer(*books, tavoro::tools::book_file_sealer(invocation.book));
+  if (books) {
+    tavoro::db::set_meta_sealer(*books, tavoro::tools::book_file_sealer(invocation.book));
+    apply_test_package_trust(*books);
+  }
   return books;
 }
 

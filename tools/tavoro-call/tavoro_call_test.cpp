@@ -386,6 +386,18 @@ TEST_F(TavoroCallTest, ATestClockFileFixesTheTimeAndMovesWithIt) {
   EXPECT_NE(utc_now_rfc3339().substr(0, 10), "2026-06-05");
 }
 
+// A test run's package trust comes from the file TAVORO_CALL_PACKAGE_TRUST names;
+// one that holds no trust ends the program rather than trust no key quietly.
+TEST_F(TavoroCallTest, ATestPackageTrustFileMustHoldTrust) {
+  const std::string trust = (dir / "trust.json").string();
+  ASSERT_EQ(setenv("TAVORO_CALL_PACKAGE_TRUST", trust.c_str(), 1), 0);
+  std::ofstream(trust) << R"({"makerKeys": [")" << std::string(64, 'a') << R"("]})";
+  EXPECT_EQ(run_program({"--book", book, "extList"}).exit_status, 0);
+  std::ofstream(trust) << R"({"makerKeys": ["not a key"]})";
+  EXPECT_EQ(run_program({"--book", book, "extList"}).exit_status, 2);
+  ASSERT_EQ(unsetenv("TAVORO_CALL_PACKAGE_TRUST"), 0);
+}
+
 // The sync space key is sealed under a key file beside the book's folder, made
 // owner-only on the first seal: neither the book nor its export holds the key, a
 // copy of the book in another books folder has none, and a key file others may

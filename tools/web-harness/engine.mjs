@@ -210,9 +210,11 @@ export class LineProcess {
  * checkpoints its write-ahead log into the file.
  */
 class EngineProcess {
-  constructor(binary, bookPath, clockFile, after = null) {
+  constructor(binary, bookPath, clockFile, after = null, packageTrustFile = null) {
     this.bookPath = bookPath;
-    const env = clockFile ? { ...process.env, TAVORO_CALL_CLOCK: clockFile } : process.env;
+    const env = { ...process.env };
+    if (clockFile) env.TAVORO_CALL_CLOCK = clockFile;
+    if (packageTrustFile) env.TAVORO_CALL_PACKAGE_TRUST = packageTrustFile;
     const start = () => {
       this.process = new LineProcess(binary, ["--book", bookPath, "--lines"], {
         env,
@@ -274,12 +276,16 @@ class EngineProcess {
  * file of one's own for a business id (a benchmark's prepared book), used in
  * place rather than under the temporary folder. `clockFile`: a file holding
  * the instant the engines take as now (tavoro-call's TAVORO_CALL_CLOCK).
+ * `packageTrustFile`: a file holding the package keys the engines trust
+ * ({makerKeys, factoryKeys, factoryOrg}; tavoro-call's
+ * TAVORO_CALL_PACKAGE_TRUST); none trusts no key, as a new desktop.
  */
 export class EngineBooks {
-  constructor({ root, binary = findEngineBinary(), files = {}, clockFile = null }) {
+  constructor({ root, binary = findEngineBinary(), files = {}, clockFile = null, packageTrustFile = null }) {
     this.root = root;
     this.binary = binary;
     this.clockFile = clockFile;
+    this.packageTrustFile = packageTrustFile;
     this.files = new Map();
     for (const [businessId, file] of Object.entries(files)) {
       if (!isBusinessId(businessId)) throw new Error(`Not a business id: ${businessId}`);
@@ -301,7 +307,7 @@ export class EngineBooks {
     if (!engine) {
       mkdirSync(path.dirname(this.bookPath(businessId)), { recursive: true });
       const after = this.closing.get(businessId) ?? null;
-      engine = new EngineProcess(this.binary, this.bookPath(businessId), this.clockFile, after);
+      engine = new EngineProcess(this.binary, this.bookPath(businessId), this.clockFile, after, this.packageTrustFile);
       this.open.set(businessId, engine);
     }
     return engine;

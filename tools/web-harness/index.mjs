@@ -140,7 +140,10 @@ async function answerCommand(request, response, pathname, command) {
  * page's clock (Playwright's, installed before the page loads) and the
  * engines' (tavoro-call's TAVORO_CALL_CLOCK, the fake's own engines too when
  * the harness starts it) start there and move on as usual; `setClock(instant)`
- * moves them all. `etimsAgent` (an EtimsHost of etims-host.mjs the test
+ * moves them all. `packageTrust` ({makerKeys, factoryKeys?, factoryOrg?},
+ * keys as 64 hexadecimal characters; tests/ext-packages makes them) is what
+ * the engines trust packages under; without it they trust no key, as a new
+ * desktop. `etimsAgent` (an EtimsHost of etims-host.mjs the test
  * started and closes) answers every eTIMS command with the desktop's own
  * bodies in place of the scripted stand-in; the web service the harness
  * starts takes its ledger as the maker's eTIMS ledger.
@@ -173,11 +176,14 @@ export async function startHarness(options = {}) {
       })
     : (options.webService ?? null);
   const booksDirectory = path.join(root, "books");
+  const packageTrustFile = options.packageTrust ? path.join(root, "package-trust.json") : null;
+  if (packageTrustFile) await writeFile(packageTrustFile, JSON.stringify(options.packageTrust));
   const books = new EngineBooks({
     root: booksDirectory,
     binary: options.engineBinary ?? findEngineBinary(),
     files: options.books,
     clockFile,
+    packageTrustFile,
   });
   const host = createHostCommands({ books, booksDirectory, agent: options.etimsAgent ?? null });
   const serve = createAssetServer(dist, options.policy === undefined ? {} : { policy: options.policy });

@@ -25,8 +25,12 @@ core::Status check_book_file(const std::string& path) {
 
 }  // namespace
 
-NativeBooks::NativeBooks(db::HostClock clock, db::HostIdSource ids, BookSealers sealers)
-    : clock_(std::move(clock)), ids_(std::move(ids)), sealers_(std::move(sealers)) {}
+NativeBooks::NativeBooks(db::HostClock clock, db::HostIdSource ids, BookSealers sealers,
+                         db::PackageTrust package_trust)
+    : clock_(std::move(clock)),
+      ids_(std::move(ids)),
+      sealers_(std::move(sealers)),
+      package_trust_(std::move(package_trust)) {}
 
 std::optional<std::string> NativeBooks::open_business() const {
   std::lock_guard lock(mutex_);
@@ -102,6 +106,7 @@ core::Result<db::BooksContext*> NativeBooks::book_of(const std::filesystem::path
       {.integrity = check_now ? db::IntegrityCheck::AtOpen : db::IntegrityCheck::Deferred});
   if (!opened) return std::unexpected(std::move(opened).error());
   if (sealers_) db::set_meta_sealer(*opened, sealers_(business_id));
+  db::set_package_trust(*opened, package_trust_);
   auto checkpoints = hosts::CheckpointThread::start(*opened);
   if (!checkpoints) return std::unexpected(std::move(checkpoints).error());
   std::shared_future<core::Status> integrity;

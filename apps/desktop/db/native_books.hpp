@@ -30,6 +30,7 @@
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/sync/sync_key.hpp"
+#include "db/ext/ext.hpp"
 #include "db/host/host.hpp"
 #include "desktop/db/books_request.hpp"
 #include "desktop/db/host_callbacks.hpp"
@@ -50,8 +51,10 @@ using BookSealers = std::function<db::MetaSealer(std::string_view business_id)>;
 
 class NativeBooks {
  public:
+  // `package_trust`: the keys block packages are trusted under in every book
+  // it opens; a new desktop has none, so every package there is unsigned.
   explicit NativeBooks(db::HostClock clock = host_clock_now, db::HostIdSource ids = host_new_id,
-                       BookSealers sealers = {});
+                       BookSealers sealers = {}, db::PackageTrust package_trust = {});
 
   // The blocking job of db_request. `books_folder` is the tavoro-books folder;
   // the business id has passed the intake. A job that fails abnormally while it
@@ -91,6 +94,7 @@ class NativeBooks {
   db::HostClock clock_;
   db::HostIdSource ids_;
   BookSealers sealers_;
+  db::PackageTrust package_trust_;
   mutable std::mutex mutex_;
   std::optional<OpenBook> open_;
   // Businesses whose book failed its check in this run: opened with the check.

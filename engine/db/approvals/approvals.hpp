@@ -121,6 +121,10 @@ core::Status check_approval_policy_input(core::Amount min_amount,
 // Upsert and audit inside the caller's write.
 core::Result<ApprovalPolicy> save_approval_policy(BooksContext& books,
                                                   const ApprovalPolicy& policy);
+// A policy an extension brings as a template, stored switched on under its
+// owner (audit approval.template_instantiated), inside the caller's write.
+core::Result<ApprovalPolicy> save_template_policy(BooksContext& books, std::string_view owner,
+                                                  const ApprovalPolicy& policy);
 core::Status disable_approval_policy(BooksContext& books, std::string_view policy_id);
 core::Result<std::string> render_approval_policy(BooksContext& books, const ApprovalPolicy& policy);
 

@@ -18,7 +18,10 @@
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/modules.hpp"
+#include "ext/finding.hpp"
+#include "ext/golden_test.hpp"
 #include "ext/manifest.hpp"
+#include "ext/operation_catalogue.hpp"
 
 namespace tavoro::db {
 
@@ -170,6 +173,12 @@ inline void set_package_trust(BooksContext& books, PackageTrust trust) {
   books.state<PackageTrust>() = std::move(trust);
 }
 
+// The trust a host keeps as a setting, written {makerKeys, factoryKeys,
+// factoryOrg}: keys as 64 hexadecimal characters, the organisation a text or
+// null; a member left out is empty. Anything else the standard invalid-input
+// message.
+core::Result<PackageTrust> read_package_trust(const core::Json& value);
+
 // A package's JSON text read with the engine's reader (nesting capped as for
 // every JSON text): larger than 1 MiB PACKAGE_INVALID "This package is too
 // large.", unreadable or too deep PACKAGE_INVALID "This package could not be
@@ -178,16 +187,95 @@ core::Result<core::Json> read_package_value(std::string_view text);
 
 enum class PackageSigner { Maker, Factory };
 
+// The book's today in its own zone; the books above answer it.
+using BooksTodayRead = core::Result<std::string> (*)(BooksContext& books);
+
 // Who signed the package, checked against the trusted keys: the provenance's
 // hash must still cover the package and its signature verify; a factory
-// package must be for this business and not past its expiry. Else a refusal.
-core::Result<PackageSigner> verify_package_signature(BooksContext& books,
-                                                     const core::Json& package);
+// package must be for this business and not past its expiry on the book's
+// today. Else a refusal.
+core::Result<PackageSigner> verify_package_signature(BooksContext& books, const core::Json& package,
+                                                     BooksTodayRead books_today);
 
 // "morvanta" for the maker, "factory" for the factory.
 std::string_view package_signer_name(PackageSigner signer);
 
-// The bodies of the extension methods served so far: extList and extManifest.
+// The built-in catalogue with the engine's modules as its blocks.
+core::Result<ext::Capabilities> load_ext_catalogue();
+
+// A package's manifest judged as inspection and install judge it: the
+// manifest member written back as text (null when absent), its tests (none
+// when they cannot be read) and validation's findings and manifest.
+struct ManifestJudgement {
+  std::string manifest_text;
+  std::vector<ext::GoldenTest> tests;
+  bool tests_unreadable = false;
+  std::vector<ext::Finding> findings;
+  std::optional<ext::Manifest> manifest;
+};
+core::Result<ManifestJudgement> judge_package_manifest(const core::Json& package,
+                                                       const ext::Capabilities& catalogue,
+                                                       bool signed_by_maker);
+
+// The engine error a finding refuses with: its code and its message.
+core::EngineError finding_error(const ext::Finding& finding);
+
+struct CheckedPackage {
+  ext::Manifest manifest;
+  std::vector<ext::GoldenTest> tests;
+  PackageSigner signer = PackageSigner::Maker;
+  ext::Capabilities catalogue;
+};
+
+// A package fit to install: readable, a block package, its tests readable,
+// signed by a trusted key and its manifest without an error finding; else
+// the first refusal.
+core::Result<CheckedPackage> read_package(BooksContext& books, std::string_view text,
+                                          BooksTodayRead books_today);
+
+// What the package methods ask of the books above: the module switches
+// (MODULE_OFF naming the feature, or what it needs, that is off) and the
+// book's today in its own zone.
+struct ExtBookCalls {
+  core::Status (*feature_enabled)(BooksContext& books, std::string_view feature_id) = nullptr;
+  BooksTodayRead books_today = nullptr;
+};
+
+// Why a manifest version arriving from another device cannot be kept here
+// (it does not read or validate, names another id or version, or does not
+// hash to its sha256), or none when it can.
+std::optional<std::string> synced_manifest_refusal(std::string_view ext_id,
+                                                   std::string_view version,
+                                                   std::string_view manifest_json,
+                                                   std::string_view sha256);
+
+// The add sheet of a package text; problems of the package are answers in
+// its `refusal`, only a failure of the book or the engine is an error.
+core::Result<core::Json> inspect_package(BooksContext& books, std::string_view text,
+                                         const ExtBookCalls& calls);
+
+// The package bodies the entry binds with the books' calls, each over its
+// method's arguments.
+core::Result<core::Json> ext_inspect(BooksContext& books, std::span<const core::Json> args,
+                                     const ExtBookCalls& calls);
+core::Result<core::Json> ext_install(BooksContext& books, std::span<const core::Json> args,
+                                     const ExtBookCalls& calls);
+core::Result<core::Json> ext_bind(BooksContext& books, std::span<const core::Json> args);
+core::Result<core::Json> ext_set_enabled(BooksContext& books, std::span<const core::Json> args,
+                                         const ExtBookCalls& calls);
+core::Result<core::Json> ext_upgrade(BooksContext& books, std::span<const core::Json> args,
+                                     const ExtBookCalls& calls);
+core::Result<core::Json> ext_uninstall(BooksContext& books, std::span<const core::Json> args);
+
+// The reply of every setup method and each element of extList.
+core::Result<core::Json> ext_summary(BooksContext& books, const InstalledExtension& installed);
+
+// The approval of switching an extension on: its describe and apply pair for
+// the kind "extension_activation".
+void register_extension_activation_hook();
+
+// The bodies of the extension methods the domain serves itself: extList and
+// extManifest.
 std::span<const BindingTable> ext_bindings();
 
 }  // namespace tavoro::db

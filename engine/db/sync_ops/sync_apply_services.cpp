@@ -171,6 +171,7 @@ const SyncApplyServices& sync_apply_services() {
     services.rebuild_ext_install = [](BooksContext& books, std::string_view ext_id) {
       return rebuild_ext_install(books, ext_id);
     };
+    services.check_synced_manifest = synced_manifest_refusal;
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

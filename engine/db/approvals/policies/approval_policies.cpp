@@ -297,6 +297,27 @@ core::Result<ApprovalPolicy> save_approval_policy(BooksContext& books,
   return policy;
 }
 
+core::Result<ApprovalPolicy> save_template_policy(BooksContext& books, std::string_view owner,
+                                                  const ApprovalPolicy& policy) {
+  ApprovalPolicy stored = policy;
+  stored.active = true;
+  core::Json steps = serialize_approval_policy(stored)["steps"];
+  std::string steps_text = TAVORO_TRY(compact_json_text(steps));
+  TAVORO_TRY(sql_execute(
+      books.connection,
+      "INSERT INTO approval_policies(id,doc_kind,min_amount,branch_id,steps,allow_self,active) "
+      "VALUES(?,?,?,?,?,?,1) ON CONFLICT(id) DO UPDATE SET doc_kind=excluded.doc_kind,"
+      "min_amount=excluded.min_amount,branch_id=excluded.branch_id,steps=excluded.steps,"
+      "allow_self=excluded.allow_self,active=1",
+      {stored.id, stored.doc_kind, stored.min_amount, sql_optional_text(stored.branch_id),
+       std::move(steps_text), std::int64_t{stored.allow_self ? 1 : 0}}));
+  core::Json detail = core::Json::object();
+  detail["owner"] = owner;
+  detail["policy"] = serialize_approval_policy(stored);
+  TAVORO_TRY(write_audit_log(books, "approval.template_instantiated", detail));
+  return stored;
+}
+
 core::Status disable_approval_policy(BooksContext& books, std::string_view policy_id) {
   const std::int64_t changed =
       TAVORO_TRY(sql_execute(books.connection, "UPDATE approval_policies SET active=0 WHERE id=?",

@@ -4,7 +4,6 @@
 // first. A factory package must also be for this business and not expired.
 #include <nlohmann/json.hpp>
 
-#include "core/json_text.hpp"
 #include "db/base/store.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/signature/ed25519.hpp"
@@ -12,8 +11,6 @@
 
 namespace tavoro::db {
 namespace {
-
-constexpr std::size_t kMaxPackageBytes = 1'048'576;
 
 struct Provenance {
   std::string by;
@@ -147,16 +144,8 @@ bool expired(std::string_view expires, std::string_view today) {
 
 }  // namespace
 
-core::Result<core::Json> read_package_value(std::string_view text) {
-  if (text.size() > kMaxPackageBytes)
-    return std::unexpected(ext_refusal("This package is too large."));
-  auto value = core::read_value_tree(text);
-  if (!value) return std::unexpected(ext_refusal("This package could not be read."));
-  return std::move(*value);
-}
-
-core::Result<PackageSigner> verify_package_signature(BooksContext& books,
-                                                     const core::Json& package) {
+core::Result<PackageSigner> verify_package_signature(BooksContext& books, const core::Json& package,
+                                                     BooksTodayRead books_today) {
   const std::optional<Provenance> provenance =
       package.is_object() ? read_provenance(package) : std::nullopt;
   if (!provenance || blank(provenance->signature))
@@ -178,8 +167,8 @@ core::Result<PackageSigner> verify_package_signature(BooksContext& books,
   if (!trust.factory_org || *trust.factory_org != provenance->org)
     return std::unexpected(provenance_refusal(
         "This package was made for another business. Submit it through the factory again."));
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  if (expired(provenance->expires, std::string_view(now).substr(0, 10)))
+  const std::string today = TAVORO_TRY(books_today(books));
+  if (expired(provenance->expires, today))
     return std::unexpected(
         ext_refusal(ExtRefusalCode::PackageExpired, "This factory package has expired."));
   return PackageSigner::Factory;

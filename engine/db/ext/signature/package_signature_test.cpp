@@ -25,6 +25,12 @@ SigningKey new_signing_key() {
   return key;
 }
 
+// The test books keep UTC, so their today is the clock's date.
+core::Result<std::string> utc_clock_day(BooksContext& books) {
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  return now.substr(0, 10);
+}
+
 class PackageSignatureTest : public test_support::BooksTest {
  protected:
   // A package whose provenance covers its content, signed with the key.
@@ -58,7 +64,7 @@ class PackageSignatureTest : public test_support::BooksTest {
   }
 
   core::Result<PackageSigner> verify(const core::Json& package) {
-    return verify_package_signature(*ctx, package);
+    return verify_package_signature(*ctx, package, utc_clock_day);
   }
 };
 

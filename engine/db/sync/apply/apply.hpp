@@ -81,6 +81,12 @@ struct SyncApplyServices {
   // Replays an extension's install events into its install state, as a local
   // install event does.
   std::function<core::Status(BooksContext&, std::string_view ext_id)> rebuild_ext_install;
+  // Why an arriving manifest version cannot be kept here (it does not read,
+  // validate, or hash to its row's sha256, or names another id or version), or
+  // none when it can, as a local install judges it.
+  std::function<std::optional<std::string>(std::string_view ext_id, std::string_view version,
+                                           std::string_view manifest_json, std::string_view sha256)>
+      check_synced_manifest;
   // The rules a local write of the row keeps that neither the schema nor the
   // column checks hold (the company record changes only as updateCompany
   // allows), for each column a change would write; a refusal refuses the change.
@@ -177,6 +183,7 @@ bool is_checked_extension_table(std::string_view table);
 // None when the insert may be applied, else the reason it is quarantined; an
 // error of the store fails the set.
 core::Result<std::optional<std::string>> check_extension_change(BooksContext& ctx,
+                                                                const SyncApplyServices& services,
                                                                 const SyncTable& table,
                                                                 const SyncOp& change);
 

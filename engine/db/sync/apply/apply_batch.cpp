@@ -143,7 +143,7 @@ struct BatchRun {
     core::observe_hlc(clock, change.hlc, static_cast<std::uint64_t>(input.now_ms));
     if (change.op == 'i' && is_checked_extension_table(change.tbl)) {
       const std::optional<std::string> reason =
-          TAVORO_TRY(check_extension_change(ctx, *table, change));
+          TAVORO_TRY(check_extension_change(ctx, services, *table, change));
       if (reason) {
         TAVORO_TRY(quarantine_change(ctx, change.tbl, change.pk, *reason, change.hlc));
         ++result.rejected;

@@ -816,6 +816,37 @@ TEST_F(SyncApplyTest, NewExtensionRowsThatFailThisDevicesChecksAreQuarantined) {
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_rejects"), 0);
 }
 
+TEST_F(SyncApplyTest, AnArrivingManifestIsKeptOnlyWhenItValidatesAndHashesHereToo) {
+  turn_on_both();
+  // The manifest hash of the x.route text, as an install on any device stores it.
+  constexpr std::string_view kRouteHash =
+      "7f5f9b51a6b1edce2cdf474ced72aa74d17fcbb5da356f9a12a312e6895049c1";
+  const auto manifest_text = [](std::string_view id) {
+    return R"({"catalogue":44,"id":")" + std::string(id) +
+           R"(","manifest":1,"name":"Routes","place":"Home","summary":"Routes driven.",)"
+           R"("version":"1.0.0"})";
+  };
+  const auto version = [&](const char* row_id, const char* manifest_id, int step) {
+    return sync_change("ext_versions", {row_id, "1.0.0"}, "i",
+                       {{"ext_id", row_id},
+                        {"version", "1.0.0"},
+                        {"manifest_json", manifest_text(manifest_id)},
+                        {"sha256", kRouteHash},
+                        {"catalogue", 44},
+                        {"added_at", "2024-03-01T09:30:00.000Z"}},
+                       peer_stamp(step));
+  };
+  const core::Json set = change_set(core::Json::array({
+      version("x.route", "x.route", 1),
+      version("x.other", "x.route", 2),
+      version("x.trail", "x.trail", 3),
+  }));
+  EXPECT_EQ(at_receiver_ok("syncApply", {set})["rejected"], 2);
+  EXPECT_EQ(receiver_rows("SELECT ext_id FROM ext_versions"), "x.route");
+  EXPECT_EQ(receiver_rows("SELECT reason FROM ext_quarantine ORDER BY hlc"),
+            "x.other: manifest names another version; x.trail: manifest does not match its hash");
+}
+
 TEST_F(SyncApplyTest, ArrivingInstallEventsRebuildTheInstallState) {
   turn_on_both();
   const auto event = [](const char* id, const char* action, int step) {

@@ -4,10 +4,9 @@
 // installed manifest must validate here. A row that fails stays out and is kept
 // in the quarantine with its reason, so one device's fault never spreads.
 //
-// The extension layer's tables, records and manifest validation are not in the
-// book yet: what can be checked over what exists is (the activation decision),
-// and what needs the layer is refused with the reason the layer would give (no
-// record to move, no manifest check on this device).
+// A manifest is judged by the extension layer above, handed in with the apply
+// services. The records are not in the book yet: a transition is refused with
+// the reason the layer would give (no record to move).
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -97,6 +96,7 @@ bool is_checked_extension_table(std::string_view table) {
 }
 
 core::Result<std::optional<std::string>> check_extension_change(BooksContext& ctx,
+                                                                const SyncApplyServices& services,
                                                                 const SyncTable& table,
                                                                 const SyncOp& change) {
   const bool held = TAVORO_TRY(table_in_book(ctx.connection, table.name));
@@ -107,12 +107,21 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
   if (!change.cols) return std::optional<std::string>();
   if (table.name == "xr_transitions") return check_transition(ctx, change);
   if (table.name == "ext_install_events") return check_install_event(ctx, change);
-  if (extension_text(change, "manifest_json") == nullptr)
+  const std::string* manifest = extension_text(change, "manifest_json");
+  if (manifest == nullptr)
     return std::optional<std::string>(with_extension(change, "manifest missing"));
-  // A manifest is validated here as an install validates it; without the
-  // extension layer this device cannot validate one.
-  return std::optional<std::string>(
-      with_extension(change, "manifest does not validate on this device"));
+  // A manifest is validated here as an install validates it.
+  const std::string* ext_id = extension_text(change, "ext_id");
+  const std::string* version = extension_text(change, "version");
+  const std::string* sha256 = extension_text(change, "sha256");
+  if (!services.check_synced_manifest || ext_id == nullptr || version == nullptr ||
+      sha256 == nullptr)
+    return std::optional<std::string>(
+        with_extension(change, "manifest does not validate on this device"));
+  const std::optional<std::string> refused =
+      services.check_synced_manifest(*ext_id, *version, *manifest, *sha256);
+  if (!refused) return std::optional<std::string>();
+  return std::optional<std::string>(with_extension(change, *refused));
 }
 
 core::Status quarantine_change(BooksContext& ctx, std::string_view table,

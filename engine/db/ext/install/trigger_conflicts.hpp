@@ -1,0 +1,19 @@
+// The automatic tasks of an extension being switched on against those of the
+// extensions already on. Workflows a person paused are not told apart yet:
+// nothing pauses a workflow until workflow runs land.
+#pragma once
+
+#include <span>
+
+#include "core/error.hpp"
+#include "db/ext/ext.hpp"
+
+namespace tavoro::db {
+
+// ORDER_AMBIGUOUS when a task of the extension shares its trigger with
+// another task without orders telling them apart; TRIGGER_LOOP when tasks
+// would keep starting each other through one of its tasks.
+core::Status check_trigger_conflicts(const InstalledExtension& switching_on,
+                                     std::span<const InstalledExtension> installed);
+
+}  // namespace tavoro::db
