@@ -119,6 +119,9 @@ EngineError wrong_secret() {
   return make("WRONG_SECRET",
               "That passphrase or recovery key didn't open this backup. Check it and try again.");
 }
+EngineError unindexed_filter() {
+  return make("UNINDEXED_FILTER", "Filter only on the details this list indexes.");
+}
 
 EngineError module_off(std::string_view module_label) {
   return make("MODULE_OFF",

@@ -71,6 +71,7 @@ EngineError sync_outdated();                   // SYNC_OUTDATED
 EngineError sync_invalid();                    // SYNC_INVALID
 EngineError invalid_backup();                  // INVALID_BACKUP
 EngineError wrong_secret();                    // WRONG_SECRET
+EngineError unindexed_filter();                // UNINDEXED_FILTER
 
 // ---- kinds with fixed wording around labels -------------------------------------
 

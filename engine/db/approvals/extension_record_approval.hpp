@@ -1,9 +1,8 @@
 // The approval of extension records: every kind starting "x." (a record type an
 // installed list adds) shares one describe/apply pair that reads the record,
 // its type's approval section, its material fields and its transitions. The
-// extension lists themselves have not landed, so they reach approvals through
-// this narrow source: once one is installed, a record type with an approval
-// section can be held for approval; until then no extension record exists and
+// extension layer sits above the approvals, so its records reach them through
+// this narrow source, which it installs with its methods; without a source
 // every "x." kind answers APPROVAL_UNREGISTERED.
 #pragma once
 

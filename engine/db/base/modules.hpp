@@ -60,6 +60,13 @@ struct ModuleSwitchState {
   core::Result<std::optional<std::string>> pack_id = std::optional<std::string>{};
 };
 
+struct BooksContext;
+
+// The `modules` rows and the company record's packId. A company record that
+// cannot be read is kept in the state and fails only the reads that need the
+// pack default.
+core::Result<ModuleSwitchState> read_module_switch_state(BooksContext& ctx);
+
 // Own switch: the stored switch, else the pack default.
 core::Result<bool> read_module_switch(const ModuleSwitchState& state, const ModuleDef& module);
 

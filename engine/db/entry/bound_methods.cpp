@@ -25,6 +25,7 @@
 #include "db/entry/assistant_undo_bindings.hpp"
 #include "db/entry/batch.hpp"
 #include "db/entry/extension_package_bindings.hpp"
+#include "db/entry/extension_report_bindings.hpp"
 #include "db/entry/money_transfer_bindings.hpp"
 #include "db/ext/ext.hpp"
 #include "db/group/group.hpp"
@@ -68,6 +69,7 @@ std::span<const BindingTable> entry_bindings() {
     for (const BindingTable& table : assistant_digest_bindings()) tables.push_back(table);
     for (const BindingTable& table : money_transfer_bindings()) tables.push_back(table);
     for (const BindingTable& table : extension_package_bindings()) tables.push_back(table);
+    for (const BindingTable& table : extension_report_bindings()) tables.push_back(table);
     tables.push_back(assistant_alias_bindings());
     return tables;
   }();

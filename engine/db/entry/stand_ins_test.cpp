@@ -14,6 +14,7 @@
 namespace {
 
 const std::set<std::string> kStandIns = {
+    "ext/record_triggers.cpp",
     "workflows/workflows.cpp",
 };
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -14,10 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/dims.hpp"
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 #include "db/base/modules.hpp"
+#include "db/base/store.hpp"
 #include "ext/finding.hpp"
 #include "ext/golden_test.hpp"
 #include "ext/manifest.hpp"
@@ -135,6 +141,220 @@ core::Result<ExtRecordType> load_ext_for_type(BooksContext& ctx, std::string_vie
 // else NO_PERMISSION as require_ext_access.
 core::Status require_ext_access(BooksContext& ctx, const ExtRecordType& type,
                                 std::string_view method);
+
+// A list of an installed extension: the extension with the record type its
+// manifest declares under that name, whatever its enabled or uninstalled flags.
+struct XrList {
+  InstalledExtension installed;
+  ext::RecordType type;
+};
+
+// The list of a record type name; else NOT_FOUND "That list is not installed
+// in these books.".
+core::Result<XrList> load_ext_list(BooksContext& ctx, std::string_view record_type);
+
+// ---- extension records ---------------------------------------------------------
+
+// One stored record as the record tables hold it, with its derived state.
+struct XrRecordRow {
+  std::string id;
+  std::string ext_id;
+  std::string type;
+  std::optional<std::string> number;
+  core::Json input = core::Json::object();         // field key -> stored value
+  std::map<std::string, std::string> input_clock;  // field key -> clock stamp
+  core::Dims dims;
+  std::string created_by_id;
+  std::string created_by_name;
+  std::string created_at;
+  bool discarded = false;                  // the column
+  std::optional<std::string> state;        // from xr_derived
+  core::Json data = core::Json::object();  // xr_derived's data, empty without a row
+};
+
+// The columns read_record_row reads: a record joined with its derived row. A
+// caller adds its own WHERE and ORDER BY ("r." for the record's columns).
+inline constexpr std::string_view kXrRecordSelect =
+    "SELECT r.*,d.state AS d_state,COALESCE(d.data_json,'{}') AS d_data FROM xr_records r "
+    "LEFT JOIN xr_derived d ON d.record_id=r.id";
+
+// One row of kXrRecordSelect; a missing or mistyped column, unreadable JSON or
+// a bad dimension id is STORAGE_ERROR (the identifier error for a dimension).
+core::Result<XrRecordRow> read_record_row(const RowMap& row);
+
+// The record, or none.
+core::Result<std::optional<XrRecordRow>> load_xr_record(BooksContext& ctx, std::string_view id);
+
+// The record after the identifier check; none is NOT_FOUND "Record not found".
+core::Result<XrRecordRow> get_xr_record(BooksContext& ctx, std::string_view id);
+
+// Discarded by its column or by an applied `discard` transition.
+bool xr_record_discarded(const XrRecordRow& row);
+
+// Recomputes the record's derived state, index, lines and links from its input
+// and its standing history. A record whose list cannot be loaded keeps a null
+// state and no index, line or link rows. Runs inside the caller's write.
+core::Status rebuild_xr_derived(BooksContext& ctx, std::string_view id);
+
+// The xr_index column and value of one field value: text goes in v_text, a
+// number in v_num; none when the value is not indexed.
+struct XrIndexValue {
+  bool numeric = false;
+  std::string text;
+  std::int64_t number = 0;
+};
+std::optional<XrIndexValue> xr_index_value(ext::FieldType type, const core::Json& value);
+
+core::Status insert_xr_link(BooksContext& ctx, std::string_view record_id, std::string_view field,
+                            std::string_view target_kind, std::string_view target_id);
+
+// A record as the record methods reply with it: amounts as decimal text and
+// identity details masked.
+struct XrRecord {
+  std::string id;
+  std::string type;
+  std::optional<std::string> number;
+  std::optional<std::string> state;
+  core::Json fields = core::Json::object();
+  core::Dims dims;
+  std::string created_by_id;
+  std::string created_by_name;
+  std::string created_at;
+  bool discarded = false;
+  bool auto_approved = false;
+};
+
+XrRecord build_xr_record_view(const ext::RecordType& type, const XrRecordRow& row);
+
+// The shown form of one stored value of a field (money and quantities as
+// decimal text, lines by their sub-fields), before masking.
+core::Json xr_display_value(const ext::Field& field, const core::Json& stored);
+
+// The record, after the caller's access to view its list, as its reply.
+core::Result<XrRecord> read_xr_type_access(BooksContext& ctx, std::string_view id);
+
+// The reply's JSON, fields in their order.
+core::Result<core::Json> xr_record_reply(const XrRecord& record);
+
+// A value sent for one field in the form the record store keeps, or
+// INVALID_INPUT naming the field. `in_line` is set for the sub-fields of a
+// line. Links and attachments must name rows that exist.
+core::Result<core::Json> check_xr_field_values(BooksContext& ctx, const ext::Field& field,
+                                               const core::Json& value, bool in_line);
+
+// ---- creating and changing records ----------------------------------------------
+
+struct XrCreateInput {
+  std::string id;
+  std::string type;
+  core::Json fields = core::Json::object();
+  std::optional<core::Dims> dims;
+};
+
+struct XrUpdateInput {
+  std::string id;
+  core::Json fields = core::Json::object();
+  std::optional<core::Dims> dims;
+};
+
+// Stored values with the sent ones applied, and the keys whose value changed.
+struct XrMergedInput {
+  core::Json input = core::Json::object();
+  std::vector<std::string> changed;
+};
+
+// The extensions module is on, then the extension itself (MODULE_OFF).
+core::Status require_ext_on(BooksContext& ctx, std::string_view ext_id);
+
+// Creates the record in one write; the same creator sending the same id for
+// the same list again gets the record as it is, anyone else CONFLICT.
+core::Result<XrRecord> check_xr_create(BooksContext& ctx, const XrCreateInput& input);
+
+// Changes the record's values and dimensions in one write; nothing is written
+// when nothing differs.
+core::Result<XrRecord> check_xr_update(BooksContext& ctx, const XrUpdateInput& input);
+
+// The sent fields checked against the list and merged into the stored values.
+core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordType& type,
+                                           const core::Json& stored, const core::Json& sent);
+
+// The record's dimensions after the sent ones, checked against the list's
+// modes and the dimensions the book holds.
+core::Result<core::Dims> check_xr_dims(BooksContext& ctx, const ext::RecordType& type,
+                                       const std::optional<core::Dims>& sent,
+                                       const core::Dims& stored);
+
+// Refuses a unique value another live record holds; write_xr_unique brings the
+// record's claims in line with its input. Both run inside the write.
+core::Status check_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
+                             const core::Json& input);
+core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
+                             const core::Json& input);
+
+// The write of a record's change, inside the caller's write, after its checks.
+core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
+                             const XrMergedInput& merged, const core::Dims& dims);
+
+// ---- steps, submission and discarding -------------------------------------------
+
+// Why a step is taken: a person's note, the approval decision or the workflow
+// run behind it.
+struct XrTransitionCause {
+  std::optional<std::string> note;
+  std::optional<std::string> decision_id;
+  std::optional<std::string> run_id;
+};
+
+struct XrTransitionInput {
+  std::string id;
+  std::string action;
+  std::optional<std::string> note;
+};
+
+// Appends the step to the record's history in one write claimed on the record
+// (a note over 2,000 bytes is refused first); a record that is discarded or not
+// in one of the step's `from` states is TRANSITION_REFUSED.
+core::Status transition_xr_record(BooksContext& ctx, std::string_view id,
+                                  const ext::Transition& transition,
+                                  const XrTransitionCause& cause);
+
+// Where the list's submit step leads; none without approval settings, states or
+// that step.
+std::optional<std::string> xr_submit_state(const ext::RecordType& type);
+
+// Sends the record for approval in one write: through `handed` (a person's step
+// into the submit state) or the first step a person may take there, then to
+// the approval policy of its list.
+core::Result<XrRecord> submit_xr_record(BooksContext& ctx, const XrList& list,
+                                        const XrRecordRow& row, const ext::Transition* handed);
+core::Result<XrRecord> submit_xr_by_id(BooksContext& ctx, std::string_view id);
+
+// A person's step on a record, as xrTransition takes it.
+core::Result<XrRecord> check_xr_person_transition(BooksContext& ctx,
+                                                  const XrTransitionInput& input);
+
+// Discards the record through its list's `discard` step when it has one, else
+// by marking it; its unique values are freed and its pending approval
+// withdrawn. A discarded record is answered as it is.
+core::Result<XrRecord> check_xr_discard(BooksContext& ctx, std::string_view id,
+                                        const std::optional<std::string>& note);
+
+// ---- rows from other devices ---------------------------------------------------
+
+// None when a manifest version another device installed may go in: it reads,
+// names its own id and version, hashes to the stored hash and validates here;
+// else the reason it is kept out.
+core::Result<std::optional<std::string>> check_synced_ext_version(std::string_view ext_id,
+                                                                  std::string_view version,
+                                                                  std::string_view manifest_text,
+                                                                  std::string_view sha256);
+
+// None when a step another device took is one the record's list declares,
+// leading where the list says; else the reason, after the extension id.
+core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext& ctx,
+                                                                    std::string_view record_id,
+                                                                    std::string_view action,
+                                                                    std::string_view to_state);
 
 // The extension layer's own refusals, in their fixed order; returned from a
 // method as an engine error whose code is the refusal's name.
@@ -274,8 +494,30 @@ core::Result<core::Json> ext_summary(BooksContext& books, const InstalledExtensi
 // the kind "extension_activation".
 void register_extension_activation_hook();
 
-// The bodies of the extension methods the domain serves itself: extList and
-// extManifest.
+// ---- reading extension records ---------------------------------------------------
+
+// xrList: a page of one list's records, newest first, with filters on the
+// state, the number or indexed details.
+BindingTable xr_list_bindings();
+// xrLinked: the records of every list that link to one document or record.
+BindingTable xr_linked_bindings();
+// xrRevealField: one masked detail in full, audited before it is handed out.
+BindingTable xr_reveal_bindings();
+
+// What a report needs from above the extension layer: the books' today, and
+// whether a built-in module is switched on (false for MODULE_OFF; a failure to
+// read the switches is an error).
+struct XrReportReads {
+  std::function<core::Result<std::string>()> today;
+  std::function<core::Result<bool>(std::string_view module)> module_on;
+};
+
+// The body of xrReport over its one argument: sums or counts of a list's kept
+// records by group and by month, from the report its manifest declares.
+core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argument,
+                                       const XrReportReads& reads);
+
+// The bodies of the extension methods served by the domain itself.
 std::span<const BindingTable> ext_bindings();
 
 }  // namespace tavoro::db

@@ -4,6 +4,7 @@
 #include "db/base/arg_readers.hpp"
 #include "db/base/store.hpp"
 #include "db/ext/ext.hpp"
+#include "db/ext/record_internals.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -53,7 +54,9 @@ constexpr MethodBinding kExtCommands[] = {
 
 std::span<const BindingTable> ext_bindings() {
   register_extension_activation_hook();
-  static constexpr BindingTable kTables[] = {kExtCommands};
+  install_xr_approval_source();
+  static const BindingTable kTables[] = {kExtCommands, xr_record_bindings(), xr_list_bindings(),
+                                         xr_linked_bindings(), xr_reveal_bindings()};
   return kTables;
 }
 

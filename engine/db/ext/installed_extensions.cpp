@@ -98,21 +98,26 @@ std::optional<std::string> ext_id_of_type(std::string_view record_type) {
   return std::string(candidate);
 }
 
-core::Result<ExtRecordType> load_ext_for_type(BooksContext& ctx, std::string_view record_type) {
+core::Result<XrList> load_ext_list(BooksContext& ctx, std::string_view record_type) {
   const std::optional<std::string> ext_id = ext_id_of_type(record_type);
   if (!ext_id) return std::unexpected(core::not_found(kListNotInstalled));
-  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(ctx, *ext_id));
+  std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(ctx, *ext_id));
   if (!installed) return std::unexpected(core::not_found(kListNotInstalled));
-  const auto& records = installed->manifest.records;
-  const auto found = std::ranges::find(records, record_type, &ext::RecordType::type);
-  if (found == records.end()) return std::unexpected(core::not_found(kListNotInstalled));
-  const auto& exports = installed->manifest.exports;
+  const ext::RecordType* type = ext::find_record_type(installed->manifest.records, record_type);
+  if (type == nullptr) return std::unexpected(core::not_found(kListNotInstalled));
+  ext::RecordType copy = *type;
+  return XrList{std::move(*installed), std::move(copy)};
+}
+
+core::Result<ExtRecordType> load_ext_for_type(BooksContext& ctx, std::string_view record_type) {
+  const XrList list = TAVORO_TRY(load_ext_list(ctx, record_type));
+  const auto& exports = list.installed.manifest.exports;
   return ExtRecordType{
-      .extension_id = *ext_id,
-      .name = found->type,
+      .extension_id = list.installed.ext_id,
+      .name = list.type.type,
       .exported = std::ranges::find(exports, record_type, &ext::ExportDef::record) != exports.end(),
-      .view_permission = found->permissions.view,
-      .edit_permission = found->permissions.edit,
+      .view_permission = list.type.permissions.view,
+      .edit_permission = list.type.permissions.edit,
   };
 }
 

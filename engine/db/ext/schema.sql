@@ -63,3 +63,96 @@ CREATE TABLE ext_bindings (
   binding_hash TEXT NOT NULL,
   PRIMARY KEY (ext_id, slot_id)
 );
+
+-- block: extension records
+-- Every record of every installed list; lists never add tables of their own.
+CREATE TABLE xr_records (
+  id TEXT PRIMARY KEY,
+  ext_id TEXT NOT NULL CHECK (length(ext_id) BETWEEN 3 AND 64),
+  type TEXT NOT NULL CHECK (length(type) BETWEEN 5 AND 128),
+  number TEXT CHECK (number IS NULL OR length(number) <= 64),
+  input_json TEXT NOT NULL CHECK (json_valid(input_json) AND length(input_json) <= 1048576),
+  input_clock_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(input_clock_json)),
+  branch_id TEXT,
+  department_id TEXT,
+  project_id TEXT,
+  created_by_id TEXT NOT NULL,
+  created_by_name TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  discarded INTEGER NOT NULL DEFAULT 0 CHECK (discarded IN (0, 1))
+);
+CREATE INDEX xr_records_type ON xr_records(type, created_at, id);
+CREATE INDEX xr_records_ext ON xr_records(ext_id);
+
+-- What a record's input and standing history give: rebuilt, never edited.
+CREATE TABLE xr_derived (
+  record_id TEXT PRIMARY KEY,
+  state TEXT,
+  data_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(data_json)),
+  updated_at TEXT NOT NULL
+);
+
+CREATE TABLE xr_lines (
+  id TEXT PRIMARY KEY,
+  record_id TEXT NOT NULL,
+  idx INTEGER NOT NULL CHECK (idx >= 0),
+  input_json TEXT NOT NULL CHECK (json_valid(input_json))
+);
+CREATE INDEX xr_lines_record ON xr_lines(record_id, idx);
+
+-- The state history; a record's state is the replay of its standing rows.
+CREATE TABLE xr_transitions (
+  id TEXT PRIMARY KEY,
+  record_id TEXT NOT NULL,
+  from_state TEXT NOT NULL,
+  action TEXT NOT NULL CHECK (length(action) BETWEEN 1 AND 64),
+  to_state TEXT NOT NULL,
+  note TEXT CHECK (note IS NULL OR length(note) <= 2000),
+  actor_id TEXT NOT NULL,
+  actor_name TEXT NOT NULL,
+  via TEXT,
+  decision_id TEXT,
+  run_id TEXT,
+  hlc TEXT NOT NULL,
+  claim_id TEXT
+);
+CREATE INDEX xr_transitions_record ON xr_transitions(record_id, hlc, id);
+CREATE TRIGGER xr_transitions_kept_u BEFORE UPDATE ON xr_transitions
+BEGIN
+  SELECT RAISE(ABORT, 'Record history is kept as it was');
+END;
+CREATE TRIGGER xr_transitions_kept_d BEFORE DELETE ON xr_transitions
+BEGIN
+  SELECT RAISE(ABORT, 'Record history is kept as it was');
+END;
+
+CREATE TABLE xr_links (
+  record_id TEXT NOT NULL,
+  field TEXT NOT NULL,
+  target_kind TEXT NOT NULL,
+  target_id TEXT NOT NULL,
+  PRIMARY KEY (record_id, field, target_id)
+);
+CREATE INDEX xr_links_target ON xr_links(target_kind, target_id);
+
+-- Unique values held by live records; the row id is derived from the value, so
+-- equal values of one field meet on one row on every device.
+CREATE TABLE xr_unique (
+  id TEXT PRIMARY KEY,
+  ext_id TEXT NOT NULL,
+  type TEXT NOT NULL,
+  field TEXT NOT NULL,
+  value_norm TEXT NOT NULL,
+  record_id TEXT NOT NULL
+);
+CREATE INDEX xr_unique_record ON xr_unique(record_id);
+
+CREATE TABLE xr_index (
+  record_id TEXT NOT NULL,
+  field TEXT NOT NULL,
+  v_text TEXT,
+  v_num INTEGER,
+  PRIMARY KEY (record_id, field)
+);
+CREATE INDEX xr_index_text ON xr_index(field, v_text);
+CREATE INDEX xr_index_num ON xr_index(field, v_num);

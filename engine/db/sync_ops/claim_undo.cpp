@@ -13,6 +13,7 @@
 #include "db/books/journal/journal_entry.hpp"
 #include "db/books/journal/journal_post.hpp"
 #include "db/books/journal/reversal.hpp"
+#include "db/ext/ext.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
@@ -154,6 +155,7 @@ constexpr std::string_view kLeave = "leave:";
 constexpr std::string_view kShiftSwap = "shiftswap:";
 constexpr std::string_view kOvertime = "overtime:";
 constexpr std::string_view kExit = "exit:";
+constexpr std::string_view kExtensionRecord = "xr:";
 
 // What a claimed document derives from the rows whose claims did not lose.
 core::Status apply_document_effect(BooksContext& books, std::string_view doc) {
@@ -252,6 +254,10 @@ core::Status settle_claim_loss(BooksContext& books, std::string_view claim_id) {
     if (doc.starts_with(kShiftSwap)) {
       TAVORO_TRY(recompute_lost_swap_claim(books, std::string_view(doc).substr(kShiftSwap.size()),
                                            claim_id));
+    }
+    // An extension record's state is replayed without the claim's steps.
+    if (doc.starts_with(kExtensionRecord)) {
+      TAVORO_TRY(rebuild_xr_derived(books, std::string_view(doc).substr(kExtensionRecord.size())));
     }
     // So does an overtime claim whose decision was made under it.
     if (doc.starts_with(kOvertime)) {

@@ -14,11 +14,6 @@ namespace tavoro::db {
 
 struct BooksContext;
 
-// The `modules` rows and the company record's packId. A company record that
-// cannot be read is kept in the state and fails only the reads that need the
-// pack default.
-core::Result<ModuleSwitchState> read_module_switch_state(BooksContext& ctx);
-
 // Nothing when on. An empty id passes without reading the book; an "x." id is
 // the extension layer's; a built-in module fails with MODULE_OFF naming the first
 // module found off, an unknown id with INVALID_INPUT "Unknown feature".

@@ -81,12 +81,18 @@ struct SyncApplyServices {
   // Replays an extension's install events into its install state, as a local
   // install event does.
   std::function<core::Status(BooksContext&, std::string_view ext_id)> rebuild_ext_install;
-  // Why an arriving manifest version cannot be kept here (it does not read,
-  // validate, or hash to its row's sha256, or names another id or version), or
-  // none when it can, as a local install judges it.
-  std::function<std::optional<std::string>(std::string_view ext_id, std::string_view version,
-                                           std::string_view manifest_json, std::string_view sha256)>
-      check_synced_manifest;
+  // Whether a manifest version or a record step another device wrote may go
+  // in: none, or the reason it is quarantined.
+  std::function<core::Result<std::optional<std::string>>(
+      std::string_view ext_id, std::string_view version, std::string_view manifest_text,
+      std::string_view sha256)>
+      check_ext_version;
+  std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view record_id,
+                                                         std::string_view action,
+                                                         std::string_view to_state)>
+      check_xr_transition;
+  // Rebuilds an extension record's derived rows, as a local write does.
+  std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;
   // The rules a local write of the row keeps that neither the schema nor the
   // column checks hold (the company record changes only as updateCompany
   // allows), for each column a change would write; a refusal refuses the change.

@@ -40,8 +40,21 @@ struct BatchCollections {
   std::set<std::string> invoices;
   std::set<std::string> stock_items;
   std::set<std::string> employees;
-  std::set<std::string> extensions;  // whose install events the set adds
+  std::set<std::string> xr_records;  // whose row or history the set changes
 };
+
+// The extension record an arriving change of its row or history belongs to.
+std::optional<std::string> changed_xr_record(const SyncOp& change) {
+  if (change.tbl == "xr_records") {
+    if (const auto* id = std::get_if<std::string>(&change.pk.front())) return *id;
+  }
+  if (change.tbl != "xr_transitions" || !change.cols) return std::nullopt;
+  for (const auto& [column, value] : *change.cols) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (column == "record_id" && text != nullptr) return *text;
+  }
+  return std::nullopt;
+}
 
 // The extension an arriving install event belongs to, when it names one.
 std::optional<std::string> install_event_extension(const SyncOp& change) {
@@ -151,8 +164,8 @@ struct BatchRun {
       }
     }
 
-    if (std::optional<std::string> extension = install_event_extension(change))
-      collections.extensions.insert(std::move(*extension));
+    if (std::optional<std::string> record = changed_xr_record(change))
+      collections.xr_records.insert(std::move(*record));
     if (change.tbl == "entries") {
       std::span<const SyncOp* const> lines;
       if (const auto* id = std::get_if<std::string>(&change.pk.front())) {
@@ -208,11 +221,27 @@ struct BatchRun {
     return {};
   }
 
-  core::Status rebuild_extension_installs() {
-    if (collections.extensions.empty()) return {};
+  core::Status rebuild_extension_install(std::string_view extension) {
     if (!services.rebuild_ext_install) return std::unexpected(core::storage_error());
-    for (const std::string& extension : collections.extensions)
-      TAVORO_TRY(services.rebuild_ext_install(ctx, extension));
+    return services.rebuild_ext_install(ctx, extension);
+  }
+
+  // Records whose rows or history arrived, and those with steps under a claim
+  // the set says lost, take their state from what now stands.
+  core::Status rebuild_xr_records() {
+    for (const std::string& claim : collections.lost_claims) {
+      const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+          ctx.connection, "SELECT DISTINCT record_id FROM xr_transitions WHERE claim_id=?",
+          {claim}));
+      for (const RowMap& row : rows) {
+        std::string record = TAVORO_TRY(row_string(row, "record_id"));
+        collections.xr_records.insert(std::move(record));
+      }
+    }
+    if (collections.xr_records.empty()) return {};
+    if (!services.rebuild_xr_record) return std::unexpected(core::storage_error());
+    for (const std::string& record : collections.xr_records)
+      TAVORO_TRY(services.rebuild_xr_record(ctx, record));
     return {};
   }
 
@@ -240,14 +269,19 @@ struct BatchRun {
   core::Status run() {
     for (const SyncClaim& claim : input.claims) collections.claim_ids.insert(claim.claim_id);
     index_set();
-    for (const SyncOp& change : input.changes) TAVORO_TRY(apply_one(change));
+    for (const SyncOp& change : input.changes) {
+      TAVORO_TRY(apply_one(change));
+      // A record step later in the set is checked against the list its
+      // extension's install state names by then.
+      if (std::optional<std::string> extension = install_event_extension(change))
+        TAVORO_TRY(rebuild_extension_install(*extension));
+    }
     TAVORO_TRY(rename_duplicates(ctx));
-    // The extension layer's derived state is rebuilt from the events the set
-    // added (the install state so far; records and unique values arrive with
-    // the record store).
-    TAVORO_TRY(rebuild_extension_installs());
+    // The extension records are rebuilt from what the set added, once the
+    // claims' standings are known.
     TAVORO_TRY(recompute());
     TAVORO_TRY(take_claim_rulings(ctx, input.claims));
+    TAVORO_TRY(rebuild_xr_records());
     TAVORO_TRY(refresh_employees());
     return store_state_and_clock();
   }

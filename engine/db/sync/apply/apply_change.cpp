@@ -71,6 +71,31 @@ bool supersedes_every_column(std::string_view table) {
          table == "purchase_orders";
 }
 
+// A document kept with one clock stamp per key: each key the arriving clock
+// names is taken when its stamp is newer than the stored one, so edits of
+// different keys on two devices both stay.
+struct ClockedDocument {
+  std::string_view table;
+  std::string_view data_column;
+  std::string_view clock_column;
+  std::span<const std::string_view> never_taken;  // keys another device never sets
+};
+
+constexpr std::string_view kEmployeeKeysNeverTaken[] = {
+    "id",          "jobTitle",     "employmentType", "basicPay",        "recurringItems",
+    "frequency",   "dims",         "managerId",      "active",          "endDate",
+    "contractEnd", "probationEnd", "startDate",      "overtimeEligible"};
+
+constexpr ClockedDocument kEmployeeDocument{"employees", "data_json", "data_clock_json",
+                                            kEmployeeKeysNeverTaken};
+constexpr ClockedDocument kRecordInput{"xr_records", "input_json", "input_clock_json", {}};
+
+const ClockedDocument* clocked_document_of(std::string_view table) {
+  if (table == kEmployeeDocument.table) return &kEmployeeDocument;
+  if (table == kRecordInput.table) return &kRecordInput;
+  return nullptr;
+}
+
 struct ChangeMerge {
   BooksContext& ctx;
   const SyncApplyServices& services;
@@ -242,7 +267,7 @@ struct ChangeMerge {
   core::Status apply_stock_move_insert(WorkingMap& working);
   core::Status check_recon_event(const WorkingMap& working);
   core::Status check_new_reconciliation(const WorkingMap& working);
-  core::Result<bool> merge_employee_document(WorkingMap& working);
+  core::Result<bool> merge_clocked_document(WorkingMap& working, const ClockedDocument& document);
 };
 
 struct Standing {
@@ -304,21 +329,22 @@ core::Result<bool> ChangeMerge::reconciliation_group_wins(WorkingMap& working) {
   return true;
 }
 
-core::Result<bool> ChangeMerge::merge_employee_document(WorkingMap& working) {
-  static constexpr std::string_view kNeverTaken[] = {
-      "id",          "jobTitle",     "employmentType", "basicPay",        "recurringItems",
-      "frequency",   "dims",         "managerId",      "active",          "endDate",
-      "contractEnd", "probationEnd", "startDate",      "overtimeEligible"};
-  const SqlValue* data = map_value(working, "data_json");
-  const SqlValue* clock = map_value(working, "data_clock_json");
+core::Result<bool> ChangeMerge::merge_clocked_document(WorkingMap& working,
+                                                       const ClockedDocument& document) {
+  const SqlValue* data = map_value(working, document.data_column);
+  const SqlValue* clock = map_value(working, document.clock_column);
   if (data == nullptr || clock == nullptr || !std::holds_alternative<std::string>(*data) ||
       !std::holds_alternative<std::string>(*clock))
     return false;
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      ctx.connection, "SELECT data_json,data_clock_json FROM employees WHERE id=?", {first_key}));
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(ctx.connection,
+                                 "SELECT " + std::string(document.data_column) + " AS data," +
+                                     std::string(document.clock_column) + " AS clock FROM " +
+                                     std::string(document.table) + " WHERE id=?",
+                                 {first_key}));
   if (!row) return false;
-  const auto stored_text = TAVORO_TRY(row_text(*row, "data_json"));
-  const auto stored_clock_text = TAVORO_TRY(row_text(*row, "data_clock_json"));
+  const auto stored_text = TAVORO_TRY(row_text(*row, "data"));
+  const auto stored_clock_text = TAVORO_TRY(row_text(*row, "clock"));
   auto clock_of_texts = [](const core::Json& value) {
     if (!value.is_object()) return false;
     for (const auto& [field, stamp] : value.items()) {
@@ -339,8 +365,7 @@ core::Result<bool> ChangeMerge::merge_employee_document(WorkingMap& working) {
   std::sort(fields.begin(), fields.end());
   bool changed = false;
   for (const std::string& field : fields) {
-    if (std::find(std::begin(kNeverTaken), std::end(kNeverTaken), field) != std::end(kNeverTaken))
-      continue;
+    if (std::ranges::find(document.never_taken, field) != document.never_taken.end()) continue;
     const std::string& stamp = arriving_clock[field].get_ref<const std::string&>();
     if (merged_clock.contains(field) && merged_clock[field].get_ref<const std::string&>() >= stamp)
       continue;
@@ -353,12 +378,14 @@ core::Result<bool> ChangeMerge::merge_employee_document(WorkingMap& working) {
     changed = true;
   }
   if (!changed) return false;
-  const auto staff = merged.find("staffNumber");
-  working["staff_number"] = staff != merged.end() && staff->is_string()
-                                ? SqlValue(staff->get<std::string>())
-                                : SqlValue();
-  working["data_json"] = TAVORO_TRY(compact_json_text(merged));
-  working["data_clock_json"] = TAVORO_TRY(compact_json_text(merged_clock));
+  if (document.table == kEmployeeDocument.table) {
+    const auto staff = merged.find("staffNumber");
+    working["staff_number"] = staff != merged.end() && staff->is_string()
+                                  ? SqlValue(staff->get<std::string>())
+                                  : SqlValue();
+  }
+  working[std::string(document.data_column)] = TAVORO_TRY(compact_json_text(merged));
+  working[std::string(document.clock_column)] = TAVORO_TRY(compact_json_text(merged_clock));
   return true;
 }
 
@@ -554,8 +581,8 @@ core::Result<bool> ChangeMerge::insert_row(WorkingMap working) {
 
 core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
   bool document_kept = false;
-  const bool document_merge = table.name == "employees";
-  if (document_merge) document_kept = TAVORO_TRY(merge_employee_document(working));
+  const ClockedDocument* document = clocked_document_of(table.name);
+  if (document != nullptr) document_kept = TAVORO_TRY(merge_clocked_document(working, *document));
   bool group_won = false;
   if (!table.group_columns.empty()) {
     for (std::string_view column : table.group_columns) {
@@ -567,8 +594,8 @@ core::Result<bool> ChangeMerge::merge_existing(WorkingMap working) {
   WorkingMap kept;
   for (auto& [name, value] : working) {
     bool keep = false;
-    if (document_merge &&
-        (name == "data_json" || name == "data_clock_json" || name == "staff_number")) {
+    if (document != nullptr && (name == document->data_column || name == document->clock_column ||
+                                (document == &kEmployeeDocument && name == "staff_number"))) {
       keep = document_kept;
     } else if (table.is_group(name)) {
       keep = group_won;

@@ -1,12 +1,10 @@
 // New extension rows from another device are checked against this device's own
-// books before they go in: a record transition must be one its manifest
-// declares, an enabling install event must carry an approved activation, and an
-// installed manifest must validate here. A row that fails stays out and is kept
-// in the quarantine with its reason, so one device's fault never spreads.
-//
-// A manifest is judged by the extension layer above, handed in with the apply
-// services. The records are not in the book yet: a transition is refused with
-// the reason the layer would give (no record to move).
+// books before they go in: a record transition must be one its list declares,
+// an enabling install event must carry an approved activation, and an installed
+// manifest must read, match its hash and validate here. A row that fails stays
+// out and is kept in the quarantine with its reason, so one device's fault
+// never spreads. What needs the extension layer reaches the apply through its
+// services.
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -29,13 +27,6 @@ const std::string* extension_text(const SyncOp& change, std::string_view name) {
   return value == nullptr ? nullptr : std::get_if<std::string>(value);
 }
 
-core::Result<bool> table_in_book(Connection& connection, std::string_view table) {
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?",
-                      {std::string(table)}));
-  return row.has_value();
-}
-
 core::Result<bool> row_exists(Connection& connection, const SyncTable& table,
                               const SyncOp& change) {
   std::string clause;
@@ -54,19 +45,35 @@ std::string with_extension(const SyncOp& change, std::string_view message) {
   return (ext_id == nullptr ? std::string() : *ext_id) + ": " + std::string(message);
 }
 
-core::Result<std::optional<std::string>> check_transition(BooksContext& ctx, const SyncOp& change) {
-  if (extension_text(change, "record_id") == nullptr ||
-      extension_text(change, "action") == nullptr || extension_text(change, "to_state") == nullptr)
+core::Result<std::optional<std::string>> check_transition(BooksContext& ctx,
+                                                          const SyncApplyServices& services,
+                                                          const SyncOp& change) {
+  const std::string* record = extension_text(change, "record_id");
+  const std::string* action = extension_text(change, "action");
+  const std::string* to_state = extension_text(change, "to_state");
+  if (record == nullptr || action == nullptr || to_state == nullptr)
     return std::optional<std::string>("x: unreadable transition");
-  // Without the records of the extension layer there is no record to move.
-  const bool records = TAVORO_TRY(table_in_book(ctx.connection, "xr_records"));
-  if (!records) return std::optional<std::string>("x: transition of an unknown record");
-  const std::optional<RowMap> record =
-      TAVORO_TRY(query_first_row(ctx.connection, "SELECT 1 FROM xr_records WHERE id=?",
-                                 {*extension_text(change, "record_id")}));
-  if (!record) return std::optional<std::string>("x: transition of an unknown record");
-  // The record's manifest is read through the extension layer once it is here.
-  return std::optional<std::string>("x: list not installed");
+  if (!services.check_xr_transition) return std::unexpected(core::storage_error());
+  return services.check_xr_transition(ctx, *record, *action, *to_state);
+}
+
+core::Result<std::optional<std::string>> check_version(const SyncApplyServices& services,
+                                                       const SyncTable& table,
+                                                       const SyncOp& change) {
+  const std::string* manifest = extension_text(change, "manifest_json");
+  const std::string* sha256 = extension_text(change, "sha256");
+  if (manifest == nullptr || sha256 == nullptr)
+    return std::optional<std::string>(with_extension(change, "manifest missing"));
+  const auto* ext_id = std::get_if<std::string>(&change.pk.front());
+  const auto* version =
+      table.key_columns.size() == 2 ? std::get_if<std::string>(&change.pk.back()) : nullptr;
+  if (ext_id == nullptr || version == nullptr)
+    return std::optional<std::string>(with_extension(change, "manifest missing"));
+  if (!services.check_ext_version) return std::unexpected(core::storage_error());
+  const std::optional<std::string> reason =
+      TAVORO_TRY(services.check_ext_version(*ext_id, *version, *manifest, *sha256));
+  if (!reason) return std::optional<std::string>();
+  return std::optional<std::string>(*ext_id + ": " + *reason);
 }
 
 core::Result<std::optional<std::string>> check_install_event(BooksContext& ctx,
@@ -99,29 +106,12 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
                                                                 const SyncApplyServices& services,
                                                                 const SyncTable& table,
                                                                 const SyncOp& change) {
-  const bool held = TAVORO_TRY(table_in_book(ctx.connection, table.name));
-  if (held) {
-    const bool exists = TAVORO_TRY(row_exists(ctx.connection, table, change));
-    if (exists) return std::optional<std::string>();
-  }
+  const bool exists = TAVORO_TRY(row_exists(ctx.connection, table, change));
+  if (exists) return std::optional<std::string>();
   if (!change.cols) return std::optional<std::string>();
-  if (table.name == "xr_transitions") return check_transition(ctx, change);
+  if (table.name == "xr_transitions") return check_transition(ctx, services, change);
   if (table.name == "ext_install_events") return check_install_event(ctx, change);
-  const std::string* manifest = extension_text(change, "manifest_json");
-  if (manifest == nullptr)
-    return std::optional<std::string>(with_extension(change, "manifest missing"));
-  // A manifest is validated here as an install validates it.
-  const std::string* ext_id = extension_text(change, "ext_id");
-  const std::string* version = extension_text(change, "version");
-  const std::string* sha256 = extension_text(change, "sha256");
-  if (!services.check_synced_manifest || ext_id == nullptr || version == nullptr ||
-      sha256 == nullptr)
-    return std::optional<std::string>(
-        with_extension(change, "manifest does not validate on this device"));
-  const std::optional<std::string> refused =
-      services.check_synced_manifest(*ext_id, *version, *manifest, *sha256);
-  if (!refused) return std::optional<std::string>();
-  return std::optional<std::string>(with_extension(change, *refused));
+  return check_version(services, table, change);
 }
 
 core::Status quarantine_change(BooksContext& ctx, std::string_view table,

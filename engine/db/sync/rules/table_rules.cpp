@@ -60,6 +60,14 @@ constexpr TableRule kUnsynced[] = {
     group("entry_state", "entries"),
     // Each extension's install state, replayed from its install events.
     group("ext_installs", "ext_install_events"),
+    // Recomputed from xr_records and xr_transitions whose claims stand.
+    group("xr_derived", "xr_records"),
+    // Derived from xr_records.input_json.
+    group("xr_lines", "xr_records"),
+    // Derived from record fields.
+    group("xr_links", "xr_records"),
+    // Derived from xr_records, rebuilt incrementally from changed rows after sync apply.
+    group("xr_index", "xr_records"),
     group("journal_volume", "entries"),
     group("account_daily", "entry_lines"),
     group("account_daily_dims", "entry_lines"),

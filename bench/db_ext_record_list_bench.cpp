@@ -1,0 +1,120 @@
+// xrList over a list of 100,000 extension records on a book file: the first
+// page a screen opens with (goal: at most 50 ms), the same page narrowed by an
+// indexed detail, and a page deep in the list reached by its cursor.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "bench_books.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/ext/ext.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kTripsManifest = R"({
+  "manifest": 1, "id": "x.fleet", "version": "1.0.0", "catalogue": 44,
+  "name": "Fleet", "summary": "Vehicles and their trips.", "place": "Stock",
+  "permissions": [{"id": "x.fleet.view", "label": "See trips"},
+                  {"id": "x.fleet.edit", "label": "Record trips"}],
+  "records": [
+    {"type": "x.fleet.trip", "label": {"one": "Trip", "many": "Trips"},
+     "numbering": {"prefix": "TRP"},
+     "permissions": {"view": "x.fleet.view", "edit": "x.fleet.edit"},
+     "fields": [
+       {"key": "destination", "type": "text", "index": true},
+       {"key": "cost", "type": "money", "index": true},
+       {"key": "kind", "type": "choice", "index": true,
+        "options": [{"value": "local", "label": "Town"}, {"value": "near", "label": "Near"},
+                    {"value": "long", "label": "Long haul"}]}],
+     "states": {"initial": "draft", "list": ["draft", "done"],
+                "transitions": [{"from": "draft", "action": "close", "to": "done"}]},
+     "display": "destination"}]
+})";
+
+// 100,000 trips, four to a minute so pages end between records of one time,
+// with their derived rows and index as the record store keeps them.
+constexpr std::string_view kTripsSql = R"(
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999)
+INSERT INTO xr_records(id,ext_id,type,number,input_json,created_by_id,created_by_name,created_at)
+SELECT printf('trip-%06d', i), 'x.fleet', 'x.fleet.trip', printf('TRP-%06d', i),
+       json_object('destination', 'Place ' || (i % 500), 'cost', (i % 1000) * 100,
+                   'kind', CASE i % 3 WHEN 0 THEN 'local' WHEN 1 THEN 'near' ELSE 'long' END),
+       'device-owner', 'Owner',
+       strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || (i / 4) || ' minutes')
+FROM n;
+INSERT INTO xr_derived(record_id,state,data_json,updated_at)
+  SELECT id, 'draft', '{}', created_at FROM xr_records;
+INSERT INTO xr_index(record_id,field,v_text,v_num)
+  SELECT id, 'destination', lower(json_extract(input_json,'$.destination')), NULL FROM xr_records;
+INSERT INTO xr_index(record_id,field,v_text,v_num)
+  SELECT id, 'cost', NULL, json_extract(input_json,'$.cost') FROM xr_records;
+INSERT INTO xr_index(record_id,field,v_text,v_num)
+  SELECT id, 'kind', json_extract(input_json,'$.kind'), NULL FROM xr_records;
+)";
+
+struct TripsBook {
+  TempBook file;
+  BooksContext books = open_or_abort(file.path());
+
+  TripsBook() {
+    auto manifest = ext::read_manifest_text(kTripsManifest);
+    if (!manifest) std::abort();
+    const auto written = write_transaction(books, [&](BooksContext& inner) -> core::Status {
+      TAVORO_TRY(store_ext_version(inner, *manifest));
+      TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = "x.fleet",
+                                                  .version = "1.0.0",
+                                                  .action = InstallAction::Installed,
+                                                  .decision_id = std::nullopt,
+                                                  .detail = core::Json::object(),
+                                                  .note = std::nullopt}));
+      return sql_execute_batch(inner.connection, kTripsSql);
+    });
+    if (!written) std::abort();
+  }
+};
+
+TripsBook& trips_book() {
+  static TripsBook book;
+  return book;
+}
+
+void list_loop(benchmark::State& state, core::Json query) {
+  TripsBook& book = trips_book();
+  for (auto _ : state) {
+    core::Json page = bench_call(book.books, "xrList", {query});
+    benchmark::DoNotOptimize(page);
+  }
+}
+
+void BM_XrListFirstPage(benchmark::State& state) {
+  list_loop(state, {{"type", "x.fleet.trip"}});
+}
+BENCHMARK(BM_XrListFirstPage)->Unit(benchmark::kMillisecond);
+
+// One record in three holds the kind.
+void BM_XrListFirstPageOfOneKind(benchmark::State& state) {
+  list_loop(state, {{"type", "x.fleet.trip"},
+                    {"filters", {{{"field", "kind"}, {"op", "eq"}, {"value", "long"}}}}});
+}
+BENCHMARK(BM_XrListFirstPageOfOneKind)->Unit(benchmark::kMillisecond);
+
+// Half way down the list: a cursor costs what the first page costs.
+void BM_XrListPageByCursor(benchmark::State& state) {
+  TripsBook& book = trips_book();
+  const core::Json middle =
+      bench_call(book.books, "xrList",
+                 {{{"type", "x.fleet.trip"},
+                   {"filters", {{{"field", "cost"}, {"op", "eq"}, {"value", "500.00"}}}},
+                   {"limit", 100}}});
+  const core::Json rows = middle["rows"];
+  const core::Json& half = rows[rows.size() / 2];
+  list_loop(state, {{"type", "x.fleet.trip"},
+                    {"cursor",
+                     half["createdAt"].get<std::string>() + "|" + half["id"].get<std::string>()}});
+}
+BENCHMARK(BM_XrListPageByCursor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavoro::db

@@ -1,0 +1,52 @@
+// What the record files share beneath the domain header: who acts, the sync
+// claim on a record, the create body, and the events the workflow triggers are
+// offered.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/actor.hpp"
+#include "db/ext/ext.hpp"
+
+namespace tavoro::db {
+
+// The signed-in member, or the device owner.
+inline core::Actor acting_actor(const BooksContext& ctx) {
+  return ctx.session_actor ? *ctx.session_actor : core::device_owner_actor();
+}
+
+inline core::Json optional_text_json(const std::optional<std::string>& text) {
+  return text ? core::Json(*text) : core::Json(nullptr);
+}
+
+// Adds the record's document key to the open write's sync claim.
+core::Status claim_xr_record(BooksContext& ctx, std::string_view id, std::string_view action);
+
+// The insert of a checked record with its number, clocks, claims and derived
+// rows, inside the caller's write.
+core::Status create_xr_record(BooksContext& ctx, const XrList& list, std::string_view id,
+                              const core::Json& input, const core::Dims& dims,
+                              const core::Actor& actor);
+
+// The bodies of the record methods that act on one record.
+std::span<const MethodBinding> xr_record_bindings();
+
+// Hands the approvals the records of installed lists.
+void install_xr_approval_source();
+
+enum class XrEventKind { Created, Updated, Transitioned };
+
+struct XrRecordEvent {
+  XrEventKind kind = XrEventKind::Created;
+  std::string record_id;
+  std::string type;
+  std::vector<std::string> subject;  // the changed keys, or the new state
+};
+
+// Starts the workflow runs whose record triggers listen to the event, inside
+// the caller's write; their failure fails it.
+core::Status start_xr_trigger_runs(BooksContext& ctx, const XrRecordEvent& event);
+
+}  // namespace tavoro::db

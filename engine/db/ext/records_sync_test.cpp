@@ -1,0 +1,79 @@
+// Two devices of one business: a block installed on one, with its records,
+// reaches the other through sync, which takes the records' state and derived
+// rows from the same history, merges edits of different details, and numbers
+// each device's new records in its own series.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "db/ext/testing/record_fixture.hpp"
+#include "db/sync/testing/convergence_run.hpp"
+
+namespace tavoro::db::test_support {
+namespace {
+
+std::string record_rows(SyncDevice& device) {
+  const auto rows = query_all_rows(
+      device.books().connection,
+      "SELECT r.id||' '||COALESCE(r.number,'-')||' '||COALESCE(d.state,'-')||' '||r.input_json "
+      "AS v FROM xr_records r LEFT JOIN xr_derived d ON d.record_id=r.id ORDER BY r.id");
+  if (!rows) return "cannot read";
+  std::string text;
+  for (const RowMap& row : *rows) text += std::get<std::string>(row.at("v")) + "; ";
+  return text;
+}
+
+TEST(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
+  ScratchFolder folder;
+  auto host = std::make_shared<FixedHost>();
+  SyncRelay relay;
+  SeededRandom random(1);
+  const NetworkFaults none;
+  SyncDevice first(folder.path() / "dev0seed", "dev0seed", "", host);
+  SyncDevice second(folder.path() / "dev0join", "dev0join", "B", host);
+  ASSERT_TRUE(first.open() && second.open());
+  ASSERT_TRUE(first.must("setupCompany", {core::parse_json(kSharedSetup)})) << first.failure();
+  const auto installed = install_shop_block(first.books());
+  ASSERT_TRUE(installed) << installed.error().message;
+  core::Json order = shop_order("o1", "A-1");
+  order["fields"]["items"] = {{{"name", "Flour"}, {"qty", "2"}}};
+  ASSERT_TRUE(first.must("xrCreate", {order})) << first.failure();
+  ASSERT_TRUE(first.must("xrSubmit", {"o1"})) << first.failure();
+  ASSERT_TRUE(first.must("xrCreate", {shop_order("o2", "A-2")})) << first.failure();
+  ASSERT_TRUE(first.turn_on(true) && second.turn_on(false));
+  ASSERT_TRUE(first.drain(relay, random, none)) << first.failure();
+  second.catch_up(relay, random, none);
+  ASSERT_TRUE(second.failure().empty()) << second.failure();
+
+  EXPECT_EQ(record_rows(second), record_rows(first));
+  EXPECT_EQ((*second.must("xrGet", {"o1"}))["state"], "approved");
+  const auto quarantined =
+      query_scalar(second.books().connection, "SELECT COUNT(*) FROM ext_quarantine");
+  EXPECT_EQ(std::get<std::int64_t>(*quarantined), 0);
+  const auto lines = query_scalar(second.books().connection, "SELECT COUNT(*) FROM xr_lines");
+  EXPECT_EQ(std::get<std::int64_t>(*lines), 1);
+
+  // Each device changes a different detail of one record while apart.
+  host->now = "2024-03-01T10:00:00.000Z";
+  ASSERT_TRUE(first.must("xrUpdate", {core::Json{{"id", "o2"}, {"fields", {{"amount", "7"}}}}}))
+      << first.failure();
+  ASSERT_TRUE(second.must("xrUpdate", {core::Json{{"id", "o2"}, {"fields", {{"ref", "B-2"}}}}}))
+      << second.failure();
+  const auto made = second.must("xrCreate", {shop_order("o3", "B-3")});
+  ASSERT_TRUE(made) << second.failure();
+  EXPECT_EQ((*made)["number"], "ORD-B-0001");
+  ASSERT_TRUE(first.drain(relay, random, none)) << first.failure();
+  ASSERT_TRUE(second.drain(relay, random, none)) << second.failure();
+  first.catch_up(relay, random, none);
+  second.catch_up(relay, random, none);
+  ASSERT_TRUE(first.failure().empty() && second.failure().empty())
+      << first.failure() << second.failure();
+  EXPECT_EQ(record_rows(first), record_rows(second));
+  const core::Json merged = *first.must("xrGet", {"o2"});
+  EXPECT_EQ(merged["fields"]["amount"], "7.00");
+  EXPECT_EQ(merged["fields"]["ref"], "B-2");
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support

@@ -1,0 +1,237 @@
+// An extension's report: the count of a list's kept records, or the sum of one
+// of their amounts, one row per group and one column per month. Sums are kept
+// in 128 bits of the report's smallest unit, so adding many amounts in minor
+// units cannot overflow.
+#include <nlohmann/json.hpp>
+
+#include "core/arg_record.hpp"
+#include "core/money.hpp"
+#include "db/ext/report/xr_report.hpp"
+
+namespace tavoro::db {
+namespace {
+
+struct XrReportInput {
+  std::string ext;
+  std::string report;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+};
+
+constexpr auto record_fields(core::RecordTag<XrReportInput>) {
+  using R = XrReportInput;
+  return core::fields(core::member<&R::ext, core::as_text>("ext"),
+                      core::member<&R::report, core::as_text>("report"),
+                      core::member<&R::from, core::as_date>("from"),
+                      core::member<&R::to, core::as_date>("to"));
+}
+
+struct XrReportMeasure {
+  std::string_view unit = "count";
+  int scale = 0;
+  const ext::Field* field = nullptr;  // the summed field; none for a count
+};
+
+// No amount a record can hold comes near this many digits; a text longer than
+// it counts nothing rather than overflowing the sums.
+constexpr std::size_t kMaxReportValueDigits = 30;
+
+core::Result<XrReportMeasure> settle_report_measure(const ext::Report& report,
+                                                    const ext::RecordType& type) {
+  if (report.measure.op == ext::MeasureOp::Count) return XrReportMeasure{};
+  if (!report.measure.field)
+    return std::unexpected(core::invalid_input("This report sums nothing"));
+  const auto field = std::ranges::find(type.fields, *report.measure.field, &ext::Field::key);
+  const auto not_a_number = core::invalid_input("This report sums a detail that is not a number");
+  if (field == type.fields.end()) return std::unexpected(not_a_number);
+  switch (field->type) {
+    case ext::FieldType::Number:
+      return XrReportMeasure{"number", 0, &*field};
+    case ext::FieldType::Quantity:
+      return XrReportMeasure{"quantity", std::min<int>(field->scale.value_or(3), 3), &*field};
+    case ext::FieldType::Money:
+      return XrReportMeasure{"money", 2, &*field};
+    default:
+      return std::unexpected(not_a_number);
+  }
+}
+
+// A shown amount as a count of the report's units; text that does not read
+// as a decimal of that scale counts 0.
+core::Wide report_units(std::string_view text, int scale) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  std::string digits(whole);
+  if (point != std::string_view::npos) {
+    const std::string_view decimals = text.substr(point + 1);
+    if (decimals.size() > static_cast<std::size_t>(scale)) return 0;
+    digits += decimals;
+    digits.append(static_cast<std::size_t>(scale) - decimals.size(), '0');
+  } else {
+    digits.append(static_cast<std::size_t>(scale), '0');
+  }
+  if (digits.empty() || digits.size() > kMaxReportValueDigits) return 0;
+  core::Wide units = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    units = units * 10 + (c - '0');
+  }
+  return negative ? -units : units;
+}
+
+core::Wide record_units(const XrReportMeasure& measure, const XrRecord& record) {
+  if (measure.field == nullptr) return 1;
+  const auto value = record.fields.find(measure.field->key);
+  if (value == record.fields.end()) return 0;
+  if (value->is_string()) return report_units(value->get_ref<const std::string&>(), measure.scale);
+  if (value->is_number()) return report_units(value->dump(), measure.scale);
+  return 0;
+}
+
+std::string scaled_text(core::Wide units, int scale) {
+  const bool negative = units < 0;
+  unsigned __int128 magnitude =
+      negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(units)
+               : static_cast<unsigned __int128>(units);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (scale > 0) {
+    if (digits.size() <= static_cast<std::size_t>(scale))
+      digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(scale), ".");
+  }
+  return negative ? "-" + digits : digits;
+}
+
+// The month column of a record's date, or none when the record falls outside.
+std::optional<std::size_t> month_column(const XrReportPeriod& period, std::string_view date) {
+  if (date < period.from || date > period.to) return std::nullopt;
+  for (std::size_t i = 0; i < period.months.size(); ++i) {
+    if (date.starts_with(period.months[i])) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> record_date(const ext::Report& report, const XrRecordRow& row) {
+  if (*report.by_month == "created_at") return row.created_at.substr(0, 10);
+  const auto value = row.input.find(*report.by_month);
+  if (value == row.input.end() || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+constexpr std::string_view kKeptRecords =
+    "r.discarded=0 AND COALESCE(json_extract(d.data_json,'$.discarded'),0)=0";
+
+// The one statement that reads the report's kept records, narrowed to its days.
+std::pair<std::string, std::vector<SqlValue>> report_statement(
+    const ext::Report& report, const std::optional<XrReportPeriod>& period) {
+  std::string sql(kXrRecordSelect);
+  std::vector<SqlValue> params{report.record};
+  if (!period) {
+    sql += " WHERE r.type=? AND ";
+  } else if (*report.by_month == "created_at") {
+    // An instant of the last day sorts below the day followed by "~".
+    sql += " WHERE r.type=?1 AND r.created_at>=?2 AND r.created_at<?3 AND ";
+    params.emplace_back(period->from);
+    params.emplace_back(period->to + "~");
+  } else {
+    sql +=
+        " JOIN xr_index i ON i.record_id=r.id AND i.field=?2 WHERE r.type=?1 AND i.v_text "
+        "BETWEEN ?3 AND ?4 AND ";
+    params.emplace_back(*report.by_month);
+    params.emplace_back(period->from);
+    params.emplace_back(period->to);
+  }
+  sql += kKeptRecords;
+  sql += " ORDER BY r.created_at,r.id";
+  return {std::move(sql), std::move(params)};
+}
+
+core::Json scaled_texts(const std::vector<core::Wide>& sums, int scale) {
+  core::Json texts = core::Json::array();
+  for (core::Wide sum : sums) texts.push_back(scaled_text(sum, scale));
+  return texts;
+}
+
+core::Json optional_day(const std::optional<XrReportPeriod>& period, bool first) {
+  if (!period) return nullptr;
+  return first ? period->from : period->to;
+}
+
+}  // namespace
+
+core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argument,
+                                       const XrReportReads& reads) {
+  const XrReportInput input = TAVORO_TRY(core::read_checked_record<XrReportInput>(argument));
+  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(ctx, input.ext));
+  if (!installed || !installed->enabled || installed->uninstalled)
+    return std::unexpected(core::not_found("This feature is not turned on"));
+  const auto& reports = installed->manifest.reports;
+  const auto report = std::ranges::find(reports, input.report, &ext::Report::id);
+  if (report == reports.end()) return std::unexpected(core::not_found("That report was not found"));
+  const XrList list = TAVORO_TRY(load_ext_list(ctx, report->record));
+  TAVORO_TRY(require_ext_access(ctx, list.installed, "xrReport", list.type.permissions.view));
+  const XrReportMeasure measure = TAVORO_TRY(settle_report_measure(*report, list.type));
+  std::optional<XrReportPeriod> period;
+  if (report->by_month) {
+    period = TAVORO_TRY(settle_xr_report_period(input.from, input.to, reads.today));
+  }
+  const std::size_t columns = period ? period->months.size() : 1;
+
+  XrReportGroups groups(ctx, *report, list.type, reads);
+  std::map<std::vector<std::string>, std::vector<core::Wide>> sums;
+  const auto [sql, params] = report_statement(*report, period);
+  TAVORO_TRY(
+      query_each_row(ctx.connection, sql, params, [&](RowMap&& stored) -> core::Result<RowFlow> {
+        const XrRecordRow row = TAVORO_TRY(read_record_row(stored));
+        std::size_t column = 0;
+        if (period) {
+          const std::optional<std::string> date = record_date(*report, row);
+          const std::optional<std::size_t> found =
+              date ? month_column(*period, *date) : std::nullopt;
+          if (!found) return RowFlow::Continue;
+          column = *found;
+        }
+        const XrRecord record = build_xr_record_view(list.type, row);
+        std::vector<std::string> key = TAVORO_TRY(groups.key_of(record));
+        auto& group = sums.try_emplace(std::move(key), columns, core::Wide{0}).first->second;
+        group[column] += record_units(measure, record);
+        return RowFlow::Continue;
+      }));
+
+  core::Json rows = core::Json::array();
+  std::vector<core::Wide> totals(columns + 1, 0);
+  for (const auto& [key, values] : sums) {
+    core::Wide total = 0;
+    for (std::size_t i = 0; i < columns; ++i) {
+      total += values[i];
+      totals[i] += values[i];
+    }
+    totals[columns] += total;
+    core::Json row = core::Json::object();
+    row["keys"] = key;
+    row["values"] = scaled_texts(values, measure.scale);
+    row["total"] = scaled_text(total, measure.scale);
+    rows.push_back(std::move(row));
+  }
+  core::Json reply = core::Json::object();
+  reply["ext"] = list.installed.ext_id;
+  reply["id"] = report->id;
+  reply["label"] = report->label;
+  reply["groups"] = groups.headings();
+  reply["months"] = period ? core::Json(period->months) : core::Json::array();
+  reply["unit"] = measure.unit;
+  reply["from"] = optional_day(period, true);
+  reply["to"] = optional_day(period, false);
+  reply["rows"] = std::move(rows);
+  reply["totals"] = scaled_texts(totals, measure.scale);
+  TAVORO_TRY(compact_json_text(reply));
+  return reply;
+}
+
+}  // namespace tavoro::db
