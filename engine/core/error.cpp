@@ -122,6 +122,9 @@ EngineError wrong_secret() {
 EngineError unindexed_filter() {
   return make("UNINDEXED_FILTER", "Filter only on the details this list indexes.");
 }
+EngineError system_field_write() {
+  return make("SYSTEM_FIELD_WRITE", "Only an automatic task fills this detail.");
+}
 
 EngineError module_off(std::string_view module_label) {
   return make("MODULE_OFF",

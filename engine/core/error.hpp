@@ -72,6 +72,7 @@ EngineError sync_invalid();                    // SYNC_INVALID
 EngineError invalid_backup();                  // INVALID_BACKUP
 EngineError wrong_secret();                    // WRONG_SECRET
 EngineError unindexed_filter();                // UNINDEXED_FILTER
+EngineError system_field_write();              // SYSTEM_FIELD_WRITE
 
 // ---- kinds with fixed wording around labels -------------------------------------
 

@@ -351,6 +351,10 @@ core::Result<std::optional<std::string>> check_synced_ext_version(std::string_vi
 
 // None when a step another device took is one the record's list declares,
 // leading where the list says; else the reason, after the extension id.
+// After another device's changes of a record arrived: its unique claims as its
+// input now holds them, then its derived rows.
+core::Status refresh_synced_xr_record(BooksContext& ctx, std::string_view record_id);
+
 core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext& ctx,
                                                                     std::string_view record_id,
                                                                     std::string_view action,

@@ -177,7 +177,7 @@ core::Result<XrRecord> check_xr_person_transition(BooksContext& ctx,
   if (submit_state && *submit_state == transition->to)
     return submit_xr_record(ctx, list, row, transition);
   if (transition->note && (!input.note || trim_white_space(*input.note).empty()))
-    return std::unexpected(core::EngineError{"NOTE_REQUIRED", "Add a note for this step."});
+    return std::unexpected(core::note_required("Add a note for this step."));
   TAVORO_TRY(transition_xr_record(ctx, row.id, *transition,
                                   XrTransitionCause{input.note, std::nullopt, std::nullopt}));
   return read_xr_type_access(ctx, row.id);

@@ -163,9 +163,7 @@ core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordT
       return std::unexpected(core::invalid_input(key + " is not a detail of this list"));
     // No workflow step runs in these books yet, so nothing may write a
     // system field.
-    if (field->system)
-      return std::unexpected(
-          core::EngineError{"SYSTEM_FIELD_WRITE", "Only an automatic task fills this detail."});
+    if (field->system) return std::unexpected(core::system_field_write());
     const core::Json* before = xr_input_member(merged.input, key);
     const core::Json value = xr_unmasked(*field, *sent.find(key), before);
     std::optional<core::Json> after;

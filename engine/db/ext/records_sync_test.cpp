@@ -13,15 +13,19 @@
 namespace tavoro::db::test_support {
 namespace {
 
-std::string record_rows(SyncDevice& device) {
-  const auto rows = query_all_rows(
-      device.books().connection,
-      "SELECT r.id||' '||COALESCE(r.number,'-')||' '||COALESCE(d.state,'-')||' '||r.input_json "
-      "AS v FROM xr_records r LEFT JOIN xr_derived d ON d.record_id=r.id ORDER BY r.id");
+std::string texts_of(SyncDevice& device, std::string_view sql) {
+  const auto rows = query_all_rows(device.books().connection, sql);
   if (!rows) return "cannot read";
   std::string text;
   for (const RowMap& row : *rows) text += std::get<std::string>(row.at("v")) + "; ";
   return text;
+}
+
+std::string record_rows(SyncDevice& device) {
+  return texts_of(device,
+                  "SELECT r.id||' '||COALESCE(r.number,'-')||' '||COALESCE(d.state,'-')||' '||"
+                  "r.input_json AS v FROM xr_records r LEFT JOIN xr_derived d ON "
+                  "d.record_id=r.id ORDER BY r.id");
 }
 
 TEST(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
@@ -70,6 +74,10 @@ TEST(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
   ASSERT_TRUE(first.failure().empty() && second.failure().empty())
       << first.failure() << second.failure();
   EXPECT_EQ(record_rows(first), record_rows(second));
+  constexpr std::string_view kClaims =
+      "SELECT record_id||' '||value_norm AS v FROM xr_unique ORDER BY record_id";
+  EXPECT_EQ(texts_of(first, kClaims), "o1 a-1; o2 b-2; o3 b-3; ");
+  EXPECT_EQ(texts_of(second, kClaims), texts_of(first, kClaims));
   const core::Json merged = *first.must("xrGet", {"o2"});
   EXPECT_EQ(merged["fields"]["amount"], "7.00");
   EXPECT_EQ(merged["fields"]["ref"], "B-2");

@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/base/sync/claims.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/testing/record_fixture.hpp"
+#include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -171,6 +173,19 @@ TEST_F(RecordsTest, AStepWrittenUnderALostClaimDropsOutOfTheRebuiltState) {
   EXPECT_EQ(count("SELECT data_json FROM xr_derived"), "{}");
   // The history itself is kept as it was.
   EXPECT_FALSE(sql_execute(db(), "DELETE FROM xr_transitions"));
+}
+
+TEST_F(RecordsTest, StepsOfAClaimTheRulingFindsLostNoLongerCount) {
+  ok("syncTurnOn", {test_support::turn_on_json(false)});
+  create("o1", "A-1");
+  ok("xrSubmit", {"o1"});
+  EXPECT_EQ(count("SELECT DISTINCT standing FROM doc_claims"), "pending");
+  // Another device's change of the record is the head the space confirmed.
+  exec("INSERT INTO sync_heads(key,head) VALUES('" + sync_head_key("c2VjcmV0", "xr:o1") +
+       "','other')");
+  ok("syncRule", {});
+  EXPECT_EQ(count("SELECT DISTINCT standing FROM doc_claims"), "lost");
+  EXPECT_EQ(ok("xrGet", {"o1"})["state"], "draft");
 }
 
 TEST_F(RecordsTest, ARecordWhoseListLeftTheDeviceKeepsOnlyItsStoredInput) {

@@ -67,4 +67,19 @@ core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext
   return std::optional<std::string>();
 }
 
+core::Status refresh_synced_xr_record(BooksContext& ctx, std::string_view record_id) {
+  const std::optional<XrRecordRow> row = TAVORO_TRY(load_xr_record(ctx, record_id));
+  if (!row) return {};
+  // A record merged from two devices' edits claims the unique values it holds
+  // now, and a discarded one none.
+  if (xr_record_discarded(*row)) {
+    TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM xr_unique WHERE record_id=?", {row->id}));
+  } else if (auto list = load_ext_list(ctx, row->type)) {
+    TAVORO_TRY(write_xr_unique(ctx, *list, row->id, row->input));
+  } else if (list.error().code != "NOT_FOUND") {
+    return std::unexpected(std::move(list).error());
+  }
+  return rebuild_xr_derived(ctx, record_id);
+}
+
 }  // namespace tavoro::db

@@ -31,10 +31,9 @@ Result<std::string> observe_horizon(std::int64_t now_ms) {
 
 // The newest stamps of the extension layer: "SELECT MAX(hlc) FROM
 // ext_install_events", then ext_run_events, then xr_transitions, in that order.
-// The run and record tables arrive with the workflow runs and the record store;
-// add their queries here then.
-constexpr std::array<std::string_view, 1> kExtensionStampQueries = {
-    "SELECT MAX(hlc) FROM ext_install_events"};
+// The run table arrives with the workflow runs; add its query here then.
+constexpr std::array<std::string_view, 2> kExtensionStampQueries = {
+    "SELECT MAX(hlc) FROM ext_install_events", "SELECT MAX(hlc) FROM xr_transitions"};
 
 Result<std::optional<std::string>> stamp_text(Connection& connection, std::string_view query,
                                               SqlParams params = {}) {

@@ -91,7 +91,8 @@ struct SyncApplyServices {
                                                          std::string_view action,
                                                          std::string_view to_state)>
       check_xr_transition;
-  // Rebuilds an extension record's derived rows, as a local write does.
+  // Brings an extension record's unique claims and derived rows in line with
+  // its row and history, as a local write does.
   std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;
   // The rules a local write of the row keeps that neither the schema nor the
   // column checks hold (the company record changes only as updateCompany
