@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { blockPackage, fleetManifest, makeSigningKey, signPackage, trustOf } from "../../../tests/ext-packages/packages.mjs";
-import { engineCall, harnessForFile, screenshots, setUpDeviceBook } from "./helpers.mjs";
+import { engineCall, harnessForFile, screenshots, setUpDeviceBook, waitUntil } from "./helpers.mjs";
 
 const key = makeSigningKey();
 const harness = await harnessForFile({ packageTrust: trustOf(key) });
@@ -24,7 +24,9 @@ function fleetWithVehicles() {
     type: "x.fleet.vehicle",
     label: { one: "Vehicle", many: "Vehicles" },
     permissions: { view: "x.fleet.view", edit: "x.fleet.edit" },
-    fields: [{ key: "plate", type: "text", label: "Plate", max: 20 }],
+    fields: [{ key: "plate", type: "text", label: "Plate", max: 20, class: "general" }],
+    dims: { branch: "none", department: "none", project: "none" },
+    retention: "P2Y",
     display: "plate",
   });
   manifest.reports = [
@@ -88,9 +90,9 @@ test("a package added from its file, set up and switched on; its trips added, re
   await sheet(page).getByText("What it adds").waitFor();
   await sheet(page).getByText("Nothing about people").waitFor();
   await sheet(page).getByText("Only when someone uses it. Your plan allows 2,000 a day").waitFor();
-  // Owner holds every permission and cannot be changed; the clerk may see trips.
+  // Owner holds every permission and cannot be changed; a viewer may see trips.
   assert.equal(await sheet(page).getByRole("checkbox", { name: "Owner: Record trips" }).isDisabled(), true);
-  assert.equal(await sheet(page).getByRole("checkbox", { name: "Clerk: See trips" }).isChecked(), true);
+  assert.equal(await sheet(page).getByRole("checkbox", { name: "Viewer: See trips" }).isChecked(), true);
   await shot(page, "add-sheet");
   await sheet(page).getByRole("button", { name: "Add Fleet" }).click();
 
@@ -199,11 +201,18 @@ test("a list of 120 records shows 50, then 100, and no more", async () => {
   for (let n = 0; n < 120; n += 1) {
     await engine("xrCreate", [{ id: `01JVEH${String(n).padStart(20, "0")}`, type: "x.fleet.vehicle", fields: { plate: `KAA ${String(n).padStart(3, "0")}A` } }]);
   }
+  // The pages the screen asks for, as the engine sees them.
+  const limits = [];
+  page.on("request", (request) => {
+    const body = request.postData() ?? "";
+    if (request.url().endsWith("/ipc/db_request") && body.includes('"xrList"')) limits.push(JSON.parse(body).args[0].limit);
+  });
   await go("/x/x.fleet.vehicle", "Vehicles");
-  await page.getByText("50 rows").waitFor();
+  await page.getByRole("cell", { name: "KAA 119A" }).waitFor();
   const more = page.getByRole("button", { name: "Load more" });
   await more.click();
-  await page.getByText("100 rows").waitFor();
-  assert.equal(await more.isDisabled(), true, "a hundred is the most one page holds");
+  await waitUntil(async () => (await more.isDisabled()) && limits.includes(100));
+  assert.deepEqual(limits, [50, 100]);
+  await shot(page, "list-more");
   assert.deepEqual(page.problems, []);
 });

@@ -113,7 +113,9 @@ core::Status discard_xr_in_write(BooksContext& ctx, const XrList& list, const Xr
   TAVORO_TRY(claim_xr_record(ctx, row.id, "xr.discard"));
   TAVORO_TRY(sql_execute(ctx.connection, "UPDATE xr_records SET discarded=1 WHERE id=?", {row.id}));
   TAVORO_TRY(sql_execute(ctx.connection, "DELETE FROM xr_unique WHERE record_id=?", {row.id}));
-  TAVORO_TRY(withdraw_approval_submission(ctx, list.type.type, row.id));
+  // A list without approvals has no submission to withdraw, and the approvals
+  // cannot describe its records.
+  if (list.type.approval) TAVORO_TRY(withdraw_approval_submission(ctx, list.type.type, row.id));
   TAVORO_TRY(rebuild_xr_derived(ctx, row.id));
   return write_audit_log(ctx, "ext.record.discarded",
                          core::Json{{"type", row.type},
@@ -202,6 +204,7 @@ core::Result<XrRecord> check_xr_discard(BooksContext& ctx, std::string_view id,
                                       XrTransitionCause{note, std::nullopt, std::nullopt}));
       TAVORO_TRY(
           sql_execute(inner.connection, "DELETE FROM xr_unique WHERE record_id=?", {row.id}));
+      if (!list.type.approval) return {};
       return withdraw_approval_submission(inner, list.type.type, row.id);
     }));
     return read_xr_type_access(ctx, id);
