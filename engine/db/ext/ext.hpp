@@ -341,14 +341,6 @@ core::Result<XrRecord> check_xr_discard(BooksContext& ctx, std::string_view id,
 
 // ---- rows from other devices ---------------------------------------------------
 
-// None when a manifest version another device installed may go in: it reads,
-// names its own id and version, hashes to the stored hash and validates here;
-// else the reason it is kept out.
-core::Result<std::optional<std::string>> check_synced_ext_version(std::string_view ext_id,
-                                                                  std::string_view version,
-                                                                  std::string_view manifest_text,
-                                                                  std::string_view sha256);
-
 // None when a step another device took is one the record's list declares,
 // leading where the list says; else the reason, after the extension id.
 // After another device's changes of a record arrived: its unique claims as its

@@ -171,7 +171,12 @@ const SyncApplyServices& sync_apply_services() {
     services.rebuild_ext_install = [](BooksContext& books, std::string_view ext_id) {
       return rebuild_ext_install(books, ext_id);
     };
-    services.check_ext_version = check_synced_ext_version;
+    // One judge of an arriving manifest, the one a local install trusts.
+    services.check_ext_version =
+        [](std::string_view ext_id, std::string_view version, std::string_view manifest_text,
+           std::string_view sha256) -> core::Result<std::optional<std::string>> {
+      return synced_manifest_refusal(ext_id, version, manifest_text, sha256);
+    };
     services.check_xr_transition = check_synced_xr_transition;
     services.rebuild_xr_record = refresh_synced_xr_record;
     services.check_local_write = check_local_write;
