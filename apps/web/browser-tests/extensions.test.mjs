@@ -1,7 +1,8 @@
 // Your own lists and tasks in Chromium through the real engine, with packages signed by a
 // key made for this run: the module off, then nothing installed; a package added through
 // its sheet, set up and switched on; its list's records added, refused, edited, moved and
-// discarded; 120 records paged by "Load more"; and the report the package adds.
+// discarded; 120 records paged by "Load more"; the report the package adds; and a sole
+// owner's switch-on with its note, a pause and a removal from the extension's row.
 // Screenshots go to build/web-screenshots/extensions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -214,5 +215,40 @@ test("a list of 120 records shows 50, then 100, and no more", async () => {
   await waitUntil(async () => (await more.isDisabled()) && limits.includes(100));
   assert.deepEqual(limits, [50, 100]);
   await shot(page, "list-more");
+  assert.deepEqual(page.problems, []);
+});
+
+test("switching on from its row as the only one who can give the OK asks for a note and sends it", async () => {
+  const { page, engine, go } = await openBook("Duka la Idhini ya Magari", true);
+  await engine("saveApprovalPolicy", [{ docKind: "extension_activation", minAmount: 0, steps: [{ kind: "role", id: "Owner" }] }]);
+  await engine("extInstall", [fleetWithVehicles(), null]);
+  await engine("extBind", ["x.fleet", { approvers: "Accountant", limit: "5000.00", vat: "standard" }]);
+  await go("/settings/extensions", "Your own lists and tasks");
+  await page.getByRole("switch", { name: "Fleet" }).click();
+  const ask = page.getByRole("dialog");
+  await ask.getByText("You're the only one who can give the OK. Add a note.").waitFor();
+  await ask.getByLabel("Note for the record").fill("Checked with the fleet manager");
+  await shot(page, "note-required");
+  await ask.getByRole("button", { name: "Switch on" }).click();
+  await page.getByText("Fleet switched on").waitFor();
+  assert.equal((await engine("extList"))[0].enabled, true);
+  // Pausing needs no note.
+  await page.getByRole("switch", { name: "Fleet" }).click();
+  await page.getByText("Fleet paused").waitFor();
+  assert.equal((await engine("extList"))[0].enabled, false);
+  // Removing asks why; its lists stay readable under Removed.
+  await page.getByRole("button", { name: "Remove" }).click();
+  const remove = page.getByRole("dialog");
+  await remove.getByText("Its entries stay readable under Removed.").waitFor();
+  await remove.getByLabel("Why are you removing it?").fill("We sold the lorries");
+  await remove.getByRole("button", { name: "Remove" }).click();
+  await page.getByText("Fleet removed").waitFor();
+  await page.getByText("Nothing switched on yet").waitFor();
+  await page.getByRole("tab", { name: "Removed" }).click();
+  await page.getByRole("link", { name: "See trips" }).click();
+  await page.getByRole("heading", { level: 1, name: "Trips" }).waitFor();
+  await page.getByText("Fleet was removed. Entries stay readable.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Add trip" }).count(), 0, "a removed list takes no new entries");
+  await shot(page, "list-removed");
   assert.deepEqual(page.problems, []);
 });
