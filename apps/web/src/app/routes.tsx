@@ -197,7 +197,13 @@ export const routeTree = rootRoute.addChildren([
     screen(settings, "locations", "Locations", noSearch, lazyRouteComponent(() => import("@/settings/dimensions/locations-page"), "LocationsPage")),
     screen(settings, "categories", "Categories", noSearch, lazyRouteComponent(() => import("@/settings/categories/categories-page"), "CategoriesPage")),
     screen(settings, "blocks", "Features", noSearch, lazyRouteComponent(() => import("@/settings/blocks/blocks-page"), "BlocksPage")),
-    screen(settings, "extensions", "Your own lists and tasks"),
+    screen(
+      settings,
+      "extensions",
+      "Your own lists and tasks",
+      search.extensions,
+      lazyRouteComponent(() => import("@/settings/extensions/extensions-page"), "ExtensionsPage"),
+    ),
     screen(
       settings,
       "approvals",
@@ -220,7 +226,7 @@ export const routeTree = rootRoute.addChildren([
       screen(rewards, "guardrails", "Rewards guardrails", noSearch, lazyRouteComponent(() => import("@/settings/rewards/guardrails-page"), "RewardsGuardrailsPage")),
     ]),
   ]),
-  screen(rootRoute, "x/$type", "Records"),
+  screen(rootRoute, "x/$type", "Records", noSearch, lazyRouteComponent(() => import("@/ext-lists/list-screen"), "ExtListScreen")),
   screen(rootRoute, "approvals", "Approvals", noSearch, lazyRouteComponent(() => import("@/approvals/inbox-page"), "InboxPage")),
   requests.addChildren([
     screen(requests, "/", "Requests", noSearch, lazyRouteComponent(() => import("@/requests/requests-page"), "RequestsPage")),

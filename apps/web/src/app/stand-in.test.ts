@@ -42,7 +42,8 @@ describe("routes still showing their title", () => {
     ["/invoices/INV-7", true],
     ["/bills/new", true],
     ["/bills/capture", true],
-    ["/settings/extensions", false],
+    ["/settings/extensions", true],
+    ["/x/x.fleet.trip", true],
     ["/invoices?tab=quotes", true],
     ["/nowhere/at/all", false],
   ])("a link to %s is offered: %s", (path, offered) => {
@@ -60,7 +61,7 @@ describe("routes still showing their title", () => {
     expect(entries).toContain("/assistant");
     expect(bottomItems({ gate, openSidebar: () => {} }).map((item) => item.id)).toEqual(["/", "/money", "/invoices", "more"]);
     const titles = ["", "match", "new", "review"].flatMap((query) => matchPages(query, gate).map((page) => page.title));
-    for (const title of ["Your own lists and tasks"]) {
+    for (const title of ["Capture a bill"]) {
       expect(titles).not.toContain(title);
     }
     expect(titles).toEqual(expect.arrayContaining(["Invoices", "New invoice"]));

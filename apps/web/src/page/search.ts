@@ -165,6 +165,7 @@ export const search = {
   transfers: (raw: Raw) => compact({ id: id(raw.id) }),
   till: (raw: Raw) => compact({ full: flag(raw.full) }),
   approvals: (raw: Raw) => compact({ add: flag(raw.add) }),
+  extensions: (raw: Raw) => compact({ tab: oneOf(raw.tab, ["ready", "removed"]) }),
   backups: (raw: Raw) => compact({ protect: flag(raw.protect) }),
   businesses: (raw: Raw) => compact({ add: flag(raw.add), move: flag(raw.move) }),
   team: (raw: Raw) => compact({ invite: flag(raw.invite) }),

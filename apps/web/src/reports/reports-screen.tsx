@@ -22,6 +22,7 @@ import {
 } from "@/kit";
 import { PayablesTab, ReceivablesTab } from "./aged-tab";
 import { BreakdownTab, useBreakdownAllowed } from "./breakdown-tab";
+import { FeaturesTab, useFeatureReports } from "./features-tab";
 import { DrillDownDialog, type DrillAccount } from "./drill-down";
 import { MonthsTab } from "./months-tab";
 import { comparisonPeriod, periodText, reportPeriod, type PeriodSearch } from "./periods";
@@ -36,13 +37,14 @@ interface ReportsSearch extends PeriodSearch {
   view?: string;
 }
 
-const TAB_LABELS: Record<Exclude<ReportTab, "features">, string> = {
+const TAB_LABELS: Record<ReportTab, string> = {
   profit: "Did I make money?",
   worth: "What I own & owe",
   months: "Month by month",
   receivables: "Who owes me",
   payables: "Who I owe",
   breakdown: "Sales & purchases",
+  features: "Features",
 };
 
 /** The report id usage telemetry counts a view under. */
@@ -56,7 +58,7 @@ export const TELEMETRY_REPORTS: Record<ReportTab, "profit_loss" | "balance_sheet
   features: "other",
 };
 
-const PERIOD_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth", "months", "breakdown"]);
+const PERIOD_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth", "months", "breakdown", "features"]);
 const SCOPE_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth", "months", "payables"]);
 const SPLIT_TABS: ReadonlySet<ReportTab> = new Set(["profit", "worth"]);
 
@@ -83,16 +85,18 @@ export function ReportsScreen() {
   const [drill, setDrill] = useState<string | null>(null);
 
   const statements = useMethodsGranted(["listAccounts", "balances"]);
-  const shown: Record<Exclude<ReportTab, "features">, boolean> = {
+  const featureReports = useFeatureReports();
+  const shown: Record<ReportTab, boolean> = {
     profit: statements,
     worth: statements,
     months: useMethodsGranted("monthlyTotals"),
     receivables: useMethodsGranted("agedReceivables"),
     payables: useMethodsGranted("agedPayables"),
     breakdown: useBreakdownAllowed(),
+    features: featureReports.length > 0,
   };
-  const tabs = (Object.keys(TAB_LABELS) as (keyof typeof TAB_LABELS)[]).filter((tab) => shown[tab]);
-  const tab: ReportTab = tabs.includes(search.view as keyof typeof TAB_LABELS) ? (search.view as ReportTab) : "profit";
+  const tabs = (Object.keys(TAB_LABELS) as ReportTab[]).filter((tab) => shown[tab]);
+  const tab: ReportTab = tabs.includes(search.view as ReportTab) ? (search.view as ReportTab) : "profit";
   const period = useMemo(() => reportPeriod(search, today, fiscalYearStart), [search, today, fiscalYearStart]);
   const drillAllowed = useMethodsGranted("moneyHistory");
 
@@ -136,7 +140,7 @@ export function ReportsScreen() {
     receivables: <ReceivablesTab view={view} />,
     payables: <PayablesTab view={view} />,
     breakdown: <BreakdownTab view={view} />,
-    features: null,
+    features: featureReports.length > 0 ? <FeaturesTab view={view} reports={featureReports} /> : null,
   }[tab];
 
   return (
@@ -163,7 +167,7 @@ export function ReportsScreen() {
         )}
         {SCOPE_TABS.has(tab) && <ReportScopeBar value={scope} onChange={setScope} split={SPLIT_TABS.has(tab)} />}
       </div>
-      <div role="tabpanel" aria-label={TAB_LABELS[tab as keyof typeof TAB_LABELS]}>
+      <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
         {body}
       </div>
       {drillAccount && <DrillDownDialog key={drillAccount.id} account={drillAccount} view={view} onClose={() => setDrill(null)} />}

@@ -1,0 +1,122 @@
+// The add sheet's review: what the package adds, does, keeps and needs, its automatic
+// tasks in sentences, how often they run, and who may use it (toggles per role).
+import { useId, useState } from "react";
+import type { Manifest } from "@/ext-common/manifest";
+import { Alert, AlertDescription, Checkbox, Select } from "@/kit";
+import {
+  inspectionProblem,
+  oftenLine,
+  ownerRole,
+  rolesToAdd,
+  shownRoles,
+  toggleGrant,
+  workflowLines,
+  type ExtInspect,
+  type Grants,
+} from "./add-rules";
+
+function Section({ title, items, none }: { title: string; items: string[]; none?: string }) {
+  if (!items.length && !none) return null;
+  return (
+    <section className="flex flex-col gap-1">
+      <h3 className="text-sm font-medium">{title}</h3>
+      {items.length ? (
+        <ul className="list-disc pl-5 text-sm text-muted-foreground">
+          {items.map((item, index) => (
+            <li key={index}>{item}</li>
+          ))}
+        </ul>
+      ) : (
+        <p className="text-sm text-muted-foreground">{none}</p>
+      )}
+    </section>
+  );
+}
+
+function WhoCanUse({ manifest, grants, onChange }: { manifest: Manifest; grants: Grants; onChange: (grants: Grants) => void }) {
+  const [extra, setExtra] = useState<string[]>([]);
+  const roles = [...shownRoles(manifest), ...extra];
+  const addable = rolesToAdd(roles);
+  const headingId = useId();
+  const permissions = manifest.permissions ?? [];
+  const grantsOf = (role: string) => grants[role] ?? (ownerRole(role) ? permissions.map((permission) => permission.id) : []);
+  return (
+    <section className="flex flex-col gap-2" aria-labelledby={headingId}>
+      <h3 id={headingId} className="text-sm font-medium">
+        Who can use it
+      </h3>
+      <ul className="flex flex-col gap-2">
+        {roles.map((role) => (
+          <li key={role} className="rounded-md border p-2 text-sm" data-slot="role-grants">
+            <div className="font-medium">{role}</div>
+            <div className="mt-1 flex flex-wrap gap-x-4 gap-y-1">
+              {permissions.map((permission) => (
+                <label key={permission.id} className="flex items-center gap-2">
+                  <Checkbox
+                    aria-label={`${role}: ${permission.label}`}
+                    checked={ownerRole(role) || grantsOf(role).includes(permission.id)}
+                    disabled={ownerRole(role)}
+                    onCheckedChange={(on) => onChange(toggleGrant(grants, role, permission.id, on))}
+                  />
+                  {permission.label}
+                </label>
+              ))}
+            </div>
+          </li>
+        ))}
+      </ul>
+      {addable.length > 0 && (
+        <Select
+          aria-label="Add a role"
+          placeholder="Add a role"
+          value=""
+          items={addable.map((role) => ({ value: role, label: role }))}
+          onValueChange={(role) => setExtra((now) => [...now, role])}
+          className="w-48"
+        />
+      )}
+    </section>
+  );
+}
+
+export function AddReview({ reply, manifest, grants, onGrants }: { reply: ExtInspect; manifest: Manifest | null; grants: Grants; onGrants: (grants: Grants) => void }) {
+  const problem = inspectionProblem(reply);
+  const preview = reply.preview;
+  return (
+    <div className="flex flex-col gap-4">
+      {preview && <p className="text-sm">{preview.summary}</p>}
+      {problem && (
+        <Alert variant="destructive" data-slot="refusal">
+          <AlertDescription>{problem}</AlertDescription>
+        </Alert>
+      )}
+      {preview && (
+        <>
+          <Section title="What it adds" items={preview.adds} />
+          <Section title="Can do" items={preview.canDo} />
+          <Section title="What it keeps about people" items={preview.stores} none="Nothing about people" />
+          <Section title="Needs" items={preview.needs} none="Nothing else" />
+          {preview.workflows.length > 0 && (
+            <section className="flex flex-col gap-1">
+              <h3 className="text-sm font-medium">Automatic tasks</h3>
+              <ul className="flex flex-col gap-2 text-sm text-muted-foreground">
+                {preview.workflows.map((workflow) => (
+                  <li key={workflow.id}>
+                    {workflowLines(workflow).map((line, index) => (
+                      <p key={index}>{line}</p>
+                    ))}
+                  </li>
+                ))}
+              </ul>
+            </section>
+          )}
+          {manifest && <WhoCanUse manifest={manifest} grants={grants} onChange={onGrants} />}
+          <section className="flex flex-col gap-1">
+            <h3 className="text-sm font-medium">About how often it will run</h3>
+            <p className="text-sm text-muted-foreground">{oftenLine(reply.expectedRunsPerDay, reply.runsPerDayCap)}</p>
+          </section>
+        </>
+      )}
+    </div>
+  );
+}

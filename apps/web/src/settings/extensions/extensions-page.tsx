@@ -1,0 +1,142 @@
+// Settings → "Your own lists and tasks": the installed extensions on their tabs, each
+// switched on, paused or removed from its row, and a package file added through the
+// add sheet.
+import { useQuery } from "@tanstack/react-query";
+import { Link, useNavigate, useSearch } from "@tanstack/react-router";
+import { useRef, useState } from "react";
+import { extListQuery } from "@/ext-common/reads";
+import { EXT_TEXTS } from "@/ext-common/words";
+import { Button, buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
+import { toast } from "@/notify/notify";
+import { useFrame } from "@/page/frame-context";
+import { moduleOn } from "@/page/gate";
+import { SettingsFrame } from "../frame/settings-frame";
+import { AddSheet } from "./add-sheet";
+import { readPackageFile } from "./add-rules";
+import { ExtensionRow } from "./extension-row";
+import { byTab, EXT_TABS, listPath, TAB_LABELS, type ExtTab, type PageFacts } from "./page-rules";
+import { useSwitchOn } from "./switch-on";
+
+function OffNotice() {
+  return (
+    <EmptyState
+      bordered
+      title="Switch on your own lists first"
+      description="It lives in Features, beside Stock and Payroll."
+      action={
+        <Link to="/settings/blocks" className={buttonClass("outline", "sm")}>
+          See features
+        </Link>
+      }
+    />
+  );
+}
+
+function AddFromFile({ onPackage }: { onPackage: (text: string) => void }) {
+  const input = useRef<HTMLInputElement>(null);
+  const read = async (file: File | undefined) => {
+    if (!file) return;
+    const read = readPackageFile(await file.text());
+    if (read.ok) onPackage(read.text);
+    else toast.error(read.error);
+  };
+  return (
+    <>
+      <Button variant="outline" onClick={() => input.current?.click()}>
+        Add from file
+      </Button>
+      <input
+        ref={input}
+        type="file"
+        accept=".tblock,.json,application/json"
+        aria-label="Package file"
+        className="hidden"
+        onChange={(event) => {
+          void read(event.target.files?.[0]);
+          event.target.value = "";
+        }}
+      />
+    </>
+  );
+}
+
+function Lists({ tab, facts, onSwitchOn }: { tab: ExtTab; facts: PageFacts; onSwitchOn: Parameters<typeof ExtensionRow>[0]["onSwitchOn"] }) {
+  const list = useQuery(extListQuery);
+  if (tab === "ready") return <EmptyState bordered title="No ready-made lists here yet" description="Ready-made lists for your trade show here." />;
+  if (list.isPending) return <Skeleton className="h-32 w-full" />;
+  if (list.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void list.refetch()} />;
+  const { on, removed } = byTab(list.data);
+  if (tab === "removed") {
+    if (!removed.length) return <EmptyState bordered title="Nothing removed" description="Removed lists keep their entries here." />;
+    return (
+      <ul className="flex flex-col divide-y rounded-lg border">
+        {removed.map((summary) => (
+          <li key={summary.id} className="flex flex-wrap items-center justify-between gap-2 p-4">
+            <span className="font-medium">{summary.name}</span>
+            {facts.offers("extManifest") && (
+              <span className="flex flex-wrap gap-2">
+                {summary.records
+                  .filter((record) => record.canView)
+                  .map((record) => (
+                    <Link key={record.type} to={listPath(record.type)} className={buttonClass("outline", "sm")}>
+                      See {record.many.toLowerCase()}
+                    </Link>
+                  ))}
+              </span>
+            )}
+          </li>
+        ))}
+      </ul>
+    );
+  }
+  if (!on.length) return <EmptyState bordered title="Nothing switched on yet" description="Add a ready-made list or make your own." />;
+  return (
+    <div className="flex flex-col gap-3">
+      {on.map((summary) => (
+        <ExtensionRow key={summary.id} summary={summary} facts={facts} onSwitchOn={onSwitchOn} />
+      ))}
+    </div>
+  );
+}
+
+export function ExtensionsPage() {
+  const frame = useFrame();
+  const online = useOnline();
+  const search = useSearch({ strict: false }) as { tab?: ExtTab };
+  const navigate = useNavigate();
+  const [adding, setAdding] = useState<string | null>(null);
+  const { switchOn, dialog } = useSwitchOn();
+  const manage = frame.gate.grants.has("ext.manage") && online;
+  const facts: PageFacts = { manage, offers: frame.offers };
+  const off = frame.modulesReady && !moduleOn(frame.gate, "extensions");
+  const tab: ExtTab = search.tab && EXT_TABS.includes(search.tab) ? search.tab : "on";
+  const go = (next: ExtTab) => void navigate({ to: "/settings/extensions", search: (next === "on" ? {} : { tab: next }) as never, replace: true });
+
+  const actions = off ? undefined : (
+    <>
+      {manage && frame.offers("extInspect") && <AddFromFile onPackage={setAdding} />}
+      {manage && <Button onClick={() => go("ready")}>Make an automatic task</Button>}
+    </>
+  );
+  return (
+    <SettingsFrame title={EXT_TEXTS.title} description={EXT_TEXTS.description} actions={actions}>
+      {off ? (
+        <OffNotice />
+      ) : (
+        <>
+          <Tabs
+            listLabel="Lists and tasks"
+            selectedId={`ext-${tab}`}
+            onSelect={(id) => go(id.slice("ext-".length) as ExtTab)}
+            items={EXT_TABS.map((id) => ({ id: `ext-${id}`, label: TAB_LABELS[id] }))}
+          />
+          <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
+            <Lists tab={tab} facts={facts} onSwitchOn={switchOn} />
+          </div>
+        </>
+      )}
+      {adding !== null && <AddSheet packageText={adding} onClose={() => setAdding(null)} />}
+      {dialog}
+    </SettingsFrame>
+  );
+}
