@@ -215,7 +215,7 @@ export async function restoreThread(source: ThreadSource, id: string): Promise<v
     source.questions(id).catch(() => []),
   ]);
   const openIds = new Set(open.map((question) => (question as { questionId?: unknown } | null)?.questionId).filter((value) => typeof value === "string"));
-  const context = (await source.read("aiBookContext", [id])) as { facts?: { changes?: { id: string }[] } } | null;
+  const context = (await source.read("aiBookContext", [id]).catch(() => null)) as { facts?: { changes?: { id: string }[] } } | null;
   const changes: ChangeRecord[] = [];
   for (const { id: changeId } of [...(context?.facts?.changes ?? [])].reverse()) {
     const record = await source.read("aiChangeGet", [changeId]);
@@ -243,7 +243,11 @@ async function runTurn(service: TurnService, id: string, start: (signal: AbortSi
     if (!controller.signal.aborted) addItem(id, { kind: "error", key: key(), text: messageOf(error) });
   } finally {
     running.delete(id);
-    update(id, () => ({ busy: false }));
+    // A turn stopped or broken off asks nothing any more.
+    update(id, (thread) => ({
+      busy: false,
+      items: thread.items.map((item) => (item.kind === "asked" && item.turnId === turn.turnId && item.state !== "answered" ? { ...item, state: "closed" } : item)),
+    }));
   }
 }
 

@@ -159,10 +159,14 @@ function askingService(answerFails = false) {
   let answered: ((text: string) => void) | null = null;
   const service: TurnService = {
     startTurn: async () => ({ turnId: "turn-q" }),
-    async *events() {
+    async *events(_thread, _turn, _after, signal) {
       yield { type: "message", turnId: "turn-q", text: "I paid for printer paper", seq: 1 };
       yield { type: "question", turnId: "turn-q", questionId: "q1", text: "Which account did you pay from?", choices: ["Cash on hand", 7, "Bank"], seq: 2 };
-      const text = await new Promise<string>((resolve) => (answered = resolve));
+      const text = await new Promise<string | null>((resolve) => {
+        answered = resolve;
+        signal.addEventListener("abort", () => resolve(null));
+      });
+      if (text === null) return;
       // The service tells the answer back among the events, as it tells any other reader.
       yield { type: "answer", turnId: "turn-q", questionId: "q1", text, seq: 3 };
       yield { type: "text", turnId: "turn-q", text: `Paid from ${text}.`, seq: 4 };
@@ -214,7 +218,10 @@ describe("a question the assistant asks", () => {
       ["asked", "Which account did you pay from?", "open", ["Cash on hand", "Bank"]],
       ["error", "You're offline. The assistant needs the internet; your books are fine."],
     ]);
+    // Stopped, the turn asks nothing any more: the box asks afresh.
     stop(service, "t-q2");
+    await vi.waitFor(() => expect(threadOf("t-q2").busy).toBe(false));
+    expect(shown("t-q2")[1]).toEqual(["asked", "Which account did you pay from?", "closed", ["Cash on hand", "Bank"]]);
   });
 });
 
