@@ -2,7 +2,8 @@
 // turn proposes three payments, each shown as a card with its amounts; one is
 // applied, one rejected, one applied and later undone, and the book says so
 // through the engine after each step. A change the owner's policy lets through
-// is applied by the loop itself and marked seen once its card shows.
+// is applied by the loop itself and marked seen once its card shows. Opened
+// afresh, the conversation shows its words with the cards where they were made.
 // Screenshots go to build/web-screenshots/assistant-changes-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -93,6 +94,14 @@ test("three proposed payments: one applied, one rejected, one applied and undone
   await card("Undo Airtime").getByText("Applied", { exact: true }).waitFor({ timeout: 20_000 });
   const shown = await page.locator('[data-slot="assistant-change"]').evaluateAll((cards) => cards.map((each) => each.getAttribute("aria-label")));
   assert.deepEqual(shown, ["Diesel for the van", "Shop rent", "Airtime", "Undo Airtime"]);
+  // Its words too: the request, the cards its turn proposed, the answer, then the undo the person asked for.
+  const told = await page
+    .getByRole("log", { name: "Conversation" })
+    .locator('[data-slot="assistant-question"], [data-slot="assistant-answer"], [data-slot="assistant-change"]')
+    .evaluateAll((nodes) => nodes.map((node) => node.dataset.slot.replace("assistant-", "")));
+  assert.deepEqual(told, ["question", "change", "change", "change", "answer", "change"]);
+  await page.getByText("Record these, all paid in cash on 1 December: diesel for the van 2,500, shop rent 15,000 and airtime 500").waitFor();
+  await shot(page, "reloaded");
   await diesel.getByRole("button", { name: "Undo" }).waitFor();
   await airtime.getByText("Undone").waitFor();
   assert.equal(await airtime.getByRole("button").count(), 0, "an undone change offers nothing more");

@@ -3,8 +3,10 @@
 // about fuel is answered from the engine's reads, "Expand" carries the
 // conversation to /assistant, a hostile turn's calls are all refused by the
 // engine with nothing changed in the book, and a busy service says so; the
-// search palette hands a question to the bar, and a book with the assistant
-// switched off offers none of it.
+// search palette and the home screen's "Ask about your business" field hand a
+// question to the bar, and a book with the assistant switched off offers none
+// of it. A question the assistant asks back is answered from its choices or the
+// box, and a conversation opened afresh is told again in order.
 // Screenshots go to build/web-screenshots/assistant-questions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -125,6 +127,9 @@ test("the search palette hands a question to the bar; switched off, the assistan
   await bar.waitFor({ state: "hidden" });
 
   await call("aiEnabledSave", [false]);
+  await page.goto(new URL("/", page.url()).href);
+  await page.getByRole("heading", { level: 1 }).waitFor({ timeout: 20_000 });
+  assert.equal(await page.getByRole("textbox", { name: "Ask about your business" }).count(), 0);
   await page.goto(new URL("/assistant", page.url()).href);
   await page.getByText("The assistant is switched off.").waitFor({ timeout: 20_000 });
   assert.equal(await page.getByRole("button", { name: "Ask Tavoro" }).count(), 0);
@@ -132,5 +137,86 @@ test("the search palette hands a question to the bar; switched off, the assistan
   await page.waitForTimeout(300);
   assert.equal(await page.getByRole("dialog").count(), 0);
   await shot(page, "switched-off");
+  assert.deepEqual(page.problems, []);
+});
+
+/** The conversation as shown, in order: [what, text] for the words and questions. */
+function shownWords(page) {
+  return page
+    .getByRole("log", { name: "Conversation" })
+    .locator('[data-slot="assistant-question"], [data-slot="assistant-answer"], [data-slot="assistant-asked"] > p:first-child')
+    .evaluateAll((nodes) => nodes.map((node) => [node.closest("[data-slot]").dataset.slot.replace("assistant-", ""), node.textContent]));
+}
+
+test("the assistant's question is answered from its choices or the box, and a reload tells the conversation again", async () => {
+  const { page, service } = await ownerPage(harness, "/assistant");
+  const box = page.getByRole("textbox", { name: "Your message" });
+  await box.fill("I paid for printer paper, 1,200");
+  await page.getByRole("button", { name: "Send" }).click();
+  const asked = page.getByRole("group", { name: "Which account did you pay from?" });
+  await asked.waitFor({ timeout: 20_000 });
+  assert.deepEqual(await asked.getByRole("button").allInnerTexts(), ["Cash on hand", "KCB Current"]);
+  assert.equal(await box.getAttribute("placeholder"), "Type your answer…");
+  await page.getByRole("button", { name: "Stop" }).waitFor();
+  await shot(page, "asked");
+
+  await asked.getByRole("button", { name: "Cash on hand" }).click();
+  await page.getByText(/^Noted: the printer paper was paid from Cash on hand/).waitFor({ timeout: 20_000 });
+  assert.equal(await asked.getByRole("button").count(), 0, "an answered question offers its choices no more");
+  const [threadId] = service.threads.keys();
+  assert.deepEqual(postedResults(service, threadId), [["books.resolve", true, null]]);
+  assertResultsAsExpected(service);
+  assert.equal(service.threads.get(threadId).turns[0].reported[0].result.value.candidates[0].label.startsWith("Cash on hand"), true);
+
+  // A second question is left waiting over a reload; the page opened afresh tells it all again.
+  await box.fill("I paid for printer paper again, 800");
+  await page.getByRole("button", { name: "Send" }).click();
+  await page.getByRole("group", { name: "Which account did you pay from?" }).nth(1).waitFor();
+  const before = await shownWords(page);
+  await page.reload();
+  const log = page.getByRole("log", { name: "Conversation" });
+  await log.getByText("I paid for printer paper again, 800").waitFor({ timeout: 20_000 });
+  const waiting = page.getByRole("group", { name: "Which account did you pay from?" }).nth(1);
+  await waiting.getByRole("button", { name: "KCB Current" }).waitFor();
+  assert.deepEqual(await shownWords(page), before);
+  assert.deepEqual(before.map(([what]) => what), ["question", "asked", "question", "answer", "question", "asked"]);
+  assert.equal(await page.getByRole("group", { name: "Which account did you pay from?" }).first().getByRole("button").count(), 0);
+  await shot(page, "reloaded");
+
+  // Typed into the box, the answer carries the turn asked before the reload on.
+  await box.fill("Cash on hand");
+  await page.getByRole("button", { name: "Send" }).click();
+  await page.getByText(/^Noted: the printer paper was paid from Cash on hand/).nth(1).waitFor({ timeout: 20_000 });
+  assert.deepEqual((await shownWords(page)).slice(-2).map(([what, text]) => [what, text.replace(/ \(\d+\)\.$/, ".")]), [
+    ["question", "Cash on hand"],
+    ["answer", "Noted: the printer paper was paid from Cash on hand."],
+  ]);
+  await page.getByRole("button", { name: "Send" }).waitFor();
+  assert.equal(await page.getByRole("button", { name: "Stop" }).count(), 0, "the turn ended");
+  assert.deepEqual(postedResults(service, threadId).length, 2);
+  assertResultsAsExpected(service);
+  assert.deepEqual(page.problems, []);
+});
+
+test("the home screen's question field opens the bar with the question; small screens leave it out", async () => {
+  const { page } = await ownerPage(harness, "/");
+  const field = page.getByRole("textbox", { name: "Ask about your business" });
+  await field.waitFor({ timeout: 20_000 });
+  await shot(page, "home-field");
+  await field.fill("How much cash do we have?");
+  await field.press("Enter");
+  const bar = page.getByRole("dialog", { name: "Ask Tavoro" });
+  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "How much cash do we have?");
+  await page.keyboard.press("Escape");
+  await bar.waitFor({ state: "hidden" });
+  assert.equal(await field.inputValue(), "");
+
+  await page.getByRole("group", { name: "Suggested questions" }).getByRole("button", { name: "Who owes us money?" }).click();
+  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "Who owes us money?");
+  await page.keyboard.press("Escape");
+  await bar.waitFor({ state: "hidden" });
+
+  await page.setViewportSize({ width: 390, height: 800 });
+  await field.waitFor({ state: "detached" });
   assert.deepEqual(page.problems, []);
 });

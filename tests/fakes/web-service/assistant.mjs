@@ -11,6 +11,14 @@
 // string that is only one such name takes the value itself; elsewhere it is
 // written into the text. {"$repeat": [text, count]} stands for a long text.
 //
+// A step may instead ask the person a question (`ask`: id, text, choices): the
+// turn waits until POST /answer brings the answer, which later steps and the
+// answer name as {{<ask id>}}.
+//
+// The thread's events keep the whole conversation: the person's `message` that
+// starts a turn, the model's `question` and the person's `answer`, the tool
+// calls, the text and `done`.
+//
 // Each call may say what its result must look like (`expect`: ok, code); a
 // result that does not is kept in `mismatches`, so a test can see that the
 // interface reported what the engine answered.
@@ -74,6 +82,11 @@ function threadOf(ctx, userId, threadId, create = false) {
   return thread;
 }
 
+function knownThread(ctx, userId) {
+  const threadId = threadIdOf(ctx.url.searchParams.get("threadId"));
+  return assistantOf(ctx.state).threads.has(threadId) ? threadOf(ctx, userId, threadId) : null;
+}
+
 // Each event carries its position, which a reader gives back as `after`.
 function emit(thread, event) {
   thread.events.push({ ...event, seq: thread.events.length + 1 });
@@ -125,6 +138,11 @@ function chooseScript(store, text) {
   return { script: script ?? { name: "fallback", steps: [], answer: FALLBACK_ANSWER }, vars: {} };
 }
 
+function questionOf(turn) {
+  const { questionId, text, choices } = turn.question;
+  return { questionId, text, choices };
+}
+
 // The turn's next step asks for its calls; after the last, the answer ends it.
 function advance(thread, turn) {
   const step = turn.script.steps[turn.step];
@@ -135,6 +153,12 @@ function advance(thread, turn) {
     return;
   }
   turn.step += 1;
+  if (step.ask) {
+    const { id, text, choices = [] } = step.ask;
+    turn.question = { questionId: `${turn.id}-q${turn.step}`, key: id ?? null, text: fill(turn, text), choices: fill(turn, choices) };
+    emit(thread, { type: "question", turnId: turn.id, ...questionOf(turn) });
+    return;
+  }
   turn.pending = step.calls.map((call, index) => ({
     callId: `${turn.id}-${turn.step}-${index + 1}${call.id ? `-${call.id}` : ""}`,
     key: call.id ?? null,
@@ -168,9 +192,11 @@ function startTurn(ctx, userId) {
     pending: [],
     results: new Map(),
     reported: [],
+    question: null,
     state: "running",
   };
   thread.turns.push(turn);
+  emit(thread, { type: "message", turnId: turn.id, text });
   advance(thread, turn);
   return { json: { turnId: turn.id, duplicate: false } };
 }
@@ -201,6 +227,21 @@ function toolResult(ctx, userId) {
   return { json: { accepted: true } };
 }
 
+function answer(ctx, userId) {
+  const body = ctx.body ?? {};
+  const thread = threadOf(ctx, userId, threadIdOf(body.threadId));
+  const text = typeof body.answer === "string" ? body.answer.trim() : "";
+  if (text === "" || text.length > MAX_MESSAGE) fail(400, "invalid_answer", "Type an answer of up to 8,000 characters.");
+  const turn = thread.turns.find((candidate) => candidate.state === "running" && candidate.question?.questionId === body.questionId);
+  if (!turn) fail(409, "not_waiting", "That question has already been answered.");
+  const { questionId, key } = turn.question;
+  turn.question = null;
+  if (key) turn.vars = { ...turn.vars, [key]: text };
+  emit(thread, { type: "answer", turnId: turn.id, questionId, text });
+  advance(thread, turn);
+  return { json: { accepted: true } };
+}
+
 function cancel(ctx, userId) {
   const thread = threadOf(ctx, userId, threadIdOf(ctx.body?.threadId));
   const turn = thread.turns.find((candidate) => candidate.id === ctx.body?.turnId);
@@ -208,6 +249,7 @@ function cancel(ctx, userId) {
   if (turn.state === "running") {
     turn.state = "cancelled";
     turn.pending = [];
+    turn.question = null;
     emit(thread, { type: "done", turnId: turn.id, cancelled: true });
   }
   return { json: { cancelled: true } };
@@ -252,9 +294,10 @@ function subscribe(ctx) {
 const ROUTES = {
   "POST /turn": startTurn,
   "POST /ticket": ticket,
+  // A conversation nobody has asked anything in yet has no events and no questions.
   "GET /events": (ctx, userId) => {
-    const thread = threadOf(ctx, userId, threadIdOf(ctx.url.searchParams.get("threadId")));
-    return { json: batchAfter(thread, Number(ctx.url.searchParams.get("after") ?? 0)) };
+    const thread = knownThread(ctx, userId);
+    return { json: thread ? batchAfter(thread, Number(ctx.url.searchParams.get("after") ?? 0)) : { events: [], next: 0, more: false } };
   },
   "GET /pending": (ctx, userId) => {
     const thread = threadOf(ctx, userId, threadIdOf(ctx.url.searchParams.get("threadId")));
@@ -264,10 +307,11 @@ const ROUTES = {
     return { json: { calls } };
   },
   "GET /questions": (ctx, userId) => {
-    threadOf(ctx, userId, threadIdOf(ctx.url.searchParams.get("threadId")));
-    return { json: { questions: [] } };
+    const turns = knownThread(ctx, userId)?.turns ?? [];
+    const questions = turns.filter((turn) => turn.state === "running" && turn.question).map((turn) => ({ turnId: turn.id, ...questionOf(turn) }));
+    return { json: { questions } };
   },
-  "POST /answer": () => ({ json: { accepted: true } }),
+  "POST /answer": answer,
   "POST /tool-result": toolResult,
   "POST /cancel": cancel,
   "POST /thread/delete": (ctx, userId) => {

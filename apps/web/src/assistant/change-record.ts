@@ -31,7 +31,7 @@ export interface ChangeRecord {
   status: ChangeStatus;
   previewHash: string;
   preview: ChangePreview;
-  request: { title?: string; threadId?: string; turnId?: string };
+  request: { title?: string; threadId?: string; turnId?: string; callId?: string };
   undoOf: string[];
   autoAllowed: boolean;
   auto: boolean;

@@ -3,7 +3,7 @@
 import { activeBusiness } from "@/device/businesses";
 import { assistantDb, type DbMethod } from "@/engine/client";
 import { HttpTransport } from "@/online/assistant-transport";
-import type { TurnService } from "./threads";
+import type { ThreadSource, TurnService } from "./threads";
 
 let transport: HttpTransport | null = null;
 let service: TurnService | null = null;
@@ -37,10 +37,17 @@ export function assistantService(): TurnService {
       events: (threadId, turnId, after, signal) => http.events(threadId, turnId, after, signal),
       toolResult: (threadId, result) => http.toolResult(threadId, result),
       cancel: (threadId, turnId) => http.cancel(threadId, turnId),
+      answer: (threadId, questionId, answer) => http.answer({ threadId, questionId, answer }),
       call: callAssistant,
     };
   }
   return service;
+}
+
+/** A conversation told again: the service's events and open questions, and the person's own reads. */
+export function threadSource(read: (method: string, args: unknown[]) => Promise<unknown>): ThreadSource {
+  const http = transportOf();
+  return { history: (threadId) => http.history(threadId), questions: (threadId) => http.questions(threadId), read };
 }
 
 /** Tells the service what became of a change; the decision stands whatever it answers. */

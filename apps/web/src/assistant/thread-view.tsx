@@ -1,16 +1,25 @@
-// One conversation: the person's questions, the assistant's answers, a card for
-// each change it proposed, what went wrong, and the box to ask the next thing.
-// A conversation opened afresh shows the change sets the person has in it.
+// One conversation: the person's questions, the assistant's answers and the
+// questions it asks back (with their choices), a card for each change it
+// proposed, what went wrong, and the box to ask the next thing or answer the
+// question waiting. A conversation opened afresh is told again as the service
+// kept it.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, cn, EmptyState, Spinner, Textarea } from "@/kit";
 import { ChangeCard } from "./change-card";
-import { assistantService, bookContextFor } from "./service";
-import { ask, restoreChanges, stop, useThread, type ThreadItem } from "./threads";
+import { assistantService, bookContextFor, threadSource } from "./service";
+import { answerQuestion, ask, openQuestion, restoreThread, stop, useThread, type ThreadItem } from "./threads";
 
 const EXAMPLES = ["What did we spend on fuel this month?", "Who owes us money?", "Record 2,500 for fuel paid in cash today"];
 
-function Item({ threadId, item, changes }: { threadId: string; item: ThreadItem; changes: ReturnType<typeof useThread>["changes"] }) {
+interface ItemProps {
+  threadId: string;
+  item: ThreadItem;
+  changes: ReturnType<typeof useThread>["changes"];
+  onChoose: (questionId: string, choice: string) => void;
+}
+
+function Item({ threadId, item, changes, onChoose }: ItemProps) {
   switch (item.kind) {
     case "question":
       return (
@@ -26,6 +35,24 @@ function Item({ threadId, item, changes }: { threadId: string; item: ThreadItem;
           {item.text}
         </p>
       );
+    case "asked": {
+      const waiting = item.state === "open" || item.state === "sending";
+      return (
+        <div data-slot="assistant-asked" role="group" aria-label={item.text} className="flex max-w-[85%] flex-col gap-2 rounded-lg border bg-muted px-3 py-2 text-sm">
+          <p className="whitespace-pre-wrap font-medium">{item.text}</p>
+          {waiting && item.choices.length > 0 && (
+            <div className="flex flex-wrap gap-2">
+              {item.choices.map((choice) => (
+                <Button key={choice} size="xs" variant="outline" disabled={item.state === "sending"} onClick={() => onChoose(item.questionId, choice)}>
+                  {choice}
+                </Button>
+              ))}
+            </div>
+          )}
+          {waiting && <p className="text-xs text-muted-foreground">{item.choices.length > 0 ? "Choose one, or type your answer below." : "Type your answer below."}</p>}
+        </div>
+      );
+    }
     case "change": {
       const change = changes[item.changeId];
       return change ? <ChangeCard threadId={threadId} change={change} /> : null;
@@ -57,19 +84,33 @@ export function ThreadView({
   const end = useRef<HTMLDivElement>(null);
   const service = assistantService();
 
+  const waiting = openQuestion(thread);
+
   useEffect(() => {
     // A conversation that cannot be read back starts empty; asking still works.
-    restoreChanges(threadId, (method, args) => db[method]!(...args)).catch(() => {});
+    restoreThread(
+      threadSource((method, args) => db[method]!(...args)),
+      threadId,
+    ).catch(() => {});
   }, [threadId]);
   useEffect(() => {
     end.current?.scrollIntoView?.({ block: "end" });
   }, [thread.items.length, thread.busy]);
 
+  const answer = (questionId: string, reply: string) => void answerQuestion(service, threadId, questionId, reply);
   const send = () => {
-    const question = text.trim();
-    if (question === "" || thread.busy) return;
+    const typed = text.trim();
+    if (typed === "") return;
+    // While the assistant waits on a question, what the person types answers it.
+    if (waiting) {
+      if (waiting.state !== "open") return;
+      setText("");
+      answer(waiting.questionId, typed);
+      return;
+    }
+    if (thread.busy) return;
     setText("");
-    void ask(service, threadId, question, () => bookContextFor(threadId));
+    void ask(service, threadId, typed, () => bookContextFor(threadId));
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
@@ -96,9 +137,9 @@ export function ThreadView({
             </div>
           </EmptyState>
         ) : (
-          thread.items.map((item) => <Item key={item.key} threadId={threadId} item={item} changes={thread.changes} />)
+          thread.items.map((item) => <Item key={item.key} threadId={threadId} item={item} changes={thread.changes} onChoose={answer} />)
         )}
-        {thread.busy && (
+        {thread.busy && !waiting && (
           <p className="flex items-center gap-2 text-sm text-muted-foreground" role="status">
             <Spinner decorative /> Working on it…
           </p>
@@ -114,7 +155,7 @@ export function ThreadView({
       >
         <Textarea
           aria-label="Your message"
-          placeholder="Ask Tavoro…"
+          placeholder={waiting ? "Type your answer…" : "Ask Tavoro…"}
           rows={2}
           maxLength={8000}
           value={text}
@@ -123,12 +164,13 @@ export function ThreadView({
           autoFocus={focusBox}
           className="min-h-0 flex-1 resize-none"
         />
-        {thread.busy ? (
+        {thread.busy && (
           <Button type="button" variant="outline" onClick={() => stop(service, threadId)}>
             Stop
           </Button>
-        ) : (
-          <Button type="submit" disabled={text.trim() === ""}>
+        )}
+        {(!thread.busy || waiting) && (
+          <Button type="submit" disabled={text.trim() === "" || waiting?.state === "sending"}>
             Send
           </Button>
         )}

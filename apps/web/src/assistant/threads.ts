@@ -1,15 +1,23 @@
 // The conversations of this page: what the person asked, what the assistant
-// answered, and the change sets it proposed, kept while the page lives. A turn
-// sends the question with the book's context, then follows the turn's events:
-// each tool call runs through the engine and its result goes back, until the
-// service says the turn is done.
+// answered or asked back, and the change sets it proposed, kept while the page
+// lives. A turn sends the question with the book's context, then follows the
+// turn's events: each tool call runs through the engine and its result goes
+// back, a question waits for the person's answer, until the service says the
+// turn is done. A conversation this page did not start is told again from the
+// events the service keeps.
 import { useSyncExternalStore } from "react";
 import type { AssistantEvent } from "@/online/assistant-transport";
 import { isChangeRecord, type ChangeRecord } from "./change-record";
+import { toldThread } from "./told-thread";
 import { runToolCall, type AssistantCall } from "./tool-loop";
 
+/** Where the assistant's question stands: waiting, its answer on the way, answered, or no longer asked. */
+export type AskedState = "open" | "sending" | "answered" | "closed";
+
 export type ThreadItem =
+  /** What the person said: a message, or the answer to the assistant's question. */
   | { kind: "question"; key: string; text: string }
+  | { kind: "asked"; key: string; turnId: string; questionId: string; text: string; choices: string[]; state: AskedState }
   | { kind: "answer"; key: string; turnId: string; text: string }
   | { kind: "change"; key: string; changeId: string }
   | { kind: "error"; key: string; text: string };
@@ -29,7 +37,15 @@ export interface TurnService {
   events(threadId: string, turnId: string, after: number, signal: AbortSignal): AsyncIterable<AssistantEvent>;
   toolResult(threadId: string, result: unknown): Promise<unknown>;
   cancel(threadId: string, turnId: string): Promise<unknown>;
+  answer(threadId: string, questionId: string, answer: string): Promise<unknown>;
   call: AssistantCall;
+}
+
+/** Where a conversation opened afresh is read back from: the service's events and open questions, and the person's engine. */
+export interface ThreadSource {
+  history(threadId: string): Promise<{ events: AssistantEvent[]; next: number }>;
+  questions(threadId: string): Promise<unknown[]>;
+  read(method: string, args: unknown[]): Promise<unknown>;
 }
 
 const THREAD_ID = /^[\w-]{1,64}$/;
@@ -41,13 +57,17 @@ const threads = new Map<string, Thread>();
 const running = new Map<string, { controller: AbortController; turnId: string | null }>();
 const listeners = new Set<() => void>();
 let keys = 0;
+// Conversations begun on this page: the service has nothing of them to tell again.
+const madeHere = new Set<string>();
 
 export function isThreadId(value: unknown): value is string {
   return typeof value === "string" && THREAD_ID.test(value);
 }
 
 export function newThreadId(): string {
-  return crypto.randomUUID();
+  const id = crypto.randomUUID();
+  madeHere.add(id);
+  return id;
 }
 
 let current: string | null = null;
@@ -82,7 +102,7 @@ function update(id: string, change: (thread: Thread) => Partial<Thread>) {
   for (const listener of listeners) listener();
 }
 
-const key = () => `item-${(keys += 1)}`;
+export const key = () => `item-${(keys += 1)}`;
 
 function addItem(id: string, item: ThreadItem) {
   update(id, (thread) => ({ items: [...thread.items, item] }));
@@ -116,6 +136,32 @@ export function useThread(id: string): Thread {
   );
 }
 
+function askedOf(thread: Thread, questionId: string) {
+  return thread.items.find((item): item is Extract<ThreadItem, { kind: "asked" }> => item.kind === "asked" && item.questionId === questionId);
+}
+
+/** The assistant's question the person can answer now, if any. */
+export function openQuestion(thread: Thread) {
+  return thread.items.findLast((item): item is Extract<ThreadItem, { kind: "asked" }> => item.kind === "asked" && (item.state === "open" || item.state === "sending"));
+}
+
+function setAsked(id: string, questionId: string, state: AskedState, answer?: string) {
+  update(id, (thread) => {
+    const asked = askedOf(thread, questionId);
+    // An answer is shown once, whether the page sent it or the events tell it.
+    if (!asked || asked.state === "answered") return {};
+    const items = thread.items.map((item) => (item === asked ? { ...asked, state } : item));
+    return { items: answer === undefined ? items : [...items, { kind: "question", key: key(), text: answer }] };
+  });
+}
+
+function addAsked(id: string, turnId: string, event: AssistantEvent) {
+  const { questionId, text, choices } = event;
+  if (typeof questionId !== "string" || typeof text !== "string" || askedOf(threadOf(id), questionId)) return;
+  const offered = Array.isArray(choices) ? choices.filter((choice): choice is string => typeof choice === "string") : [];
+  addItem(id, { kind: "asked", key: key(), turnId, questionId, text, choices: offered, state: "open" });
+}
+
 function typedMessages(thread: Thread): string[] {
   return thread.items
     .filter((item): item is Extract<ThreadItem, { kind: "question" }> => item.kind === "question")
@@ -141,6 +187,10 @@ async function follow(service: TurnService, id: string, turnId: string, signal: 
       await service.toolResult(id, outcome.result);
     } else if (event.type === "text" && typeof event.text === "string") {
       addAnswerText(id, turnId, event.text);
+    } else if (event.type === "question") {
+      addAsked(id, turnId, event);
+    } else if (event.type === "answer" && typeof event.questionId === "string" && typeof event.text === "string") {
+      setAsked(id, event.questionId, "answered", event.text);
     } else if (event.type === "error") {
       addItem(id, { kind: "error", key: key(), text: typeof event.message === "string" ? event.message : messageOf(null) });
     }
@@ -150,18 +200,54 @@ async function follow(service: TurnService, id: string, turnId: string, signal: 
 const restored = new Set<string>();
 
 /**
- * A conversation this page has not seen (after a reload, or a link) shows the
- * change sets the person has in it, oldest first, so they can still be decided
- * or undone; the words of the conversation stay with the service.
+ * A conversation this page has not seen (after a reload, or a link) is told
+ * again from the service's events: the person's messages and answers, the
+ * assistant's words and questions (still answerable while the service waits on
+ * them), and the change sets the person has in it as they stand now, each
+ * where its proposal was made.
  */
-export async function restoreChanges(id: string, read: (method: string, args: unknown[]) => Promise<unknown>): Promise<void> {
-  if (restored.has(id) || threadOf(id).items.length > 0) return;
+export async function restoreThread(source: ThreadSource, id: string): Promise<void> {
+  if (restored.has(id) || madeHere.has(id) || threadOf(id).items.length > 0) return;
   restored.add(id);
-  const context = (await read("aiBookContext", [id])) as { facts?: { changes?: { id: string }[] } } | null;
-  const newestFirst = context?.facts?.changes ?? [];
-  for (const { id: changeId } of [...newestFirst].reverse()) {
-    const record = await read("aiChangeGet", [changeId]);
-    if (isChangeRecord(record)) putChange(id, record);
+  // Words that cannot be read back leave the change sets, which the book keeps.
+  const [told, open] = await Promise.all([
+    source.history(id).catch(() => ({ events: [], next: 0 })),
+    source.questions(id).catch(() => []),
+  ]);
+  const openIds = new Set(open.map((question) => (question as { questionId?: unknown } | null)?.questionId).filter((value) => typeof value === "string"));
+  const context = (await source.read("aiBookContext", [id]).catch(() => null)) as { facts?: { changes?: { id: string }[] } } | null;
+  const changes: ChangeRecord[] = [];
+  for (const { id: changeId } of [...(context?.facts?.changes ?? [])].reverse()) {
+    const record = await source.read("aiChangeGet", [changeId]);
+    if (isChangeRecord(record)) changes.push(record);
+  }
+  const rebuilt = toldThread(told.events, openIds, changes, key);
+  // Whatever the person began while this was read comes after it.
+  update(id, (thread) => ({
+    items: [...rebuilt, ...thread.items],
+    changes: { ...Object.fromEntries(changes.map((change) => [change.id, change])), ...thread.changes },
+    position: Math.max(thread.position, told.next),
+  }));
+}
+
+/** Follows the turn `start` names to its end, with the thread busy meanwhile. */
+async function runTurn(service: TurnService, id: string, start: (signal: AbortSignal) => Promise<string>): Promise<void> {
+  const controller = new AbortController();
+  const turn = { controller, turnId: null as string | null };
+  running.set(id, turn);
+  update(id, () => ({ busy: true }));
+  try {
+    turn.turnId = await start(controller.signal);
+    await follow(service, id, turn.turnId, controller.signal);
+  } catch (error) {
+    if (!controller.signal.aborted) addItem(id, { kind: "error", key: key(), text: messageOf(error) });
+  } finally {
+    running.delete(id);
+    // A turn stopped or broken off asks nothing any more.
+    update(id, (thread) => ({
+      busy: false,
+      items: thread.items.map((item) => (item.kind === "asked" && item.turnId === turn.turnId && item.state !== "answered" ? { ...item, state: "closed" } : item)),
+    }));
   }
 }
 
@@ -169,22 +255,31 @@ export async function restoreChanges(id: string, read: (method: string, args: un
 export async function ask(service: TurnService, id: string, text: string, context: () => Promise<unknown>): Promise<void> {
   const question = text.trim();
   if (question === "" || threadOf(id).busy) return;
-  const controller = new AbortController();
-  const turn = { controller, turnId: null as string | null };
-  running.set(id, turn);
   addItem(id, { kind: "question", key: key(), text: question });
-  update(id, () => ({ busy: true }));
-  try {
+  await runTurn(service, id, async (signal) => {
     const input = { threadId: id, text: question, requestId: crypto.randomUUID(), context: await context() };
-    const { turnId } = await service.startTurn(input, controller.signal);
-    turn.turnId = turnId;
-    await follow(service, id, turnId, controller.signal);
+    return (await service.startTurn(input, signal)).turnId;
+  });
+}
+
+/**
+ * Sends the person's answer to the assistant's question; the turn goes on
+ * from it. A turn asked before this page opened is followed from here on.
+ */
+export async function answerQuestion(service: TurnService, id: string, questionId: string, text: string): Promise<void> {
+  const answer = text.trim();
+  const asked = askedOf(threadOf(id), questionId);
+  if (answer === "" || asked?.state !== "open") return;
+  setAsked(id, questionId, "sending");
+  try {
+    await service.answer(id, questionId, answer);
   } catch (error) {
-    if (!controller.signal.aborted) addItem(id, { kind: "error", key: key(), text: messageOf(error) });
-  } finally {
-    running.delete(id);
-    update(id, () => ({ busy: false }));
+    setAsked(id, questionId, "open");
+    addItem(id, { kind: "error", key: key(), text: messageOf(error) });
+    return;
   }
+  setAsked(id, questionId, "answered", answer);
+  if (!running.has(id)) await runTurn(service, id, async () => asked.turnId);
 }
 
 /** Stops the thread's turn: the service is told, and whatever it sends later is not read. */

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { ChangeRecord } from "./change-record";
-import { ask, putChange, restoreChanges, stop, threadOf, type TurnService } from "./threads";
+import { answerQuestion, ask, putChange, restoreThread, stop, threadOf, type ThreadSource, type TurnService } from "./threads";
 import { runToolCall, taintSources, type AssistantCall } from "./tool-loop";
 
 const context = { threadId: "t-1", typedMessages: ["Record 2,500 for fuel"] };
@@ -107,6 +107,7 @@ describe("a turn", () => {
       },
       toolResult: vi.fn(async (_thread, result) => posted.push(result)),
       cancel: vi.fn(async () => null),
+      answer: vi.fn(async () => null),
       call: engine({ aiFind: { rows: [] } }).call,
     };
     await ask(service, "t-9", "What did we spend on fuel?", async () => ({ packId: "ke" }));
@@ -139,6 +140,7 @@ describe("stopping a turn", () => {
       },
       toolResult: vi.fn(async () => null),
       cancel: vi.fn(async () => null),
+      answer: vi.fn(async () => null),
       call: engine({}).call,
     };
     const asked = ask(service, "t-stop", "How much cash do we have?", async () => null);
@@ -152,22 +154,152 @@ describe("stopping a turn", () => {
   });
 });
 
-describe("a conversation opened afresh", () => {
-  it("shows the person's change sets in it, oldest first, once", async () => {
-    const read = vi.fn(async (method: string, args: unknown[]) =>
-      method === "aiBookContext" ? { facts: { changes: [{ id: "c-2" }, { id: "c-1" }] } } : change({ id: args[0] }),
-    );
-    await restoreChanges("t-old", read);
-    await restoreChanges("t-old", read);
-    expect(read.mock.calls).toEqual([
-      ["aiBookContext", ["t-old"]],
-      ["aiChangeGet", ["c-1"]],
-      ["aiChangeGet", ["c-2"]],
+/** A service whose turn asks one question and, once answered, finishes with the answer in its text. */
+function askingService(answerFails = false) {
+  let answered: ((text: string) => void) | null = null;
+  const service: TurnService = {
+    startTurn: async () => ({ turnId: "turn-q" }),
+    async *events(_thread, _turn, _after, signal) {
+      yield { type: "message", turnId: "turn-q", text: "I paid for printer paper", seq: 1 };
+      yield { type: "question", turnId: "turn-q", questionId: "q1", text: "Which account did you pay from?", choices: ["Cash on hand", 7, "Bank"], seq: 2 };
+      const text = await new Promise<string | null>((resolve) => {
+        answered = resolve;
+        signal.addEventListener("abort", () => resolve(null));
+      });
+      if (text === null) return;
+      // The service tells the answer back among the events, as it tells any other reader.
+      yield { type: "answer", turnId: "turn-q", questionId: "q1", text, seq: 3 };
+      yield { type: "text", turnId: "turn-q", text: `Paid from ${text}.`, seq: 4 };
+      yield { type: "done", turnId: "turn-q", seq: 5 };
+    },
+    toolResult: vi.fn(async () => null),
+    cancel: vi.fn(async () => null),
+    answer: vi.fn(async (_thread, _question, text: string) => {
+      if (answerFails) throw new Error("You're offline. The assistant needs the internet; your books are fine.");
+      answered?.(text);
+      return null;
+    }),
+    call: engine({}).call,
+  };
+  return service;
+}
+
+const shown = (id: string) =>
+  threadOf(id).items.map((item) => [item.kind, "text" in item ? item.text : item.changeId, ...(item.kind === "asked" ? [item.state, item.choices] : [])]);
+
+describe("a question the assistant asks", () => {
+  it("waits for the person's answer, shows it once and goes on with the turn", async () => {
+    const service = askingService();
+    const asked = ask(service, "t-q", "I paid for printer paper", async () => null);
+    await vi.waitFor(() => expect(threadOf("t-q").items.at(-1)).toMatchObject({ kind: "asked", state: "open" }));
+    expect(threadOf("t-q").busy).toBe(true);
+    await answerQuestion(service, "t-q", "q1", "  ");
+    await answerQuestion(service, "t-q", "q-other", "Bank");
+    expect(service.answer).not.toHaveBeenCalled();
+    await answerQuestion(service, "t-q", "q1", " Cash on hand ");
+    await asked;
+    expect(service.answer).toHaveBeenCalledWith("t-q", "q1", "Cash on hand");
+    expect(shown("t-q")).toEqual([
+      ["question", "I paid for printer paper"],
+      ["asked", "Which account did you pay from?", "answered", ["Cash on hand", "Bank"]],
+      ["question", "Cash on hand"],
+      ["answer", "Paid from Cash on hand."],
     ]);
-    expect(threadOf("t-old").items.map((item) => item.kind === "change" && item.changeId)).toEqual(["c-1", "c-2"]);
+    await answerQuestion(service, "t-q", "q1", "Bank");
+    expect(service.answer).toHaveBeenCalledTimes(1);
+  });
+
+  it("stays open to answer again when the answer could not be sent", async () => {
+    const service = askingService(true);
+    void ask(service, "t-q2", "I paid for printer paper", async () => null);
+    await vi.waitFor(() => expect(threadOf("t-q2").items.at(-1)).toMatchObject({ kind: "asked" }));
+    await answerQuestion(service, "t-q2", "q1", "Bank");
+    expect(shown("t-q2").slice(1)).toEqual([
+      ["asked", "Which account did you pay from?", "open", ["Cash on hand", "Bank"]],
+      ["error", "You're offline. The assistant needs the internet; your books are fine."],
+    ]);
+    // Stopped, the turn asks nothing any more: the box asks afresh.
+    stop(service, "t-q2");
+    await vi.waitFor(() => expect(threadOf("t-q2").busy).toBe(false));
+    expect(shown("t-q2")[1]).toEqual(["asked", "Which account did you pay from?", "closed", ["Cash on hand", "Bank"]]);
+  });
+});
+
+describe("a conversation opened afresh", () => {
+  const told = [
+    { type: "message", turnId: "u1", text: "Record diesel and rent", seq: 1 },
+    { type: "tool_call", turnId: "u1", callId: "call-rent", name: "change.propose", arguments: {}, seq: 2 },
+    { type: "tool_call", turnId: "u1", callId: "call-gone", name: "change.propose", arguments: {}, seq: 3 },
+    { type: "tool_call", turnId: "u1", callId: "call-read", name: "books.find", arguments: {}, seq: 4 },
+    { type: "text", turnId: "u1", text: "Two changes ", seq: 5 },
+    { type: "text", turnId: "u1", text: "to check.", seq: 6 },
+    { type: "done", turnId: "u1", seq: 7 },
+    { type: "message", turnId: "u2", text: "And the paper?", seq: 8 },
+    { type: "question", turnId: "u2", questionId: "q-old", text: "Which paper?", seq: 9 },
+    { type: "answer", turnId: "u2", questionId: "q-old", text: "Printer paper", seq: 10 },
+    { type: "question", turnId: "u2", questionId: "q-now", text: "Paid from which account?", choices: ["Cash on hand"], seq: 11 },
+  ];
+  const source = (fields: Partial<ThreadSource> = {}): ThreadSource => ({
+    history: vi.fn(async () => ({ events: told, next: 11 })),
+    questions: vi.fn(async () => [{ turnId: "u2", questionId: "q-now" }]),
+    read: vi.fn(async (method: string, args: unknown[]) =>
+      method === "aiBookContext"
+        ? { facts: { changes: [{ id: "c-undo" }, { id: "c-rent" }] } }
+        : change({ id: args[0], request: { callId: args[0] === "c-rent" ? "call-rent" : "undo:c-rent" } }),
+    ),
+    ...fields,
+  });
+
+  it("tells its words, questions and answers in order, each change set where it was proposed, once", async () => {
+    const from = source();
+    await restoreThread(from, "t-old");
+    await restoreThread(from, "t-old");
+    expect(from.history).toHaveBeenCalledTimes(1);
+    expect(shown("t-old")).toEqual([
+      ["question", "Record diesel and rent"],
+      ["change", "c-rent"],
+      ["answer", "Two changes to check."],
+      ["question", "And the paper?"],
+      ["asked", "Which paper?", "answered", []],
+      ["question", "Printer paper"],
+      ["asked", "Paid from which account?", "open", ["Cash on hand"]],
+      ["change", "c-undo"],
+    ]);
+    expect(threadOf("t-old").position).toBe(11);
     // A conversation this page already shows is left as it is.
     putChange("t-seen", change() as unknown as ChangeRecord);
-    await restoreChanges("t-seen", read);
-    expect(read).toHaveBeenCalledTimes(3);
+    await restoreThread(from, "t-seen");
+    expect(from.history).toHaveBeenCalledTimes(1);
+  });
+
+  it("goes on with the turn its open question belongs to once answered, reading after what it told", async () => {
+    await restoreThread(source(), "t-later");
+    const afters: [string, number][] = [];
+    const service: TurnService = {
+      ...askingService(),
+      async *events(_thread, turnId, after) {
+        afters.push([turnId, after]);
+        yield { type: "answer", turnId: "u2", questionId: "q-now", text: "Cash on hand", seq: 12 };
+        yield { type: "text", turnId: "u2", text: "Done.", seq: 13 };
+        yield { type: "done", turnId: "u2", seq: 14 };
+      },
+    };
+    await answerQuestion(service, "t-later", "q-now", "Cash on hand");
+    expect(afters).toEqual([["u2", 11]]);
+    expect(shown("t-later").slice(6)).toEqual([
+      ["asked", "Paid from which account?", "answered", ["Cash on hand"]],
+      ["change", "c-undo"],
+      ["question", "Cash on hand"],
+      ["answer", "Done."],
+    ]);
+    expect(threadOf("t-later")).toMatchObject({ busy: false, position: 14 });
+  });
+
+  it("still shows the change sets when the words cannot be read back", async () => {
+    await restoreThread(source({ history: async () => Promise.reject(new Error("offline")), questions: async () => Promise.reject(new Error("offline")) }), "t-quiet");
+    expect(shown("t-quiet")).toEqual([
+      ["change", "c-rent"],
+      ["change", "c-undo"],
+    ]);
   });
 });

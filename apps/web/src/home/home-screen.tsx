@@ -68,6 +68,7 @@ import { PeopleCard, type HomePeople } from "./people-card";
 import type { DirectoryPerson, HrTaskRow } from "./people-rows";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 import type { MyLeaveReply, MyPayslipRow } from "./self-space";
+import { AskAboutBusiness } from "./ask-field";
 
 const MONTHS_SHOWN = 6;
 const HOME_META = ["setup.moneyRoles", "setup.profile", "checklist.backup", "checklist.dismissed", BACKUP_LAST_AT_META];
@@ -170,6 +171,8 @@ export function HomeScreen() {
   const { nudge } = useBackupNudge(frame);
   const meta = useMetaValues(HOME_META, !!company && offers("getMeta"));
   const openOpening = useEntryPoint("openingBalances");
+  // Plugged in only while the book's assistant is switched on.
+  const askAssistant = useEntryPoint("askAssistant");
   // An employee of cloud books has their own space: "Your space" is /me.
   const toOwnSpace = useHasEmployeeHome(frame) && isCloud && lens === "self";
   useEffect(() => {
@@ -568,6 +571,7 @@ export function HomeScreen() {
           )
         }
       />
+      {askAssistant && !small && on("ai") && lens !== "self" && !simple && <AskAboutBusiness onAsk={askAssistant} />}
       <QuickActionsRow plan={actionPlan} openRecord={frame.quick.openRecord} openQuickAdd={frame.quick.openQuickAdd} />
       {twoColumns ? (
         <div className="grid grid-cols-12 gap-4">

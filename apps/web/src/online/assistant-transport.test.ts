@@ -157,6 +157,22 @@ describe("events of a turn", () => {
     expect(transport.pollsEvents).toBe(true);
   });
 
+  it("tell a thread again from its events, page by page, without the realtime path", async () => {
+    const { fake, transport, subscriptions } = setUp();
+    fake.on(
+      "GET",
+      "/api/assistant/events",
+      { json: { events: [{ type: "message", seq: 1 }, { type: "text", seq: 2 }], next: 2, more: true } },
+      // A page that says more without moving on ends the reading rather than looping.
+      { json: { events: [{ type: "done", seq: 3 }], next: 3, more: true } },
+      { json: { events: [], next: 3, more: true } },
+    );
+    const told = await transport.history("th1");
+    expect([told.events.map((event) => event.type), told.next]).toEqual([["message", "text", "done"], 3]);
+    expect(fake.to("/api/assistant/events").map((request) => request.url.searchParams.get("after"))).toEqual(["0", "2", "3"]);
+    expect(subscriptions).toHaveLength(0);
+  });
+
   it("pass a failed ticket through instead of polling", async () => {
     const { fake, transport } = setUp();
     fake.on("POST", "/api/assistant/ticket", { status: 404 });

@@ -208,6 +208,24 @@ export class HttpTransport {
     return this.call("POST", "/answer", { json: body });
   }
 
+  /**
+   * The thread's events after `after` as the service keeps them, read to the
+   * last one, and the position after them; how a conversation opened afresh is
+   * told again.
+   */
+  async history(threadId: string, after = 0, signal?: AbortSignal): Promise<{ events: AssistantEvent[]; next: number }> {
+    const events: AssistantEvent[] = [];
+    let position = after;
+    for (;;) {
+      const page = await this.call("GET", "/events", { query: { threadId, after: String(position) }, signal });
+      const batch = readBatch(page, position);
+      events.push(...batch.events);
+      // A page that does not move the position on would be asked for forever.
+      if (!batch.more || batch.next <= position) return { events, next: Math.max(position, batch.next) };
+      position = batch.next;
+    }
+  }
+
   toolResult(threadId: string, result: unknown): Promise<unknown> {
     return this.call("POST", "/tool-result", { json: { threadId, result } });
   }
