@@ -52,7 +52,9 @@ constexpr std::string_view kTripsBlock = R"({
      "when": {"add": ["$record.destination", 1]}, "steps": []},
     {"id": "close_by_hand", "label": "Close a trip",
      "trigger": {"manual": {"record": "x.trips.trip"}},
-     "steps": [{"id": "close", "transition": {"record": "$record", "action": "close"}}]}]
+     "steps": [{"id": "line", "create": {"record": "x.trips.log", "fields": {"note": "closing"}}},
+               {"id": "close", "transition": {"record": "$record", "action": "close"},
+                "onError": "stop"}]}]
 })";
 
 class WorkflowRunsTest : public test_support::DispatchTest {
@@ -153,13 +155,15 @@ TEST_F(WorkflowRunsTest, APausedWorkflowStartsNoRunUntilItIsResumed) {
             "NOT_FOUND: That automatic task is not part of this extension.");
 }
 
-TEST_F(WorkflowRunsTest, AManualStartRecordsAFailingStepForAPersonAndRefusesWhenPaused) {
+TEST_F(WorkflowRunsTest, AFailingStepUndoesItsRunAndIsKeptOnItAndAPausedManualRunIsRefused) {
   ok("xrCreate", {trip("t1", "Voi", "10.00")});
   const core::Json run = ok("wfStartRun", {"x.trips", "close_by_hand", "t1"});
   EXPECT_EQ(run["status"], "failed") << "a draft trip cannot be closed";
   EXPECT_EQ(run["failedStep"], "close");
   EXPECT_EQ(run["error"]["code"], "TRANSITION_REFUSED");
-  EXPECT_EQ(run["todo"], true);
+  EXPECT_EQ(run["todo"], false) << "the step says stop: no to-do for a person";
+  EXPECT_EQ(log_notes(), "") << "the run's earlier step is undone with it";
+  EXPECT_EQ(ok("wfRuns", {})[0]["status"], "failed") << "the failed run is kept";
   EXPECT_EQ(refusal("wfStartRun", {"x.trips", "log_dear", "t1"}),
             "INVALID_INPUT: This automatic task can't be started by hand.");
   ok("wfSetPaused", {"x.trips", "close_by_hand", true});
