@@ -125,14 +125,16 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                                                             const RunStart& start) {
   if (!require_ext_on(books, start.installed->ext_id)) return std::optional<std::string>{};
   const std::string now = TAVORO_TRY(clock_now_text(books));
+  core::Json bound = TAVORO_TRY(bound_values(books, *start.installed));
   RunState run{.start = start,
                .run_id = {},
-               .bound = TAVORO_TRY(bound_values(books, *start.installed)),
+               .bound = std::move(bound),
                .step_results = {},
                .current_step = {},
                .failure_is_todo = true,
                .today = now.substr(0, 10)};
-  if (!TAVORO_TRY(condition_holds(run))) return std::optional<std::string>{};
+  const bool holds = TAVORO_TRY(condition_holds(run));
+  if (!holds) return std::optional<std::string>{};
   WorkflowSession& session = books.state<WorkflowSession>();
   if (!session.root_run_id) session.root_run_id = TAVORO_TRY(new_id(books));
   const std::string root = *session.root_run_id;

@@ -135,12 +135,12 @@ core::Result<core::Json> run_notify(BooksContext& books, const RunState& run,
   const std::string id = TAVORO_TRY(new_id(books));
   const std::string now = TAVORO_TRY(clock_now_text(books));
   const std::string text = notice_text(run, notify.text);
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "INSERT INTO wf_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
-      "text,created_at) VALUES(?,?,?,?,?,?,?,?)",
-      {id, run.run_id, run.start.installed->ext_id, run.start.workflow->id,
-       sql_optional_text(run.start.record_id), TAVORO_TRY(compact_json_text(to)), text, now}));
+  const std::string to_text = TAVORO_TRY(compact_json_text(to));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "INSERT INTO wf_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
+                         "text,created_at) VALUES(?,?,?,?,?,?,?,?)",
+                         {id, run.run_id, run.start.installed->ext_id, run.start.workflow->id,
+                          sql_optional_text(run.start.record_id), to_text, text, now}));
   return core::Json{{"id", id}, {"text", text}};
 }
 

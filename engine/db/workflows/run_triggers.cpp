@@ -87,7 +87,8 @@ core::Status start_record_event_runs(BooksContext& books, const XrRecordEvent& e
   std::optional<core::Json> record;
   for (const ExtTrigger& trigger : index) {
     if (trigger.paused || trigger.kind != ExtTriggerKind::Other || trigger.key != key) continue;
-    if (!TAVORO_TRY(watches_changed_fields(books, trigger, event))) continue;
+    const bool watched = TAVORO_TRY(watches_changed_fields(books, trigger, event));
+    if (!watched) continue;
     if (!record) record = TAVORO_TRY(record_for_run(books, event.record_id));
     TAVORO_TRY(start_indexed_run(books, trigger, event.record_id, *record));
   }

@@ -86,9 +86,11 @@ core::Result<core::Json> bound_values(BooksContext& books, const InstalledExtens
       query_all_rows(books.connection, "SELECT slot_id,value_json FROM ext_bindings WHERE ext_id=?",
                      {installed.ext_id}));
   for (const RowMap& row : rows) {
-    const core::Json value = core::parse_json(TAVORO_TRY(row_string(row, "value_json")));
+    const std::string slot = TAVORO_TRY(row_string(row, "slot_id"));
+    const std::string text = TAVORO_TRY(row_string(row, "value_json"));
+    const core::Json value = core::parse_json(text);
     if (value.is_discarded()) return std::unexpected(core::storage_error());
-    values[TAVORO_TRY(row_string(row, "slot_id"))] = value;
+    values[slot] = value;
   }
   return values;
 }

@@ -98,7 +98,8 @@ core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::s
   std::set<std::string> paused;
   for (const RowMap& row : rows) {
     const std::string action = TAVORO_TRY(row_string(row, "action"));
-    const core::Json detail = core::parse_json(TAVORO_TRY(row_string(row, "detail_json")));
+    const std::string detail_text = TAVORO_TRY(row_string(row, "detail_json"));
+    const core::Json detail = core::parse_json(detail_text);
     if (!detail.is_object() || !detail.contains(kWorkflowMember) ||
         !detail[kWorkflowMember].is_string())
       return std::unexpected(core::storage_error());

@@ -27,36 +27,86 @@ core::Json text_or_null(const RowMap& row, std::string_view column) {
   return std::get<std::string>(found->second);
 }
 
+enum class ColumnForm { Text, OptionalText, Number, Flag, JsonText };
+
+struct ReplyColumn {
+  std::string_view member;
+  std::string_view column;
+  ColumnForm form = ColumnForm::Text;
+};
+
+core::Result<core::Json> column_value(const RowMap& row, const ReplyColumn& column) {
+  switch (column.form) {
+    case ColumnForm::Text: {
+      std::string text = TAVORO_TRY(row_string(row, column.column));
+      return core::Json(std::move(text));
+    }
+    case ColumnForm::OptionalText:
+      return text_or_null(row, column.column);
+    case ColumnForm::Number: {
+      const std::int64_t number = TAVORO_TRY(row_int(row, column.column));
+      return core::Json(number);
+    }
+    case ColumnForm::Flag: {
+      const std::int64_t flag = TAVORO_TRY(row_int(row, column.column));
+      return core::Json(flag == 1);
+    }
+    case ColumnForm::JsonText: {
+      const std::string text = TAVORO_TRY(row_string(row, column.column));
+      core::Json value = core::parse_json(text);
+      if (value.is_discarded()) return std::unexpected(core::storage_error());
+      return value;
+    }
+  }
+  return std::unexpected(core::storage_error());
+}
+
+core::Result<core::Json> columns_reply(const RowMap& row, std::span<const ReplyColumn> columns) {
+  core::Json reply = core::Json::object();
+  for (const ReplyColumn& column : columns) {
+    core::Json value = TAVORO_TRY(column_value(row, column));
+    reply[std::string(column.member)] = std::move(value);
+  }
+  return reply;
+}
+
+constexpr ReplyColumn kRunColumns[] = {
+    {"id", "id", ColumnForm::Text},
+    {"extId", "ext_id", ColumnForm::Text},
+    {"workflowId", "workflow_id", ColumnForm::Text},
+    {"number", "number", ColumnForm::Number},
+    {"rootId", "root_id", ColumnForm::Text},
+    {"depth", "depth", ColumnForm::Number},
+    {"trigger", "trigger_key", ColumnForm::Text},
+    {"recordId", "record_id", ColumnForm::OptionalText},
+    {"status", "status", ColumnForm::Text},
+    {"failedStep", "failed_step", ColumnForm::OptionalText},
+    {"todo", "todo", ColumnForm::Flag},
+    {"startedAt", "started_at", ColumnForm::Text},
+};
+
+constexpr ReplyColumn kNoticeColumns[] = {
+    {"id", "id", ColumnForm::Text},
+    {"runId", "run_id", ColumnForm::Text},
+    {"extId", "ext_id", ColumnForm::Text},
+    {"workflowId", "workflow_id", ColumnForm::Text},
+    {"recordId", "record_id", ColumnForm::OptionalText},
+    {"to", "to_json", ColumnForm::JsonText},
+    {"text", "text", ColumnForm::Text},
+    {"createdAt", "created_at", ColumnForm::Text},
+};
+
 core::Result<core::Json> run_reply(const RowMap& row) {
+  core::Json reply = TAVORO_TRY(columns_reply(row, kRunColumns));
   core::Json error = nullptr;
   if (const core::Json code = text_or_null(row, "error_code"); !code.is_null())
     error = {{"code", code}, {"message", text_or_null(row, "error_message")}};
-  return core::Json{{"id", TAVORO_TRY(row_string(row, "id"))},
-                    {"extId", TAVORO_TRY(row_string(row, "ext_id"))},
-                    {"workflowId", TAVORO_TRY(row_string(row, "workflow_id"))},
-                    {"number", TAVORO_TRY(row_int(row, "number"))},
-                    {"rootId", TAVORO_TRY(row_string(row, "root_id"))},
-                    {"depth", TAVORO_TRY(row_int(row, "depth"))},
-                    {"trigger", TAVORO_TRY(row_string(row, "trigger_key"))},
-                    {"recordId", text_or_null(row, "record_id")},
-                    {"status", TAVORO_TRY(row_string(row, "status"))},
-                    {"failedStep", text_or_null(row, "failed_step")},
-                    {"error", error},
-                    {"todo", TAVORO_TRY(row_int(row, "todo")) == 1},
-                    {"startedAt", TAVORO_TRY(row_string(row, "started_at"))}};
+  reply["error"] = std::move(error);
+  return reply;
 }
 
 core::Result<core::Json> notice_reply(const RowMap& row) {
-  const core::Json to = core::parse_json(TAVORO_TRY(row_string(row, "to_json")));
-  if (to.is_discarded()) return std::unexpected(core::storage_error());
-  return core::Json{{"id", TAVORO_TRY(row_string(row, "id"))},
-                    {"runId", TAVORO_TRY(row_string(row, "run_id"))},
-                    {"extId", TAVORO_TRY(row_string(row, "ext_id"))},
-                    {"workflowId", TAVORO_TRY(row_string(row, "workflow_id"))},
-                    {"recordId", text_or_null(row, "record_id")},
-                    {"to", to},
-                    {"text", TAVORO_TRY(row_string(row, "text"))},
-                    {"createdAt", TAVORO_TRY(row_string(row, "created_at"))}};
+  return columns_reply(row, kNoticeColumns);
 }
 
 // Newest first, of one extension when an id is given.
@@ -70,7 +120,10 @@ core::Result<core::Json> list_rows(BooksContext& books, std::string_view table,
   const std::vector<RowMap> rows =
       TAVORO_TRY(query_all_rows(books.connection, sql, {sql_optional_text(ext_id), kListedRows}));
   core::Json out = core::Json::array();
-  for (const RowMap& row : rows) out.push_back(TAVORO_TRY(reply(row)));
+  for (const RowMap& row : rows) {
+    core::Json one = TAVORO_TRY(reply(row));
+    out.push_back(std::move(one));
+  }
   return out;
 }
 
