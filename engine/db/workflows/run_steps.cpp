@@ -185,12 +185,41 @@ core::Result<core::Json> run_step(BooksContext& books, RunState& run, const ext:
   return std::unexpected(core::invalid_input(kNoAction));
 }
 
+const char* step_kind_word(const ext::Step& step) {
+  const std::optional<ext::StepKind> kind = ext::step_kind(step);
+  if (!kind) return "none";
+  switch (*kind) {
+    case ext::StepKind::Branch:
+      return "branch";
+    case ext::StepKind::Call:
+      return "call";
+    case ext::StepKind::Create:
+      return "create";
+    case ext::StepKind::Transition:
+      return "transition";
+    case ext::StepKind::Set:
+      return "set";
+    case ext::StepKind::Submit:
+      return "submit";
+    case ext::StepKind::Notify:
+      return "notify";
+  }
+  return "none";
+}
+
 }  // namespace
+
+void push_ext_trace_event(BooksContext& books, core::Json event) {
+  WorkflowSession& session = books.state<WorkflowSession>();
+  if (session.workflow_trace) session.workflow_trace->push_back(std::move(event));
+}
 
 core::Status run_steps(BooksContext& books, RunState& run, const std::vector<ext::Step>& steps) {
   for (const ext::Step& step : steps) {
     run.current_step = step.id;
     run.failure_is_todo = step.on_error.value_or(ext::OnError::Todo) == ext::OnError::Todo;
+    push_ext_trace_event(books,
+                         {{"run", run.run_id}, {"step", step.id}, {"kind", step_kind_word(step)}});
     core::Json result = TAVORO_TRY(run_step(books, run, step));
     run.step_results[step.id] = std::move(result);
   }

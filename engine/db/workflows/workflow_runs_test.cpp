@@ -117,6 +117,7 @@ TEST_F(WorkflowRunsTest, ARecordEventRunsItsWorkflowInsideTheSameWriteWhenTheCon
 
 TEST_F(WorkflowRunsTest, ATransitionPostsANoticeAndCallsAPublicOperationThatStartsANestedRun) {
   ok("xrCreate", {trip("t1", "Kisumu", "10.00")});
+  books().state<WorkflowSession>().workflow_trace = std::vector<core::Json>{};
   ok("xrTransition", {core::Json{{"id", "t1"}, {"action", "send"}}});
   const core::Json notices = ok("wfNotices", {});
   ASSERT_EQ(notices.size(), 1u);
@@ -124,6 +125,10 @@ TEST_F(WorkflowRunsTest, ATransitionPostsANoticeAndCallsAPublicOperationThatStar
   EXPECT_EQ(rows_text("SELECT name FROM contacts"), "Kisumu");
   EXPECT_EQ(log_notes(), "Kisumu") << "the operation the step called started its own workflow";
   EXPECT_EQ(runs(), "1 done tell_sent; 2 done log_contact");
+  std::string traced;
+  for (const core::Json& event : *books().state<WorkflowSession>().workflow_trace)
+    traced += event["step"].get<std::string>() + ":" + event["kind"].get<std::string>() + " ";
+  EXPECT_EQ(traced, "note:notify customer:call line:create ");
 }
 
 TEST_F(WorkflowRunsTest, AnOperationsWorkflowIsRolledBackWithTheCallThatFails) {

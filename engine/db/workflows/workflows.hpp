@@ -80,6 +80,9 @@ struct RunStart {
 core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                                                             const RunStart& start);
 
+// Appends the event to the trace while a run is being traced; else nothing.
+void push_ext_trace_event(BooksContext& books, core::Json event);
+
 // Takes the waiting runs forward with the draining flag set, loading the pending
 // list when it is not known; a call made while draining does nothing. Every run
 // runs inside the write that starts it, so none is left waiting: the list is
