@@ -88,11 +88,12 @@ TEST(CatalogueGen, MarksWhetherAnythingServesEachMethod) {
     std::string_view method;
     std::string_view served;
   };
-  for (const Case& c : {Case{"company", "true"}, Case{"batch", "true"}, Case{"status", "true"},
-                        Case{"exportDatabase", "true"}, Case{"importDatabase", "true"},
-                        Case{"addAttachment", "true"}, Case{"getAttachment", "true"},
-                        Case{"posCheckout", "true"}, Case{"listRequests", "true"},
-                        Case{"aiFind", "true"}, Case{"wfRuns", "false"}, Case{"myGoals", "true"}}) {
+  for (const Case& c :
+       {Case{"company", "true"}, Case{"batch", "true"}, Case{"status", "true"},
+        Case{"exportDatabase", "true"}, Case{"importDatabase", "true"},
+        Case{"addAttachment", "true"}, Case{"getAttachment", "true"}, Case{"posCheckout", "true"},
+        Case{"listRequests", "true"}, Case{"aiFind", "true"}, Case{"wfUndoRun", "false"},
+        Case{"myGoals", "true"}}) {
     EXPECT_EQ(served_of(c.method), c.served) << c.method;
   }
   EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 790U);

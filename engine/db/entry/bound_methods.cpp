@@ -42,6 +42,7 @@
 #include "db/sync_ops/sync_apply_services.hpp"
 #include "db/sync_ops/sync_ops.hpp"
 #include "db/tax/tax.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -104,6 +105,7 @@ std::span<const DomainBindings> domain_bindings() {
       {"ai", ai_bindings()},
       {"approvals", approvals_bindings()},
       {"ext", ext_bindings()},
+      {"workflows", workflows_bindings()},
       {"books", books_bindings()},
       {"stock", stock_bindings()},
       {"hr", hr_bindings()},

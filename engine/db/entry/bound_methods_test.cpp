@@ -24,7 +24,8 @@ std::set<std::string_view> names_in_group_orders() {
        {assistant_and_approvals_method_order(), purchases_assets_payments_method_order(),
         books_tax_sales_payroll_method_order(), stock_sync_group_method_order(),
         hr_directory_method_order(), hr_time_method_order(), hr_people_process_method_order(),
-        hr_recruitment_exit_method_order(), till_method_order(), extension_method_order()}) {
+        hr_recruitment_exit_method_order(), till_method_order(), extension_method_order(),
+        workflow_method_order()}) {
     for (std::string_view name : names_in_order(order)) listed.insert(name);
   }
   return listed;

@@ -70,4 +70,8 @@ GroupOutcome serve_till_commands(BooksContext& books, std::string_view method,
 GroupOutcome serve_extension_commands(BooksContext& books, std::string_view method,
                                       std::span<const core::Json> args);
 
+// Group 11: workflow runs.
+GroupOutcome serve_workflow_commands(BooksContext& books, std::string_view method,
+                                     std::span<const core::Json> args);
+
 }  // namespace tavoro::db

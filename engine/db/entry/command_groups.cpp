@@ -1,6 +1,4 @@
-// The head's fixed order of the eleven command groups. A group whose domain has
-// not landed yet serves no method, so its names stay "Unknown database request"
-// until that domain's own group takes its slot here.
+// The head's fixed order of the eleven command groups.
 #include <array>
 
 #include <nlohmann/json.hpp>
@@ -9,10 +7,6 @@
 
 namespace tavoro::db {
 namespace {
-
-GroupOutcome serves_no_method_yet(BooksContext&, std::string_view, std::span<const core::Json>) {
-  return std::optional<core::Json>{};
-}
 
 constexpr std::array kCommandGroups{
     CommandGroup{"assistant, approvals, requests, rewards and exports",
@@ -27,7 +21,7 @@ constexpr std::array kCommandGroups{
     CommandGroup{"HR recruitment and exits", serve_hr_recruitment_exit_commands},
     CommandGroup{"point of sale", serve_till_commands},
     CommandGroup{"extension install and records", serve_extension_commands},
-    CommandGroup{"workflow runs", serves_no_method_yet},
+    CommandGroup{"workflow runs", serve_workflow_commands},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "db/books/metrics/read_scope.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/dispatch_head.hpp"
+#include "db/entry/surface_entry.hpp"
 #include "db/entry/surface_op.hpp"
 #include "db/workflows/workflows.hpp"
 
@@ -46,11 +47,38 @@ bool trigger_listens(const ExtTrigger& trigger, std::string_view method) {
   return false;
 }
 
+// Only a Write method can start workflows; a trigger index that fails to build
+// leaves the call on the plain route, without its workflows.
+std::vector<ExtTrigger> listening_triggers(BooksContext& books, std::string_view method) {
+  if (books.state<WorkflowSession>().run_queue.undo_under_way) return {};
+  const core::MethodEntry* entry = core::find_method(method);
+  if (entry == nullptr || entry->kind != core::MethodKind::Write) return {};
+  auto index = refresh_ext_trigger_index(books);
+  if (!index) return {};
+  std::erase_if(*index, [method](const ExtTrigger& t) { return !trigger_listens(t, method); });
+  return std::move(*index);
+}
+
+// The grants of the engine methods behind a manifest's scopes.
+std::vector<std::string> scope_permissions(std::span<const std::string> scopes) {
+  std::vector<std::string> permissions;
+  for (const std::string& scope : scopes) {
+    const SurfaceOp* op = find_surface_op(scope);
+    const core::MethodEntry* entry = op == nullptr ? nullptr : core::find_method(op->method);
+    if (entry != nullptr && !entry->permission.empty()) permissions.emplace_back(entry->permission);
+  }
+  return permissions;
+}
+
+constexpr WorkflowServices kWorkflowServices{.call_operation = call_public_op,
+                                             .scope_permissions = scope_permissions};
+
 core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
                                    std::span<const core::Json> args) {
-  if (workflows_listen(books, method)) {
+  const std::vector<ExtTrigger> triggered = listening_triggers(books, method);
+  if (!triggered.empty()) {
     return write_transaction_reply(books, [&](BooksContext& inner) {
-      return run_method_with_triggers(inner, dispatch_head, method, args);
+      return run_method_with_triggers(inner, dispatch_head, method, args, triggered);
     });
   }
   return dispatch_head(books, method, args);
@@ -58,16 +86,8 @@ core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
 
 }  // namespace
 
-// Only a Write method can start workflows; a trigger index that fails to build
-// leaves the call on the plain route, without its workflows.
 bool workflows_listen(BooksContext& books, std::string_view method) {
-  if (books.state<WorkflowSession>().run_queue.undo_under_way) return false;
-  const core::MethodEntry* entry = core::find_method(method);
-  if (entry == nullptr || entry->kind != core::MethodKind::Write) return false;
-  const auto index = refresh_ext_trigger_index(books);
-  if (!index) return false;
-  return std::ranges::any_of(*index,
-                             [method](const ExtTrigger& t) { return trigger_listens(t, method); });
+  return !listening_triggers(books, method).empty();
 }
 
 void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
@@ -83,6 +103,7 @@ void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
 
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args) {
+  if (!books.in_dispatch) install_workflow_runs(books, kWorkflowServices);
   const bool nested = std::exchange(books.in_dispatch, true);
   const bool by_assistant = called_by_assistant(books);
   core::Result<core::Json> result = run_route(books, method, args);

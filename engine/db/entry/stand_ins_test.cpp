@@ -13,10 +13,7 @@
 
 namespace {
 
-const std::set<std::string> kStandIns = {
-    "ext/record_triggers.cpp",
-    "workflows/workflows.cpp",
-};
+const std::set<std::string> kStandIns = {};
 
 TEST(StandIns, TheInventoryNamesEveryStandInOfTheEngine) {
   const std::filesystem::path root =

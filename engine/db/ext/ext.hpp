@@ -297,6 +297,25 @@ core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_
 core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
                              const XrMergedInput& merged, const core::Dims& dims);
 
+// ---- record events -------------------------------------------------------------
+
+enum class XrEventKind { Created, Updated, Transitioned };
+
+// What happened to one record: its changed keys, or its new state.
+struct XrRecordEvent {
+  XrEventKind kind = XrEventKind::Created;
+  std::string record_id;
+  std::string type;
+  std::vector<std::string> subject;
+};
+
+// Who starts the workflow runs that record events trigger. The workflow runs
+// stand above the records, so they set it on the books; with none set a
+// record event starts nothing.
+struct XrTriggerRunStarter {
+  core::Status (*start)(BooksContext& ctx, const XrRecordEvent& event) = nullptr;
+};
+
 // ---- steps, submission and discarding -------------------------------------------
 
 // Why a step is taken: a person's note, the approval decision or the workflow

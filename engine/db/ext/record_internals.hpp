@@ -36,17 +36,6 @@ std::span<const MethodBinding> xr_record_bindings();
 // Hands the approvals the records of installed lists.
 void install_xr_approval_source();
 
-enum class XrEventKind { Created, Updated, Transitioned };
-
-struct XrRecordEvent {
-  XrEventKind kind = XrEventKind::Created;
-  std::string record_id;
-  std::string type;
-  std::vector<std::string> subject;  // the changed keys, or the new state
-};
-
-// Starts the workflow runs whose record triggers listen to the event, inside
-// the caller's write; their failure fails it.
 core::Status start_xr_trigger_runs(BooksContext& ctx, const XrRecordEvent& event);
 
 }  // namespace tavoro::db

@@ -14,6 +14,20 @@
 
 namespace tavoro::db {
 
+enum class ExtTriggerKind { AfterOperation, OnEvent, Other };
+
+// One workflow trigger of an installed extension that is switched on.
+struct ExtTrigger {
+  ExtTriggerKind kind = ExtTriggerKind::Other;
+  // "{op}@{major}" after an operation; the event key on an event; for a
+  // record of an extension's list "created:{type}", "updated:{type}" or
+  // "transitioned:{type}:{state}"; for the other kinds their own words.
+  std::string key;
+  bool paused = false;
+  std::string ext_id;
+  std::string workflow_id;
+};
+
 // The workflow run queue (owned by the workflow runs; the entry reads and sets it).
 struct RunQueueState {
   std::vector<std::string> pending_run_ids;
@@ -35,6 +49,12 @@ struct WorkflowSession final : DomainStateHooks {
   std::optional<std::string> root_run_id;
   RunQueueState run_queue;
   bool workflow_run_active = false;
+  // How many runs are under way, one inside another's step.
+  std::size_t run_depth = 0;
+  // The trigger index and the install history it was built from (the count
+  // and the newest clock stamp of the install events).
+  std::optional<std::string> trigger_index_source;
+  std::vector<ExtTrigger> trigger_index;
 
   // The runs started by a new outermost write share a fresh root.
   void outermost_write_begun(BooksContext& books) override;

@@ -1,10 +1,14 @@
-// What the engine entry needs of the workflow runs of installed extensions while
-// they have not landed: the trigger index, the write body that runs a method
-// with the workflows it triggers, and the drain of waiting runs. The runs'
-// session state is declared beside it (workflow_session.hpp).
+// The workflow runs of installed extensions: the index of their triggers, the
+// write body that runs a method with the workflows it triggers, the start of
+// one run with its budgets, the runs that record events and public operations
+// trigger, the drain of waiting runs, and the methods that list runs and
+// notices, pause a workflow and start one by hand. The runs' session state is
+// declared beside it (workflow_session.hpp).
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,41 +17,79 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/method_binding.hpp"
+#include "db/ext/ext.hpp"
 #include "db/workflows/workflow_session.hpp"
 
 namespace tavoro::db {
 
-enum class ExtTriggerKind { AfterOperation, OnEvent, Other };
-
-// One workflow trigger of an installed, bound extension.
-struct ExtTrigger {
-  ExtTriggerKind kind = ExtTriggerKind::Other;
-  std::string key;  // "{op}@{major}" after an operation; the event key on an event
-  bool paused = false;
-};
-
-// No extension can be installed before the extension records land: no trigger.
+// The triggers of the switched-on extensions in extension-id order, each
+// extension's in manifest order; rebuilt when the install history changed.
 core::Result<std::vector<ExtTrigger>> refresh_ext_trigger_index(BooksContext& books);
 
+// The workflows of the extension a person has paused.
+core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::string_view ext_id);
+
+// What the runs need from the entry, which sits above every domain: a public
+// operation called with a body as the acting principal, and the grants that a
+// manifest's scopes stand for. The entry sets them on the books before it runs
+// a method.
+struct WorkflowServices {
+  core::Result<core::Json> (*call_operation)(BooksContext& books, std::string_view operation,
+                                             const core::Json& body) = nullptr;
+  std::vector<std::string> (*scope_permissions)(std::span<const std::string> scopes) = nullptr;
+};
+
+// Sets the services and the starter of record-event runs on the books.
+void install_workflow_runs(BooksContext& books, const WorkflowServices& services);
+
 // The dispatcher head for a method; the workflow runs are handed it by the
-// entry, which sits above every domain.
+// entry.
 using MethodHead = core::Result<core::Json> (*)(BooksContext& books, std::string_view method,
                                                 std::span<const core::Json> args);
 
-// The head for the method, then the runs of the workflows the call triggers
-// (none can exist yet), all inside the caller's write.
+// The head for the method, then a run of each workflow in `triggered` about
+// the call's reply, all inside the caller's write; a failure of either is the
+// result.
 core::Result<core::Json> run_method_with_triggers(BooksContext& books, MethodHead head,
                                                   std::string_view method,
-                                                  std::span<const core::Json> args);
+                                                  std::span<const core::Json> args,
+                                                  std::span<const ExtTrigger> triggered);
 
-// Runs the workflows bound to a public operation (such as "sales.invoice") for
-// one document, inside the caller's write; none can be bound yet.
+// Runs the workflows listening to a public operation's event (such as
+// "sales.invoice") for one document, inside the caller's write.
 core::Status run_operation_triggers(BooksContext& books, std::string_view operation,
                                     std::string_view document_id);
 
+// What one run is about and why it starts.
+struct RunStart {
+  const InstalledExtension* installed = nullptr;
+  const ext::Workflow* workflow = nullptr;
+  std::string trigger_key;
+  std::optional<std::string> record_id;
+  core::Json record = core::Json::object();  // what `$record.<key>` reads
+};
+
+// Starts and runs one workflow inside the caller's write, unless its `when`
+// does not hold (then none: no run). Refused with BUDGET_EXCEEDED more than
+// three levels deep, beyond 20 runs under one outermost write or 2,000 runs of
+// the extension in a day; a condition that does not read or evaluate is
+// CONDITION_UNREADABLE. A failing step ends the run with its steps undone and
+// the failure on the run (a to-do for a person unless the step says `stop`);
+// the caller's write goes on.
+core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
+                                                            const RunStart& start);
+
+// Appends the event to the trace while a run is being traced; else nothing.
+void push_ext_trace_event(BooksContext& books, core::Json event);
+
 // Takes the waiting runs forward with the draining flag set, loading the pending
-// list when it is not known; a call made while draining does nothing. No run can
-// wait before the run records land: the list is known to be empty.
+// list when it is not known; a call made while draining does nothing. Every run
+// runs inside the write that starts it, so none is left waiting: the list is
+// known to be empty.
 core::Result<std::size_t> list_pending_runs(BooksContext& books);
+
+// wfRuns, wfNotices, wfSetPaused and wfStartRun.
+std::span<const BindingTable> workflows_bindings();
 
 }  // namespace tavoro::db

@@ -62,7 +62,7 @@ describe("methodAvailable", () => {
     ["a served read without its grant", "agedPayables", ctx({}), false],
     ["a served read whose module is off", "agedPayables", ctx({ grants: new Set(["purchases.view"]), modules: { purchases: false } }), true],
     ["a host-served method", "exportDatabase", ctx({}), true],
-    ["an unserved method the user may use", "wfRuns", ctx({ grants: new Set(["ext.use"]) }), false],
+    ["an unserved method the user may use", "wfUndoRun", ctx({ grants: new Set(["ext.use"]) }), false],
   ])("%s", (_case, method, context, available) => {
     expect(methodAvailable(method, context)).toBe(available);
   });

@@ -10,7 +10,7 @@ describe("method gate", () => {
 
   it("offers only served methods the user may call, and closes one the engine does not know", () => {
     expect(methodOffered("counts", gate())).toBe(true);
-    expect(methodOffered("wfRuns", gate())).toBe(false);
+    expect(methodOffered("wfUndoRun", gate())).toBe(false);
     expect(methodOffered("counts", gate({}, new Set()))).toBe(false);
     markMethodClosed("counts");
     expect(methodOffered("counts", gate())).toBe(false);

@@ -60,5 +60,6 @@ std::span<const MethodNames> hr_people_process_method_order();
 std::span<const MethodNames> hr_recruitment_exit_method_order();
 std::span<const MethodNames> till_method_order();
 std::span<const MethodNames> extension_method_order();
+std::span<const MethodNames> workflow_method_order();
 
 }  // namespace tavoro::db

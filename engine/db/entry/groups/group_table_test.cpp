@@ -14,14 +14,14 @@ namespace tavoro::db {
 namespace {
 
 TEST(MethodIndex, ListedNamesTakeTheirBoundBodyAndOnlyExactNamesMatch) {
-  static constexpr std::string_view kFirst[] = {"postEntry", "wfRuns"};
+  static constexpr std::string_view kFirst[] = {"postEntry", "wfUndoRun"};
   static constexpr std::string_view kSecond[] = {"postEntry", "batch"};
   static constexpr MethodNames kOrder[] = {MethodNames{kFirst}, MethodNames{kSecond}};
   const MethodIndex index(kOrder);
 
   EXPECT_EQ(index.recognise("postEntry"), std::optional<MethodBody>(bound_body("postEntry")));
   EXPECT_NE(bound_body("postEntry"), nullptr);
-  EXPECT_EQ(index.recognise("wfRuns"), std::optional<MethodBody>(nullptr))
+  EXPECT_EQ(index.recognise("wfUndoRun"), std::optional<MethodBody>(nullptr))
       << "listed, but no domain binds it yet: not served";
   EXPECT_NE(index.recognise("batch"), std::nullopt);
   for (std::string_view other : {"delta", "postentry", "postEntry ", "PostEntry", ""}) {

@@ -1,0 +1,52 @@
+// What the run files share beneath the domain header: the state of one run
+// while its steps go, the values its expressions read, and its steps.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/workflows/workflows.hpp"
+#include "ext/expr/expr_eval.hpp"
+
+namespace tavoro::db {
+
+struct RunState {
+  const RunStart& start;
+  std::string run_id;
+  core::Json bound = core::Json::object();  // slot and param values by id
+  std::map<std::string, core::Json> step_results;
+  // The step under way, and whether its failure is left to a person.
+  std::string current_step;
+  bool failure_is_todo = true;
+  std::string today;
+};
+
+// The values of the extension's slots and params: what is bound, else a
+// param's default.
+core::Result<core::Json> bound_values(BooksContext& books, const InstalledExtension& installed);
+
+// `$record.<key>`, `$param.<id>`, `$slot.<id>` and `$steps.<id>.<key>`; a
+// reference that names nothing has no value, and lookups have none either.
+class RunEnvironment final : public ext::ExprEnvironment {
+ public:
+  explicit RunEnvironment(const RunState& run) : run_(run) {}
+  core::Result<ext::ExprValue> reference(const ext::ExprReference& reference) const override;
+  core::Result<ext::ExprValue> lookup(std::string_view op, std::string_view field) const override;
+  std::string today() const override { return run_.today; }
+
+ private:
+  const RunState& run_;
+};
+
+// An expression's value; failures as the evaluator gives them.
+core::Result<ext::ExprValue> evaluate_expression(const RunState& run, const core::Json& expression);
+
+// A step's value: a reference or an expression is worked out, any other JSON
+// value is taken as written.
+core::Result<core::Json> step_value(const RunState& run, const core::Json& value);
+
+// Runs the steps in order; the first failure ends them.
+core::Status run_steps(BooksContext& books, RunState& run, const std::vector<ext::Step>& steps);
+
+}  // namespace tavoro::db

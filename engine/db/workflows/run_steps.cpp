@@ -1,0 +1,229 @@
+// The steps of a run: a public operation called, a record of the extension's
+// own lists created, moved, filled in or sent for approval, a notice posted,
+// or a branch taken. Each acts as the run's own actor, whom the record and
+// operation checks judge like any other.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/workflows/run_internals.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kNoAction = "This step of the automatic task does nothing.";
+constexpr std::string_view kNoRecord = "This step of the automatic task names no record.";
+constexpr std::string_view kForeignList =
+    "An automatic task can only make records of its own extension's lists.";
+constexpr std::string_view kNoTransition = "This record's list has no step of that name.";
+constexpr std::string_view kServiceMissing = "Public operations cannot be called here.";
+
+core::Result<core::Json> step_fields(const RunState& run, const ext::JsonMap& fields) {
+  core::Json values = core::Json::object();
+  for (const auto& [key, value] : fields) values[key] = TAVORO_TRY(step_value(run, value));
+  return values;
+}
+
+// `$record` is the record the run is about, `$steps.<id>` the one an earlier
+// step made or moved.
+core::Result<std::string> record_of_ref(const RunState& run, std::string_view ref) {
+  std::optional<std::string> id;
+  if (ref == "$record") {
+    id = run.start.record_id;
+  } else if (ref.starts_with("$steps.")) {
+    const auto step = run.step_results.find(std::string(ref.substr(7)));
+    if (step != run.step_results.end() && step->second.is_object() && step->second.contains("id") &&
+        step->second["id"].is_string()) {
+      id = step->second["id"].get<std::string>();
+    }
+  }
+  if (!id) return std::unexpected(core::invalid_input(kNoRecord));
+  return *id;
+}
+
+core::Result<core::Json> record_reply(BooksContext& books, std::string_view id) {
+  const XrRecord record = TAVORO_TRY(read_xr_type_access(books, id));
+  return xr_record_reply(record);
+}
+
+core::Result<core::Json> run_create(BooksContext& books, const RunState& run,
+                                    const ext::CreateStep& step) {
+  if (ext_id_of_type(step.record) != run.start.installed->ext_id)
+    return std::unexpected(core::invalid_input(kForeignList));
+  XrCreateInput input;
+  input.id = TAVORO_TRY(new_id(books));
+  input.type = step.record;
+  input.fields = TAVORO_TRY(step_fields(run, step.fields));
+  const XrRecord record = TAVORO_TRY(check_xr_create(books, input));
+  return xr_record_reply(record);
+}
+
+core::Status set_record_fields(BooksContext& books, const RunState& run, const std::string& id,
+                               const ext::JsonMap& fields) {
+  XrUpdateInput input;
+  input.id = id;
+  input.fields = TAVORO_TRY(step_fields(run, fields));
+  TAVORO_TRY(check_xr_update(books, input));
+  return {};
+}
+
+core::Result<core::Json> run_transition(BooksContext& books, const RunState& run,
+                                        const ext::TransitionStep& step) {
+  const std::string id = TAVORO_TRY(record_of_ref(run, step.record));
+  const XrRecordRow row = TAVORO_TRY(get_xr_record(books, id));
+  const XrList list = TAVORO_TRY(load_ext_list(books, row.type));
+  if (list.installed.ext_id != run.start.installed->ext_id || !list.type.states)
+    return std::unexpected(core::invalid_input(kNoTransition));
+  const auto& transitions = list.type.states->transitions;
+  const std::string state = row.state.value_or("");
+  // The step that leaves the record's state; else one of that name, which
+  // the move refuses for the state the record is in.
+  auto found = std::ranges::find_if(transitions, [&](const ext::Transition& transition) {
+    const std::vector<std::string> from = ext::from_states(transition);
+    return transition.action == step.action && std::ranges::find(from, state) != from.end();
+  });
+  if (found == transitions.end())
+    found = std::ranges::find(transitions, step.action, &ext::Transition::action);
+  if (found == transitions.end()) return std::unexpected(core::invalid_input(kNoTransition));
+  if (step.set) TAVORO_TRY(set_record_fields(books, run, id, *step.set));
+  TAVORO_TRY(transition_xr_record(
+      books, id, *found,
+      XrTransitionCause{.note = std::nullopt, .decision_id = std::nullopt, .run_id = run.run_id}));
+  return record_reply(books, id);
+}
+
+// The notice's text with `{{record.<key>}}` filled in from the run's record;
+// a key the record lacks leaves nothing.
+std::string notice_text(const RunState& run, std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = text.find("{{", at);
+    const std::size_t close = open == std::string_view::npos ? open : text.find("}}", open);
+    if (close == std::string_view::npos) break;
+    out.append(text.substr(at, open - at));
+    const std::string_view name = text.substr(open + 2, close - open - 2);
+    if (name.starts_with("record.")) {
+      const std::string key(name.substr(7));
+      const auto found = run.start.record.find(key);
+      if (found != run.start.record.end()) {
+        out += found->is_string() ? found->get<std::string>() : found->dump();
+      }
+    }
+    at = close + 2;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+core::Result<core::Json> run_notify(BooksContext& books, const RunState& run,
+                                    const ext::Notify& notify) {
+  core::Json to = core::Json::array();
+  for (const ext::Recipient& recipient : notify.to) {
+    core::Json one = core::Json::object();
+    const auto put = [&one](std::string_view key, const std::optional<std::string>& value) {
+      if (value) one[std::string(key)] = *value;
+    };
+    put("role", recipient.role);
+    put("person", recipient.person);
+    put("employee", recipient.employee);
+    put("managerOf", recipient.manager_of);
+    put("creator", recipient.creator);
+    to.push_back(std::move(one));
+  }
+  const std::string id = TAVORO_TRY(new_id(books));
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  const std::string text = notice_text(run, notify.text);
+  const std::string to_text = TAVORO_TRY(compact_json_text(to));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "INSERT INTO wf_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
+                         "text,created_at) VALUES(?,?,?,?,?,?,?,?)",
+                         {id, run.run_id, run.start.installed->ext_id, run.start.workflow->id,
+                          sql_optional_text(run.start.record_id), to_text, text, now}));
+  return core::Json{{"id", id}, {"text", text}};
+}
+
+core::Result<core::Json> run_call(BooksContext& books, const RunState& run, const ext::Step& step) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services == nullptr || services->call_operation == nullptr)
+    return std::unexpected(core::internal_error(kServiceMissing));
+  const core::Json body = TAVORO_TRY(step_fields(run, step.args.value_or(ext::JsonMap{})));
+  const core::Json reply = TAVORO_TRY(services->call_operation(books, *step.call, body));
+  return reply.contains("data") ? reply["data"] : reply;
+}
+
+core::Result<core::Json> run_step(BooksContext& books, RunState& run, const ext::Step& step) {
+  const std::optional<ext::StepKind> kind = ext::step_kind(step);
+  if (!kind) return std::unexpected(core::invalid_input(kNoAction));
+  switch (*kind) {
+    case ext::StepKind::Branch: {
+      const ext::ExprValue holds = TAVORO_TRY(evaluate_expression(run, step.branch->condition));
+      const bool taken = holds.kind == ext::ExprValueKind::Boolean && holds.boolean;
+      TAVORO_TRY(run_steps(books, run, taken ? step.branch->then_steps : step.branch->else_steps));
+      return core::Json{{"taken", taken ? "then" : "else"}};
+    }
+    case ext::StepKind::Call:
+      return run_call(books, run, step);
+    case ext::StepKind::Create:
+      return run_create(books, run, *step.create);
+    case ext::StepKind::Transition:
+      return run_transition(books, run, *step.transition);
+    case ext::StepKind::Set: {
+      const std::string id = TAVORO_TRY(record_of_ref(run, step.set->record));
+      TAVORO_TRY(set_record_fields(books, run, id, step.set->fields));
+      return record_reply(books, id);
+    }
+    case ext::StepKind::Submit: {
+      const std::string id = TAVORO_TRY(record_of_ref(run, step.submit->record));
+      const XrRecord record = TAVORO_TRY(submit_xr_by_id(books, id));
+      return xr_record_reply(record);
+    }
+    case ext::StepKind::Notify:
+      return run_notify(books, run, *step.notify);
+  }
+  return std::unexpected(core::invalid_input(kNoAction));
+}
+
+const char* step_kind_word(const ext::Step& step) {
+  const std::optional<ext::StepKind> kind = ext::step_kind(step);
+  if (!kind) return "none";
+  switch (*kind) {
+    case ext::StepKind::Branch:
+      return "branch";
+    case ext::StepKind::Call:
+      return "call";
+    case ext::StepKind::Create:
+      return "create";
+    case ext::StepKind::Transition:
+      return "transition";
+    case ext::StepKind::Set:
+      return "set";
+    case ext::StepKind::Submit:
+      return "submit";
+    case ext::StepKind::Notify:
+      return "notify";
+  }
+  return "none";
+}
+
+}  // namespace
+
+void push_ext_trace_event(BooksContext& books, core::Json event) {
+  WorkflowSession& session = books.state<WorkflowSession>();
+  if (session.workflow_trace) session.workflow_trace->push_back(std::move(event));
+}
+
+core::Status run_steps(BooksContext& books, RunState& run, const std::vector<ext::Step>& steps) {
+  for (const ext::Step& step : steps) {
+    run.current_step = step.id;
+    run.failure_is_todo = step.on_error.value_or(ext::OnError::Todo) == ext::OnError::Todo;
+    push_ext_trace_event(books,
+                         {{"run", run.run_id}, {"step", step.id}, {"kind", step_kind_word(step)}});
+    core::Json result = TAVORO_TRY(run_step(books, run, step));
+    run.step_results[step.id] = std::move(result);
+  }
+  return {};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,133 @@
+// The values a run's expressions read, and the JSON that a worked-out value
+// is written back as for the step that takes it.
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/workflows/run_internals.hpp"
+#include "ext/expr/expr_decimal.hpp"
+#include "ext/expr/expr_syntax.hpp"
+
+namespace tavoro::db {
+namespace {
+
+ext::ExprValue expr_value_of_json(const core::Json& value) {
+  switch (value.type()) {
+    case core::Json::value_t::boolean:
+      return ext::ExprValue::of_boolean(value.get<bool>());
+    case core::Json::value_t::number_integer:
+    case core::Json::value_t::number_unsigned:
+    case core::Json::value_t::number_float: {
+      const auto number = ext::decimal_from_json(value);
+      return number ? ext::ExprValue::of_number(*number) : ext::ExprValue::null();
+    }
+    case core::Json::value_t::string: {
+      const std::string& text = value.get_ref<const std::string&>();
+      if (ext::is_numeric_text(text)) {
+        if (const auto number = ext::decimal_from_text(text)) {
+          return ext::ExprValue::of_number(*number);
+        }
+      }
+      if (ext::is_date_text(text)) return ext::ExprValue::of_date(text);
+      return ext::ExprValue::of_text(text);
+    }
+    case core::Json::value_t::array: {
+      std::vector<ext::ExprValue> items;
+      for (const core::Json& item : value) items.push_back(expr_value_of_json(item));
+      return ext::ExprValue::of_list(std::move(items));
+    }
+    case core::Json::value_t::object:
+      return ext::ExprValue::of_object(value);
+    default:
+      return ext::ExprValue::null();
+  }
+}
+
+core::Json json_of_expr_value(const ext::ExprValue& value) {
+  switch (value.kind) {
+    case ext::ExprValueKind::Null:
+      return nullptr;
+    case ext::ExprValueKind::Boolean:
+      return value.boolean;
+    case ext::ExprValueKind::Number:
+      return ext::decimal_text(value.number);
+    case ext::ExprValueKind::Text:
+    case ext::ExprValueKind::Date:
+      return value.text;
+    case ext::ExprValueKind::List: {
+      core::Json items = core::Json::array();
+      for (const ext::ExprValue& item : value.items) items.push_back(json_of_expr_value(item));
+      return items;
+    }
+    case ext::ExprValueKind::Object:
+      return value.object ? *value.object : core::Json::object();
+  }
+  return nullptr;
+}
+
+// The member at the path below `value`; none past a member that is missing.
+const core::Json* member_at_path(const core::Json& value, std::span<const std::string> path) {
+  const core::Json* at = &value;
+  for (const std::string& key : path) {
+    if (!at->is_object()) return nullptr;
+    const auto found = at->find(key);
+    if (found == at->end()) return nullptr;
+    at = &*found;
+  }
+  return at;
+}
+
+}  // namespace
+
+core::Result<core::Json> bound_values(BooksContext& books, const InstalledExtension& installed) {
+  core::Json values = core::Json::object();
+  for (const ext::Param& param : installed.manifest.params) values[param.id] = param.default_value;
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(books.connection, "SELECT slot_id,value_json FROM ext_bindings WHERE ext_id=?",
+                     {installed.ext_id}));
+  for (const RowMap& row : rows) {
+    const std::string slot = TAVORO_TRY(row_string(row, "slot_id"));
+    const std::string text = TAVORO_TRY(row_string(row, "value_json"));
+    const core::Json value = core::parse_json(text);
+    if (value.is_discarded()) return std::unexpected(core::storage_error());
+    values[slot] = value;
+  }
+  return values;
+}
+
+core::Result<ext::ExprValue> RunEnvironment::reference(const ext::ExprReference& reference) const {
+  if (reference.parts.empty()) return ext::ExprValue::null();
+  const std::string& root = reference.parts.front();
+  const std::span<const std::string> rest = std::span(reference.parts).subspan(1);
+  const core::Json* found = nullptr;
+  if (root == "record") {
+    found = member_at_path(run_.start.record, rest);
+  } else if ((root == "param" || root == "slot") && rest.size() == 1) {
+    found = member_at_path(run_.bound, rest);
+  } else if (root == "steps" && !rest.empty()) {
+    const auto step = run_.step_results.find(rest.front());
+    if (step != run_.step_results.end()) found = member_at_path(step->second, rest.subspan(1));
+  }
+  return found == nullptr ? ext::ExprValue::null() : expr_value_of_json(*found);
+}
+
+core::Result<ext::ExprValue> RunEnvironment::lookup(std::string_view, std::string_view) const {
+  return ext::ExprValue::null();
+}
+
+core::Result<ext::ExprValue> evaluate_expression(const RunState& run,
+                                                 const core::Json& expression) {
+  const ext::CompiledExpression compiled = TAVORO_TRY(ext::CompiledExpression::compile(expression));
+  return compiled.evaluate(RunEnvironment(run));
+}
+
+core::Result<core::Json> step_value(const RunState& run, const core::Json& value) {
+  const bool worked_out =
+      value.is_object() || value.is_array() ||
+      (value.is_string() && ext::is_reference_text(value.get_ref<const std::string&>()));
+  if (!worked_out) return value;
+  const ext::ExprValue result = TAVORO_TRY(evaluate_expression(run, value));
+  return json_of_expr_value(result);
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,243 @@
+// The workflow methods: the runs and notices kept on this device, pausing and
+// resuming one workflow, and starting a workflow with a manual trigger.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+#include "db/base/arg_readers.hpp"
+#include "db/base/store.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/workflows/workflows.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kNotInstalled = "This feature is not installed";
+constexpr std::string_view kNoWorkflow = "That automatic task is not part of this extension.";
+constexpr std::string_view kNotManual = "This automatic task can't be started by hand.";
+constexpr std::string_view kPaused = "This automatic task is paused.";
+constexpr std::string_view kRecordNeeded = "Choose the record this automatic task is for.";
+constexpr std::string_view kWrongList = "This automatic task is not for records of that list.";
+constexpr std::string_view kDidNotStart = "This automatic task's condition does not hold.";
+constexpr std::int64_t kListedRows = 200;
+
+core::Json text_or_null(const RowMap& row, std::string_view column) {
+  const auto found = row.find(column);
+  if (found == row.end() || !std::holds_alternative<std::string>(found->second)) return nullptr;
+  return std::get<std::string>(found->second);
+}
+
+enum class ColumnForm { Text, OptionalText, Number, Flag, JsonText };
+
+struct ReplyColumn {
+  std::string_view member;
+  std::string_view column;
+  ColumnForm form = ColumnForm::Text;
+};
+
+core::Result<core::Json> column_value(const RowMap& row, const ReplyColumn& column) {
+  switch (column.form) {
+    case ColumnForm::Text: {
+      std::string text = TAVORO_TRY(row_string(row, column.column));
+      return core::Json(std::move(text));
+    }
+    case ColumnForm::OptionalText:
+      return text_or_null(row, column.column);
+    case ColumnForm::Number: {
+      const std::int64_t number = TAVORO_TRY(row_int(row, column.column));
+      return core::Json(number);
+    }
+    case ColumnForm::Flag: {
+      const std::int64_t flag = TAVORO_TRY(row_int(row, column.column));
+      return core::Json(flag == 1);
+    }
+    case ColumnForm::JsonText: {
+      const std::string text = TAVORO_TRY(row_string(row, column.column));
+      core::Json value = core::parse_json(text);
+      if (value.is_discarded()) return std::unexpected(core::storage_error());
+      return value;
+    }
+  }
+  return std::unexpected(core::storage_error());
+}
+
+core::Result<core::Json> columns_reply(const RowMap& row, std::span<const ReplyColumn> columns) {
+  core::Json reply = core::Json::object();
+  for (const ReplyColumn& column : columns) {
+    core::Json value = TAVORO_TRY(column_value(row, column));
+    reply[std::string(column.member)] = std::move(value);
+  }
+  return reply;
+}
+
+constexpr ReplyColumn kRunColumns[] = {
+    {"id", "id", ColumnForm::Text},
+    {"extId", "ext_id", ColumnForm::Text},
+    {"workflowId", "workflow_id", ColumnForm::Text},
+    {"number", "number", ColumnForm::Number},
+    {"rootId", "root_id", ColumnForm::Text},
+    {"depth", "depth", ColumnForm::Number},
+    {"trigger", "trigger_key", ColumnForm::Text},
+    {"recordId", "record_id", ColumnForm::OptionalText},
+    {"status", "status", ColumnForm::Text},
+    {"failedStep", "failed_step", ColumnForm::OptionalText},
+    {"todo", "todo", ColumnForm::Flag},
+    {"startedAt", "started_at", ColumnForm::Text},
+};
+
+constexpr ReplyColumn kNoticeColumns[] = {
+    {"id", "id", ColumnForm::Text},
+    {"runId", "run_id", ColumnForm::Text},
+    {"extId", "ext_id", ColumnForm::Text},
+    {"workflowId", "workflow_id", ColumnForm::Text},
+    {"recordId", "record_id", ColumnForm::OptionalText},
+    {"to", "to_json", ColumnForm::JsonText},
+    {"text", "text", ColumnForm::Text},
+    {"createdAt", "created_at", ColumnForm::Text},
+};
+
+core::Result<core::Json> run_reply(const RowMap& row) {
+  core::Json reply = TAVORO_TRY(columns_reply(row, kRunColumns));
+  core::Json error = nullptr;
+  if (const core::Json code = text_or_null(row, "error_code"); !code.is_null())
+    error = {{"code", code}, {"message", text_or_null(row, "error_message")}};
+  reply["error"] = std::move(error);
+  return reply;
+}
+
+core::Result<core::Json> notice_reply(const RowMap& row) {
+  return columns_reply(row, kNoticeColumns);
+}
+
+// Newest first, of one extension when an id is given.
+core::Result<core::Json> list_rows(BooksContext& books, std::string_view table,
+                                   std::string_view newest, const core::Json& ext_argument,
+                                   core::Result<core::Json> (*reply)(const RowMap&)) {
+  const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
+  const std::string sql = "SELECT * FROM " + std::string(table) +
+                          " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest) +
+                          " DESC,rowid DESC LIMIT ?2";
+  const std::vector<RowMap> rows =
+      TAVORO_TRY(query_all_rows(books.connection, sql, {sql_optional_text(ext_id), kListedRows}));
+  core::Json out = core::Json::array();
+  for (const RowMap& row : rows) {
+    core::Json one = TAVORO_TRY(reply(row));
+    out.push_back(std::move(one));
+  }
+  return out;
+}
+
+core::Result<core::Json> wf_runs_body(BooksContext& books, std::string_view,
+                                      std::span<const core::Json> args) {
+  return list_rows(books, "wf_runs", "started_at", argument_at(args, 0), run_reply);
+}
+
+core::Result<core::Json> wf_notices_body(BooksContext& books, std::string_view,
+                                         std::span<const core::Json> args) {
+  return list_rows(books, "wf_notices", "created_at", argument_at(args, 0), notice_reply);
+}
+
+struct NamedWorkflow {
+  InstalledExtension installed;
+  const ext::Workflow* workflow = nullptr;
+};
+
+core::Result<NamedWorkflow> load_named_workflow(BooksContext& books, std::string_view ext_id,
+                                                std::string_view workflow_id) {
+  std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
+  if (!installed || installed->uninstalled) return std::unexpected(core::not_found(kNotInstalled));
+  NamedWorkflow named{.installed = std::move(*installed), .workflow = nullptr};
+  const auto& workflows = named.installed.manifest.workflows;
+  const auto found = std::ranges::find(workflows, workflow_id, &ext::Workflow::id);
+  if (found == workflows.end()) return std::unexpected(core::not_found(kNoWorkflow));
+  named.workflow = &*found;
+  return named;
+}
+
+core::Result<core::Json> wf_set_paused_body(BooksContext& books, std::string_view,
+                                            std::span<const core::Json> args) {
+  const std::string ext_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const std::string workflow_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
+  const bool paused = TAVORO_TRY(parse_command_input_bool(argument_at(args, 2)));
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const NamedWorkflow named = TAVORO_TRY(load_named_workflow(inner, ext_id, workflow_id));
+    const std::set<std::string> now_paused = TAVORO_TRY(load_pause_state(inner, ext_id));
+    if (now_paused.contains(workflow_id) == paused) return {};
+    return insert_ext_install_event(
+        inner, InstallEvent{.ext_id = ext_id,
+                            .version = named.installed.version,
+                            .action = paused ? InstallAction::Paused : InstallAction::Resumed,
+                            .decision_id = std::nullopt,
+                            .detail = {{"workflow", workflow_id}},
+                            .note = std::nullopt});
+  }));
+  return core::Json{{"extId", ext_id}, {"workflowId", workflow_id}, {"paused", paused}};
+}
+
+core::Result<core::Json> started_run_reply(BooksContext& books, std::string_view run_id) {
+  const auto row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT * FROM wf_runs WHERE id=?", {std::string(run_id)}));
+  if (!row) return std::unexpected(core::storage_error());
+  return run_reply(*row);
+}
+
+// The record a manual start is about, as `$record` reads it.
+core::Result<core::Json> manual_record(BooksContext& books, const ext::ManualTrigger& manual,
+                                       const std::optional<std::string>& record_id) {
+  if (!manual.record) return core::Json::object();
+  if (!record_id) return std::unexpected(core::invalid_input(kRecordNeeded));
+  const XrRecordRow row = TAVORO_TRY(get_xr_record(books, *record_id));
+  if (row.type != *manual.record) return std::unexpected(core::invalid_input(kWrongList));
+  const XrRecord record = TAVORO_TRY(read_xr_type_access(books, *record_id));
+  core::Json reply = TAVORO_TRY(xr_record_reply(record));
+  const core::Json fields = reply.value("fields", core::Json::object());
+  for (const auto& [key, value] : fields.items()) {
+    if (!reply.contains(key)) reply[key] = value;
+  }
+  return reply;
+}
+
+core::Result<core::Json> wf_start_run_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json> args) {
+  const std::string ext_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  const std::string workflow_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
+  const std::optional<std::string> record_id =
+      TAVORO_TRY(read_checked_text_arg(argument_at(args, 2)));
+  std::optional<std::string> run_id;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const NamedWorkflow named = TAVORO_TRY(load_named_workflow(inner, ext_id, workflow_id));
+    TAVORO_TRY(require_ext_on(inner, ext_id));
+    const std::optional<ext::ManualTrigger>& manual = named.workflow->trigger.manual;
+    if (ext::trigger_kind(named.workflow->trigger) != ext::TriggerKind::Manual || !manual)
+      return std::unexpected(core::invalid_input(kNotManual));
+    const std::set<std::string> paused = TAVORO_TRY(load_pause_state(inner, ext_id));
+    if (paused.contains(workflow_id))
+      return std::unexpected(ext_refusal(ExtRefusalCode::RunPaused, kPaused));
+    const core::Json record = TAVORO_TRY(manual_record(inner, *manual, record_id));
+    run_id = TAVORO_TRY(start_workflow_run(inner, RunStart{.installed = &named.installed,
+                                                           .workflow = named.workflow,
+                                                           .trigger_key = "manual",
+                                                           .record_id = record_id,
+                                                           .record = record}));
+    if (!run_id) return std::unexpected(core::invalid_input(kDidNotStart));
+    return {};
+  }));
+  return started_run_reply(books, *run_id);
+}
+
+constexpr MethodBinding kWorkflowBindings[] = {
+    {"wfRuns", wf_runs_body},
+    {"wfNotices", wf_notices_body},
+    {"wfSetPaused", wf_set_paused_body},
+    {"wfStartRun", wf_start_run_body},
+};
+
+constexpr BindingTable kWorkflowTables[] = {kWorkflowBindings};
+
+}  // namespace
+
+std::span<const BindingTable> workflows_bindings() {
+  return kWorkflowTables;
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,219 @@
+// Workflow runs through the engine entry on a block installed through the
+// install history: runs that record events and public operations start inside
+// the caller's write, their budgets, pausing, a manual start and a failing step.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/base/write_transaction.hpp"
+#include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/ext/ext.hpp"
+#include "db/workflows/workflows.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr std::string_view kTripsBlock = R"({
+  "manifest": 1, "id": "x.trips", "version": "1.0.0", "catalogue": 44,
+  "name": "Trips", "summary": "Trips and their log.", "place": "Stock",
+  "scopes": ["contacts.create@1"],
+  "permissions": [{"id": "x.trips.edit", "label": "Record trips"}],
+  "params": [{"id": "limit", "type": "money", "label": "Limit", "default": "100.00"}],
+  "records": [
+    {"type": "x.trips.trip", "label": {"one": "Trip", "many": "Trips"},
+     "permissions": {"view": "x.trips.edit", "edit": "x.trips.edit"},
+     "fields": [{"key": "destination", "type": "text"}, {"key": "cost", "type": "money"}],
+     "states": {"initial": "draft", "list": ["draft", "sent", "done"], "editableIn": ["draft"],
+                "transitions": [{"from": "draft", "action": "send", "to": "sent"},
+                                {"from": "sent", "action": "close", "to": "done"}]},
+     "display": "destination"},
+    {"type": "x.trips.log", "label": {"one": "Log line", "many": "Log lines"},
+     "permissions": {"view": "x.trips.edit", "edit": "x.trips.edit"},
+     "fields": [{"key": "note", "type": "text"}], "display": "note"}],
+  "workflows": [
+    {"id": "log_dear", "label": "Log dear trips",
+     "trigger": {"record": "x.trips.trip", "created": true},
+     "when": {"gte": ["$record.cost", "$param.limit"]},
+     "steps": [{"id": "line", "create": {"record": "x.trips.log",
+                                         "fields": {"note": "$record.destination"}}}]},
+    {"id": "tell_sent", "label": "Tell of sent trips",
+     "trigger": {"record": "x.trips.trip", "transitioned": "sent"},
+     "steps": [{"id": "note", "notify": {"to": [{"creator": "$record"}],
+                                         "text": "{{record.destination}} was sent"}},
+               {"id": "customer", "call": "contacts.create@1",
+                "args": {"kind": "customer", "name": "$record.destination"}}]},
+    {"id": "log_contact", "label": "Log new contacts",
+     "trigger": {"after": "contacts.create@1"},
+     "steps": [{"id": "line", "create": {"record": "x.trips.log",
+                                         "fields": {"note": "$record.name"}}}]},
+    {"id": "check_renamed", "label": "Check renamed trips",
+     "trigger": {"record": "x.trips.trip", "updated": ["destination"]},
+     "when": {"add": ["$record.destination", 1]}, "steps": []},
+    {"id": "close_by_hand", "label": "Close a trip",
+     "trigger": {"manual": {"record": "x.trips.trip"}},
+     "steps": [{"id": "line", "create": {"record": "x.trips.log", "fields": {"note": "closing"}}},
+               {"id": "close", "transition": {"record": "$record", "action": "close"},
+                "onError": "stop"}]}]
+})";
+
+class WorkflowRunsTest : public test_support::DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    set_module("approvals", true);
+    set_module("extensions", true);
+    install(core::parse_json(kTripsBlock));
+  }
+
+  void install(const core::Json& block) {
+    auto manifest = ext::read_manifest_text(block.dump());
+    ASSERT_TRUE(manifest.has_value()) << manifest.error().name << " " << manifest.error().found;
+    ASSERT_TRUE(write_transaction(books(), [&](BooksContext& inner) -> core::Status {
+      TAVORO_TRY(store_ext_version(inner, *manifest));
+      for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
+        TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
+                                                    .version = manifest->version,
+                                                    .action = action,
+                                                    .decision_id = std::nullopt,
+                                                    .detail = {{"roles", core::Json::object()}},
+                                                    .note = std::nullopt}));
+      }
+      return {};
+    }));
+  }
+
+  core::Json trip(std::string_view id, std::string_view destination, std::string_view cost) {
+    return core::Json{{"id", id},
+                      {"type", "x.trips.trip"},
+                      {"fields", {{"destination", destination}, {"cost", cost}}}};
+  }
+
+  std::string log_notes() {
+    return rows_text(
+        "SELECT json_extract(input_json,'$.note') AS note FROM xr_records WHERE "
+        "type='x.trips.log' ORDER BY rowid");
+  }
+
+  std::string runs() {
+    return rows_text("SELECT depth,status,workflow_id FROM wf_runs ORDER BY rowid");
+  }
+};
+
+TEST_F(WorkflowRunsTest, ARecordEventRunsItsWorkflowInsideTheSameWriteWhenTheConditionHolds) {
+  ok("xrCreate", {trip("t1", "Nakuru", "40.00")});
+  EXPECT_EQ(log_notes(), "") << "below the limit: the condition does not hold, no run";
+  ok("xrCreate", {trip("t2", "Mombasa", "250.00")});
+  EXPECT_EQ(log_notes(), "Mombasa");
+  EXPECT_EQ(runs(), "1 done log_dear");
+  EXPECT_EQ(rows_text("SELECT created_by_id FROM xr_records WHERE type='x.trips.log'"),
+            "ext:x.trips/log_dear")
+      << "the workflow acts as itself";
+  const core::Json listed = ok("wfRuns", {"x.trips"});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["workflowId"], "log_dear");
+  EXPECT_EQ(listed[0]["recordId"], "t2");
+}
+
+TEST_F(WorkflowRunsTest, ATransitionPostsANoticeAndCallsAPublicOperationThatStartsANestedRun) {
+  ok("xrCreate", {trip("t1", "Kisumu", "10.00")});
+  books().state<WorkflowSession>().workflow_trace = std::vector<core::Json>{};
+  ok("xrTransition", {core::Json{{"id", "t1"}, {"action", "send"}}});
+  const core::Json notices = ok("wfNotices", {});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]["text"], "Kisumu was sent");
+  EXPECT_EQ(rows_text("SELECT name FROM contacts"), "Kisumu");
+  EXPECT_EQ(log_notes(), "Kisumu") << "the operation the step called started its own workflow";
+  EXPECT_EQ(runs(), "1 done tell_sent; 2 done log_contact");
+  std::string traced;
+  for (const core::Json& event : *books().state<WorkflowSession>().workflow_trace)
+    traced += event["step"].get<std::string>() + ":" + event["kind"].get<std::string>() + " ";
+  EXPECT_EQ(traced, "note:notify customer:call line:create ");
+}
+
+TEST_F(WorkflowRunsTest, AnOperationsWorkflowIsRolledBackWithTheCallThatFails) {
+  ok("upsertContact", {core::Json{{"kind", "supplier"}, {"name", "Mkulima"}}});
+  EXPECT_EQ(log_notes(), "Mkulima");
+  const auto failed = call("batch", R"([[
+    {"method": "upsertContact", "args": [{"kind": "supplier", "name": "Shamba"}]},
+    {"method": "upsertContact", "args": [{"kind": "nobody", "name": "Nobody"}]}]])");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(log_notes(), "Mkulima") << "the run of the undone call is undone with it";
+  EXPECT_EQ(runs(), "1 done log_contact");
+}
+
+TEST_F(WorkflowRunsTest, AConditionThatCannotBeWorkedOutRefusesTheChange) {
+  ok("xrCreate", {trip("t1", "Thika", "10.00")});
+  EXPECT_EQ(refusal("xrUpdate", {core::Json{{"id", "t1"}, {"fields", {{"destination", "Embu"}}}}}),
+            "CONDITION_UNREADABLE: The condition of this automatic task could not be worked out.");
+  EXPECT_EQ(rows_text("SELECT json_extract(input_json,'$.destination') FROM xr_records"), "Thika");
+}
+
+TEST_F(WorkflowRunsTest, APausedWorkflowStartsNoRunUntilItIsResumed) {
+  EXPECT_EQ(ok("wfSetPaused", {"x.trips", "log_dear", true})["paused"], true);
+  ok("xrCreate", {trip("t1", "Nyeri", "500.00")});
+  EXPECT_EQ(log_notes(), "");
+  ok("wfSetPaused", {"x.trips", "log_dear", false});
+  ok("xrCreate", {trip("t2", "Meru", "500.00")});
+  EXPECT_EQ(log_notes(), "Meru");
+  EXPECT_EQ(refusal("wfSetPaused", {"x.trips", "nothing", true}),
+            "NOT_FOUND: That automatic task is not part of this extension.");
+}
+
+TEST_F(WorkflowRunsTest, AFailingStepUndoesItsRunAndIsKeptOnItAndAPausedManualRunIsRefused) {
+  ok("xrCreate", {trip("t1", "Voi", "10.00")});
+  const core::Json run = ok("wfStartRun", {"x.trips", "close_by_hand", "t1"});
+  EXPECT_EQ(run["status"], "failed") << "a draft trip cannot be closed";
+  EXPECT_EQ(run["failedStep"], "close");
+  EXPECT_EQ(run["error"]["code"], "TRANSITION_REFUSED");
+  EXPECT_EQ(run["todo"], false) << "the step says stop: no to-do for a person";
+  EXPECT_EQ(log_notes(), "") << "the run's earlier step is undone with it";
+  EXPECT_EQ(ok("wfRuns", {})[0]["status"], "failed") << "the failed run is kept";
+  EXPECT_EQ(refusal("wfStartRun", {"x.trips", "log_dear", "t1"}),
+            "INVALID_INPUT: This automatic task can't be started by hand.");
+  ok("wfSetPaused", {"x.trips", "close_by_hand", true});
+  EXPECT_EQ(refusal("wfStartRun", {"x.trips", "close_by_hand", "t1"}),
+            "RUN_PAUSED: This automatic task is paused.");
+}
+
+// Workflows that start each other, and one change that starts too many.
+TEST_F(WorkflowRunsTest, RunsBeyondTheirBudgetsRefuseTheWholeChange) {
+  core::Json loop = core::parse_json(R"({
+    "manifest": 1, "id": "x.loop", "version": "1.0.0", "catalogue": 44,
+    "name": "Loop", "summary": "Lines that make lines.", "place": "Stock",
+    "permissions": [{"id": "x.loop.edit", "label": "Lines"}],
+    "records": [{"type": "x.loop.line", "label": {"one": "Line", "many": "Lines"},
+                 "permissions": {"view": "x.loop.edit", "edit": "x.loop.edit"},
+                 "fields": [{"key": "note", "type": "text"}], "display": "note"}],
+    "workflows": [{"id": "again", "label": "Again",
+                   "trigger": {"record": "x.loop.line", "created": true},
+                   "steps": [{"id": "more", "create": {"record": "x.loop.line",
+                                                       "fields": {"note": "more"}}}]}]})");
+  install(loop);
+  const core::Json line = {{"id", "l1"}, {"type", "x.loop.line"}, {"fields", {{"note", "one"}}}};
+  EXPECT_EQ(refusal("xrCreate", {line}),
+            "BUDGET_EXCEEDED: Automatic tasks started each other more than three deep.");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE type='x.loop.line'"), "0");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs"), "0");
+
+  core::Json wide = core::parse_json(kTripsBlock);
+  wide["id"] = "x.wide";
+  wide["records"] = core::Json::array();
+  wide["scopes"] = core::Json::array();
+  wide["workflows"] = core::Json::array();
+  for (int i = 0; i < 20; ++i) {
+    wide["workflows"].push_back({{"id", "w" + std::to_string(i)},
+                                 {"label", "Watch"},
+                                 {"trigger", {{"record", "x.trips.trip"}, {"created", true}}},
+                                 {"steps", core::Json::array()}});
+  }
+  install(wide);
+  EXPECT_EQ(refusal("xrCreate", {trip("t1", "Lamu", "500.00")}),
+            "BUDGET_EXCEEDED: One change started more than 20 automatic tasks.")
+      << "twenty watchers and the trips block's own run make twenty-one";
+  ok("xrCreate", {trip("t2", "Lamu", "5.00")});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs"), "20");
+}
+
+}  // namespace
+}  // namespace tavoro::db
