@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +98,10 @@ core::Status insert_ext_install_event(BooksContext& ctx, const InstallEvent& eve
 // Replays the extension's install events in (hlc, id) order into its
 // ext_installs row, or deletes the row when no `installed` event exists.
 core::Status rebuild_ext_install(BooksContext& ctx, std::string_view ext_id);
+
+// The workflows of the extension a person has paused, replayed from its
+// paused and resumed install events.
+core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::string_view ext_id);
 
 // List access: may the acting principal run `method` on a list of the extension
 // that demands `perm`? The device owner always may.

@@ -68,6 +68,9 @@ void replay_install_event(std::optional<ReplayedInstall>& state, std::string_vie
   }
 }
 
+// The member of a paused or resumed event's detail that names its workflow.
+constexpr std::string_view kPausedWorkflowMember = "workflow";
+
 }  // namespace
 
 core::Status store_ext_version(BooksContext& ctx, const ext::Manifest& manifest) {
@@ -136,6 +139,30 @@ core::Status rebuild_ext_install(BooksContext& ctx, std::string_view ext_id) {
       {std::string(ext_id), state->version, std::int64_t{state->enabled ? 1 : 0},
        sql_optional_text(state->activated_hash), roles, std::int64_t{state->uninstalled ? 1 : 0}}));
   return {};
+}
+
+core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::string_view ext_id) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT action,detail_json FROM ext_install_events WHERE ext_id=? AND action IN "
+      "('paused','resumed') ORDER BY hlc,id",
+      {std::string(ext_id)}));
+  std::set<std::string> paused;
+  for (const RowMap& row : rows) {
+    const std::string action = TAVORO_TRY(row_string(row, "action"));
+    const std::string detail_text = TAVORO_TRY(row_string(row, "detail_json"));
+    const core::Json detail = core::parse_json(detail_text);
+    if (!detail.is_object() || !detail.contains(kPausedWorkflowMember) ||
+        !detail[kPausedWorkflowMember].is_string())
+      return std::unexpected(core::storage_error());
+    const std::string workflow = detail[kPausedWorkflowMember].get<std::string>();
+    if (action == "paused") {
+      paused.insert(workflow);
+    } else {
+      paused.erase(workflow);
+    }
+  }
+  return paused;
 }
 
 }  // namespace tavoro::db

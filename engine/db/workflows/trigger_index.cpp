@@ -13,8 +13,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kWorkflowMember = "workflow";
-
 // Built-in lists are watched through the event their operations raise; an
 // extension's own lists through the record events of its records.
 bool is_extension_list(std::string_view type) {
@@ -88,30 +86,6 @@ core::Result<std::vector<ExtTrigger>> build_trigger_index(BooksContext& books) {
 }
 
 }  // namespace
-
-core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::string_view ext_id) {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT action,detail_json FROM ext_install_events WHERE ext_id=? AND action IN "
-      "('paused','resumed') ORDER BY hlc,id",
-      {std::string(ext_id)}));
-  std::set<std::string> paused;
-  for (const RowMap& row : rows) {
-    const std::string action = TAVORO_TRY(row_string(row, "action"));
-    const std::string detail_text = TAVORO_TRY(row_string(row, "detail_json"));
-    const core::Json detail = core::parse_json(detail_text);
-    if (!detail.is_object() || !detail.contains(kWorkflowMember) ||
-        !detail[kWorkflowMember].is_string())
-      return std::unexpected(core::storage_error());
-    const std::string workflow = detail[kWorkflowMember].get<std::string>();
-    if (action == "paused") {
-      paused.insert(workflow);
-    } else {
-      paused.erase(workflow);
-    }
-  }
-  return paused;
-}
 
 core::Result<std::vector<ExtTrigger>> refresh_ext_trigger_index(BooksContext& books) {
   WorkflowSession& session = books.state<WorkflowSession>();

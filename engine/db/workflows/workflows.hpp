@@ -27,9 +27,6 @@ namespace tavoro::db {
 // extension's in manifest order; rebuilt when the install history changed.
 core::Result<std::vector<ExtTrigger>> refresh_ext_trigger_index(BooksContext& books);
 
-// The workflows of the extension a person has paused.
-core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::string_view ext_id);
-
 // What the runs need from the entry, which sits above every domain: a public
 // operation called with a body as the acting principal, and the grants that a
 // manifest's scopes stand for. The entry sets them on the books before it runs

@@ -3,6 +3,7 @@
 // the approval's final OK records the `enabled` event and stores the policy
 // templates of its lists. Off withdraws and retires what being on set up.
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "core/result.hpp"
 #include "core/sha256.hpp"
@@ -224,7 +225,14 @@ core::Status switch_on(BooksContext& books, std::string_view ext_id,
   const ext::Capabilities catalogue = TAVORO_TRY(load_ext_catalogue());
   TAVORO_TRY(check_activation_binding(books, installed.manifest, catalogue, bindings));
   TAVORO_TRY(check_policy_template(installed, bindings));
-  const std::vector<InstalledExtension> all = TAVORO_TRY(list_installed_extensions(books));
+  std::vector<InstalledExtension> all = TAVORO_TRY(list_installed_extensions(books));
+  // A workflow a person paused starts on nothing, so it clashes with nothing.
+  for (InstalledExtension& other : all) {
+    const std::set<std::string> paused = TAVORO_TRY(load_pause_state(books, other.ext_id));
+    std::erase_if(other.manifest.workflows, [&paused](const ext::Workflow& workflow) {
+      return paused.contains(workflow.id);
+    });
+  }
   TAVORO_TRY(check_trigger_conflicts(installed, all));
   TAVORO_TRY(submit_for_approval(books, kActivationKind, ext_id, 0, std::nullopt));
   return decide_own_activation(books, ext_id, note);

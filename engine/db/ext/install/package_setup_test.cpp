@@ -465,5 +465,16 @@ TEST_F(PackageSetupTest, TasksOfTwoFeaturesOnOneEventNeedOrdersThatTellThemApart
   EXPECT_EQ((*on)["enabled"], true);
 }
 
+TEST_F(PackageSetupTest, ATaskAPersonPausedClashesWithNothing) {
+  ASSERT_TRUE(install(invoice_watch("x.watch", std::nullopt)));
+  ASSERT_TRUE(install(invoice_watch("x.count", std::nullopt)));
+  ASSERT_TRUE(run("extSetEnabled", {"x.watch", true, "Checked"}));
+  const auto paused = run("wfSetPaused", {"x.watch", "invoiced", true});
+  ASSERT_TRUE(paused) << paused.error().message;
+  const auto on = run("extSetEnabled", {"x.count", true, "Checked"});
+  ASSERT_TRUE(on) << on.error().message;
+  EXPECT_EQ((*on)["enabled"], true);
+}
+
 }  // namespace
 }  // namespace tavoro::db

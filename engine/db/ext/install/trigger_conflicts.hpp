@@ -1,6 +1,5 @@
 // The automatic tasks of an extension being switched on against those of the
-// extensions already on. Workflows a person paused are not told apart yet:
-// nothing pauses a workflow until workflow runs land.
+// extensions already on; the caller leaves out the workflows a person paused.
 #pragma once
 
 #include <span>
