@@ -13,6 +13,7 @@
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_reply.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/books/metrics/read_scope.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/dispatch_head.hpp"
@@ -71,7 +72,8 @@ std::vector<std::string> scope_permissions(std::span<const std::string> scopes) 
 }
 
 constexpr WorkflowServices kWorkflowServices{.call_operation = call_public_op,
-                                             .scope_permissions = scope_permissions};
+                                             .scope_permissions = scope_permissions,
+                                             .books_today = books_today};
 
 core::Result<core::Json> run_route(BooksContext& books, std::string_view method,
                                    std::span<const core::Json> args) {

@@ -119,12 +119,22 @@ core::Status record_run_outcome(BooksContext& books, const RunState& run,
   return {};
 }
 
+// The book's own today where the entry handed it in; else (a run started
+// outside the entry, as in the domain's own tests) the clock's date.
+core::Result<std::string> run_day(BooksContext& books) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services != nullptr && services->books_today != nullptr) return services->books_today(books);
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  return now.substr(0, 10);
+}
+
 }  // namespace
 
 core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                                                             const RunStart& start) {
   if (!require_ext_on(books, start.installed->ext_id)) return std::optional<std::string>{};
   const std::string now = TAVORO_TRY(clock_now_text(books));
+  const std::string today = TAVORO_TRY(run_day(books));
   core::Json bound = TAVORO_TRY(bound_values(books, *start.installed));
   RunState run{.start = start,
                .run_id = {},
@@ -132,7 +142,7 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                .step_results = {},
                .current_step = {},
                .failure_is_todo = true,
-               .today = now.substr(0, 10)};
+               .today = today};
   const bool holds = TAVORO_TRY(condition_holds(run));
   if (!holds) return std::optional<std::string>{};
   WorkflowSession& session = books.state<WorkflowSession>();

@@ -28,13 +28,15 @@ namespace tavoro::db {
 core::Result<std::vector<ExtTrigger>> refresh_ext_trigger_index(BooksContext& books);
 
 // What the runs need from the entry, which sits above every domain: a public
-// operation called with a body as the acting principal, and the grants that a
-// manifest's scopes stand for. The entry sets them on the books before it runs
-// a method.
+// operation called with a body as the acting principal, the grants that a
+// manifest's scopes stand for, and the book's today in its own zone (a run's
+// day, for its conditions and the daily budget). The entry sets them on the
+// books before it runs a method.
 struct WorkflowServices {
   core::Result<core::Json> (*call_operation)(BooksContext& books, std::string_view operation,
                                              const core::Json& body) = nullptr;
   std::vector<std::string> (*scope_permissions)(std::span<const std::string> scopes) = nullptr;
+  core::Result<std::string> (*books_today)(BooksContext& books) = nullptr;
 };
 
 // Sets the services and the starter of record-event runs on the books.
