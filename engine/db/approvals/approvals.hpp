@@ -31,6 +31,19 @@ namespace tavoro::db {
 enum class ApprovalStatus : std::uint8_t { Draft, PendingApproval, Approved, Rejected, Withdrawn };
 std::string_view approval_status_word(ApprovalStatus status);
 
+// Who starts the workflow runs that listen for approval decisions. The
+// workflow runs stand above the approvals, so they set it on the books; with
+// none set a decision starts nothing.
+struct ApprovalDecisionRuns {
+  core::Status (*start)(BooksContext& books, std::string_view kind, std::string_view document_id,
+                        std::string_view status) = nullptr;
+};
+
+// Starts the runs that listen for a final decision (approved or rejected) of
+// the document, inside the caller's write; any other status starts nothing.
+core::Status run_approval_hook(BooksContext& books, std::string_view kind,
+                               std::string_view document_id, ApprovalStatus status);
+
 struct ApprovalKind {
   std::string_view kind;
   bool names_module = false;  // the six HR kinds name none

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/workflows/run_internals.hpp"
 
 namespace tavoro::db {
@@ -95,11 +96,46 @@ core::Status start_record_event_runs(BooksContext& books, const XrRecordEvent& e
   return {};
 }
 
+// The decision's status a trigger waits for: absent waits for either.
+core::Result<bool> waits_for_status(BooksContext& books, const ExtTrigger& trigger,
+                                    std::string_view status) {
+  const std::optional<InstalledExtension> installed =
+      TAVORO_TRY(load_ext_install(books, trigger.ext_id));
+  if (!installed) return false;
+  const auto& workflows = installed->manifest.workflows;
+  const auto workflow = std::ranges::find(workflows, trigger.workflow_id, &ext::Workflow::id);
+  if (workflow == workflows.end()) return false;
+  return !workflow->trigger.status || *workflow->trigger.status == status;
+}
+
+core::Status start_approval_decision_runs(BooksContext& books, std::string_view kind,
+                                          std::string_view document_id, std::string_view status) {
+  if (books.state<WorkflowSession>().run_queue.undo_under_way) return {};
+  const std::vector<ExtTrigger> index = TAVORO_TRY(refresh_ext_trigger_index(books));
+  const std::string key = "approvalDecided:" + std::string(kind);
+  const bool of_record = kind.starts_with("x.");
+  const std::optional<std::string> record_id =
+      of_record ? std::optional<std::string>(document_id) : std::nullopt;
+  const core::Json event = {{"kind", "approval"},
+                            {"approval", kind},
+                            {"document", document_id},
+                            {"status", status},
+                            {"record", of_record ? core::Json(document_id) : core::Json()}};
+  for (const ExtTrigger& trigger : index) {
+    if (trigger.paused || trigger.key != key) continue;
+    const bool waits = TAVORO_TRY(waits_for_status(books, trigger, status));
+    if (!waits) continue;
+    TAVORO_TRY(start_indexed_run(books, trigger, record_id, event));
+  }
+  return {};
+}
+
 }  // namespace
 
 void install_workflow_runs(BooksContext& books, const WorkflowServices& services) {
   books.state<WorkflowServices>() = services;
   books.state<XrTriggerRunStarter>().start = start_record_event_runs;
+  books.state<ApprovalDecisionRuns>().start = start_approval_decision_runs;
 }
 
 core::Result<core::Json> run_method_with_triggers(BooksContext& books, MethodHead head,

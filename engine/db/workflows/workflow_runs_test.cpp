@@ -9,6 +9,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/ext/ext.hpp"
+#include "db/ext/testing/record_fixture.hpp"
 #include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
@@ -213,6 +214,30 @@ TEST_F(WorkflowRunsTest, RunsBeyondTheirBudgetsRefuseTheWholeChange) {
       << "twenty watchers and the trips block's own run make twenty-one";
   ok("xrCreate", {trip("t2", "Lamu", "5.00")});
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs"), "20");
+}
+
+TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
+  core::Json shop = core::parse_json(test_support::kShopBlock);
+  shop["workflows"] = core::parse_json(R"([
+    {"id": "on_approved", "label": "Tell of approved orders",
+     "trigger": {"approvalDecided": "x.shop.order", "status": "approved"},
+     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}], "text": "Approved"}}]},
+    {"id": "on_rejected", "label": "Tell of rejected orders",
+     "trigger": {"approvalDecided": "x.shop.order", "status": "rejected"},
+     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}], "text": "Rejected"}}]}])");
+  install(shop);
+  exec(
+      "INSERT INTO approval_policies(id,doc_kind,min_amount,steps,allow_self,active) "
+      "VALUES('p-1','x.shop.order',0,'[{\"kind\":\"role\",\"id\":\"Owner\"}]',1,1)");
+  ok("xrCreate", {test_support::shop_order("o1", "A-1")});
+  ok("xrSubmit", {"o1"});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE ext_id='x.shop'"), "0")
+      << "waiting for a decision starts nothing";
+  ok("decideApproval", {"x.shop.order", "o1", true, nullptr});
+  EXPECT_EQ(rows_text("SELECT status||' '||workflow_id||' '||record_id FROM wf_runs WHERE "
+                      "ext_id='x.shop'"),
+            "done on_approved o1")
+      << "only the workflow waiting for an approval runs, about the record";
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ core::Result<ApprovalState> record_approval_decision(BooksContext& books, std::s
        actor.name, now, sql_optional_text(note), claim}));
   ApprovalState after = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
   TAVORO_TRY(hook.apply(books, document_id, after.status));
+  TAVORO_TRY(run_approval_hook(books, kind, document_id, after.status));
   TAVORO_TRY(write_audit_log(books, "approval.decided", serialize_approval_state(after)));
   return after;
 }

@@ -88,11 +88,20 @@ core::Status record_approval_submission(BooksContext& books, std::string_view ki
   state = TAVORO_TRY(approval_state_of(books, kind, document_id, document));
   const ApprovalHook hook = TAVORO_TRY(find_approval_handler(kind));
   TAVORO_TRY(hook.apply(books, document_id, state.status));
+  TAVORO_TRY(run_approval_hook(books, kind, document_id, state.status));
   TAVORO_TRY(write_audit_log(books, "approval.submitted", serialize_approval_state(state)));
   return {};
 }
 
 }  // namespace
+
+core::Status run_approval_hook(BooksContext& books, std::string_view kind,
+                               std::string_view document_id, ApprovalStatus status) {
+  if (status != ApprovalStatus::Approved && status != ApprovalStatus::Rejected) return {};
+  const ApprovalDecisionRuns* runs = books.find_state<ApprovalDecisionRuns>();
+  if (runs == nullptr || runs->start == nullptr) return {};
+  return runs->start(books, kind, document_id, approval_status_word(status));
+}
 
 core::Result<std::string> approval_row_string(const RowMap& row, std::string_view column) {
   const std::string_view text = TAVORO_TRY(row_str(row, column));
