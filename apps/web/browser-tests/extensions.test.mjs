@@ -2,7 +2,8 @@
 // key made for this run: the module off, then nothing installed; a package added through
 // its sheet, set up and switched on; its list's records added, refused, edited, moved and
 // discarded; 120 records paged by "Load more"; the report the package adds; and a sole
-// owner's switch-on with its note, a pause and a removal from the extension's row.
+// owner's switch-on with its note, its lists in the sidebar, a pause and a removal from
+// the extension's row.
 // Screenshots go to build/web-screenshots/extensions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -232,10 +233,22 @@ test("switching on from its row as the only one who can give the OK asks for a n
   await ask.getByRole("button", { name: "Switch on" }).click();
   await page.getByText("Fleet switched on").waitFor();
   assert.equal((await engine("extList"))[0].enabled, true);
-  // Pausing needs no note.
+  // Its lists join the sidebar under Stock, in the block's order, and lead to their records.
+  const sidebar = page.getByRole("navigation", { name: "Main" });
+  await sidebar.getByRole("link", { name: "Vehicles" }).waitFor();
+  const labels = (await sidebar.getByRole("link").allTextContents()).map((text) => text.trim());
+  assert.deepEqual(labels.slice(labels.indexOf("Stock"), labels.indexOf("Stock") + 3), ["Stock", "Trips", "Vehicles"]);
+  assert.equal(await sidebar.getByRole("link", { name: "Trips" }).getAttribute("href"), "/x/x.fleet.trip");
+  await shot(page, "sidebar");
+  await sidebar.getByRole("link", { name: "Vehicles" }).click();
+  await page.getByRole("heading", { level: 1, name: "Vehicles" }).waitFor();
+  await go("/settings/extensions", "Your own lists and tasks");
+  // Pausing needs no note, and takes its lists out of the sidebar.
   await page.getByRole("switch", { name: "Fleet" }).click();
   await page.getByText("Fleet paused").waitFor();
   assert.equal((await engine("extList"))[0].enabled, false);
+  await sidebar.getByRole("link", { name: "Trips" }).waitFor({ state: "detached" });
+  assert.equal(await sidebar.getByRole("link", { name: "Vehicles" }).count(), 0);
   // Removing asks why; its lists stay readable under Removed.
   await page.getByRole("button", { name: "Remove" }).click();
   const remove = page.getByRole("dialog");

@@ -1,12 +1,13 @@
 // Developer settings in the desktop window on cloud books whose Owner is
 // signed in: switch them on, make a key and see it once, add a webhook and
 // prove it answers, rotate the key with no overlap, meet the 25-key limit
-// (which revoked keys do not count towards), and see Home ask about paused keys
-// and stopped endpoints.
+// (which revoked keys do not count towards), see Home ask about paused keys
+// and stopped endpoints, and bring a block file to the installed blocks.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { test } from "node:test";
 import { crcBase62, developerState } from "../../../tests/fakes/web-service/developers.mjs";
+import { blockPackage, fleetManifest } from "../../../tests/ext-packages/packages.mjs";
 import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook } from "./helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
@@ -326,5 +327,23 @@ test("a key's retries, after a failure and after confirming it's you, send the s
   assert.equal(new Set(sent.map((request) => request.body.requestId)).size, 1);
   assert.deepEqual(new Set(sent.map((request) => request.body.secret)), new Set([shown]));
   assert.equal([...developerState(fake.state).keys.values()].filter((key) => key.bookId === book.bookId).length, 1);
+  await page.context().close();
+});
+
+test("the installed blocks start empty, a file that is no block is refused and a block file opens the add sheet", async () => {
+  const { page } = await ownerOnCloudBooks("baraka@example.com");
+  await switchOn(page);
+  const card = page.locator('[data-card="installed-blocks"]');
+  await card.getByText("No blocks installed").waitFor({ timeout: 20_000 });
+  await card.getByText("x.*", { exact: true }).waitFor();
+  await card.getByLabel("Package file").setInputFiles({ name: "notes.json", mimeType: "application/json", buffer: Buffer.from('{"hello":1}') });
+  await page.getByText("This isn't a Tavoro block file (.tblock).").waitFor();
+  await shot(page, "12-blocks");
+  const fleet = JSON.stringify(blockPackage(fleetManifest("1.0.0")));
+  await card.getByLabel("Package file").setInputFiles({ name: "fleet.tblock", mimeType: "application/json", buffer: Buffer.from(fleet) });
+  await page.getByRole("dialog").getByRole("heading", { name: "Add Fleet" }).waitFor();
+  // These cloud books trust no package key: the sheet shows the engine's own check of it.
+  await page.getByRole("dialog").getByText("This package is not signed by the maker", { exact: false }).waitFor();
+  await shot(page, "13-blocks-add");
   await page.context().close();
 });

@@ -25,6 +25,9 @@ import { FrameProvider, useFrameFacts, type FrameData } from "@/page/frame-conte
 import { parseJsonObject, useMetaValues } from "@/page/meta";
 import { useHasEmployeeHome } from "@/page/employee-home";
 import { approvalInboxQuery } from "@/page/shared-reads";
+import { moduleOn } from "@/page/gate";
+import { extListQuery } from "@/ext-common/reads";
+import { extNavEntries } from "./ext-nav";
 import { bottomItems, navSections } from "./nav";
 import type { QuickAddAllowed } from "./quick-add";
 import { startRunners, type RunnerBook, type RunnerTable } from "@/page/runners";
@@ -166,6 +169,10 @@ export function AppLayout({ children }: { children: ReactNode }) {
   const inboxOn = hasCompany && facts.offers("approvalInboxRows");
   const inbox = useQuery({ ...approvalInboxQuery, enabled: inboxOn, meta: { inlineError: true } });
   const hasEmployeeHome = useHasEmployeeHome(facts);
+  // Installs and switches refresh every book read, this list with them.
+  const extOn = hasCompany && moduleOn(facts.gate, "extensions") && facts.offers("extManifest") && facts.offers("extList");
+  const extList = useQuery({ ...extListQuery, enabled: extOn });
+  const extEntries = useMemo(() => (extOn && extList.data ? extNavEntries(extList.data) : []), [extOn, extList.data]);
   const badges = {
     pendingStatementLines: facts.counts?.pendingStatementLines,
     overdueInvoices: facts.counts?.overdueInvoices,
@@ -181,6 +188,7 @@ export function AppLayout({ children }: { children: ReactNode }) {
         hasEmployeeHome,
         anyActivePolicy: false,
         anyRequest: false,
+        extEntries,
         ...badges,
       });
   const bottom = bottomItems({

@@ -2,6 +2,7 @@
 // active, each item filtered by the route gate.
 import { navEntryVisible, moduleOn, type FrameGateContext } from "@/page/gate";
 import type { NavIcon } from "@/page/nav-icons";
+import { placeExtItems, type ExtNavEntry } from "./ext-nav";
 
 export interface NavItem {
   /** The route path the item leads to: its gate and its active test. */
@@ -51,6 +52,8 @@ export interface NavFacts {
   approvalInbox?: number;
   anyActivePolicy: boolean;
   anyRequest: boolean;
+  /** The installed extensions' lists, when the module is on and the engine serves them. */
+  extEntries?: readonly ExtNavEntry[];
 }
 
 function requestsShown(facts: NavFacts): boolean {
@@ -115,9 +118,8 @@ export function navSections(facts: NavFacts): NavSection[] {
       ],
     },
   ];
-  return sections
-    .map((section) => ({ ...section, items: section.items.filter((item) => navEntryVisible(item.id, facts.gate)) }))
-    .filter((section) => section.items.length > 0);
+  const visible = sections.map((section) => ({ ...section, items: section.items.filter((item) => navEntryVisible(item.id, facts.gate)) }));
+  return placeExtItems(visible, facts.extEntries ?? []).filter((section) => section.items.length > 0);
 }
 
 export const BOTTOM_BAR_MAX = 5;

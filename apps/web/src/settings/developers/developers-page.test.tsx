@@ -29,6 +29,7 @@ vi.mock("./practice-card", async (original) => ({ ...(await original<object>()),
 vi.mock("../frame/settings-frame", () => ({ SettingsFrame: ({ children }: { children: ReactNode }) => <main>{children}</main> }));
 vi.mock("@/signin/step-up-dialog", () => ({ StepUpDialog: () => null }));
 
+vi.mock("./blocks-card", () => ({ BlocksCard: () => null }));
 const { DevelopersPage } = await import("./developers-page");
 
 function show() {

@@ -1,14 +1,14 @@
 // "For developers": a switch per business, and once it is on in cloud books
 // the keys, webhooks, request confirmation and practice books the user may
-// manage. Installed blocks wait for extensions: the engine does not serve
-// `extList` yet, so that card and "Add from file" are not offered.
+// manage, and the blocks installed in the books.
 import { useQuery } from "@tanstack/react-query";
-import { Card, CardAction, CardDescription, CardHeader, CardTitle, Switch } from "@/kit";
+import { Card, CardAction, CardDescription, CardHeader, CardTitle, Switch, useOnline } from "@/kit";
 import { StepUpDialog } from "@/signin/step-up-dialog";
 import { SettingsFrame } from "../frame/settings-frame";
 import { developerApi } from "@/developers/developer-api";
 import { developerError } from "./developer-errors";
 import { useDeveloperAccess, useDeveloperSwitch, type DeveloperAccess } from "@/developers/developer-access";
+import { BlocksCard } from "./blocks-card";
 import { KeysCard } from "./keys-card";
 import { PracticeCard, practiceQueryKey } from "./practice-card";
 import { RequestCard } from "./request-card";
@@ -33,6 +33,7 @@ function DeveloperCards({ access }: { access: DeveloperAccess }) {
   const isPractice = practice.isSuccess ? practice.data.some((book) => book.bookId === cloud.bookId) : null;
   const practiceProblem = practice.isError ? developerError(practice.error) : null;
   const apiManage = access.grants.has("api.manage");
+  const online = useOnline();
   return (
     <>
       {apiManage && (
@@ -48,6 +49,7 @@ function DeveloperCards({ access }: { access: DeveloperAccess }) {
       {apiManage && <WebhooksCard bookId={cloud.bookId} serverUrl={cloud.serverUrl} />}
       {access.grants.has("ext.manage") && <RequestCard bookId={cloud.bookId} />}
       {access.isOwner && <PracticeCard bookId={cloud.bookId} />}
+      <BlocksCard manage={access.grants.has("ext.manage") && online} />
     </>
   );
 }

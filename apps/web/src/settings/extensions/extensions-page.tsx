@@ -3,16 +3,15 @@
 // add sheet.
 import { useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { extListQuery } from "@/ext-common/reads";
 import { EXT_TEXTS } from "@/ext-common/words";
 import { Button, buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
-import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { SettingsFrame } from "../frame/settings-frame";
 import { AddSheet } from "./add-sheet";
-import { readPackageFile } from "./add-rules";
+import { AddFromFile } from "./add-from-file";
 import { ExtensionRow } from "./extension-row";
 import { byTab, EXT_TABS, listPath, TAB_LABELS, type ExtTab, type PageFacts } from "./page-rules";
 import { useSwitchOn } from "./switch-on";
@@ -29,34 +28,6 @@ function OffNotice() {
         </Link>
       }
     />
-  );
-}
-
-function AddFromFile({ onPackage }: { onPackage: (text: string) => void }) {
-  const input = useRef<HTMLInputElement>(null);
-  const read = async (file: File | undefined) => {
-    if (!file) return;
-    const read = readPackageFile(await file.text());
-    if (read.ok) onPackage(read.text);
-    else toast.error(read.error);
-  };
-  return (
-    <>
-      <Button variant="outline" onClick={() => input.current?.click()}>
-        Add from file
-      </Button>
-      <input
-        ref={input}
-        type="file"
-        accept=".tblock,.json,application/json"
-        aria-label="Package file"
-        className="hidden"
-        onChange={(event) => {
-          void read(event.target.files?.[0]);
-          event.target.value = "";
-        }}
-      />
-    </>
   );
 }
 
