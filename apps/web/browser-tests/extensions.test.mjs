@@ -1,9 +1,9 @@
 // Your own lists and tasks in Chromium through the real engine, with packages signed by a
 // key made for this run: the module off, then nothing installed; a package added through
 // its sheet, set up and switched on; its list's records added, refused, edited, moved and
-// discarded; 120 records paged by "Load more"; the report the package adds; and a sole
-// owner's switch-on with its note, its lists in the sidebar, a pause and a removal from
-// the extension's row.
+// discarded; 120 records paged by "Load more"; the report the package adds; a task's run
+// counted on its row and listed under "What it did"; and a sole owner's switch-on with
+// its note, its lists in the sidebar, a pause and a removal from the extension's row.
 // Screenshots go to build/web-screenshots/extensions-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -216,6 +216,32 @@ test("a list of 120 records shows 50, then 100, and no more", async () => {
   await waitUntil(async () => (await more.isDisabled()) && limits.includes(100));
   assert.deepEqual(limits, [50, 100]);
   await shot(page, "list-more");
+  assert.deepEqual(page.problems, []);
+});
+
+test("a trip sent over the limit runs the fleet's task: its row counts today's run and \"What it did\" lists it", async () => {
+  const { page, engine, go } = await openBook("Duka la Safari", true);
+  await engine("extInstall", [fleetWithVehicles(), null]);
+  await engine("extBind", ["x.fleet", { approvers: "Accountant", limit: "5000.00", vat: "standard" }]);
+  await engine("extSetEnabled", ["x.fleet", true, "Checked"]);
+  await go("/settings/extensions", "Your own lists and tasks");
+  await page.getByRole("tab", { name: "What it did" }).click();
+  await page.getByText("No automatic task has run yet").waitFor();
+  await shot(page, "runs-empty");
+
+  const id = "01JTRIP0000000000000000001";
+  await engine("xrCreate", [{ id, type: "x.fleet.trip", fields: { destination: "Eldoret", cost: "6000.00" } }]);
+  await engine("xrTransition", [{ id, action: "send" }]);
+  const runs = await engine("wfRuns");
+  assert.deepEqual(runs.map((run) => [run.extId, run.workflowId, run.recordId]), [["x.fleet", "tell", id]]);
+
+  await go("/settings/extensions", "Your own lists and tasks");
+  await page.getByText("Shows under Stock · Ran once today").waitFor();
+  await page.getByRole("tab", { name: "What it did" }).click();
+  const listed = page.locator('[data-slot="wf-runs"] li');
+  await listed.getByText("Tell the approvers · Fleet").waitFor();
+  await listed.getByText(`Record ${id}`).waitFor();
+  await shot(page, "runs-full");
   assert.deepEqual(page.problems, []);
 });
 

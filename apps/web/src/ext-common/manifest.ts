@@ -116,6 +116,7 @@ export interface Manifest {
   slots?: SlotDef[];
   params?: ParamDef[];
   reports?: ReportDef[];
+  workflows?: { id: string; label?: string }[];
 }
 
 /** The extension a record type belongs to: its name up to the last dot. */

@@ -11,8 +11,18 @@ import { toast } from "@/notify/notify";
 import { rowView, type PageFacts } from "./page-rules";
 import { setEnabled } from "./switch-on";
 
-export function ExtensionRow({ summary, facts, onSwitchOn }: { summary: ExtSummary; facts: PageFacts; onSwitchOn: (summary: ExtSummary) => Promise<void> }) {
-  const view = rowView(summary, facts);
+export function ExtensionRow({
+  summary,
+  facts,
+  ranToday,
+  onSwitchOn,
+}: {
+  summary: ExtSummary;
+  facts: PageFacts;
+  ranToday: number | null;
+  onSwitchOn: (summary: ExtSummary) => Promise<void>;
+}) {
+  const view = rowView(summary, facts, ranToday);
   const [removing, setRemoving] = useState(false);
   const [busy, setBusy] = useState(false);
   const titleId = `ext-${summary.id}`;

@@ -7,13 +7,17 @@ import { useState } from "react";
 import { extListQuery } from "@/ext-common/reads";
 import { EXT_TEXTS } from "@/ext-common/words";
 import { Button, buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
+import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { SettingsFrame } from "../frame/settings-frame";
 import { AddSheet } from "./add-sheet";
 import { AddFromFile } from "./add-from-file";
 import { ExtensionRow } from "./extension-row";
-import { byTab, EXT_TABS, listPath, TAB_LABELS, type ExtTab, type PageFacts } from "./page-rules";
+import { byTab, listPath, shownTabs, TAB_LABELS, type ExtTab, type PageFacts } from "./page-rules";
+import { wfRunsQuery } from "./run-reads";
+import { runsTodayByExt } from "./run-rules";
+import { RunsList } from "./runs-list";
 import { useSwitchOn } from "./switch-on";
 
 function OffNotice() {
@@ -31,8 +35,19 @@ function OffNotice() {
   );
 }
 
+/** Today's runs per extension, or null while the host keeps no runs or they can't be read. */
+function useRanToday(facts: PageFacts): Map<string, number> | null {
+  const frame = useFrame();
+  const clock = useBookClock();
+  const runs = useQuery({ ...wfRunsQuery, enabled: facts.offers("wfRuns") });
+  if (!facts.offers("wfRuns") || !runs.data) return null;
+  return runsTodayByExt(runs.data, frame.today, clock.day);
+}
+
 function Lists({ tab, facts, onSwitchOn }: { tab: ExtTab; facts: PageFacts; onSwitchOn: Parameters<typeof ExtensionRow>[0]["onSwitchOn"] }) {
   const list = useQuery(extListQuery);
+  const ranToday = useRanToday(facts);
+  if (tab === "runs") return <RunsList />;
   if (tab === "ready") return <EmptyState bordered title="No ready-made lists here yet" description="Ready-made lists for your trade show here." />;
   if (list.isPending) return <Skeleton className="h-32 w-full" />;
   if (list.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void list.refetch()} />;
@@ -64,7 +79,7 @@ function Lists({ tab, facts, onSwitchOn }: { tab: ExtTab; facts: PageFacts; onSw
   return (
     <div className="flex flex-col gap-3">
       {on.map((summary) => (
-        <ExtensionRow key={summary.id} summary={summary} facts={facts} onSwitchOn={onSwitchOn} />
+        <ExtensionRow key={summary.id} summary={summary} facts={facts} ranToday={ranToday ? (ranToday.get(summary.id) ?? 0) : null} onSwitchOn={onSwitchOn} />
       ))}
     </div>
   );
@@ -80,7 +95,8 @@ export function ExtensionsPage() {
   const manage = frame.gate.grants.has("ext.manage") && online;
   const facts: PageFacts = { manage, offers: frame.offers };
   const off = frame.modulesReady && !moduleOn(frame.gate, "extensions");
-  const tab: ExtTab = search.tab && EXT_TABS.includes(search.tab) ? search.tab : "on";
+  const tabs = shownTabs(frame.offers);
+  const tab: ExtTab = search.tab && tabs.includes(search.tab) ? search.tab : "on";
   const go = (next: ExtTab) => void navigate({ to: "/settings/extensions", search: (next === "on" ? {} : { tab: next }) as never, replace: true });
 
   const actions = off ? undefined : (
@@ -99,7 +115,7 @@ export function ExtensionsPage() {
             listLabel="Lists and tasks"
             selectedId={`ext-${tab}`}
             onSelect={(id) => go(id.slice("ext-".length) as ExtTab)}
-            items={EXT_TABS.map((id) => ({ id: `ext-${id}`, label: TAB_LABELS[id] }))}
+            items={tabs.map((id) => ({ id: `ext-${id}`, label: TAB_LABELS[id] }))}
           />
           <div role="tabpanel" aria-label={TAB_LABELS[tab]}>
             <Lists tab={tab} facts={facts} onSwitchOn={switchOn} />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ExtSummary } from "@/ext-common/summary";
-import { quarantineLine, rowView, switchedOnText } from "./page-rules";
+import { quarantineLine, rowView, shownTabs, switchedOnText } from "./page-rules";
 
 const summary = (over: Partial<ExtSummary> = {}): ExtSummary => ({
   id: "x.fleet", version: "1.0.0", name: "Fleet", summary: "", place: "Stock", enabled: true, uninstalled: false,
@@ -29,12 +29,23 @@ describe("an installed extension's row", () => {
     expect(rowView(summary({ bindingChanged: true }), all).badge).toBe("Settings changed. Switch on again");
   });
 
+  it("follows the place with today's runs, when the host keeps runs and there were some", () => {
+    expect([null, 0, 1, 4].map((ran) => rowView(summary(), all, ran).shows)).toEqual([
+      "Shows under Stock", "Shows under Stock", "Shows under Stock · Ran once today", "Shows under Stock · Ran 4 times today",
+    ]);
+  });
+
   it("counts changes that could not be saved", () => {
     expect([0, 1, 3].map(quarantineLine)).toEqual([null, "1 change from another device couldn't be saved", "3 changes from other devices couldn't be saved"]);
   });
 });
 
 describe("the screen", () => {
+  it("shows \"What it did\" only where the host keeps runs", () => {
+    expect(shownTabs(() => true)).toEqual(["on", "ready", "runs", "removed"]);
+    expect(shownTabs((method) => method !== "wfRuns")).toEqual(["on", "ready", "removed"]);
+  });
+
   it("tells a switch-on that took at once from one that waits", () => {
     expect(switchedOnText({ enabled: true, name: "Fleet" })).toBe("Fleet switched on");
     expect(switchedOnText({ enabled: false, name: "Fleet" })).toBe("Sent for a second person's OK");

@@ -2,13 +2,18 @@
 // lines and the actions offered to this caller.
 import { activationWaiting, type ExtSummary } from "@/ext-common/summary";
 import { EXT_TEXTS } from "@/ext-common/words";
+import { ranTodayText } from "./run-rules";
 
-// "What it did" belongs to the workflow runs, which no screen shows yet.
-export type ExtTab = "on" | "ready" | "removed";
+export type ExtTab = "on" | "ready" | "runs" | "removed";
 
-export const EXT_TABS: readonly ExtTab[] = ["on", "ready", "removed"];
+export const EXT_TABS: readonly ExtTab[] = ["on", "ready", "runs", "removed"];
 
-export const TAB_LABELS: Record<ExtTab, string> = { on: "Switched on", ready: "Ready-made", removed: "Removed" };
+export const TAB_LABELS: Record<ExtTab, string> = { on: "Switched on", ready: "Ready-made", runs: "What it did", removed: "Removed" };
+
+/** The tabs this host can fill: the runs only where it keeps them. */
+export function shownTabs(offers: (method: string) => boolean): ExtTab[] {
+  return EXT_TABS.filter((tab) => tab !== "runs" || offers("wfRuns"));
+}
 
 export interface PageFacts {
   manage: boolean;
@@ -32,12 +37,14 @@ export function quarantineLine(count: number): string | null {
 
 export const listPath = (type: string) => `/x/${encodeURIComponent(type)}`;
 
-export function rowView(summary: ExtSummary, facts: PageFacts): RowView {
+/** `ranToday` is the count of today's runs, or null where the host keeps no runs. */
+export function rowView(summary: ExtSummary, facts: PageFacts, ranToday: number | null = null): RowView {
+  const ran = ranToday === null ? null : ranTodayText(ranToday);
   const waiting = activationWaiting(summary);
   const viewable = summary.records.find((record) => record.canView);
   return {
     badge: waiting ? EXT_TEXTS.waiting : summary.bindingChanged ? "Settings changed. Switch on again" : null,
-    shows: `Shows under ${summary.place}`,
+    shows: `Shows under ${summary.place}${ran ? ` · ${ran}` : ""}`,
     quarantine: quarantineLine(summary.quarantined),
     open: facts.offers("extManifest") && viewable ? listPath(viewable.type) : null,
     remove: facts.manage && facts.offers("extUninstall"),

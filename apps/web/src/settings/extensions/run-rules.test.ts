@@ -1,0 +1,45 @@
+import { describe, expect, it } from "vitest";
+import { ranTodayText, runNames, runsTodayByExt, type WfRun } from "./run-rules";
+
+const run = (extId: string, startedAt: string, id = `${extId}-${startedAt}`): WfRun => ({
+  id, extId, workflowId: "tell", number: 1, trigger: "transitioned", recordId: null,
+  status: "done", failedStep: null, todo: false, startedAt, error: null,
+});
+
+// The book's day runs three hours ahead of UTC, so a run at 22:00 UTC is already tomorrow.
+const bookDay = (at: string) => new Date(Date.parse(at) + 3 * 3600_000).toISOString().slice(0, 10);
+const TODAY = "2027-01-01";
+
+describe("how often an extension ran today", () => {
+  it.each([
+    ["no runs", [], undefined],
+    ["one run", [run("x.fleet", "2027-01-01T08:00:00Z")], "Ran once today"],
+    ["many runs", [run("x.fleet", "2027-01-01T09:00:00Z"), run("x.fleet", "2027-01-01T08:00:00Z"), run("x.fleet", "2027-01-01T07:00:00Z")], "Ran 3 times today"],
+    ["only yesterday's runs", [run("x.fleet", "2026-12-31T12:00:00Z"), run("x.fleet", "2026-12-31T20:59:00Z")], undefined],
+    ["after the book's midnight, before UTC's", [run("x.fleet", "2026-12-31T21:30:00Z")], "Ran once today"],
+    ["another extension's runs", [run("x.farm", "2027-01-01T08:00:00Z")], undefined],
+  ])("%s", (_name, runs, text) => {
+    const count = runsTodayByExt(runs, TODAY, bookDay).get("x.fleet");
+    expect(count === undefined ? undefined : ranTodayText(count)).toBe(text);
+  });
+
+  it("counts each extension apart, among the newest hundred runs only", () => {
+    const newest = Array.from({ length: 100 }, (_, index) => run(index % 4 === 0 ? "x.farm" : "x.fleet", "2027-01-01T10:00:00Z", `r${index}`));
+    const older = run("x.farm", "2027-01-01T05:00:00Z", "older");
+    const counts = runsTodayByExt([...newest, older], TODAY, bookDay);
+    expect(Object.fromEntries(counts)).toEqual({ "x.farm": 25, "x.fleet": 75 });
+  });
+
+  it("says nothing for no run", () => {
+    expect(ranTodayText(0)).toBeNull();
+  });
+});
+
+describe("a run's names", () => {
+  it("takes the labels of the installed manifest, else the ids", () => {
+    const manifest = { name: "Fleet", workflows: [{ id: "tell", label: "Tell the approvers" }, { id: "bare" }] };
+    expect(runNames(run("x.fleet", "2027-01-01T08:00:00Z"), manifest)).toEqual({ extension: "Fleet", workflow: "Tell the approvers" });
+    expect(runNames({ ...run("x.fleet", "2027-01-01T08:00:00Z"), workflowId: "bare" }, manifest)).toEqual({ extension: "Fleet", workflow: "bare" });
+    expect(runNames(run("x.fleet", "2027-01-01T08:00:00Z"), undefined)).toEqual({ extension: "x.fleet", workflow: "tell" });
+  });
+});

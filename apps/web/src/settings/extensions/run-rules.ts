@@ -1,0 +1,54 @@
+import type { Manifest } from "@/ext-common/manifest";
+
+// The workflow runs as the extension screens read them: how often each extension ran
+// on the book's today, and one run's line on "What it did".
+
+/** One run as `wfRuns` replies it. */
+export interface WfRun {
+  id: string;
+  extId: string;
+  workflowId: string;
+  number: number;
+  trigger: string;
+  recordId: string | null;
+  status: "running" | "done" | "failed";
+  failedStep: string | null;
+  todo: boolean;
+  startedAt: string;
+  error: { code: string; message: string | null } | null;
+}
+
+/** The runs a row's count looks at: the newest hundred, so a busy book stays cheap. */
+export const COUNTED_RUNS = 100;
+
+/**
+ * How many of the newest runs started on the book's today, per extension. The day is
+ * the book's day at the start, not this device's, so a run after the book's midnight
+ * counts even where the device's clock is still on yesterday.
+ */
+export function runsTodayByExt(runs: readonly WfRun[], today: string, dayOf: (at: string) => string): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const run of runs.slice(0, COUNTED_RUNS)) {
+    if (dayOf(run.startedAt) !== today) continue;
+    counts.set(run.extId, (counts.get(run.extId) ?? 0) + 1);
+  }
+  return counts;
+}
+
+export function ranTodayText(count: number): string | null {
+  if (count <= 0) return null;
+  return count === 1 ? "Ran once today" : `Ran ${count} times today`;
+}
+
+export const RUN_STATUS_TEXT: Record<WfRun["status"], string> = { running: "Still running", done: "Done", failed: "Didn't finish" };
+
+export interface RunNames {
+  extension: string;
+  workflow: string;
+}
+
+/** Labels from the installed manifest when it was read; the ids otherwise. */
+export function runNames(run: WfRun, manifest: Pick<Manifest, "name" | "workflows"> | undefined): RunNames {
+  const workflow = manifest?.workflows?.find((each) => each.id === run.workflowId);
+  return { extension: manifest?.name ?? run.extId, workflow: workflow?.label ?? run.workflowId };
+}

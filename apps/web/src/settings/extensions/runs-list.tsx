@@ -1,0 +1,42 @@
+// "What it did": the runs of the automatic tasks, newest first, each with when it
+// started, which extension and task, how it ended and the record it was about.
+import { useQueries, useQuery } from "@tanstack/react-query";
+import { manifestQuery } from "@/ext-common/reads";
+import { EmptyState, formatDay, localeForPack, RetryAlert, Skeleton } from "@/kit";
+import { useBookClock } from "@/page/book-today";
+import { useFrame } from "@/page/frame-context";
+import { wfRunsQuery } from "./run-reads";
+import { RUN_STATUS_TEXT, runNames } from "./run-rules";
+
+export function RunsList() {
+  const frame = useFrame();
+  const clock = useBookClock();
+  const locale = localeForPack(frame.packId);
+  const runs = useQuery(wfRunsQuery);
+  const extIds = [...new Set((runs.data ?? []).map((run) => run.extId))];
+  // A manifest that can't be read leaves the ids on screen rather than hiding the run.
+  const manifests = useQueries({ queries: frame.offers("extManifest") ? extIds.map((id) => ({ ...manifestQuery(id), retry: false })) : [] });
+  if (runs.isPending) return <Skeleton className="h-32 w-full" />;
+  if (runs.isError) return <RetryAlert title="Couldn't load what the automatic tasks did" onRetry={() => void runs.refetch()} />;
+  if (!runs.data.length) return <EmptyState bordered title="No automatic task has run yet" description="Each time one runs, it shows here." />;
+  const manifestOf = (extId: string) => manifests[extIds.indexOf(extId)]?.data;
+  return (
+    <ul data-slot="wf-runs" className="flex flex-col divide-y rounded-lg border">
+      {runs.data.map((run) => {
+        const names = runNames(run, manifestOf(run.extId));
+        return (
+          <li key={run.id} className="flex flex-col gap-0.5 p-4 text-sm">
+            <span className="font-medium">
+              {names.workflow} · {names.extension}
+            </span>
+            <span className="text-muted-foreground">
+              {formatDay(clock.day(run.startedAt), frame.today, locale)} {clock.time(run.startedAt)} · {RUN_STATUS_TEXT[run.status]}
+              {run.recordId && ` · Record ${run.recordId}`}
+            </span>
+            {run.status === "failed" && run.error?.message && <span className="text-amber-700 dark:text-amber-400">{run.error.message}</span>}
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
