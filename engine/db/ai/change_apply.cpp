@@ -157,6 +157,7 @@ core::Result<AiApplyOutcome> apply_ai_change(BooksContext& books, const PlannerC
   const std::string now = TAVORO_TRY(clock_now_text(books));
   TAVORO_TRY(mark_change_applied(books, change_id, mode == AiApplyMode::Auto, now));
   TAVORO_TRY(check_preconditions(books, calls.call, plan));
+  TAVORO_TRY(require_read_backs_allowed(books, plan.steps));
   const PlanStepRun run = TAVORO_TRY(run_plan_steps(books, calls.call, plan.steps));
   TAVORO_TRY(check_against_preview(books, calls.call, plan, run));
   const changes::Applied receipt = TAVORO_TRY(assemble_change_receipt(books, calls, plan, run));

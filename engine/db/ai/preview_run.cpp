@@ -340,6 +340,7 @@ core::Status measure_preview_effects(BooksContext& books, const AiEngineCalls& c
   const AiEngineCall& call = calls.call;
   const std::int64_t start_seq =
       TAVORO_TRY(integer_in_query(books, "SELECT COALESCE(MAX(seq),0) FROM entries"));
+  TAVORO_TRY(require_read_backs_allowed(books, plan.steps));
   const PlanStepRun run = TAVORO_TRY(run_plan_steps(books, call, plan.steps));
   TAVORO_TRY(fill_stock_lines(plan, run.results));
   BookCurrency currency(books, calls.context_reads);

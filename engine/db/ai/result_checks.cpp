@@ -137,6 +137,19 @@ core::Result<core::Json> run_entries_of(const core::Json& reply,
 
 }  // namespace
 
+core::Status require_read_backs_allowed(BooksContext& books, std::span<const changes::Step> steps) {
+  for (const changes::Step& step : steps) {
+    const ReadBackRule* rule = read_back_rule(step.method);
+    if (rule == nullptr) {
+      return std::unexpected(core::out_of_coverage("This action has no storage verification."));
+    }
+    for (const ReadBack& read : rule->reads) {
+      TAVORO_TRY(ai_require_read_permission(books, read.method));
+    }
+  }
+  return {};
+}
+
 core::Result<std::vector<core::Json>> check_step_results(
     BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
     std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created) {

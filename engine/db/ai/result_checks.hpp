@@ -17,6 +17,12 @@
 
 namespace tavoro::db {
 
+// Refuses, before any step runs, a plan with a step that has no read-back
+// (OUT_OF_COVERAGE) or a read-back the person may not read: checked only after
+// the steps, the steps would already have run for someone who can never be
+// shown what they did.
+core::Status require_read_backs_allowed(BooksContext& books, std::span<const changes::Step> steps);
+
 // The replies of the read-backs of the steps (each distinct call once, in the
 // order first needed), the steps paired with their results by position. A step
 // method without a read-back is OUT_OF_COVERAGE; every read's permission is

@@ -129,6 +129,22 @@ TEST_F(ResultChecksTest, RefusalsComeBeforeAnyRead) {
   EXPECT_TRUE(engine.seen.empty());
 }
 
+TEST_F(ResultChecksTest, ReadBacksThePersonMayNotReadAreRefusedBeforeAnyStepRuns) {
+  // A set-up holder without reports.view may save a dimension, but could
+  // never be shown the dimension list that proves it was saved.
+  books().session_actor = test_support::member_actor({"settings.edit", "money.view"});
+  const auto refused = require_read_backs_allowed(
+      books(), std::vector{step_of("recordMoney"), step_of("saveDimension")});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "NO_PERMISSION");
+  const auto uncovered = require_read_backs_allowed(books(), std::vector{step_of("updateQuote")});
+  ASSERT_FALSE(uncovered);
+  EXPECT_EQ(uncovered.error().code, "OUT_OF_COVERAGE");
+  books().session_actor = test_support::member_actor({"settings.edit", "reports.view"});
+  EXPECT_TRUE(require_read_backs_allowed(books(), std::vector{step_of("saveDimension")}));
+  EXPECT_TRUE(engine.seen.empty()) << "nothing is read or run to decide";
+}
+
 TEST_F(ResultChecksTest, AnAssertionKeepsTheSelectedRecords) {
   engine.replies["listEntries"] = core::parse_json(
       R"([{"id":"E0"},{"id":"E2","reversesId":"E1"},{"id":"E1"},{"id":"E3","reversesId":null}])");
