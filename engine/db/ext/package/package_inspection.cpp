@@ -43,12 +43,6 @@ core::Result<std::int64_t> count_of(BooksContext& books, std::string_view sql,
 core::Result<std::uint32_t> expected_runs_per_day(BooksContext& books,
                                                   const ext::Manifest& manifest,
                                                   const ExtBookCalls& calls) {
-  // The record store lands apart from the install side; a book without its
-  // tables holds no records to count.
-  const std::optional<RowMap> store = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='xr_transitions'",
-      {}));
-  if (!store) return 0u;
   const std::string today = TAVORO_TRY(calls.books_today(books));
   const std::string since = TAVORO_TRY(core::add_days(today, -kRunWindowDays));
   std::int64_t runs = 0;
