@@ -259,6 +259,13 @@ Result<SqlValue> query_scalar(Connection& connection, std::string_view sql, SqlP
   return value;
 }
 
+Result<std::int64_t> query_count(Connection& connection, std::string_view sql, SqlParams params) {
+  const SqlValue value = TAVORO_TRY(query_scalar(connection, sql, params));
+  const auto* number = std::get_if<std::int64_t>(&value);
+  if (number == nullptr) return std::unexpected(core::storage_error());
+  return *number;
+}
+
 // One look-up of the column, then reads of its value. Every books connection is
 // opened without SQLite's mutexes, so a column's value may be read directly.
 sqlite3_value* ColumnRow::value(int column) const {

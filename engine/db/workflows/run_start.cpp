@@ -23,25 +23,18 @@ constexpr std::string_view kTooManyToday =
 constexpr std::string_view kConditionUnreadable =
     "The condition of this automatic task could not be worked out.";
 
-core::Result<std::int64_t> count_of(BooksContext& books, std::string_view sql,
-                                    std::vector<SqlValue> params) {
-  const auto row = TAVORO_TRY(query_first_row(books.connection, sql, std::move(params)));
-  if (!row) return std::unexpected(core::storage_error());
-  return row_int(*row, "n");
-}
-
 core::Status check_run_budgets(BooksContext& books, const std::string& root,
                                std::string_view ext_id, const std::string& day) {
   const WorkflowSession& session = books.state<WorkflowSession>();
   if (session.run_depth >= kMaxRunDepth)
     return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooDeep));
-  const std::int64_t under_root =
-      TAVORO_TRY(count_of(books, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=?", {root}));
+  const std::int64_t under_root = TAVORO_TRY(
+      query_count(books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=?", {root}));
   if (under_root >= kMaxRunsPerRoot)
     return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooManyUnderRoot));
-  const std::int64_t today =
-      TAVORO_TRY(count_of(books, "SELECT COUNT(*) AS n FROM wf_runs WHERE ext_id=? AND day=?",
-                          {std::string(ext_id), day}));
+  const std::int64_t today = TAVORO_TRY(
+      query_count(books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE ext_id=? AND day=?",
+                  {std::string(ext_id), day}));
   if (today >= kMaxRunsPerDay)
     return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooManyToday));
   return {};
@@ -150,9 +143,9 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
   const std::string root = *session.root_run_id;
   TAVORO_TRY(check_run_budgets(books, root, start.installed->ext_id, run.today));
   run.run_id = TAVORO_TRY(new_id(books));
-  const std::int64_t number = TAVORO_TRY(
-      count_of(books, "SELECT COALESCE(MAX(number),0)+1 AS n FROM wf_runs WHERE ext_id=?",
-               {start.installed->ext_id}));
+  const std::int64_t number = TAVORO_TRY(query_count(
+      books.connection, "SELECT COALESCE(MAX(number),0)+1 AS n FROM wf_runs WHERE ext_id=?",
+      {start.installed->ext_id}));
   TAVORO_TRY(sql_execute(
       books.connection,
       "INSERT INTO wf_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,record_id,"

@@ -1,7 +1,8 @@
-// Inspecting a package before it is added: who signed it, what validation
-// finds, how far it changes the installed version and how often its tasks
-// would run, and the add sheet. Nothing is written, and the package's own
-// faults are answers in `refusal`: only the book or the engine fails the call.
+// What the owner sees of a package file before adding it: who signed it, what
+// is wrong with it, how much it changes the version already here, about how
+// often its automatic tasks would run, and the sheet describing it in plain
+// words. It writes nothing; a fault of the package itself is reported in
+// `refusal`, and only a failure of the book or the engine fails the call.
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -31,15 +32,8 @@ core::Json empty_inspection() {
   return reply;
 }
 
-core::Result<std::int64_t> count_of(BooksContext& books, std::string_view sql,
-                                    std::vector<SqlValue> values) {
-  const SqlValue count = TAVORO_TRY(query_scalar(books.connection, std::string(sql), values));
-  const auto* number = std::get_if<std::int64_t>(&count);
-  if (number == nullptr) return std::unexpected(core::storage_error());
-  return *number;
-}
-
-// Runs of the last 30 days' record events the new version's tasks listen to.
+// A guess at the runs a day from the book's own last month: the records made,
+// or moved to the watched state, that the new version's tasks would have run on.
 core::Result<std::uint32_t> expected_runs_per_day(BooksContext& books,
                                                   const ext::Manifest& manifest,
                                                   const ExtBookCalls& calls) {
@@ -51,16 +45,16 @@ core::Result<std::uint32_t> expected_runs_per_day(BooksContext& books,
     if (!trigger.record) continue;
     if (trigger.transitioned) {
       const std::int64_t transitions =
-          TAVORO_TRY(count_of(books,
-                              "SELECT COUNT(*) FROM xr_transitions t JOIN xr_records r ON "
-                              "r.id=t.record_id WHERE r.type=? AND t.to_state=? AND "
-                              "r.created_at>=?",
-                              {*trigger.record, *trigger.transitioned, since}));
+          TAVORO_TRY(query_count(books.connection,
+                                 "SELECT COUNT(*) FROM xr_transitions t JOIN xr_records r ON "
+                                 "r.id=t.record_id WHERE r.type=? AND t.to_state=? AND "
+                                 "r.created_at>=?",
+                                 {*trigger.record, *trigger.transitioned, since}));
       runs += transitions;
     } else if (trigger.created == true) {
-      const std::int64_t created = TAVORO_TRY(
-          count_of(books, "SELECT COUNT(*) FROM xr_records WHERE type=? AND created_at>=?",
-                   {*trigger.record, since}));
+      const std::int64_t created = TAVORO_TRY(query_count(
+          books.connection, "SELECT COUNT(*) FROM xr_records WHERE type=? AND created_at>=?",
+          {*trigger.record, since}));
       runs += created;
     }
   }
