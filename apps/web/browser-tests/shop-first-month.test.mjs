@@ -361,8 +361,8 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   // The month's profit and loss to its last day, the pay run's cost in it.
   await page.goto("/reports?preset=custom&from=2026-03-01&to=2026-03-31");
   await page.getByRole("radio", { name: "Pick dates" }).waitFor({ timeout: 20_000 });
-  await page.getByText("Salaries & wages", { exact: true }).waitFor({ timeout: 20_000 });
-  await page.getByText("Loss", { exact: true }).waitFor();
+  await page.getByRole("button", { name: /^Salaries & wages KSh/ }).waitFor({ timeout: 20_000 });
+  await page.getByText("Loss", { exact: true }).first().waitFor();
   await shot(page, "28-month-pnl");
 
   // The flour's KRA category, picked once on the eTIMS settings before the till sells it.
