@@ -418,7 +418,15 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await flour.click();
   await shot(page, "30-till-cart");
   await page.getByRole("button", { name: /^Pay KSh 464/ }).first().click();
-  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("500");
+  const payment = page.getByRole("dialog", { name: "Payment" });
+  // M-PESA's match is signed off for today: the till says who can reopen it, and cash still goes.
+  await payment.getByRole("radio", { name: "M-PESA" }).click();
+  await payment.getByLabel("M-PESA code").fill("QJK7X2L9PA");
+  await page.getByRole("button", { name: "Complete sale" }).click();
+  await page.getByRole("region", { name: "Notifications" }).getByText(/ask the owner or accountant to reopen the bank match in Match with bank\.$/).waitFor({ timeout: 20_000 });
+  await shot(page, "31-till-mpesa-refused");
+  await payment.getByRole("radio", { name: "Cash" }).click();
+  await payment.getByLabel("Cash amount").fill("500");
   await page.getByRole("button", { name: "Complete sale" }).click();
   const done = page.getByRole("dialog", { name: /Sale recorded/ });
   await done.locator("[data-slot=till-receipt] pre").waitFor({ timeout: 20_000 });
