@@ -180,7 +180,8 @@ test("reconcile: opened without a choice, on the account with a statement and a 
   const [account, asAt] = (await bankMatch.innerText()).split("\n").filter((text) => /M-PESA|Cash|Bank|2026/.test(text));
   await shot(page, "starting-choices");
   assert.equal(account, "M-PESA", "the account with a statement, not the cash box");
-  assert.match(asAt, /^5 Apr(il)? 2026$/, "today, since the books start after the last month end");
+  // Not today: signed off, a match as at today would refuse the rest of the day's takings.
+  assert.match(asAt, /^2 Apr(il)? 2026$/, "the statement's last day, since the books start after the last month end");
 });
 
 test("reconcile: nothing imported, the engine asks for the balance; a few hundred lines; 390 px", async () => {

@@ -5,7 +5,11 @@
 // posted with the VAT of their categories, the M-PESA account matched and signed off,
 // stock bought on credit as a bill and paid in a payment run, a sale at the till under
 // a cashier's PIN signed by KRA, and the month's VAT screen read against its iTax files
-// and against what was typed. Needs the eTIMS host program (tavoro-etims-host, or
+// and against what was typed. On the way: an idle minute with eTIMS set up counted
+// (host calls and runner passes), the invoice's unknown item chosen on its form and the
+// invoice signed on issue, the match signed off before the day's till sales (asked
+// first), March's pay run paid on its pay date with the month's P&L to its last day,
+// and the till sale's stock movement recorded as sent under the cashier's PIN. Needs the eTIMS host program (tavoro-etims-host, or
 // $TAVORO_ETIMS_HOST); without it the road is skipped.
 // Screenshots go to build/web-screenshots/shop-month-*.png.
 import assert from "node:assert/strict";
@@ -13,6 +17,7 @@ import { after, test } from "node:test";
 import { EtimsHost } from "../../../tools/web-harness/etims-host.mjs";
 import { etimsHostBinary, STATION_PIN } from "./etims-station.mjs";
 import { agreeAndCreate, engineCall, harnessForFile, next, pickCategory, screenshots, waitUntil } from "./helpers.mjs";
+import { seedEmployees } from "./payroll-seeds.mjs";
 import { dismissToasts } from "./sales-helpers.mjs";
 
 const shot = screenshots("shop-month");
@@ -119,6 +124,20 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.locator("[data-slot=etims-confirm]").getByRole("button").click();
   await shot(page, "7-etims-device");
 
+  // Idle on Home with the device set up and nothing to send: a minute of the page's
+  // clock brings at most one pass of the eTIMS runner and a few reads.
+  await page.getByRole("link", { name: "Home" }).first().click();
+  await page.getByText("Cash and this month").waitFor({ timeout: 20_000 });
+  await page.waitForTimeout(4_000);
+  const idleFrom = harness.host.calls.length;
+  await page.clock.runFor(60_000);
+  await page.waitForTimeout(3_000);
+  const idle = harness.host.calls.slice(idleFrom);
+  const idlePasses = idle.filter((entry) => entry.command === "db_request" && entry.args?.method === "stockMoves").length;
+  const idleNames = idle.map((entry) => entry.args?.method ?? entry.command);
+  assert.ok(idlePasses <= 1, `${idlePasses} runner passes in an idle minute`);
+  assert.ok(idle.length <= 40, `${idle.length} host calls in an idle minute: ${idleNames.join(", ")}`);
+
   // An invoice to a customer with a KRA PIN: 10 bags at 1,500 before VAT.
   await page.getByRole("link", { name: "Invoices" }).first().click();
   await page.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
@@ -135,9 +154,22 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await invoiceLine.getByLabel(/what was sold/).fill("Sugar 50kg");
   await invoiceLine.getByLabel("Quantity").fill("10");
   await invoiceLine.getByLabel("Price", { exact: true }).fill("1,500");
+  // eTIMS has no item for the sugar yet: the form names it and it is chosen there.
+  const unknown = form.locator("[data-slot=etims-lines]");
+  await unknown.getByText("Sugar 50kg", { exact: true }).waitFor({ timeout: 20_000 });
   await shot(page, "9-invoice");
+  await unknown.getByRole("button", { name: "Choose Sugar 50kg on eTIMS" }).click();
+  const sugar = page.getByRole("dialog", { name: "Sugar 50kg on eTIMS" });
+  await sugar.getByLabel("KRA category").fill("food");
+  await sugar.getByRole("radio", { name: /Food, Beverage and Tobacco Products/ }).check();
+  await shot(page, "9-invoice-etims-item");
+  await sugar.getByRole("button", { name: "Save" }).click();
+  await sugar.waitFor({ state: "detached", timeout: 10_000 });
+  await unknown.waitFor({ state: "detached", timeout: 10_000 });
   await form.getByRole("button", { name: "Issue invoice" }).click();
   await page.getByRole("heading", { level: 1, name: /Invoice INV-/ }).waitFor({ timeout: 20_000 });
+  // Issued with eTIMS on, the invoice goes to KRA without a "Send to KRA".
+  await page.locator("[data-slot=invoice-etims]").getByText(/^Signed by KRA · /).waitFor({ timeout: 60_000 });
   await shot(page, "10-invoice-issued");
   const [invoice] = await call("listInvoices", [{}]);
   assert.deepEqual([invoice.subtotal, invoice.tax], [INVOICE.net, INVOICE.vat]);
@@ -192,7 +224,10 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByRole("button", { name: "Sign off", exact: true }).click();
   const signing = page.getByRole("dialog", { name: "Sign off this bank match" });
   await signing.getByLabel("Your name").fill("Mama Njeri");
-  await signing.getByRole("button", { name: "Sign off", exact: true }).click();
+  // The match's day is today, before the day's till sales: signing it off is asked first.
+  await signing.locator("[data-slot=recon-day-open]").getByText(/^This day isn't over yet\./).waitFor();
+  await shot(page, "18-reconcile-sign-today");
+  await signing.getByRole("button", { name: "Sign off anyway", exact: true }).click();
   await signing.waitFor({ state: "detached", timeout: 10_000 });
   await page.locator('[data-slot="recon-signed"]').getByText("Signed off by Mama Njeri on 31 Mar 2026").waitFor();
   await shot(page, "18-reconcile-signed");
@@ -292,6 +327,44 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   const [run] = await call("listPaymentRuns");
   assert.equal(run.input.moneyAccountId, (await call("listAccounts")).find((account) => account.role === "bank").id, "the run paid from the bank");
 
+  // March's pay run for Amina, paid by M-PESA: recorded, and paid on its pay date, the
+  // month's last day, from the account her pay goes through.
+  seedEmployees(harness, businessId, [["emp-amina", "Amina Wanjiru", 5_000_000, "A123456789B"]]);
+  const payRun = await call("createPayrollRun", [{ period: "2026-03", frequency: "monthly", payDate: "2026-03-31", kind: "regular" }]);
+  await page.goto(`/payroll/${payRun.id}`);
+  await page.getByRole("heading", { level: 1, name: "March 2026" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Approve and record" }).click();
+  await page.getByRole("dialog").getByLabel("Approved by").fill("Mama Njeri");
+  await page.getByRole("dialog").getByRole("button", { name: "Approve and record" }).click();
+  await page.getByRole("dialog").waitFor({ state: "hidden", timeout: 20_000 });
+  // Each card says what it adds up: both shares of NSSF and of the housing levy.
+  const totalsStrip = page.getByLabel("Totals");
+  await totalsStrip.getByText("NSSF (both shares)").waitFor();
+  await totalsStrip.getByText("Housing levy (both shares)").waitFor();
+  const payBalances = page.getByRole("table", { name: "Balances" });
+  await payBalances.getByRole("button", { name: "Pay Amina Wanjiru" }).click();
+  const payDialog = page.getByRole("dialog");
+  await payDialog.getByRole("combobox", { name: "Paid from" }).filter({ hasText: /M-PESA/ }).waitFor({ timeout: 10_000 });
+  await shot(page, "28-pay-amina");
+  // M-PESA's bank match is signed off to today, so this month's pay goes from the bank.
+  await payDialog.getByRole("combobox", { name: "Paid from" }).click();
+  await page.getByRole("option", { name: /Bank account/ }).click();
+  await payDialog.getByRole("button", { name: "Pay", exact: true }).click();
+  await payDialog.waitFor({ state: "hidden", timeout: 20_000 });
+  const [amina] = (await call("payrollPayments", [payRun.id])).filter((payment) => payment.input.employeeId === "emp-amina");
+  const bankId = (await call("listAccounts")).find((account) => account.role === "bank").id;
+  assert.deepEqual([amina.input.date, amina.input.moneyAccountId], ["2026-03-31", bankId]);
+  // Net pay paid; the deductions are still owed, and the run says so.
+  await page.locator("[data-slot=run-left-to-pay]").getByText(/ left to pay: PAYE, /).waitFor({ timeout: 20_000 });
+  await page.getByText("Net pay paid", { exact: true }).first().waitFor();
+  await shot(page, "28-run-paid");
+  // The month's profit and loss to its last day, the pay run's cost in it.
+  await page.goto("/reports?preset=custom&from=2026-03-01&to=2026-03-31");
+  await page.getByRole("radio", { name: "Pick dates" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: /^Salaries & wages KSh/ }).waitFor({ timeout: 20_000 });
+  await page.getByText("Loss", { exact: true }).first().waitFor();
+  await shot(page, "28-month-pnl");
+
   // The flour's KRA category, picked once on the eTIMS settings before the till sells it.
   await page.getByRole("link", { name: "Settings" }).first().click();
   await page.getByRole("link", { name: "eTIMS invoices" }).click();
@@ -345,7 +418,15 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await flour.click();
   await shot(page, "30-till-cart");
   await page.getByRole("button", { name: /^Pay KSh 464/ }).first().click();
-  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("500");
+  const payment = page.getByRole("dialog", { name: "Payment" });
+  // M-PESA's match is signed off for today: the till says who can reopen it, and cash still goes.
+  await payment.getByRole("radio", { name: "M-PESA" }).click();
+  await payment.getByLabel("M-PESA code").fill("QJK7X2L9PA");
+  await page.getByRole("button", { name: "Complete sale" }).click();
+  await page.getByRole("region", { name: "Notifications" }).getByText(/ask the owner or accountant to reopen the bank match in Match with bank\.$/).waitFor({ timeout: 20_000 });
+  await shot(page, "31-till-mpesa-refused");
+  await payment.getByRole("radio", { name: "Cash" }).click();
+  await payment.getByLabel("Cash amount").fill("500");
   await page.getByRole("button", { name: "Complete sale" }).click();
   const done = page.getByRole("dialog", { name: /Sale recorded/ });
   await done.locator("[data-slot=till-receipt] pre").waitFor({ timeout: 20_000 });
@@ -355,6 +436,11 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await done.getByRole("button", { name: "Next sale" }).click();
   const [sale] = await call("posSales", [{}]);
   assert.ok(sale.cuNumber, "the sale carries KRA's invoice number");
+  // The sale's stock movement goes to KRA and is recorded so, Otieno still at the till.
+  const saleMove = async () => (await call("stockMoves", [{}])).find((move) => move.kind === "sale");
+  await waitUntil(async () => (await saleMove())?.etimsState === "sent", 30_000);
+  assert.equal((await saleMove()).etimsError, null);
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor();
 
   // The month's VAT on the tax screen, then its iTax files.
   await page.getByRole("link", { name: "Tax" }).first().click();

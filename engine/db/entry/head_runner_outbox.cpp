@@ -1,6 +1,7 @@
-// What the eTIMS runner records on the fiscal outbox as it works, which the till
+// What the eTIMS runner records of KRA's answers as it works (on the fiscal outbox,
+// on the stock movements it reports, and the item codes KRA gives), which the till
 // lock lets through whoever holds the till: the runner's calls are known by their
-// shape, and the one that changes what goes to KRA by the stored document too.
+// shape, and those that change what goes to KRA by the stored record too.
 #include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@
 #include "db/base/method_binding.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/entry/name_lists.hpp"
+#include "db/stock/stock.hpp"
+#include "db/tax/tax.hpp"
 #include "db/tax_links/tax_links.hpp"
 
 namespace tavoro::db {
@@ -78,6 +81,29 @@ bool runner_renumbering(BooksContext& books, const core::Json& id, const core::J
   return *payload == renumbered;
 }
 
+// A stock movement KRA has answered: sent, refused, or still waiting with the
+// reason. Only a movement still waiting is the runner's: putting a sent or
+// refused one back in the queue is a person's correction.
+constexpr std::string_view kRunnerMoveMembers[] = {"state", "error"};
+
+bool runner_stock_answer(BooksContext& books, const core::Json& id, const core::Json& patch) {
+  if (!id.is_string() || !patch.is_object()) return false;
+  for (const auto& [member, value] : patch.items()) {
+    if (!names_hold(kRunnerMoveMembers, member)) return false;
+  }
+  const core::Result<StockMove> move = get_stock_move(books, id.get_ref<const std::string&>());
+  return move && move->etims_state == StockEtimsState::Pending;
+}
+
+// The code KRA gave an item on its first movement; changing a code already
+// kept is a person's.
+bool runner_first_item_code(BooksContext& books, const core::Json& name) {
+  if (!name.is_string()) return false;
+  const core::Result<bool> awaits =
+      etims_item_awaits_code(books, name.get_ref<const std::string&>());
+  return awaits && *awaits;
+}
+
 }  // namespace
 
 bool runner_outbox_call(BooksContext& books, std::string_view method,
@@ -86,6 +112,10 @@ bool runner_outbox_call(BooksContext& books, std::string_view method,
   // is not the runner.
   if (books.session_actor) return false;
   if (method == "etimsCompleteDoc") return true;
+  if (method == "stockSetEtims") {
+    return runner_stock_answer(books, argument_at(args, 0), argument_at(args, 1));
+  }
+  if (method == "etimsSetItemCode") return runner_first_item_code(books, argument_at(args, 0));
   const core::Json& patch = argument_at(args, 1);
   if (method != "etimsUpdateDoc" || !patch.is_object()) return false;
   bool renumbers = false;

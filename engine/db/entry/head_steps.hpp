@@ -32,9 +32,10 @@ core::Status check_branch_scope(BooksContext& books, std::string_view method,
 core::Status check_meta_key_access(const BooksContext& books, std::string_view method,
                                    std::span<const core::Json> args);
 
-// Whether the call is the eTIMS runner's own work on the fiscal outbox (made
-// as the device), which passes a till whoever holds it. Reads the document a
-// renumbering names; a document that does not read is not the runner's.
+// Whether the call is the eTIMS runner's own record of KRA's answers (made as
+// the device), which passes a till whoever holds it: on the fiscal outbox, on
+// a stock movement still waiting, or an item's first KRA code. Reads the
+// record the call names; a record that does not read is not the runner's.
 bool runner_outbox_call(BooksContext& books, std::string_view method,
                         std::span<const core::Json> args);
 

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "db/entry/dispatch_head.hpp"
 #include "db/pos/testing/till_fixture.hpp"
+#include "db/pos_ops/testing/till_sale_fixture.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -113,6 +115,64 @@ TEST_F(TillGateTest, ALockedTillRefusesTheWholeBookThroughTheEntry) {
   EXPECT_EQ(written.error(), core::till_locked());
   EXPECT_EQ(count("SELECT count(*) FROM meta WHERE key='business.type'"), 0);
   ASSERT_TRUE(call("setMeta", R"(["etims.status","{\"ok\":true}"])"));
+}
+
+class TillRunnerGateTest : public test_support::TillSaleTest {
+ public:
+  std::string gate(std::string_view method, const std::vector<Json>& args) {
+    const core::Status checked = check_dispatch_call(*ctx, method, args);
+    return checked ? std::string(kPasses) : checked.error().code;
+  }
+};
+
+// Under a cashier's PIN the runner still records what KRA answered for the
+// till's stock movements, and the item code KRA gave; a person's correction of
+// either waits for a manager.
+TEST_F(TillRunnerGateTest, TheRunnerRecordsKrasStockAnswersUnderACashier) {
+  ok("etimsSaveItems", {Json::array({{{"key", "maize flour"},
+                                      {"name", "Maize flour"},
+                                      {"itemClassCode", "5010"},
+                                      {"packagingUnit", "BG"},
+                                      {"quantityUnit", "KG"},
+                                      {"taxType", "B"}}})});
+  add_staff();
+  ASSERT_EQ(switch_in("c1", kCashierPin), "answered");
+  sell("s1");
+  exec("UPDATE stock_moves SET etims_state='pending'");
+  const std::string sold = rows_text("SELECT id AS a FROM stock_moves WHERE kind='sale'");
+  const std::string bought =
+      rows_text("SELECT id AS a FROM stock_moves WHERE kind='purchase' ORDER BY seq LIMIT 1");
+  exec("UPDATE stock_moves SET etims_state='failed' WHERE id='" + bought + "'");
+  const std::string manager = "MANAGER_PIN_REQUIRED";
+  struct Case {
+    std::string_view method;
+    std::vector<Json> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"stockSetEtims", {sold, Json{{"state", "sent"}}}, std::string(kPasses)},
+      {"stockSetEtims",
+       {sold, Json{{"state", "failed"}, {"error", "Bad unit"}}},
+       std::string(kPasses)},
+      {"stockSetEtims",
+       {sold, Json{{"state", "pending"}, {"error", "Choose"}}},
+       std::string(kPasses)},
+      // Another member, a refused movement sent again, or no movement at all.
+      {"stockSetEtims", {sold, Json{{"state", "sent"}, {"note", "x"}}}, manager},
+      {"stockSetEtims", {bought, Json{{"state", "pending"}}}, manager},
+      {"stockSetEtims", {"no-such-move", Json{{"state", "sent"}}}, manager},
+      {"stockSetEtims", {7, Json{{"state", "sent"}}}, manager},
+      {"etimsSetItemCode", {"Maize flour", "KE2BGKG0000001"}, std::string(kPasses)},
+      {"etimsSetItemCode", {"Milk", "KE2BGKG0000002"}, manager},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gate(c.method, c.args), c.expected) << c.method << " " << Json(c.args).dump();
+  }
+  // Recorded through the whole entry, the code is kept; changing it is a manager's.
+  ASSERT_TRUE(call("etimsSetItemCode", R"(["maize flour","KE2BGKG0000001"])"));
+  ASSERT_TRUE(call("stockSetEtims", Json::array({sold, {{"state", "sent"}}}).dump()));
+  EXPECT_EQ(gate("etimsSetItemCode", {"Maize flour", "KE2BGKG0000009"}), manager);
+  EXPECT_EQ(gate("stockSetEtims", {sold, Json{{"state", "sent"}}}), manager);
 }
 
 }  // namespace

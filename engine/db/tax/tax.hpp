@@ -7,12 +7,19 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
+#include "core/result.hpp"
+#include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
 
 namespace tavoro::db {
 
 // Every method the tax domain serves, one table per family of methods.
 std::span<const BindingTable> tax_bindings();
+
+// Whether the catalogue item of this name is still waiting for the code KRA
+// gives it on its first stock movement (false for an item not in the catalogue).
+core::Result<bool> etims_item_awaits_code(BooksContext& books, std::string_view name);
 
 }  // namespace tavoro::db

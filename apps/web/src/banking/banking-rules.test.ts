@@ -31,6 +31,7 @@ import {
   groupTotals,
   monthEndBefore,
   startingAccount,
+  latestStatementEnd,
   startingDate,
   nextStep,
   readSettingsText,
@@ -183,6 +184,27 @@ describe("bank match", () => {
     ["the last month end, for books without a start", "2026-04-15", null, "2026-03-31"],
   ])("opens on %s", (_name, today, booksStart, date) => {
     expect(startingDate(today, booksStart)).toBe(date);
+  });
+
+  // In the books' first month a match as at today, signed off, would refuse the rest of the day's takings.
+  it.each([
+    ["the statement's last day in the books' first month", "2026-05-29", "2026-05-01", "2026-05-27", "2026-05-27"],
+    ["the statement's last day when it is after the last month end", "2026-06-10", "2026-01-01", "2026-06-07", "2026-06-07"],
+    ["the last month end when the statement ends before it", "2026-06-10", "2026-01-01", "2026-05-20", "2026-05-31"],
+    ["today when the statement ends before the books", "2026-05-29", "2026-05-01", "2026-04-30", "2026-05-29"],
+    ["not a statement end still to come", "2026-05-29", "2026-05-01", "2026-05-31", "2026-05-29"],
+  ])("opens on %s", (_name, today, booksStart, statementEnd, date) => {
+    expect(startingDate(today, booksStart, statementEnd)).toBe(date);
+  });
+
+  it("finds the account's latest statement end", () => {
+    const statements = [
+      { moneyAccountId: "mpesa", periodEnd: "2026-04-30" },
+      { moneyAccountId: "mpesa", periodEnd: "2026-05-27" },
+      { moneyAccountId: "bank", periodEnd: "2026-05-29" },
+    ];
+    expect(latestStatementEnd(statements, "mpesa")).toBe("2026-05-27");
+    expect(latestStatementEnd(statements, "cash")).toBeNull();
   });
 
   const cash = { id: "cash", role: "cash" };

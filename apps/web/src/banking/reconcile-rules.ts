@@ -138,10 +138,28 @@ export function monthEndBefore(today: string): string {
   return end.toISOString().slice(0, 10);
 }
 
-/** The date a bank match opens on: the last month end, or today when the books start after it. */
-export function startingDate(today: string, booksStart: string | null): string {
+/**
+ * The date a bank match opens on: the last day of the account's latest statement when
+ * that is later than the last month end (as in the books' first month), else the last
+ * month end; today only when neither falls within the books. A day not yet over is
+ * never the default while a statement ends before it: signed off, it would refuse the
+ * rest of the day's takings into the account.
+ */
+export function startingDate(today: string, booksStart: string | null, statementEnd: string | null = null): string {
   const end = monthEndBefore(today);
-  return booksStart && end < booksStart ? today : end;
+  const monthEnd = booksStart && end < booksStart ? null : end;
+  const stated = statementEnd && statementEnd <= today && (!booksStart || statementEnd >= booksStart) ? statementEnd : null;
+  if (stated && (!monthEnd || stated > monthEnd)) return stated;
+  return monthEnd ?? today;
+}
+
+/** The last day covered by the account's latest imported statement, if any. */
+export function latestStatementEnd(statements: readonly { moneyAccountId: string; periodEnd?: string | null }[], accountId: string | undefined): string | null {
+  let latest: string | null = null;
+  for (const statement of statements) {
+    if (statement.moneyAccountId === accountId && statement.periodEnd && (!latest || statement.periodEnd > latest)) latest = statement.periodEnd;
+  }
+  return latest;
 }
 
 /**

@@ -40,6 +40,7 @@ import {
   eventNote,
   eventsNaming,
   eventWords,
+  latestStatementEnd,
   newestFirst,
   readSettingsText,
   settingsText,
@@ -70,16 +71,17 @@ export function ReconcileScreen() {
   const money = useBookMoney();
   const { byId, places, loaded } = useChart();
   const [setting, setSetting] = useState(false);
-  // Opened without a choice, the match starts where there is something to match, within the books.
+  // Opened without a choice, the match starts where there is something to match, within the books,
+  // on the day the account's statement ends.
   const statements = useQuery({
     queryKey: ["db", "listStatements", null],
-    queryFn: async () => ((await db.listStatements()) ?? []) as { moneyAccountId: string }[],
-    enabled: route.account === undefined && frame.offers("listStatements"),
+    queryFn: async () => ((await db.listStatements()) ?? []) as { moneyAccountId: string; periodEnd?: string | null }[],
+    enabled: frame.offers("listStatements"),
   });
   const company = useQuery(companyQuery).data;
   const booksStart = (frame.status?.company?.startDate as string | null | undefined) ?? company?.startDate ?? null;
   const account = route.account ?? (statements.isPending && statements.fetchStatus !== "idle" ? undefined : startingAccount(places, statements.data ?? []));
-  const asAt = route.asAt ?? startingDate(today, booksStart);
+  const asAt = route.asAt ?? startingDate(today, booksStart, latestStatementEnd(statements.data ?? [], account));
   const go = (next: ReconcileSearch) => void navigate({ to: "/money/reconcile" as never, search: { account, asAt, ...next } as never, replace: true });
 
   const summaries = useQuery({

@@ -235,7 +235,7 @@ export function ReconciliationView({ recon, money, byId, today }: ViewProps) {
           }}
         />
       )}
-      {opened === "sign" && step && <SignDialog recon={recon} step={step} nameNeeded={settings.data?.signOff === true} onClose={close} />}
+      {opened === "sign" && step && <SignDialog recon={recon} step={step} nameNeeded={settings.data?.signOff === true} dayOpen={step.status === "locked" && recon.asAt >= today} onClose={close} />}
       {opened === "return" && (
         <NoteDialog
           open
@@ -376,13 +376,20 @@ function DifferenceDialog({ recon, money, accounts, onClose }: DialogProps & { a
   );
 }
 
-function SignDialog({ recon, step, nameNeeded, onClose }: { recon: Reconciliation; step: SignStep; nameNeeded: boolean; onClose: () => void }) {
+// Signed off while its day is still going, the match refuses every later payment into
+// the account dated that day, at the till too: that is asked before it is done.
+function SignDialog({ recon, step, nameNeeded, dayOpen, onClose }: { recon: Reconciliation; step: SignStep; nameNeeded: boolean; dayOpen: boolean; onClose: () => void }) {
   const [name, setName] = useState("");
   const [note, setNote] = useState("");
   const write = useWrite();
   const submit = () => quietly(write.run(() => db.signReconciliation({ reconciliationId: recon.id, status: step.status, name, ...(note.trim() ? { note: note.trim() } : {}) })).then(onClose));
   return (
-    <FormDialog title={`${step.label} this bank match`} submitLabel={step.label} savingLabel="Signing…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+    <FormDialog title={`${step.label} this bank match`} submitLabel={dayOpen ? `${step.label} anyway` : step.label} savingLabel="Signing…" saving={write.busy} onSubmit={(event) => (event?.preventDefault(), submit())} onClose={onClose}>
+      {dayOpen && (
+        <p data-slot="recon-day-open" className="rounded-md border border-warning/40 bg-warning/10 p-2 text-sm">
+          This day isn't over yet. Once signed off, nothing more can be paid into or out of this account dated up to it, till sales included, until the match is reopened.
+        </p>
+      )}
       <label className="flex flex-col gap-1 text-sm">
         Your name
         <Input value={name} autoComplete="name" onChange={(event) => setName(event.target.value)} />

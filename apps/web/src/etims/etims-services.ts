@@ -56,12 +56,16 @@ export const deviceStatusQuery = queryOptions({
   meta: { inlineError: true },
 });
 
-/** A command answered the device status: it stands at once, and every local eTIMS view and the book's status are read again. */
-export function putDeviceStatus(status?: EtimsDeviceStatus): void {
+/** The device status stands at once, and every local eTIMS view and the book's status are read again. */
+function showDeviceStatus(status?: EtimsDeviceStatus): Promise<void> {
   if (status) queryClient.setQueryData(deviceStatusQuery.queryKey, status);
   void queryClient.invalidateQueries({ queryKey: LOCAL_ETIMS_KEY, predicate: (query) => !status || query.queryKey[2] !== "status" });
-  // Work that waited for a device goes as soon as the book's status says it is on.
-  void queryClient.invalidateQueries({ queryKey: BOOK_ETIMS_KEY }).then(() => {
+  return queryClient.invalidateQueries({ queryKey: BOOK_ETIMS_KEY });
+}
+
+/** A person's command answered the device status: it is shown, and work that waited for a device goes as soon as the book's status says it is on. */
+export function putDeviceStatus(status?: EtimsDeviceStatus): void {
+  void showDeviceStatus(status).then(() => {
     if (status?.configured) runner.kick();
   });
 }
@@ -130,7 +134,9 @@ const runner: EtimsRunner = createEtimsRunner(
     retryAll: () => etimsAgent.retry(),
     refreshStock: () => void queryClient.invalidateQueries({ predicate: (query) => query.queryKey[0] === "db" && String(query.queryKey[1]).startsWith("stock") }),
     refreshBooks: () => void invalidateFiscalFirst("refetch"),
-    refreshEtims: (status) => putDeviceStatus(status),
+    // Only shown: a kick from here would start the next pass at once, and the
+    // runner would never rest while a device is set up.
+    refreshEtims: (status) => void showDeviceStatus(status),
     fail: () => {},
   },
   (kick) => {

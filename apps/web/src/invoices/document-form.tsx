@@ -35,6 +35,7 @@ import {
   type DocumentInput,
   type DocumentValues,
   type FormProblem,
+  type LineValues,
   type VatChoice,
 } from "./sales-rules";
 import type { Contact } from "./sales-types";
@@ -67,6 +68,8 @@ export interface DocumentFormProps {
   dueFor: (issueDate: string, customer: Contact | null) => string;
   /** Fields of the screen's own (a schedule), drawn after the customer. */
   extra?: ReactNode;
+  /** What the screen says of the lines as they stand (the ones eTIMS does not know yet), drawn below them. */
+  linesNote?: (lines: readonly LineValues[]) => ReactNode;
   /** A refusal about one of the screen's own fields; answers whether it showed it. */
   onOwnProblem?: (problem: FormProblem) => boolean;
   readOnly?: boolean;
@@ -227,6 +230,7 @@ export function DocumentForm(props: DocumentFormProps) {
                     </CardContent>
                   </Card>
                 ))}
+                {props.linesNote?.(linesField.state.value)}
                 {linesProblem && (
                   <Alert variant="destructive" data-slot="lines-problem">
                     <AlertDescription>{linesProblem}</AlertDescription>

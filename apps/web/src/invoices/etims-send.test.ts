@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ItemMapping } from "@/etims/items";
-import { paymentType, saleDocument } from "./etims-send";
+import { paymentType, saleDocument, unmappedLines } from "./etims-send";
 import type { InvoicePayment, SaleLine } from "./sales-types";
 
 const mapping = (name: string, fields: Partial<ItemMapping> = {}): ItemMapping => ({
@@ -85,5 +85,13 @@ describe("how the sale was paid", () => {
     ["settled by credit alone", 0, [], "CREDIT"],
   ] as const)("%s", (_name, outstanding, payments, expected) => {
     expect(paymentType({ outstanding }, payments, (id) => roles[id])).toBe(expected);
+  });
+});
+
+describe("lines eTIMS does not know yet", () => {
+  it("names each unmapped line once, by its trimmed name, and skips blank and mapped lines", () => {
+    const lines = [{ description: "Cooking oil 5L" }, { description: " sugar 50kg " }, { description: "" }, { description: "cooking oil 5l" }, { description: "Rice" }];
+    expect(unmappedLines(lines, [{ key: "sugar 50kg" }]).map((line) => line.description)).toEqual(["Cooking oil 5L", "Rice"]);
+    expect(unmappedLines(lines, [{ key: "sugar 50kg" }, { key: "cooking oil 5l" }, { key: "rice" }])).toEqual([]);
   });
 });

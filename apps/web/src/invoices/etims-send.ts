@@ -31,6 +31,18 @@ export interface SaleDocument {
   tax: number;
 }
 
+/** The lines eTIMS has no item for yet, by name, once each, in line order: the sale cannot go to KRA until each has one. */
+export function unmappedLines<L extends { description: string }>(lines: readonly L[], mappings: readonly Pick<ItemMapping, "key">[]): L[] {
+  const known = new Set(mappings.map((mapping) => mapping.key));
+  const named = new Set<string>();
+  return lines.filter((line) => {
+    const key = itemKey(line.description);
+    if (key === "" || known.has(key) || named.has(key)) return false;
+    named.add(key);
+    return true;
+  });
+}
+
 export type SaleBuild = { ok: true; document: SaleDocument; payload: Record<string, unknown> } | { ok: false; unmapped: string[] };
 
 /**

@@ -9,6 +9,7 @@ import { Link } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateFiscalFirst } from "@/engine/query-client";
+import { useEtimsActive } from "@/etims/client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import type { ItemMapping } from "@/etims/items";
 import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, ReceiptQr } from "@/kit";
@@ -37,8 +38,23 @@ class Unmapped extends Error {
 
 type Problem = { kind: "unmapped"; names: string[] } | { kind: "refused"; message: string };
 
-export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: Invoice; payments: InvoicePayment[]; customer: Contact | null; roleOf: (accountId: string) => string | undefined }) {
+export function FiscalCard({
+  invoice,
+  payments,
+  customer,
+  roleOf,
+  justIssued = false,
+}: {
+  invoice: Invoice;
+  payments: InvoicePayment[];
+  customer: Contact | null;
+  roleOf: (accountId: string) => string | undefined;
+  /** Opened right after issuing: with eTIMS on, the sale goes to KRA at once, as the outbox expects. */
+  justIssued?: boolean;
+}) {
   const frame = useFrame();
+  const etimsOn = useEtimsActive(justIssued);
+  const sentOnIssue = useRef(false);
   const fiscal = useQuery({
     queryKey: ["db", "etims", "invoiceFiscal", invoice.id],
     queryFn: async () => (await db.invoiceFiscal(invoice.id)) as InvoiceFiscal,
@@ -62,9 +78,7 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
       queuedToast.current = null;
     }
   }, [signed]);
-  if (!fiscal.data) return null;
-
-  const sale = fiscal.data.sale;
+  const sale = fiscal.data?.sale ?? null;
   const saleDoc = outbox.data?.find((doc) => doc.kind === "sale") ?? null;
   const issued = invoice.status !== "draft" && invoice.status !== "void";
   const canSend = issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
@@ -111,6 +125,14 @@ export function FiscalCard({ invoice, payments, customer, roleOf }: { invoice: I
       await db.etimsUpdateDoc(saleDoc!.id, { nextAttemptAt: null });
       kickEtimsOutbox();
     }, "KRA is asked again at the next try");
+
+  const unsent = !!fiscal.data && !sale && outbox.isSuccess && !saleDoc;
+  useEffect(() => {
+    if (!justIssued || !etimsOn || !unsent || !canSend || sentOnIssue.current) return;
+    sentOnIssue.current = true;
+    void send();
+  });
+  if (!fiscal.data) return null;
 
   return (
     <Card data-slot="invoice-etims">

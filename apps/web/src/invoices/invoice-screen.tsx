@@ -45,6 +45,7 @@ import { invoiceQuery } from "./sales-queries";
 import { useSalesSetup, type SalesSetup } from "./sales-setup";
 import type { CreditNote, Invoice, InvoicePayment, PostedEntry } from "./sales-types";
 import { Facts, ScreenWaiting } from "./screen-parts";
+import { EtimsLinesNote } from "./etims-lines-note";
 import { FiscalCard } from "./fiscal-card";
 
 type NewSearch = { contactId?: string; copyOf?: string; draft?: string };
@@ -171,6 +172,7 @@ function InvoiceEditor({ setup, draft, initial, notice }: { setup: SalesSetup; d
         customerRequired
         dueFor={setup.dueFor}
         readOnly={!canWrite}
+        linesNote={(lines) => <EtimsLinesNote lines={lines} />}
       />
       {voiding && draft && <VoidDialog invoice={draft} onClose={() => setVoiding(false)} />}
       {dateQuestion}
@@ -328,7 +330,7 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
       />
       {frame.offers("listEntries") && invoice.entryId && <JournalCard invoice={invoice} money={money} accountName={(id) => byAccount.get(id)?.name ?? id} />}
       {frame.offers("invoiceFiscal") && (frame.packId ?? "").toLowerCase() === "ke" && invoice.status !== "void" && (
-        <FiscalCard invoice={invoice} payments={payments.data ?? []} customer={customer} roleOf={(id) => byAccount.get(id)?.role ?? undefined} />
+        <FiscalCard invoice={invoice} payments={payments.data ?? []} customer={customer} roleOf={(id) => byAccount.get(id)?.role ?? undefined} justIssued={justIssued && contacts.isSuccess && payments.isSuccess} />
       )}
       <PrintOnly>
         <article className="text-black">

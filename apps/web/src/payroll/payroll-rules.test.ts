@@ -1,4 +1,4 @@
-import { checkLineEdit, employeeForm, employeeInput, figureAmount, lineEdit, monthEnd, unitsMilli } from "./payroll-rules";
+import { checkLineEdit, employeeForm, employeeInput, figureAmount, firstPaymentDay, leftToPay, lineEdit, monthEnd, paidFromFor, unitsMilli } from "./payroll-rules";
 import type { Employee, PayrollLine } from "./payroll-types";
 import { newPayItemId } from "./settings/settings-rules";
 
@@ -106,4 +106,43 @@ it("a new pay item's id never takes a listed one's place", () => {
   expect(newPayItemId("Lunch allowance", new Set(["basic"]))).toBe("custom:lunch_allowance");
   expect(newPayItemId("Lunch  allowance!", new Set(["custom:lunch_allowance"]))).toBe("custom:lunch_allowance_2");
   expect(newPayItemId("—", new Set())).toBe("custom:item");
+});
+
+describe("paying a recorded run", () => {
+  const places = [
+    { id: "cash", role: "cash" },
+    { id: "kcb", role: "bank" },
+    { id: "mpesa", role: "mobileMoney" },
+  ];
+
+  it.each([
+    [{ kind: "mpesa", number: "0712345678" } as const, "mpesa"],
+    [{ kind: "bank", bank: "KCB", branch: "", account: "1", accountName: null } as const, "kcb"],
+    [{ kind: "cash" } as const, "cash"],
+    [null, "cash"],
+  ])("offers the account the pay method %o uses", (method, account) => {
+    expect(paidFromFor(places, method)).toBe(account);
+  });
+
+  it("falls back to the first account when none of that kind is open, and none without accounts", () => {
+    expect(paidFromFor([{ id: "kcb", role: "bank" }], { kind: "mpesa", number: "07" })).toBe("kcb");
+    expect(paidFromFor([], { kind: "cash" })).toBe("");
+  });
+
+  it("dates a payment no earlier than the day the run is in the books", () => {
+    expect(firstPaymentDay({ postingDate: "2026-05-31", payDate: "2026-05-31" }, "2026-05-29")).toBe("2026-05-31");
+    expect(firstPaymentDay({ postingDate: "2026-05-31", payDate: "2026-05-31" }, "2026-06-02")).toBe("2026-06-02");
+    // Posted at the period end, a run is still paid on its own earlier pay date.
+    expect(firstPaymentDay({ postingDate: "2026-05-31", payDate: "2026-05-27" }, "2026-05-20")).toBe("2026-05-27");
+  });
+
+  it("sums what is still owed and names who is owed it", () => {
+    const balances = [
+      { label: "Amina Wanjiru", outstanding: 0 },
+      { label: "PAYE", outstanding: 1_000 },
+      { label: "NITA", outstanding: 50 },
+    ];
+    expect(leftToPay(balances)).toEqual({ total: 1_050, payees: ["PAYE", "NITA"] });
+    expect(leftToPay([])).toEqual({ total: 0, payees: [] });
+  });
 });

@@ -8,11 +8,13 @@ import type {
   KePayrollResult,
   PayFrequency,
   PaymentMethod,
+  PayrollBalance,
   PayrollFigure,
   PayrollItem,
   PayrollLine,
   PayrollLineInput,
   PayrollOverride,
+  PayrollRun,
 } from "./payroll-types";
 import { WORDS } from "./payroll-words";
 
@@ -261,4 +263,26 @@ export function figureAmount(line: PayrollLine, figure: PayrollFigure): number |
 /** A money figure of a reply, or null where redaction left it out. */
 export function shown(value: unknown): number | null {
   return typeof value === "number" && Number.isFinite(value) ? value : null;
+}
+
+// ---- paying a recorded run ----------------------------------------------------------
+
+const METHOD_ROLES: Record<PaymentMethod["kind"], string> = { mpesa: "mobileMoney", bank: "bank", cash: "cash" };
+
+/** The money account a payment to this payee is offered from: the one the employee's pay method uses, else the first. */
+export function paidFromFor<A extends { id: string; role?: string | null }>(places: readonly A[], method: PaymentMethod | null): string {
+  const role = method ? METHOD_ROLES[method.kind] : null;
+  return (places.find((account) => account.role === role) ?? places[0])?.id ?? "";
+}
+
+/** A run's payment is dated no earlier than the day the run is in the books, or its pay date when that comes first. */
+export function firstPaymentDay(run: Pick<PayrollRun, "postingDate" | "payDate">, today: string): string {
+  const earliest = run.payDate < run.postingDate ? run.payDate : run.postingDate;
+  return today < earliest ? earliest : today;
+}
+
+/** What a recorded run still owes, and to whom: the run's own "paid" means its net pay only. */
+export function leftToPay(balances: readonly Pick<PayrollBalance, "label" | "outstanding">[]): { total: number; payees: string[] } {
+  const owing = balances.filter((balance) => balance.outstanding > 0);
+  return { total: owing.reduce((sum, balance) => sum + balance.outstanding, 0), payees: owing.map((balance) => balance.label) };
 }

@@ -250,7 +250,8 @@ describe("a recorded run's money", () => {
     ]);
   });
 
-  it("pays one employee the balance names, from the chosen account", async () => {
+  // Paid the day before the run is in the books, the balance sheet would show the pay as owed to the business.
+  it("pays one employee the balance names, from the chosen account, on the day the run is in the books", async () => {
     engine.db.recordPayrollPayment = vi.fn(async () => ({}));
     open("/payroll/r1");
     const user = userEvent.setup();
@@ -258,7 +259,7 @@ describe("a recorded run's money", () => {
     const dialog = await screen.findByRole("dialog");
     expect(within(dialog).getByLabelText("Amount")).toHaveValue("39,029.15");
     await user.click(within(dialog).getByRole("button", { name: "Pay" }));
-    await waitFor(() => expect(engine.db.recordPayrollPayment).toHaveBeenCalledWith({ runId: "r1", employeeId: "e1", amount: 3_902_915, moneyAccountId: "bank1", date: TODAY, note: null }));
+    await waitFor(() => expect(engine.db.recordPayrollPayment).toHaveBeenCalledWith({ runId: "r1", employeeId: "e1", amount: 3_902_915, moneyAccountId: "bank1", date: "2026-12-31", note: null }));
   });
 
   it("settles PAYE from money out on the bank statement; the engine's refusal stays in the dialog", async () => {

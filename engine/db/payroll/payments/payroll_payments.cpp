@@ -5,6 +5,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/command_input.hpp"
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/approvals/document_dims.hpp"
@@ -280,6 +281,22 @@ core::Status refresh_paid_status_chain(BooksContext& books, std::string_view run
   return {};
 }
 
+core::Status check_paid_after_posting(const PayrollRun& run, std::string_view date) {
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // A run posted at its period end may still be paid on its own earlier pay date.
+  const bool on_pay_date = core::text_le(run.pay_date, run.posting_date);
+  const std::string& earliest = on_pay_date ? run.pay_date : run.posting_date;
+  if (core::text_le(earliest, date)) return {};
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(earliest));
+  const std::string day_text = std::to_string(day.day) + " " + std::string(kMonths[day.month - 1]) +
+                               " " + std::to_string(day.year);
+  return std::unexpected(
+      core::invalid_input("Date this payment on or after " + day_text +
+                          (on_pay_date ? ", the pay date of " + run.label
+                                       : ", when " + run.label + " is in the books")));
+}
+
 core::Result<PayrollPayment> record_payroll_payment(BooksContext& books,
                                                     const PayrollPaymentInput& input) {
   std::optional<PayrollPayment> out;
@@ -289,6 +306,7 @@ core::Result<PayrollPayment> record_payroll_payment(BooksContext& books,
       return std::unexpected(core::invalid_input("Record the payroll before paying it"));
     }
     TAVORO_TRY(check_lock_date(ctx, input.date));
+    TAVORO_TRY(check_paid_after_posting(run, input.date));
     if (input.amount < 1) {
       return std::unexpected(core::invalid_input("Enter an amount greater than zero"));
     }

@@ -44,6 +44,11 @@ core::Result<std::string> insert_payroll_payment(BooksContext& books,
 // The run's paid status, then that of each posted copy made after a reversal.
 core::Status refresh_paid_status_chain(BooksContext& books, std::string_view run_id);
 
+// A run is paid on or after the day it is in the books, or its own pay date
+// when that comes first: a payment before both would show the pay owed as a
+// debt owed to the business until the run is in the books.
+core::Status check_paid_after_posting(const PayrollRun& run, std::string_view date);
+
 // recordPayrollPayment: the checks, then the payment in one write.
 core::Result<PayrollPayment> record_payroll_payment(BooksContext& books,
                                                     const PayrollPaymentInput& input);

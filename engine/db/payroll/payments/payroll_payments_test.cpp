@@ -15,6 +15,9 @@ using core::Json;
 constexpr std::string_view kPayee =
     "INVALID_INPUT: Choose one employee, statutory liability or deduction account";
 
+constexpr std::string_view kBeforePosting =
+    "INVALID_INPUT: Date this payment on or after 27 Mar 2026, the pay date of March 2026";
+
 class PaymentTest : public test_support::RecordedRunTest {
  public:
   void SetUp() override {
@@ -87,9 +90,15 @@ TEST_F(PaymentTest, EveryRefusalLeavesNothingWritten) {
   on_draft["runId"] = draft;
   Json unknown = payment(Json{{"employeeId", "e-amina"}}, 100);
   unknown["extra"] = 1;
+  // The run is in the books at its period end and may be paid from its pay
+  // date; paid before both, the balance sheet would show the pay as owed to
+  // the business.
+  Json early = payment(Json{{"employeeId", "e-amina"}}, 100);
+  early["date"] = "2026-03-26";
   const std::vector<std::pair<Json, std::string>> cases = {
       {on_draft, "INVALID_INPUT: Record the payroll before paying it"},
       {unknown, std::string("INVALID_INPUT: ") + std::string(core::kCheckFields)},
+      {early, std::string(kBeforePosting)},
       {payment(Json{{"employeeId", "e-amina"}}, 100, "a-sal"),
        "INVALID_INPUT: Choose a cash, bank or M-PESA account"},
       {payment(Json{{"employeeId", "e-amina"}, {"liability", "payePayable"}}, 100),

@@ -244,6 +244,7 @@ core::Result<PayrollSettlement> settle_payroll(BooksContext& books,
       if (!named->entry_id || named->reversal_entry_id) {
         return std::unexpected(core::invalid_input("Record the payroll before paying it"));
       }
+      TAVORO_TRY(check_paid_after_posting(*named, source.date));
     }
     std::vector<Allocation> allocations = TAVORO_TRY(allocations_for(ctx, input));
     if (allocations.empty()) {
@@ -286,6 +287,7 @@ core::Result<PayrollSettlement> settle_payroll(BooksContext& books,
     for (const Allocation& allocation : allocations) {
       if (!runs.contains(allocation.run_id)) {
         PayrollRun run = TAVORO_TRY(load_payroll_run(ctx, allocation.run_id));
+        TAVORO_TRY(check_paid_after_posting(run, source.date));
         runs.emplace(allocation.run_id, std::move(run));
       }
       PayrollPaymentInput payment{.run_id = allocation.run_id,

@@ -12,6 +12,9 @@ namespace {
 
 using core::Json;
 
+constexpr std::string_view kSettledBeforePosting =
+    "INVALID_INPUT: Date this payment on or after 27 Mar 2026, the pay date of March 2026";
+
 class SettlementTest : public test_support::RecordedRunTest {
  public:
   void SetUp() override {
@@ -128,6 +131,10 @@ TEST_F(SettlementTest, RefusalsWriteNothing) {
       {settle(paye, Json{{"moneyAccountId", nullptr}}),
        "INVALID_INPUT: Choose the account you paid from"},
       {settle(paye, Json{{"date", nullptr}}), "INVALID_INPUT: Choose the payment date"},
+      // Before the run is in the books, named or found by its payee.
+      {settle(paye, Json{{"date", "2026-03-26"}}), std::string(kSettledBeforePosting)},
+      {settle(paye, Json{{"date", "2026-03-26"}, {"runId", run_id}}),
+       std::string(kSettledBeforePosting)},
       {settle(paye, Json{{"amount", 0}}), "INVALID_INPUT: Enter an amount greater than zero"},
       {settle(paye, Json{{"moneyAccountId", "a-sal"}}),
        "INVALID_INPUT: Choose a cash, bank or M-PESA account"},
@@ -158,8 +165,9 @@ TEST_F(SettlementTest, OlderRunsArePaidFirstAndTheExcessGoesOnTheLast) {
   const core::Amount march = total("paye");
   const core::Amount both = march + second["totals"]["paye"].get<core::Amount>();
   const Json paid =
-      ok("settlePayroll", {settle(Json{{"kind", "liability"}, {"liability", "payePayable"}},
-                                  Json{{"amount", both + 700}, {"note", "Penalty"}})});
+      ok("settlePayroll",
+         {settle(Json{{"kind", "liability"}, {"liability", "payePayable"}},
+                 Json{{"amount", both + 700}, {"note", "Penalty"}, {"date", "2026-04-30"}})});
   ASSERT_EQ(paid["payments"].size(), 2u);
   EXPECT_EQ(paid["payments"][0]["input"]["runId"], run_id);
   EXPECT_EQ(paid["payments"][0]["input"]["amount"], march);

@@ -18,6 +18,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_reply.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/tax/tax.hpp"
 
 namespace tavoro::db {
 
@@ -171,6 +172,14 @@ core::Result<EtimsItemMapping> read_etims_item_row(const RowMap& row) {
   item.tax_type = TAVORO_TRY(row_word<EtimsTaxType>(row, "tax_type", kEtimsTaxTypeWords));
   item.item_code = TAVORO_TRY(row_text(row, "item_code"));
   return item;
+}
+
+core::Result<bool> etims_item_awaits_code(BooksContext& books, std::string_view name) {
+  const std::int64_t waiting = TAVORO_TRY(query_count(
+      books.connection,
+      "SELECT count(*) FROM etims_items WHERE key=? AND (item_code IS NULL OR item_code='')",
+      {etims_item_key(name)}));
+  return waiting > 0;
 }
 
 core::Json serialize_etims_item_mapping(const EtimsItemMapping& item) {

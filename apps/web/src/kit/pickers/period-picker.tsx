@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { formatLongDate } from "../format";
 import { DateRangePicker, type DateRange } from "./date-picker";
-import { PERIOD_PRESETS, periodPresetLabel, periodRange, type PeriodChoice, type PeriodPreset, type PeriodValue } from "./period";
+import { latestPickableDay, PERIOD_PRESETS, periodPresetLabel, periodRange, type PeriodChoice, type PeriodPreset, type PeriodValue } from "./period";
 import { ToggleGroup } from "./toggle-group";
 
 export interface PeriodPickerProps {
@@ -49,7 +49,7 @@ export function PeriodPicker({
           <DateRangePicker
             aria-label="From – To"
             className="w-auto"
-            max={today}
+            max={latestPickableDay(today)}
             value={draft ?? { from: value.from, to: value.to }}
             formatDate={(date) => formatLongDate(date, locale)}
             onValueChange={({ from, to }) => {

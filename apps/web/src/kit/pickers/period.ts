@@ -55,6 +55,12 @@ export function periodRange(preset: PeriodPreset, today: string, fiscalYearStart
   }
 }
 
+/** The last day dates may be picked to: the end of today's month, so a month can be seen whole before it ends. */
+export function latestPickableDay(today: string): string {
+  const nextMonth = core.addDays(`${today.slice(0, 8)}01`, 32);
+  return core.addDays(`${nextMonth.slice(0, 8)}01`, -1);
+}
+
 export function periodValue(preset: PeriodPreset, today: string, fiscalYearStart = "01-01"): PeriodValue {
   return { preset, ...periodRange(preset, today, fiscalYearStart) };
 }

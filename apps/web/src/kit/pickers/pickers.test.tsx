@@ -6,7 +6,7 @@ import { useState } from "react";
 import { setWindowWidth } from "../test/setup";
 import { ComboboxPicker } from "./combobox-picker";
 import { DatePicker } from "./date-picker";
-import { periodPresetLabel, periodRange } from "./period";
+import { latestPickableDay, periodPresetLabel, periodRange } from "./period";
 import { PeriodPicker } from "./period-picker";
 import { optionMatches, type PickerOption } from "./search";
 
@@ -132,6 +132,14 @@ describe("periods", () => {
     expect(periodRange("this-year", "2024-03-15", "07-01")).toEqual({ from: "2023-07-01", to: "2024-03-15" });
     expect(periodRange("last-year", "2024-03-15", "07-01")).toEqual({ from: "2022-07-01", to: "2023-06-30" });
     expect(periodPresetLabel("last-year", "07-01")).toBe("Last financial year");
+  });
+
+  it.each([
+    ["2026-05-29", "2026-05-31"],
+    ["2024-02-10", "2024-02-29"],
+    ["2026-12-31", "2026-12-31"],
+  ])("on %s dates may be picked to the month's end, %s", (today, last) => {
+    expect(latestPickableDay(today)).toBe(last);
   });
 
   it("recomputes a chosen preset for today", async () => {

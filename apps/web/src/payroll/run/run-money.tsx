@@ -14,6 +14,7 @@ import { balancesQuery, paymentsQuery } from "../payroll-reads";
 import type { PayrollBalance, PayrollPayment, PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { firstPaymentDay, paidFromFor } from "../payroll-rules";
 import { showRun } from "./run-actions";
 
 const LINE_PREFIX = "line:";
@@ -161,11 +162,12 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
   const statement = useQuery({ ...newStatementLinesQuery, enabled: linesAllowed });
   const paidOut = (statement.data ?? []).filter((line) => line.amount < 0 && !line.entryId);
   const [accountId, setAccountId] = useState("");
-  const [date, setDate] = useState(format.today);
+  const [date, setDate] = useState(() => firstPaymentDay(run, format.today));
   const [amountText, setAmountText] = useState(() => format.codec.format(owed));
   const [note, setNote] = useState("");
   const [refusal, setRefusal] = useState<string | null>(null);
-  const account = accountId || places[0]?.id || "";
+  const employee = paying.balance?.employeeId ? run.lines.find((line) => line.employee.id === paying.balance?.employeeId)?.employee : undefined;
+  const account = accountId || paidFromFor(places, employee?.data.paymentMethod ?? null);
   const lineId = account.startsWith(LINE_PREFIX) ? account.slice(LINE_PREFIX.length) : null;
   const amount = format.codec.parse(amountText);
   const title = paying.balance ? `${paying.settle ? WORDS.settle : WORDS.pay} ${paying.balance.label}` : WORDS.settleAll;
@@ -222,7 +224,7 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
           <>
             <label className="flex flex-col gap-2 text-sm font-medium">
               {WORDS.paymentDate}
-              <DatePicker aria-label={WORDS.paymentDate} value={date} onValueChange={(day) => setDate(day ?? format.today)} formatDate={format.day} />
+              <DatePicker aria-label={WORDS.paymentDate} value={date} onValueChange={(day) => setDate(day ?? firstPaymentDay(run, format.today))} formatDate={format.day} />
             </label>
             <label className="flex flex-col gap-2 text-sm font-medium">
               {WORDS.amount}

@@ -7,9 +7,10 @@ import { Link, useParams } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
 import { Alert, AlertDescription, AlertTitle, Badge, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, KpiCard, KpiStrip, RetryAlert, Skeleton, useDataGrid } from "@/kit";
 import { PageHeader } from "@/page/page-header";
-import { runQuery } from "../payroll-reads";
+import { balancesQuery, runQuery } from "../payroll-reads";
+import { leftToPay } from "../payroll-rules";
 import type { PayrollLine, PayrollRun } from "../payroll-types";
-import { WORDS } from "../payroll-words";
+import { FIGURE_LABELS, WORDS } from "../payroll-words";
 import { usePayrollFormat, type PayrollFormat } from "../page/payroll-format";
 import { RunStatusBadge } from "../runs/runs-tab";
 import { LineSheet } from "./line-sheet";
@@ -49,6 +50,15 @@ export function RunPage() {
   return <RunBody run={run.data} back={back} />;
 }
 
+/** A recorded run's "paid" covers its net pay: what the run still owes the statutory bodies and others is said beside it. */
+function LeftToPay({ run }: { run: PayrollRun }) {
+  const format = usePayrollFormat();
+  const balances = useQuery({ ...balancesQuery(run.id), enabled: !!run.entryId && !run.reversalEntryId });
+  if (!run.entryId || run.reversalEntryId || !balances.data) return null;
+  const left = leftToPay(balances.data);
+  return <span data-slot="run-left-to-pay">{left.total > 0 ? WORDS.leftToPay(format.figure(left.total), left.payees) : WORDS.nothingLeft}</span>;
+}
+
 function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
   const format = usePayrollFormat();
   const [openLine, setOpenLine] = useState<string | null>(null);
@@ -72,9 +82,9 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
       }),
       figureColumn(format, "gross", WORDS.gross, (l) => l.result?.gross),
       figureColumn(format, "paye", WORDS.paye, (l) => l.result?.paye),
-      figureColumn(format, "nssf", WORDS.nssf, (l) => l.result?.nssf?.employee, { hideBelow: "lg" }),
+      figureColumn(format, "nssf", FIGURE_LABELS.nssfEmployee, (l) => l.result?.nssf?.employee, { hideBelow: "lg" }),
       figureColumn(format, "shif", WORDS.shif, (l) => l.result?.shif, { hideBelow: "lg" }),
-      figureColumn(format, "housing", WORDS.housing, (l) => l.result?.ahl?.employee, { hideBelow: "lg" }),
+      figureColumn(format, "housing", FIGURE_LABELS.housingEmployee, (l) => l.result?.ahl?.employee, { hideBelow: "lg" }),
       figureColumn(format, "net", WORDS.net, (l) => l.result?.netPay, { mobile: "amount" }),
     ],
     [format],
@@ -85,6 +95,7 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
   const description = (
     <span className="flex flex-wrap items-center gap-2">
       <RunStatusBadge run={run} />
+      <LeftToPay run={run} />
       <span>
         {WORDS.payDate} {format.day(run.payDate)} · {format.day(run.periodStart)} – {format.day(run.periodEnd)}
       </span>
@@ -97,9 +108,9 @@ function RunBody({ run, back }: { run: PayrollRun; back: ReactNode }) {
       <KpiStrip columns={3} aria-label="Totals">
         <KpiCard wrap label={WORDS.gross} value={<span className="whitespace-nowrap">{format.figure(totals.gross)}</span>} />
         <KpiCard wrap label={WORDS.paye} value={<span className="whitespace-nowrap">{format.figure(totals.paye)}</span>} />
-        <KpiCard wrap label={WORDS.nssf} value={<span className="whitespace-nowrap">{format.figure(totals.nssf)}</span>} />
+        <KpiCard wrap label={WORDS.bothShares(WORDS.nssf)} value={<span className="whitespace-nowrap">{format.figure(totals.nssf)}</span>} />
         <KpiCard wrap label={WORDS.shif} value={<span className="whitespace-nowrap">{format.figure(totals.shif)}</span>} />
-        <KpiCard wrap label={WORDS.housing} value={<span className="whitespace-nowrap">{format.figure(totals.housing)}</span>} />
+        <KpiCard wrap label={WORDS.bothShares(WORDS.housing)} value={<span className="whitespace-nowrap">{format.figure(totals.housing)}</span>} />
         <KpiCard wrap label={WORDS.net} value={<span className="whitespace-nowrap">{format.figure(totals.net)}</span>} sublabel={WORDS.due(format.day(run.dueDate))} />
       </KpiStrip>
       {run.preparedBy && run.preparedAt && <p className="text-sm text-muted-foreground">{WORDS.preparedLine(run.preparedBy, format.day(run.preparedAt.slice(0, 10)))}</p>}

@@ -1,19 +1,18 @@
 // "What you sell": each item sold with its KRA category, kept once so invoices reach
 // eTIMS with the codes KRA expects; items sold but not mapped are proposed.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { businessProfileQuery, companyQuery, vatSettings } from "@/books";
 import { db, methodServed } from "@/engine/client";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, RetryAlert, Skeleton } from "@/kit";
-import { errorMessage } from "@/notify/errors";
-import { reportError, toast } from "@/notify/notify";
-import { etims as defaultClient, etimsCodesQuery, useEtimsActive, type EtimsClient } from "@/etims/client";
+import { etims as defaultClient, etimsCodesQuery, type EtimsClient } from "@/etims/client";
 import { etimsItemsQuery } from "@/etims/items";
 import { useBookToday } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { core } from "@/wasm/core";
-import { ItemDialog } from "./item-dialog";
-import { categoryLine, confirmable, confirmLabel, itemRows, saveItems, stockSoldLines, type ItemMapping, type SoldLine, type StockForSale } from "./item-rules";
+import { ItemDialog } from "@/stock-common/etims-item-dialog";
+import { categoryLine, confirmable, confirmLabel, itemRows, stockSoldLines, type ItemMapping, type SoldLine, type StockForSale } from "@/stock-common/etims-item-rules";
+import { useSaveEtimsItems } from "@/stock-common/use-save-etims-items";
 
 interface InvoiceLines {
   status?: string;
@@ -50,8 +49,7 @@ export function ItemMappingCard({ client }: { client?: EtimsClient }) {
 }
 
 function ItemMappingList({ client }: { client: EtimsClient }) {
-  const queryClient = useQueryClient();
-  const active = useEtimsActive();
+  const { save, busy } = useSaveEtimsItems(client);
   const items = useQuery(etimsItemsQuery);
   const sold = useQuery({ ...soldLinesQuery, enabled: methodServed("listInvoices"), meta: { inlineError: true } });
   const profile = useQuery(businessProfileQuery);
@@ -60,7 +58,6 @@ function ItemMappingList({ client }: { client: EtimsClient }) {
   const today = useBookToday();
   const codes = useQuery(etimsCodesQuery);
   const [editing, setEditing] = useState<ItemMapping | null>(null);
-  const [busy, setBusy] = useState(false);
   const vatRegistered = profile.data?.vatRegistered === true;
   const canWrite = methodServed("etimsSaveItems");
   const vat = vatSettings({ packId: company.data?.packId ?? "", vatRegistered, today });
@@ -68,26 +65,6 @@ function ItemMappingList({ client }: { client: EtimsClient }) {
   const stockLines = stockSoldLines(stock.data ?? [], (taxClass) => core.etimsTaxBand(taxClass, rateOf(taxClass)));
   const rows = items.data ? itemRows(items.data, [...(sold.data ?? []), ...stockLines], vatRegistered) : null;
   const toConfirm = rows ? confirmable(rows) : [];
-
-  const save = async (mappings: ItemMapping[]): Promise<boolean> => {
-    setBusy(true);
-    try {
-      const result = await saveItems(mappings, {
-        save: async (given) => void (await db.etimsSaveItems(given)),
-        setItemCode: async (key, code) => void (await db.etimsSetItemCode(key, code)),
-        client,
-        active,
-      });
-      if (result.failure) toast.warning(errorMessage(result.failure));
-      return true;
-    } catch (error) {
-      reportError(error, { source: "operation", operation: "save" });
-      return false;
-    } finally {
-      setBusy(false);
-      await queryClient.invalidateQueries({ queryKey: etimsItemsQuery.queryKey });
-    }
-  };
 
   return (
     <Card data-slot="etims-items">

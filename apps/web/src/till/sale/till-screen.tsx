@@ -20,7 +20,7 @@ import { stockVat } from "@/stock-common/tax-classes";
 import { useBarcodeScanner } from "../barcode-scanner";
 import { CameraScanButton, CameraScanDialog } from "../camera-scan-dialog";
 import { CloseDialog } from "../close/close-dialog";
-import { engineSentence } from "../engine-sentence";
+import { checkoutSentence, engineSentence } from "../engine-sentence";
 import { fiscalPaymentType, fiscalSalePayload, waitForSignature } from "../etims/fiscal";
 import { lookUpCode, lookUpSearch } from "../item-lookup";
 import type { SaleLine } from "../line-rules";
@@ -211,7 +211,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
       sale = await attempt(false);
     } catch (error) {
       if (errorCode(error) !== STOCK_CONFIRMATION_REQUIRED) {
-        toast.error(engineSentence(error));
+        toast.error(checkoutSentence(error));
         return;
       }
       const yes = await ask({ title: W.oversellTitle, description: W.oversellBody, confirmLabel: W.oversellConfirm });
@@ -219,7 +219,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
       try {
         sale = await attempt(true, manager.lastProof());
       } catch (again) {
-        toast.error(engineSentence(again));
+        toast.error(checkoutSentence(again));
         return;
       }
     }

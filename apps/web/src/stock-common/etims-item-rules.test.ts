@@ -13,7 +13,7 @@ import {
   unitOptions,
   type ItemMapping,
   type SoldLine,
-} from "./item-rules";
+} from "./etims-item-rules";
 
 const mapping = (fields: Partial<ItemMapping> = {}): ItemMapping => ({
   key: "sugar 2kg",

@@ -18,7 +18,7 @@ import {
   unitOptions,
   VAT_TAX_TYPES,
   type ItemMapping,
-} from "./item-rules";
+} from "./etims-item-rules";
 
 export interface ItemDialogProps {
   mapping: ItemMapping;
