@@ -215,6 +215,25 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
   EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
 }
 
+// The address a member signed in with rides on their line, and only beside
+// them: it is who they are, not a request of its own.
+TEST_F(TavoroCallTest, ALoginAddressGoesOnlyWithAMembersLine) {
+  const std::string member =
+      R"({"id":"m-1","name":"Wanjiru","via":null,"role":"staff","permissions":[]})";
+  const ProgramRun run =
+      run_program({"--book", book, "--lines"},
+                  "{\"method\":\"company\",\"actor\":" + member +
+                      ",\"loginEmail\":\"wanjiru@example.com\"}\n"
+                      "{\"method\":\"company\",\"loginEmail\":\"wanjiru@example.com\"}\n"
+                      "{\"method\":\"company\",\"actor\":" +
+                      member + ",\"loginEmail\":7}\n");
+  const std::vector<Json> lines = reply_lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_NE(lines[1].value("message", ""), "Invalid database request") << lines[1];
+  EXPECT_EQ(lines[2]["message"], "Invalid database request") << "no member to have signed in";
+  EXPECT_EQ(lines[3]["message"], "Invalid database request") << "not an address";
+}
+
 // A station session belongs to its line: linking is refused FORBIDDEN without
 // a verified station, reaches the books' own checks with one, and a malformed
 // session is refused before the engine sees it.
