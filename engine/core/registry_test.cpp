@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 416}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 417}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -54,7 +54,7 @@ TEST(Registry, RowCountsPerPermission) {
   const std::map<std::string, int> expected{
       {"", 115},
       {"hr.edit", 79},
-      {"hr.view", 65},
+      {"hr.view", 66},
       {"money.edit", 53},
       {"money.view", 39},
       {"payroll.view", 37},
@@ -103,7 +103,7 @@ TEST(Registry, RowCountsPerModule) {
       {"etims", 27},
       {"extensions", 26},
       {"final_dues", 5},
-      {"hr", 65},
+      {"hr", 66},
       {"leave", 25},
       {"locations", 18},
       {"payment_runs", 18},

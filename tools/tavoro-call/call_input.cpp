@@ -124,7 +124,7 @@ core::Result<LineRequest> read_request(Json& request, std::size_t body_size) {
   for (const auto& member : request.items()) {
     const std::string& key = member.key();
     if (key != "method" && key != "args" && key != "actor" && key != "station" && key != "host" &&
-        key != "raw") {
+        key != "raw" && key != "loginEmail") {
       return std::unexpected(core::invalid_request());
     }
   }
@@ -149,6 +149,12 @@ core::Result<LineRequest> read_request(Json& request, std::size_t body_size) {
   }
   if (station != request.end() && !station->is_null()) {
     read.station = TAVORO_TRY(read_station(*station));
+  }
+  if (const auto email = request.find("loginEmail"); email != request.end() && !email->is_null()) {
+    if (!email->is_string() || actor == request.end() || actor->is_null()) {
+      return std::unexpected(core::invalid_request());
+    }
+    read.login_email = email->get<std::string>();
   }
   if (host != request.end()) {
     read.envelope = std::make_unique<Json>(std::move(*host));

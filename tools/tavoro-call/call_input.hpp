@@ -55,6 +55,8 @@ struct LineRequest {
   std::optional<RawHead> raw;
   std::optional<core::Actor> actor;
   std::optional<db::LocalEtimsStation> station;
+  // The address the member signed in with, which takes up an invitation sent to it.
+  std::optional<std::string> login_email;
 };
 
 // The request, and how many bytes follow the line: a raw head's size, known

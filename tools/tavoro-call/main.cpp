@@ -5,9 +5,11 @@
 //
 // tavoro-call --book FILE --lines
 // Keeps the book open and serves one request per line of standard input,
-// {"method", "args"?, "actor"?, "station"?}, with one reply line each: {"ok":true,"result"}
-// or {"ok":false,"code","message"}. The first line it writes, once the book is
-// open, is {"ready":true,"sqliteVersion"}. Test harnesses drive the engine so,
+// {"method", "args"?, "actor"?, "station"?, "loginEmail"?}, with one reply line each:
+// {"ok":true,"result"} or {"ok":false,"code","message"}. The first line it writes, once the book is
+// open, is {"ready":true,"sqliteVersion"}. "loginEmail", beside an actor, is the
+// address the member signed in with: it takes up an employee invitation sent
+// to it, as the hosts of cloud books pass it. Test harnesses drive the engine so,
 // as the desktop's books holder does, without a process per call.
 //
 // The books holder's own paths (the raw paths) go through the same engine host
@@ -45,6 +47,7 @@
 #include "db/entry/entry.hpp"
 #include "db/ext/ext.hpp"
 #include "db/host/host.hpp"
+#include "db/hr_links/employee_claim.hpp"
 #include "host_services.hpp"
 #include "shared/checkpoint_thread.hpp"
 
@@ -222,6 +225,7 @@ void serve_line(tavoro::db::BooksContext& books, std::string_view text, std::ist
   books.session_actor = std::move(line.request->actor);
   // The session is the line's own: a line without one leaves none behind.
   tavoro::db::set_local_etims_station(books, std::move(line.request->station));
+  tavoro::db::set_session_login_email(books, std::move(line.request->login_email));
   if (line.request->envelope) {
     print_reply(host_reply(books, *line.request->envelope));
   } else if (line.request->raw) {

@@ -15,6 +15,8 @@
 #include "book_sealer.hpp"
 #include "call_input.hpp"
 #include "db/base/request_limits.hpp"
+#include "db/base/testing/pack_fixture.hpp"
+#include "db/payroll/employees/employee_input.hpp"
 #include "host_services.hpp"
 
 // The program under test as the build made it (tavoro_test_path in cmake/TavoroTargets.cmake).
@@ -127,6 +129,49 @@ TEST_F(TavoroCallTest, TheActorActsForTheCall) {
   EXPECT_EQ(bad_actor["code"], "INVALID_INPUT");
 }
 
+// Every call of the program is the first request of its process: the gate
+// already holds a leaver to what a leaver may do, before any method body of
+// the process was looked up.
+TEST_F(TavoroCallTest, ALeaversFirstRequestOfAProcessMeetsTheLeaverRules) {
+  const auto owner = [&](std::string_view method, const Json& args) {
+    const ProgramRun run = run_program({"--book", book, std::string(method), args.dump()});
+    EXPECT_EQ(run.exit_status, 0) << method << ": " << run.out;
+    return core::parse_json(run.out);
+  };
+  owner("setupCompany", Json::array({db::test_support::setup_input_of(
+                            db::test_support::read_pack("ke"), "2024-01-01")}));
+  for (const char* module : {"hr", "self_service"}) {
+    owner("setModuleEnabled", Json::array({module, true}));
+  }
+  db::EmployeeInput achieng{};
+  achieng.name = "Achieng";
+  achieng.payment_method = db::CashPayment{};
+  achieng.start_date = "2024-01-01";
+  const std::string id =
+      owner("saveEmployee", Json::array({db::employee_input_to_json(achieng)}))["id"];
+  owner("recordEmployeeEvent", Json::array({Json{{"employeeId", id},
+                                                 {"kind", "exit"},
+                                                 {"effectiveDate", "2024-03-31"},
+                                                 {"data", {{"reason", "resignation"}}},
+                                                 {"note", ""}}}));
+  owner("linkEmployeeUser",
+        Json::array({Json{{"employeeId", id}, {"userId", "m-1"}, {"note", ""}}}));
+
+  const std::string leaver =
+      R"({"id":"m-1","name":"Achieng","via":null,"role":"staff","permissions":[]})";
+  const auto first_call = [&](std::string method, std::string args) {
+    const ProgramRun run = run_program({"--book", book, "--actor", leaver, method, args});
+    const Json reply = core::parse_json(run.out);
+    return reply.contains("code") ? reply["code"].get<std::string>() : run.out;
+  };
+  EXPECT_EQ(first_call("requestProfileChange", R"([{"changes":{"address":"Kisumu"},"note":""}])"),
+            "LEAVER_READ_ONLY");
+  EXPECT_EQ(
+      first_call("requestEmploymentLetter", R"([{"addressee":"The bank","purpose":"A loan"}])"),
+      "LEAVER_READ_ONLY");
+  EXPECT_EQ(first_call("myProfile", "[]"), "NOT_LINKED") << "reading ended after February 2025";
+}
+
 TEST_F(TavoroCallTest, UsageMistakesExitWithStatusTwo) {
   EXPECT_EQ(run_program({"noSuchMethod"}).exit_status, 2);
   EXPECT_EQ(run_program({"--book", book}).exit_status, 2);
@@ -168,6 +213,25 @@ TEST_F(TavoroCallTest, LinesServeOneReplyPerRequestOnOneOpenBook) {
   EXPECT_EQ(lines[5], core::parse_json(R"({"ok":false,"code":"INVALID_INPUT",)"
                                        R"("message":"Invalid database request"})"));
   EXPECT_EQ(lines[6]["message"], "This text is not valid JSON");
+}
+
+// The address a member signed in with rides on their line, and only beside
+// them: it is who they are, not a request of its own.
+TEST_F(TavoroCallTest, ALoginAddressGoesOnlyWithAMembersLine) {
+  const std::string member =
+      R"({"id":"m-1","name":"Wanjiru","via":null,"role":"staff","permissions":[]})";
+  const ProgramRun run =
+      run_program({"--book", book, "--lines"},
+                  "{\"method\":\"company\",\"actor\":" + member +
+                      ",\"loginEmail\":\"wanjiru@example.com\"}\n"
+                      "{\"method\":\"company\",\"loginEmail\":\"wanjiru@example.com\"}\n"
+                      "{\"method\":\"company\",\"actor\":" +
+                      member + ",\"loginEmail\":7}\n");
+  const std::vector<Json> lines = reply_lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_NE(lines[1].value("message", ""), "Invalid database request") << lines[1];
+  EXPECT_EQ(lines[2]["message"], "Invalid database request") << "no member to have signed in";
+  EXPECT_EQ(lines[3]["message"], "Invalid database request") << "not an address";
 }
 
 // A station session belongs to its line: linking is refused FORBIDDEN without

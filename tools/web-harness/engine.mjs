@@ -239,10 +239,11 @@ class EngineProcess {
    * Through the engine's dispatch: {ok: true, result} or {ok: false, code,
    * message}; `actor` is who asks (none: the device owner); `station` the
    * station session a host serving a cloud book attaches ({key, identity?,
-   * linkId?}; none on the desktop).
+   * linkId?}; none on the desktop); `loginEmail` the address the actor
+   * signed in with, which takes up an employee invitation sent to it.
    */
-  request(method, args = [], actor = undefined, station = undefined) {
-    const line = actor === undefined ? { method, args } : { method, args, actor };
+  request(method, args = [], actor = undefined, station = undefined, loginEmail = undefined) {
+    const line = actor === undefined ? { method, args } : { method, args, actor, ...(loginEmail ? { loginEmail } : {}) };
     return this.send(station === undefined ? line : { ...line, station });
   }
 
@@ -314,8 +315,8 @@ export class EngineBooks {
   }
 
   /** Calls the engine directly (tests compare the page's answers with these). */
-  request(businessId, method, args = [], actor = undefined, station = undefined) {
-    return this.engine(businessId).request(method, args, actor, station);
+  request(businessId, method, args = [], actor = undefined, station = undefined, loginEmail = undefined) {
+    return this.engine(businessId).request(method, args, actor, station, loginEmail);
   }
 
   /** A JSON db_request through the books holder's code (see EngineProcess.holder). */

@@ -253,17 +253,27 @@ test("the people settings are read and saved whole, and a refusal keeps what was
   await form.getByText("Retirement age must be from 40 to 80.").waitFor();
   await shot(page, "settings-refused");
   await form.getByLabel("Retirement age").fill("65");
-  await form.getByLabel("Default", { exact: true }).fill("noticeDays");
-  await form.getByLabel("Your value").fill("30");
-  await form.getByLabel("Why it differs").fill("Longer notice by contract");
-  await form.getByRole("button", { name: "Add a departure" }).click();
+  // A default that is not in the pack is refused at the save, named, and nothing is stored.
+  const depart = async (field) => {
+    await form.getByLabel("Default", { exact: true }).fill(field);
+    await form.getByLabel("Your value").fill("30");
+    await form.getByLabel("Why it differs").fill("Longer notice by contract");
+    await form.getByRole("button", { name: "Add a departure" }).click();
+  };
+  await depart("noticeDays");
+  await form.getByRole("button", { name: "Save settings" }).click();
+  await form.getByText('The country default override "noticeDays" can\'t be used: unknown country default.').waitFor();
+  await shot(page, "settings-override-refused");
+  assert.deepEqual((await engine("hrSettings")).packOverrides, []);
+  await form.getByRole("button", { name: "Remove noticeDays" }).click();
+  await depart("probation.noticeDays");
   await form.getByRole("button", { name: "Save settings" }).click();
   await page.getByText("People settings saved").waitFor();
-  const saved = await engine("seedHrDefaults");
+  const saved = await engine("hrSettings");
   assert.deepEqual(saved.workPattern, [7]);
   assert.equal(saved.weeklyHoursMilli, 42_500);
   assert.equal(saved.retirementAge, 65);
-  assert.deepEqual(saved.packOverrides, [{ field: "noticeDays", value: 30, note: "Longer notice by contract" }]);
+  assert.deepEqual(saved.packOverrides, [{ field: "probation.noticeDays", value: 30, note: "Longer notice by contract" }]);
   await dismissToasts(page);
   await shot(page, "settings");
   await page.setViewportSize({ width: 390, height: 844 });

@@ -81,6 +81,13 @@ core::Result<ApprovalProgress> approval_progress(BooksContext& books, std::strin
 ApprovalProgress approval_progress_among(const DecisionRows& decisions,
                                          std::string_view submission_id, std::size_t steps);
 
+// Why approving the state's step needs a note from the actor (approving their
+// own people request or activation, or a second step of one submission), as
+// the decision refuses an approval without one; none when it needs none.
+std::optional<core::EngineError> approval_note_refusal(const core::Actor& actor,
+                                                       const ApprovalState& state,
+                                                       bool approved_before);
+
 // Whether the acting principal may decide the state's step; `decisions`, when
 // given, are the submission's already read (none: they are looked up).
 core::Result<bool> approver_may_decide_among(BooksContext& books, const ApprovalState& state,

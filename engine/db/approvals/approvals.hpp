@@ -106,6 +106,16 @@ core::Result<std::optional<std::string>> describe_people_approval(BooksContext& 
                                                                   std::string_view kind,
                                                                   std::string_view document_id);
 
+// The login of the requester's manager, which only HR can tell from its
+// records: HR, above, installs it with its methods. None when the requester
+// has no employee record, no manager, or a manager without a login of their
+// own (and none before then): a manager step then goes to HR.
+using ManagerLoginFinder = core::Result<std::optional<std::string>> (*)(
+    BooksContext& books, std::string_view requester_id);
+void install_manager_login_finder(ManagerLoginFinder finder);
+core::Result<std::optional<std::string>> find_manager_login(BooksContext& books,
+                                                            std::string_view requester_id);
+
 // What dispatch's branch check reads of a document: its requester and branch.
 struct ApprovalDocumentScope {
   std::string requester_id;

@@ -90,10 +90,15 @@ BodyIndex index_bodies() {
   return index;
 }
 
-const MethodBinding* bound_row(std::string_view name) {
+const BodyIndex& body_index() {
   static const BodyIndex kIndex = index_bodies();
-  const auto found = kIndex.find(name);
-  return found == kIndex.end() ? nullptr : found->second;
+  return kIndex;
+}
+
+const MethodBinding* bound_row(std::string_view name) {
+  const BodyIndex& index = body_index();
+  const auto found = index.find(name);
+  return found == index.end() ? nullptr : found->second;
 }
 
 }  // namespace
@@ -127,6 +132,10 @@ std::span<const DomainBindings> domain_bindings() {
       {"entry", entry_bindings()},
   };
   return kDomains;
+}
+
+void install_domain_sides() {
+  static_cast<void>(body_index());
 }
 
 MethodBody bound_body(std::string_view name) {

@@ -19,6 +19,13 @@ struct DomainBindings {
 // The domains in the order their tables are gathered.
 std::span<const DomainBindings> domain_bindings();
 
+// Gathers every domain's tables once, which installs the sides the domains
+// lend the layers below them as they are gathered (HR's people for the
+// self-service gate, its approval routing, payroll's links). Every request
+// runs it before its first check: gathered only when a body is first looked
+// up, they would come after the head had checked a process's first request.
+void install_domain_sides();
+
 // The body bound to `name`, or null when no domain binds it.
 MethodBody bound_body(std::string_view name);
 

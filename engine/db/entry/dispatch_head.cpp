@@ -258,6 +258,7 @@ core::Result<core::Json> offer_to_command_groups(BooksContext& books, std::strin
 
 core::Status check_dispatch_call(BooksContext& books, std::string_view method,
                                  std::span<const core::Json> args) {
+  install_domain_sides();
   return check_call(books, method, core::find_method(method), args);
 }
 

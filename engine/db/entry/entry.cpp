@@ -105,6 +105,7 @@ void take_waiting_runs_forward(BooksContext& books, std::string_view method) {
 
 core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
                                   std::span<const core::Json> args) {
+  install_domain_sides();
   if (!books.in_dispatch) install_workflow_runs(books, kWorkflowServices);
   const bool nested = std::exchange(books.in_dispatch, true);
   const bool by_assistant = called_by_assistant(books);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,23 +108,83 @@ bool marks_verified(const core::Json& before, const core::Json& after) {
   return false;
 }
 
-core::Status apply_override(const core::Json& base, core::Json& pack, const core::Json& element) {
-  const core::Result<Override> item = read_override(element);
-  if (!item) return std::unexpected(core::invalid_input("Check the country default override"));
-  TAVORO_TRY(check_required_text(item->note, kMaxOverrideNoteBytes,
+// The field an override names, as far as it can be read (in either form).
+std::string field_of(const core::Json& element) {
+  const core::Json* field = nullptr;
+  if (element.is_object() && element.contains("field")) field = &element["field"];
+  if (element.is_array() && !element.empty()) field = &element[0];
+  return field != nullptr && field->is_string() ? field->get<std::string>() : std::string();
+}
+
+// A refused override named by its field; one already stored also says where
+// it is changed, since every HR and payroll reader stops at it until then.
+core::EngineError override_refusal(std::string_view field, const core::EngineError& reason,
+                                   bool stored) {
+  std::string why = reason.message;
+  if (why.ends_with('.')) why.pop_back();
+  if (!why.empty()) why[0] = ascii_lower(why.substr(0, 1))[0];
+  std::string message =
+      "The country default override \"" + std::string(field) + "\" can't be used: " + why + ".";
+  if (stored) {
+    message +=
+        " Change or remove it in People settings, under Departures from the pack's defaults.";
+  }
+  return core::invalid_input(message);
+}
+
+core::Status apply_override(const core::Json& base, core::Json& pack, const Override& item) {
+  TAVORO_TRY(check_required_text(item.note, kMaxOverrideNoteBytes,
                                  "Add a note for the country default override"));
-  if (ascii_lower(item->field).find("verified") != std::string::npos) {
+  if (ascii_lower(item.field).find("verified") != std::string::npos) {
     return std::unexpected(
         core::invalid_input("An override cannot mark legal research as verified"));
   }
-  core::Json* place = place_at(pack, item->field);
+  core::Json* place = place_at(pack, item.field);
   if (place == nullptr) return std::unexpected(core::invalid_input("Unknown country default"));
-  *place = item->value;
+  *place = item.value;
   if (marks_verified(base, pack)) {
     return std::unexpected(
         core::invalid_input("An override cannot mark legal research as verified"));
   }
   return {};
+}
+
+bool rates_in_range(const pack_ke::HrPack& pack) {
+  const pack_ke::OvertimeRates& rates = pack.overtime_bps;
+  return pack.rest_day_every <= kMaxRestDayEvery && rates.weekday <= kMaxOvertimeBps &&
+         rates.rest_day <= kMaxOvertimeBps && rates.holiday <= kMaxOvertimeBps;
+}
+
+core::Result<pack_ke::HrPack> read_patched_pack(const core::Json& pack) {
+  core::Result<pack_ke::HrPack> effective = read_hr_pack(pack);
+  if (!effective) {
+    return std::unexpected(core::invalid_input("Check the country default value and unit"));
+  }
+  if (!rates_in_range(*effective)) {
+    return std::unexpected(core::invalid_input("Check the rest-day interval and overtime rates"));
+  }
+  return effective;
+}
+
+// The company's pack with the overrides applied one by one, each checked as it
+// is applied, so a refusal names the override that caused it.
+core::Result<pack_ke::HrPack> pack_with_overrides(BooksContext& books,
+                                                  std::span<const Override> overrides,
+                                                  bool stored) {
+  const std::optional<std::string> pack_id = TAVORO_TRY(company_pack_id(books));
+  pack_ke::HrPack base = pack_id == "ke" ? pack_ke::ke_hr_pack() : empty_hr_pack();
+  if (overrides.empty()) return base;
+  const core::Json unpatched = pack_ke::serialize_hr_pack(base);
+  core::Json pack = unpatched;
+  std::optional<pack_ke::HrPack> effective;
+  for (const Override& item : overrides) {
+    const core::Status applied = apply_override(unpatched, pack, item);
+    if (!applied) return std::unexpected(override_refusal(item.field, applied.error(), stored));
+    core::Result<pack_ke::HrPack> read = read_patched_pack(pack);
+    if (!read) return std::unexpected(override_refusal(item.field, read.error(), stored));
+    effective = std::move(*read);
+  }
+  return std::move(*effective);
 }
 
 // The last rules worked out on this book and the texts they came from.
@@ -145,39 +206,34 @@ core::Status read_rule_texts(BooksContext& books, std::optional<std::string>& co
   return {};
 }
 
-bool rates_in_range(const pack_ke::HrPack& pack) {
-  const pack_ke::OvertimeRates& rates = pack.overtime_bps;
-  return pack.rest_day_every <= kMaxRestDayEvery && rates.weekday <= kMaxOvertimeBps &&
-         rates.rest_day <= kMaxOvertimeBps && rates.holiday <= kMaxOvertimeBps;
-}
-
 // The company's pack with the overrides of the stored settings text applied.
 core::Result<pack_ke::HrPack> effective_hr_pack_of(BooksContext& books,
                                                    const std::optional<std::string>& text) {
-  const std::optional<std::string> pack_id = TAVORO_TRY(company_pack_id(books));
-  pack_ke::HrPack base = pack_id == "ke" ? pack_ke::ke_hr_pack() : empty_hr_pack();
-  if (!text) return base;
-  const core::Json settings = core::parse_json(*text);
-  if (settings.is_discarded()) return std::unexpected(core::storage_error());
-  const core::Json unpatched = pack_ke::serialize_hr_pack(base);
-  core::Json pack = unpatched;
-  const auto overrides = settings.is_object() ? settings.find("packOverrides") : settings.end();
-  if (overrides != settings.end() && overrides->is_array()) {
-    for (const core::Json& element : *overrides) {
-      TAVORO_TRY(apply_override(unpatched, pack, element));
+  std::vector<Override> overrides;
+  if (text) {
+    const core::Json settings = core::parse_json(*text);
+    if (settings.is_discarded()) return std::unexpected(core::storage_error());
+    const auto listed = settings.is_object() ? settings.find("packOverrides") : settings.end();
+    if (listed != settings.end() && listed->is_array()) {
+      for (const core::Json& element : *listed) {
+        core::Result<Override> item = read_override(element);
+        if (!item) {
+          return std::unexpected(override_refusal(
+              field_of(element), core::invalid_input("Check the country default override"), true));
+        }
+        overrides.push_back(std::move(*item));
+      }
     }
   }
-  core::Result<pack_ke::HrPack> effective = read_hr_pack(pack);
-  if (!effective) {
-    return std::unexpected(core::invalid_input("Check the country default value and unit"));
-  }
-  if (!rates_in_range(*effective)) {
-    return std::unexpected(core::invalid_input("Check the rest-day interval and overtime rates"));
-  }
-  return effective;
+  return pack_with_overrides(books, overrides, true);
 }
 
 }  // namespace
+
+core::Status check_pack_overrides(BooksContext& books, std::span<const Override> overrides) {
+  TAVORO_TRY(pack_with_overrides(books, overrides, false));
+  return {};
+}
 
 core::Result<pack_ke::HrPack> effective_hr_pack(BooksContext& books) {
   const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,6 +18,19 @@ using test_support::override_of;
 
 class EffectivePack : public test_support::HrSettingsTest {
  protected:
+  // A stored override's refusal as every reader gives it: the override named,
+  // why, and where it is changed.
+  static std::string stored_refusal(std::string field, std::string reason) {
+    if (reason.ends_with('.')) reason.pop_back();
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return "The country default override \"" + field + "\" can't be used: " + reason +
+           ". Change or remove it in People settings, under Departures from the pack's defaults.";
+  }
+  static std::string field_of(const core::Json& item) {
+    const core::Json& field = item.is_array() ? item[0] : item["field"];
+    return field.get<std::string>();
+  }
+
   // The message of the failed read, or "ok".
   std::string outcome() {
     const auto pack = effective_hr_pack(*ctx);
@@ -89,7 +103,9 @@ TEST_F(EffectivePack, AWholeRecordOrListCannotTurnAVerifiedFlagTrue) {
                         Case{override_of("leaveTypes", pack["leaveTypes"]), "ok"},
                         Case{override_of("overtimeBps", pack["overtimeBps"]), "ok"}}) {
     store_overrides(core::Json::array({c.item}));
-    EXPECT_EQ(outcome(), c.expected) << c.item.dump();
+    EXPECT_EQ(outcome(),
+              c.expected == "ok" ? c.expected : stored_refusal(field_of(c.item), c.expected))
+        << c.item.dump();
   }
 }
 
@@ -136,13 +152,16 @@ TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
   use_pack("ke");
   for (const Case& c : kenya) {
     store_overrides(core::Json::array({c.item}));
-    EXPECT_EQ(outcome(), c.expected) << c.item.dump();
+    EXPECT_EQ(outcome(),
+              c.expected == "ok" ? c.expected : stored_refusal(field_of(c.item), c.expected))
+        << c.item.dump();
   }
   store_overrides(core::Json::array({override_of("nowhere", 1), override_of("x", 1, "")}));
-  EXPECT_EQ(outcome(), unknown) << "the first bad override decides";
+  EXPECT_EQ(outcome(), stored_refusal("nowhere", unknown)) << "the first bad override decides";
   use_pack("za");
   store_overrides(core::Json::array({override_of("leaveTypes.0.entitlementMilli", 1)}));
-  EXPECT_EQ(outcome(), unknown) << "the empty pack has no leave types";
+  EXPECT_EQ(outcome(), stored_refusal("leaveTypes.0.entitlementMilli", unknown))
+      << "the empty pack has no leave types";
   // Only damaged storage holds text that is not JSON; the table's check refuses it.
   ASSERT_TRUE(sql_execute_batch(db(), "PRAGMA ignore_check_constraints=ON"));
   store_settings("not json");

@@ -37,10 +37,12 @@ struct EmployeeAsOf {
 core::Result<std::optional<EmployeeRecord>> employee_by_user_id(BooksContext& books,
                                                                 std::string_view user_id);
 
-// The employee the session's claim names, linked to the user once HR's checks
+// The employee the session's claim names (or, naming none, the one invited at
+// the address the member signed in with), linked to the user once HR's checks
 // of the claim pass (and recorded when it was not linked yet); none when the
-// session claims none or the claimed employee does not exist (and none before
-// HR's side is installed). A refused claim is HR_FORBIDDEN or NOT_LINKED.
+// session claims none, no invitation went to its address, or the claimed
+// employee does not exist (and none before HR's side is installed). A refused claim is HR_FORBIDDEN
+// or NOT_LINKED.
 core::Result<std::optional<EmployeeRecord>> claim_employee_link(BooksContext& books,
                                                                 std::string_view user_id);
 

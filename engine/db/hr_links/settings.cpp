@@ -14,6 +14,7 @@
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/leave_settings.hpp"
 #include "pack-ke/hr_pack.hpp"
 
@@ -212,6 +213,7 @@ core::Status check_hr_settings(BooksContext& books, const HrSettings& settings) 
     return refuse("Check the days before leave stops building up and before approvals move on");
   }
   TAVORO_TRY(check_overrides(settings.pack_overrides));
+  TAVORO_TRY(check_pack_overrides(books, settings.pack_overrides));
   return check_privacy_notice_policy(books, settings.privacy_notice_policy_id);
 }
 

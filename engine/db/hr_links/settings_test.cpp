@@ -51,10 +51,11 @@ TEST_F(HrSettingsStore, WithoutARowReadsTheDefaultsAndWritesNothing) {
 }
 
 TEST_F(HrSettingsStore, ASavedRecordReadsBackAndIsAudited) {
+  use_pack("ke");
   core::Json argument = with("leaveYear", "07-01");
   argument["workPattern"] = core::Json::array({7});
-  argument["packOverrides"] =
-      core::Json::array({override_of("defaults.0.value", nullptr), override_of("x", "y")});
+  argument["packOverrides"] = core::Json::array(
+      {override_of("restDayEvery", 7), override_of("overtimeBps.weekday", 17500)});
   argument.erase("privacyNoticePolicyId");
   ASSERT_EQ(save_error(argument), "saved");
   const auto loaded = load_hr_settings(*ctx);
@@ -62,7 +63,7 @@ TEST_F(HrSettingsStore, ASavedRecordReadsBackAndIsAudited) {
   EXPECT_EQ(loaded->leave_year, "07-01");
   EXPECT_EQ(loaded->work_pattern, std::vector<std::uint8_t>{7});
   ASSERT_EQ(loaded->pack_overrides.size(), 2u);
-  EXPECT_TRUE(loaded->pack_overrides[0].value.is_null());
+  EXPECT_EQ(loaded->pack_overrides[0].value, 7);
   EXPECT_FALSE(loaded->privacy_notice_policy_id);
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='hr.settings.saved' AND "
                   "json_extract(detail,'$.settings.leaveYear')='07-01'"),
@@ -123,6 +124,38 @@ TEST_F(HrSettingsStore, SaveRefusesWhatTheReadersCannotHonour) {
   core::Json missing = hr_settings_json(HrSettings{});
   missing.erase("packOverrides");
   EXPECT_EQ(save_error(missing), fields);
+}
+
+// An override the pack's readers would refuse is refused at the save, named,
+// and nothing is stored: leave, overtime and pay go on reading the pack.
+TEST_F(HrSettingsStore, SaveRefusesAnOverrideTheReadersWouldRefuse) {
+  use_pack("ke");
+  const auto refusal = [](std::string_view field, std::string_view why) {
+    return "The country default override \"" + std::string(field) +
+           "\" can't be used: " + std::string(why) + ".";
+  };
+  struct Case {
+    core::Json item;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {override_of("overtimeBps.restDay", 20000), "saved"},
+      {override_of("overtimeBps.restDayVerified", true),
+       refusal("overtimeBps.restDayVerified",
+               "an override cannot mark legal research as verified")},
+      {override_of("overtimeBps.restDya", 20000),
+       refusal("overtimeBps.restDya", "unknown country default")},
+      {override_of("overtimeBps.weekday", 60000),
+       refusal("overtimeBps.weekday", "check the rest-day interval and overtime rates")},
+  };
+  for (const Case& c : cases) {
+    store_settings(hr_settings_json(HrSettings{}).dump());
+    EXPECT_EQ(save_error(with("packOverrides", core::Json::array({c.item}))), c.expected)
+        << c.item.dump();
+    const auto stored = load_hr_settings(*ctx);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pack_overrides.size(), c.expected == "saved" ? 1U : 0U) << c.item.dump();
+  }
 }
 
 TEST_F(HrSettingsStore, OverridesAreCountedBeforeTheirTextsAreChecked) {

@@ -177,7 +177,8 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
   async function callEngine(book, method, args, claims) {
     const bookId = book.bookId;
     if (method !== "status") {
-      const reply = await engine.request(bookId, method, args, actorOf(claims), sessionOf(book, claims));
+      // The address the member signed in with goes with them: an employee invited there is theirs to take up.
+      const reply = await engine.request(bookId, method, args, actorOf(claims), sessionOf(book, claims), claims.email);
       if (reply.ok && method === "etimsStationClaim") await onStationClaim?.(book, resultText(reply), claims);
       return reply;
     }

@@ -69,7 +69,7 @@ it("a waiting row reads its document, party, sender, wait and step", async () =>
 it.each([
   ["a changed document closes the dialog and reads the list again", "APPROVAL_STALE", "This document changed after it was submitted, so its approval was withdrawn. Submit it again.", false],
   ["a decision another made first does the same", "CONFLICT", "This approval was already decided or the document changed. Refresh and review it again.", false],
-  ["a note the engine asks for keeps the dialog open", "NOTE_REQUIRED", "Add a note to approve your own request.", true],
+  ["a refusal that is not about the note keeps the dialog open", "APPROVAL_FORBIDDEN", "You cannot approve this step.", true],
 ])("%s", async (_, code, sentence, staysOpen) => {
   engine.db.decideApproval = vi.fn(async () => {
     throw new DbError(sentence, code);
@@ -89,6 +89,45 @@ it.each([
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     await waitFor(() => expect(engine.db.approvalInboxRows).toHaveBeenCalledTimes(2));
   }
+});
+
+it("a leave item reads whose days they are and shows no sum", async () => {
+  engine.db.approvalInboxRows = vi.fn(async () => [{ ...row, docKind: "leave_request", docId: "l1", title: "Annual leave for Kamau Njoroge: 2026-03-09 to 2026-03-10, 2 days", counterparty: null, amount: 0, steps: 1, step: 1 }]);
+  open();
+  const item = await screen.findByRole("listitem", { name: "Annual leave for Kamau Njoroge: 2026-03-09 to 2026-03-10, 2 days" });
+  expect(item).not.toHaveTextContent("KSh");
+});
+
+it("approving one's own request: the field says a note is needed, and the engine's refusal stands at it", async () => {
+  const own = { ...row, docKind: "overtime", docId: "o1", title: "Overtime for Juma: 2026-03-01, 3 hours", noteNeeded: "Add a note to approve your own request." };
+  engine.db.approvalInboxRows = vi.fn(async () => [own, { ...row, noteNeeded: null }]);
+  engine.db.decideApproval = vi.fn(async (_kind: string, _id: string, _approve: boolean, note: string | null) => {
+    if (!note) throw new DbError("Add a note because you are approving more than one step", "INVALID_INPUT");
+    return {};
+  });
+  open();
+  const user = userEvent.setup();
+  const item = await screen.findByRole("listitem", { name: own.title });
+  await user.click(within(item).getByRole("button", { name: "Approve" }));
+  let dialog = await screen.findByRole("dialog");
+  await user.click(within(dialog).getByRole("button", { name: "Approve" }));
+  const field = within(dialog).getByRole("textbox", { name: "Note (needed)" });
+  expect(field).toHaveAccessibleDescription("Add a note to approve your own request.");
+  expect(engine.db.decideApproval).not.toHaveBeenCalled();
+  await user.type(field, "Agreed with Amina");
+  await user.click(within(dialog).getByRole("button", { name: "Approve" }));
+  await waitFor(() => expect(engine.db.decideApproval).toHaveBeenCalledWith("overtime", "o1", true, "Agreed with Amina"));
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+
+  // Another's bill, where the engine asks for a note only when the decision is made.
+  const bill = await screen.findByRole("listitem", { name: "Bill BILL-0002" });
+  await user.click(within(bill).getByRole("button", { name: "Approve" }));
+  dialog = await screen.findByRole("dialog");
+  expect(within(dialog).getByRole("textbox", { name: "Note (optional)" })).toBeInTheDocument();
+  await user.click(within(dialog).getByRole("button", { name: "Approve" }));
+  const refused = await within(dialog).findByRole("textbox", { name: "Note (needed)" });
+  expect(refused).toHaveAccessibleDescription("Add a note because you are approving more than one step.");
+  expect(engine.toasts).toEqual(["Approved"]);
 });
 
 it("a rejection sends its reason, and without one asks for it first", async () => {

@@ -26,6 +26,9 @@ const MOVED_ON = new Set(["APPROVAL_STALE", "CONFLICT", "NOT_FOUND"]);
 
 type Deciding = { row: InboxRow; approve: boolean } | null;
 
+// The refusals of an approval that are about its note: they stand at the note field.
+const NOTE_REFUSALS = new Set(["NOTE_REQUIRED", "INVALID_INPUT"]);
+
 function useWhen() {
   const frame = useFrame();
   const clock = useBookClock();
@@ -49,7 +52,8 @@ function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money:
           </div>
         </div>
         <div className="sm:text-right">
-          <div className="font-medium tabular-nums">{money(row.amount)}</div>
+          {/* Leave carries no sum: its line says whose days and which. */}
+          {row.amount !== 0 && <div className="font-medium tabular-nums">{money(row.amount)}</div>}
           {row.steps > 1 && <div className="text-xs text-muted-foreground">{INBOX_WORDS.stepOf(row.step, row.steps)}</div>}
         </div>
       </div>
@@ -78,20 +82,27 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
   const rows = useQuery({ ...approvalInboxQuery, meta: { inlineError: true } });
   const list = (rows.data ?? []) as InboxRow[];
   const [deciding, setDeciding] = useState<Deciding>(null);
+  const [noteRefusal, setNoteRefusal] = useState<string | null>(null);
   const canDecide = frame.offers("decideApproval");
+  const noteNeeded = deciding?.approve ? (deciding.row.noteNeeded ?? null) : null;
 
   const decide = async (note: string) => {
     if (!deciding) return;
     const { row, approve } = deciding;
+    setNoteRefusal(null);
     try {
       await db.decideApproval(row.docKind, row.docId, approve, note || null);
     } catch (error) {
+      // A note the engine asks for (approving one's own, or a second step) is added in the same dialog, the reason at the field.
+      if (error instanceof DbError && NOTE_REFUSALS.has(error.code ?? "") && approve && !note) {
+        setNoteRefusal(approvalSentence(error));
+        throw error;
+      }
       toast.error(approvalSentence(error));
       if (error instanceof DbError && MOVED_ON.has(error.code ?? "")) {
         await invalidateBooks();
         return;
       }
-      // A note the engine asks for (approving one's own, or a second step) is added in the same dialog.
       throw error;
     }
     toast.success(approve ? INBOX_WORDS.approved : INBOX_WORDS.rejected, { description: row.title });
@@ -119,13 +130,18 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
       {deciding && (
         <NoteDialog
           open
-          onOpenChange={(open) => !open && setDeciding(null)}
+          onOpenChange={(open) => {
+            if (open) return;
+            setDeciding(null);
+            setNoteRefusal(null);
+          }}
           method="decideApproval"
           title={deciding.approve ? INBOX_WORDS.approveTitle(deciding.row.title) : INBOX_WORDS.rejectTitle(deciding.row.title)}
           description={deciding.approve ? INBOX_WORDS.approveBody : INBOX_WORDS.rejectBody}
-          label={deciding.approve ? INBOX_WORDS.noteOptional : INBOX_WORDS.reason}
-          noteOptional={deciding.approve}
-          needNote={INBOX_WORDS.needReason}
+          label={deciding.approve ? (noteNeeded || noteRefusal ? INBOX_WORDS.noteNeeded : INBOX_WORDS.noteOptional) : INBOX_WORDS.reason}
+          noteOptional={deciding.approve && !noteNeeded}
+          needNote={noteNeeded ?? INBOX_WORDS.needReason}
+          noteError={noteRefusal}
           confirmLabel={deciding.approve ? INBOX_WORDS.approve : INBOX_WORDS.reject}
           destructive={!deciding.approve}
           onConfirm={(note) => decide(note)}

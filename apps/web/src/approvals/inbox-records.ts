@@ -15,6 +15,8 @@ export interface InboxRow {
   waitingSince: string;
   step: number;
   steps: number;
+  /** Why approving needs a note from this member (their own request, a second step), when it does. */
+  noteNeeded?: string | null;
 }
 
 export interface HeldCreditNote {

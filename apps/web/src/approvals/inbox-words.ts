@@ -23,6 +23,7 @@ export const INBOX_WORDS = {
   approveBody: "Once every step is approved the document is recorded.",
   rejectBody: "The person who sent it sees your reason and can change it and send it again.",
   noteOptional: "Note (optional)",
+  noteNeeded: "Note (needed)",
   reason: "Reason",
   needReason: "Add a reason for rejecting this document",
   approved: "Approved",

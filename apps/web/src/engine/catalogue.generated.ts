@@ -358,6 +358,7 @@ const POLICY_ROWS = {
   "employmentLetterRequests": { kind: "Read", module: "hr", permission: "hr.view", served: true },
   "employmentLetterPdf": { kind: "Read", module: "hr", permission: "hr.view", served: true },
   "employeeDocumentFile": { kind: "Read", module: "hr", permission: "hr.view", served: true },
+  "hrSettings": { kind: "Read", module: "hr", permission: "hr.view", served: true },
   "hrStaffCostReport": { kind: "Read", module: "hr", permission: "payroll.view", served: true },
   "employeeDirectory": { kind: "Read", module: "hr", permission: "", served: true },
   "revealEmployeeField": { kind: "Read", module: "hr", permission: "hr.sensitive", served: true },

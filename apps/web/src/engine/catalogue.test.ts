@@ -23,9 +23,9 @@ describe("the method catalogue", () => {
   it("holds the registry's rows and kinds", () => {
     const kinds: Record<string, number> = {};
     for (const policy of Object.values(METHOD_POLICIES)) kinds[policy.kind] = (kinds[policy.kind] ?? 0) + 1;
-    expect(Object.keys(METHOD_POLICIES)).toHaveLength(790);
-    expect(kinds).toEqual({ Read: 416, Write: 341, Admin: 23, LocalOnly: 10 });
-    expect(READ_METHODS.size).toBe(416);
+    expect(Object.keys(METHOD_POLICIES)).toHaveLength(791);
+    expect(kinds).toEqual({ Read: 417, Write: 341, Admin: 23, LocalOnly: 10 });
+    expect(READ_METHODS.size).toBe(417);
   });
 
   it("names only known modules and grants", () => {

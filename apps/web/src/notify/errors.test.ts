@@ -48,6 +48,10 @@ describe("messages", () => {
     );
     expect(formMessage(new DbError("Reference 2036-13-40 is not a day", "INVALID_INPUT"))).toBe("Reference 2036-13-40 is not a day.");
     expect(formMessage(new DbError("This is dated 2025-12-15, before your books start on 2026-01-01", "INVALID_INPUT"))).toMatch(/^Your books start on 1 Jan 2026\./);
+    // A login without an employee record reads why and who links it.
+    expect(formMessage(new DbError("Your login isn't linked to an employee record. Ask HR to link it.", "NOT_LINKED"))).toBe(
+      "Your login isn't linked to an employee record. Ask HR to link it.",
+    );
     expect(formMessage(new DbError("", "INVALID_AMOUNT"))).toBe(
       "That amount couldn't be saved. Enter an amount greater than zero.",
     );

@@ -35,11 +35,10 @@ export const documentsQuery = (id: string) =>
     meta: { inlineError: true },
   });
 
-// The engine hands the stored settings back from putting the defaults in place once,
-// which leaves stored settings as they are: the one way to read them.
+// The stored settings, or the defaults every reader uses before the first save; reading writes nothing.
 export const settingsQuery = queryOptions({
   queryKey: ["db", "people", "settings"],
-  queryFn: async () => (await db.seedHrDefaults()) as HrSettings,
+  queryFn: async () => (await db.hrSettings()) as HrSettings,
   meta: { inlineError: true },
 });
 

@@ -435,7 +435,7 @@ describe("the people settings", () => {
   };
 
   it("goes back whole with what was changed; the engine's refusal shows above the form", async () => {
-    engine.db.seedHrDefaults = vi.fn(async () => stored);
+    engine.db.hrSettings = vi.fn(async () => stored);
     engine.db.saveHrSettings = vi
       .fn()
       .mockRejectedValueOnce(new DbError("Weekly hours must be from 1 to 168", "INVALID_INPUT"))

@@ -100,7 +100,7 @@ it("names an issued privacy notice in the settings, or none for the latest one",
     workPattern: [6, 7], weeklyHoursMilli: 45_000, leaveYear: "calendar", dayRateDivisor: 30, deductionDayBasis: "working_days_in_month", leavePayBasis: "working_days_per_year",
     severanceBasis: "basic", accrualPauseAfterDays: 0, retirementAge: 60, approvalEscalationDays: 3, anniversariesOnHome: true, retentionYears: 5, privacyNoticePolicyId: null, packOverrides: [],
   };
-  engine.db.seedHrDefaults = vi.fn(async () => settings);
+  engine.db.hrSettings = vi.fn(async () => settings);
   engine.db.saveHrSettings = vi.fn(async (saved: unknown) => saved);
   engine.db.hrPolicies = vi.fn(async () => [
     policy("p1", "2026-01-10"),

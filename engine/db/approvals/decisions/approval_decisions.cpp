@@ -73,13 +73,11 @@ core::Result<ApprovalState> record_approval_decision(BooksContext& books, std::s
     if (!decides) return std::unexpected(core::approval_forbidden());
   }
   const bool approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
-  if (approve && blank_note(note) && approved_before) {
-    return std::unexpected(
-        core::invalid_input("Add a note because you are approving more than one step"));
-  }
-  if (actor.id == state.requester_id && blank_note(note) &&
-      (is_people_kind(kind) || kind == "extension_activation")) {
-    return std::unexpected(core::note_required("Add a note to approve your own request."));
+  if (approve && blank_note(note)) {
+    if (std::optional<core::EngineError> refusal =
+            approval_note_refusal(actor, state, approved_before)) {
+      return std::unexpected(std::move(*refusal));
+    }
   }
   const std::string id = TAVORO_TRY(new_id(books));
   const std::string now = TAVORO_TRY(clock_now_text(books));
@@ -99,6 +97,19 @@ core::Result<ApprovalState> record_approval_decision(BooksContext& books, std::s
 }
 
 }  // namespace
+
+std::optional<core::EngineError> approval_note_refusal(const core::Actor& actor,
+                                                       const ApprovalState& state,
+                                                       bool approved_before) {
+  if (approved_before) {
+    return core::invalid_input("Add a note because you are approving more than one step");
+  }
+  if (actor.id == state.requester_id &&
+      (is_people_kind(state.doc_kind) || state.doc_kind == "extension_activation")) {
+    return core::note_required("Add a note to approve your own request.");
+  }
+  return std::nullopt;
+}
 
 core::Result<bool> approver_may_decide(BooksContext& books, const ApprovalState& state) {
   return approver_may_decide_among(books, state, nullptr);

@@ -64,6 +64,8 @@ struct InboxRow {
   std::string waiting_since;
   int step = 0;
   int steps = 0;
+  // What the decider must write to approve, when a note is needed.
+  std::optional<std::string> note_needed;
 
   auto order() const { return std::tie(waiting_since, doc_kind, doc_id); }
 };
@@ -107,6 +109,7 @@ core::Json row_json(const InboxRow& row) {
   out["waitingSince"] = row.waiting_since;
   out["step"] = row.step;
   out["steps"] = row.steps;
+  out["noteNeeded"] = core::optional_json(row.note_needed);
   return out;
 }
 
@@ -175,6 +178,15 @@ core::Result<core::Json> approval_inbox_rows(BooksContext& books, std::uint32_t 
           row.branch_id = state.branch_id;
           row.step = state.step + 1;
           row.steps = static_cast<int>(state.policy->steps.size());
+          // Only the device owner decides a submission again after approving it.
+          bool approved_before = false;
+          if (!books.session_actor) {
+            approved_before = TAVORO_TRY(actor_approved_in_submission(books, state));
+          }
+          if (const std::optional<core::EngineError> refusal =
+                  approval_note_refusal(current_actor(books), state, approved_before)) {
+            row.note_needed = refusal->message;
+          }
           rows.push_back(std::move(row));
           std::ranges::sort(
               rows, [](const InboxRow& a, const InboxRow& b) { return a.order() < b.order(); });

@@ -70,6 +70,11 @@ PeopleApprovalDescriber& people_describer() {
   return describer;
 }
 
+ManagerLoginFinder& manager_login_finder() {
+  static ManagerLoginFinder finder = nullptr;
+  return finder;
+}
+
 }  // namespace
 
 std::string_view approval_status_word(ApprovalStatus status) {
@@ -158,6 +163,17 @@ core::Result<std::optional<std::string>> describe_people_approval(BooksContext& 
   const PeopleApprovalDescriber describer = people_describer();
   if (describer == nullptr) return std::nullopt;
   return describer(books, kind, document_id);
+}
+
+void install_manager_login_finder(ManagerLoginFinder finder) {
+  manager_login_finder() = finder;
+}
+
+core::Result<std::optional<std::string>> find_manager_login(BooksContext& books,
+                                                            std::string_view requester_id) {
+  const ManagerLoginFinder finder = manager_login_finder();
+  if (finder == nullptr) return std::nullopt;
+  return finder(books, requester_id);
 }
 
 void install_approval_module_tests(ApprovalModuleTests tests) {

@@ -338,6 +338,25 @@ core::Result<ApprovalState> read_approval_state(BooksContext& books, std::string
 
 namespace {
 
+// Routed once, at submission, so the stored copy names who decides: the
+// manager's own login, or HR when the requester has no manager who could (a
+// manager managing themself included, who would otherwise approve their own).
+core::Status route_manager_steps(BooksContext& books, std::string_view requester_id,
+                                 ApprovalPolicy& policy) {
+  const bool has_manager_step = std::ranges::any_of(policy.steps, [](const ApprovalStep& step) {
+    return step.kind == ApprovalStepKind::Manager;
+  });
+  if (!has_manager_step) return {};
+  std::optional<std::string> manager = TAVORO_TRY(find_manager_login(books, requester_id));
+  if (manager && *manager == requester_id) manager.reset();
+  for (ApprovalStep& step : policy.steps) {
+    if (step.kind != ApprovalStepKind::Manager) continue;
+    step = manager ? ApprovalStep{ApprovalStepKind::Person, *manager}
+                   : ApprovalStep{ApprovalStepKind::HrGroup, {}};
+  }
+  return {};
+}
+
 core::Result<ApprovalState> submit_in_write(BooksContext& books, std::string_view kind,
                                             std::string_view document_id, core::Amount amount,
                                             const std::optional<std::string>& branch) {
@@ -360,17 +379,9 @@ core::Result<ApprovalState> submit_in_write(BooksContext& books, std::string_vie
   if (state.status == ApprovalStatus::PendingApproval || state.status == ApprovalStatus::Approved) {
     return state;
   }
-  // Manager steps are routed to a named login once the people records land;
-  // until then no requester has a linked manager, so they go to HR.
   std::optional<ApprovalPolicy> policy =
       TAVORO_TRY(find_approval_policy(books, kind, amount, branch));
-  if (policy) {
-    for (ApprovalStep& step : policy->steps) {
-      if (step.kind == ApprovalStepKind::Manager) {
-        step = ApprovalStep{ApprovalStepKind::HrGroup, {}};
-      }
-    }
-  }
+  if (policy) TAVORO_TRY(route_manager_steps(books, document.requester_id, *policy));
   TAVORO_TRY(record_approval_submission(books, kind, document_id, document, policy, state));
   return state;
 }

@@ -78,6 +78,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "hrPolicies",
     "hrPolicyAcks",
     "hrReminders",
+    "hrSettings",
     "hrStaffCostReport",
     "hrTasks",
     "hrTurnoverReport",

@@ -6,6 +6,7 @@
 #include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
+#include "db/hr/approval_descriptions/manager_login.hpp"
 #include "db/hr/approval_descriptions/my_approvals.hpp"
 
 namespace tavoro::db {
@@ -41,6 +42,9 @@ core::Result<core::Json> decide_my_approval_body(BooksContext& books, std::strin
 
 BindingTable hr_approval_descriptions_bindings() {
   install_people_approval_describer(describe_for_lists);
+  // Manager steps are routed at submission to the login HR links to the
+  // requester's manager.
+  install_manager_login_finder(manager_login_of);
   static constexpr MethodBinding kBindings[] = {
       {"decideMyApproval", decide_my_approval_body},
       {"myApprovals", my_approvals_body},

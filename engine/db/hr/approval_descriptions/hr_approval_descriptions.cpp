@@ -21,23 +21,59 @@ core::Result<std::optional<RowMap>> document_row(BooksContext& books, std::strin
   return query_first_row(books.connection, sql, {std::string(document_id)});
 }
 
-// The type of leave can tell of a health matter: only the person named to
-// decide, and those who may see sensitive records, read it.
+// Thousandths as a count of `unit`: "1 day", "2 days", "0.5 days".
+std::string milli_count(std::int64_t milli, std::string_view unit) {
+  std::string count = std::to_string(milli / 1000);
+  if (std::int64_t rest = milli % 1000; rest != 0) {
+    std::string digits = std::to_string(1000 + rest).substr(1);
+    while (digits.ends_with('0')) digits.pop_back();
+    count += "." + digits;
+  }
+  return count + " " + std::string(unit) + (milli == 1000 ? "" : "s");
+}
+
+// Who asked for it and when, after the kind's own word: an approver decides
+// the person's days, not a sum (leave carries none).
 core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool assigned) {
   const std::optional<RowMap> row = TAVORO_TRY(document_row(
       books,
-      "SELECT t.name,t.health_class,l.attachment_id FROM leave_requests l JOIN leave_types t ON "
-      "t.id=l.type_id WHERE l.id=?",
+      "SELECT t.name,t.health_class,l.attachment_id,l.start_date,l.end_date,l.days_milli,"
+      "json_extract(e.data_json,'$.name') AS person FROM leave_requests l JOIN leave_types t ON "
+      "t.id=l.type_id JOIN employees e ON e.id=l.employee_id WHERE l.id=?",
       id));
   if (!row) return std::nullopt;
   std::string name = TAVORO_TRY(row_string(*row, "name"));
+  // The type of leave can tell of a health matter: only the person named to
+  // decide, and those who may see sensitive records, read it.
+  const std::int64_t health_class = TAVORO_TRY(row_int(*row, "health_class"));
+  if (!assigned && health_class != 0 && !hr_permission_held(books, "hr.sensitive")) {
+    name = "Leave";
+  }
+  const std::string person = TAVORO_TRY(row_string(*row, "person"));
+  const std::string start = TAVORO_TRY(row_string(*row, "start_date"));
+  const std::string end = TAVORO_TRY(row_string(*row, "end_date"));
+  const std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
+  std::string line = name + " for " + person + ": " + start;
+  if (end != start) line += " to " + end;
+  line += ", " + milli_count(days, "day");
   if (assigned) {
     const std::optional<std::string> attachment = TAVORO_TRY(row_text(*row, "attachment_id"));
-    return name + ", certificate attached: " + (attachment ? "yes" : "no");
+    line += std::string(", certificate attached: ") + (attachment ? "yes" : "no");
   }
-  const std::int64_t health_class = TAVORO_TRY(row_int(*row, "health_class"));
-  if (health_class != 0 && !hr_permission_held(books, "hr.sensitive")) return "Leave";
-  return name;
+  return line;
+}
+
+core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      document_row(books,
+                   "SELECT o.date,o.hours_milli,json_extract(e.data_json,'$.name') AS person FROM "
+                   "overtime_claims o JOIN employees e ON e.id=o.employee_id WHERE o.id=?",
+                   id));
+  if (!row) return std::nullopt;
+  const std::string person = TAVORO_TRY(row_string(*row, "person"));
+  const std::string date = TAVORO_TRY(row_string(*row, "date"));
+  const std::int64_t hours = TAVORO_TRY(row_int(*row, "hours_milli"));
+  return "Overtime for " + person + ": " + date + ", " + milli_count(hours, "hour");
 }
 
 // A pay change is named, never priced.
@@ -92,7 +128,7 @@ core::Result<std::optional<std::string>> describe_hr_approval(BooksContext& book
                                                               bool for_assigned_approver) {
   if (kind == "leave_request") return leave_line(books, document_id, for_assigned_approver);
   if (kind == "employee_change") return change_line(books, document_id);
-  if (kind == "overtime") return "Overtime";
+  if (kind == "overtime") return overtime_line(books, document_id);
   if (kind == "exit") return "Exit";
   if (kind == "job_opening") return opening_line(books, document_id);
   if (kind == "shift_swap") return swap_line(books, document_id);

@@ -42,9 +42,14 @@ class HrApprovalDescriptionsTest : public test_support::ApprovalTest<test_suppor
            {{"allowSelf", true}});
   }
 
-  void hire(std::string_view id, std::string name, std::string_view user) {
+  // Hired at the start of 2023, managed from then by `manager` when given;
+  // linked to the login `user` unless it is empty.
+  void hire(std::string_view id, std::string name, std::string_view user,
+            std::optional<std::string> manager = std::nullopt) {
     put(id, test_support::person(std::move(name), "2023-01-01"));
-    record_event(id, EventKind::Hire, "2023-01-01");
+    record_event(id, EventKind::Hire, "2023-01-01",
+                 manager ? Json{{"managerId", *manager}}.dump() : "{}");
+    if (user.empty()) return;
     exec("UPDATE employees SET user_id='" + std::string(user) + "' WHERE id='" + std::string(id) +
          "'");
   }
@@ -88,15 +93,16 @@ TEST_F(HrApprovalDescriptionsTest, ASickLeaveRequestNamesItsTypeOnlyToThoseWhoMa
   const std::vector<std::string> sensitive = {"approvals.approve", "hr.view", "hr.sensitive"};
   const std::vector<Case> cases = {
       {"the desktop owner", std::nullopt, "approvalInboxRows", "title",
-       "Sick leave | Annual leave"},
+       "Sick leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
       {"a member without hr.sensitive", member("m-7", approving), "approvalInboxRows", "title",
-       "Leave | Annual leave"},
+       "Leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
       {"the same in the state list", member("m-7", approving), "approvalInbox", "label",
-       "Leave | Annual leave"},
+       "Leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
       {"a member with hr.sensitive", member("m-7", sensitive), "approvalInboxRows", "title",
-       "Sick leave | Annual leave"},
+       "Sick leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
       {"the approver named on the step, without any grant", member("m-7"), "myApprovals", "label",
-       "Sick leave, certificate attached: no | Annual leave, certificate attached: no"},
+       "Sick leave for Wanjiru: 2024-03-11, 1 day, certificate attached: no | Annual leave for "
+       "Wanjiru: 2024-03-18, 1 day, certificate attached: no"},
   };
   for (const Case& c : cases) {
     const auto reply = as(c.actor, c.method, {});
@@ -133,7 +139,11 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
       "('w-2','give_away','s-midnight','e-1','e-7','m-1','pending_approval','x','x');"
       "INSERT INTO job_openings(id,title,description,headcount,employment_type,status,"
       "created_by,created_at) VALUES('o-1','Cashier','',1,'casual','pending','m-1','x'),"
-      "('o-3','Rider','',3,'casual','pending','m-1','x')");
+      "('o-3','Rider','',3,'casual','pending','m-1','x');"
+      "INSERT INTO overtime_claims(id,employee_id,date,hours_milli,class,rate_bps,status,"
+      "requester_id,created_at) VALUES('ot-1','e-1','2024-03-02',2500,'rest_day',20000,"
+      "'submitted','m-1','x'),('ot-2','e-7','2024-03-04',1000,'weekday',15000,'submitted',"
+      "'m-7','x')");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"employee_change c-pay", "Pay change for Wanjiru"},
       {"employee_change c-job", "Job change for Wanjiru"},
@@ -144,7 +154,9 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
       {"shift_swap w-2", "Shift swap: Wanjiru to Otieno, 2024-03-06 00:05"},
       {"job_opening o-1", "Opening: Cashier (1 place)"},
       {"job_opening o-3", "Opening: Rider (3 places)"},
-      {"overtime any", "Overtime"},
+      {"overtime ot-1", "Overtime for Wanjiru: 2024-03-02, 2.5 hours"},
+      {"overtime ot-2", "Overtime for Otieno: 2024-03-04, 1 hour"},
+      {"overtime ot-gone", "none"},
       {"exit any", "Exit"},
       {"leave_request l-gone", "none"},
       {"bill any", "none"},
@@ -265,9 +277,74 @@ TEST_F(HrApprovalDescriptionsTest, TheDecisionAnswersTheStateWithTheApproversLin
   const auto decided = as(member("m-7"), "decideMyApproval",
                           {Json("leave_request"), Json(sick), Json(true), Json("Get well")});
   ASSERT_TRUE(decided) << decided.error().message;
-  EXPECT_EQ((*decided)["label"], "Sick leave, certificate attached: no");
+  EXPECT_EQ((*decided)["label"],
+            "Sick leave for Wanjiru: 2024-03-11, 1 day, certificate attached: no");
   EXPECT_EQ((*decided)["status"], "pending_approval");
   EXPECT_EQ((*decided)["step"], 1);
+}
+
+// The inbox tells the decider beforehand what the decision would refuse
+// without a note: approving their own request.
+TEST_F(HrApprovalDescriptionsTest, TheInboxSaysWhenApprovingNeedsANote) {
+  const std::string own = request_leave("m-7", "annual");
+  const std::string theirs = request_leave("m-1", "annual", "2024-03-18");
+  const core::Actor otieno = member("m-7", {"approvals.approve", "hr.view"});
+  const auto rows = as(otieno, "approvalInboxRows", {});
+  ASSERT_TRUE(rows) << rows.error().message;
+  std::map<std::string, Json> needed;
+  for (const Json& row : *rows) needed[row["docId"]] = row["noteNeeded"];
+  EXPECT_EQ(needed[own], "Add a note to approve your own request.");
+  EXPECT_EQ(needed[theirs], nullptr);
+  EXPECT_EQ(code_of(decide(otieno, "leave_request", own, true)),
+            "NOTE_REQUIRED: Add a note to approve your own request.")
+      << "the decision refuses what the row announced";
+  EXPECT_EQ(code_of(decide(otieno, "leave_request", own, true, "My own, agreed with HR")),
+            "answered");
+}
+
+// A manager step goes to the login linked to the requester's manager, who
+// finds it among their own approvals and decides it; with no manager who could
+// decide, it goes to HR and says so.
+TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr) {
+  exec("DELETE FROM approval_policies");
+  policy("leave_request", 0, Json::array({{{"kind", "manager"}}}));
+  hire("e-2", "Baraka", "m-2", "e-7");
+  hire("e-3", "Njeri", "");
+  hire("e-4", "Kip", "m-4", "e-3");
+  hire("e-5", "Chebet", "m-5", "e-5");
+  hire("e-6", "Wekesa", "m-6", "e-8");
+  struct Case {
+    const char* who;
+    std::string user;
+    std::string step;  // the stored step, then the routing note
+  };
+  const std::vector<Case> cases = {
+      {"managed by Otieno, who has a login", "m-2", "person m-7, no note"},
+      {"managed by Njeri, who has no login", "m-4", "hr_group, No linked manager; sent to HR"},
+      {"their own manager", "m-5", "hr_group, No linked manager; sent to HR"},
+      {"managed by Achieng, who has left", "m-6", "hr_group, No linked manager; sent to HR"},
+      {"with no manager", "m-1", "hr_group, No linked manager; sent to HR"},
+  };
+  std::string baraka;
+  for (const Case& c : cases) {
+    const std::string id = request_leave(c.user, "annual");
+    if (c.user == "m-2") baraka = id;
+    const Json held = state("leave_request", id);
+    const Json& step = held["policy"]["steps"][0];
+    std::string text = step["kind"].get<std::string>();
+    if (step.contains("id")) text += " " + step["id"].get<std::string>();
+    text += ", " + (held["routingNote"].is_string() ? held["routingNote"].get<std::string>()
+                                                    : std::string("no note"));
+    EXPECT_EQ(text, c.step) << c.who;
+  }
+  const auto waiting = as(member("m-7"), "myApprovals", {});
+  ASSERT_TRUE(waiting) << waiting.error().message;
+  ASSERT_EQ(waiting->size(), 1U);
+  EXPECT_EQ((*waiting)[0]["docId"], baraka);
+  const auto decided = as(member("m-7"), "decideMyApproval",
+                          {Json("leave_request"), Json(baraka), Json(true), nullptr});
+  ASSERT_TRUE(decided) << decided.error().message;
+  EXPECT_EQ((*decided)["status"], "approved");
 }
 
 }  // namespace

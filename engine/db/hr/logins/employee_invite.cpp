@@ -1,8 +1,10 @@
 // inviteEmployee records the invitation; the claim of a signed-in member takes
-// an employee only through it. The session names the employee it claims, but
-// that alone would let any member take any unlinked record, pay history
-// included: the claim must match the employee's latest invitation, not yet
-// claimed, sent to the address the member signed in with.
+// an employee only through it. The session names the employee it claims, or,
+// naming none, the member takes up the invitation sent to the address they
+// signed in with; a named employee alone would let any member take any
+// unlinked record, pay history included: the claim must match the employee's
+// latest invitation, not yet claimed, sent to the address the member signed in
+// with.
 #include <nlohmann/json.hpp>
 
 #include "core/actor.hpp"
@@ -151,6 +153,45 @@ core::Result<std::optional<EmployeeRecord>> write_claim_link(BooksContext& books
   return employee_by_user_id(books, user_id);
 }
 
+// The invited employee whose latest invitation, not yet claimed, went to the
+// address the member signed in with, and who has no login yet: the member is
+// taking up that invitation. None without a signed-in address.
+core::Result<std::optional<std::string>> employee_invited_to_login_address(BooksContext& books) {
+  const std::string* login_email = session_login_email(books);
+  if (login_email == nullptr) return std::nullopt;
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT i.employee_id FROM employee_invitations i JOIN employees e ON e.id=i.employee_id "
+      "WHERE i.claimed_at IS NULL AND e.user_id IS NULL AND lower(trim(i.email))=? AND NOT EXISTS "
+      "(SELECT 1 FROM employee_invitations j WHERE j.employee_id=i.employee_id AND "
+      "(j.invited_at>i.invited_at OR (j.invited_at=i.invited_at AND j.id>i.id))) "
+      "ORDER BY i.invited_at DESC,i.id DESC LIMIT 1",
+      {SqlValue(ascii_lower(trim_white_space(*login_email)))}));
+  if (!row) return std::nullopt;
+  std::string employee_id = TAVORO_TRY(row_string(*row, "employee_id"));
+  return employee_id;
+}
+
+core::Result<std::optional<EmployeeRecord>> claim_employee(BooksContext& books,
+                                                           const std::string& employee_id,
+                                                           std::string_view user_id) {
+  const std::optional<StoredEmployee> employee = TAVORO_TRY(find_employee(books, employee_id));
+  if (!employee) return std::nullopt;
+  const std::optional<EmployeeRecord> holder = TAVORO_TRY(employee_by_user_id(books, user_id));
+  if (holder && holder->id != employee_id) return refuse_claim(books, employee_id, user_id);
+  if (holder) return holder;
+  if (employee->user_id) return refuse_claim(books, employee_id, user_id);
+  const bool revoked = TAVORO_TRY(link_revoked(books, employee_id, user_id));
+  if (revoked) return std::unexpected(core::not_linked());
+  const std::optional<Invitation> invitation = TAVORO_TRY(latest_invitation(books, employee_id));
+  const std::string* login_email = session_login_email(books);
+  if (!invitation || invitation->claimed || login_email == nullptr ||
+      !same_address(invitation->email, *login_email)) {
+    return refuse_claim(books, employee_id, user_id);
+  }
+  return write_claim_link(books, *employee, *invitation, user_id);
+}
+
 }  // namespace
 
 core::Result<std::string> invite_employee(BooksContext& books, const core::Json& argument) {
@@ -167,24 +208,14 @@ core::Result<std::string> invite_employee(BooksContext& books, const core::Json&
 
 core::Result<std::optional<EmployeeRecord>> claim_invited_employee(BooksContext& books,
                                                                    std::string_view user_id) {
-  const std::string* claimed_id = session_employee_claim(books);
-  if (claimed_id == nullptr) return std::nullopt;
-  const std::string employee_id = *claimed_id;
-  const std::optional<StoredEmployee> employee = TAVORO_TRY(find_employee(books, employee_id));
-  if (!employee) return std::nullopt;
-  const std::optional<EmployeeRecord> holder = TAVORO_TRY(employee_by_user_id(books, user_id));
-  if (holder && holder->id != employee_id) return refuse_claim(books, employee_id, user_id);
-  if (holder) return holder;
-  if (employee->user_id) return refuse_claim(books, employee_id, user_id);
-  const bool revoked = TAVORO_TRY(link_revoked(books, employee_id, user_id));
-  if (revoked) return std::unexpected(core::not_linked());
-  const std::optional<Invitation> invitation = TAVORO_TRY(latest_invitation(books, employee_id));
-  const std::string* login_email = session_login_email(books);
-  if (!invitation || invitation->claimed || login_email == nullptr ||
-      !same_address(invitation->email, *login_email)) {
-    return refuse_claim(books, employee_id, user_id);
+  std::optional<std::string> employee_id;
+  if (const std::string* claimed_id = session_employee_claim(books)) {
+    employee_id = *claimed_id;
+  } else {
+    employee_id = TAVORO_TRY(employee_invited_to_login_address(books));
   }
-  return write_claim_link(books, *employee, *invitation, user_id);
+  if (!employee_id) return std::nullopt;
+  return claim_employee(books, *employee_id, user_id);
 }
 
 }  // namespace tavoro::db

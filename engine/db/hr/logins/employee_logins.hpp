@@ -28,9 +28,11 @@ core::Status unlink_employee_user(BooksContext& books, const core::Json& argumen
 // inviteEmployee: records the invitation to the address; the employee's id.
 core::Result<std::string> invite_employee(BooksContext& books, const core::Json& argument);
 
-// The employee the session's claim names for the claiming user: linked through
-// the employee's latest invitation when the session's address is the invited
-// one. None when the claimed employee does not exist; a claim that would take
+// The employee the session's claim names for the claiming user, or, when it
+// names none, the employee whose latest unclaimed invitation went to the
+// session's address: linked through the employee's latest invitation when the
+// session's address is the invited one. None when no employee is claimed or
+// the claimed employee does not exist; a claim that would take
 // another person's record, or that no invitation backs, is audited
 // (hr.employee.claim_refused) and refused HR_FORBIDDEN; a revoked pair is
 // NOT_LINKED.

@@ -100,6 +100,55 @@ TEST_F(LoginsTest, AnInvitedMemberClaimsTheRecordWithTheInvitedAddress) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='hr.employee.linked'"), 1);
 }
 
+// A session that names no employee takes up the invitation sent to the address
+// the member signed in with: only the latest, unclaimed one of a record
+// without a login, and nobody's when the address was invited to nobody.
+TEST_F(LoginsTest, ASignedInAddressTakesUpTheInvitationSentToIt) {
+  struct Case {
+    std::string name;
+    std::function<void(LoginsTest&)> before;
+    std::string email;
+    std::string outcome;  // the gate's answer for m-1, then e-1's and e-2's logins
+  };
+  const std::vector<Case> cases = {
+      {"invited at that address", [](LoginsTest& t) { t.invite("e-1", "Wanjiru@Example.com"); },
+       " wanjiru@example.com", "e-1 m-1 null"},
+      {"invited nowhere", [](LoginsTest&) {}, "wanjiru@example.com", "NOT_LINKED null null"},
+      {"another address invited", [](LoginsTest& t) { t.invite("e-1", "w.k@example.com"); },
+       "wanjiru@example.com", "NOT_LINKED null null"},
+      {"the invitation moved to another address since",
+       [](LoginsTest& t) {
+         t.invite("e-1", "wanjiru@example.com");
+         t.set_now("2024-03-01T10:00:00.000Z");
+         t.invite("e-1", "w.k@example.com");
+       },
+       "wanjiru@example.com", "NOT_LINKED null null"},
+      {"the record got a login meanwhile",
+       [](LoginsTest& t) {
+         t.invite("e-1", "wanjiru@example.com");
+         EXPECT_EQ(t.link("e-1", "m-7"), "answered");
+       },
+       "wanjiru@example.com", "NOT_LINKED m-7 null"},
+      {"the latest of two records invited there",
+       [](LoginsTest& t) {
+         t.invite("e-1", "wanjiru@example.com");
+         t.set_now("2024-03-01T10:00:00.000Z");
+         t.invite("e-2", "wanjiru@example.com");
+       },
+       "wanjiru@example.com", "e-2 null m-1"},
+  };
+  for (const Case& c : cases) {
+    set_now(test_support::kFixedNow);
+    SetUp();
+    c.before(*this);
+    sign_in("m-1", std::nullopt, c.email);
+    const std::string gate = self_service();
+    sign_out();
+    EXPECT_EQ(gate + " " + login_of("e-1") + " " + login_of("e-2"), c.outcome) << c.name;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='hr.employee.claim_refused'"), 0);
+}
+
 // A claim names an employee; only an unclaimed latest invitation to the address
 // the member signed in with lets it take the record. Every refusal is audited
 // and links nothing.

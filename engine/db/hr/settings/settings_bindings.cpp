@@ -16,6 +16,14 @@ core::Result<core::Json> save_hr_settings_body(BooksContext& books, std::string_
   return hr_settings_json(saved);
 }
 
+// Reading writes nothing: before any save the readers' defaults are the
+// settings, and what needs a default template puts it in place itself.
+core::Result<core::Json> hr_settings_body(BooksContext& books, std::string_view,
+                                          std::span<const core::Json>) {
+  const HrSettings settings = TAVORO_TRY(load_hr_settings(books));
+  return hr_settings_json(settings);
+}
+
 core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_view,
                                                std::span<const core::Json>) {
   // The default checklists are HR's, above the settings, so they join the
@@ -34,6 +42,7 @@ core::Result<core::Json> seed_hr_defaults_body(BooksContext& books, std::string_
 
 BindingTable hr_settings_bindings() {
   static constexpr MethodBinding kBindings[] = {
+      {"hrSettings", hr_settings_body},
       {"saveHrSettings", save_hr_settings_body},
       {"seedHrDefaults", seed_hr_defaults_body},
   };

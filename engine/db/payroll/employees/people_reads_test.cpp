@@ -40,10 +40,16 @@ TEST_F(PayrollHrReads, FollowTheSavedHrSettingsAndOverrides) {
   EXPECT_EQ(leave->rest_days, std::vector<std::uint8_t>{7});
   EXPECT_EQ(leave->weekly_hours_milli, 40'000u);
   settings["packOverrides"][0]["field"] = "deductionCaps.loanVerified";
-  ASSERT_TRUE(save_hr_settings(*ctx, settings));
+  ASSERT_FALSE(save_hr_settings(*ctx, settings)) << "refused at the save";
+  // As a book saved before that check may hold it.
+  ASSERT_TRUE(sql_execute(db(), "UPDATE hr_settings SET data_json=? WHERE id=1",
+                          {SqlValue(settings.dump())}));
   const auto refused = payroll_deduction_caps(*ctx);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "An override cannot mark legal research as verified");
+  EXPECT_EQ(refused.error().message,
+            "The country default override \"deductionCaps.loanVerified\" can't be used: an "
+            "override cannot mark legal research as verified. Change or remove it in People "
+            "settings, under Departures from the pack's defaults.");
 }
 
 }  // namespace

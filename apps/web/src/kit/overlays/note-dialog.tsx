@@ -11,6 +11,8 @@ export interface NoteDialogProps extends Omit<ConfirmDialogProps, "onConfirm"> {
   /** Shown under the note when it is required and left empty. */
   needNote?: string;
   noteOptional?: boolean;
+  /** A refusal of the note by whoever it was sent to, shown at the field until the note changes. */
+  noteError?: string | null;
   date?: { label: string; value?: string; min?: string; max?: string };
   onConfirm: (note: string, date: string) => void | Promise<unknown>;
 }
@@ -21,6 +23,7 @@ export function NoteDialog({
   placeholder,
   needNote = "Write a note first.",
   noteOptional = false,
+  noteError = null,
   date,
   onConfirm,
   open: openProp,
@@ -32,8 +35,10 @@ export function NoteDialog({
   const [note, setNote] = useState("");
   const [day, setDay] = useState<string | null>(null);
   const [message, setMessage] = useState<string | null>(null);
+  const [editedSinceError, setEditedSinceError] = useState(false);
   const noteId = useId();
   const open = openProp ?? ownOpen;
+  const shown = message ?? (noteError && !editedSinceError ? noteError : null);
 
   const changeOpen = (next: boolean) => {
     if (!next) {
@@ -46,6 +51,7 @@ export function NoteDialog({
   };
 
   const confirm = () => {
+    setEditedSinceError(false);
     const trimmed = note.trim();
     if (!noteOptional && !trimmed) {
       setMessage(needNote);
@@ -66,17 +72,18 @@ export function NoteDialog({
           rows={2}
           value={note}
           placeholder={placeholder}
-          aria-invalid={message ? true : undefined}
-          aria-describedby={message ? `${noteId}-error` : undefined}
+          aria-invalid={shown ? true : undefined}
+          aria-describedby={shown ? `${noteId}-error` : undefined}
           onChange={(event) => {
             setNote(event.target.value);
+            setEditedSinceError(true);
             if (event.target.value.trim()) setMessage(null);
           }}
           className="w-full rounded-md border bg-background px-3 py-2 text-sm aria-invalid:border-destructive"
         />
-        {message && (
+        {shown && (
           <p id={`${noteId}-error`} role="alert" className="text-sm text-destructive">
-            {message}
+            {shown}
           </p>
         )}
         {date && (
