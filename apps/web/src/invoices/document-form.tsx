@@ -195,7 +195,7 @@ export function DocumentForm(props: DocumentFormProps) {
                       </div>
                       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
                         <form.AppField name={`lines[${index}].quantity`}>
-                          {(field) => <field.TextField label="Quantity" inputMode="decimal" disabled={props.readOnly} />}
+                          {(field) => <field.TextField label="Quantity" inputMode="decimal" selectOnFocus disabled={props.readOnly} />}
                         </form.AppField>
                         <form.AppField name={`lines[${index}].unitPrice`}>
                           {(field) => <field.MoneyField label="Price" parse={money.parse} format={money.plain} placeholder="0" disabled={props.readOnly} />}
