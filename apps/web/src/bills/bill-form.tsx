@@ -25,7 +25,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { useLeaveQuestion } from "@/page/leave-question";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, AlertTitle, Button, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, DocumentSums, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { core } from "@/wasm/core";
@@ -218,14 +218,7 @@ export function BillForm(props: BillFormProps) {
         </div>
         <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} onAmountProblem={amounts.report} />
         {totals ? (
-          <dl data-slot="bill-totals" className="ml-auto grid w-full max-w-xs grid-cols-2 gap-y-1 text-sm tabular-nums">
-            <dt className="text-muted-foreground">Before VAT</dt>
-            <dd className="text-right">{money.exact(totals.net)}</dd>
-            <dt className="text-muted-foreground">VAT</dt>
-            <dd className="text-right">{money.exact(totals.vat)}</dd>
-            <dt className="font-medium">Total</dt>
-            <dd className="text-right font-medium">{money.exact(totals.total)}</dd>
-          </dl>
+          <DocumentSums slot="bill-totals" netLabel="Before VAT" net={totals.net} vat={totals.vat} total={totals.total} money={money} />
         ) : (
           <p className="self-end text-sm text-muted-foreground">The VAT and total show once every line has a quantity and a price.</p>
         )}
