@@ -56,6 +56,16 @@ std::optional<Tag> read_tag(std::string_view html, std::size_t at) {
   return tag;
 }
 
+// Where the body of a script or style element that starts at `from` ends: at its
+// closing tag, in any case, or at the end of the page. Each byte is looked at once.
+std::size_t closing_tag_at(std::string_view html, std::size_t from, std::string_view name) {
+  for (std::size_t at = html.find("</", from); at != std::string_view::npos;
+       at = html.find("</", at + 2)) {
+    if (lower_text(html.substr(at + 2, name.size())) == name) return at;
+  }
+  return html.size();
+}
+
 std::optional<char32_t> numeric_entity(std::string_view body) {
   const bool hex = body.starts_with("x") || body.starts_with("X");
   if (hex) body.remove_prefix(1);
@@ -86,8 +96,10 @@ std::string cell_text(std::string_view raw) {
       {"apos", U'\''}, {"nbsp", U' '}, {"euro", U'\u20AC'}, {"pound", U'\u00A3'}};
   std::string out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    const std::size_t semicolon = raw[i] == '&' ? raw.find(';', i) : std::string_view::npos;
-    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+    // Entities are short: the search never runs past a few bytes.
+    const std::size_t near = raw[i] == '&' ? raw.substr(i, 12).find(';') : std::string_view::npos;
+    const std::size_t semicolon = near == std::string_view::npos ? near : i + near;
+    if (semicolon == std::string_view::npos) {
       out += raw[i];
       continue;
     }
@@ -161,8 +173,7 @@ Result<std::vector<Sheet>> read_html_tables(std::string_view html) {
     i = tag->end;
     const std::string& name = tag->name;
     if (!tag->closing && (name == "script" || name == "style")) {
-      const std::size_t close = lower_text(html.substr(i)).find("</" + name);
-      i = close == std::string::npos ? html.size() : i + close;
+      i = closing_tag_at(html, i, name);
     } else if (name == "table") {
       walk.end_row();
       if (tag->closing) {
