@@ -88,6 +88,18 @@ std::string format_date(const CalendarDay& day) {
   return out;
 }
 
+Result<std::string> day_month_year_text(std::string_view date) {
+  static constexpr std::string_view short_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const CalendarDay day = TAVORO_TRY(date_from_text(date));
+  std::string out = std::to_string(day.day);
+  out += ' ';
+  out += short_months[day.month - 1];
+  out += ' ';
+  out += std::to_string(day.year);
+  return out;
+}
+
 namespace {
 
 bool is_date_digit(char c) {

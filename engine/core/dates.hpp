@@ -60,6 +60,10 @@ std::uint32_t days_in_month(std::int64_t year, std::uint32_t month);
 // "YYYY-MM-DD" of a day whose year is 0 to 9999; whether it is a real day is
 // the caller's to know (is_calendar_day).
 std::string format_date(const CalendarDay& day);
+// A date as the interface writes one for people, "29 May 2026" (the day without a
+// leading zero and the month's short name): for the texts and documents the
+// engine writes itself.
+Result<std::string> day_month_year_text(std::string_view date);
 
 // Day numbers counted from 1970-01-01, for code that works on instants.
 bool is_calendar_day(const CalendarDay& day);

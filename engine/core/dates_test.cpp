@@ -84,6 +84,12 @@ TEST(Dates, DateFromTextReadsTheParts) {
   }
 }
 
+TEST(Dates, DayMonthYearTextAsTheInterfaceWritesIt) {
+  EXPECT_EQ(*day_month_year_text("2026-05-29"), "29 May 2026");
+  EXPECT_EQ(*day_month_year_text("2026-01-05"), "5 Jan 2026");
+  EXPECT_EQ(day_month_year_text("2026-02-30").error(), kInvalid);
+}
+
 TEST(Dates, TextOrderIsByteOrder) {
   EXPECT_TRUE(text_le("2024-01-31", "2024-02-01"));
   EXPECT_TRUE(text_le("2024-01-31", "2024-01-31"));

@@ -40,9 +40,9 @@ struct HeaderWord {
   bool whole = false;
 };
 
-// English, Spanish, French and German headers, in the order they are tried: a
-// more particular role first, so "Value date" is no date and "Debit/Credit" no
-// money in.
+// English, Spanish, French, German, Italian, Dutch and Swedish headers, in the
+// order they are tried: a more particular role first, so "Value date" is no date,
+// "Debit/Credit" no money in and "Transaction type" no description of rank 2.
 constexpr HeaderWord kHeaderWords[] = {
     {"balance", GuessRole::Balance},
     {"saldo", GuessRole::Balance},
@@ -51,6 +51,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"value date", GuessRole::ValueDate},
     {"valuta", GuessRole::ValueDate},
     {"wertstellung", GuessRole::ValueDate},
+    {"rentedatum", GuessRole::ValueDate},
+    {"valutadag", GuessRole::ValueDate},
+    {"data valuta", GuessRole::ValueDate},
     {"fecha valor", GuessRole::ValueDate},
     {"date de valeur", GuessRole::ValueDate},
     {"date valeur", GuessRole::ValueDate},
@@ -65,6 +68,23 @@ constexpr HeaderWord kHeaderWords[] = {
     {"d\u00e9bit/cr\u00e9dit", GuessRole::Direction},
     {"cargo/abono", GuessRole::Direction},
     {"indicator", GuessRole::Direction},
+    {"af bij", GuessRole::Direction},
+    {"af/bij", GuessRole::Direction},
+    // The kind of booking ("Card payment", "Transfer", "Lastschrift") says less
+    // than a details or payee column, so it describes a line only when nothing
+    // else does.
+    {"transaction type", GuessRole::Description, 3},
+    {"booking type", GuessRole::Description, 3},
+    {"type", GuessRole::Description, 3, true},
+    {"buchungstext", GuessRole::Description, 3},
+    {"umsatzart", GuessRole::Description, 3},
+    {"buchungsart", GuessRole::Description, 3},
+    {"mutatiesoort", GuessRole::Description, 3},
+    {"transaktionstyp", GuessRole::Description, 3},
+    {"causale", GuessRole::Description, 3},
+    {"type d'op\u00e9ration", GuessRole::Description, 3},
+    {"nature de l'op\u00e9ration", GuessRole::Description, 3},
+    {"tipo", GuessRole::Description, 3},
     {"date", GuessRole::Date},
     {"fecha", GuessRole::Date},
     {"datum", GuessRole::Date},
@@ -73,12 +93,19 @@ constexpr HeaderWord kHeaderWords[] = {
     {"completion time", GuessRole::Date},
     {"time", GuessRole::Date, 1},
     {"posted", GuessRole::Date, 1},
+    {"data", GuessRole::Date},
+    {"bokf\u00f6ringsdag", GuessRole::Date},
+    {"transaktionsdag", GuessRole::Date},
+    {"transaktionsdatum", GuessRole::Date},
     {"reference", GuessRole::Reference},
     {"receipt", GuessRole::Reference},
     {"cheque", GuessRole::Reference},
     {"referencia", GuessRole::Reference},
     {"r\u00e9f\u00e9rence", GuessRole::Reference},
     {"referenz", GuessRole::Reference},
+    {"referens", GuessRole::Reference},
+    {"riferimento", GuessRole::Reference},
+    {"kenmerk", GuessRole::Reference},
     {"ref", GuessRole::Reference, 0, true},
     {"ref.", GuessRole::Reference, 0, true},
     {"ref no", GuessRole::Reference, 0, true},
@@ -93,6 +120,10 @@ constexpr HeaderWord kHeaderWords[] = {
     {"cr\u00e9dit", GuessRole::MoneyIn},
     {"haben", GuessRole::MoneyIn},
     {"gutschrift", GuessRole::MoneyIn},
+    {"entrate", GuessRole::MoneyIn},
+    {"avere", GuessRole::MoneyIn},
+    {"accrediti", GuessRole::MoneyIn},
+    {"ins\u00e4ttning", GuessRole::MoneyIn},
     {"in", GuessRole::MoneyIn, 0, true},
     {"cr", GuessRole::MoneyIn, 0, true},
     {"money out", GuessRole::MoneyOut},
@@ -104,6 +135,10 @@ constexpr HeaderWord kHeaderWords[] = {
     {"d\u00e9bit", GuessRole::MoneyOut},
     {"soll", GuessRole::MoneyOut},
     {"belastung", GuessRole::MoneyOut},
+    {"uscite", GuessRole::MoneyOut},
+    {"dare", GuessRole::MoneyOut, 0, true},
+    {"addebiti", GuessRole::MoneyOut},
+    {"uttag", GuessRole::MoneyOut},
     {"out", GuessRole::MoneyOut, 0, true},
     {"dr", GuessRole::MoneyOut, 0, true},
     {"amount", GuessRole::Amount},
@@ -114,6 +149,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"montant", GuessRole::Amount},
     {"betrag", GuessRole::Amount},
     {"netto", GuessRole::Amount},
+    {"importo", GuessRole::Amount},
+    {"bedrag", GuessRole::Amount},
+    {"belopp", GuessRole::Amount},
     {"gross", GuessRole::Amount, 1},
     {"bruto", GuessRole::Amount, 1},
     {"brut", GuessRole::Amount, 1},
@@ -133,6 +171,18 @@ constexpr HeaderWord kHeaderWords[] = {
     {"verwendungszweck", GuessRole::Description},
     {"buchungstext", GuessRole::Description},
     {"beschreibung", GuessRole::Description},
+    {"descrizione", GuessRole::Description},
+    {"dettagli", GuessRole::Description},
+    {"omschrijving", GuessRole::Description},
+    {"mededelingen", GuessRole::Description},
+    {"beskrivning", GuessRole::Description},
+    {"text", GuessRole::Description, 0, true},
+    {"meddelande", GuessRole::Description, 1},
+    {"mottagare", GuessRole::Description, 1},
+    {"beg\u00fcnstigter", GuessRole::Description, 1},
+    {"beguenstigter", GuessRole::Description, 1},
+    {"naam", GuessRole::Description, 1},
+    {"tegenpartij", GuessRole::Description, 1},
     {"memo", GuessRole::Description, 1},
     {"payee", GuessRole::Description, 1},
     {"name", GuessRole::Description, 1},
@@ -143,6 +193,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"nom", GuessRole::Description, 1},
     {"empf\u00e4nger", GuessRole::Description, 1},
     {"auftraggeber", GuessRole::Description, 1},
+    {"counterparty", GuessRole::Description, 1},
     {"transaction", GuessRole::Description, 2},
 };
 
@@ -353,6 +404,48 @@ Status check_mapping(const Rows& rows, const ColumnMapping& m) {
   return {};
 }
 
+// How many neighbouring lines a plus-in reading of the amounts carries from one
+// running balance to the next, and how many the opposite reading does; the lines
+// may run oldest first or newest first.
+struct BalanceFit {
+  std::size_t plus_in = 0;
+  std::size_t plus_out = 0;
+};
+
+BalanceFit balance_fit(const std::vector<Line>& lines) {
+  BalanceFit fit;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (!lines[i - 1].balance || !lines[i].balance) continue;
+    const std::int64_t later = *lines[i].balance - *lines[i - 1].balance;
+    if (later == lines[i].amount || -later == lines[i - 1].amount) ++fit.plus_in;
+    if (later == -lines[i].amount || -later == -lines[i - 1].amount) ++fit.plus_out;
+  }
+  return fit;
+}
+
+// One signed amount column: the user's word, else the running balance, says what a
+// plus is; with neither, a column of mostly plus amounts is left for the user to
+// confirm rather than read silently as money in.
+void settle_amount_sign(ReaderResult& result, std::optional<AmountSign> given) {
+  std::vector<Line>& lines = result.lines;
+  AmountSign sign = AmountSign::PlusIn;
+  if (given) {
+    sign = *given;
+  } else {
+    const BalanceFit fit = balance_fit(lines);
+    if (fit.plus_in > 0 || fit.plus_out > 0) {
+      if (fit.plus_out > fit.plus_in) sign = AmountSign::PlusOut;
+    } else {
+      const auto plus = std::ranges::count_if(lines, [](const Line& l) { return l.amount > 0; });
+      const auto minus = std::ranges::count_if(lines, [](const Line& l) { return l.amount < 0; });
+      result.amount_sign_settled = plus <= minus;
+    }
+  }
+  if (sign == AmountSign::PlusOut) {
+    for (Line& line : lines) line.amount = -line.amount;
+  }
+}
+
 }  // namespace
 
 std::optional<ColumnMapping> guess_mapping(const Rows& rows) {
@@ -430,6 +523,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
+  if (mapping.amount && !mapping.direction) settle_amount_sign(result, mapping.amount_sign);
   check_balances(result, line_rows, raws);
   return result;
 }
@@ -484,7 +578,19 @@ core::Json to_json(const ReaderResult& result) {
     out["dateOrder"] = date_order_name(*result.date_order);
     out["dateOrderSettled"] = result.date_order_settled;
   }
+  if (!result.amount_sign_settled) out["amountSignSettled"] = false;
   return out;
+}
+
+std::string_view amount_sign_name(AmountSign sign) {
+  return sign == AmountSign::PlusOut ? "plusOut" : "plusIn";
+}
+
+std::optional<AmountSign> amount_sign_named(std::string_view name) {
+  for (const AmountSign sign : {AmountSign::PlusIn, AmountSign::PlusOut}) {
+    if (amount_sign_name(sign) == name) return sign;
+  }
+  return std::nullopt;
 }
 
 std::string_view date_order_name(DateOrder order) {
@@ -518,6 +624,7 @@ core::Json to_json(const ColumnMapping& mapping) {
   if (mapping.reference) out["reference"] = *mapping.reference;
   if (mapping.direction) out["direction"] = *mapping.direction;
   if (mapping.date_order) out["dateOrder"] = date_order_name(*mapping.date_order);
+  if (mapping.amount_sign) out["amountSign"] = amount_sign_name(*mapping.amount_sign);
   return out;
 }
 

@@ -48,6 +48,11 @@ struct Currency {
 // The order of a file's numeric day-month dates ("03/04/2026").
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 
+// What a plus in one signed amount column means: money in, as a bank account's
+// statement prints it, or money out, as a card's does (spending plus, payments
+// minus).
+enum class AmountSign { PlusIn, PlusOut };
+
 struct Line {
   std::string date;
   std::string description;
@@ -86,6 +91,10 @@ struct ReaderResult {
   // default order was taken, for the user to confirm.
   std::optional<DateOrder> date_order;
   bool date_order_settled = true;
+  // Not settled: one signed amount column with no running balance or Dr/Cr column
+  // to say what its plus means, and more plus amounts than minus ones, as a card's
+  // statement has; the amounts were read plus in, for the user to confirm.
+  bool amount_sign_settled = true;
 };
 
 struct ColumnMapping {
@@ -101,6 +110,9 @@ struct ColumnMapping {
   std::optional<std::size_t> direction;
   // The order the user confirmed for the dates; absent: the file's dates decide.
   std::optional<DateOrder> date_order;
+  // What the user said a plus amount is; absent: the running balance decides
+  // where there is one, else plus is money in.
+  std::optional<AmountSign> amount_sign;
 };
 
 // What a reader reads: text (from a PDF or a text file) or the rows of a table.
@@ -170,5 +182,8 @@ core::Json to_json(const ColumnMapping& mapping);
 // "dmy", "mdy" or "ymd".
 std::string_view date_order_name(DateOrder order);
 std::optional<DateOrder> date_order_named(std::string_view name);
+// "plusIn" or "plusOut".
+std::string_view amount_sign_name(AmountSign sign);
+std::optional<AmountSign> amount_sign_named(std::string_view name);
 
 }  // namespace tavoro::importers

@@ -228,7 +228,7 @@ TEST(StatementMapping, RefusesMappingsThatCannotBeRead) {
 
 TEST(StatementMapping, BalanceBreaksInEitherOrder) {
   const Currency kes;
-  const ColumnMapping mapping{0, 0, 1, 2, {}, {}, 3, {}, {}, {}};
+  const ColumnMapping mapping{0, 0, 1, 2, {}, {}, 3, {}, {}, {}, {}};
   // Newest first, as mobile-money statements run: after b (100.00) c should leave
   // 95.00, so the break is reported on c's row, the later one in time.
   const Rows newest_first = {{"Date", "Details", "Amount", "Balance"},

@@ -33,6 +33,31 @@ std::size_t find_in(const OfxText& ofx, std::string_view tag, std::size_t from, 
   return found == std::string_view::npos ? std::string::npos : from + found;
 }
 
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+
+// A value some exports wrap in a CDATA section, often with the bank's own markup
+// inside ("<![CDATA[<b>Card payment</b><br/>Java Cafe]]>"): its text, tags
+// dropped, as any other value reads.
+std::string cdata_text(std::string_view wrapped) {
+  std::string_view inner = wrapped.substr(kCdataOpen.size());
+  const std::size_t close = inner.find("]]>");
+  if (close != std::string_view::npos) inner = inner.substr(0, close);
+  std::string text;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    const bool tag = inner[i] == '<' && i + 1 < inner.size() &&
+                     (inner[i + 1] == '/' || (inner[i + 1] >= 'a' && inner[i + 1] <= 'z') ||
+                      (inner[i + 1] >= 'A' && inner[i + 1] <= 'Z'));
+    const std::size_t tag_end = tag ? inner.find('>', i) : std::string_view::npos;
+    if (tag_end == std::string_view::npos) {
+      text += inner[i];
+      continue;
+    }
+    text += ' ';
+    i = tag_end;
+  }
+  return squeeze_spaces(text);
+}
+
 // The value of <TAG> between `from` and `to`, trimmed; empty when absent.
 std::string ofx_value(const OfxText& ofx, std::string_view tag, std::size_t from, std::size_t to) {
   const std::string open = "<" + std::string(tag) + ">";
@@ -44,6 +69,9 @@ std::string ofx_value(const OfxText& ofx, std::string_view tag, std::size_t from
   while (start < to && (ofx.original[start] == ' ' || ofx.original[start] == '\t' ||
                         ofx.original[start] == '\r' || ofx.original[start] == '\n')) {
     ++start;
+  }
+  if (std::string_view(ofx.upper).substr(start).starts_with(kCdataOpen)) {
+    return cdata_text(ofx.original.substr(start, to - start));
   }
   std::size_t end = start;
   while (end < to && ofx.original[end] != '<' && ofx.original[end] != '\n' &&
@@ -61,6 +89,8 @@ std::string ofx_value(const OfxText& ofx, std::string_view tag, std::size_t from
       pos += text.size();
     }
   }
+  // Some exports escape the section as well, so it only shows once read.
+  if (value.starts_with(kCdataOpen)) return cdata_text(value);
   return value;
 }
 

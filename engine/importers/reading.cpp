@@ -328,12 +328,13 @@ void DateOrderVote::note(ReaderResult& result, DateOrder used) const {
 
 std::optional<bool> direction_of(std::string_view text) {
   const std::string word = lower_text(squeeze_spaces(text));
-  static constexpr std::array<std::string_view, 12> out = {
-      "dr",         "d",     "db",   "debit",      "debito", "d\u00e9bito",
-      "d\u00e9bit", "cargo", "debe", "withdrawal", "soll",   "s"};
-  static constexpr std::array<std::string_view, 12> in = {
-      "cr",      "c",     "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono", "haber",
-      "deposit", "haben", "h",      "in"};
+  // Dutch exports say "Af" and "Bij", Italian ones "Dare" and "Avere".
+  static constexpr std::array<std::string_view, 15> out = {
+      "dr",   "d",          "db",   "debit", "debito", "d\u00e9bito", "d\u00e9bit", "cargo",
+      "debe", "withdrawal", "soll", "s",     "af",     "dare",        "addebito"};
+  static constexpr std::array<std::string_view, 15> in = {
+      "cr",      "c",     "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono",    "haber",
+      "deposit", "haben", "h",      "in",      "bij",          "avere",       "accredito"};
   if (std::ranges::find(out, word) != out.end()) return false;
   if (std::ranges::find(in, word) != in.end()) return true;
   return std::nullopt;

@@ -52,7 +52,7 @@ class DateOrderVote {
 };
 
 // A debit/credit indicator ("Dr", "Cr", "D", "C", "Debit", "Credit" and their
-// Spanish, French and German words): true for money in.
+// Spanish, French, German, Dutch and Italian words): true for money in.
 std::optional<bool> direction_of(std::string_view text);
 // The amount with the sign the indicator gives, when it gives one.
 std::int64_t signed_by(std::int64_t amount, std::string_view indicator);

@@ -18,9 +18,6 @@ constexpr std::size_t kInvoiceTailMin = 5;
 constexpr std::size_t kInvoiceTailMax = 39;
 constexpr core::Amount kMinorPerShilling = 100;
 
-constexpr std::array<std::string_view, 12> kShortMonths = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -72,9 +69,7 @@ core::Result<std::string> message_amount(core::Amount amount) {
 // "5 Mar 2026".
 core::Result<std::string> message_date(std::string_view date) {
   const std::string checked = TAVORO_TRY(core::parse_iso_date(date));
-  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(checked));
-  return std::to_string(day.day) + " " + std::string(kShortMonths[day.month - 1]) + " " +
-         std::to_string(day.year);
+  return core::day_month_year_text(checked);
 }
 
 core::Result<core::Amount> income_tax_after_relief(core::Amount profit,

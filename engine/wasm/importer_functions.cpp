@@ -167,6 +167,12 @@ Result<imp::ColumnMapping> read_mapping(const Json& value) {
     mapping.date_order = imp::date_order_named(order.get_ref<const std::string&>());
     if (!mapping.date_order) return invalid();
   }
+  const Json& sign = member(value, "amountSign");
+  if (!sign.is_null()) {
+    if (!sign.is_string()) return invalid();
+    mapping.amount_sign = imp::amount_sign_named(sign.get_ref<const std::string&>());
+    if (!mapping.amount_sign) return invalid();
+  }
   return mapping;
 }
 

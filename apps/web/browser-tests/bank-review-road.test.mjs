@@ -147,6 +147,11 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   await page.getByRole("button", { name: /^Link .*Business Payment Charge/ }).click();
   const linking = page.getByRole("dialog", { name: "Match this line" });
   await linking.getByText(/already booked/).waitFor();
+  // The booked entry is named by its day as every screen writes one, never the ISO form.
+  const offered = await linking.innerText();
+  assert.match(offered, /\b\d{1,2} Mar 2026 · /);
+  assert.doesNotMatch(offered, /\d{4}-\d{2}-\d{2}/);
+  await shot(page, "link-entry");
   await linking.getByRole("button", { name: "Match", exact: true }).click();
   await linking.waitFor({ state: "detached", timeout: 10_000 });
   await page.getByText("Nothing to review", { exact: true }).waitFor();

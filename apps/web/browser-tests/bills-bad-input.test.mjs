@@ -177,3 +177,50 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
   assert.equal(Buffer.from(harness.host.files.written.get("orders-out.csv")).toString("utf8"), `\uFEFF${await call("exportPurchaseLines", [true])}`);
   assert.deepEqual(page.problems ?? [], []);
 });
+
+test("a new bill: its VAT and total before it is issued, only what is bought on offer, and leaving it asks first", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/bills");
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await purchasesOn(call);
+  const supplier = await call("upsertContact", [{ name: "Unga Distributors", kind: "supplier" }]);
+  await page.goto(`/bills/new?contactId=${supplier.id}`);
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor({ timeout: 20_000 });
+  const line = page.getByRole("listitem", { name: "Line 1" });
+
+  // The money that pays a bill, what customers owe and the VAT it claims are nothing bought.
+  const picker = line.getByRole("combobox", { name: "Account" });
+  await picker.click();
+  await page.getByRole("option").first().waitFor();
+  const offered = await page.getByRole("option").allInnerTexts();
+  // Cash on hand, M-PESA, the bank account, what customers owe and the two VAT assets, by their codes.
+  for (const never of ["1000", "1010", "1020", "1100", "1300", "1310"]) {
+    assert.ok(!offered.some((option) => new RegExp(`\\b${never}\\b`).test(option)), `account ${never} is not offered as something bought`);
+  }
+  assert.ok(offered.some((option) => /\b6000\b/.test(option)), "a cost is offered");
+  assert.ok(offered.some((option) => /\b1200\b/.test(option)), "stock is offered");
+  await shot(page, "new-bill-accounts");
+  await page.keyboard.press("Escape");
+
+  await pickAccount(page, line, "6000", /6000/);
+  await line.getByLabel("Description").fill("Shop rent");
+  await line.getByLabel("Unit price").fill("34,000");
+  const totals = page.locator("[data-slot=bill-totals]");
+  await totals.getByText("KSh 39,440.00").waitFor();
+  assert.match(await totals.innerText(), /Before VAT\s+KSh 34,000\.00\s+VAT\s+KSh 5,440\.00\s+Total\s+KSh 39,440\.00/);
+  await shot(page, "new-bill-totals");
+
+  // Leaving through the navigation asks; staying keeps every field as typed.
+  await page.getByRole("link", { name: "Invoices" }).first().click();
+  const asked = page.getByRole("dialog", { name: "Leave without saving?" });
+  await asked.waitFor();
+  await shot(page, "new-bill-leave");
+  await asked.getByRole("button", { name: "Stay" }).click();
+  await asked.waitFor({ state: "detached" });
+  assert.equal(await line.getByLabel("Description").inputValue(), "Shop rent");
+  assert.equal(new URL(page.url()).pathname, "/bills/new");
+  await page.getByRole("link", { name: "Invoices" }).first().click();
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
+  await page.waitForURL(/\/invoices/);
+  assert.equal((await call("listBills")).length, 0, "nothing was saved");
+  assert.deepEqual(page.problems, []);
+});

@@ -79,6 +79,12 @@ test("the PDF and then the photo of a fuel bill become draft bills of one suppli
   assert.match(await oil.innerText(), /The two readings differ\./);
   assert.equal(await page.getByLabel("New supplier's name").count(), 0, "the known supplier is chosen");
   await shot(page, "photo-readings");
+  // A bill read but not saved is not left without a word.
+  await page.getByRole("link", { name: "Invoices" }).first().click();
+  const asked = page.getByRole("dialog", { name: "Leave without saving?" });
+  await asked.getByRole("button", { name: "Stay" }).click();
+  await asked.waitFor({ state: "detached" });
+  await page.getByRole("table", { name: "Lines as read" }).waitFor();
 
   // A quantity the engine cannot take is refused there, and no bill is made.
   await chooseFuelAccount(page);

@@ -97,6 +97,12 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   // The due date follows the default terms from the issue date.
   assert.match(await form.getByRole("button", { name: "Due date", exact: true }).innerText(), /3 Jun/);
 
+  // The quantity's 1 is selected on entering it, so what is typed replaces it.
+  const firstQuantity = line(form, 0).getByLabel("Quantity");
+  assert.equal(await firstQuantity.inputValue(), "1");
+  await firstQuantity.click();
+  await page.keyboard.type("4");
+  assert.equal(await firstQuantity.inputValue(), "4");
   await fillLine(form, 0, { description: "Maize flour 2kg", quantity: "-3", price: "250", inclusive: true });
   await form.getByRole("button", { name: "Add a line" }).click();
   await fillLine(form, 1, { description: "Cooking oil 1L", quantity: "2", price: "400", discount: "50" });
@@ -167,6 +173,14 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await page.getByRole("button", { name: "Record payment" }).click();
   const pay = page.getByRole("dialog", { name: `Record a payment on ${invoice.number}` });
   assert.equal(await pay.getByLabel("Amount").inputValue(), "2,220.00");
+  // An amount the dialog cannot read is said at the amount, not at the dialog's foot.
+  await pay.getByLabel("Amount").fill("1,0o0");
+  await pay.getByRole("button", { name: "Record payment" }).click();
+  const unread = pay.getByText("Enter an amount like 1,500 or 1,500.50");
+  await unread.waitFor();
+  assert.equal(await unread.getAttribute("id"), `${await pay.getByLabel("Amount").getAttribute("id")}-error`);
+  assert.equal(await pay.locator("[data-slot=form-error-summary]").count(), 0);
+  await shot(page, "payment-amount-unread");
   await pay.getByLabel("Amount").fill("1,000");
   await pay.getByLabel("Reference").fill("QFX12AB34");
   await pay.getByRole("button", { name: "Record payment" }).click();

@@ -2,7 +2,8 @@
 // read through the column mapper and saved, the same file again with its saved mapping
 // ("Nothing new"), an M-PESA PDF found by detection, a PDF that asks for a password, a
 // till export that goes to the M-PESA account of its till, an OFX file of two accounts,
-// and a file whose dates could be read either way.
+// a file whose dates could be read either way, files read by what they hold rather
+// than their names, and a card's statement whose signs the user is asked about.
 // Skipped while the engine does not serve `importStatement`.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -172,6 +173,40 @@ describe("statement import", { skip: served ? false : "the engine does not serve
     await saveAndWait(page);
     const dates = (await call("listStatementLines", [null])).map((line) => line.date);
     for (const date of ["2026-01-02", "2026-03-02", "2026-04-05"]) assert.ok(dates.includes(date), date);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test("a file is read by what it holds, a card's signs are asked about, and the card shows the file's period and balances as money", async () => {
+    const { page, call } = await pageOnImport();
+    await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, "cdata.ofx"));
+    await page.getByText("Read as: Bank statement").waitFor({ timeout: 30_000 });
+    await page.getByText("cdata.ofx · 1 May 2026 – 31 May 2026").waitFor();
+    assert.equal(await page.getByLabel("Closing balance").inputValue(), "4,650.00");
+    await shot(page, "period-and-balance");
+    await saveAndWait(page);
+    const ofxLines = await call("listStatementLines", [null]);
+    assert.ok(ofxLines.some((line) => line.description === "JAVA HOUSE Card payment Westlands & Co"));
+
+    await page.getByRole("button", { name: "Import another file" }).click();
+    await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, "html-table.xls"));
+    // The HTML table saved as ".xls" is read as its rows, here by a Kenyan bank's layout.
+    await page.getByText("Read as: Equity Bank statement").waitFor({ timeout: 30_000 });
+    assert.equal(await page.getByLabel("Opening balance").inputValue(), "15,000.00");
+    await shot(page, "html-as-xls");
+    await saveAndWait(page);
+    await page.getByText("2 transactions imported").waitFor();
+
+    await page.getByRole("button", { name: "Import another file" }).click();
+    await page.getByLabel("Statement file").setInputFiles(path.join(FIXTURES, "card-no-balance.csv"));
+    await page.getByTestId("sign-question").waitFor({ timeout: 30_000 });
+    await page.getByRole("combobox", { name: "A plus amount is" }).click();
+    await page.getByRole("option", { name: "Money out (a card's statement: spending plus, payments minus)" }).click();
+    await shot(page, "sign-question");
+    await page.getByRole("button", { name: "Read the file" }).click();
+    await page.getByText("Read as: Bank statement").waitFor({ timeout: 20_000 });
+    await saveAndWait(page);
+    const card = (await call("listStatementLines", [null])).filter((line) => line.sourceFileName === "card-no-balance.csv" || ["Java Cafe", "Shell fuel", "Payment - thank you"].includes(line.description));
+    assert.deepEqual(card.map((line) => [line.description, line.amount]).sort(), [["Java Cafe", -5000], ["Payment - thank you", 15000], ["Shell fuel", -3000]]);
     assert.deepEqual(page.problems, []);
   });
 

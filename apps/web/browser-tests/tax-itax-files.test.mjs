@@ -20,6 +20,17 @@ const SALES_HEADER =
   '"PIN of Purchaser","Name of Purchaser","ETR Serial Number","Invoice Date","Invoice Number","Description of Goods/Services",' +
   '"Taxable Value (Ksh)","Amount of VAT (Ksh) (Taxable Value*16%)","Relevant Invoice Number","Relevant Invoice Date"\r\n';
 
+/** The tax screen's iTax files, for this month. */
+async function thisMonthsFiles(page) {
+  await page.goto("/tax?view=exports");
+  const view = page.locator("[data-slot=itax-files]");
+  await view.waitFor({ timeout: 20_000 });
+  await view.getByRole("combobox", { name: "Month" }).click();
+  await page.getByRole("option", { name: `${MONTH_LABEL} (this month)` }).click();
+  await page.getByRole("listbox").waitFor({ state: "hidden" });
+  return view;
+}
+
 test("iTax files: this month's Section B holds the sale to the customer with a KRA PIN", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/");
   await call("setBusinessProfile", [{ vatRegistered: true, taxId: "A123456789B" }]);
@@ -33,12 +44,7 @@ test("iTax files: this month's Section B holds the sale to the customer with a K
   ]);
 
   await page.setViewportSize({ width: 1280, height: 1000 });
-  await page.goto("/tax?view=exports");
-  const view = page.locator("[data-slot=itax-files]");
-  await view.waitFor({ timeout: 20_000 });
-  await view.getByRole("combobox", { name: "Month" }).click();
-  await page.getByRole("option", { name: `${MONTH_LABEL} (this month)` }).click();
-  await page.getByRole("listbox").waitFor({ state: "hidden" });
+  const view = await thisMonthsFiles(page);
 
   const sectionB = view.locator("[data-slot=itax-file][data-stem=vat3-section-b-sales]");
   await sectionB.getByText("1 sale to customers with a KRA PIN, KSh 1,000 before VAT.").waitFor({ timeout: 20_000 });
@@ -61,4 +67,32 @@ test("iTax files: this month's Section B holds the sale to the customer with a K
 
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, "month-narrow");
+});
+
+test("iTax files: stock bought on a bill with its eTIMS invoice is claimed in Section F and listed in the eTIMS purchases list alike", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/");
+  await call("setModuleEnabled", ["purchases", true]);
+  await call("setBusinessProfile", [{ vatRegistered: true, taxId: "A123456789B" }]);
+  // The PIN is typed on the supplier only, as a shop does once.
+  const supplier = await call("upsertContact", [{ name: "Unga Distributors", kind: "supplier", taxId: "P052222222B" }]);
+  await call("saveStockItem", [{ name: "Maize flour 2kg", openingQuantity: 0, cost: 15_000, date: MONTH_START }]);
+  const [flour] = await call("stockItems", [{ search: "Maize" }]);
+  const bill = await call("createBill", [
+    { contactId: supplier.id, issueDate: MONTH_START, lines: [{ itemId: flour.id, description: "Maize flour 2kg", quantity: 50, unitPrice: 15_000, taxClass: "standard", taxRateBps: 1600 }] },
+  ]);
+  await call("issueBill", [bill.id]);
+
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  await page.goto(`/bills/${bill.id}`);
+  const evidence = page.getByRole("form", { name: "Purchase evidence" });
+  await evidence.getByLabel("eTIMS invoice number").fill("KRAMW0012026000321");
+  await evidence.getByRole("button", { name: "Save evidence" }).click();
+  await page.getByRole("region", { name: "Notifications" }).getByText("Evidence saved").first().waitFor({ timeout: 20_000 });
+
+  const view = await thisMonthsFiles(page);
+  const sectionF = view.locator("[data-slot=itax-file][data-stem=vat3-section-f-purchases]");
+  await sectionF.getByText("1 purchase, KSh 1,200 input VAT.").waitFor({ timeout: 20_000 });
+  const listed = view.locator("[data-slot=itax-file][data-stem=etims-purchases]");
+  await listed.getByText("1 purchase with a checked eTIMS invoice and supplier PIN.").waitFor({ timeout: 20_000 });
+  await shot(page, "stock-bill");
 });

@@ -337,7 +337,8 @@ test("an empty book opens the till with nothing to sell, and the sessions page l
   await page.getByRole("heading", { level: 1, name: "Till sessions" }).waitFor();
   const listed = await page.locator("[data-slot=till-sessions]").innerText();
   assert.match(listed, /Till 1\s+Open/);
-  assert.match(listed, /Opened by Owner/);
+  // The opening time as every screen writes a day, never the ISO form.
+  assert.match(listed, /Opened by Owner, \d{1,2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}/);
   await shot(page, "sessions");
 
   // The first person added is a manager with a six-digit PIN; the till then asks who is at it.
@@ -352,6 +353,12 @@ test("an empty book opens the till with nothing to sell, and the sessions page l
   await page.locator("[data-slot=till-pins]").getByText("Achieng", { exact: true }).waitFor();
   await page.getByRole("link", { name: "Back to the till" }).click();
   await page.getByText("Who's at the till?").waitFor();
+  // A manager at the till is named as one.
+  await page.getByRole("button", { name: /Achieng/ }).click();
+  await page.getByLabel("PIN", { exact: true }).fill("112233");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByRole("button", { name: "Manager: Achieng" }).waitFor({ timeout: 10_000 });
+  await shot(page, "manager-at-till");
 });
 
 test("a sale of more than is on hand asks first: going back records nothing, selling anyway records it once", async () => {

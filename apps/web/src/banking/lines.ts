@@ -1,6 +1,7 @@
 // Statement lines as the review inbox reads them: what the engine answers for lines,
 // invoice, bill and transfer suggestions, and the few pure steps the screen takes
 // over them (which lines show, what a bulk post sends, the best match of a line).
+import { formatLongDate } from "@/kit";
 import { defaultVatOn, sentVat, type Account, type Direction, type SentVat, type TaxClass, type VatSettings } from "@/books";
 
 export type LineStatus = "new" | "posted" | "ignored";
@@ -76,6 +77,11 @@ export type LineMatch =
   | { kind: "invoice"; id: string; number: string; name: string; owed: number; score: number; reasons: string[]; fee: boolean }
   | { kind: "bill"; id: string; number: string; name: string; owed: number; score: number; reasons: string[]; contactId: string }
   | { kind: "entry"; id: string; number: string; name: string; owed: number; score: number; reasons: string[] };
+
+/** How the match dialog names a candidate: a document by its number, a booked entry by its day ("29 May 2026"). */
+export function matchTitle(match: Pick<LineMatch, "kind" | "number">, locale: string): string {
+  return match.kind === "entry" ? formatLongDate(match.number, locale) : match.number;
+}
 
 export const SHOW_CHOICES = [
   { value: "new", label: "To review" },

@@ -6,7 +6,7 @@ import { categoryOptions, groupedOptions, type Account, type Direction } from "@
 import { db } from "@/engine/client";
 import { Button, Checkbox, ComboboxPicker, formatLongDate, FormDialog, Input, RadioGroup, Textarea, type MoneyFormatter, type PickerGroup } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
-import { lineDirection, lineTitle, matchKey, reasonsText, type LineMatch, type StatementLine, type TransferSuggestion } from "./lines";
+import { lineDirection, lineTitle, matchKey, matchTitle, reasonsText, type LineMatch, type StatementLine, type TransferSuggestion } from "./lines";
 
 export function LineSummary({ line, money, byId }: { line: StatementLine; money: MoneyFormatter; byId: ReadonlyMap<string, Account> }) {
   return (
@@ -119,7 +119,7 @@ export function MatchDialog({ line, matches, money, byId, onClose, canHide }: Li
           label: (
             <span className="flex flex-col">
               <span>
-                {m.number} · {m.name} · {MATCH_WORDS[m.kind]} {money.exact(m.owed)}
+                {matchTitle(m, money.locale)} · {m.name} · {MATCH_WORDS[m.kind]} {money.exact(m.owed)}
               </span>
               <span className="text-xs text-muted-foreground">{reasonsText(m.reasons)}</span>
             </span>
@@ -134,7 +134,7 @@ export function MatchDialog({ line, matches, money, byId, onClose, canHide }: Li
       )}
       {canHide && match && (
         <Button type="button" size="sm" variant="ghost" className="w-fit" disabled={hiding.busy} onClick={hide}>
-          Not this one: hide {match.number}
+          Not this one: hide {matchTitle(match, money.locale)}
         </Button>
       )}
       <Refusal message={write.problem ?? hiding.problem} />

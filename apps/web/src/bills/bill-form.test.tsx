@@ -28,7 +28,16 @@ vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn() } 
 vi.mock("@/page/book-today", () => ({ useBookToday: () => "2026-03-16" }));
 vi.mock("@/page/frame-context", () => ({ useFrame: () => ({ packId: "ke", status: { company: { currency: "KES" } }, offers: (method: string) => method !== "setBillWithholding", shows: () => true }) }));
 const navigate = vi.fn();
-vi.mock("@tanstack/react-router", () => ({ useNavigate: () => navigate, Link: ({ children }: { children: React.ReactNode }) => <a>{children}</a> }));
+// The last question the form put to the router: whether leaving now would ask.
+let wouldAsk: () => boolean = () => false;
+vi.mock("@tanstack/react-router", () => ({
+  useNavigate: () => navigate,
+  Link: ({ children }: { children: React.ReactNode }) => <a>{children}</a>,
+  useBlocker: ({ shouldBlockFn }: { shouldBlockFn: () => boolean }) => {
+    wouldAsk = shouldBlockFn;
+    return { status: "idle" };
+  },
+}));
 vi.mock("@/page/page-header", () => ({ PageHeader: ({ title }: { title: string }) => <h1>{title}</h1> }));
 
 const { loadCoreModule } = await import("@/wasm/core");
@@ -70,6 +79,31 @@ describe("a bill being typed", () => {
     expect(unsavedForms()).toEqual(["New bill"]);
     view.unmount();
     expect(unsavedForms()).toEqual([]);
+  });
+
+  it("asks before leaving once something is typed, and not after it is saved", async () => {
+    vi.mocked(db.createBill).mockResolvedValue({ id: "b1" });
+    const user = userEvent.setup();
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <BillForm contactId="s1" />
+      </QueryClientProvider>,
+    );
+    expect(wouldAsk()).toBe(false);
+    await user.type(screen.getByLabelText("Description"), "Paper");
+    await user.type(screen.getByLabelText("Unit price"), "500");
+    await waitFor(() => expect(wouldAsk()).toBe(true));
+    await user.click(screen.getByRole("button", { name: "Save draft" }));
+    await waitFor(() => expect(navigate).toHaveBeenCalled());
+    expect(wouldAsk()).toBe(false);
+  });
+
+  it("shows the VAT and the total before it is issued, also of a price that includes VAT", async () => {
+    const user = await typedBill({ price: "34,000" });
+    const totals = () => document.querySelector("[data-slot=bill-totals]")?.textContent?.replace(/\s+/g, " ");
+    await waitFor(() => expect(totals()).toMatch(/Before VAT.*34,000\.00.*VAT.*5,440\.00.*Total.*39,440\.00/));
+    await user.click(screen.getByLabelText("Line 1: price includes VAT"));
+    await waitFor(() => expect(totals()).toMatch(/Before VAT.*29,310\.34.*VAT.*4,689\.66.*Total.*34,000\.00/));
   });
 });
 

@@ -4,7 +4,7 @@
 // a posted bill sends the corrected bill with the reversal's date and reason instead.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useBookToday } from "@/page/book-today";
 import {
   BillWithholdingEditor,
@@ -22,12 +22,14 @@ import {
 } from "@/bill-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
+import { useLeaveQuestion } from "@/page/leave-question";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, AlertTitle, Amount, Button, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, DocumentSums, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { billInput, blankLine, firstReversalDay, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
+import { core } from "@/wasm/core";
+import { billInput, blankLine, draftTotals, firstReversalDay, isBlank, lineDraft, lineNet, type BillDraft, type LineDraft } from "./bill-rules";
 import { LineEditor } from "./line-editor";
 import type { Bill, PurchaseWarning } from "./records";
 import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
@@ -103,7 +105,7 @@ export function BillForm(props: BillFormProps) {
     return supplier !== null || amounts.standing;
   };
   const formLines: BillFormLine[] = draft.lines.map((line: LineDraft) => ({ key: line.key, description: line.description, net: lineNet(line), taxClass: line.tax.split(":")[0]!, blank: isBlank(line) }));
-  const total = formLines.reduce((sum, line) => sum + line.net, 0);
+  const totals = useMemo(() => draftTotals(draft.lines, core.saleTotals), [draft.lines]);
   // What the payment of the whole bill would withhold, worked by the engine on the lines as typed.
   const draftWithholding = codes.data && elections.length > 0 ? { lines: billInput(draft).lines, elections: storedElections(elections, formLines, codes.data) } : null;
   const preview = useQuery({
@@ -140,6 +142,7 @@ export function BillForm(props: BillFormProps) {
       await invalidateBooks();
       toast.success(done);
       const id = typeof result === "string" ? result : result.id;
+      leave.release();
       void navigate({ to: "/bills/$id" as never, params: { id } as never });
     } catch (error) {
       // The engine asks for the note in its own words; the generic wording would hide that.
@@ -171,7 +174,9 @@ export function BillForm(props: BillFormProps) {
     );
 
   const title = props.replacing ? `Replace ${props.bill?.number}` : props.bill ? `Draft ${props.bill.number}` : "New bill";
-  useUnsavedForm(title, draft !== saved.draft || elections !== saved.elections);
+  const unsaved = draft !== saved.draft || elections !== saved.elections;
+  useUnsavedForm(title, unsaved);
+  const leave = useLeaveQuestion(unsaved);
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader
@@ -212,9 +217,11 @@ export function BillForm(props: BillFormProps) {
           </Labelled>
         </div>
         <LineEditor lines={draft.lines} onChange={(lines) => set({ lines })} money={money} newKey={keys} onAmountProblem={amounts.report} />
-        <p className="self-end text-sm text-muted-foreground">
-          Before VAT <Amount value={total} money={money} signed />
-        </p>
+        {totals ? (
+          <DocumentSums slot="bill-totals" netLabel="Before VAT" net={totals.net} vat={totals.vat} total={totals.total} money={money} />
+        ) : (
+          <p className="self-end text-sm text-muted-foreground">The VAT and total show once every line has a quantity and a price.</p>
+        )}
         {withholdingOn && codes.data && settings.data && !props.replacing && (
           <section aria-label="Withholding tax" className="flex flex-col gap-2">
             <h2 className="font-medium">Withholding tax</h2>
@@ -253,6 +260,7 @@ export function BillForm(props: BillFormProps) {
         )}
         <Refusal message={refusal} />
         {dateQuestion}
+        {leave.element}
         <div className="flex flex-wrap justify-end gap-2">
           <Link to={"/bills" as never} className={buttonClass("ghost")}>
             Cancel

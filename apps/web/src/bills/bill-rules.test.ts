@@ -3,7 +3,7 @@
 // allocations as the engine reads them (blank lines and unchosen bills left out, a
 // quantity that is no number passed on as typed for the engine to refuse).
 import type { Bill, RunStatus } from "./records";
-import { addDays, allocationsOf, billInput, billsOfTab, blankLine, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, runAccountOf, runEnding, tabOf } from "./bill-rules";
+import { addDays, allocationsOf, billInput, billsOfTab, blankLine, boughtOnABill, bpsFromPercent, lineDraft, lineInput, percentFromBps, readNumber, runAccountOf, runEnding, tabOf } from "./bill-rules";
 
 function bill(id: string, status: Bill["status"], contactId: string, dueDate: string | null, outstanding = 100): Bill {
   return {
@@ -79,6 +79,27 @@ describe("the form as the engine reads it", () => {
       { billId: "a", amount: 100 },
       { billId: "d", amount: 5 },
     ]);
+  });
+});
+
+describe("what a bill's line may buy", () => {
+  // The Kenyan chart's assets and two costs, as a new book has them.
+  const chart = [
+    { code: "1000", name: "Cash on hand", type: "asset", role: "cash" },
+    { code: "1010", name: "M-PESA", type: "asset", role: "mobileMoney" },
+    { code: "1020", name: "Bank account", type: "asset", role: "bank" },
+    { code: "1100", name: "Customers owe us (receivables)", type: "asset", role: "receivables" },
+    { code: "1200", name: "Stock (inventory)", type: "asset", role: "inventory" },
+    { code: "1300", name: "VAT on purchases (input VAT)", type: "asset", role: "vatInput", taxTag: "ke.vat.input" },
+    { code: "1310", name: "VAT withheld by customers", type: "asset", role: "vatWithheldByCustomers", taxTag: "ke.vat.withheld" },
+    { code: "1500", name: "Equipment", type: "asset" },
+    { code: "6000", name: "Rent", type: "expense" },
+    { code: "6900", name: "Old costs", type: "expense", archived: true },
+    { code: "4000", name: "Sales", type: "income", role: "sales" },
+  ] as const;
+  it("offers costs and the assets a business buys, never the money that pays or the VAT it claims", () => {
+    const offered = chart.filter((account) => boughtOnABill({ id: account.code, ...account })).map((account) => account.name);
+    expect(offered).toEqual(["Stock (inventory)", "Equipment", "Rent"]);
   });
 });
 

@@ -2,7 +2,9 @@
 // engine's inputs: the tabs and what each lists, the words and colours of a status, the
 // tax choices of a purchase line, and the lines and allocations as the engine reads them.
 // The engine judges every input; nothing here refuses what it would accept.
+import { isMoneyAccount, type Account } from "@/books";
 import type { BadgeVariant } from "@/kit";
+import type { SaleLinePricing, SaleTotals } from "@/wasm/core";
 import type { Allocation, Bill, BillInput, BillStatus, OrderStatus, PurchaseLine, RunStatus } from "./records";
 
 export const BILL_TABS = ["to_pay", "draft", "paid", "void", "all", "orders"] as const;
@@ -118,6 +120,18 @@ export const TAX_CHOICES = [
   { value: "non_vat:0", label: "No VAT" },
 ] as const;
 
+// Assets nobody buys on a bill: the money that pays it, what customers owe and the VAT
+// the bill itself claims.
+const NOT_BOUGHT_ROLES = new Set(["receivables", "vatInput", "vatWithheldByCustomers"]);
+
+/** Whether a purchase line may go to the account: a cost, or an asset that is bought (equipment, stock). */
+export function boughtOnABill(account: Account): boolean {
+  if (account.archived) return false;
+  if (account.type === "expense") return true;
+  if (account.type !== "asset") return false;
+  return !isMoneyAccount(account) && !NOT_BOUGHT_ROLES.has(account.role ?? "") && !/\.vat\./.test(account.taxTag ?? "");
+}
+
 export function taxChoice(line: Pick<PurchaseLine, "taxClass" | "taxRateBps">): string {
   return `${line.taxClass}:${line.taxRateBps ?? 0}`;
 }
@@ -217,6 +231,44 @@ export function lineNet(line: LineDraft): number {
   const [taxClass, rate] = line.tax.split(":");
   if (!line.priceIncludesVat || (taxClass !== "standard" && taxClass !== "reduced")) return gross;
   return Math.round((gross * 10_000) / (10_000 + Number(rate)));
+}
+
+export interface DraftTotals {
+  net: number;
+  vat: number;
+  total: number;
+}
+
+/**
+ * The bill's sums before it is issued, as issuing it would post them: each line priced
+ * by the engine's rule for a line of a document, then its VAT replaced by the typed
+ * override, which an inclusive price takes out of the net. None while a line does not
+ * price (a quantity that is no number, a price too large).
+ */
+export function draftTotals(lines: readonly LineDraft[], price: (lines: SaleLinePricing[]) => SaleTotals): DraftTotals | null {
+  const kept = lines.filter((line) => !isBlank(line));
+  const pricing = kept.map((line) => {
+    const { quantity, unitPrice, taxClass, taxRateBps, priceIncludesVat } = lineInput(line);
+    return { quantity, unitPrice, taxClass: taxClass as SaleLinePricing["taxClass"], taxRateBps: taxRateBps ?? 0, priceIncludesVat: !!priceIncludesVat };
+  });
+  if (pricing.some((line) => typeof line.quantity !== "number")) return null;
+  let priced: SaleTotals;
+  try {
+    priced = price(pricing);
+  } catch {
+    // A line the pricing cannot read at all; issuing it gives the engine's own refusal.
+    return null;
+  }
+  const sums: DraftTotals = { net: 0, vat: 0, total: 0 };
+  for (const [at, line] of kept.entries()) {
+    const one = priced.lines[at];
+    if (!one || one.error !== undefined) return null;
+    const vat = line.vatOverride ?? one.vat;
+    sums.net += line.priceIncludesVat ? one.net + one.vat - vat : one.net;
+    sums.vat += vat;
+  }
+  sums.total = sums.net + sums.vat;
+  return sums;
 }
 
 /** Amounts chosen per bill, as the engine's allocations: nothing chosen is left out. */

@@ -8,7 +8,7 @@ import { useFrame } from "@/page/frame-context";
 import { friendlyName } from "@/books";
 import { AmountInput } from "@/bill-withholding";
 import { Button, ComboboxPicker, Field, FieldLabel, Input, Select, Switch, type MoneyFormatter } from "@/kit";
-import { blankLine, TAX_CHOICES, type LineDraft } from "./bill-rules";
+import { blankLine, boughtOnABill, TAX_CHOICES, type LineDraft } from "./bill-rules";
 
 // The kinds of account a purchase line may go to; the engine still judges each one.
 const LINE_TYPES: Record<string, string> = { expense: "Costs", asset: "Assets" };
@@ -36,7 +36,7 @@ export function usePurchaseAccounts() {
   const accounts = Object.entries(LINE_TYPES).map(([type, label]) => ({
     label,
     options: (chart.data ?? [])
-      .filter((account) => account.type === type && !account.archived)
+      .filter((account) => account.type === type && boughtOnABill(account))
       .map((account) => ({ value: account.id, label: friendlyName(account.name), description: account.code, keywords: [account.code] })),
   }));
   const stock = (items.data ?? []).map((item) => ({ value: ITEM_PREFIX + item.id, label: item.name, description: item.sku ?? undefined, keywords: item.sku ? [item.sku] : undefined }));
@@ -90,7 +90,7 @@ export function LineEditor({ lines, onChange, money, newKey, withOverride = true
               </Field>
               <Field>
                 <FieldLabel htmlFor={`${id}-quantity`}>Quantity</FieldLabel>
-                <Input id={`${id}-quantity`} inputMode="decimal" className="text-right" value={line.quantity} onChange={(event) => update(line.key, { quantity: event.target.value })} />
+                <Input id={`${id}-quantity`} inputMode="decimal" className="text-right" selectOnFocus value={line.quantity} onChange={(event) => update(line.key, { quantity: event.target.value })} />
               </Field>
               <Field>
                 <FieldLabel htmlFor={`${id}-price`}>Unit price</FieldLabel>

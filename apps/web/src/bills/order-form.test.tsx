@@ -22,6 +22,7 @@ vi.mock("@tanstack/react-router", () => ({
   useSearch: () => ({ contactId: "s1" }),
   Navigate: () => null,
   Link: ({ children }: { children: React.ReactNode }) => <a>{children}</a>,
+  useBlocker: () => ({ status: "idle" }),
 }));
 vi.mock("@/page/page-header", () => ({ PageHeader: ({ title }: { title: string }) => <h1>{title}</h1> }));
 

@@ -8,6 +8,7 @@ import { useState } from "react";
 import { useBookToday } from "@/page/book-today";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
+import { useLeaveQuestion } from "@/page/leave-question";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
 import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, useUnsavedForm, DatePicker } from "@/kit";
@@ -78,7 +79,9 @@ function OrderForm({ order, contactId }: { order?: PurchaseOrder; contactId?: st
       const kept = (order ? await db.updatePurchaseOrder(order.id, input()) : await db.createPurchaseOrder(input())) as PurchaseOrder;
       return approve ? ((await db.approvePurchaseOrder(kept.id)) as PurchaseOrder) : kept;
     }, approve ? "Order approved" : "Order saved");
-    if (saved) void navigate({ to: "/bills/orders/$id" as never, params: { id: saved.id } as never });
+    if (!saved) return;
+    leave.release();
+    void navigate({ to: "/bills/orders/$id" as never, params: { id: saved.id } as never });
   };
   const title = order ? `Draft ${order.number}` : "New purchase order";
   // The order keeps its own fields rather than the kit's form, so what was typed
@@ -86,9 +89,11 @@ function OrderForm({ order, contactId }: { order?: PurchaseOrder; contactId?: st
   const typed = JSON.stringify([supplier, date, expected, notes, lines]);
   const [opened] = useState(typed);
   useUnsavedForm(title, typed !== opened);
+  const leave = useLeaveQuestion(typed !== opened);
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader title={title} breadcrumb={<Crumb />} />
+      {leave.element}
       <form
         noValidate
         aria-label={title}

@@ -95,10 +95,7 @@ export const WORDS = {
   addNote: "Add a short note.",
   approveTitle: "Approve this budget?",
   approveBody: "Later changes will need a note.",
-  leaveTitle: "Leave without saving?",
   leaveBody: "Your changes to this revision are lost.",
-  leave: "Leave",
-  stay: "Stay",
   // Spread
   spread: "Spread",
   annual: "Amount for the year",

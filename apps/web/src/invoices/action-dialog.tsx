@@ -1,13 +1,29 @@
 // A dialog of one engine action (a payment, an undo, a void, a credit note): its fields,
 // Cancel and the action's button. A refusal stays in the dialog in the engine's own
 // sentence, with everything typed kept, so the person can correct it and try again.
-import { useState, type ReactNode } from "react";
+import { createContext, useContext, useState, type ReactNode } from "react";
 import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, Spinner } from "@/kit";
 import { invalidateBooks } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
 
-/** What the dialog itself could not read from the fields, worded for the person. */
-export class InputProblem extends Error {}
+/** What the dialog itself could not read from the fields, worded for the person; shown at the field it names. */
+export class InputProblem extends Error {
+  constructor(
+    message: string,
+    /** The id of the control whose text could not be read. */
+    readonly field?: string,
+  ) {
+    super(message);
+  }
+}
+
+interface Problem {
+  message: string;
+  field?: string | undefined;
+}
+
+// The dialog's standing problem, for the field it belongs to.
+const ProblemContext = createContext<Problem | null>(null);
 
 export interface ActionDialogProps {
   title: string;
@@ -24,7 +40,7 @@ export interface ActionDialogProps {
 
 export function ActionDialog({ title, description, confirmLabel, pendingLabel, destructive, onConfirm, onClose, children, confirmDisabled }: ActionDialogProps) {
   const [pending, setPending] = useState(false);
-  const [problem, setProblem] = useState<string | null>(null);
+  const [problem, setProblem] = useState<Problem | null>(null);
   const confirm = async () => {
     setPending(true);
     setProblem(null);
@@ -32,9 +48,9 @@ export function ActionDialog({ title, description, confirmLabel, pendingLabel, d
       await onConfirm();
       onClose();
     } catch (error) {
-      if (error instanceof InputProblem) setProblem(error.message);
+      if (error instanceof InputProblem) setProblem({ message: error.message, field: error.field });
       else {
-        setProblem(formMessage(error));
+        setProblem({ message: formMessage(error) });
         // The refusal may come from a change made elsewhere (another window, another
         // device): the screen behind the dialog reads the books again.
         void invalidateBooks();
@@ -71,14 +87,16 @@ export function ActionDialog({ title, description, confirmLabel, pendingLabel, d
         }}
         onChange={() => setProblem(null)}
       >
-        <FieldGroup>
-          {children}
-          {problem && (
-            <Alert variant="destructive" data-slot="form-error-summary">
-              <AlertDescription>{problem}</AlertDescription>
-            </Alert>
-          )}
-        </FieldGroup>
+        <ProblemContext.Provider value={problem}>
+          <FieldGroup>
+            {children}
+            {problem && !problem.field && (
+              <Alert variant="destructive" data-slot="form-error-summary">
+                <AlertDescription>{problem.message}</AlertDescription>
+              </Alert>
+            )}
+          </FieldGroup>
+        </ProblemContext.Provider>
       </form>
     </ResponsiveDialog>
   );
@@ -86,13 +104,20 @@ export function ActionDialog({ title, description, confirmLabel, pendingLabel, d
 
 /** A labelled control of an action dialog (the kit's fields belong to a form hook). */
 export function DialogField({ label, htmlFor, children, hint }: { label: string; htmlFor: string; children: ReactNode; hint?: ReactNode }) {
+  const problem = useContext(ProblemContext);
+  const mine = problem?.field === htmlFor ? problem.message : null;
   return (
-    <div className="flex flex-col gap-1.5">
+    <div className="flex flex-col gap-1.5" data-invalid={mine ? true : undefined}>
       <label htmlFor={htmlFor} className="text-sm font-medium">
         {label}
       </label>
       {children}
       {hint && <p className="text-xs text-muted-foreground">{hint}</p>}
+      {mine && (
+        <p id={`${htmlFor}-error`} role="alert" className="text-sm text-destructive">
+          {mine}
+        </p>
+      )}
     </div>
   );
 }

@@ -77,6 +77,15 @@ beforeEach(() => {
 });
 
 describe("the sales document form", () => {
+  it("selects the quantity's 1 on entering it, so what is typed replaces it", async () => {
+    const user = renderForm(vi.fn(async () => {}));
+    const quantity = screen.getByLabelText("Quantity");
+    expect(quantity).toHaveValue("1");
+    await user.click(quantity);
+    await user.keyboard("4");
+    expect(quantity).toHaveValue("4");
+  });
+
   it("sends the lines as typed with the dates, and asks again for a quantity it cannot read", async () => {
     const onAction = vi.fn(async () => {});
     const user = renderForm(onAction);

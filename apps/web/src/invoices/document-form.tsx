@@ -14,6 +14,7 @@ import {
   Card,
   CardContent,
   DimensionPicker,
+  DocumentSums,
   FieldGroup,
   FieldRow,
   Spinner,
@@ -198,7 +199,7 @@ export function DocumentForm(props: DocumentFormProps) {
                       </div>
                       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
                         <form.AppField name={`lines[${index}].quantity`}>
-                          {(field) => <field.TextField label="Quantity" inputMode="decimal" disabled={props.readOnly} />}
+                          {(field) => <field.TextField label="Quantity" inputMode="decimal" selectOnFocus disabled={props.readOnly} />}
                         </form.AppField>
                         <form.AppField name={`lines[${index}].unitPrice`}>
                           {(field) => <field.MoneyField label="Price" parse={money.parse} format={money.plain} placeholder="0" disabled={props.readOnly} />}
@@ -303,14 +304,5 @@ function Totals({ live, saved, money }: { live: LiveTotals | null; saved: SavedT
       </p>
     );
   }
-  return (
-    <dl data-slot="document-totals" className="ml-auto grid w-full max-w-xs grid-cols-2 gap-y-1 text-sm tabular-nums">
-      <dt className="text-muted-foreground">Subtotal</dt>
-      <dd className="text-right">{money.exact(shown.subtotal)}</dd>
-      <dt className="text-muted-foreground">VAT</dt>
-      <dd className="text-right">{money.exact(shown.tax)}</dd>
-      <dt className="font-medium">Total</dt>
-      <dd className="text-right font-medium">{money.exact(shown.total)}</dd>
-    </dl>
-  );
+  return <DocumentSums slot="document-totals" netLabel="Subtotal" net={shown.subtotal} vat={shown.tax} total={shown.total} money={money} />;
 }

@@ -33,7 +33,7 @@ export function PaymentDialog({ invoice, money, today, onClose, accounts }: Base
   const [reference, setReference] = useState("");
   const confirm = async () => {
     const read = readAmount(amount, money);
-    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ);
+    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ, `${id}-amount`);
     const reply = (await db.recordInvoicePayment(invoice.id, {
       date,
       moneyAccountId: accountId,
@@ -164,7 +164,7 @@ export function ApplyCreditDialog({ invoice, money, today, onClose, credit }: Ba
   const [amount, setAmount] = useState(money.plain(Math.min(credit, invoice.outstanding)));
   const confirm = async () => {
     const read = readAmount(amount, money);
-    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ);
+    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ, `${id}-amount`);
     await db.applyCustomerCredit({ invoiceId: invoice.id, date, ...(read !== null ? { amount: read } : {}) });
     toast.success(`Credit used on ${invoice.number}`);
     void invalidateBooks();
@@ -204,7 +204,7 @@ export function RefundCreditDialog({ contactId, customerName, credit, money, tod
   const [reference, setReference] = useState("");
   const confirm = async () => {
     const read = readAmount(amount, money);
-    if (read === "unread" || read === null) throw new InputProblem(AMOUNT_NOT_READ);
+    if (read === "unread" || read === null) throw new InputProblem(AMOUNT_NOT_READ, `${id}-amount`);
     await db.refundCustomerCredit({ contactId, moneyAccountId: accountId, amount: read, date, ...(reference.trim() ? { reference: reference.trim() } : {}) });
     toast.success(`${money.exact(read)} refunded to ${customerName}`);
     void invalidateBooks();

@@ -66,3 +66,20 @@ export function DirectionAmount({
     </span>
   );
 }
+
+/**
+ * A document's sums under its lines: before VAT (or its subtotal), its VAT and its total,
+ * the last one emphasised; `slot` names the list for the screen's tests.
+ */
+export function DocumentSums({ slot, netLabel, net, vat, total, money }: { slot: string; netLabel: string; net: number; vat: number; total: number; money: MoneyFormatter }) {
+  return (
+    <dl data-slot={slot} className="ml-auto grid w-full max-w-xs grid-cols-2 gap-y-1 text-sm tabular-nums">
+      <dt className="text-muted-foreground">{netLabel}</dt>
+      <dd className="text-right">{money.exact(net)}</dd>
+      <dt className="text-muted-foreground">VAT</dt>
+      <dd className="text-right">{money.exact(vat)}</dd>
+      <dt className="font-medium">Total</dt>
+      <dd className="text-right font-medium">{money.exact(total)}</dd>
+    </dl>
+  );
+}

@@ -52,7 +52,7 @@ describe("a payslip", () => {
       ["PAYE", 1_000_000],
       ["Net pay", 7_000_000],
     ]);
-    expect(table!.subtitle).toBe("Achieng Otieno · December 2026 · Pay date 2026-12-28 · KRA PIN A123456789B · Paid by M-PESA •••• 5678");
+    expect(table!.subtitle).toBe("Achieng Otieno · December 2026 · Pay date 28 Dec 2026 · KRA PIN A123456789B · Paid by M-PESA •••• 5678");
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // Payslips and P9 cards as export documents, drawn as PDF by the kit: one table per
 // employee, each on its own page. Figures are the engine's reply as it stands; a figure
 // the reply left out stays an empty cell rather than a guess.
-import type { ExportDocument, ExportRow, ExportTable } from "@/kit";
+import { formatLongDate, type ExportDocument, type ExportRow, type ExportTable } from "@/kit";
 import { P9_AMOUNTS, type P9Card, type Payslip } from "./payroll-types";
 
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
@@ -35,7 +35,7 @@ function payslipTable(slip: Payslip): ExportTable {
   row("Net pay", slip.ytd?.net);
   const pin = line.employee.data.kraPin;
   // The first page carries the document's title, so each page names its employee here too.
-  const subtitle = [line.employee.data.name, slip.label, `Pay date ${slip.payDate}`, pin ? `KRA PIN ${pin}` : null, slip.paymentMethod ? `Paid by ${slip.paymentMethod}` : null, slip.reversed ? "Reversed" : null].filter(Boolean).join(" · ");
+  const subtitle = [line.employee.data.name, slip.label, `Pay date ${formatLongDate(slip.payDate)}`, pin ? `KRA PIN ${pin}` : null, slip.paymentMethod ? `Paid by ${slip.paymentMethod}` : null, slip.reversed ? "Reversed" : null].filter(Boolean).join(" · ");
   return { title: `Payslip: ${line.employee.data.name}`, subtitle, columns: [{ label: "Item", kind: "text", weight: 3 }, { label: "Amount", kind: "money" }], rows };
 }
 

@@ -41,7 +41,8 @@ export const SALE_WORDS = {
   leaveFullScreen: "Leave full screen",
   open: "Open",
   etims: "eTIMS",
-  cashier: (name: string) => `Cashier: ${name}`,
+  // A manager at the till is named as one, so nobody takes the till for a cashier's.
+  atTill: (role: "cashier" | "manager", name: string) => `${role === "manager" ? "Manager" : "Cashier"}: ${name}`,
   lockHint: "Lock the till for the next cashier",
   // Payment
   payment: "Payment",

@@ -33,6 +33,8 @@ export interface ReaderIssue {
 }
 /** "dmy" day first, "mdy" month first, "ymd" year first. */
 export type DateOrder = "dmy" | "mdy" | "ymd";
+/** A plus amount is money in (a bank account) or money out (a card: spending plus, payments minus). */
+export type AmountSign = "plusIn" | "plusOut";
 /** The account a statement is of, as the file names it. */
 export interface StatementAccount {
   kind: "bank" | "card" | "investment" | "till";
@@ -51,6 +53,8 @@ export interface ReaderResult {
   /** How the file's day-month dates were read; not settled when no date of it decided. */
   dateOrder?: DateOrder;
   dateOrderSettled?: boolean;
+  /** False when one amount column's plus may mean money out (a card's statement) and nothing in the file said. */
+  amountSignSettled?: boolean;
 }
 export interface ColumnMapping {
   headerRow: number;
@@ -65,6 +69,8 @@ export interface ColumnMapping {
   direction?: number;
   /** The order the user confirmed for the dates. */
   dateOrder?: DateOrder;
+  /** What the user said a plus amount is. */
+  amountSign?: AmountSign;
 }
 export interface BankProfile {
   id: string;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/books/company/module_switches.hpp"
@@ -48,7 +49,7 @@ std::vector<std::string> payslip_lines(const PayslipData& payslip) {
   std::vector<std::string> lines = {
       with_pin(payslip.business_name, payslip.business_pin),
       "Pay period: " + payslip.label,
-      "Pay date: " + payslip.pay_date,
+      "Pay date: " + core::day_month_year_text(payslip.pay_date).value_or(payslip.pay_date),
       "Employee: " + line.employee.data.name,
       "",
       amount_line("Basic pay", line.basic_amount),

@@ -300,7 +300,7 @@ TEST_F(SelfServiceReadsTest, ThePrintedPayslipAndP9CardCarryTheCallersFigures) {
   EXPECT_NE(bytes_of(payslip).find("(Duka ) Tj"), std::string::npos);
   const std::string slip = test_support::pdf_text(bytes_of(payslip), "my-payslip");
   for (std::string_view want :
-       {"Pay period: March 2026", "Pay date: 2026-03-27", "Employee: Amina Wanjiru",
+       {"Pay period: March 2026", "Pay date: 27 Mar 2026", "Employee: Amina Wanjiru",
         "Basic pay: 100,000.00", "Gross pay: 100,000.00", "PAYE: 19,308.35", "NSSF: 6,000.00",
         "SHIF: 2,750.00", "Housing levy: 1,500.00", "Net pay: 70,441.65", "Paid by: 01 ",
         "Gross this year: 100,000.00", "PAYE this year: 19,308.35"}) {

@@ -102,7 +102,7 @@ TEST_F(FinalPayTest, ASettledExitGetsItsFinalPayslipAndP9) {
   ASSERT_TRUE(built) << built.error().message;
   const std::string payslip = pdf_text(built->payslip.bytes);
   for (std::string_view want :
-       {"Employee: Baraka Otieno", "Period: March 2026", "Pay date: 2026-03-20", "Gross: 30000.00",
+       {"Employee: Baraka Otieno", "Period: March 2026", "Pay date: 20 Mar 2026", "Gross: 30000.00",
         "PAYE: 731.25", "Net pay: 26193.75"}) {
     EXPECT_NE(payslip.find(want), std::string::npos) << want << " in\n" << payslip;
   }

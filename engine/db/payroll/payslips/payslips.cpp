@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/text_pdf.hpp"
 #include "core/unicode_text.hpp"
@@ -176,7 +177,8 @@ std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {
       payslip.business_name,
       "Employee: " + line.employee.data.name,
       "Period: " + payslip.label,
-      "Pay date: " + payslip.pay_date,
+      // A stored pay date is always a date; should one not be, it shows as it stands.
+      "Pay date: " + core::day_month_year_text(payslip.pay_date).value_or(payslip.pay_date),
   };
   const std::size_t items = std::min(line.input.items.size(), line.item_amounts.size());
   for (std::size_t i = 0; i < items; ++i) {

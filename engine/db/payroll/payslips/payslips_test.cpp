@@ -150,7 +150,7 @@ TEST_F(PayslipTest, APrintedPayslipReadsBackWithTheLinesFigures) {
   EXPECT_NE(pdf.find("BT /F1 10 Tf 56 762 Td (Duka"), std::string::npos);
   const std::string text = pdf_text(pdf, "payslip");
   for (std::string_view want :
-       {"Duka", "Employee: Amina Wanjiru", "Period: March 2026", "Pay date: 2026-03-27",
+       {"Duka", "Employee: Amina Wanjiru", "Period: March 2026", "Pay date: 27 Mar 2026",
         "Gross: 100000.00", "PAYE: 19308.35", "NSSF: 6000.00", "SHIF: 2750.00",
         "Housing levy: 1500.00", "Net pay: 70441.65"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;

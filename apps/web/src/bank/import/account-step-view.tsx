@@ -9,7 +9,7 @@ import type { ChosenFile } from "./read-file";
 import type { ReadDone } from "./readers";
 import type { ImportStatementResult } from "./result";
 import { balancePrefill, importArgs, readBalances, statementHash, type ImportStatementInput } from "./save";
-import { summarise } from "./summary";
+import { statementDates, summarise } from "./summary";
 import { BALANCES_MISSING, CHOOSE_ACCOUNT, MONEY_CODES_FULL } from "./texts";
 import { messageOf, Figure } from "./screen-parts";
 
@@ -18,7 +18,6 @@ export function AccountStepView({
   done,
   accounts,
   currency,
-  exponent,
   locale,
   money,
   day,
@@ -30,7 +29,6 @@ export function AccountStepView({
   done: ReadDone;
   accounts: MoneyAccount[];
   currency: string;
-  exponent: number;
   locale: string;
   money: (minor: number) => string;
   day: (date: string) => string;
@@ -54,8 +52,9 @@ export function AccountStepView({
   });
   // Follows the proposal until the user picks an account.
   const [accountId, setAccountId] = useState("");
-  const [opening, setOpening] = useState(() => balancePrefill(done.result.openingBalance, exponent));
-  const [closing, setClosing] = useState(() => balancePrefill(done.result.closingBalance, exponent));
+  const [opening, setOpening] = useState(() => balancePrefill(done.result.openingBalance, fieldMoney(currency, locale).format));
+  const [closing, setClosing] = useState(() => balancePrefill(done.result.closingBalance, fieldMoney(currency, locale).format));
+  const dates = statementDates(done.result, summary);
   const [note, setNote] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
@@ -101,7 +100,7 @@ export function AccountStepView({
         <CardTitle>Read as: {done.shownAs}</CardTitle>
         <CardDescription>
           {file.name}
-          {summary.from && summary.to ? ` · ${day(summary.from)} – ${day(summary.to)}` : ""}
+          {dates ? ` · ${day(dates.from)} – ${day(dates.to)}` : ""}
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">

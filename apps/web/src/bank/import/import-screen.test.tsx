@@ -162,7 +162,7 @@ describe("statement import screen", () => {
       "1 of these 2 transactions are already in Bank account. Importing them into another account counts them twice.",
     );
     expect(screen.getByLabelText("Opening balance")).toHaveValue("0.00");
-    expect(screen.getByLabelText("Closing balance")).toHaveValue("1550.00");
+    expect(screen.getByLabelText("Closing balance")).toHaveValue("1,550.00");
     await user.click(screen.getByRole("button", { name: "Save" }));
     await screen.findByText("2 transactions imported");
     expect(engine.db.importStatement!.mock.calls[0]![0]).toMatchObject({ moneyAccountId: "1010", openingBalance: 0, closingBalance: 155_000 });
@@ -200,6 +200,20 @@ describe("statement import screen", () => {
     await user.click(screen.getByRole("button", { name: "Read the file" }));
     await screen.findByText("Read as: Bank statement");
     expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(rows, { ...mapping, dateOrder: "mdy" }, expect.anything(), expect.objectContaining({ dateOrder: "dmy" }));
+  });
+
+  it("asks on the mapping step what a plus amount is when nothing in the file says", async () => {
+    const user = userEvent.setup();
+    const read = { lines: [{ date: "2026-05-02", description: "Java Cafe", amount: 5000, balance: null, reference: null, counterparty: null, source: "generic.table" }], issues: [] };
+    mocked.importersRowsToStatement.mockReturnValueOnce({ ...read, amountSignSettled: false }).mockReturnValue(read);
+    mount();
+    await user.upload(screen.getByLabelText("Statement file"), file("card.csv", "x"));
+    expect(await screen.findByTestId("sign-question")).toBeInTheDocument();
+    await user.click(screen.getByRole("combobox", { name: "A plus amount is" }));
+    await user.click(screen.getByRole("option", { name: "Money out (a card's statement: spending plus, payments minus)" }));
+    await user.click(screen.getByRole("button", { name: "Read the file" }));
+    await screen.findByText("Read as: Bank statement");
+    expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(rows, { ...mapping, amountSign: "plusOut" }, expect.anything(), expect.anything());
   });
 
   it("asks for the SMS code, then says a wrong one did not open the PDF", async () => {

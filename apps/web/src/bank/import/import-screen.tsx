@@ -84,7 +84,7 @@ function ImportFlow() {
     else if (step.step === "statements") setStage({ at: "statements", file, statements: step.statements });
     else if (step.step === "password") setStage({ at: "password", file, ...(step.wrong ? { error: PASSWORD_WRONG } : {}) });
     else {
-      const { rows, guess, message, dateQuestion } = step;
+      const { rows, guess, message, dateQuestion, signQuestion } = step;
       // Each time the mapper is asked for it starts again from the mapping it is given.
       setStage((last) => ({
         at: "mapping",
@@ -94,6 +94,7 @@ function ImportFlow() {
         round: last.at === "mapping" ? last.round + 1 : 0,
         ...(message ? { error: message } : {}),
         ...(dateQuestion ? { dateQuestion } : {}),
+        ...(signQuestion ? { signQuestion } : {}),
       }));
     }
   };
@@ -149,6 +150,7 @@ function ImportFlow() {
           rows={stage.rows}
           guess={stage.guess}
           dateQuestion={stage.dateQuestion}
+          signQuestion={stage.signQuestion === true}
           error={stage.error}
           busy={busy}
           onCancel={restart}
@@ -173,7 +175,6 @@ function ImportFlow() {
           done={stage.done}
           accounts={accounts}
           currency={currency.code}
-          exponent={currency.exponent}
           locale={locale}
           money={money}
           day={day}

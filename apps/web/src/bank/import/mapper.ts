@@ -1,6 +1,6 @@
 // The column mapper's model: the header choices, the preview, the roles of the columns
 // and the checks that turn them into a column mapping.
-import type { ColumnMapping, DateOrder } from "@/wasm/importers";
+import type { AmountSign, ColumnMapping, DateOrder } from "@/wasm/importers";
 
 export type ColumnRole = "ignore" | "date" | "description" | "moneyIn" | "moneyOut" | "amount" | "direction" | "balance" | "reference";
 
@@ -25,6 +25,12 @@ export const DATE_ORDER_LABELS: Readonly<Record<"dmy" | "mdy", string>> = {
   dmy: "Day first (31/01/2026)",
   mdy: "Month first (01/31/2026)",
 };
+/** The sign question's choices, when nothing in the file says what a plus amount is. */
+export const AMOUNT_SIGN_LABELS: Readonly<Record<AmountSign, string>> = {
+  plusIn: "Money in (a bank account's statement)",
+  plusOut: "Money out (a card's statement: spending plus, payments minus)",
+};
+export const SIGN_QUESTION = "Most amounts in this file are plus and no balance or Dr/Cr column says which way they go. What is a plus amount?";
 export const DATE_QUESTION = "No date in this file shows whether the day or the month comes first (such as 03/04/2026). Which is it?";
 
 const COUNTED_ROWS = 50;
@@ -73,7 +79,7 @@ export function rolesFromMapping(mapping: ColumnMapping | null, columns: number)
 export type MapperAnswer = { ok: true; mapping: ColumnMapping } | { ok: false; message: string };
 
 /** The roles as a mapping, or the first check that fails. */
-export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number, dateOrder?: DateOrder): MapperAnswer {
+export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number, dateOrder?: DateOrder, amountSign?: AmountSign): MapperAnswer {
   const at = new Map<ColumnRole, number>();
   for (const [column, role] of roles.entries()) {
     if (role === "ignore") continue;
@@ -95,5 +101,6 @@ export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number
     if (column !== undefined) mapping[role] = column;
   }
   if (dateOrder) mapping.dateOrder = dateOrder;
+  if (amountSign && amount && !at.has("direction")) mapping.amountSign = amountSign;
   return { ok: true, mapping };
 }

@@ -2,8 +2,9 @@
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select } from "@/kit";
 import { ColumnRolesTable } from "./column-roles-table";
-import type { ColumnMapping, DateOrder } from "@/wasm/importers";
+import type { AmountSign, ColumnMapping, DateOrder } from "@/wasm/importers";
 import {
+  AMOUNT_SIGN_LABELS,
   columnCount,
   DATE_ORDER_LABELS,
   DATE_QUESTION,
@@ -12,6 +13,7 @@ import {
   ROLE_LABELS,
   ROLE_ORDER,
   rolesFromMapping,
+  SIGN_QUESTION,
   type ColumnRole,
 } from "./mapper";
 
@@ -19,6 +21,7 @@ export function MappingStep({
   rows,
   guess,
   dateQuestion,
+  signQuestion = false,
   error,
   busy,
   onMapping,
@@ -29,6 +32,8 @@ export function MappingStep({
   guess: ColumnMapping | null;
   /** The order the dates were read in when none of them said; asks the user to confirm it. */
   dateQuestion?: DateOrder | undefined;
+  /** Nothing in the file said whether a plus amount is money in or out; asks the user. */
+  signQuestion?: boolean;
   error: string | undefined;
   busy: boolean;
   onMapping: (mapping: ColumnMapping) => void;
@@ -39,11 +44,13 @@ export function MappingStep({
   const [headerRow, setHeaderRow] = useState(guess?.headerRow ?? 0);
   const [roles, setRoles] = useState<ColumnRole[]>(() => rolesFromMapping(guess, columns));
   const [dateOrder, setDateOrder] = useState<"dmy" | "mdy">(dateQuestion === "mdy" ? "mdy" : "dmy");
+  const [amountSign, setAmountSign] = useState<AmountSign>(guess?.amountSign ?? "plusIn");
+  const signItems = (["plusIn", "plusOut"] as const).map((sign) => ({ value: sign, label: AMOUNT_SIGN_LABELS[sign] }));
   const orderItems = (["dmy", "mdy"] as const).map((order) => ({ value: order, label: DATE_ORDER_LABELS[order] }));
   const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
   const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
   const submit = () => {
-    const answer = mappingFromRoles(roles, headerRow, dateQuestion ? dateOrder : guess?.dateOrder);
+    const answer = mappingFromRoles(roles, headerRow, dateQuestion ? dateOrder : guess?.dateOrder, signQuestion ? amountSign : guess?.amountSign);
     if (answer.ok) onMapping(answer.mapping);
     else onError(answer.message);
   };
@@ -66,6 +73,15 @@ export function MappingStep({
               {DATE_QUESTION}
             </p>
             <Select items={orderItems} value={dateOrder} onValueChange={(value) => setDateOrder(value === "mdy" ? "mdy" : "dmy")} aria-labelledby="date-order" />
+          </Field>
+        )}
+        {signQuestion && (
+          <Field>
+            <FieldLabel id="amount-sign">A plus amount is</FieldLabel>
+            <p className="text-sm text-muted-foreground" data-testid="sign-question">
+              {SIGN_QUESTION}
+            </p>
+            <Select items={signItems} value={amountSign} onValueChange={(value) => setAmountSign(value === "plusOut" ? "plusOut" : "plusIn")} aria-labelledby="amount-sign" />
           </Field>
         )}
         <Field>

@@ -8,7 +8,7 @@ import {
   type Currency,
   type DateOrder,
 } from "@/wasm/importers";
-import { fileKind, sizeRefusal } from "./file-kind";
+import { fileKind, KIND_HEAD_BYTES, sizeRefusal } from "./file-kind";
 import type { SavedMapping } from "./mappings";
 import { PdfPasswordNeeded } from "./pdf-text";
 import { nonBlankRows, noLinesMessage, readOfx, readTable, readText, type ReadDone, type StatementReader } from "./readers";
@@ -24,7 +24,7 @@ export type ReadStep =
   /** A file of several accounts: the user chooses which to import. */
   | { step: "statements"; statements: ReadDone[] }
   | { step: "password"; wrong: boolean }
-  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder };
+  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true };
 
 export interface ReadRequest {
   file: ChosenFile;
@@ -84,6 +84,7 @@ function tableStep(request: ReadRequest, rawRows: string[][]): ReadStep {
     guess: outcome.askMapping,
     ...(outcome.message ? { message: outcome.message } : {}),
     ...(outcome.dateQuestion ? { dateQuestion: outcome.dateQuestion } : {}),
+    ...(outcome.signQuestion ? { signQuestion: true as const } : {}),
   };
 }
 
@@ -93,7 +94,7 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
   if (tooBig) throw new Error(tooBig);
   await loadImporters();
   if (request.given) return tableStep(request, request.given.rows);
-  const kind = fileKind(file.name, file.bytes.subarray(0, 4));
+  const kind = fileKind(file.name, file.bytes.subarray(0, KIND_HEAD_BYTES));
   if (!kind.ok) throw new Error(kind.message);
   switch (kind.kind) {
     case "pdf": {

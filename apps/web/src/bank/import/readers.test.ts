@@ -202,4 +202,12 @@ describe("reading tables", () => {
     mocked.importersRowsToStatement.mockReturnValue({ ...found("generic.table"), dateOrder: "mdy", dateOrderSettled: true });
     expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toMatchObject({ done: { mapping } });
   });
+
+  it("asks what a plus amount is when nothing in the file says, and reads by the answer", () => {
+    mocked.importersGuessMapping.mockReturnValue(mapping);
+    mocked.importersRowsToStatement.mockReturnValue({ ...found("generic.table"), amountSignSettled: false });
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toEqual({ askMapping: mapping, signQuestion: true });
+    const answered = { ...mapping, amountSign: "plusOut" as const };
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [], given: answered })).toMatchObject({ done: { mapping: answered } });
+  });
 });

@@ -197,7 +197,7 @@ export function readOfx(text: string, readers: readonly StatementReader[], curre
 
 export type TableOutcome =
   | { done: ReadDone }
-  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder };
+  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true };
 
 export interface TableRequest {
   rows: string[][];
@@ -250,8 +250,11 @@ export function readTable(request: TableRequest): TableOutcome {
     return { askMapping: mapping };
   }
   // No date of the file says whether the day or the month comes first: the user says, once.
-  if (result.dateOrder && result.dateOrderSettled === false && !mapping.dateOrder) {
-    return { askMapping: mapping, dateQuestion: result.dateOrder };
+  const dateQuestion = result.dateOrder && result.dateOrderSettled === false && !mapping.dateOrder ? result.dateOrder : undefined;
+  // Nor whether a plus amount is money in or, as on a card's statement, money out.
+  const signQuestion = result.amountSignSettled === false && !mapping.amountSign;
+  if (dateQuestion || signQuestion) {
+    return { askMapping: mapping, ...(dateQuestion ? { dateQuestion } : {}), ...(signQuestion ? { signQuestion: true as const } : {}) };
   }
   const specific = picked && !picked.generic ? picked : null;
   return {

@@ -34,18 +34,9 @@ export interface ImportStatementInput {
   balanceNote: string | null;
 }
 
-/** The closing balance the account step starts with: the file's, in major units. */
-export function closingPrefill(result: Pick<ReaderResult, "closingBalance">, exponent: number): string {
-  return balancePrefill(result.closingBalance, exponent);
-}
-
-/** A balance the account step starts with: the file's, in major units. */
-export function balancePrefill(minor: number | undefined, exponent: number): string {
-  if (typeof minor !== "number" || !Number.isSafeInteger(minor)) return "";
-  const digits = String(Math.abs(minor)).padStart(exponent + 1, "0");
-  const whole = exponent > 0 ? digits.slice(0, -exponent) : digits;
-  const fraction = exponent > 0 ? `.${digits.slice(-exponent)}` : "";
-  return `${minor < 0 ? "-" : ""}${whole}${fraction}`;
+/** A balance the account step starts with: the file's, written as the book's money fields write it ("15,000.00"). */
+export function balancePrefill(minor: number | undefined, format: (minor: number) => string): string {
+  return typeof minor === "number" && Number.isSafeInteger(minor) ? format(minor) : "";
 }
 
 export type BalancesAnswer = { ok: true; opening: number | null; closing: number | null } | { ok: false; message: string };

@@ -16,13 +16,15 @@ import {
   unreadableText,
   type ImportStatementResult,
 } from "./result";
-import { closingPrefill, importArgs, readBalances, sha256Hex, statementHash } from "./save";
-import { skippedReasons, statementLabel, summarise } from "./summary";
+import { balancePrefill, importArgs, readBalances, sha256Hex, statementHash } from "./save";
+import { skippedReasons, statementDates, statementLabel, summarise } from "./summary";
 import { BAD_BALANCES, TOO_BIG, UNKNOWN_KIND } from "./texts";
 
 vi.mock("@/wasm/importers", () => ({}));
 
-const bytes = (text: string) => new TextEncoder().encode(text);
+// Text of byte values below 256 stands for those bytes (a workbook's signature);
+// any other text is UTF-8.
+const bytes = (text: string) => ([...text].every((c) => c.charCodeAt(0) < 256) ? Uint8Array.from(text, (c) => c.charCodeAt(0)) : new TextEncoder().encode(text));
 
 describe("file kind", () => {
   it.each([
@@ -36,6 +38,15 @@ describe("file kind", () => {
     ["bank.ofx", "<OFX>", "ofx"],
     ["mpesa.txt", "Receipt", "text"],
     ["csv", "a,b", "table"],
+    // What the bytes hold decides over the name.
+    ["export.xls", "Date,Details,Amount", "spreadsheet"],
+    ["export.xls", "\uFEFF<html><body><table>", "spreadsheet"],
+    ["export.csv", "  <TABLE border=1><tr>", "spreadsheet"],
+    ["renamed.csv", "PK\u0003\u0004", "spreadsheet"],
+    ["renamed.txt", "\u00d0\u00cf\u0011\u00e0\u00a1\u00b1\u001a\u00e1", "spreadsheet"],
+    ["download.csv", "OFXHEADER:100", "ofx"],
+    ["download.txt", '<?xml version="1.0"?><OFX><SIGNONMSGSRSV1>', "ofx"],
+    ["statement.bin", "%PDF-1.4", "pdf"],
   ])("%s starting %j is %s", (name, head, kind) => {
     expect(fileKind(name, bytes(head))).toEqual({ ok: true, kind });
   });
@@ -322,9 +333,17 @@ describe("saving", () => {
     expect(readBalances("", " ", parse)).toEqual({ ok: true, opening: null, closing: null });
     expect(readBalances("10.50", "-3", parse)).toEqual({ ok: true, opening: 1050, closing: -300 });
     expect(readBalances("ten", "", parse)).toEqual({ ok: false, message: BAD_BALANCES });
-    expect(closingPrefill(result, 2)).toBe("-1234.56");
-    expect(closingPrefill({ closingBalance: 5 }, 2)).toBe("0.05");
-    expect(closingPrefill({}, 2)).toBe("");
+    const grouped = (minor: number) => (minor / 100).toLocaleString("en-KE", { minimumFractionDigits: 2 });
+    expect(balancePrefill(1_500_000, grouped)).toBe("15,000.00");
+    expect(balancePrefill(undefined, grouped)).toBe("");
+    expect(balancePrefill(Number.MAX_SAFE_INTEGER + 2, grouped)).toBe("");
+  });
+
+  it("shows the period the file states, else its first and last line", () => {
+    const lines = { from: "2026-05-04", to: "2026-05-27" };
+    expect(statementDates({ periodStart: "2026-05-01", periodEnd: "2026-05-31" }, lines)).toEqual({ from: "2026-05-01", to: "2026-05-31" });
+    expect(statementDates({ periodStart: "2026-05-01" }, lines)).toEqual(lines);
+    expect(statementDates({}, { from: null, to: null })).toBeNull();
   });
 });
 

@@ -40,6 +40,12 @@ export function summarise(result: Pick<ReaderResult, "lines" | "issues">): ReadS
   };
 }
 
+/** The dates a statement covers: the period the file states, else its first and last line. */
+export function statementDates(result: Pick<ReaderResult, "periodStart" | "periodEnd">, summary: Pick<ReadSummary, "from" | "to">): { from: string; to: string } | null {
+  if (result.periodStart && result.periodEnd) return { from: result.periodStart, to: result.periodEnd };
+  return summary.from && summary.to ? { from: summary.from, to: summary.to } : null;
+}
+
 const ACCOUNT_KINDS: Readonly<Record<string, string>> = {
   bank: "Bank account",
   card: "Card",

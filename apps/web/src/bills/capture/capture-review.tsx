@@ -3,6 +3,7 @@
 // while the form still lacks something; the engine's refusal stands under the form.
 import { useRef, useState } from "react";
 import { Button, Input, SwitchRow, DatePicker, useUnsavedForm } from "@/kit";
+import { useLeaveQuestion } from "@/page/leave-question";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { useAmountProblems } from "@/bill-withholding";
@@ -53,6 +54,8 @@ export function CaptureReview({ bill, passes, fileName, onAgain, onSaved }: Capt
   const callIdFor = useCallIds();
   const set = (change: Partial<CaptureForm>) => setForm((current) => ({ ...current, ...change }));
   useUnsavedForm("Captured bill", !saved);
+  // A bill read from a photo is work not yet saved from the start.
+  const leave = useLeaveQuestion(!saved);
 
   const save = async () => {
     setRefusal(null);
@@ -64,6 +67,7 @@ export function CaptureReview({ bill, passes, fileName, onAgain, onSaved }: Capt
       const billId = await saveCapturedBill({ passes, form, callIdFor, onSupplierAdded: (contactId) => set({ contactId }) });
       setSaved(true);
       toast.success("Bill saved as a draft");
+      leave.release();
       onSaved(billId);
     } catch (error) {
       setRefusal(formMessage(error));
@@ -75,6 +79,7 @@ export function CaptureReview({ bill, passes, fileName, onAgain, onSaved }: Capt
   const candidates = bill.supplierMatch === "must_ask" ? bill.supplierCandidates : [];
   return (
     <div className="flex flex-col gap-4">
+      {leave.element}
       <ReadingsCard bill={bill} fileName={fileName} money={money} />
       <form
         noValidate

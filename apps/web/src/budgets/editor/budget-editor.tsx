@@ -3,7 +3,7 @@
 // and import of its figures. Unsaved edits are kept across branches and asked about
 // before leaving.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Link, useBlocker, useNavigate, useParams } from "@tanstack/react-router";
+import { Link, useNavigate, useParams } from "@tanstack/react-router";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { accountsQuery, companyQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
@@ -15,6 +15,7 @@ import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { PageHeader } from "@/page/page-header";
+import { useLeaveQuestion } from "@/page/leave-question";
 import {
   budgetFamilies,
   financialYearLabel,
@@ -212,7 +213,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
-  const blocker = useBlocker({ shouldBlockFn: () => dirty, enableBeforeUnload: () => dirty, withResolver: true });
+  const leave = useLeaveQuestion(dirty, { body: WORDS.leaveBody, onClosingWindow: true });
 
   const changeBranch = (next: BranchKey) => setWorking(workingOf(lines, months, next));
   const setCell = useCallback((accountId: string, slot: number, amount: number) => {
@@ -467,16 +468,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
         confirmLabel={WORDS.importFigures}
         onConfirm={() => (ask?.kind === "import" ? importCsv(ask.csv, null) : undefined)}
       />
-      <ConfirmDialog
-        open={blocker.status === "blocked"}
-        onOpenChange={(open) => !open && blocker.reset?.()}
-        title={WORDS.leaveTitle}
-        description={WORDS.leaveBody}
-        cancelLabel={WORDS.stay}
-        confirmLabel={WORDS.leave}
-        destructive
-        onConfirm={() => blocker.proceed?.()}
-      />
+      {leave.element}
     </section>
   );
 }

@@ -22,6 +22,8 @@ export interface TextFieldProps extends BaseFieldProps {
   readOnly?: boolean;
   prefix?: ReactNode;
   suffix?: ReactNode;
+  /** Entering the field selects its text: for a value usually replaced, such as a quantity of 1. */
+  selectOnFocus?: boolean;
 }
 
 /** What a field shows once its text is as long as it may be: the input cuts the rest without a word. */
@@ -61,6 +63,7 @@ export function TextField(given: TextFieldProps) {
       autoFocus={props.autoFocus}
       maxLength={props.maxLength}
       readOnly={props.readOnly}
+      selectOnFocus={props.selectOnFocus ?? false}
       onChange={(event) => field.handleChange(event.target.value)}
     />
   );

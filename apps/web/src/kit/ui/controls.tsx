@@ -4,6 +4,7 @@ import * as Ariakit from "@ariakit/react";
 import {
   forwardRef,
   useId,
+  useRef,
   useState,
   type ButtonHTMLAttributes,
   type HTMLAttributes,
@@ -21,11 +22,40 @@ import { CheckIcon, ChevronDownIcon } from "../icons";
 const FIELD_BOX =
   "w-full min-w-0 rounded-md border bg-background px-3 text-sm shadow-xs outline-none transition-colors placeholder:text-muted-foreground focus-visible:ring-2 focus-visible:ring-ring disabled:cursor-not-allowed disabled:opacity-50 aria-invalid:border-destructive aria-invalid:ring-destructive/20";
 
-export const Input = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement>>(function Input(
-  { className, type = "text", ...props },
-  ref,
-) {
-  return <input ref={ref} type={type} data-slot="input" className={cn(FIELD_BOX, "h-9 py-1", className)} {...props} />;
+export interface InputProps extends InputHTMLAttributes<HTMLInputElement> {
+  /**
+   * A field that starts with a value the person usually replaces (a quantity of 1):
+   * entering it selects its text, so typing "4" gives 4, not 14.
+   */
+  selectOnFocus?: boolean;
+}
+
+export const Input = forwardRef<HTMLInputElement, InputProps>(function Input({ className, type = "text", selectOnFocus = false, onFocus, onMouseUp, ...props }, ref) {
+  // A click's own mouse-up would put the caret back and undo the selection made on focus.
+  const justFocused = useRef(false);
+  return (
+    <input
+      ref={ref}
+      type={type}
+      data-slot="input"
+      className={cn(FIELD_BOX, "h-9 py-1", className)}
+      onFocus={(event) => {
+        if (selectOnFocus) {
+          event.currentTarget.select();
+          justFocused.current = true;
+        }
+        onFocus?.(event);
+      }}
+      onMouseUp={(event) => {
+        if (justFocused.current) {
+          event.preventDefault();
+          justFocused.current = false;
+        }
+        onMouseUp?.(event);
+      }}
+      {...props}
+    />
+  );
 });
 
 export const Textarea = forwardRef<HTMLTextAreaElement, TextareaHTMLAttributes<HTMLTextAreaElement>>(function Textarea(

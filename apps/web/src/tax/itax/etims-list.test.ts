@@ -32,7 +32,7 @@ const evidence = [
 ];
 
 describe("eTIMS purchases list", () => {
-  const list = etimsList({ entries, accounts: ACCOUNTS, evidence }, fakeCheck);
+  const list = etimsList({ entries, accounts: ACCOUNTS, evidence, vat: [], contacts: [] }, fakeCheck);
 
   it("lists checked purchases oldest first, a split purchase once with its lines' sum", () => {
     expect(list.rows).toEqual([
@@ -49,9 +49,27 @@ describe("eTIMS purchases list", () => {
     ]);
   });
 
+  it("lists stock bought on a bill as Section F claims it, with the PIN and name of the supplier on the entry", () => {
+    // Fifty bags through Stock in: the stock and its VAT on credit; the PIN typed on the supplier only.
+    const bill = entry("stock-bill", "2026-03-16", [["stock", 750_000], ["vat-in", 120_000], ["ap", -870_000]], { source: "stock" });
+    bill.lines[2]!.contactId = "unga";
+    // A stock count moves stock too, and is no purchase.
+    const count = entry("count", "2026-03-17", [["stock", 5_000], ["losses", -5_000]], { source: "stock" });
+    const book = {
+      entries: [bill, count],
+      accounts: ACCOUNTS,
+      evidence: [{ entryId: "stock-bill", invoiceRef: "KRAMW0012026000321" }],
+      vat: [{ entryId: "stock-bill", kind: "purchase" as const, taxClass: "standard" as const, rateBps: 1600, net: 750_000, vat: 120_000 }],
+      contacts: [{ id: "unga", name: "Unga Distributors", taxId: PIN }],
+    };
+    expect(etimsList(book, fakeCheck).rows).toEqual([
+      { supplierPin: PIN, supplierName: "Unga Distributors", invoiceDate: "2026-03-16", invoiceNumber: "KRAMW0012026000321", description: "Stock (inventory)", amount: 750_000 },
+    ]);
+  });
+
   it("asks the check with the purchase's account code and the pack's own exempt accounts", () => {
     const asked: [string | undefined, readonly string[] | null][] = [];
-    etimsList({ entries: [entries[6]!], accounts: ACCOUNTS, evidence }, (input, codes) => {
+    etimsList({ entries: [entries[6]!], accounts: ACCOUNTS, evidence, vat: [], contacts: [] }, (input, codes) => {
       asked.push([input.accountCode, codes]);
       return fakeCheck(input, codes);
     });

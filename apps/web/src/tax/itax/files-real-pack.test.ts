@@ -65,6 +65,8 @@ describe("iTax files through the pack's builders", () => {
         entries: [entry("power", "2026-03-08", [["power", 5_000], ["bank", -5_000]], { memo: "Tokens" })],
         accounts: ACCOUNTS,
         evidence: [{ entryId: "power", supplierName: "KPLC", supplierTaxId: "P000000001A", invoiceRef: "0040099999" }],
+        vat: [],
+        contacts: [],
       },
       MARCH,
       packBuilders,

@@ -155,7 +155,8 @@ describe("iTax files view", () => {
       },
     });
     expect(await screen.findByText("Couldn't read the VAT analysis for this month.")).toBeInTheDocument();
-    await user.click(screen.getByRole("button", { name: "Try again" }));
+    // The eTIMS purchases list reads the same analysis, and says so too; one read serves both.
+    await user.click(screen.getAllByRole("button", { name: "Try again" })[0]!);
     expect(await screen.findByText("No sales to customers with a KRA PIN.")).toBeInTheDocument();
     expect(screen.queryByText("Couldn't read the VAT analysis for this month.")).toBeNull();
   });

@@ -27,7 +27,7 @@ import {
 import { toast } from "@/notify/notify";
 import { core } from "@/wasm/core";
 import type { BookAccount } from "./book-data";
-import { evidenceQuery, monthEntriesQuery, vatBookOf, vatBookQueries } from "./vat-book";
+import { vatBookOf, vatBookQueries } from "./vat-book";
 import { packBuilders, type ItaxBuilders } from "./builders";
 import {
   etimsFile,
@@ -219,11 +219,12 @@ function WorksheetFiles({ sheet, option, shared, business, pin }: { sheet: Works
 }
 
 function EtimsFiles({ month, shared }: { month: PeriodOption; shared: Shared }) {
-  const entries = useQuery(monthEntriesQuery(month.period));
-  const evidence = useQuery(evidenceQuery);
-  if (entries.error || evidence.error) return <Failure message={DOWNLOAD_FAILED} retry={() => void Promise.all([entries.refetch(), evidence.refetch()])} />;
-  if (!entries.data || !evidence.data) return <Loading />;
-  const file = attempt(() => etimsFile({ entries: entries.data, accounts: shared.accounts, evidence: evidence.data }, month.period, shared.builders));
+  // The VAT files' own reads, so the list counts the purchases Section F claims.
+  const reads = useQueries({ queries: vatBookQueries(month.period) });
+  const book = vatBookOf(reads.map((read) => read.data));
+  if (reads.some((read) => read.error)) return <Failure message={DOWNLOAD_FAILED} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;
+  if (!book) return <Loading />;
+  const file = attempt(() => etimsFile({ entries: book.entries, accounts: shared.accounts, evidence: book.evidence, vat: book.vat, contacts: book.contacts }, month.period, shared.builders));
   if (!file) return <Failure message={DOWNLOAD_FAILED} />;
   const shield =
     file.rows === 0 ? (

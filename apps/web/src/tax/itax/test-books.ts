@@ -6,6 +6,7 @@ import type { BookAccount, LedgerEntry } from "./book-data";
 export const ACCOUNTS: BookAccount[] = [
   { id: "bank", code: "1020", name: "Bank account", type: "asset" },
   { id: "ar", code: "1100", name: "Customers owe us (receivables)", type: "asset" },
+  { id: "stock", code: "1200", name: "Stock (inventory)", type: "asset" },
   { id: "vat-in", code: "1300", name: "VAT on purchases (input VAT)", type: "asset", taxTag: "ke.vat.input" },
   { id: "ap", code: "2000", name: "We owe suppliers (payables)", type: "liability" },
   { id: "sales", code: "4000", name: "Sales", type: "income", taxTag: "ke.turnover" },
@@ -13,6 +14,7 @@ export const ACCOUNTS: BookAccount[] = [
   { id: "wages", code: "6100", name: "Salaries & wages", type: "expense" },
   { id: "power", code: "6200", name: "Electricity (KPLC)", type: "expense" },
   { id: "fuel", code: "6300", name: "Transport & fuel", type: "expense" },
+  { id: "losses", code: "5100", name: "Stock losses and adjustments", type: "expense" },
 ];
 
 export function entry(id: string, date: string, lines: [string, number][], more: Partial<LedgerEntry> = {}): LedgerEntry {

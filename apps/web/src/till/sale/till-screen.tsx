@@ -276,7 +276,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
       </Button>
       {status.pinsOn && status.cashier && (
         <Button size="sm" variant="secondary" title={W.lockHint} onClick={() => void lock()}>
-          {W.cashier(status.cashier.name)}
+          {W.atTill(status.cashier.tillRole, status.cashier.name)}
         </Button>
       )}
     </div>

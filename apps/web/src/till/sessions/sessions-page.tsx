@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { businessProfileQuery } from "@/books/book-reads";
-import { Badge, Button, buttonClass, Card, CardContent, EmptyState, localeForPack, ResponsiveDialog, RetryAlert, Skeleton } from "@/kit";
+import { Badge, Button, buttonClass, Card, CardContent, EmptyState, formatLongDate, localeForPack, ResponsiveDialog, RetryAlert, Skeleton } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
 import { difference } from "../close/cash-count";
@@ -51,7 +51,7 @@ export function SessionsPage() {
                       <Badge variant={session.status === "open" ? "success" : "secondary"}>{session.status === "open" ? W.open : W.closed}</Badge>
                       {gap && <Badge variant={gap.kind === "exact" ? "outline" : "warning"}>{gap.kind === "exact" ? W.exact : `${gap.kind === "short" ? W.short : W.over} ${money.format(gap.amount)}`}</Badge>}
                     </div>
-                    <div className="text-sm text-muted-foreground">{W.openedBy(session.openedBy, `${session.openedOn} ${hoursMinutes(session.openedAt)}`)}</div>
+                    <div className="text-sm text-muted-foreground">{W.openedBy(session.openedBy, `${formatLongDate(session.openedOn, locale)} ${hoursMinutes(session.openedAt)}`)}</div>
                   </div>
                   <Button size="sm" variant="outline" onClick={() => setSummary(session)}>
                     {W.shiftSummary}
