@@ -11,6 +11,7 @@ import {
   type ItaxVatSalesFiles,
   type TaxWorksheet,
 } from "@/wasm/ke-pack";
+import { core } from "@/wasm/core";
 import { taxPack, type TaxWorkingInput, type TaxWorkingResult } from "@/wasm/tax";
 
 export interface ItaxBuilders {
@@ -21,6 +22,8 @@ export interface ItaxBuilders {
   taxWorksheet(sheet: TaxWorksheet): string;
   /** `exemptCodes` null: the pack's own list of accounts that need no invoice. */
   purchaseEvidenceCheck(input: EvidencePurchase, exemptCodes: readonly string[] | null): EvidenceCheck;
+  /** The VAT at a rate on one net amount, rounded as the engine rounds a rate. */
+  applyRate(minor: number, rateBps: number): number;
 }
 
 export const packBuilders: ItaxBuilders = {
@@ -30,4 +33,5 @@ export const packBuilders: ItaxBuilders = {
   etimsPurchasesList: kePack.etimsPurchasesList,
   taxWorksheet: kePack.taxWorksheet,
   purchaseEvidenceCheck: kePack.purchaseEvidenceCheck,
+  applyRate: (minor, rateBps) => core.applyRate(minor, rateBps),
 };

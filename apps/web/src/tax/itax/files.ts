@@ -55,7 +55,7 @@ export function vatFiles(book: VatBook, period: DateRange, builders: ItaxBuilder
     file("vat3-section-b-sales", {
       title: "VAT sales, Section B",
       where: "VAT3 return, Section B: sales to registered customers",
-      summary: sectionBSummary(sales, money),
+      summary: sectionBSummary(sales, money, builders.applyRate),
       rows: sales.sectionB.count,
       csv: () => salesCsv().sectionB,
     }),

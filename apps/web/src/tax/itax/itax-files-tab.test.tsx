@@ -71,6 +71,7 @@ function builders(parts: Partial<ItaxBuilders> = {}): ItaxBuilders {
     etimsPurchasesList: (rows) => `E:${rows.length}`,
     taxWorksheet: (sheet) => `W:${sheet.title}:${sheet.summary.join("|")}`,
     purchaseEvidenceCheck: fakeCheck,
+    applyRate: (minor, rateBps) => Math.round((minor * rateBps) / 10_000),
     ...parts,
   };
 }

@@ -5,9 +5,10 @@ import { incomeTaxSummary, mriSummary, sectionBSummary, sectionDSummary, section
 import type { VatSales } from "./vat-files";
 
 const money = (minor: number) => `KSh ${(minor / 100).toFixed(2)}`;
+const applyRate = (minor: number, rateBps: number) => Math.round((minor * rateBps) / 10_000);
 
 function sales(parts: Partial<VatSales>): VatSales {
-  return { rows: [], sectionB: { count: 0, net: 0 }, sectionD: { count: 0, net: 0 }, withoutPin: 0, zeroRated: 0, exempt: 0, ...parts };
+  return { rows: [], sectionB: { count: 0, net: 0 }, sectionD: { count: 0, net: 0 }, withoutPin: 0, withoutPinRates: [], zeroRated: 0, exempt: 0, ...parts };
 }
 
 describe("VAT file summaries", () => {
@@ -24,7 +25,18 @@ describe("VAT file summaries", () => {
       ],
     ],
   ])("Section B of %o", (figures, lines) => {
-    expect(sectionBSummary(figures, money)).toEqual(lines);
+    expect(sectionBSummary(figures, money, applyRate)).toEqual(lines);
+  });
+
+  // Two sales of 3.16 without a PIN: each carries 0.51 VAT (0.5056 rounded), 1.02
+  // in all, where iTax works 16% of the 6.32 typed out as 1.01.
+  it.each([
+    [[{ rateBps: 1600, net: 632, vat: 102 }], ["iTax works out KSh 1.01 VAT on that, where these sales' own VAT adds up to KSh 1.02 (each sale rounded on its own): the return's VAT payable comes KSh 0.01 below this working's."]],
+    [[{ rateBps: 1600, net: 3_009, vat: 480 }], ["iTax works out KSh 4.81 VAT on that, where these sales' own VAT adds up to KSh 4.80 (each sale rounded on its own): the return's VAT payable comes KSh 0.01 above this working's."]],
+    [[{ rateBps: 1600, net: 10_000, vat: 1_600 }], []],
+  ])("says what iTax makes of the typed total when each sale's rounding differs: %o", (rates, extra) => {
+    const figures = sales({ withoutPin: rates[0]!.net, withoutPinRates: rates });
+    expect(sectionBSummary(figures, money, applyRate).slice(2)).toEqual(extra);
   });
 
   it("Section D counts only its own sales", () => {

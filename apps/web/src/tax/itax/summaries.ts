@@ -14,9 +14,34 @@ function salesLine(tally: VatSales["sectionB"], money: Amount): string {
   return `${counted(tally.count, "sale", "sales")} to customers with a KRA PIN, ${money(tally.net)} before VAT.`;
 }
 
-export function sectionBSummary(sales: VatSales, money: Amount): string[] {
+/** Works out the VAT on a net amount at a rate, as iTax does with the one total typed for a rate. */
+export type ApplyRate = (minor: number, rateBps: number) => number;
+
+// iTax works the VAT of the sales without a PIN out of the one net total typed,
+// while the books hold each sale's VAT rounded on its own: the two can differ by
+// a cent or so. The books' figure is the VAT charged, and the working shows it;
+// the summary says what iTax will make of the typed total, so the return's figure
+// is never a surprise.
+function withoutPinRounding(sales: VatSales, money: Amount, applyRate: ApplyRate): string[] {
+  let worked = 0;
+  let held = 0;
+  for (const rate of sales.withoutPinRates) {
+    worked += applyRate(rate.net, rate.rateBps);
+    held += rate.vat;
+  }
+  if (worked === held) return [];
+  const side = worked < held ? "below" : "above";
+  return [
+    `iTax works out ${money(worked)} VAT on that, where these sales' own VAT adds up to ${money(held)} (each sale rounded on its own): the return's VAT payable comes ${money(Math.abs(held - worked))} ${side} this working's.`,
+  ];
+}
+
+export function sectionBSummary(sales: VatSales, money: Amount, applyRate: ApplyRate): string[] {
   const lines = [salesLine(sales.sectionB, money)];
-  if (sales.withoutPin !== 0) lines.push(`Type ${money(sales.withoutPin)} as sales to customers not registered for VAT.`);
+  if (sales.withoutPin !== 0) {
+    lines.push(`Type ${money(sales.withoutPin)} as sales to customers not registered for VAT.`);
+    lines.push(...withoutPinRounding(sales, money, applyRate));
+  }
   if (sales.zeroRated !== 0) lines.push(`Zero-rated ${money(sales.zeroRated)}`);
   if (sales.exempt !== 0) lines.push(`Exempt ${money(sales.exempt)}`);
   return lines;

@@ -76,6 +76,7 @@ describe("VAT sales rows", () => {
       }),
     );
     expect(sales.withoutPin).toBe(15_000);
+    expect(sales.withoutPinRates).toEqual([{ rateBps: 1600, net: 15_000, vat: 2_400 }]);
     expect(sales.exempt).toBe(900);
     expect(sales.sectionB).toEqual({ count: 0, net: 0 });
     expect(sales.sectionD).toEqual({ count: 1, net: 10_000 });

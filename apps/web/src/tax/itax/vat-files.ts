@@ -54,8 +54,16 @@ export interface VatSales {
   sectionD: Tally;
   /** Net sales with VAT to customers without a KRA PIN. */
   withoutPin: number;
+  /** The same sales per rate, with the VAT the books hold on them (each sale's VAT rounded on its own). */
+  withoutPinRates: WithoutPinRate[];
   zeroRated: number;
   exempt: number;
+}
+
+export interface WithoutPinRate {
+  rateBps: number;
+  net: number;
+  vat: number;
 }
 
 export interface VatPurchases {
@@ -127,11 +135,21 @@ function signed(tally: Tally, net: number): void {
   tally.net += net;
 }
 
+function addWithoutPin(rates: WithoutPinRate[], rateBps: number, net: number, vat: number): void {
+  const held = rates.find((rate) => rate.rateBps === rateBps);
+  if (held) {
+    held.net += net;
+    held.vat += vat;
+  } else {
+    rates.push({ rateBps, net, vat });
+  }
+}
+
 export function vatSales(book: VatBook): VatSales {
   const invoices = byEntry(book.invoices);
   const notes = byEntry(book.creditNotes);
   const contacts = byId(book.contacts);
-  const sales: VatSales = { rows: [], sectionB: { count: 0, net: 0 }, sectionD: { count: 0, net: 0 }, withoutPin: 0, zeroRated: 0, exempt: 0 };
+  const sales: VatSales = { rows: [], sectionB: { count: 0, net: 0 }, sectionD: { count: 0, net: 0 }, withoutPin: 0, withoutPinRates: [], zeroRated: 0, exempt: 0 };
   for (const counted of countedRows(book.vat, book.entries)) {
     const { row, sign } = counted;
     if (row.kind !== "sale") continue;
@@ -144,6 +162,7 @@ export function vatSales(book: VatBook): VatSales {
     const customerPin = kraPin(contact?.taxId);
     if (!customerPin) {
       sales.withoutPin += net;
+      addWithoutPin(sales.withoutPinRates, row.rateBps, net, sign * row.vat);
       continue;
     }
     const reversed = sign < 0;
