@@ -40,7 +40,8 @@ TEST_F(AssistantStatusesTest, APaidBillReadsPaidAndABilledOrderReadsBilled) {
   set_module("ai", true);
   const Json order = sent_order({line(2, 500)});
   ok("receivePurchaseOrder", {receipt_input(order, {{0, 2}})});
-  const Json bill = ok("billFromPurchaseOrder", {{{"poId", order["id"]}, {"issueDate", "2024-02-10"}}});
+  const Json bill =
+      ok("billFromPurchaseOrder", {{{"poId", order["id"]}, {"issueDate", "2024-02-10"}}});
   const std::string bill_id = bill["id"];
   ok("issueBill", {Json(bill_id)});
   using Ids = std::vector<std::string>;
