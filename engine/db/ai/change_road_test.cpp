@@ -746,6 +746,59 @@ TEST_F(ChangeRoadTest, EveryOperationStaysValidWhileOthersRecordElsewhere) {
   for (const RoadCase& c : kRoadCases) take_road(c, ++row);
 }
 
+// An undo may reach past what happened since its change; its preview says what
+// it does to it before the person taps: a bill paid since is voided and its
+// payment becomes supplier credit, a count taken back leaves stock below nothing.
+TEST_F(ChangeRoadTest, AnUndoSaysWhatItDoesToWhatHappenedSince) {
+  const auto applied = [&](std::string_view call, std::string_view operation) {
+    const Json proposed =
+        ok("aiChangeSave",
+           {Json{
+               {"callId", call},
+               {"title", call},
+               {"operations", Json::array({core::parse_json(with_ids(std::string(operation)))})},
+           }});
+    const Json outcome =
+        ok("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")});
+    EXPECT_EQ(outcome["change"]["status"], "applied") << call;
+    return proposed["id"].get<std::string>();
+  };
+  const auto undo_warnings = [&](const std::string& change) {
+    return ok("aiChangeUndo", {Json(change)})["preview"]["warnings"].dump();
+  };
+
+  const std::string made = applied("bill", R"({"op":"bill.create","draft":{
+      "contactId":"{supplier}","date":"2024-02-01","amountBasis":"exclusive","lines":[
+      {"description":"Paper","quantity":"2","unitPrice":"10.50","accountId":"{6200}"}]}})");
+  const std::string bill = rows_text("SELECT id FROM bills ORDER BY rowid DESC LIMIT 1");
+  const std::string number = rows_text("SELECT number FROM bills WHERE id=?", {bill});
+  EXPECT_EQ(undo_warnings(made), "[]") << "a draft nobody paid";
+  marks["{made bill}"] = bill;
+  applied("submit", R"({"op":"bill.submit","id":"{made bill}"})");
+  ok("recordBillPayment",
+     {Json{{"contactId", marks["{supplier}"]},
+           {"date", "2024-02-10"},
+           {"moneyAccountId", marks["{1020}"]},
+           {"amount", 2'100},
+           {"allocations", Json::array({Json{{"billId", bill}, {"amount", 2'100}}})}}});
+  ok("aiChangeReject", {ok("aiChangeUndo", {Json(made)})["id"]});
+  EXPECT_EQ(undo_warnings(made),
+            Json::array({number + " has 21.00 paid since. Undoing voids it, and the 21.00 paid "
+                                  "becomes credit with the supplier."})
+                .dump());
+
+  const std::string counted = applied(
+      "count", R"({"op":"stock.adjust","itemId":"{maize}","reason":"count","quantity":"5"})");
+  EXPECT_EQ(undo_warnings(counted), "[]") << "the 2 counted are still on hand";
+  ok("recordStockMove", {Json{{"itemId", marks["{maize}"]},
+                              {"date", "2024-02-12"},
+                              {"kind", "discard"},
+                              {"quantity", 4}}});
+  ok("aiChangeReject", {ok("aiChangeUndo", {Json(counted)})["id"]});
+  EXPECT_EQ(undo_warnings(counted),
+            R"(["Stock of Maize flour goes negative: 1.000 on hand becomes -1.000."])");
+}
+
 // A change whose amounts do not hold together is refused when proposed, and
 // nothing is stored.
 TEST_F(ChangeRoadTest, AChangeThatCannotHoldIsRefusedWhenProposed) {
