@@ -80,6 +80,52 @@ export function fileProblem(file: { type: string; size: number }, maxBytes: numb
   return null;
 }
 
+/** KRA's eTIMS record of the bill, as the engine's capture takes it beside the readings. */
+export interface EtimsBill {
+  supplierPin: string;
+  supplierName?: string;
+  invoiceNumber: string;
+  date: string;
+  subtotal?: string;
+  vat: string;
+  total: string;
+}
+
+/** A purchase KRA's eTIMS holds for the book, as `etimsPurchases` lists it. */
+export interface KraPurchase {
+  supplierName: string | null;
+  supplierPin: string | null;
+  invoiceNumber: string | null;
+  date: string | null;
+  total: number | null;
+  tax: number | null;
+}
+
+// A PIN or an invoice number as KRA and a reading may each write it: blanks aside, letters in capitals.
+const keyOf = (text: unknown): string => (typeof text === "string" ? text.replace(/\s+/g, "").toUpperCase() : "");
+
+/**
+ * KRA's record of the bill the readings read: the purchase with the supplier's PIN and
+ * invoice number the first reading found. None when the reading lacks either, or KRA
+ * holds no such purchase with its amounts and date.
+ */
+export function etimsRecordOf(passes: readonly object[], purchases: readonly KraPurchase[]): EtimsBill | null {
+  const reading = (passes[0] ?? {}) as Record<string, unknown>;
+  const pin = keyOf(reading.supplierPin);
+  const invoice = keyOf(reading.invoiceNumber);
+  if (!pin || !invoice) return null;
+  const found = purchases.find((purchase) => keyOf(purchase.supplierPin) === pin && keyOf(purchase.invoiceNumber) === invoice);
+  if (!found || found.total === null || found.tax === null || !found.date || !found.supplierPin || !found.invoiceNumber) return null;
+  return {
+    supplierPin: found.supplierPin,
+    ...(found.supplierName ? { supplierName: found.supplierName } : {}),
+    invoiceNumber: found.invoiceNumber,
+    date: found.date,
+    vat: decimalText(found.tax),
+    total: decimalText(found.total),
+  };
+}
+
 /** The reader's answer holds two readings, each an object, or it is not one we can hand on. */
 export function twoReadings(passes: readonly unknown[]): object[] | null {
   const readings = passes.filter((pass): pass is object => typeof pass === "object" && pass !== null && !Array.isArray(pass));
