@@ -98,7 +98,7 @@ test("the PDF and then the photo of a fuel bill become draft bills of one suppli
 });
 
 test("a bill KRA's eTIMS holds is captured with KRA's values, and saved with KRA's record", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/bills/capture", {
+  const { page } = await pageOnSetUpBook(harness, "/bills/capture", {
     viewport: VIEWPORT,
     prepare: async (engine) => {
       await engine("setModuleEnabled", ["etims", true]);

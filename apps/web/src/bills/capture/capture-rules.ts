@@ -2,6 +2,7 @@
 // the engine's reconciled draft, the form a person corrects it in, and the bill
 // proposed from that form. The engine judges the bill; these rules only carry
 // the readings over and say what the form still lacks before anything is sent.
+import type { StoredKraPurchase } from "@/etims/stored-purchase";
 import { blankLine, type LineDraft } from "../bill-rules";
 
 export const ACCEPTED_TYPES = ["application/pdf", "image/jpeg", "image/png", "image/webp"] as const;
@@ -92,14 +93,7 @@ export interface EtimsBill {
 }
 
 /** A purchase KRA's eTIMS holds for the book, as `etimsPurchases` lists it. */
-export interface KraPurchase {
-  supplierName: string | null;
-  supplierPin: string | null;
-  invoiceNumber: string | null;
-  date: string | null;
-  total: number | null;
-  tax: number | null;
-}
+export type KraPurchase = Omit<StoredKraPurchase, "id">;
 
 // A PIN or an invoice number as KRA and a reading may each write it: blanks aside, letters in capitals.
 const keyOf = (text: unknown): string => (typeof text === "string" ? text.replace(/\s+/g, "").toUpperCase() : "");
