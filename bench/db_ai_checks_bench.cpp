@@ -1,5 +1,6 @@
 // The assistant's 32 book checks, one after another over all time, on a book
-// file whose journal holds a million lines: the query checks walk the journal,
+// file whose journal holds a million lines, with 20,000 invoices and 20,000
+// bills beside it: the query checks walk the journal and the documents,
 // the business checks ask the domains for their figures. The module switches
 // are passed over, so every check runs however the book is set up.
 #include <benchmark/benchmark.h>
@@ -34,6 +35,29 @@ core::JournalDraft checked_day_draft(const std::array<std::string, 4>& accounts,
   return draft;
 }
 
+// 20,000 invoices of 200 customers, posted on the journal's first entries, and
+// 20,000 bills of 200 suppliers whose supplier numbers repeat now and then, as
+// the duplicate-bill check must pair them. Written as rows: the checks read the
+// tables, and a book built bill by bill through the engine would take minutes.
+void add_documents(BooksContext& books) {
+  exec_or_abort(
+      books,
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<199)"
+      " INSERT INTO contacts(id,kind,name) SELECT 'sup-'||i,'supplier','Supplier '||i FROM n"
+      " UNION ALL SELECT 'cus-'||i,'customer','Customer '||i FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<19999)"
+      " INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
+      "lines_json,subtotal,tax,total,entry_id) SELECT 'inv-'||i,'INV-'||i,'cus-'||(i%200),"
+      "'Customer '||(i%200),'2024-0'||(1+i%6)||'-1'||(i%9),'2024-0'||(1+i%6)||'-2'||(i%9),"
+      "'issued','[]',10000,CASE WHEN i%3=0 THEN 0 ELSE 1600 END,CASE WHEN i%3=0 THEN 10000"
+      " ELSE 11600 END,(SELECT id FROM entries WHERE seq=1+i) FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<19999)"
+      " INSERT INTO bills(requester_id,id,number,contact_id,supplier_number,issue_date,"
+      "due_date,status,total,input_json) SELECT 'device-owner','bill-'||i,'BILL-'||i,"
+      "'sup-'||(i%200),'S-'||(i%19000),'2024-0'||(1+i%6)||'-1'||(i%9),"
+      "'2024-0'||(1+i%6)||'-2'||(i%9),'draft',1000+i,'{}' FROM n;");
+}
+
 void BM_AllChecksOnAMillionLines(benchmark::State& state) {
   TempBook book;
   {
@@ -47,6 +71,7 @@ void BM_AllChecksOnAMillionLines(benchmark::State& state) {
       if (made == 250'000) return std::nullopt;
       return checked_day_draft(accounts, made++);
     });
+    add_documents(filling);
   }
   BooksContext books = open_or_abort(book.path());
   AiCheckServices services = assistant_check_services();

@@ -1,7 +1,8 @@
 // The assistant's proposals in Chromium through the real engine: a scripted
 // turn proposes three payments, each shown as a card with its amounts; one is
 // applied, one rejected, one applied and later undone, and the book says so
-// through the engine after each step. A change the owner's policy lets through
+// through the engine after each step; a payment whose bill was paid meanwhile
+// asks for a new look before it applies. A change the owner's policy lets through
 // is applied by the loop itself and marked seen once its card shows. Opened
 // afresh, the conversation shows its words with the cards where they were made.
 // Screenshots go to build/web-screenshots/assistant-changes-*.png.
@@ -61,13 +62,11 @@ test("three proposed payments: one applied, one rejected, one applied and undone
   assert.equal(await rent.getByRole("button").count(), 0, "a turned-down change offers nothing more");
   assert.deepEqual(await entriesOn(call, codes["6000"]), []);
 
-  // The diesel moved the cash since this preview was made: the engine asks for a fresh look first.
-  await airtime.getByRole("button", { name: "Apply" }).click();
-  await airtime.getByText("The books changed. Review the new preview before approving.").waitFor();
-  await airtime.getByText("Needs a new look").waitFor();
-  assert.deepEqual(await entriesOn(call, codes["6230"]), []);
+  // The diesel moved the cash since this preview was made, but nothing the airtime
+  // shows or reads: it applies at the first tap.
   await airtime.getByRole("button", { name: "Apply" }).click();
   await airtime.getByText("Applied", { exact: true }).waitFor();
+  assert.equal(await airtime.getByText("Needs a new look").count(), 0);
   assert.deepEqual(await entriesOn(call, codes["6230"]), [["Airtime", 50_000, null]]);
 
   // Undo proposes the reversal as its own card; only applying it reverses the payment.
@@ -105,6 +104,33 @@ test("three proposed payments: one applied, one rejected, one applied and undone
   await diesel.getByRole("button", { name: "Undo" }).waitFor();
   await airtime.getByText("Undone").waitFor();
   assert.equal(await airtime.getByRole("button").count(), 0, "an undone change offers nothing more");
+  assert.deepEqual(page.problems, []);
+});
+
+test("a payment whose bill was paid meanwhile asks for a new look before it applies", async () => {
+  const { page, call, fake } = await ownerPage(harness, "/assistant");
+  const codes = await accountsByCode(call);
+  const supplier = await call("upsertContact", [{ kind: "supplier", name: "Mkulima Supplies" }]);
+  const bill = await call("createBill", [
+    { contactId: supplier.id, issueDate: DAY, dueDate: DAY, lines: [{ description: "Paper", quantity: 1, unitPrice: 5_000, accountId: codes["6000"], taxClass: "non_vat" }] },
+  ]);
+  await call("issueBill", [bill.id, {}]);
+  useScript(fake.state, "bill-payment", { bill: bill.id, cash: codes["1000"], date: DAY });
+  await askInThread(page, "Pay the Mkulima bill from cash");
+  const card = page.getByRole("article", { name: "Pay the Mkulima bill", exact: true });
+  await card.getByText("Waiting for your tap").waitFor();
+
+  // What the payment reads of the bill it pays has changed: a fresh look first.
+  const paid = (amount) => [{ contactId: supplier.id, date: DAY, moneyAccountId: codes["1000"], amount, allocations: [{ billId: bill.id, amount }] }];
+  await call("recordBillPayment", paid(1_000));
+  await card.getByRole("button", { name: "Apply" }).click();
+  await card.getByText("The books changed. Review the new preview before approving.").waitFor();
+  await card.getByText("Needs a new look").waitFor();
+  await shot(page, "stale");
+  assert.equal((await call("getBill", [bill.id])).amountPaid, 1_000, "the stale tap paid nothing");
+  await card.getByRole("button", { name: "Apply" }).click();
+  await card.getByText("Applied", { exact: true }).waitFor();
+  assert.equal((await call("getBill", [bill.id])).amountPaid, 3_100);
   assert.deepEqual(page.problems, []);
 });
 

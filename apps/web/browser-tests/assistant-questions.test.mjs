@@ -198,7 +198,7 @@ test("the assistant's question is answered from its choices or the box, and a re
   assert.deepEqual(page.problems, []);
 });
 
-test("the home screen's question field opens the bar with the question; small screens leave it out", async () => {
+test("the home screen's question field asks the bar its question at Enter; small screens leave it out", async () => {
   const { page } = await ownerPage(harness, "/");
   const field = page.getByRole("textbox", { name: "Ask about your business" });
   await field.waitFor({ timeout: 20_000 });
@@ -206,13 +206,18 @@ test("the home screen's question field opens the bar with the question; small sc
   await field.fill("How much cash do we have?");
   await field.press("Enter");
   const bar = page.getByRole("dialog", { name: "Ask Tavoro" });
-  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "How much cash do we have?");
+  // Sent, not left waiting in the box: the question is asked and answered.
+  await bar.locator('[data-slot="assistant-question"]').getByText("How much cash do we have?").waitFor();
+  await bar.getByText("I can only answer the questions this test service knows.").waitFor({ timeout: 20_000 });
+  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "");
+  await shot(page, "home-field-asked");
   await page.keyboard.press("Escape");
   await bar.waitFor({ state: "hidden" });
   assert.equal(await field.inputValue(), "");
 
   await page.getByRole("group", { name: "Suggested questions" }).getByRole("button", { name: "Who owes us money?" }).click();
-  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "Who owes us money?");
+  await bar.locator('[data-slot="assistant-question"]').getByText("Who owes us money?").waitFor();
+  assert.equal(await bar.getByRole("textbox", { name: "Your message" }).inputValue(), "");
   await page.keyboard.press("Escape");
   await bar.waitFor({ state: "hidden" });
 

@@ -103,6 +103,51 @@ test("the PDF and then the photo of a fuel bill become draft bills of one suppli
   assert.deepEqual(page.problems, []);
 });
 
+test("a bill KRA's eTIMS holds is captured with KRA's values, and saved with KRA's record", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/bills/capture", {
+    viewport: VIEWPORT,
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["etims", true]);
+      await engine("etimsSavePurchases", [
+        [
+          {
+            id: "P051234567X-INV-26-0417",
+            supplierName: "Savanna Petroleum Services Ltd",
+            supplierPin: "P051234567X",
+            invoiceNumber: "INV-26-0417",
+            date: "2026-12-14",
+            total: 3_579_760,
+            tax: 493_760,
+            fetchedAt: "2026-12-15T09:00:00Z",
+            raw: { id: "P051234567X-INV-26-0417", lines: [] },
+          },
+        ],
+      ]);
+    },
+  });
+  const sent = [];
+  page.on("request", (request) => {
+    const body = request.postData();
+    if (body?.includes('"aiBillCapture')) sent.push(body);
+  });
+  await page.getByText("Choose the bill").waitFor({ timeout: 20_000 });
+  await readFile(page, fixture("fuel-bill.pdf", "application/pdf"));
+  const read = page.getByRole("table", { name: "Bill as read" });
+  assert.match(await read.getByRole("row", { name: /Invoice number/ }).innerText(), /From KRA/);
+  await shot(page, "kra-readings");
+  await chooseFuelAccount(page);
+  await saveAndOpen(page);
+  // The capture and its save each went with KRA's record of the bill.
+  assert.deepEqual(
+    sent.map((body) => [/"aiBillCapture(Save)?"/.exec(body)?.[0], body.includes('"etims":{"supplierPin":"P051234567X"')]),
+    [
+      ['"aiBillCapture"', true],
+      ['"aiBillCaptureSave"', true],
+    ],
+  );
+  assert.deepEqual(page.problems, []);
+});
+
 test("files that are no bill are refused plainly and nothing is saved", async () => {
   const { page, call } = await pageOnSetUpBook(harness, "/bills/capture", { viewport: VIEWPORT });
   await page.getByText("Choose the bill").waitFor({ timeout: 20_000 });

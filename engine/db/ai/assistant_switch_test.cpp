@@ -37,8 +37,7 @@ TEST_F(AssistantSwitchTest, OnlyABooleanFromAPersonWithTheSettingsGrantSavesTheS
       {std::nullopt, "[0]", kFields, "absent"},
       {std::nullopt, "[]", kFields, "absent"},
       {std::vector<std::string>{"money.edit"}, "[false]",
-       // The head holds a member to the method's registry grant before the body.
-       "HR_FORBIDDEN: You don't have access to this. Ask the owner for the right role.", "absent"},
+       "NO_PERMISSION: Your role cannot change book settings.", "absent"},
       {std::nullopt, "[false]", "answered", "false"},
       {std::vector<std::string>{"settings.edit"}, "[true]", "answered", "true"},
   };
@@ -48,6 +47,27 @@ TEST_F(AssistantSwitchTest, OnlyABooleanFromAPersonWithTheSettingsGrantSavesTheS
     if (c.grants) ctx->session_actor = test_support::member_actor(*c.grants);
     EXPECT_EQ(refusal("aiEnabledSave", test_support::json_args(c.args)), c.outcome);
     EXPECT_EQ(stored(), c.stored);
+  }
+}
+
+// The head holds a member to each method's registry grant before its body, in
+// the assistant gate's words rather than HR's.
+TEST_F(AssistantSwitchTest, AMemberWithoutTheGrantIsToldInTheAssistantsWords) {
+  constexpr std::string_view kGrantLacking =
+      "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission is "
+      "needed.";
+  const struct {
+    std::string_view method;
+    std::string_view args;
+    std::string_view outcome;
+  } kCases[] = {
+      {"aiEnabledSave", "[false]", "NO_PERMISSION: Your role cannot change book settings."},
+      {"aiPolicySave", "[{}]", kGrantLacking},
+      {"aiTeamActivity", "[]", kGrantLacking},
+  };
+  ctx->session_actor = test_support::member_actor({"sales.view"});
+  for (const auto& c : kCases) {
+    EXPECT_EQ(refusal(c.method, test_support::json_args(c.args)), c.outcome) << c.method;
   }
 }
 

@@ -52,8 +52,13 @@ constexpr std::array kCheckTexts{
               " ?2" TAVORO_NOT_PAYROLL_POSTING,
               ""},
     CheckText{"weekend_postings", "Weekend posting; check the date and supporting evidence.",
+              // Depreciation posts on the month's last day and a recurring invoice on
+              // its schedule's date, whatever the weekday: the engine chose the date,
+              // nobody keyed it in on a Saturday.
               "SELECT e.id FROM entries e WHERE e.date BETWEEN ?1 AND ?2 AND strftime('%w',e.date)"
-              " IN ('0','6')" TAVORO_NOT_PAYROLL_POSTING,
+              " IN ('0','6') AND e.id NOT IN (SELECT r.entry_id FROM asset_runs r WHERE"
+              " r.entry_id IS NOT NULL) AND e.id NOT IN (SELECT i.entry_id FROM invoices i WHERE"
+              " i.recurring_id IS NOT NULL AND i.entry_id IS NOT NULL)" TAVORO_NOT_PAYROLL_POSTING,
               ""},
     CheckText{"overdue_invoices",
               "Invoice is currently outstanding and was due before the selected end date.",
@@ -69,11 +74,14 @@ constexpr std::array kCheckTexts{
     CheckText{
         "duplicate_bill",
         "Bills share supplier and supplier invoice number. Check for a duplicate.",
-        "SELECT a.id,b.id AS other_id,a.total AS impact FROM bills a JOIN bills b ON a.id<b.id"
-        " AND a.contact_id=b.contact_id AND"
-        " lower(trim(a.supplier_number))=lower(trim(b.supplier_number)) WHERE"
-        " COALESCE(trim(a.supplier_number),'')<>'' AND a.status<>'void' AND b.status<>'void'"
-        " AND a.issue_date BETWEEN ?1 AND ?2",
+        // The bills are grouped by supplier and number first: pairing every bill
+        // with every other on a computed number grew with the square of the bills.
+        "WITH k AS (SELECT id,contact_id,lower(trim(supplier_number)) AS n,issue_date,total FROM"
+        " bills WHERE COALESCE(trim(supplier_number),'')<>'' AND status<>'void'),"
+        " dup AS (SELECT contact_id,n FROM k GROUP BY contact_id,n HAVING COUNT(*)>1),"
+        " same AS MATERIALIZED (SELECT k.* FROM k JOIN dup USING(contact_id,n))"
+        " SELECT a.id,b.id AS other_id,a.total AS impact FROM same a JOIN same b ON a.id<b.id"
+        " AND a.contact_id=b.contact_id AND a.n=b.n WHERE a.issue_date BETWEEN ?1 AND ?2",
         "bill.void"},
     CheckText{"vat_class_unusual",
               "Bill uses a tax class not used on earlier live bills from this supplier.",

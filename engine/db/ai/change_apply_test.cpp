@@ -110,7 +110,10 @@ TEST_F(ChangeApplyTest, AProposedChangeIsAppliedAndLeavesItsReceipt) {
 
 TEST_F(ChangeApplyTest, BooksThatMovedSinceThePreviewMakeTheChangeStale) {
   const Json proposed = propose("call-1", Json::array({takings()}));
+  // What the step reads of an account it posts to. A posting of someone else's
+  // on the same account is not: the preview shows what this change moves.
   post("2024-02-20", {{"6200", 500}, {"1020", -500}});
+  exec("UPDATE accounts SET name='Counter sales' WHERE code='4000'");
   const Json stale = apply(proposed);
   EXPECT_EQ(stale["code"], "STALE_PREVIEW");
   EXPECT_EQ(stale["message"], "The books changed. Review the new preview before approving.");

@@ -12,6 +12,7 @@
 
 #include "changes/proposal_records.hpp"
 #include "changes/receipt_records.hpp"
+#include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/ai_today.hpp"
 #include "db/ai/change_store.hpp"
@@ -263,6 +264,7 @@ class ReversalPlanner {
     for (auto record = receipt_.created.rbegin(); record != receipt_.created.rend(); ++record) {
       if (record->step != created.step || record->table != created.table) continue;
       changes::Step step = TAVORO_TRY(created_reversal_step(created.method, *record, today_));
+      if (step.method == "voidBill") TAVORO_TRY(warn_of_paid_bill(record->id));
       plan_.steps.push_back(std::move(step));
     }
     return {};
@@ -272,8 +274,50 @@ class ReversalPlanner {
     for (auto record = receipt_.created.rbegin(); record != receipt_.created.rend(); ++record) {
       if (record->step != stock.step || record->table != "stock_moves") continue;
       std::optional<changes::Step> step = TAVORO_TRY(stock_reversal_step(*record, today_));
+      if (step && step->method == "recordStockMove") TAVORO_TRY(warn_of_negative_stock(*record));
       if (step) plan_.steps.push_back(std::move(*step));
     }
+    return {};
+  }
+
+  // The undo allows what happened since; the person is told before the tap
+  // what it does to it. A bill paid since it was made is voided all the same,
+  // and what was paid on it stays with the supplier as credit.
+  core::Status warn_of_paid_bill(const std::string& bill_id) {
+    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+        books_.connection,
+        "SELECT b.number,(SELECT COALESCE(SUM(a.amount),0) FROM bill_payments a JOIN "
+        "supplier_payments p ON p.id=a.payment_id JOIN entry_state s ON s.entry_id=p.entry_id "
+        "AND s.live=1 WHERE a.bill_id=b.id) AS paid FROM bills b WHERE b.id=?",
+        {bill_id}));
+    if (!row) return {};
+    const std::int64_t paid = TAVORO_TRY(row_int(*row, "paid"));
+    if (paid < 1) return {};
+    const std::string number = TAVORO_TRY(row_string(*row, "number"));
+    plan_.preview.warnings.push_back(number + " has " + core::format_amount_text(paid) +
+                                     " paid since. Undoing voids it, and the " +
+                                     core::format_amount_text(paid) +
+                                     " paid becomes credit with the supplier.");
+    return {};
+  }
+
+  // Taking back what a count or adjustment added when the stock has been used
+  // since leaves less than nothing on hand.
+  core::Status warn_of_negative_stock(const changes::AiCreatedRecord& record) {
+    if (!record.item_id || !record.quantity_milli || *record.quantity_milli < 1) return {};
+    const std::optional<RowMap> row = TAVORO_TRY(
+        query_first_row(books_.connection,
+                        "SELECT name,CAST(ROUND(quantity*1000) AS INTEGER) AS milli FROM "
+                        "stock_items WHERE id=? AND track_quantity=1",
+                        {*record.item_id}));
+    if (!row) return {};
+    const std::int64_t held = TAVORO_TRY(row_int(*row, "milli"));
+    const std::int64_t after = held - *record.quantity_milli;
+    if (after >= 0) return {};
+    const std::string name = TAVORO_TRY(row_string(*row, "name"));
+    plan_.preview.warnings.push_back("Stock of " + name +
+                                     " goes negative: " + format_thousandths(held) +
+                                     " on hand becomes " + format_thousandths(after) + ".");
     return {};
   }
 

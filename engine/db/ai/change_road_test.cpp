@@ -258,6 +258,45 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
     post(marks["{payroll run}"]);
   }
 
+  // What other people record while a proposal waits for its tap, touching none
+  // of its records: a cash sale between two accounts of its own, a new contact,
+  // another customer's draft invoice, a new stock item and another supplier's
+  // issued bill.
+  void record_elsewhere(int row) {
+    const std::string n = std::to_string(row);
+    ok("postEntry",
+       {Json{{"date", "2024-02-10"},
+             {"memo", "Till sale " + n},
+             {"source", "manual"},
+             {"lines", Json::array({Json{{"accountId", account("1090")}, {"amount", 700}},
+                                    Json{{"accountId", account("4090")}, {"amount", -700}}})}},
+        Json()});
+    ok("upsertContact", {Json{{"kind", "both"}, {"name", "Passer-by " + n}}});
+    const std::string customer =
+        ok("upsertContact", {Json{{"kind", "customer"}, {"name", "Other customer " + n}}})["id"];
+    ok("createInvoice", {Json{{"contactId", customer},
+                              {"issueDate", "2024-02-01"},
+                              {"dueDate", "2024-03-02"},
+                              {"lines", Json::array({sales_line()})},
+                              {"draft", true}}});
+    ok("saveStockItem", {Json{{"name", "Other item " + n}, {"taxClass", "standard"}}});
+    const std::string supplier =
+        ok("upsertContact", {Json{{"kind", "supplier"}, {"name", "Other supplier " + n}}})["id"];
+    const Json line = {{"description", "Sundries"},
+                       {"quantity", 1},
+                       {"unitPrice", 2'100},
+                       {"accountId", account("6090")},
+                       {"taxClass", "non_vat"}};
+    const std::string bill = ok("createBill", {Json{{"contactId", supplier},
+                                                    {"issueDate", "2024-02-01"},
+                                                    {"dueDate", "2024-03-01"},
+                                                    {"lines", Json::array({line})}}})["id"];
+    ok("issueBill", {Json(bill), Json::object()});
+  }
+
+  // Whether take_road records elsewhere between the proposal and its tap.
+  bool busy_books = false;
+
   // The row's operation proposed, applied and undone, its plan and readings
   // checked on the way.
   void take_road(const RoadCase& c, int row);
@@ -625,6 +664,11 @@ void ChangeRoadTest::take_road(const RoadCase& c, int row) {
     return;
   }
   const std::string id = (*proposed)["id"];
+  std::string before_tap = before;
+  if (busy_books) {
+    record_elsewhere(row);
+    before_tap = reading(c.reading);
+  }
   const auto stored = load_stored_change(books(), id, core::kDeviceOwnerId);
   ASSERT_TRUE(stored) << stored.error().message;
   const changes::Plan& plan = stored->plan;
@@ -653,7 +697,7 @@ void ChangeRoadTest::take_road(const RoadCase& c, int row) {
   const Json& applied = (*outcome)["change"];
   EXPECT_EQ(applied["status"], "applied");
   EXPECT_TRUE(applied["receipt"].is_object());
-  EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.applied)), before));
+  EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.applied)), before_tap));
   if (!c.file.empty()) {
     const auto file = run("aiChangeFile", {Json(id), (*proposed)["previewHash"], Json(0)});
     ASSERT_TRUE(file) << file.error().code << " " << file.error().message;
@@ -681,12 +725,78 @@ void ChangeRoadTest::take_road(const RoadCase& c, int row) {
   }
   EXPECT_EQ((*undone)["change"]["status"], "applied");
   EXPECT_EQ(rows_text("SELECT status FROM ai_changesets WHERE id=?", {id}), "undone");
-  EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.undone)), before));
+  EXPECT_EQ(reading(c.reading), expected_reading(with_ids(std::string(c.undone)), before_tap));
 }
 
 TEST_F(ChangeRoadTest, EveryOperationIsProposedAppliedAndUndone) {
   int row = 0;
   for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+}
+
+// What others record meanwhile leaves a proposal's preview as it was: the tap
+// applies it, with no "The books changed" for records it never touches.
+TEST_F(ChangeRoadTest, EveryOperationStaysValidWhileOthersRecordElsewhere) {
+  for (const auto& [code, name, type] :
+       {std::tuple{"1090", "Till float", "asset"}, std::tuple{"4090", "Till sales", "income"},
+        std::tuple{"6090", "Sundries", "expense"}}) {
+    ok("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}});
+  }
+  busy_books = true;
+  int row = 0;
+  for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+}
+
+// An undo may reach past what happened since its change; its preview says what
+// it does to it before the person taps: a bill paid since is voided and its
+// payment becomes supplier credit, a count taken back leaves stock below nothing.
+TEST_F(ChangeRoadTest, AnUndoSaysWhatItDoesToWhatHappenedSince) {
+  const auto applied = [&](std::string_view call, std::string_view operation) {
+    const Json proposed =
+        ok("aiChangeSave",
+           {Json{
+               {"callId", call},
+               {"title", call},
+               {"operations", Json::array({core::parse_json(with_ids(std::string(operation)))})},
+           }});
+    const Json outcome =
+        ok("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")});
+    EXPECT_EQ(outcome["change"]["status"], "applied") << call;
+    return proposed["id"].get<std::string>();
+  };
+  const auto undo_warnings = [&](const std::string& change) {
+    return ok("aiChangeUndo", {Json(change)})["preview"]["warnings"].dump();
+  };
+
+  const std::string made = applied("bill", R"({"op":"bill.create","draft":{
+      "contactId":"{supplier}","date":"2024-02-01","amountBasis":"exclusive","lines":[
+      {"description":"Paper","quantity":"2","unitPrice":"10.50","accountId":"{6200}"}]}})");
+  const std::string bill = rows_text("SELECT id FROM bills ORDER BY rowid DESC LIMIT 1");
+  const std::string number = rows_text("SELECT number FROM bills WHERE id=?", {bill});
+  EXPECT_EQ(undo_warnings(made), "[]") << "a draft nobody paid";
+  marks["{made bill}"] = bill;
+  applied("submit", R"({"op":"bill.submit","id":"{made bill}"})");
+  ok("recordBillPayment",
+     {Json{{"contactId", marks["{supplier}"]},
+           {"date", "2024-02-10"},
+           {"moneyAccountId", marks["{1020}"]},
+           {"amount", 2'100},
+           {"allocations", Json::array({Json{{"billId", bill}, {"amount", 2'100}}})}}});
+  ok("aiChangeReject", {ok("aiChangeUndo", {Json(made)})["id"]});
+  EXPECT_EQ(undo_warnings(made),
+            Json::array({number + " has 21.00 paid since. Undoing voids it, and the 21.00 paid "
+                                  "becomes credit with the supplier."})
+                .dump());
+
+  const std::string counted = applied(
+      "count", R"({"op":"stock.adjust","itemId":"{maize}","reason":"count","quantity":"5"})");
+  EXPECT_EQ(undo_warnings(counted), "[]") << "the 2 counted are still on hand";
+  ok("recordStockMove", {Json{{"itemId", marks["{maize}"]},
+                              {"date", "2024-02-12"},
+                              {"kind", "discard"},
+                              {"quantity", 4}}});
+  ok("aiChangeReject", {ok("aiChangeUndo", {Json(counted)})["id"]});
+  EXPECT_EQ(undo_warnings(counted),
+            R"(["Stock of Maize flour goes negative: 1.000 on hand becomes -1.000."])");
 }
 
 // A change whose amounts do not hold together is refused when proposed, and

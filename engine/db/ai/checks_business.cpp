@@ -11,6 +11,7 @@
 #include "core/result.hpp"
 #include "db/ai/assistant_gate.hpp"
 #include "db/ai/checks.hpp"
+#include "db/ai/document_status_sql.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -64,8 +65,9 @@ struct BusinessCheckRun {
 
 core::Result<Findings> due_unpaid_findings(const BusinessCheckRun& run) {
   const auto bills = TAVORO_TRY(run.ids_in_period(
-      "SELECT id FROM bills WHERE status IN ('open','partially_paid') AND issue_date BETWEEN ?1"
-      " AND ?2 AND due_date<?2 ORDER BY id",
+      "SELECT d.id FROM bills d WHERE " TAVORO_AI_BILL_STATUS_SQL
+      " IN ('open','partially_paid') AND d.issue_date BETWEEN ?1 AND ?2 AND d.due_date<?2"
+      " ORDER BY d.id",
       {"id"}));
   Findings out;
   for (const auto& bill : bills) {
@@ -180,8 +182,8 @@ core::Result<Findings> po_over_budget_findings(const BusinessCheckRun& run) {
   TAVORO_TRY(ai_require_permission(run.books, "purchases.view"));
   TAVORO_TRY(run.services.feature_enabled(run.books, "purchase_orders"));
   const auto orders = TAVORO_TRY(run.ids_in_period(
-      "SELECT id FROM purchase_orders WHERE status NOT IN ('closed','cancelled','billed') AND"
-      " date BETWEEN ?1 AND ?2 ORDER BY id",
+      "SELECT d.id FROM purchase_orders d WHERE " TAVORO_AI_ORDER_STATUS_SQL
+      " NOT IN ('closed','cancelled','billed') AND d.date BETWEEN ?1 AND ?2 ORDER BY d.id",
       {"id"}));
   Findings out;
   for (const auto& order : orders) {
@@ -233,8 +235,10 @@ core::Result<Findings> net_pay_change_findings(const BusinessCheckRun& run) {
       " es.entry_id=pr.entry_id AND es.live=1 WHERE old.employee_id=l.employee_id AND"
       " old.removed_at IS NULL AND pr.frequency=r.frequency AND pr.kind=r.kind AND"
       " pr.pay_date<r.pay_date ORDER BY pr.pay_date DESC,pr.created_at DESC,old.id DESC LIMIT 1)"
-      " WHERE l.removed_at IS NULL AND r.status<>'discarded' AND r.pay_date BETWEEN ?1 AND ?2"
-      " ORDER BY l.id",
+      // A draft correction restates a run already paid; it is no pay of its own
+      // until it is approved.
+      " WHERE l.removed_at IS NULL AND r.status<>'discarded' AND NOT (r.status='draft' AND"
+      " r.copied_from IS NOT NULL) AND r.pay_date BETWEEN ?1 AND ?2 ORDER BY l.id",
       {run.period.start, run.period.end}, [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::string_view current_line = TAVORO_TRY(row_str(row, "data_json"));
         const std::string_view previous_line = TAVORO_TRY(row_str(row, "prior_json"));
@@ -261,9 +265,11 @@ core::Result<Findings> wht_missing_findings(const BusinessCheckRun& run) {
       "SELECT DISTINCT b.id,p.id AS payment_id FROM bills b JOIN bill_withholding w ON"
       " w.bill_id=b.id JOIN bill_payments a ON a.bill_id=b.id JOIN supplier_payments p ON"
       " p.id=a.payment_id JOIN entry_state s ON s.entry_id=p.entry_id AND s.live=1 WHERE"
+      // Paying the bill writes its certificate row at once, unfiled: what is
+      // missing is the certificate number KRA issues when it is filed.
       " json_array_length(w.elections)>0 AND p.date BETWEEN ?1 AND ?2 AND NOT EXISTS(SELECT 1"
-      " FROM withholding_certificates c WHERE c.bill_id=b.id AND c.entry_id=p.entry_id) ORDER BY"
-      " b.id,p.id",
+      " FROM withholding_certificates c WHERE c.bill_id=b.id AND c.entry_id=p.entry_id AND"
+      " c.certificate_number IS NOT NULL) ORDER BY b.id,p.id",
       {"id", "payment_id"}));
   Findings out;
   for (const auto& row : rows) TAVORO_TRY(keep_finding(out, run.finding(row)));

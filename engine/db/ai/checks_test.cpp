@@ -109,6 +109,16 @@ class ChecksTest : public test_support::JournalTest {
         (more.empty() ? "NULL" : std::string(more)) + ")");
   }
 
+  // An order sent for five of one line, nothing received or billed.
+  void sent_order(std::string_view id) {
+    exec(
+        "INSERT INTO purchase_orders(requester_id,id,number,contact_id,date,status,input_json,"
+        "total) VALUES('m-1','" +
+        std::string(id) + "','" + std::string(id) + "','c-1','2025-06-05','sent','{}',9000)");
+    exec("INSERT INTO purchase_order_lines(id,po_id,line_no,quantity,unit_price) VALUES('pol-" +
+         std::string(id) + "','" + std::string(id) + "',0,5,1800)");
+  }
+
   void bill_line(std::string_view id, std::string_view bill_id, std::string_view tax_class,
                  std::string_view links = "NULL,NULL") {
     exec(
@@ -173,7 +183,9 @@ class ChecksTest : public test_support::JournalTest {
         std::to_string(current) + "}')");
   }
 
-  void withholding(bool certified) {
+  // Paying the bill writes its certificate at once; it is filed once KRA's
+  // certificate number is recorded.
+  void withholding(bool filed) {
     bill("b-1", "NULL", "2025-06-01");
     exec("INSERT INTO bill_withholding(bill_id,elections) VALUES('b-1','[\"rent\"]')");
     exec(
@@ -181,12 +193,11 @@ class ChecksTest : public test_support::JournalTest {
         "input_json) VALUES('sp-1','c-1','2025-06-05','cash',100,'e-5','{}')");
     exec("INSERT INTO bill_payments(id,payment_id,bill_id,amount) VALUES('bp-1','sp-1','b-1',100)");
     exec("INSERT INTO entry_state(entry_id,live) VALUES('e-5',1)");
-    if (certified) {
-      exec(
-          "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,"
-          "code,kind,taxable,amount,rate_bps,entry_id,bill_id) VALUES('wc-1','c-1','P','S',"
-          "'2025-06-05','x','income',100,10,1000,'e-5','b-1')");
-    }
+    exec(
+        "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,"
+        "code,kind,taxable,amount,rate_bps,entry_id,bill_id,certificate_number) VALUES('wc-1',"
+        "'c-1','P','S','2025-06-05','x','income',100,10,1000,'e-5','b-1'," +
+        std::string(filed ? "'WHT-1'" : "NULL") + ")");
   }
 
   void supplier_payments(std::string_view second_reference) {
@@ -269,8 +280,27 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
          t.entry("e-1", "2025-06-07", "cash", 100);
          t.entry("e-2", "2025-06-08", "cash", 100);
        },
-       [](ChecksTest& t) { t.entry("e-1", "2025-06-06", "cash", 100); },
-       {"weekend_postings:e-1", "weekend_postings:e-2"}},
+       [](ChecksTest& t) {
+         t.entry("e-1", "2025-06-06", "cash", 100);
+         // The engine's own schedule: a depreciation run on a Saturday month end and
+         // a recurring invoice on a Sunday.
+         t.entry("e-2", "2025-05-31", "cash", 100);
+         t.exec(
+             "INSERT INTO asset_runs(id,period,claim_id,entry_id,data) VALUES('ar-1',"
+             "'2025-05','c','e-2','{}')");
+         t.entry("e-3", "2025-06-08", "cash", 100);
+         t.exec(
+             "INSERT INTO recurring_invoices(id,name,contact_id,lines_json,frequency,"
+             "start_date,created_at,updated_at) VALUES('ri-1','Rent','c-1','[]','monthly',"
+             "'2025-01-08','x','x')");
+         t.exec(
+             "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,"
+             "status,lines_json,subtotal,tax,total,entry_id,recurring_id,recurring_date)"
+             " VALUES('inv-9','9','c-1','C','2025-06-08','2025-06-08','issued','[]',100,0,100,"
+             "'e-3','ri-1','2025-06-08')");
+       },
+       {"weekend_postings:e-1", "weekend_postings:e-2"},
+       "2025-05-01"},
       {"overdue_invoices",
        [](ChecksTest& t) {
          t.exec(
@@ -497,16 +527,17 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
        {"budget_overrun:bg-2:acc-exp"}},
       {"po_over_remaining_budget",
        [](ChecksTest& t) {
-         t.exec(
-             "INSERT INTO purchase_orders(requester_id,id,number,contact_id,date,status,"
-             "input_json,total) VALUES('m-1','po-1','1','c-1','2025-06-05','sent','{}',9000)");
+         t.sent_order("po-1");
          t.fake.order = {9000, {"Rent: Actual spending exceeds this month's budget."}};
        },
        [](ChecksTest& t) {
-         t.exec(
-             "INSERT INTO purchase_orders(requester_id,id,number,contact_id,date,status,"
-             "input_json,total) VALUES('m-1','po-1','1','c-1','2025-06-05','sent','{}',9000)");
-         t.fake.order = {9000, {"Rent: This month's budget is nearly used."}};
+         // Billed in full, though its stored status still says sent: its spending
+         // is the bill's now.
+         t.sent_order("po-1");
+         t.bill("b-1", "NULL", "2025-06-06", "'e-9'");
+         t.exec("INSERT INTO entry_state(entry_id,live) VALUES('e-9',1)");
+         t.bill_line("bl-1", "b-1", "standard", "'pol-po-1',NULL");
+         t.fake.order = {9000, {"Rent: Actual spending exceeds this month's budget."}};
        },
        {"po_over_remaining_budget:po-1"}},
       {"negative_at_location",
@@ -536,7 +567,15 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
        {"margin_drop:i-1"}},
       {"net_pay_change_unusual",
        [](ChecksTest& t) { t.payslips(10000000, 12000001); },
-       [](ChecksTest& t) { t.payslips(10000000, 12000000); },
+       [](ChecksTest& t) {
+         t.payslips(10000000, 12000000);
+         // A draft correction of the June run is no pay of its own.
+         t.payroll_run("r-2", "2025-06-26", "NULL");
+         t.exec("UPDATE payroll_runs SET status='draft',copied_from='r-1' WHERE id='r-2'");
+         t.exec(
+             "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) VALUES"
+             "('l-2','r-2','emp-1','{\"net\":30000000}')");
+       },
        {"net_pay_change_unusual:l-1:l-0"}},
       {"wht_missing",
        [](ChecksTest& t) { t.withholding(false); },
@@ -572,6 +611,13 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
       EXPECT_EQ(finding_ids(c.check, c.from, c.to), finds ? c.ids : std::vector<std::string>{});
     }
   }
+}
+
+TEST_F(ChecksTest, AnOrderWhoseBudgetIsOnlyNearlyUsedIsNoFinding) {
+  sent_order("po-1");
+  fake.order = {9000, {"Rent: This month's budget is nearly used."}};
+  EXPECT_EQ(finding_ids("po_over_remaining_budget", "2025-06-01", "2025-06-30"),
+            std::vector<std::string>{});
 }
 
 TEST_F(ChecksTest, AFindingCarriesItsSummaryAmountAndOperation) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "db/ai/document_status_sql.hpp"
+
 namespace tavoro::db {
 namespace {
 
@@ -94,10 +96,12 @@ constexpr std::array kProjections{
                          "d.name", "d.start_date", "", "d.contact_id", "", "", "", true},
     CollectionProjection{"bills", "bills",
                          "d.id,d.number AS handle,d.number,d.contact_id AS contactId,d.issue_date "
-                         "AS issueDate,d.due_date AS dueDate,d.status,d.total,d.requester_id AS "
+                         "AS issueDate,d.due_date AS dueDate," TAVORO_AI_BILL_STATUS_SQL
+                         " AS status,d.total,d.requester_id AS "
                          "requesterId,d.entry_id AS entryId,d.reversal_entry_id AS reversalEntryId",
                          "d.number||' '||COALESCE(d.supplier_number,'')", "d.issue_date",
-                         "d.status", "d.contact_id", "d.total", "d.requester_id", "", true},
+                         TAVORO_AI_BILL_STATUS_SQL, "d.contact_id", "d.total", "d.requester_id", "",
+                         true},
     CollectionProjection{"supplier_payments", "supplier_payments",
                          "d.id,COALESCE(d.reference,d.id) AS handle,d.contact_id AS "
                          "contactId,d.date,d.amount,d.reference,d.entry_id AS "
@@ -106,9 +110,10 @@ constexpr std::array kProjections{
                          "", false},
     CollectionProjection{"purchase_orders", "purchase_orders",
                          "d.id,d.number AS handle,d.number,d.contact_id AS "
-                         "contactId,d.date,d.status,d.total,d.note,d.requester_id AS requesterId",
-                         "d.number||' '||COALESCE(d.note,'')", "d.date", "d.status", "d.contact_id",
-                         "d.total", "d.requester_id", "", true},
+                         "contactId,d.date," TAVORO_AI_ORDER_STATUS_SQL
+                         " AS status,d.total,d.note,d.requester_id AS requesterId",
+                         "d.number||' '||COALESCE(d.note,'')", "d.date", TAVORO_AI_ORDER_STATUS_SQL,
+                         "d.contact_id", "d.total", "d.requester_id", "", true},
     CollectionProjection{"goods_receipts", "goods_receipts",
                          "d.id,d.id AS handle,d.po_id AS purchaseOrderId,d.date,d.note,d.entry_id "
                          "AS entryId,d.reversal_entry_id AS reversalEntryId",

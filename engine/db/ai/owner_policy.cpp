@@ -186,8 +186,8 @@ bool ai_no_member_session(const BooksContext& books) {
 }
 
 std::string ai_role_name(const BooksContext& books) {
-  if (books.session_actor && books.session_actor->role) return *books.session_actor->role;
-  return std::string(kOwnerRoleName);
+  if (ai_no_member_session(books)) return std::string(kOwnerRoleName);
+  return books.session_actor->role.value_or(std::string());
 }
 
 const AiRolePolicy& ai_role_entry(const AiOwnerPolicy& policy, std::string_view role_name) {

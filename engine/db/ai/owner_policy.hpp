@@ -71,8 +71,10 @@ core::Result<AiOwnerPolicy> load_ai_policy(BooksContext& books);
 // the assistant, which then carries the device owner's id.
 bool ai_no_member_session(const BooksContext& books);
 
-// The name a person's role entry is looked up by: the signed-in member's role,
-// else "Owner" (the device owner, or a member without a role).
+// The name a person's role entry is looked up by: "Owner" for the device owner,
+// else the signed-in member's role. A member without a role is no owner: the
+// empty name matches no entry (role names are never blank), so the default
+// role's limits hold them.
 std::string ai_role_name(const BooksContext& books);
 
 // The first entry of `roles` with that name byte for byte, else defaultRole.

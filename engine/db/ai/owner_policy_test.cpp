@@ -218,6 +218,26 @@ TEST_F(OwnerPolicyTest, AMemberMayChangeOtherRolesButNotTheirOwnOrTheOwners) {
   EXPECT_EQ(save(wider), "saved") << "the device owner changes everything";
 }
 
+// A member the team gave no role is not the owner: the default role's limits
+// hold them, and the Owner's entry stays the owner's to change.
+TEST_F(OwnerPolicyTest, AMemberWithoutARoleIsNotTheOwner) {
+  core::Actor member = test_support::member_actor({"team.manage"});
+  member.role.reset();
+  ctx->session_actor = std::move(member);
+  Json owner = policy_default_tree();
+  owner["roles"] = Json::array({policy_role_named("Owner")});
+  owner["roles"][0]["allowedModes"] = Json::array({"ask"});
+  EXPECT_EQ(save(owner), kPolicyOwnLimits) << "the Owner's entry";
+  Json wider = policy_default_tree();
+  wider["defaultRole"]["modes"][1]["amountThreshold"] = 9000000;
+  EXPECT_EQ(save(wider), kPolicyOwnLimits) << "the default role's entry holds them";
+  Json sales = policy_default_tree();
+  sales["roles"] = Json::array({policy_role_named("Sales")});
+  sales["roles"][0]["allowedModes"] = Json::array({"ask"});
+  EXPECT_EQ(save(sales), "saved");
+  EXPECT_EQ(stored().find("\"role\":\"Owner\""), std::string::npos);
+}
+
 TEST_F(OwnerPolicyTest, OnlyAPersonSavesThePolicy) {
   ctx->session_actor = test_support::actor_via(core::ActorVia::assistant(), {"team.manage"});
   const Json args[] = {policy_default_tree()};

@@ -17,31 +17,18 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kPayrollMask = "Payroll";
+constexpr std::string_view kAuditEventKind = "audit_event";
 
 constexpr std::string_view kSecretKeys[] = {"cmckey",      "signkey",      "intrlkey",
                                             "password",    "secret",       "token",
                                             "accesstoken", "refreshtoken", "privatekey"};
 
-constexpr std::string_view kIdentifierKeys[] = {"phone",
-                                                "phonenumber",
-                                                "supplierphone",
-                                                "bankaccount",
-                                                "bankaccountnumber",
-                                                "accountnumber",
-                                                "card",
-                                                "cardnumber",
-                                                "nationalid",
-                                                "nationalidnumber",
-                                                "idnumber",
-                                                "identitynumber",
-                                                "passport",
-                                                "passportnumber",
-                                                "nssf",
-                                                "nssfnumber",
-                                                "sha",
-                                                "shanumber",
-                                                "shifnumber",
-                                                "nhifnumber"};
+constexpr std::string_view kIdentifierKeys[] = {
+    "phone",         "phonenumber",    "supplierphone", "bankaccount",    "bankaccountnumber",
+    "accountnumber", "card",           "cardnumber",    "nationalid",     "nationalidnumber",
+    "idnumber",      "identitynumber", "passport",      "passportnumber", "krapin",
+    "nssf",          "nssfnumber",     "sha",           "shanumber",      "shifnumber",
+    "nhifnumber"};
 
 constexpr std::string_view kTextKeys[] = {
     "name",    "accountname", "customername", "suppliername", "employeename", "description",
@@ -299,6 +286,10 @@ core::Status redact_member(const AiProjection& projection, core::Json& object,
 }
 
 core::Status redact_object(const AiProjection& projection, core::Json& object, std::size_t depth) {
+  // An audit event's detail is the written record itself (a pay figure, an
+  // override's reason, a bank account): the assistant reads what happened, when
+  // and by whom, as the audit list's own projection shows it, never the payload.
+  if (projection.kind == kAuditEventKind) object.erase("detail");
   hide_bank_details(object);
   for (std::string_view key : {"csv", "bytes", "dataUrl"}) object.erase(key);
   if (text_member_is(object, "kind", "mpesa") && object.contains("number")) {
@@ -314,12 +305,26 @@ core::Status redact_object(const AiProjection& projection, core::Json& object, s
   return {};
 }
 
+// The reply's texts as they read, one after another: a name is searched in what
+// the person wrote, not in the reply's JSON, where a quote or a backslash in it
+// is escaped and would never be found.
+void gather_texts(const core::Json& value, std::string& out) {
+  if (value.is_string()) {
+    out += value.get_ref<const std::string&>();
+    out += '\n';
+  } else if (value.is_structured()) {
+    for (const core::Json& item : value) gather_texts(item, out);
+  }
+}
+
 // The names of contacts and, for a reader who sees payroll, employees that the
 // reply's text holds, with their aliases, longest name first.
+
 core::Result<std::vector<NameReplacement>> names_in_reply(BooksContext& books,
                                                           const core::Json& reply,
                                                           bool can_see_payroll) {
-  const std::string text = TAVORO_TRY(compact_json_text(reply));
+  std::string text;
+  gather_texts(reply, text);
   std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT id,name,'contact' AS kind FROM contacts WHERE name<>'' AND instr(?,name)>0", {text}));

@@ -61,6 +61,21 @@ TEST_F(ReadProjectionTest, NamesBecomeAliasesAsWholeWordsLongestFirst) {
   EXPECT_EQ(record["tags"], Json::array({"Ann"}));
 }
 
+// A name holding a quote or a backslash is written escaped in a reply's JSON;
+// it is still found, in a memo as in the record itself.
+TEST_F(ReadProjectionTest, NamesWithQuotesAndBackslashesBecomeAliasesToo) {
+  contact("c-1", R"(Duka "Bora")");
+  contact("c-2", R"(Back\Office Ltd)");
+  const Json memo = core::parse_json(R"({"memo":"Paid Duka \"Bora\" and Back\\Office Ltd"})");
+  const auto out = ai_project_read(*ctx, ai_money_style, "transaction", memo);
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ((*out)["memo"], "Paid " + alias("contact", "c-1") + " and " + alias("contact", "c-2"));
+  const Json record = core::parse_json(R"({"id":"c-3","name":"Duka \"Bora\" Two"})");
+  const auto seen = ai_project_read(*ctx, ai_money_style, "transaction", record);
+  ASSERT_TRUE(seen) << seen.error().message;
+  EXPECT_EQ((*seen)["name"], alias("contact", "c-1") + " Two");
+}
+
 TEST_F(ReadProjectionTest, SharedNamesStayAndEveryOtherRuleStillHolds) {
   contact("c-1", "Ann");
   share_names();

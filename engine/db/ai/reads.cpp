@@ -26,6 +26,10 @@ constexpr std::size_t kFindFilterValues = 50;
 constexpr std::size_t kFindSearchLimit = 120;
 constexpr std::uint32_t kFindOffsetLimit = 1'000'000;
 constexpr std::uint32_t kFindPageDefault = 50;
+// Every row read goes to the remote assistant: a page of 60,000 invoices was
+// 22 MB of reply. A larger limit reads this many; `next_cursor` says there is
+// more.
+constexpr std::uint32_t kFindPageLimit = 200;
 
 core::EngineError find_outside(std::string_view message) {
   return core::out_of_coverage(message);
@@ -361,8 +365,9 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
 
   const std::uint32_t offset = TAVORO_TRY(find_offset(filter.cursor));
   const std::string order = TAVORO_TRY(find_order(*list, filter.sort));
-  const std::uint32_t page =
-      filter.limit ? std::max<std::uint32_t>(*filter.limit, 1U) : kFindPageDefault;
+  const std::uint32_t page = filter.limit
+                                 ? std::clamp<std::uint32_t>(*filter.limit, 1U, kFindPageLimit)
+                                 : kFindPageDefault;
   std::vector<SqlValue> params = where.params;
   params.emplace_back(static_cast<std::int64_t>(page));
   params.emplace_back(static_cast<std::int64_t>(offset));

@@ -145,6 +145,23 @@ TEST_F(AiFind, PagesByRowOffset) {
   EXPECT_EQ(found->at("scope").at("definition"), "Invoices and their posting status.");
 }
 
+// However large a page is asked for, at most 200 rows go to the assistant, and
+// the cursor says where the rest begin.
+TEST_F(AiFind, APageHoldsAtMostTwoHundredRows) {
+  for (int i = 0; i < 250; ++i) {
+    const auto inserted =
+        sql_execute(db(), "INSERT INTO accounts(id,code,name,type) VALUES(?,?,'Spare','expense')",
+                    {"x-" + std::to_string(1000 + i), std::to_string(9000 + i)});
+    ASSERT_TRUE(inserted) << inserted.error().message;
+  }
+  const auto found = find(R"({"entity":"accounts","filter":{"limit":60000}})");
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ(found->at("rows").size(), 200u);
+  EXPECT_EQ(found->at("next_cursor"), "200");
+  EXPECT_EQ(found->at("scope").at("returned"), 200);
+  EXPECT_EQ(found->at("scope").at("truncated"), true);
+}
+
 TEST_F(AiFind, RefusesWhatTheListCannotHonour) {
   struct Case {
     std::string_view query;

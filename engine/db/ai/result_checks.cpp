@@ -120,6 +120,8 @@ bool is_integer(const core::Json& value) {
 }
 
 constexpr std::string_view kJournalRead = "listEntries";
+// A record id is printable text: one holding a control character names none.
+constexpr std::string_view kNoRecordId = "\x01none";
 
 core::Result<core::Json> run_entries_of(const core::Json& reply,
                                         std::span<const std::string> entry_ids) {
@@ -172,16 +174,40 @@ core::Result<std::vector<core::Json>> check_step_results(
       if (!listed) calls.push_back(std::move(candidate));
     }
   }
+  // A list read back shows the records the steps named or made, not the rest
+  // of the list, which others may add to meanwhile.
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    for (const core::Json& arg : steps[i].args) gather_run_texts(arg, named);
+    gather_run_texts(results[i], named);
+  }
   std::vector<core::Json> replies;
   replies.reserve(calls.size());
   for (const ReadCall& read : calls) {
     core::Json reply = TAVORO_TRY(call(books, read.method, read.args));
     if (read.method == kJournalRead && !journal.entry_ids.empty()) {
       reply = TAVORO_TRY(run_entries_of(reply, journal.entry_ids));
+    } else if (reply.is_array()) {
+      reply = listed_elements(reply, named);
     }
     replies.push_back(std::move(reply));
   }
   return replies;
+}
+
+core::Json listed_elements(const core::Json& list, std::span<const std::string> ids) {
+  if (!list.is_array()) return nullptr;
+  const auto selected = [&](const core::Json& element, std::string_view member) {
+    const core::Json id = core::json_member_or_null(element, member);
+    return id.is_string() && std::ranges::find(ids, id.get_ref<const std::string&>()) != ids.end();
+  };
+  core::Json kept = core::Json::array();
+  for (const core::Json& element : list) {
+    if (selected(element, "id") || selected(element, "reversesId") || selected(element, "itemId")) {
+      kept.push_back(element);
+    }
+  }
+  return kept;
 }
 
 core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineCall& call,
@@ -189,18 +215,46 @@ core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineC
   TAVORO_TRY(ai_require_read_permission(books, assertion.method));
   core::Json reply = TAVORO_TRY(call(books, assertion.method, assertion.args));
   if (assertion.selection.empty()) return reply;
-  if (!reply.is_array()) return std::unexpected(core::storage_error());
-  const auto selected = [&](const core::Json& element, std::string_view member) {
-    const core::Json id = core::json_member_or_null(element, member);
-    return id.is_string() &&
-           std::ranges::find(assertion.selection, id.get_ref<const std::string&>()) !=
-               assertion.selection.end();
-  };
-  core::Json kept = core::Json::array();
-  for (const core::Json& element : reply) {
-    if (selected(element, "id") || selected(element, "reversesId")) kept.push_back(element);
-  }
+  core::Json kept = listed_elements(reply, assertion.selection);
+  if (kept.is_null()) return std::unexpected(core::storage_error());
   return kept;
+}
+
+void gather_run_texts(const core::Json& value, std::vector<std::string>& texts) {
+  if (value.is_string()) {
+    texts.push_back(value.get<std::string>());
+  } else if (value.is_structured()) {
+    for (const core::Json& member : value) gather_run_texts(member, texts);
+  }
+}
+
+void narrow_plan_reads(changes::Plan& plan) {
+  std::vector<std::string> named;
+  for (const changes::Step& step : plan.steps) {
+    for (const core::Json& arg : step.args) gather_run_texts(arg, named);
+  }
+  for (changes::Assertion& read : plan.pre) {
+    if (!read.selection.empty() || !read.expected.is_array()) continue;
+    const bool records = std::ranges::all_of(read.expected, [](const core::Json& element) {
+      return element.is_object() && (element.contains("id") || element.contains("itemId"));
+    });
+    if (!records) continue;
+    std::vector<std::string> selection;
+    for (const core::Json& element : read.expected) {
+      for (std::string_view member : {"id", "itemId"}) {
+        const core::Json id = core::json_member_or_null(element, member);
+        if (!id.is_string()) continue;
+        const std::string& text = id.get_ref<const std::string&>();
+        if (std::ranges::find(named, text) != named.end() &&
+            std::ranges::find(selection, text) == selection.end()) {
+          selection.push_back(text);
+        }
+      }
+    }
+    if (selection.empty()) selection.push_back(std::string(kNoRecordId));
+    read.expected = listed_elements(read.expected, selection);
+    read.selection = std::move(selection);
+  }
 }
 
 CreatedJournal created_journal(std::span<const changes::AiCreatedRecord> created) {

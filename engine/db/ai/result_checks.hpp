@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "changes/assertion_record.hpp"
+#include "changes/plan_record.hpp"
 #include "changes/receipt_records.hpp"
 #include "changes/step_record.hpp"
 #include "core/error.hpp"
@@ -42,10 +43,24 @@ struct CreatedJournal {
 };
 CreatedJournal created_journal(std::span<const changes::AiCreatedRecord> created);
 
-// The reply of the assertion's read, narrowed to the elements whose `id` or
-// `reversesId` is one of its selection (when it has one).
+// The reply of the assertion's read, narrowed to the elements whose `id`,
+// `reversesId` or `itemId` is one of its selection (when it has one).
 core::Result<core::Json> evaluate_assertion(BooksContext& books, const AiEngineCall& call,
                                             const changes::Assertion& assertion);
+
+// The elements of a list whose `id`, `reversesId` or `itemId` is one of the
+// ids, in the list's order; null when the value is no list.
+core::Json listed_elements(const core::Json& list, std::span<const std::string> ids);
+
+// Every text the value holds, at any depth: the records a step names.
+void gather_run_texts(const core::Json& value, std::vector<std::string>& texts);
+
+// Narrows each whole-list read of the plan to the records its steps name: a
+// record of the list that no step touches is not what the change shows or
+// reads, and another person adding one is no reason to review it again. A read
+// whose list holds none of them keeps an empty selection that no record id can
+// match.
+void narrow_plan_reads(changes::Plan& plan);
 
 // Same type and value: numbers exactly, arrays in order, objects as sets of
 // members whatever their order.

@@ -17,6 +17,10 @@ namespace {
 constexpr std::size_t kDayLength = 10;  // YYYY-MM-DD
 // A journal entry's seal: the hash over its content, id and time.
 constexpr std::string_view kSealMember = "hash";
+constexpr std::string_view kPreviousSealMember = "prevHash";
+constexpr std::string_view kPositionMember = "seq";
+constexpr std::string_view kNumberMember = "number";
+constexpr std::string_view kNextNumber = "next number";
 
 std::optional<std::size_t> created_position(const std::string& text,
                                             std::span<const changes::AiCreatedRecord> created) {
@@ -70,6 +74,9 @@ void gather_run_seals(const core::Json& value, const RunNames& names, RunSeals& 
   for (const auto& [key, member] : value.items()) gather_run_seals(member, names, seals);
 }
 
+core::Json created_member_value(const std::string& key, const core::Json& member,
+                                std::size_t position, const RunNames& names, const RunSeals& seals);
+
 core::Json canonical_sealed_value(const core::Json& value, const RunNames& names,
                                   const RunSeals& seals) {
   if (value.is_string()) {
@@ -91,11 +98,30 @@ core::Json canonical_sealed_value(const core::Json& value, const RunNames& names
   keys.reserve(value.size());
   for (const auto& [key, member] : value.items()) keys.push_back(key);
   std::ranges::sort(keys);
+  const std::optional<std::size_t> created = created_record_position(value, names);
   core::Json object = core::Json::object();
   for (const std::string& key : keys) {
-    object[key] = canonical_sealed_value(value.at(key), names, seals);
+    object[key] = created ? created_member_value(key, value.at(key), *created, names, seals)
+                          : canonical_sealed_value(value.at(key), names, seals);
   }
   return object;
+}
+
+// What a created record draws from the books as they are when it is written:
+// its place in the journal, the seal of the entry before it, its document
+// number. Others' records written between the preview and the apply move them
+// without changing what the record is, so they are named, not compared.
+core::Json created_member_value(const std::string& key, const core::Json& member,
+                                std::size_t position, const RunNames& names,
+                                const RunSeals& seals) {
+  const std::string prefix = "$created:" + std::to_string(position) + ":";
+  if (key == kPositionMember && member.is_number_integer()) return prefix + key;
+  if (key == kNumberMember && member.is_string()) return prefix + std::string(kNextNumber);
+  core::Json canonical = canonical_sealed_value(member, names, seals);
+  // The seal before a created entry is another created one's, or the books'.
+  const bool books_seal = key == kPreviousSealMember && canonical.is_string() &&
+                          !canonical.get_ref<const std::string&>().starts_with("$created:");
+  return books_seal ? core::Json(prefix + key) : canonical;
 }
 
 }  // namespace

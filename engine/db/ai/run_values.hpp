@@ -43,7 +43,9 @@ core::Json canonical_run_value(const core::Json& value,
 // The same, and so that a preview stays the same while the books do: the seal
 // `hash` of a created record becomes "$created:<n>:hash"; any other id the run
 // drew becomes "$id:" and its position, and a clock text the run read keeps
-// only its day.
+// only its day. What a created record draws from others' records (its `seq`,
+// the `prevHash` of the books' entry before it, its document `number`) becomes
+// "$created:<n>:seq", "$created:<n>:prevHash" and "$created:<n>:next number".
 core::Json canonical_run_value(const core::Json& value, const RunNames& names);
 
 // Each value of the list canonicalised.

@@ -46,6 +46,7 @@ void merge_reversal(Plan& merged, const Plan& more) {
   append_to(merged.pre, more.pre);
   append_to(merged.preview.classes, more.preview.classes);
   append_to(merged.preview.irreversible, more.preview.irreversible);
+  append_to(merged.preview.warnings, more.preview.warnings);
   append_to(merged.kinds, more.kinds);
   append_to(merged.blocks, more.blocks);
   append_to(merged.completed_undo, more.completed_undo);

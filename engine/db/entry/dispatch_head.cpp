@@ -150,6 +150,7 @@ constexpr std::string_view kHrModules[] = {
 };
 constexpr std::string_view kSelfServiceModule = "self_service";
 constexpr std::string_view kStationGrant = "etims.sign";
+constexpr std::string_view kSettingsGrant = "settings.edit";
 
 core::Status check_name_and_count(std::string_view method, std::span<const core::Json> args) {
   if (method.size() > kMaxMethodNameBytes || args.size() > kMaxMethodArguments) {
@@ -203,6 +204,13 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
     case core::ActorViaKind::Support:
     case core::ActorViaKind::Workflow:
       break;
+  }
+  // The assistant's settings and activity answer as the assistant gate does,
+  // so a person is told in its words which grant they lack.
+  if (entry->module == kAssistantModule) {
+    if (entry->permission == kSettingsGrant)
+      return core::require_settings_edit(&*books.session_actor);
+    return ai_require_permission(books, entry->permission);
   }
   return require_hr_permission(books, entry->permission);
 }

@@ -36,7 +36,15 @@ export function isAssistantKey(event: KeyboardEvent): boolean {
 
 const DESCRIPTION = "Ask about your books. Nothing changes until you apply it.";
 
-function BarBody({ threadId, prompt, onExpand, onNew }: { threadId: string; prompt?: string; onExpand: () => void; onNew: () => void }) {
+// A question handed to the bar: waiting in the box, or asked at once. Each is its own,
+// so the same question asked twice is asked twice.
+interface BarPrompt {
+  text: string;
+  send: boolean;
+  serial: number;
+}
+
+function BarBody({ threadId, prompt, onExpand, onNew }: { threadId: string; prompt?: BarPrompt; onExpand: () => void; onNew: () => void }) {
   return (
     <div className="flex h-[min(70vh,36rem)] flex-col gap-3">
       <div className="flex justify-end gap-2">
@@ -48,7 +56,7 @@ function BarBody({ threadId, prompt, onExpand, onNew }: { threadId: string; prom
         </Button>
       </div>
       <Suspense fallback={<Skeleton className="h-full w-full" />}>
-        <ThreadView key={`${threadId} ${prompt ?? ""}`} threadId={threadId} prompt={prompt} className="flex-1" focusBox />
+        <ThreadView key={`${threadId} ${prompt?.serial ?? ""}`} threadId={threadId} prompt={prompt?.text} sendPrompt={prompt?.send} className="flex-1" focusBox />
       </Suspense>
     </div>
   );
@@ -61,14 +69,14 @@ export function AssistantBar() {
   const on = !!frame.status?.company && frame.offers("aiEnabled");
   const enabled = useQuery({ ...aiEnabledQuery, enabled: on }).data === true && on;
   const [open, setOpen] = useState(false);
-  const [prompt, setPrompt] = useState<string | undefined>(undefined);
+  const [prompt, setPrompt] = useState<BarPrompt | undefined>(undefined);
   // The screen may have moved the conversation on; the bar follows it each time it draws.
   const threadId = currentThreadId();
   const [, redraw] = useReducer((count: number) => count + 1, 0);
 
-  const toggle = useCallback((question?: string) => {
+  const toggle = useCallback((question?: string, send = false) => {
     if (question) {
-      setPrompt(question);
+      setPrompt((was) => ({ text: question, send, serial: (was?.serial ?? 0) + 1 }));
       setOpen(true);
     } else setOpen((was) => !was);
   }, []);

@@ -66,22 +66,26 @@ function Item({ threadId, item, changes, onChoose }: ItemProps) {
   }
 }
 
-/** A conversation; a new `prompt` needs a new `key` to fill the box again. */
+/** A conversation; a new `prompt` needs a new `key` to fill the box again, or to send it again. */
 export function ThreadView({
   threadId,
   prompt,
+  sendPrompt = false,
   className,
   focusBox = false,
 }: {
   threadId: string;
   prompt?: string;
+  /** The prompt is a question the person already asked: it is sent at once, not left in the box. */
+  sendPrompt?: boolean;
   className?: string;
   /** Opened on purpose (the bar), so typing goes straight into the box. */
   focusBox?: boolean;
 }) {
   const thread = useThread(threadId);
-  const [text, setText] = useState(prompt ?? "");
+  const [text, setText] = useState(sendPrompt ? "" : (prompt ?? ""));
   const end = useRef<HTMLDivElement>(null);
+  const asked = useRef(false);
   const service = assistantService();
 
   const waiting = openQuestion(thread);
@@ -96,6 +100,12 @@ export function ThreadView({
   useEffect(() => {
     end.current?.scrollIntoView?.({ block: "end" });
   }, [thread.items.length, thread.busy]);
+  useEffect(() => {
+    const question = prompt?.trim() ?? "";
+    if (!sendPrompt || question === "" || asked.current) return;
+    asked.current = true;
+    void ask(assistantService(), threadId, question, () => bookContextFor(threadId));
+  }, [prompt, sendPrompt, threadId]);
 
   const answer = (questionId: string, reply: string) => void answerQuestion(service, threadId, questionId, reply);
   const send = () => {

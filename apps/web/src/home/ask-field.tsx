@@ -1,5 +1,5 @@
-// The home screen's way into the assistant: a question typed here, or one of the
-// suggested ones, opens the assistant bar with it, ready to send.
+// The home screen's way into the assistant: a question typed here and sent with
+// Enter (or Ask), or one of the suggested ones, opens the assistant bar and asks it.
 import { useState } from "react";
 import { Button } from "@/kit/ui/button";
 import { Input, InputGroup, InputGroupAddon } from "@/kit/ui/controls";

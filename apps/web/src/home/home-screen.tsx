@@ -571,7 +571,7 @@ export function HomeScreen() {
           )
         }
       />
-      {askAssistant && !small && on("ai") && lens !== "self" && !simple && <AskAboutBusiness onAsk={askAssistant} />}
+      {askAssistant && !small && on("ai") && lens !== "self" && !simple && <AskAboutBusiness onAsk={(question) => askAssistant(question, true)} />}
       <QuickActionsRow plan={actionPlan} openRecord={frame.quick.openRecord} openQuickAdd={frame.quick.openQuickAdd} />
       {twoColumns ? (
         <div className="grid grid-cols-12 gap-4">

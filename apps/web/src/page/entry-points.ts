@@ -14,8 +14,12 @@ export interface EntryPoints {
   openingBalances: () => void;
   /** A backup of the open book now, where backups are set up. */
   backupNow: () => void;
-  /** The assistant bar, opened with a prepared question or toggled without one; plugged in while the assistant is on. */
-  askAssistant: (prompt?: string) => void;
+  /**
+   * The assistant bar, opened with a prepared question or toggled without one; plugged in
+   * while the assistant is on. With `send` the question is asked at once, as the person
+   * asked it; without, it waits in the box.
+   */
+  askAssistant: (prompt?: string, send?: boolean) => void;
 }
 
 export type EntryPointName = keyof EntryPoints;

@@ -22,6 +22,7 @@
 #include "db/ai/plan/sales_planner.hpp"
 #include "db/ai/plan/setup_planner.hpp"
 #include "db/ai/preview_run.hpp"
+#include "db/ai/result_checks.hpp"
 #include "db/ai/text_within.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
@@ -200,6 +201,7 @@ core::Result<Plan> draft_change_plan(BooksContext& books, const PlannerCalls& ca
     TAVORO_TRY(plan_one(context, aliases, operation));
   }
   TAVORO_TRY(finish_plan(plan, operations.size()));
+  narrow_plan_reads(plan);
   return plan;
 }
 

@@ -10,7 +10,7 @@ import { useAmountProblems } from "@/bill-withholding";
 import { LineEditor } from "../line-editor";
 import { Labelled, Refusal, useBookMoney } from "../shared";
 import { SupplierField } from "../supplier-field";
-import { formFromCapture, formProblems, type CaptureForm, type CapturedBill, type PurchaseDraft } from "./capture-rules";
+import { formFromCapture, formProblems, type CaptureForm, type CapturedBill, type EtimsBill, type PurchaseDraft } from "./capture-rules";
 import { saveCapturedBill } from "./capture-save";
 import { ReadingsCard } from "./readings-card";
 
@@ -37,12 +37,13 @@ function useCallIds(): (draft: PurchaseDraft) => string {
 export interface CaptureReviewProps {
   bill: CapturedBill;
   passes: object[];
+  etims: EtimsBill | null;
   fileName: string;
   onAgain: () => void;
   onSaved: (billId: string) => void;
 }
 
-export function CaptureReview({ bill, passes, fileName, onAgain, onSaved }: CaptureReviewProps) {
+export function CaptureReview({ bill, passes, etims, fileName, onAgain, onSaved }: CaptureReviewProps) {
   const { money } = useBookMoney();
   const [keys] = useState(counter);
   const [form, setForm] = useState<CaptureForm>(() => formFromCapture(bill, keys));
@@ -64,7 +65,7 @@ export function CaptureReview({ bill, passes, fileName, onAgain, onSaved }: Capt
     if (missing.length > 0 || amounts.standing) return;
     setBusy(true);
     try {
-      const billId = await saveCapturedBill({ passes, form, callIdFor, onSupplierAdded: (contactId) => set({ contactId }) });
+      const billId = await saveCapturedBill({ passes, etims, form, callIdFor, onSupplierAdded: (contactId) => set({ contactId }) });
       setSaved(true);
       toast.success("Bill saved as a draft");
       leave.release();

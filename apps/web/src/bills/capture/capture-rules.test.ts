@@ -1,4 +1,4 @@
-import { createdBillId, decimalText, fileProblem, formFromCapture, formProblems, purchaseDraft, twoReadings, WRONG_TYPE, EMPTY_FILE, type BillField, type CapturedBill } from "./capture-rules";
+import { createdBillId, decimalText, etimsRecordOf, fileProblem, formFromCapture, formProblems, purchaseDraft, twoReadings, WRONG_TYPE, EMPTY_FILE, type BillField, type CapturedBill, type KraPurchase } from "./capture-rules";
 
 const field = (value: string | null, flagged = false): BillField => ({ value, source: value === null ? "missing" : "agreed", flagged, reasons: [] });
 
@@ -113,5 +113,40 @@ describe("the file and the reader's answer", () => {
     expect(twoReadings([{}])).toBeNull();
     expect(twoReadings([{}, "x"])).toBeNull();
     expect(twoReadings([{}, {}, {}])).toBeNull();
+  });
+});
+
+describe("KRA's record of the bill read", () => {
+  const purchase = (change: Partial<KraPurchase> = {}): KraPurchase => ({
+    supplierName: "Savanna Petroleum Services Ltd",
+    supplierPin: "P051234567X",
+    invoiceNumber: "INV-26-0417",
+    date: "2026-12-14",
+    total: 2_303_760,
+    tax: 317_760,
+    ...change,
+  });
+  const reading = { supplierPin: " p051234567x", invoiceNumber: "inv-26-0417 " };
+
+  it("is the purchase with the PIN and invoice number the first reading found", () => {
+    expect(etimsRecordOf([reading, {}], [purchase({ invoiceNumber: "INV-26-0416" }), purchase()])).toEqual({
+      supplierPin: "P051234567X",
+      supplierName: "Savanna Petroleum Services Ltd",
+      invoiceNumber: "INV-26-0417",
+      date: "2026-12-14",
+      vat: "3177.60",
+      total: "23037.60",
+    });
+  });
+
+  it("is none without both keys read, or without a whole KRA purchase", () => {
+    for (const [passes, purchases] of [
+      [[{ supplierPin: "P051234567X" }, {}], [purchase()]],
+      [[reading, {}], [purchase({ supplierPin: "P059999999Z" })]],
+      [[reading, {}], [purchase({ total: null })]],
+      [[reading, {}], []],
+    ] as [object[], KraPurchase[]][]) {
+      expect(etimsRecordOf(passes, purchases)).toBeNull();
+    }
   });
 });

@@ -2,6 +2,7 @@
 // the engine's reconciled draft, the form a person corrects it in, and the bill
 // proposed from that form. The engine judges the bill; these rules only carry
 // the readings over and say what the form still lacks before anything is sent.
+import type { StoredKraPurchase } from "@/etims/stored-purchase";
 import { blankLine, type LineDraft } from "../bill-rules";
 
 export const ACCEPTED_TYPES = ["application/pdf", "image/jpeg", "image/png", "image/webp"] as const;
@@ -78,6 +79,45 @@ export function fileProblem(file: { type: string; size: number }, maxBytes: numb
   if (file.size === 0) return EMPTY_FILE;
   if (file.size > maxBytes) return tooLarge;
   return null;
+}
+
+/** KRA's eTIMS record of the bill, as the engine's capture takes it beside the readings. */
+export interface EtimsBill {
+  supplierPin: string;
+  supplierName?: string;
+  invoiceNumber: string;
+  date: string;
+  subtotal?: string;
+  vat: string;
+  total: string;
+}
+
+/** A purchase KRA's eTIMS holds for the book, as `etimsPurchases` lists it. */
+export type KraPurchase = Omit<StoredKraPurchase, "id">;
+
+// A PIN or an invoice number as KRA and a reading may each write it: blanks aside, letters in capitals.
+const keyOf = (text: unknown): string => (typeof text === "string" ? text.replace(/\s+/g, "").toUpperCase() : "");
+
+/**
+ * KRA's record of the bill the readings read: the purchase with the supplier's PIN and
+ * invoice number the first reading found. None when the reading lacks either, or KRA
+ * holds no such purchase with its amounts and date.
+ */
+export function etimsRecordOf(passes: readonly object[], purchases: readonly KraPurchase[]): EtimsBill | null {
+  const reading = (passes[0] ?? {}) as Record<string, unknown>;
+  const pin = keyOf(reading.supplierPin);
+  const invoice = keyOf(reading.invoiceNumber);
+  if (!pin || !invoice) return null;
+  const found = purchases.find((purchase) => keyOf(purchase.supplierPin) === pin && keyOf(purchase.invoiceNumber) === invoice);
+  if (!found || found.total === null || found.tax === null || !found.date || !found.supplierPin || !found.invoiceNumber) return null;
+  return {
+    supplierPin: found.supplierPin,
+    ...(found.supplierName ? { supplierName: found.supplierName } : {}),
+    invoiceNumber: found.invoiceNumber,
+    date: found.date,
+    vat: decimalText(found.tax),
+    total: decimalText(found.total),
+  };
 }
 
 /** The reader's answer holds two readings, each an object, or it is not one we can hand on. */

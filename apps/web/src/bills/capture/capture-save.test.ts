@@ -37,9 +37,11 @@ const applied = { id: "ch-1", status: "applied", receipt: { documents: [{ kind: 
 const proposed = { id: "ch-1", status: "proposed", previewHash: "h-1", receipt: null };
 const methods = () => engine.calls.map(([method]) => method);
 
-function save(change: Partial<typeof form> = {}) {
+const kra = { supplierPin: "P051234567X", invoiceNumber: "INV-26-0417", date: "2026-12-14", vat: "3177.60", total: "23037.60" };
+
+function save(change: Partial<typeof form> = {}, etims: typeof kra | null = null) {
   const added: string[] = [];
-  const result = saveCapturedBill({ passes: [{}, {}], form: { ...form, ...change }, callIdFor: () => "capture-1", onSupplierAdded: (id) => added.push(id) });
+  const result = saveCapturedBill({ passes: [{}, {}], etims, form: { ...form, ...change }, callIdFor: () => "capture-1", onSupplierAdded: (id) => added.push(id) });
   return { result, added };
 }
 
@@ -62,6 +64,11 @@ describe("saving a captured bill", () => {
     expect(engine.calls[0]![1]).toEqual([{ kind: "supplier", name: "Savanna Petroleum Services Ltd", taxId: "P051234567X" }]);
     expect(engine.calls[1]![1]).toMatchObject([{ callId: "capture-1", capture: { passes: [{}, {}] }, draft: { contactId: "c-9" } }]);
     expect(engine.calls[2]![1]).toEqual(["ch-1", "h-1", "tap"]);
+  });
+
+  it("hands the capture KRA's eTIMS record of the bill when one was found", async () => {
+    expect(await save({ contactId: "c-1" }, kra).result).toBe("b-1");
+    expect(engine.calls[0]![1]).toMatchObject([{ capture: { passes: [{}, {}], etims: kra } }]);
   });
 
   it("rejects a change whose apply fails, and says why", async () => {

@@ -7,12 +7,14 @@ import { record } from "@/base/json-answer";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { saveContact } from "@/parties";
-import { createdBillId, purchaseDraft, type CaptureForm, type PurchaseDraft } from "./capture-rules";
+import { createdBillId, purchaseDraft, type CaptureForm, type EtimsBill, type PurchaseDraft } from "./capture-rules";
 
 export const NO_BILL_MADE = "The bill could not be saved. Try again.";
 
 export interface CaptureSave {
   passes: readonly object[];
+  /** KRA's record of the bill, when the capture found one: the save's capture runs on it again. */
+  etims: EtimsBill | null;
   form: CaptureForm;
   /** The call id of this bill: the same draft keeps its id, so a retry finds its change. */
   callIdFor: (draft: PurchaseDraft) => string;
@@ -44,7 +46,7 @@ export async function saveCapturedBill(save: CaptureSave): Promise<string> {
   try {
     const contactId = await supplierOf(save);
     const draft = purchaseDraft(save.form, contactId);
-    const saved = record(await db.aiBillCaptureSave({ callId: save.callIdFor(draft), capture: { passes: save.passes }, draft }));
+    const saved = record(await db.aiBillCaptureSave({ callId: save.callIdFor(draft), capture: { passes: save.passes, ...(save.etims ? { etims: save.etims } : {}) }, draft }));
     const billId = createdBillId(await applyChange(record(saved.change)));
     if (billId === null) throw new DbError(NO_BILL_MADE);
     return billId;

@@ -13,10 +13,13 @@ import { Alert, AlertDescription, buttonClass, Card, CardContent, CardDescriptio
 import { formMessage } from "@/notify/errors";
 import { BillsCrumb } from "../shared";
 import { readBillFile } from "./bill-reader";
-import { FILE_ACCEPT, type CapturedBill } from "./capture-rules";
+import { etimsRecordOf, FILE_ACCEPT, type CapturedBill, type EtimsBill, type KraPurchase } from "./capture-rules";
 import { CaptureReview } from "./capture-review";
 
-type Step = { kind: "choose"; error: string | null } | { kind: "reading"; fileName: string } | { kind: "review"; fileName: string; passes: object[]; bill: CapturedBill };
+type Step =
+  | { kind: "choose"; error: string | null }
+  | { kind: "reading"; fileName: string }
+  | { kind: "review"; fileName: string; passes: object[]; etims: EtimsBill | null; bill: CapturedBill };
 
 // The engine's refusals read as the forms word them; the service's and the file's own
 // sentences are shown as they come.
@@ -50,13 +53,26 @@ export function CaptureScreen() {
   // The assistant reads the bill, so a book that switched it off captures none.
   const assistantOn = useQuery(assistantOnQuery);
 
+  // KRA's eTIMS record of the bill read, when the book holds KRA's purchases: the
+  // capture prefers KRA's values, and the bill saved from it meets the purchase
+  // invoice check. A lookup that fails leaves the readings to stand alone.
+  const kraRecordOf = async (passes: readonly object[]): Promise<EtimsBill | null> => {
+    if (!frame.offers("etimsPurchases")) return null;
+    try {
+      return etimsRecordOf(passes, ((await db.etimsPurchases()) ?? []) as KraPurchase[]);
+    } catch {
+      return null;
+    }
+  };
+
   const read = async (file: File | undefined) => {
     if (!file) return;
     setStep({ kind: "reading", fileName: file.name });
     try {
       const passes = await readBillFile(file);
-      const bill = (await db.aiBillCapture({ passes })) as CapturedBill;
-      setStep({ kind: "review", fileName: file.name, passes, bill });
+      const etims = await kraRecordOf(passes);
+      const bill = (await db.aiBillCapture({ passes, ...(etims ? { etims } : {}) })) as CapturedBill;
+      setStep({ kind: "review", fileName: file.name, passes, etims, bill });
     } catch (error) {
       setStep({ kind: "choose", error: readingError(error) });
     }
@@ -89,6 +105,7 @@ export function CaptureScreen() {
         <CaptureReview
           bill={step.bill}
           passes={step.passes}
+          etims={step.etims}
           fileName={step.fileName}
           onAgain={() => setStep({ kind: "choose", error: null })}
           onSaved={(id) => void navigate({ to: "/bills/$id" as never, params: { id } as never })}

@@ -2,16 +2,10 @@
 // page, matching them to the expenses already recorded, the words the list shows
 // and what the answers to KRA carry.
 import type { EtimsClient, EtimsPurchase, EtimsPurchaseAcceptInput } from "@/etims/client";
+import type { StoredKraPurchase } from "@/etims/stored-purchase";
 
 /** A stored KRA purchase as the books answer it. */
-export interface KraPurchaseRow {
-  id: string;
-  supplierName: string | null;
-  supplierPin: string | null;
-  invoiceNumber: string | null;
-  date: string | null;
-  total: number | null;
-  tax: number | null;
+export interface KraPurchaseRow extends StoredKraPurchase {
   raw: unknown;
   matchedEntryId: string | null;
   matchedBy: "auto" | "user" | null;
