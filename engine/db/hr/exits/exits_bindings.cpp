@@ -118,6 +118,7 @@ core::Result<core::Json> start_exit_body(BooksContext& books, std::string_view,
   ExitInput input = TAVORO_TRY(read_exit_input(argument_at(args, 0)));
   return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
     TAVORO_TRY(check_exit_write(inner, input));
+    TAVORO_TRY(check_no_live_exit(inner, input, ""));
     ExitInput terms = input;
     // The final pay of a leaver who died goes to the estate, named later.
     if (terms.reason == ExitReason::Death &&
