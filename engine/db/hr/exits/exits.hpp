@@ -293,6 +293,8 @@ core::Result<Exit> load_exit(BooksContext& books, std::string_view exit_id);
 // Drops the pay side without payroll.view and the sensitive procedure details
 // without hr.sensitive. Never fails.
 Exit redact_exit(const BooksContext& books, Exit exit);
+// The pay warning of a submitted exit whose dues changed since they were frozen.
+inline constexpr std::string_view kDuesChangedCode = "dues_changed_since_submission";
 
 // ---- history -------------------------------------------------------------------------
 // Appends one exit_actions row by the current actor under the write's claim.

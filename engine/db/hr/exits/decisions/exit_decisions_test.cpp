@@ -19,6 +19,7 @@
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/payroll/payslips/payslips.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
@@ -330,6 +331,40 @@ TEST_F(ExitDecisionsTest, ASecondExitIsRefusedWhileTheFirstIsUnderWay) {
   EXPECT_EQ(refusal("startExit", {input}), refused);
   ok("cancelExit", {Json{{"id", "x-3"}, {"note", "Stays on"}}});
   EXPECT_EQ(ok("startExit", {input})["status"], "draft") << "a cancelled exit aside";
+}
+
+// A raise back-dated into her final month after the dues were frozen: the
+// exit says so to whoever may see pay while it waits for approval, and the
+// frozen dues stand until someone rejects and submits again.
+TEST_F(ExitDecisionsTest, ASubmittedExitShowsDuesThatChangedSinceTheyWereFrozen) {
+  const auto drift = [&](const Json& exit) {
+    std::string texts;
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == kDuesChangedCode) texts += warning["text"].get<std::string>();
+    }
+    return texts;
+  };
+  submit("x-1");
+  const Json frozen = ok("getExit", {Json("x-1")});
+  EXPECT_EQ(drift(frozen), "");
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2025-02-01"},
+                              {"basicPay", 60'000'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in January"}}});
+  const Json now = ok("getExit", {Json("x-1")});
+  EXPECT_EQ(now["dues"], frozen["dues"]) << "the frozen dues stand";
+  const std::string said = drift(now);
+  EXPECT_NE(said.find("not the " + grouped_money_text(frozen["dues"]["gross"].get<core::Amount>()) +
+                      " frozen at submission"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(drift(ok("exits", {Json::object()})[0]), said);
+  as_hr({"hr.view"});
+  EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "pay is not shown without payroll.view";
+  ctx->session_actor.reset();
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "approved: the frozen dues are paid";
 }
 
 TEST_F(ExitDecisionsTest, ASettlementNoteIsAtMostAThousandBytes) {
