@@ -163,10 +163,7 @@ TEST_F(AssetHandoverProcessTest, TwoHandoversAtOnceEachStartWhereTheOtherEnded) 
   {
     auto books = open("s-");
     ASSERT_TRUE(books) << books.error().message;
-    ok(*books, "setupCompany", test_support::json_args(test_support::kPayrollSetup));
-    ASSERT_TRUE(sql_execute(books->connection,
-                            "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                            {std::string("assets"), std::string(test_support::kFixedNow)}));
+    test_support::set_up_shared_book(*books, {"assets"});
     for (const char* id : {"emp-1", "emp-2", "emp-3"}) {
       test_support::insert_employee_row(books->connection, id, id);
     }

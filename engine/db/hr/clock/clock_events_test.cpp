@@ -137,18 +137,8 @@ TEST_F(ClockProcessTest, TwoDevicesPunchingAtOnceKeepOnePunch) {
   {
     auto books = open("s-");
     ASSERT_TRUE(books) << books.error().message;
-    ok(*books, "setupCompany", test_support::json_args(test_support::kPayrollSetup));
-    for (const std::string_view module : {"hr", "attendance"}) {
-      ASSERT_TRUE(sql_execute(books->connection,
-                              "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                              {std::string(module), std::string(test_support::kFixedNow)}));
-    }
-    ASSERT_TRUE(
-        sql_execute(books->connection,
-                    "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) "
-                    "VALUES('e-1',?,'m-1',?,?)",
-                    {employee_input_to_json(test_support::worker("Wanjiku")).dump(),
-                     std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
+    test_support::set_up_shared_book(*books, {"hr", "attendance"});
+    test_support::insert_linked_employee(*books, "e-1", test_support::worker("Wanjiku"), "m-1");
   }
   for (int round = 0; round < kRounds; ++round) {
     host->now = "2024-02-26T0" + std::to_string(round) + ":00:00.000Z";

@@ -462,27 +462,26 @@ TEST_F(LeaveRequestsTest, ALostClaimGivesTheDaysBackAndTheRequestWaitsAgain) {
   EXPECT_EQ(rows_text("SELECT status FROM leave_requests"), "submitted");
 }
 
+// A book whose leave waits for a manager's approval, with Wanjiru linked to
+// the login m-1: where the races between two connections start.
+void set_up_leave_book(BooksContext& books) {
+  test_support::set_up_shared_book(books, {"hr", "approvals", "leave"});
+  const auto seeded = dispatch(books, "seedLeaveTypes", std::vector<Json>{});
+  ASSERT_TRUE(seeded) << seeded.error().message;
+  ASSERT_TRUE(sql_execute_batch(
+      books.connection,
+      std::string(kTypes) +
+          ";UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
+  test_support::insert_linked_employee(
+      books, "e-1", test_support::pay_record("Wanjiru", 3'000'000, "2023-01-01"), "m-1");
+}
+
 class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
 
 TEST_F(LeaveApprovalRaceTest, TwoApproversOfOneRequestBookItOnce) {
   auto first = open("a-");
   ASSERT_TRUE(first) << first.error().message;
-  ok(*first, "setupCompany", test_support::json_args(test_support::kPayrollSetup));
-  for (const std::string_view module : {"hr", "approvals", "leave"}) {
-    ASSERT_TRUE(sql_execute(first->connection,
-                            "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                            {std::string(module), std::string(test_support::kFixedNow)}));
-  }
-  ok(*first, "seedLeaveTypes", {});
-  ASSERT_TRUE(sql_execute_batch(
-      first->connection,
-      std::string(kTypes) +
-          ";UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
-  ASSERT_TRUE(sql_execute(
-      first->connection,
-      "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) VALUES('e-1',?,'m-1',?,?)",
-      {employee_input_to_json(test_support::pay_record("Wanjiru", 3'000'000, "2023-01-01")).dump(),
-       std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
+  set_up_leave_book(*first);
   first->session_actor = test_support::member_actor({});
   const std::vector<Json> request{mine("study", "2024-03-11", "2024-03-15")};
   const auto submitted = bound_body("requestLeave")(*first, "requestLeave", request);
@@ -521,24 +520,7 @@ TEST_F(LeaveCancelProcessTest, ACancelRacingAnApprovalNeverLeavesTheDaysTaken) {
   {
     auto books = open("s-");
     ASSERT_TRUE(books) << books.error().message;
-    ok(*books, "setupCompany", test_support::json_args(test_support::kPayrollSetup));
-    for (const std::string_view module : {"hr", "approvals", "leave"}) {
-      ASSERT_TRUE(sql_execute(books->connection,
-                              "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                              {std::string(module), std::string(test_support::kFixedNow)}));
-    }
-    ok(*books, "seedLeaveTypes", {});
-    ASSERT_TRUE(sql_execute_batch(
-        books->connection,
-        std::string(kTypes) +
-            ";UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
-    ASSERT_TRUE(sql_execute(
-        books->connection,
-        "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) "
-        "VALUES('e-1',?,'m-1',?,?)",
-        {employee_input_to_json(test_support::pay_record("Wanjiru", 3'000'000, "2023-01-01"))
-             .dump(),
-         std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
+    set_up_leave_book(*books);
     books->session_actor = test_support::member_actor({});
     for (int week = 0; week < kTrials; ++week) {
       const std::string monday = *core::add_days("2024-03-11", 7 * week);

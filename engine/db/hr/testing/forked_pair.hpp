@@ -11,11 +11,38 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
 
 namespace tavoro::db::test_support {
+
+// A Kenyan company on the book with the modules switched on, as each racing
+// test starts from.
+inline void set_up_shared_book(BooksContext& books,
+                               std::initializer_list<std::string_view> modules) {
+  const auto company = dispatch(books, "setupCompany", json_args(kPayrollSetup));
+  ASSERT_TRUE(company) << company.error().message;
+  for (const std::string_view module : modules) {
+    ASSERT_TRUE(sql_execute(books.connection,
+                            "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
+                            {std::string(module), std::string(kFixedNow)}));
+  }
+}
+
+// The employee `id` stored as given, linked to the login `user_id`.
+inline void insert_linked_employee(BooksContext& books, std::string_view id,
+                                   const EmployeeInput& record, std::string_view user_id) {
+  ASSERT_TRUE(sql_execute(
+      books.connection,
+      "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) VALUES(?,?,?,?,?)",
+      {std::string(id), employee_input_to_json(record).dump(), std::string(user_id),
+       std::string(kFixedNow), std::string(kFixedNow)}));
+}
 
 class ForkedPairTest : public SharedFileTest {
  protected:
