@@ -16,6 +16,13 @@ using test_support::pay_record;
 
 constexpr std::string_view kNotFound = "INVALID_INPUT: Payroll run not found";
 
+// A taxable, pensionable earning at its rate.
+PayrollItem earning(std::string id, core::Amount rate) {
+  return test_support::one_of(test_support::pay_item(std::move(id), PayItemKind::Earning,
+                                                     PayItemTreatment::Ordinary, true, true),
+                              rate);
+}
+
 Json march_run() {
   return Json{{"period", "2026-03"},
               {"frequency", "monthly"},
@@ -517,11 +524,6 @@ TEST_F(PayrollRunTest, ChangedHrFiguresShowOutdatedUntilRefreshed) {
 // items the record now has, as a new run would, and keeps those the user set
 // or took off by hand.
 TEST_F(PayrollRunTest, RefreshTakesUpTheRecurringItemsOfAPayChange) {
-  const auto earning = [](std::string id, core::Amount rate) {
-    return test_support::one_of(test_support::pay_item(std::move(id), PayItemKind::Earning,
-                                                       PayItemTreatment::Ordinary, true, true),
-                                rate);
-  };
   EmployeeInput record = pay_record("Jabari", 3'000'000);
   record.recurring_items = {earning("transport", 200'000), earning("lunch", 100'000)};
   store_employee("e-jabari", record);
@@ -558,11 +560,6 @@ TEST_F(PayrollRunTest, RefreshTakesUpTheRecurringItemsOfAPayChange) {
 // On a line with an HR note the refresh replaces only the HR items its user
 // left as generated; hand-entered items always stay.
 TEST_F(PayrollRunTest, RefreshKeepsHandItemsAndTheHrItemsAUserChanged) {
-  const auto earning = [](std::string id, core::Amount rate) {
-    return test_support::one_of(test_support::pay_item(std::move(id), PayItemKind::Earning,
-                                                       PayItemTreatment::Ordinary, true, true),
-                                rate);
-  };
   EmployeeInput record = pay_record("Jabari", 3'000'000);
   record.recurring_items = {earning("arrears:2026-02", 100'000),
                             earning("overtime:normal", 50'000)};
