@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "db/assets/testing/asset_fixture.hpp"
-#include "db/hr/testing/forked_pair.hpp"
 #include "db/hr_links/testing/employee_rows.hpp"
 
 namespace tavoro::db {
@@ -151,47 +149,6 @@ TEST_F(AssetCustodyTest, TheHistoryCannotBeChangedOrDeleted) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM asset_handovers"), 1);
   EXPECT_EQ(refusal("assetHandovers", {Json::object()}),
             "INVALID_INPUT: " + std::string(core::kCheckFields));
-}
-
-// Two people hand one asset on at the same moment, from two processes: each
-// handover starts from the custodian the other left, so the history runs as
-// one chain and ends with the asset where its last handover put it.
-class AssetHandoverProcessTest : public test_support::ForkedPairTest {};
-
-TEST_F(AssetHandoverProcessTest, TwoHandoversAtOnceEachStartWhereTheOtherEnded) {
-  constexpr int kRounds = 8;
-  {
-    auto books = open("s-");
-    ASSERT_TRUE(books) << books.error().message;
-    test_support::set_up_shared_book(*books, {"assets"});
-    for (const char* id : {"emp-1", "emp-2", "emp-3"}) {
-      test_support::insert_employee_row(books->connection, id, id);
-    }
-    ASSERT_TRUE(sql_execute(books->connection,
-                            "INSERT INTO assets(id,tag,data,custodian_employee_id) "
-                            "VALUES('a-1','LAP-07','{}','emp-1')"));
-  }
-  for (int round = 0; round < kRounds; ++round) {
-    const auto outcomes = race([&](BooksContext& books, int child) {
-      const Json input{{"assetId", "a-1"},
-                       {"toEmployeeId", child == 0 ? "emp-2" : "emp-3"},
-                       {"onDate", "2024-03-01"},
-                       {"note", "Shift change"}};
-      return outcome(dispatch(books, "handoverAsset", std::vector<Json>{input}));
-    });
-    EXPECT_EQ(outcomes, (std::array<std::string, 2>{"ok", "ok"}));
-  }
-  auto books = open("c-");
-  ASSERT_TRUE(books) << books.error().message;
-  EXPECT_EQ(test_support::query_int(books->connection, "SELECT COUNT(*) FROM asset_handovers"),
-            2 * kRounds);
-  EXPECT_EQ(test_support::query_int(
-                books->connection,
-                "SELECT COUNT(*) FROM (SELECT from_employee_id,LAG(to_employee_id,1,'emp-1') OVER "
-                "(ORDER BY created_at,rowid) AS before FROM asset_handovers) WHERE "
-                "from_employee_id IS NOT before"),
-            0)
-      << "every handover starts where the one before it ended";
 }
 
 }  // namespace

@@ -5,16 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/dates.hpp"
-#include "db/entry/bound_methods.hpp"
 #include "db/hr/attendance/testing/attendance_fixture.hpp"
-#include "db/hr/testing/forked_pair.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -125,44 +121,6 @@ TEST_F(ClockTest, ThePunchesOfAPeriodAreComparedAsInstants) {
   ASSERT_TRUE(day_events);
   EXPECT_EQ(day_events->size(), 2U);
   EXPECT_EQ(*book_local_time(books(), "2024-02-26T21:30:00.000Z"), "2024-02-27T00:30:00");
-}
-
-// Two devices of one employee punching at the same instant, from two
-// processes: one punch is kept and the other refused, so the punches still
-// alternate and never two fall at one instant.
-class ClockProcessTest : public test_support::ForkedPairTest {};
-
-TEST_F(ClockProcessTest, TwoDevicesPunchingAtOnceKeepOnePunch) {
-  constexpr int kRounds = 10;
-  {
-    auto books = open("s-");
-    ASSERT_TRUE(books) << books.error().message;
-    test_support::set_up_shared_book(*books, {"hr", "attendance"});
-    test_support::insert_linked_employee(*books, "e-1", test_support::worker("Wanjiku"), "m-1");
-  }
-  for (int round = 0; round < kRounds; ++round) {
-    host->now = "2024-02-26T0" + std::to_string(round) + ":00:00.000Z";
-    const std::string method = round % 2 == 0 ? "clockIn" : "clockOut";
-    auto outcomes = race([&](BooksContext& books, int) {
-      books.session_actor = test_support::member_actor({});
-      const std::vector<Json> args = {Json{{"deviceId", nullptr}}};
-      return outcome(bound_body(method)(books, method, args));
-    });
-    std::ranges::sort(outcomes);
-    const std::string refused = round % 2 == 0 ? "You're already clocked in" : "Clock in first";
-    EXPECT_EQ(outcomes, (std::array<std::string, 2>{refused, "ok"})) << method << " " << round;
-  }
-  auto books = open("c-");
-  ASSERT_TRUE(books) << books.error().message;
-  EXPECT_EQ(test_support::query_int(books->connection, "SELECT COUNT(*) FROM clock_events"),
-            kRounds);
-  EXPECT_EQ(
-      test_support::query_int(
-          books->connection,
-          "SELECT COUNT(*) FROM (SELECT kind,at,LAG(kind) OVER (ORDER BY at,id) AS kind_before,"
-          "LAG(at) OVER (ORDER BY at,id) AS at_before FROM clock_events) WHERE "
-          "kind=kind_before OR at=at_before"),
-      0);
 }
 
 }  // namespace

@@ -105,9 +105,9 @@ TEST_F(SaveTest, ACallerWhoCannotSeePayCorrectsTheDetailsItSees) {
   const std::string id = data["id"];
   as_hr({"hr.view", "hr.edit", "hr.sensitive"});
   Json left_out = masked_form(data);
-  for (const char* key : {"basicPay", "recurringItems", "paymentMethod", "frequency", "resident",
-                          "disabilityExemption", "disabilityExpiry", "overtimeEligible",
-                          "workPermit", "kraPin"}) {
+  for (const char* key :
+       {"basicPay", "recurringItems", "paymentMethod", "frequency", "resident",
+        "disabilityExemption", "disabilityExpiry", "overtimeEligible", "workPermit", "kraPin"}) {
     left_out.erase(key);
   }
   left_out["personalPhone"] = "0799888776";

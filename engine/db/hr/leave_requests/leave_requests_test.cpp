@@ -2,27 +2,24 @@
 // preview's warnings, approval into the ledger across leave years, the
 // recount when a holiday moves, cancellation and shortening, what HR callers
 // without hr.sensitive see, the calendar's range, the employee's own
-// cancellation, two approvers of one request, a cancel racing an approval from
-// another process, and the pay feed's leave days.
+// cancellation, two approvers of one request, and the pay feed's leave days.
 #include "db/hr/leave_requests/leave_requests.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/dates.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_key.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
-#include "db/hr/testing/forked_pair.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
+#include "db/hr/testing/shared_books.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
@@ -462,26 +459,12 @@ TEST_F(LeaveRequestsTest, ALostClaimGivesTheDaysBackAndTheRequestWaitsAgain) {
   EXPECT_EQ(rows_text("SELECT status FROM leave_requests"), "submitted");
 }
 
-// A book whose leave waits for a manager's approval, with Wanjiru linked to
-// the login m-1: where the races between two connections start.
-void set_up_leave_book(BooksContext& books) {
-  test_support::set_up_shared_book(books, {"hr", "approvals", "leave"});
-  const auto seeded = dispatch(books, "seedLeaveTypes", std::vector<Json>{});
-  ASSERT_TRUE(seeded) << seeded.error().message;
-  ASSERT_TRUE(sql_execute_batch(
-      books.connection,
-      std::string(kTypes) +
-          ";UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
-  test_support::insert_linked_employee(
-      books, "e-1", test_support::pay_record("Wanjiru", 3'000'000, "2023-01-01"), "m-1");
-}
-
 class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
 
 TEST_F(LeaveApprovalRaceTest, TwoApproversOfOneRequestBookItOnce) {
   auto first = open("a-");
   ASSERT_TRUE(first) << first.error().message;
-  set_up_leave_book(*first);
+  test_support::set_up_leave_book(*first, kTypes);
   first->session_actor = test_support::member_actor({});
   const std::vector<Json> request{mine("study", "2024-03-11", "2024-03-15")};
   const auto submitted = bound_body("requestLeave")(*first, "requestLeave", request);
@@ -506,57 +489,6 @@ TEST_F(LeaveApprovalRaceTest, TwoApproversOfOneRequestBookItOnce) {
   EXPECT_EQ(test_support::query_int(first->connection,
                                     "SELECT COUNT(*) FROM leave_requests WHERE status='approved'"),
             1);
-}
-
-// The employee cancels while the manager approves, from two processes: the
-// cancel either comes first (nothing is booked) or after the approval (the
-// days it booked are given back); never a cancel answered while the leave
-// stays approved with its days taken.
-class LeaveCancelProcessTest : public test_support::ForkedPairTest {};
-
-TEST_F(LeaveCancelProcessTest, ACancelRacingAnApprovalNeverLeavesTheDaysTaken) {
-  constexpr int kTrials = 24;
-  std::vector<std::string> ids;
-  {
-    auto books = open("s-");
-    ASSERT_TRUE(books) << books.error().message;
-    set_up_leave_book(*books);
-    books->session_actor = test_support::member_actor({});
-    for (int week = 0; week < kTrials; ++week) {
-      const std::string monday = *core::add_days("2024-03-11", 7 * week);
-      const std::string friday = *core::add_days(monday, 4);
-      const std::vector<Json> request{mine("study", monday, friday)};
-      const auto submitted = bound_body("requestLeave")(*books, "requestLeave", request);
-      ASSERT_TRUE(submitted) << submitted.error().message;
-      ids.push_back((*submitted)["id"]);
-    }
-  }
-  for (std::size_t trial = 0; trial < ids.size(); ++trial) {
-    const std::string& id = ids[trial];
-    const auto outcomes = race([&](BooksContext& books, int child) {
-      if (child == 0) {
-        books.session_actor = test_support::member_actor({});
-        // Each trial starts the cancel a little later, so some land while the
-        // approval is being written.
-        std::this_thread::sleep_for(std::chrono::microseconds(250 * trial));
-        const std::vector<Json> args = {Json{{"id", id}}};
-        return outcome(bound_body("cancelMyLeave")(books, "cancelMyLeave", args));
-      }
-      books.session_actor = test_support::approver("m-2", "Manager", {"approvals.approve"});
-      const std::vector<Json> args = {Json("leave_request"), Json(id), Json(true), nullptr};
-      return outcome(dispatch(books, "decideApproval", args));
-    });
-    EXPECT_EQ(outcomes[0], "ok") << "the cancel is never refused: the leave has not started";
-  }
-  auto books = open("c-");
-  ASSERT_TRUE(books) << books.error().message;
-  EXPECT_EQ(test_support::query_int(books->connection,
-                                    "SELECT COUNT(*) FROM leave_requests WHERE status='cancelled'"),
-            kTrials);
-  EXPECT_EQ(test_support::query_int(books->connection,
-                                    "SELECT COALESCE(SUM(days_milli),0) FROM leave_ledger"),
-            0)
-      << "every day an approval took is given back";
 }
 
 }  // namespace

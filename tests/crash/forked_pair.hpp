@@ -9,40 +9,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
-#include <initializer_list>
 #include <string>
-#include <string_view>
+#include <thread>
 
-#include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
-#include "db/payroll/testing/payroll_fixture.hpp"
 
 namespace tavoro::db::test_support {
-
-// A Kenyan company on the book with the modules switched on, as each racing
-// test starts from.
-inline void set_up_shared_book(BooksContext& books,
-                               std::initializer_list<std::string_view> modules) {
-  const auto company = dispatch(books, "setupCompany", json_args(kPayrollSetup));
-  ASSERT_TRUE(company) << company.error().message;
-  for (const std::string_view module : modules) {
-    ASSERT_TRUE(sql_execute(books.connection,
-                            "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                            {std::string(module), std::string(kFixedNow)}));
-  }
-}
-
-// The employee `id` stored as given, linked to the login `user_id`.
-inline void insert_linked_employee(BooksContext& books, std::string_view id,
-                                   const EmployeeInput& record, std::string_view user_id) {
-  ASSERT_TRUE(sql_execute(
-      books.connection,
-      "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) VALUES(?,?,?,?,?)",
-      {std::string(id), employee_input_to_json(record).dump(), std::string(user_id),
-       std::string(kFixedNow), std::string(kFixedNow)}));
-}
 
 class ForkedPairTest : public SharedFileTest {
  protected:
@@ -54,9 +29,12 @@ class ForkedPairTest : public SharedFileTest {
   }
 
   // Runs `step` in two children at once (the n-th race's child 0 on ids
-  // "a<n>-", child 1 on "b<n>-"); their outcomes in child order. The caller holds no connection
-  // open across the call: a connection is never carried over a fork.
-  std::array<std::string, 2> race(const Step& step) {
+  // "a<n>-", child 1 on "b<n>-"), child 1 held back by `stagger`; their
+  // outcomes in child order. A test sweeps the stagger over its rounds, so some
+  // land inside the other's window whatever either spends before its write. The caller holds no
+  // connection open across the call: a connection is never carried over a fork.
+  std::array<std::string, 2> race(
+      const Step& step, std::chrono::microseconds stagger = std::chrono::microseconds(0)) {
     ++races_;
     std::array<std::string, 2> outcomes{"not run", "not run"};
     int go[2];
@@ -70,7 +48,8 @@ class ForkedPairTest : public SharedFileTest {
       if (children[child] == 0) {
         ::close(go[1]);
         ::close(report[0]);
-        run_child(step, static_cast<int>(child), go[0], report[1]);
+        run_child(step, static_cast<int>(child),
+                  child == 1 ? stagger : std::chrono::microseconds(0), go[0], report[1]);
       }
       ::close(report[1]);
       reports[child] = report[0];
@@ -89,10 +68,12 @@ class ForkedPairTest : public SharedFileTest {
   }
 
  private:
-  [[noreturn]] void run_child(const Step& step, int child, int go, int report) {
+  [[noreturn]] void run_child(const Step& step, int child, std::chrono::microseconds stagger,
+                              int go, int report) {
     auto books = open((child == 0 ? "a" : "b") + std::to_string(races_) + "-");
     char byte = 0;
     (void)::read(go, &byte, 1);
+    std::this_thread::sleep_for(stagger);
     const std::string done = books ? step(*books, child) : "open failed";
     (void)::write(report, done.data(), done.size());
     ::_exit(0);
