@@ -335,13 +335,37 @@ describe("editing details", () => {
   it.each([
     ["on a past day", "/people/e1?asOf=2026-06-30", () => true, {}],
     ["where saving is not offered", "/people/e1", (m: string) => m !== "saveEmployee", {}],
-    ["where a member kept from the viewer could not go back unchanged", "/people/e1", () => true, { basicPay: { kind: "hidden" } }],
+    ["where a member shown in part could not go back unchanged", "/people/e1", () => true, { personalPhone: { kind: "partial", value: "\u2022\u2022\u2022 678" } }],
   ])("is not offered %s", async (_, path, offered, fields) => {
     engine.db.employees = vi.fn(async () => listed);
     engine.db.employeeProfile = vi.fn(async () => profile({ fields: { ...profile().fields, ...fields } as EmployeeProfile["fields"] }));
     open(path, offered);
     await screen.findByRole("button", { name: "Record change" });
     expect(screen.queryByRole("button", { name: "Edit details" })).toBeNull();
+  });
+});
+
+describe("editing details without payroll access", () => {
+  it("leaves out the pay and payment the viewer is not shown, which the engine keeps as stored", async () => {
+    engine.db.employeeProfile = vi.fn(async () =>
+      profile({
+        state: { employeeId: "e1", asOf: TODAY, status: "active", pay: { kind: "hidden" } },
+        fields: { ...profile().fields, basicPay: { kind: "hidden" }, recurringItems: { kind: "hidden" }, paymentMethod: { kind: "hidden" } } as EmployeeProfile["fields"],
+      }),
+    );
+    engine.db.saveEmployee = vi.fn(async () => ({ id: "e1" }));
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Edit details" }));
+    const dialog = await screen.findByRole("dialog", { name: "Edit details" });
+    await user.clear(within(dialog).getByLabelText(/Personal phone/));
+    await user.type(within(dialog).getByLabelText(/Personal phone/), "0799888776");
+    await user.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.saveEmployee).toHaveBeenLastCalledWith(
+      { id: "e1", name: "Achieng Otieno", jobTitle: "Cashier", personalPhone: "0799888776", kraPin: "\u2022\u2022\u2022", customFields: { "Shoe size": "42" } },
+      null,
+    );
   });
 });
 

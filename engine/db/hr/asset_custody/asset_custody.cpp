@@ -122,13 +122,15 @@ core::Result<AssetHandover> handover_asset(BooksContext& books, const AssetHando
   TAVORO_TRY(feature_enabled(books, "assets"));
   TAVORO_TRY(
       check_required_text(input.note, kMostNoteBytes, "Record why the asset is changing custody"));
-  if (input.to_employee_id) {
-    const bool listed = TAVORO_TRY(employee_exists(books, *input.to_employee_id));
-    if (!listed) return std::unexpected(core::not_found("Employee not found"));
-  }
-  const std::optional<std::string> from = TAVORO_TRY(current_custodian(books, input.asset_id));
   AssetHandover recorded;
+  // The custodian handed from is the one this write reads: two handovers at
+  // once each start where the other ended.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    if (input.to_employee_id) {
+      const bool listed = TAVORO_TRY(employee_exists(inner, *input.to_employee_id));
+      if (!listed) return std::unexpected(core::not_found("Employee not found"));
+    }
+    const std::optional<std::string> from = TAVORO_TRY(current_custodian(inner, input.asset_id));
     recorded = TAVORO_TRY(write_asset_handover(inner, input, from));
     return {};
   }));

@@ -66,19 +66,22 @@ core::Result<ConvertCasualInput> read_convert_casual_input(const core::Json& val
 core::Status convert_casual(BooksContext& books, const ConvertCasualInput& input) {
   TAVORO_TRY(
       check_required_text(input.note, kConversionNoteBytes, "Add a note for the conversion"));
-  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
-  if (employee.input.employment_type != EmploymentType::Casual) {
-    return std::unexpected(core::invalid_input("This person is not a casual worker"));
-  }
-  if (input.contract.employee_id != employee.id || input.contract.kind == ContractKind::Casual) {
-    return std::unexpected(
-        core::invalid_input("Choose term or permanent contract terms for this person"));
-  }
-  if (!employed_on_day(employee, input.effective_date)) {
-    return std::unexpected(core::invalid_input("The employee is not employed on that date"));
-  }
-  return write_transaction(books,
-                           [&](BooksContext& ctx) { return write_casual_conversion(ctx, input); });
+  // The person is read inside the write, so two conversions at once never both
+  // find a casual worker.
+  return write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const HrEmployee employee = TAVORO_TRY(load_leave_employee(ctx, input.employee_id));
+    if (employee.input.employment_type != EmploymentType::Casual) {
+      return std::unexpected(core::invalid_input("This person is not a casual worker"));
+    }
+    if (input.contract.employee_id != employee.id || input.contract.kind == ContractKind::Casual) {
+      return std::unexpected(
+          core::invalid_input("Choose term or permanent contract terms for this person"));
+    }
+    if (!employed_on_day(employee, input.effective_date)) {
+      return std::unexpected(core::invalid_input("The employee is not employed on that date"));
+    }
+    return write_casual_conversion(ctx, input);
+  });
 }
 
 }  // namespace tavoro::db

@@ -172,25 +172,28 @@ core::Result<ClockEvent> clock_in_out(BooksContext& books, const ClockInput& inp
   TAVORO_TRY(feature_enabled(books, "attendance"));
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
   TAVORO_TRY(check_device(input));
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  const std::string today = TAVORO_TRY(books_today(books));
-  const std::optional<ClockEvent> last = TAVORO_TRY(last_clock_event(books, employee.id));
-  TAVORO_TRY(check_alternation(last, kind));
-  const std::int64_t now_ms = TAVORO_TRY(instant_ms(now));
-  // A clock-out closes the day of the clock-in, read in the book's zone, so a
-  // night shift counts on the day it started.
-  std::string day = today;
-  if (last) {
-    const std::int64_t last_ms = TAVORO_TRY(instant_ms(last->at));
-    if (now_ms <= last_ms) {
-      return std::unexpected(core::invalid_input(
-          "The clock has not advanced since your last event. Try again shortly."));
+  std::string id;
+  // The last punch is read inside the write that adds the next one, so two
+  // devices punching at once never both pass the alternation.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const std::string now = TAVORO_TRY(clock_now_text(ctx));
+    const std::string today = TAVORO_TRY(books_today(ctx));
+    const std::optional<ClockEvent> last = TAVORO_TRY(last_clock_event(ctx, employee.id));
+    TAVORO_TRY(check_alternation(last, kind));
+    const std::int64_t now_ms = TAVORO_TRY(instant_ms(now));
+    // A clock-out closes the day of the clock-in, read in the book's zone, so a
+    // night shift counts on the day it started.
+    std::string day = today;
+    if (last) {
+      const std::int64_t last_ms = TAVORO_TRY(instant_ms(last->at));
+      if (now_ms <= last_ms) {
+        return std::unexpected(core::invalid_input(
+            "The clock has not advanced since your last event. Try again shortly."));
+      }
+      const std::string last_local = TAVORO_TRY(book_local_time(ctx, last->at));
+      if (kind == ClockKind::Out) day = last_local.substr(0, 10);
     }
-    const std::string last_local = TAVORO_TRY(book_local_time(books, last->at));
-    if (kind == ClockKind::Out) day = last_local.substr(0, 10);
-  }
-  const std::string id = TAVORO_TRY(new_id(books));
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) {
+    id = TAVORO_TRY(new_id(ctx));
     return write_clock_event(ctx, id, employee, now, kind, input, day);
   }));
   const std::optional<RowMap> row =

@@ -125,7 +125,7 @@ namespace {
 
 enum class ClassGrant : std::uint8_t { Asked, NotAsked };
 
-core::Result<EmployeeDocument> save_employee_document(BooksContext& books,
+core::Result<EmployeeDocument> save_document_in_write(BooksContext& books,
                                                       const EmployeeDocumentInput& given,
                                                       ClassGrant class_grant) {
   EmployeeDocumentInput input = given;
@@ -163,13 +163,18 @@ core::Result<EmployeeDocument> save_employee_document(BooksContext& books,
   } else {
     id = TAVORO_TRY(new_id(books));
   }
-  EmployeeDocument saved;
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(write_employee_document(inner, id, input));
-    saved = TAVORO_TRY(load_employee_document(inner, id));
-    return {};
-  }));
-  return saved;
+  TAVORO_TRY(write_employee_document(books, id, input));
+  return load_employee_document(books, id);
+}
+
+// The stored document and its class are read inside the write, so a document
+// guarded meanwhile is never overwritten on the grant of its old class.
+core::Result<EmployeeDocument> save_employee_document(BooksContext& books,
+                                                      const EmployeeDocumentInput& given,
+                                                      ClassGrant class_grant) {
+  return write_transaction_returning<EmployeeDocument>(books, [&](BooksContext& inner) {
+    return save_document_in_write(inner, given, class_grant);
+  });
 }
 
 }  // namespace

@@ -26,10 +26,8 @@ core::Result<core::Json> hire_employee_body(BooksContext& books, std::string_vie
 
 core::Result<core::Json> save_employee_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
-  EmployeeInput record =
-      TAVORO_TRY(core::read_checked_value<&employee_from_json>(argument_at(args, 0)));
   const std::string note = TAVORO_TRY(read_note(argument_at(args, 1)));
-  const StoredEmployee saved = TAVORO_TRY(save_employee(books, std::move(record), note));
+  const StoredEmployee saved = TAVORO_TRY(save_employee_as_seen(books, argument_at(args, 0), note));
   return employee_to_json(Employee{.id = saved.id, .data = saved.data, .warnings = {}});
 }
 

@@ -1,8 +1,11 @@
 #include "db/hr/employees/employee_save.hpp"
 
 #include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/approvals/document_dims.hpp"
 #include "db/base/audit.hpp"
@@ -17,7 +20,10 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/hr_access.hpp"
+#include "db/payroll/employees/employee_list.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/reply_redaction.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -44,13 +50,55 @@ core::Status refuse_event_derived(std::span<const std::string> changed_keys) {
       "manager, status and contract, or Record pay change (recordPayChange) for pay."));
 }
 
-core::Result<StoredEmployee> save_existing(BooksContext& books, EmployeeInput incoming,
-                                           std::string_view note) {
-  const StoredEmployee stored = TAVORO_TRY(load_employee(books, *incoming.id));
+// The record as it stands today, its event-derived members included: what an
+// edit is compared with.
+core::Result<EmployeeInput> current_record(BooksContext& books, const StoredEmployee& stored) {
   const std::string today = TAVORO_TRY(books_today(books));
   const DerivedState state = TAVORO_TRY(employee_state_on(books, stored, today, true));
   EmployeeInput current = stored.data;
   copy_state_into_record(state, current);
+  return current;
+}
+
+// The members of the classes the caller may not see, as they stand, where
+// the caller left them out or sent them back as its redacted view showed
+// them. A value of its own goes on to the rights check, which refuses it.
+core::Status keep_unseen_members(BooksContext& books, core::Json& given) {
+  if (!given.is_object()) return {};
+  const auto id = given.find("id");
+  if (id == given.end() || !id->is_string()) return {};
+  auto stored = load_employee(books, id->get_ref<const std::string&>());
+  if (!stored) return {};  // the save itself says what is wrong
+  const EmployeeInput current = TAVORO_TRY(current_record(books, *stored));
+  EmployeeInput seen = current;
+  redact_employee_fields(seen, caller_grants(books));
+  const core::Json standing = employee_input_to_json(current);
+  const core::Json shown = employee_input_to_json(seen);
+  std::vector<std::string> keys;
+  for (const auto& member : standing.items()) keys.push_back(member.key());
+  for (const std::string& key : keys) {
+    const FieldClass field_class = employee_field_class(key);
+    const auto sent = given.find(key);
+    // The profile shows identity numbers to nobody, so a form built from it
+    // leaves them out; left out, they stand.
+    if (field_class == FieldClass::Identity && sent == given.end()) {
+      given[key] = standing[key];
+      continue;
+    }
+    const auto grant = field_class_view_permission(field_class);
+    if (!grant || hr_permission_held(books, *grant)) continue;
+    const auto echoed = shown.find(key);
+    const bool as_shown = sent == given.end() || (echoed != shown.end() && *sent == *echoed) ||
+                          (echoed == shown.end() && sent->is_null());
+    if (as_shown) given[key] = standing[key];
+  }
+  return {};
+}
+
+core::Result<StoredEmployee> save_existing(BooksContext& books, EmployeeInput incoming,
+                                           std::string_view note) {
+  const StoredEmployee stored = TAVORO_TRY(load_employee(books, *incoming.id));
+  const EmployeeInput current = TAVORO_TRY(current_record(books, stored));
   keep_masked_values(current, incoming);
   const std::vector<std::string> changed = changed_employee_keys(current, incoming);
   TAVORO_TRY(refuse_event_derived(changed));
@@ -120,8 +168,24 @@ core::Result<StoredEmployee> save_employee(BooksContext& books, EmployeeInput re
     return std::unexpected(
         core::note_required("Add a note explaining the continuous service date."));
   }
-  if (record.id) return save_existing(books, std::move(record), note);
-  return save_new(books, std::move(record));
+  // The checks read the record and the rights inside the save's own write, so
+  // what they passed is what is stored.
+  return write_transaction_returning<StoredEmployee>(
+      books, [&](BooksContext& ctx) -> core::Result<StoredEmployee> {
+        if (record.id) return save_existing(ctx, std::move(record), note);
+        return save_new(ctx, std::move(record));
+      });
+}
+
+core::Result<StoredEmployee> save_employee_as_seen(BooksContext& books, const core::Json& given,
+                                                   std::string_view note) {
+  return write_transaction_returning<StoredEmployee>(
+      books, [&](BooksContext& ctx) -> core::Result<StoredEmployee> {
+        core::Json seen = given;
+        TAVORO_TRY(keep_unseen_members(ctx, seen));
+        EmployeeInput record = TAVORO_TRY(core::read_checked_value<&employee_from_json>(seen));
+        return save_employee(ctx, std::move(record), note);
+      });
 }
 
 core::Status write_employee_save(BooksContext& books, std::string_view employee_id,

@@ -23,9 +23,17 @@ bool is_masked_value(std::string_view text);
 // stays).
 void keep_masked_values(const EmployeeInput& current, EmployeeInput& incoming);
 
-// The employee as stored after the save.
+// The employee as stored after the save. Every check runs inside the save's
+// write.
 core::Result<StoredEmployee> save_employee(BooksContext& books, EmployeeInput record,
                                            std::string_view note);
+
+// The same from a record as the caller sends it: on an edit, the members of
+// every field class the caller may not see are the stored ones where they
+// came as the caller was shown them (absent, or redacted), so a caller shown
+// part of a record saves what it sees.
+core::Result<StoredEmployee> save_employee_as_seen(BooksContext& books, const core::Json& given,
+                                                   std::string_view note);
 
 // The write step of an edit: store with stamps, audit hr.employee.saved. A
 // change of payment method is recorded as coming from `source`.

@@ -92,6 +92,49 @@ TEST_F(SaveTest, ChangesThatBelongToEventsAreRefusedByName) {
             "change (recordPayChange) for pay.");
 }
 
+// The built-in HR role sees no pay or payment details: it saves the record as
+// its profile shows it, and what it cannot see stays as stored, whether it is
+// left out or sent as the redacted reply carried it.
+TEST_F(SaveTest, ACallerWhoCannotSeePayCorrectsTheDetailsItSees) {
+  EmployeeInput paid = banked("Wanjiru");
+  paid.basic_pay = 4'500'000;
+  paid.recurring_items = {test_support::one_of(
+      test_support::pay_item("house", PayItemKind::Earning, PayItemTreatment::Ordinary, true, true),
+      500'000)};
+  const Json data = saved_new(paid);
+  const std::string id = data["id"];
+  as_hr({"hr.view", "hr.edit", "hr.sensitive"});
+  Json left_out = masked_form(data);
+  for (const char* key :
+       {"basicPay", "recurringItems", "paymentMethod", "frequency", "resident",
+        "disabilityExemption", "disabilityExpiry", "overtimeEligible", "workPermit", "kraPin"}) {
+    left_out.erase(key);
+  }
+  left_out["personalPhone"] = "0799888776";
+  Json redacted = masked_form(data);
+  redacted["personalPhone"] = "0799888776";
+  redacted["basicPay"] = 0;
+  redacted["recurringItems"] = Json::array();
+  redacted["paymentMethod"] = Json{{"kind", "cash"}};
+  redacted["address"] = "Box 12, Nakuru";
+  for (const auto& [form, fields] :
+       {std::pair{left_out, R"(["personalPhone"])"}, std::pair{redacted, R"(["address"])"}}) {
+    ok("saveEmployee", {form});
+    EXPECT_EQ(last_saved_fields(), fields);
+    const Json now = stored(id);
+    EXPECT_EQ(now["basicPay"], 4'500'000);
+    EXPECT_EQ(now["recurringItems"], data["recurringItems"]);
+    EXPECT_EQ(now["paymentMethod"], data["paymentMethod"]);
+    EXPECT_EQ(now["workPermit"], data["workPermit"]) << "shown to nobody, left out: kept";
+    EXPECT_EQ(now["kraPin"], data["kraPin"]);
+  }
+  EXPECT_EQ(stored(id)["personalPhone"], "0799888776");
+  Json own = redacted;
+  own["basicPay"] = 5'000'000;
+  EXPECT_EQ(refusal("saveEmployee", {own}).substr(0, 14), "INVALID_INPUT:")
+      << "a pay of its own is not an echo: it goes to the checks, which refuse it";
+}
+
 TEST_F(SaveTest, ANewPersonWhoHasLeftIsStoredInactiveWithHireAndExit) {
   EmployeeInput left = person("Wanjiru");
   left.end_date = "2024-02-29";

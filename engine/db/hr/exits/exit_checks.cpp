@@ -110,6 +110,20 @@ core::Status check_exit_input(BooksContext& books, const ExitInput& input) {
   return check_estate(books, input.payee);
 }
 
+core::Status check_no_live_exit(BooksContext& books, const ExitInput& input,
+                                std::string_view own_id) {
+  const HrEmployee leaver =
+      TAVORO_TRY(employee_on_last_day(books, input.employee_id, input.last_day));
+  const SqlValue live = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM exits WHERE employee_id=? AND id<>? AND last_day>=? AND status IN "
+      "('submitted','approved','settled') LIMIT 1",
+      {SqlValue(input.employee_id), SqlValue(std::string(own_id)), SqlValue(leaver.spell_start)}));
+  if (std::holds_alternative<std::monostate>(live)) return {};
+  return std::unexpected(
+      core::invalid_input("This employee already has an exit under way. Cancel it first"));
+}
+
 core::Status guard_own_final_pay(BooksContext& books, std::string_view employee_id,
                                  std::string_view note) {
   if (!books.session_actor) return {};

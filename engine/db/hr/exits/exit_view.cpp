@@ -15,9 +15,9 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::array<std::string_view, 5> kPayWarningCodes{
-    "deductions_cap", "dues_tax_flags_unverified", "dues_spreading_review", "service_pay_review",
-    "exit_expired_leave"};
+constexpr std::array<std::string_view, 6> kPayWarningCodes{
+    "deductions_cap",     "dues_tax_flags_unverified", "dues_spreading_review",
+    "service_pay_review", "exit_expired_leave",        kDuesChangedCode};
 
 template <class Enum, std::size_t N>
 core::Result<Enum> stored_word(const RowMap& row, std::string_view column,

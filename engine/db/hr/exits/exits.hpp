@@ -293,6 +293,8 @@ core::Result<Exit> load_exit(BooksContext& books, std::string_view exit_id);
 // Drops the pay side without payroll.view and the sensitive procedure details
 // without hr.sensitive. Never fails.
 Exit redact_exit(const BooksContext& books, Exit exit);
+// The pay warning of a submitted exit whose dues changed since they were frozen.
+inline constexpr std::string_view kDuesChangedCode = "dues_changed_since_submission";
 
 // ---- history -------------------------------------------------------------------------
 // Appends one exit_actions row by the current actor under the write's claim.
@@ -315,6 +317,11 @@ core::Result<std::vector<HrWarning>> check_exit_procedure(BooksContext& books,
 
 // ---- start and update checks ------------------------------------------------------------
 core::Status check_exit_input(BooksContext& books, const ExitInput& input);
+// One live exit per employment spell: once an exit of the spell is submitted,
+// approved or settled, no other exit of it may start or be submitted, since
+// each would pay the leaver's final month. Drafts may stand side by side.
+core::Status check_no_live_exit(BooksContext& books, const ExitInput& input,
+                                std::string_view own_id);
 // A member may not change their own final pay; an owner may with a note.
 core::Status guard_own_final_pay(BooksContext& books, std::string_view employee_id,
                                  std::string_view note);

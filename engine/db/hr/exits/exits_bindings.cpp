@@ -13,6 +13,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/employees/hr_warning.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/views/hr_query.hpp"
@@ -87,7 +88,9 @@ core::Result<core::Json> exits_body(BooksContext& books, std::string_view,
   for (const RowMap& row : rows) {
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));
     Exit exit = TAVORO_TRY(load_exit(books, id));
-    if (matches(exit, query)) out.push_back(serialize_exit(redact_exit(books, std::move(exit))));
+    if (!matches(exit, query)) continue;
+    TAVORO_TRY(note_dues_change(books, exit));
+    out.push_back(serialize_exit(redact_exit(books, std::move(exit))));
   }
   return out;
 }
@@ -96,6 +99,7 @@ core::Result<core::Json> get_exit_body(BooksContext& books, std::string_view,
                                        std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   Exit exit = TAVORO_TRY(load_exit(books, id));
+  TAVORO_TRY(note_dues_change(books, exit));
   return serialize_exit(redact_exit(books, std::move(exit)));
 }
 
@@ -118,6 +122,7 @@ core::Result<core::Json> start_exit_body(BooksContext& books, std::string_view,
   ExitInput input = TAVORO_TRY(read_exit_input(argument_at(args, 0)));
   return reply_of_write(books, [&](BooksContext& inner) -> core::Result<Exit> {
     TAVORO_TRY(check_exit_write(inner, input));
+    TAVORO_TRY(check_no_live_exit(inner, input, ""));
     ExitInput terms = input;
     // The final pay of a leaver who died goes to the estate, named later.
     if (terms.reason == ExitReason::Death &&

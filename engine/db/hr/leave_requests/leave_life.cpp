@@ -88,33 +88,37 @@ core::Result<core::Json> submit_leave_request(BooksContext& books, const HrEmplo
     return std::unexpected(
         core::invalid_input("Split leave longer than a year into separate requests"));
   }
-  if (input.attachment_id) {
-    const SqlValue found = TAVORO_TRY(query_scalar(
-        books.connection, "SELECT id FROM attachments WHERE id=?", {*input.attachment_id}));
-    if (std::holds_alternative<std::monostate>(found)) {
-      return std::unexpected(core::invalid_input("Attachment not found"));
-    }
-  }
-  const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, input.type_id));
-  if (type.unit == "months" && !input.expected_return_date) {
-    input.expected_return_date = TAVORO_TRY(core::add_days(input.end_date, 1));
-  }
-  if (type.archived) return std::unexpected(core::invalid_input("This leave type is archived"));
-  TAVORO_TRY(employed_on_start(employee, input.start_date));
-  const LeavePreview preview =
-      TAVORO_TRY(check_leave_request(books, employee, type, input, std::nullopt));
-  TAVORO_TRY(require_override_note(preview.warnings, input.override_note));
-  if (preview.days_milli == 0) {
-    return std::unexpected(core::invalid_input("These dates have no leave days to count"));
-  }
-  FrozenCount frozen{.preview = preview, .ty = type, .rest_days = employee.rest_days};
-  frozen.used_before = TAVORO_TRY(
-      leave_days_used_before(books, employee.id, input.type_id, input.start_date, std::nullopt));
-  const std::string split_json = TAVORO_TRY(compact_json_text(frozen_count_to_json(frozen)));
   const std::string id = TAVORO_TRY(new_id(books));
   const std::string requester = current_actor(books).id;
+  // The balance and the overlaps are counted inside the write, so two requests
+  // sent at once are each counted against the other.
   return in_claimed_write(
       books, id, "leave.submit", [&](BooksContext& inner) -> core::Result<core::Json> {
+        if (input.attachment_id) {
+          const SqlValue found = TAVORO_TRY(query_scalar(
+              inner.connection, "SELECT id FROM attachments WHERE id=?", {*input.attachment_id}));
+          if (std::holds_alternative<std::monostate>(found)) {
+            return std::unexpected(core::invalid_input("Attachment not found"));
+          }
+        }
+        const LeaveTypeInput type = TAVORO_TRY(load_leave_type(inner, input.type_id));
+        if (type.unit == "months" && !input.expected_return_date) {
+          input.expected_return_date = TAVORO_TRY(core::add_days(input.end_date, 1));
+        }
+        if (type.archived) {
+          return std::unexpected(core::invalid_input("This leave type is archived"));
+        }
+        TAVORO_TRY(employed_on_start(employee, input.start_date));
+        const LeavePreview preview =
+            TAVORO_TRY(check_leave_request(inner, employee, type, input, std::nullopt));
+        TAVORO_TRY(require_override_note(preview.warnings, input.override_note));
+        if (preview.days_milli == 0) {
+          return std::unexpected(core::invalid_input("These dates have no leave days to count"));
+        }
+        FrozenCount frozen{.preview = preview, .ty = type, .rest_days = employee.rest_days};
+        frozen.used_before = TAVORO_TRY(leave_days_used_before(inner, employee.id, input.type_id,
+                                                               input.start_date, std::nullopt));
+        const std::string split_json = TAVORO_TRY(compact_json_text(frozen_count_to_json(frozen)));
         const std::string now = TAVORO_TRY(clock_now_text(inner));
         TAVORO_TRY(sql_execute(
             inner.connection,
@@ -144,27 +148,27 @@ core::Result<core::Json> submit_leave_request(BooksContext& books, const HrEmplo
 
 core::Result<core::Json> resubmit_leave_request(BooksContext& books, std::string_view id,
                                                 const std::optional<std::string>& note) {
-  const StoredLeaveRequest request = TAVORO_TRY(load_leave_request(books, id));
-  if (request.status != LeaveStatus::Draft && request.status != LeaveStatus::Rejected) {
-    return std::unexpected(
-        core::invalid_input("Only a draft or rejected request can be submitted again"));
-  }
-  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, request.employee_id));
-  const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, request.type_id));
-  const LeaveRequestInput input = stored_input(request);
-  const std::optional<std::string> own_id = request.id;
-  const LeavePreview preview =
-      TAVORO_TRY(check_leave_request(books, employee, type, input, own_id));
-  const std::optional<std::string> override_note =
-      note && !trim_white_space(*note).empty() ? note : request.override_note;
-  TAVORO_TRY(require_override_note(preview.warnings, override_note));
-  FrozenCount frozen{.preview = preview, .ty = type, .rest_days = employee.rest_days};
-  frozen.used_before = TAVORO_TRY(
-      leave_days_used_before(books, employee.id, request.type_id, request.start_date, own_id));
-  const std::string split_json = TAVORO_TRY(compact_json_text(frozen_count_to_json(frozen)));
   const std::string requester = current_actor(books).id;
   return in_claimed_write(
       books, id, "leave.submit", [&](BooksContext& inner) -> core::Result<core::Json> {
+        const StoredLeaveRequest request = TAVORO_TRY(load_leave_request(inner, id));
+        if (request.status != LeaveStatus::Draft && request.status != LeaveStatus::Rejected) {
+          return std::unexpected(
+              core::invalid_input("Only a draft or rejected request can be submitted again"));
+        }
+        const HrEmployee employee = TAVORO_TRY(load_leave_employee(inner, request.employee_id));
+        const LeaveTypeInput type = TAVORO_TRY(load_leave_type(inner, request.type_id));
+        const LeaveRequestInput input = stored_input(request);
+        const std::optional<std::string> own_id = request.id;
+        const LeavePreview preview =
+            TAVORO_TRY(check_leave_request(inner, employee, type, input, own_id));
+        const std::optional<std::string> override_note =
+            note && !trim_white_space(*note).empty() ? note : request.override_note;
+        TAVORO_TRY(require_override_note(preview.warnings, override_note));
+        FrozenCount frozen{.preview = preview, .ty = type, .rest_days = employee.rest_days};
+        frozen.used_before = TAVORO_TRY(leave_days_used_before(inner, employee.id, request.type_id,
+                                                               request.start_date, own_id));
+        const std::string split_json = TAVORO_TRY(compact_json_text(frozen_count_to_json(frozen)));
         const std::string now = TAVORO_TRY(clock_now_text(inner));
         TAVORO_TRY(
             sql_execute(inner.connection,
@@ -223,20 +227,35 @@ core::Status apply_leave_decision(BooksContext& books, std::string_view id, Leav
   return set_status(books, id, leave_status_word(target));
 }
 
-core::Result<core::Json> cancel_leave_request(BooksContext& books,
-                                              const StoredLeaveRequest& request,
+core::Result<core::Json> cancel_leave_request(BooksContext& books, std::string_view id,
                                               const std::optional<std::string>& note,
-                                              bool self_view) {
-  if (request.status == LeaveStatus::Rejected || request.status == LeaveStatus::Cancelled) {
-    return std::unexpected(core::invalid_input("This leave is already closed"));
-  }
+                                              const HrEmployee* self) {
   const std::string given = note.value_or("");
-  if (request.status == LeaveStatus::Approved && trim_white_space(given).empty()) {
-    return std::unexpected(core::invalid_input("Add a note to cancel approved leave"));
-  }
   TAVORO_TRY(core::check_text_length(given.size(), kMaxLeaveNoteBytes));
+  // What the cancel undoes is decided from the request as this write reads it:
+  // an approval committed a moment before has booked days this cancel gives back.
   return in_claimed_write(
-      books, request.id, "leave.cancel", [&](BooksContext& inner) -> core::Result<core::Json> {
+      books, id, "leave.cancel", [&](BooksContext& inner) -> core::Result<core::Json> {
+        auto loaded = load_leave_request(inner, id);
+        // Another employee's request reads as an unknown one.
+        if (self != nullptr && (!loaded || loaded->employee_id != self->id)) {
+          return std::unexpected(core::invalid_input("Leave request not found"));
+        }
+        if (!loaded) return std::unexpected(loaded.error());
+        const StoredLeaveRequest& request = *loaded;
+        if (self != nullptr && request.status == LeaveStatus::Approved) {
+          const std::string today = TAVORO_TRY(books_today(inner));
+          if (request.start_date <= today) {
+            return std::unexpected(
+                core::invalid_input("This leave has started. Ask HR to shorten it."));
+          }
+        }
+        if (request.status == LeaveStatus::Rejected || request.status == LeaveStatus::Cancelled) {
+          return std::unexpected(core::invalid_input("This leave is already closed"));
+        }
+        if (request.status == LeaveStatus::Approved && trim_white_space(given).empty()) {
+          return std::unexpected(core::invalid_input("Add a note to cancel approved leave"));
+        }
         if (request.status == LeaveStatus::Submitted) {
           TAVORO_TRY(withdraw_approval_submission(inner, kApprovalKind, request.id, false));
         } else if (request.status == LeaveStatus::Approved) {
@@ -245,28 +264,29 @@ core::Result<core::Json> cancel_leave_request(BooksContext& books,
         }
         TAVORO_TRY(set_status(inner, request.id, "cancelled"));
         TAVORO_TRY(write_audit_log(inner, "hr.leave.cancelled", id_detail(request.id)));
-        return reply_of(inner, request.id, self_view);
+        return reply_of(inner, request.id, self != nullptr);
       });
 }
 
 core::Result<core::Json> shorten_leave_request(BooksContext& books,
                                                const ShortenLeaveInput& input) {
-  const StoredLeaveRequest request = TAVORO_TRY(load_leave_request(books, input.id));
-  if (request.status != LeaveStatus::Approved) {
-    return std::unexpected(core::invalid_input("Only approved leave can be shortened"));
-  }
   TAVORO_TRY(core::check_text_length(input.note.size(), kMaxLeaveNoteBytes));
   if (trim_white_space(input.note).empty()) {
     return std::unexpected(core::invalid_input("Add a note: early return or recall"));
   }
-  if (input.actual_end_date < request.start_date || input.actual_end_date >= request.last_day()) {
-    return std::unexpected(core::invalid_input(
-        "Choose a last day of leave within the booked dates, before the current end"));
-  }
   const std::string note =
       "Shortened to " + input.actual_end_date + ": " + std::string(trim_white_space(input.note));
   return in_claimed_write(
-      books, request.id, "leave.shorten", [&](BooksContext& inner) -> core::Result<core::Json> {
+      books, input.id, "leave.shorten", [&](BooksContext& inner) -> core::Result<core::Json> {
+        const StoredLeaveRequest request = TAVORO_TRY(load_leave_request(inner, input.id));
+        if (request.status != LeaveStatus::Approved) {
+          return std::unexpected(core::invalid_input("Only approved leave can be shortened"));
+        }
+        if (input.actual_end_date < request.start_date ||
+            input.actual_end_date >= request.last_day()) {
+          return std::unexpected(core::invalid_input(
+              "Choose a last day of leave within the booked dates, before the current end"));
+        }
         TAVORO_TRY(rebook_leave_request(inner, request, input.actual_end_date,
                                         LeaveLedgerKind::Reversal, note));
         const std::string now = TAVORO_TRY(clock_now_text(inner));

@@ -197,10 +197,12 @@ core::Result<core::Json> resubmit_leave_request(BooksContext& books, std::string
 // Inside an open write: books the frozen split as taken, then recounts the
 // request against today's holidays. An approved or cancelled request is left.
 core::Status approve_leave_request(BooksContext& books, std::string_view id);
-core::Result<core::Json> cancel_leave_request(BooksContext& books,
-                                              const StoredLeaveRequest& request,
+// Every check runs on the request as the cancel's own write reads it. `self`
+// is the linked employee cancelling their own request (self-service rules and
+// view), or null for HR.
+core::Result<core::Json> cancel_leave_request(BooksContext& books, std::string_view id,
                                               const std::optional<std::string>& note,
-                                              bool self_view);
+                                              const HrEmployee* self);
 core::Result<core::Json> shorten_leave_request(BooksContext& books, const ShortenLeaveInput& input);
 
 // Inside an open write: brings the request's ledger rows, leave year by leave

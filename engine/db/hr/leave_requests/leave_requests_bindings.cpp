@@ -142,8 +142,7 @@ core::Result<core::Json> cancel_leave_body(BooksContext& books, std::string_view
                                            std::span<const core::Json> args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kEdit));
-  const StoredLeaveRequest request = TAVORO_TRY(load_leave_request(books, action.id));
-  return cancel_leave_request(books, request, action.note, false);
+  return cancel_leave_request(books, action.id, action.note, nullptr);
 }
 
 core::Result<core::Json> shorten_leave_body(BooksContext& books, std::string_view,

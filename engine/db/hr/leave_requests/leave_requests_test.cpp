@@ -19,6 +19,7 @@
 #include "db/entry/bound_methods.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
+#include "db/hr/testing/shared_books.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
@@ -463,22 +464,7 @@ class LeaveApprovalRaceTest : public test_support::SharedFileTest {};
 TEST_F(LeaveApprovalRaceTest, TwoApproversOfOneRequestBookItOnce) {
   auto first = open("a-");
   ASSERT_TRUE(first) << first.error().message;
-  ok(*first, "setupCompany", test_support::json_args(test_support::kPayrollSetup));
-  for (const std::string_view module : {"hr", "approvals", "leave"}) {
-    ASSERT_TRUE(sql_execute(first->connection,
-                            "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                            {std::string(module), std::string(test_support::kFixedNow)}));
-  }
-  ok(*first, "seedLeaveTypes", {});
-  ASSERT_TRUE(sql_execute_batch(
-      first->connection,
-      std::string(kTypes) +
-          ";UPDATE approval_policies SET steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
-  ASSERT_TRUE(sql_execute(
-      first->connection,
-      "INSERT INTO employees(id,data_json,user_id,created_at,updated_at) VALUES('e-1',?,'m-1',?,?)",
-      {employee_input_to_json(test_support::pay_record("Wanjiru", 3'000'000, "2023-01-01")).dump(),
-       std::string(test_support::kFixedNow), std::string(test_support::kFixedNow)}));
+  test_support::set_up_leave_book(*first, kTypes);
   first->session_actor = test_support::member_actor({});
   const std::vector<Json> request{mine("study", "2024-03-11", "2024-03-15")};
   const auto submitted = bound_body("requestLeave")(*first, "requestLeave", request);

@@ -45,19 +45,10 @@ core::Result<core::Json> my_leave(BooksContext& books, const HrEmployee& employe
 
 core::Result<core::Json> cancel_my_leave(BooksContext& books, const HrEmployee& employee,
                                          const HrAction& action) {
-  // Another employee's request reads as an unknown one.
-  auto request = load_leave_request(books, action.id);
-  if (!request || request->employee_id != employee.id) {
-    return std::unexpected(core::invalid_input("Leave request not found"));
-  }
-  const std::string today = TAVORO_TRY(books_today(books));
-  if (request->status == LeaveStatus::Approved && request->start_date <= today) {
-    return std::unexpected(core::invalid_input("This leave has started. Ask HR to shorten it."));
-  }
   const std::optional<std::string> note = trim_optional_text(action.note)
                                               ? action.note
                                               : std::optional<std::string>(kDefaultCancelNote);
-  return cancel_leave_request(books, *request, note, true);
+  return cancel_leave_request(books, action.id, note, &employee);
 }
 
 }  // namespace tavoro::db

@@ -118,14 +118,16 @@ core::Result<std::vector<ShiftTemplate>> list_shift_templates(BooksContext& book
 core::Result<ShiftTemplate> save_shift_template(BooksContext& books,
                                                 const ShiftTemplateInput& input,
                                                 const BranchScope& scope) {
-  const CheckedTemplate checked = TAVORO_TRY(check_template_input(books, input, scope));
   std::string id;
   if (input.id) {
     id = *input.id;
   } else {
     id = TAVORO_TRY(new_id(books));
   }
+  // The branch of the stored type is checked inside the write, so a type moved
+  // to another branch meanwhile is never saved over from outside it.
   return write_in_transaction(books, id, [&](BooksContext& inner) -> core::Status {
+    const CheckedTemplate checked = TAVORO_TRY(check_template_input(inner, input, scope));
     const std::string now = TAVORO_TRY(clock_now_text(inner));
     TAVORO_TRY(sql_execute(
         inner.connection,
@@ -146,9 +148,9 @@ core::Result<ShiftTemplate> save_shift_template(BooksContext& books,
 
 core::Result<ShiftTemplate> archive_shift_template(BooksContext& books, std::string_view id,
                                                    const BranchScope& scope) {
-  const ShiftTemplate stored = TAVORO_TRY(load_shift_template(books, id));
-  TAVORO_TRY(check_template_branch(scope, stored.branch_id));
   return write_in_transaction(books, id, [&](BooksContext& inner) -> core::Status {
+    const ShiftTemplate stored = TAVORO_TRY(load_shift_template(inner, id));
+    TAVORO_TRY(check_template_branch(scope, stored.branch_id));
     const std::string now = TAVORO_TRY(clock_now_text(inner));
     TAVORO_TRY(sql_execute(inner.connection,
                            "UPDATE shift_templates SET archived=1,updated_at=? WHERE id=?",

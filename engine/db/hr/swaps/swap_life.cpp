@@ -162,107 +162,119 @@ core::Status move_swap_status(BooksContext& books, std::string_view id, SwapStat
   return record_swap_decision(books, id, status, "", now);
 }
 
-core::Result<std::string> request_shift_swap(BooksContext& books, std::string_view requester_id,
+// Each swap command reads the swap and the shifts and checks them inside one
+// write, so two answers, a withdrawal racing an answer, or two requests for one
+// shift never both pass.
+core::Result<std::string> request_shift_swap(BooksContext& outer, std::string_view requester_id,
                                              const ShiftSwapInput& input) {
-  TAVORO_TRY(check_note(input.note));
-  const HrEmployee requester = TAVORO_TRY(named_employee(books, requester_id));
-  const StoredShift shift =
-      TAVORO_TRY(load_own_shift_for_swap(books, requester.id, input.shift_id));
-  const HrEmployee colleague = TAVORO_TRY(named_employee(books, input.colleague_id));
-  if (!eligible_colleague(requester, colleague, shift)) {
-    return std::unexpected(core::invalid_input("Choose a colleague at the same branch"));
-  }
-  std::optional<StoredShift> in_return;
-  if (input.kind == SwapKind::GiveAway && input.colleague_shift_id) {
-    return std::unexpected(core::invalid_input("A give-away has no shift in return"));
-  }
-  if (input.kind == SwapKind::Swap) {
-    if (!input.colleague_shift_id) {
-      return std::unexpected(core::invalid_input("Choose the colleague's shift to swap with"));
-    }
-    in_return = TAVORO_TRY(load_own_shift_for_swap(books, colleague.id, *input.colleague_shift_id));
-  }
-  TAVORO_TRY(check_no_open_swap(books, shift.id, in_return ? in_return->id : shift.id));
-  TAVORO_TRY(check_swap_fits(books, requester, colleague, shift, in_return));
+  return write_transaction_returning<std::string>(
+      outer, [&](BooksContext& books) -> core::Result<std::string> {
+        TAVORO_TRY(check_note(input.note));
+        const HrEmployee requester = TAVORO_TRY(named_employee(books, requester_id));
+        const StoredShift shift =
+            TAVORO_TRY(load_own_shift_for_swap(books, requester.id, input.shift_id));
+        const HrEmployee colleague = TAVORO_TRY(named_employee(books, input.colleague_id));
+        if (!eligible_colleague(requester, colleague, shift)) {
+          return std::unexpected(core::invalid_input("Choose a colleague at the same branch"));
+        }
+        std::optional<StoredShift> in_return;
+        if (input.kind == SwapKind::GiveAway && input.colleague_shift_id) {
+          return std::unexpected(core::invalid_input("A give-away has no shift in return"));
+        }
+        if (input.kind == SwapKind::Swap) {
+          if (!input.colleague_shift_id) {
+            return std::unexpected(
+                core::invalid_input("Choose the colleague's shift to swap with"));
+          }
+          in_return =
+              TAVORO_TRY(load_own_shift_for_swap(books, colleague.id, *input.colleague_shift_id));
+        }
+        TAVORO_TRY(check_no_open_swap(books, shift.id, in_return ? in_return->id : shift.id));
+        TAVORO_TRY(check_swap_fits(books, requester, colleague, shift, in_return));
 
-  const std::string id = TAVORO_TRY(new_id(books));
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(sql_execute(
-        inner.connection,
-        "INSERT INTO shift_swaps(id,kind,shift_id,colleague_shift_id,requester_employee_id,"
-        "colleague_employee_id,requester_user_id,submitted_by,status,note,colleague_note,"
-        "decision_note,decided_by,decided_at,branch_id,created_at,updated_at) "
-        "VALUES(?,?,?,?,?,?,?,NULL,'asked',?,'','',NULL,NULL,?,?,?)",
-        {id, std::string(swap_kind_word(input.kind)), shift.id,
-         in_return ? SqlValue(in_return->id) : SqlValue(), requester.id, colleague.id,
-         current_actor(inner).id, trimmed(input.note), sql_optional_text(shift.branch_id), now,
-         now}));
-    const std::string verb = input.kind == SwapKind::Swap ? "swap" : "take";
-    TAVORO_TRY(notify(inner, colleague, "shift_swap_asked",
-                      requester.input.name + " asks you to " + verb + " their shift on " +
-                          shift.date + ". Open Me to answer."));
-    core::Json detail = swap_id_detail(id);
-    detail["shiftId"] = shift.id;
-    detail["colleagueId"] = colleague.id;
-    detail["kind"] = swap_kind_json_word(input.kind);
-    return write_audit_log(inner, "hr.shift_swap.requested", detail);
-  }));
-  return id;
-}
-
-core::Status respond_shift_swap(BooksContext& books, std::string_view colleague_id,
-                                const ShiftSwapAnswer& answer) {
-  TAVORO_TRY(check_note(answer.note));
-  const StoredShiftSwap swap = TAVORO_TRY(get_shift_swap(books, answer.id));
-  if (swap.colleague_employee_id != colleague_id) {
-    return std::unexpected(core::not_found("Swap not found"));
-  }
-  if (swap.status != SwapStatus::Asked) {
-    return std::unexpected(core::invalid_input("This swap has already been answered"));
-  }
-  const HrEmployee requester = TAVORO_TRY(named_employee(books, swap.requester_employee_id));
-  const HrEmployee colleague = TAVORO_TRY(named_employee(books, colleague_id));
-  const std::string note = trimmed(answer.note);
-  core::Json parameters = swap_id_detail(swap.id);
-  parameters["accept"] = answer.accept;
-  if (!answer.accept) {
-    return in_claimed_swap_write(
-        books, swap.id, "shift_swap.answer", parameters, [&](BooksContext& inner) {
-          return decline_shift_swap(inner, swap, requester, colleague, note);
-        });
-  }
-  const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
-  TAVORO_TRY(check_shift_swappable(books, shift));
-  const std::optional<StoredShift> in_return = TAVORO_TRY(colleague_shift_of(books, swap));
-  if (in_return) TAVORO_TRY(check_shift_swappable(books, *in_return));
-  TAVORO_TRY(check_swap_fits(books, requester, colleague, shift, in_return));
-  const bool needs_approval = TAVORO_TRY(approval_needed(books, shift));
-  return in_claimed_swap_write(books, swap.id, "shift_swap.answer", parameters,
-                               [&](BooksContext& inner) {
-                                 return accept_shift_swap(inner, swap, requester, colleague, note,
-                                                          shift.branch_id, needs_approval);
-                               });
-}
-
-core::Status withdraw_shift_swap(BooksContext& books, std::string_view employee_id,
-                                 std::string_view id, const std::optional<std::string>& note) {
-  const std::string given = note.value_or("");
-  TAVORO_TRY(check_note(given));
-  const StoredShiftSwap swap = TAVORO_TRY(get_shift_swap(books, id));
-  if (swap.requester_employee_id != employee_id && swap.colleague_employee_id != employee_id) {
-    return std::unexpected(core::not_found("Swap not found"));
-  }
-  if (!swap_is_open(swap.status)) {
-    return std::unexpected(core::invalid_input("This swap is already closed"));
-  }
-  return in_claimed_swap_write(
-      books, swap.id, "shift_swap.withdraw", swap_id_detail(swap.id),
-      [&](BooksContext& inner) -> core::Status {
-        TAVORO_TRY(
-            close_open_swap(inner, swap.id, swap.status, SwapStatus::Withdrawn, trimmed(given)));
-        return write_audit_log(inner, "hr.shift_swap.withdrawn", swap_id_detail(swap.id));
+        const std::string id = TAVORO_TRY(new_id(books));
+        const std::string now = TAVORO_TRY(clock_now_text(books));
+        TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+          TAVORO_TRY(sql_execute(
+              inner.connection,
+              "INSERT INTO shift_swaps(id,kind,shift_id,colleague_shift_id,requester_employee_id,"
+              "colleague_employee_id,requester_user_id,submitted_by,status,note,colleague_note,"
+              "decision_note,decided_by,decided_at,branch_id,created_at,updated_at) "
+              "VALUES(?,?,?,?,?,?,?,NULL,'asked',?,'','',NULL,NULL,?,?,?)",
+              {id, std::string(swap_kind_word(input.kind)), shift.id,
+               in_return ? SqlValue(in_return->id) : SqlValue(), requester.id, colleague.id,
+               current_actor(inner).id, trimmed(input.note), sql_optional_text(shift.branch_id),
+               now, now}));
+          const std::string verb = input.kind == SwapKind::Swap ? "swap" : "take";
+          TAVORO_TRY(notify(inner, colleague, "shift_swap_asked",
+                            requester.input.name + " asks you to " + verb + " their shift on " +
+                                shift.date + ". Open Me to answer."));
+          core::Json detail = swap_id_detail(id);
+          detail["shiftId"] = shift.id;
+          detail["colleagueId"] = colleague.id;
+          detail["kind"] = swap_kind_json_word(input.kind);
+          return write_audit_log(inner, "hr.shift_swap.requested", detail);
+        }));
+        return id;
       });
+}
+
+core::Status respond_shift_swap(BooksContext& outer, std::string_view colleague_id,
+                                const ShiftSwapAnswer& answer) {
+  return write_transaction(outer, [&](BooksContext& books) -> core::Status {
+    TAVORO_TRY(check_note(answer.note));
+    const StoredShiftSwap swap = TAVORO_TRY(get_shift_swap(books, answer.id));
+    if (swap.colleague_employee_id != colleague_id) {
+      return std::unexpected(core::not_found("Swap not found"));
+    }
+    if (swap.status != SwapStatus::Asked) {
+      return std::unexpected(core::invalid_input("This swap has already been answered"));
+    }
+    const HrEmployee requester = TAVORO_TRY(named_employee(books, swap.requester_employee_id));
+    const HrEmployee colleague = TAVORO_TRY(named_employee(books, colleague_id));
+    const std::string note = trimmed(answer.note);
+    core::Json parameters = swap_id_detail(swap.id);
+    parameters["accept"] = answer.accept;
+    if (!answer.accept) {
+      return in_claimed_swap_write(
+          books, swap.id, "shift_swap.answer", parameters, [&](BooksContext& inner) {
+            return decline_shift_swap(inner, swap, requester, colleague, note);
+          });
+    }
+    const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
+    TAVORO_TRY(check_shift_swappable(books, shift));
+    const std::optional<StoredShift> in_return = TAVORO_TRY(colleague_shift_of(books, swap));
+    if (in_return) TAVORO_TRY(check_shift_swappable(books, *in_return));
+    TAVORO_TRY(check_swap_fits(books, requester, colleague, shift, in_return));
+    const bool needs_approval = TAVORO_TRY(approval_needed(books, shift));
+    return in_claimed_swap_write(books, swap.id, "shift_swap.answer", parameters,
+                                 [&](BooksContext& inner) {
+                                   return accept_shift_swap(inner, swap, requester, colleague, note,
+                                                            shift.branch_id, needs_approval);
+                                 });
+  });
+}
+
+core::Status withdraw_shift_swap(BooksContext& outer, std::string_view employee_id,
+                                 std::string_view id, const std::optional<std::string>& note) {
+  return write_transaction(outer, [&](BooksContext& books) -> core::Status {
+    const std::string given = note.value_or("");
+    TAVORO_TRY(check_note(given));
+    const StoredShiftSwap swap = TAVORO_TRY(get_shift_swap(books, id));
+    if (swap.requester_employee_id != employee_id && swap.colleague_employee_id != employee_id) {
+      return std::unexpected(core::not_found("Swap not found"));
+    }
+    if (!swap_is_open(swap.status)) {
+      return std::unexpected(core::invalid_input("This swap is already closed"));
+    }
+    return in_claimed_swap_write(
+        books, swap.id, "shift_swap.withdraw", swap_id_detail(swap.id),
+        [&](BooksContext& inner) -> core::Status {
+          TAVORO_TRY(
+              close_open_swap(inner, swap.id, swap.status, SwapStatus::Withdrawn, trimmed(given)));
+          return write_audit_log(inner, "hr.shift_swap.withdrawn", swap_id_detail(swap.id));
+        });
+  });
 }
 
 core::Status check_swap_decider(BooksContext& books, const StoredShiftSwap& swap) {
@@ -277,30 +289,32 @@ core::Status check_swap_decider(BooksContext& books, const StoredShiftSwap& swap
   return {};
 }
 
-core::Status decide_shift_swap_command(BooksContext& books, const StoredShiftSwap& swap,
+core::Status decide_shift_swap_command(BooksContext& outer, const StoredShiftSwap& swap,
                                        bool approve, const std::optional<std::string>& note) {
-  switch (swap.status) {
-    case SwapStatus::Asked:
-      return std::unexpected(core::invalid_input("The colleague has to agree first"));
-    case SwapStatus::PendingApproval:
-      return std::unexpected(
-          core::invalid_input("An approval rule covers this swap. Decide it in Approvals."));
-    case SwapStatus::Accepted:
-      TAVORO_TRY(check_swap_decider(books, swap));
-      break;
-    default:
-      return std::unexpected(core::invalid_input("This swap is already closed"));
-  }
-  const std::string given = note.value_or("");
-  TAVORO_TRY(check_note(given));
-  if (!approve && trim_white_space(given).empty()) {
-    return std::unexpected(core::invalid_input("Add a reason for turning the swap down"));
-  }
-  core::Json parameters = swap_id_detail(swap.id);
-  parameters["approve"] = approve;
-  return in_claimed_swap_write(
-      books, swap.id, "shift_swap.decide", parameters,
-      [&](BooksContext& inner) { return decide_shift_swap(inner, swap.id, approve, given); });
+  return write_transaction(outer, [&](BooksContext& books) -> core::Status {
+    switch (swap.status) {
+      case SwapStatus::Asked:
+        return std::unexpected(core::invalid_input("The colleague has to agree first"));
+      case SwapStatus::PendingApproval:
+        return std::unexpected(
+            core::invalid_input("An approval rule covers this swap. Decide it in Approvals."));
+      case SwapStatus::Accepted:
+        TAVORO_TRY(check_swap_decider(books, swap));
+        break;
+      default:
+        return std::unexpected(core::invalid_input("This swap is already closed"));
+    }
+    const std::string given = note.value_or("");
+    TAVORO_TRY(check_note(given));
+    if (!approve && trim_white_space(given).empty()) {
+      return std::unexpected(core::invalid_input("Add a reason for turning the swap down"));
+    }
+    core::Json parameters = swap_id_detail(swap.id);
+    parameters["approve"] = approve;
+    return in_claimed_swap_write(
+        books, swap.id, "shift_swap.decide", parameters,
+        [&](BooksContext& inner) { return decide_shift_swap(inner, swap.id, approve, given); });
+  });
 }
 
 core::Status decide_shift_swap(BooksContext& books, std::string_view id, bool approve,

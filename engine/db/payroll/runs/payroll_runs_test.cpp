@@ -16,6 +16,13 @@ using test_support::pay_record;
 
 constexpr std::string_view kNotFound = "INVALID_INPUT: Payroll run not found";
 
+// A taxable, pensionable earning at its rate.
+PayrollItem earning(std::string id, core::Amount rate) {
+  return test_support::one_of(test_support::pay_item(std::move(id), PayItemKind::Earning,
+                                                     PayItemTreatment::Ordinary, true, true),
+                              rate);
+}
+
 Json march_run() {
   return Json{{"period", "2026-03"},
               {"frequency", "monthly"},
@@ -513,14 +520,46 @@ TEST_F(PayrollRunTest, ChangedHrFiguresShowOutdatedUntilRefreshed) {
   EXPECT_EQ(ok("payrollRun", {bonus_run["id"]})["hrWarnings"], Json::array());
 }
 
+// A pay change after the draft was made: the refresh takes up the recurring
+// items the record now has, as a new run would, and keeps those the user set
+// or took off by hand.
+TEST_F(PayrollRunTest, RefreshTakesUpTheRecurringItemsOfAPayChange) {
+  EmployeeInput record = pay_record("Jabari", 3'000'000);
+  record.recurring_items = {earning("transport", 200'000), earning("lunch", 100'000)};
+  store_employee("e-jabari", record);
+  Json only = march_run();
+  only["employeeIds"] = {"e-jabari"};
+  const Json run = create(only);
+  const std::string id = run["id"];
+  const auto items_of = [&](const Json& refreshed) {
+    std::string items;
+    const Json taken = input_of(refreshed, "e-jabari");
+    for (const Json& item : taken["items"]) {
+      items += item["definition"]["id"].get<std::string>() + " " + item["rate"].dump() + "; ";
+    }
+    return items;
+  };
+
+  // Lunch is taken off by hand for March; transport stays as fed.
+  Json input = input_of(run, "e-jabari");
+  input["items"] = Json::array({input["items"][0]});
+  ok("updatePayrollLine", {line_of(run, "e-jabari")["id"], input});
+
+  record.basic_pay = 3'100'000;
+  record.recurring_items = {earning("transport", 250'000), earning("lunch", 120'000),
+                            earning("house", 500'000)};
+  exec("UPDATE employees SET data_json='" + employee_input_to_json(record).dump() +
+       "' WHERE id='e-jabari'");
+  const Json refreshed = refresh(id);
+  EXPECT_EQ(items_of(refreshed), "transport 250000; house 500000; ");
+  EXPECT_EQ(line_of(refreshed, "e-jabari")["result"]["gross"], 3'100'000 + 250'000 + 500'000);
+  EXPECT_EQ(items_of(create(only)), "transport 250000; lunch 120000; house 500000; ")
+      << "a new run takes the record as it is";
+}
+
 // On a line with an HR note the refresh replaces only the HR items its user
 // left as generated; hand-entered items always stay.
 TEST_F(PayrollRunTest, RefreshKeepsHandItemsAndTheHrItemsAUserChanged) {
-  const auto earning = [](std::string id, core::Amount rate) {
-    return test_support::one_of(test_support::pay_item(std::move(id), PayItemKind::Earning,
-                                                       PayItemTreatment::Ordinary, true, true),
-                                rate);
-  };
   EmployeeInput record = pay_record("Jabari", 3'000'000);
   record.recurring_items = {earning("arrears:2026-02", 100'000),
                             earning("overtime:normal", 50'000)};

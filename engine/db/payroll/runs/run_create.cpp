@@ -18,6 +18,7 @@
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 
@@ -52,6 +53,24 @@ bool employed_during(const Employee& employee, PayFrequency frequency, const Pay
   if (data.frequency != frequency || !core::text_le(data.start_date, days.end)) return false;
   if (data.end_date) return core::text_le(days.start, *data.end_date);
   return data.active;
+}
+
+// A leaver whose final pay another run of the month holds was paid to the last
+// day there; the regular run leaves them out, and refuses them when named.
+core::Result<std::vector<const Employee*>> without_final_pay_elsewhere(
+    BooksContext& books, const std::vector<const Employee*>& chosen, std::string_view period,
+    std::string_view run_id, bool named) {
+  std::vector<const Employee*> kept;
+  kept.reserve(chosen.size());
+  for (const Employee* employee : chosen) {
+    const bool held = TAVORO_TRY(final_pay_held_elsewhere(books, employee->id, period, run_id));
+    if (!held) {
+      kept.push_back(employee);
+    } else if (named) {
+      return std::unexpected(core::invalid_input(kFinalPayElsewhere));
+    }
+  }
+  return kept;
 }
 
 }  // namespace
@@ -132,6 +151,10 @@ core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayro
       }
     }
     const std::string run_id = TAVORO_TRY(new_id(ctx));
+    if (input.kind == PayrollRunKind::Regular) {
+      chosen = TAVORO_TRY(without_final_pay_elsewhere(ctx, chosen, input.period, run_id,
+                                                      input.employee_ids.has_value()));
+    }
     const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(ctx));
     const Company company = TAVORO_TRY(require_company(ctx));
     const BusinessProfile profile = TAVORO_TRY(get_business_profile(ctx));

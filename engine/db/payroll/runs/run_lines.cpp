@@ -18,6 +18,7 @@
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -285,6 +286,10 @@ core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_
                                       [&](const Employee& e) { return e.id == id; });
       if (found == registered.end()) {
         return std::unexpected(core::invalid_input("Choose registered employees"));
+      }
+      if (run.kind == PayrollRunKind::Regular) {
+        const bool held = TAVORO_TRY(final_pay_held_elsewhere(ctx, id, run.period, run.id));
+        if (held) return std::unexpected(core::invalid_input(kFinalPayElsewhere));
       }
       kept.push_back(&*found);
     }

@@ -1,6 +1,7 @@
 // Submitting a draft (the preparer's sign-off and, where a policy applies, its
 // approval submission), discarding it, taking up changed HR figures, and the
 // payroll_run kind's approval hook.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -28,6 +29,37 @@ constexpr std::size_t kMaxDiscardReasonBytes = 2048;
 
 PayrollRunRecorder g_recorder = nullptr;
 thread_local const HeldPayrollRun* t_held_run = nullptr;
+
+// What the record fed a line besides the HR items (its recurring items, the
+// recoveries): those the user left as fed, which the refresh replaces with
+// the record's current ones, and those the user took off by hand, which stay
+// off. What the user changed or added by hand stays.
+struct RecordItems {
+  std::set<std::string> as_fed;
+  std::set<std::string> taken_off;
+};
+
+RecordItems record_items_of(const PayrollLine& line) {
+  RecordItems fed;
+  if (!line.hr_snapshot) return fed;
+  const PayrollLineInput& before = line.hr_snapshot->generated;
+  const core::Json before_items = line_input_to_json(before)["items"];
+  const core::Json own_items = line_input_to_json(line.input)["items"];
+  for (std::size_t i = 0; i < before.items.size(); ++i) {
+    const std::string& id = before.items[i].definition.id;
+    if (is_hr_generated_item(id)) continue;
+    const auto own =
+        std::find_if(line.input.items.begin(), line.input.items.end(),
+                     [&](const PayrollItem& item) { return item.definition.id == id; });
+    if (own == line.input.items.end()) {
+      fed.taken_off.insert(id);
+    } else if (own_items[static_cast<std::size_t>(own - line.input.items.begin())] ==
+               before_items[i]) {
+      fed.as_fed.insert(id);
+    }
+  }
+  return fed;
+}
 
 // The refreshed input of one line: the current HR figures, with what the user
 // changed by hand kept on a line whose HR note explains it.
@@ -58,15 +90,26 @@ PayrollLineInput refreshed_input(const PayrollLine& line, const PayrollLineInput
       }
     }
   }
+  const RecordItems fed = record_items_of(line);
+  const auto refreshed = [&](const std::string& id) {
+    return is_hr_generated_item(id) ? !kept.contains(id) : fed.as_fed.contains(id);
+  };
   std::vector<PayrollItem> items;
+  std::set<std::string> present;
   for (const PayrollItem& item : input.items) {
     const std::string& id = item.definition.id;
-    if (is_hr_generated_item(id) && !kept.contains(id)) continue;
+    if (refreshed(id)) continue;
     items.push_back(item);
+    present.insert(id);
   }
   for (const PayrollItem& item : generated.items) {
     const std::string& id = item.definition.id;
-    if (is_hr_generated_item(id) && !kept.contains(id)) items.push_back(item);
+    const bool wanted = is_hr_generated_item(id) ? !kept.contains(id)
+                                                 : line.hr_snapshot && !present.contains(id) &&
+                                                       !fed.taken_off.contains(id);
+    if (wanted) {
+      items.push_back(item);
+    }
   }
   input.items = std::move(items);
   return input;

@@ -249,6 +249,18 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
 
 }  // namespace
 
+core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
+                                            std::string_view period, std::string_view run_id) {
+  const SqlValue found = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? "
+      "AND r.period=? AND r.id<>? AND l.removed_at IS NULL AND r.status<>'discarded' AND "
+      "r.reversal_entry_id IS NULL AND EXISTS(SELECT 1 FROM json_each(l.data_json,"
+      "'$.input.items') WHERE json_extract(value,'$.definition.id') LIKE 'exit:%') LIMIT 1",
+      {std::string(employee_id), std::string(period), std::string(run_id)}));
+  return !std::holds_alternative<std::monostate>(found);
+}
+
 core::Json serialize_settle_exit_result(const SettleExitResult& result) {
   core::Json out = core::Json::object();
   out["exit"] = result.exit;

@@ -54,6 +54,14 @@ struct FinalPayExit {
   std::optional<FinalPayDues> dues{};
 };
 
+// Whether another live run of the period (not discarded, not reversed) holds
+// the employee's final pay: a line paying an exit's dues, which already pays
+// the month up to the last day.
+inline constexpr std::string_view kFinalPayElsewhere =
+    "This leaver's final pay for the month is in another run";
+core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
+                                            std::string_view period, std::string_view run_id);
+
 // Every member runs inside the caller's write, except view and load, which
 // only read.
 struct PayrollExitLinks {

@@ -61,6 +61,9 @@ function duesWarnings(dues: FinalDues | null | undefined): Warning[] {
   return dues.deductionsCapWarning ? [...dues.warnings, dues.deductionsCapWarning] : dues.warnings;
 }
 
+// The engine's word for a submitted exit whose dues changed since they were frozen.
+const DUES_CHANGED = "dues_changed_since_submission";
+
 /**
  * What a submission note answers: a draft's procedure warnings and, for someone who sees
  * pay, those of the final dues as they would freeze now, so the warnings the engine asks
@@ -131,7 +134,8 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           </div>
         )}
         <PayRun exit={exit} />
-        <WarningList warnings={review} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
+        <WarningList warnings={review.filter((warning) => warning.code === DUES_CHANGED)} title={W.warningsSince} slot="exit-dues-changed" />
+        <WarningList warnings={review.filter((warning) => warning.code !== DUES_CHANGED)} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
         <div className="overflow-x-auto">
           <Tabs
             listLabel={W.tabsLabel}

@@ -104,6 +104,7 @@ export const EXIT_WORDS = {
   tabs: { terms: "Terms", clearance: "Clearance", dues: "Dues", certificate: "Certificate" } satisfies Record<ExitTab, string>,
   warningsTitle: "Review before submitting",
   warningsAfter: "Reviewed at submission",
+  warningsSince: "Changed since submission",
   noticeDays: (n: number) => count(n, "day of notice", "days of notice"),
   noticeGivenDay: (day: string) => `Notice given ${day}`,
   noNoticeGiven: "No notice given",

@@ -1,7 +1,7 @@
 // Editing a person's details: the record to save is the one the profile shows, with what
-// the form offers replaced. Members the viewer sees masked go back masked, which the
-// engine reads as "unchanged"; the members dated events keep go back as they stand, so
-// only what was typed changes.
+// the form offers replaced. Members the viewer sees masked go back masked and members kept
+// from the viewer are left out, which the engine reads as "unchanged"; the members dated
+// events keep go back as they stand, so only what was typed changes.
 import { fieldClass } from "../field-classes";
 import type { EmployeeInput, EmployeeProfile, Masked, PaymentMethod, RelatedPerson } from "../people-types";
 import { WORDS } from "../people-words";
@@ -45,9 +45,10 @@ export function editable(profile: EmployeeProfile): ReadonlySet<string> {
 }
 
 /**
- * The record as it stands, to be saved back; null when some member the viewer does not
- * see could not be sent back unchanged. `payment` is the payment method as the payroll's
- * list gives it (its account masked), for a viewer shown it masked on the profile.
+ * The record as it stands, to be saved back; null when some member shown only in part
+ * could not be sent back unchanged. A member kept from the viewer is left out: the engine
+ * keeps what a viewer may not see as it is stored. `payment` is the payment method as the
+ * payroll's list gives it (its account masked), for a viewer shown it masked on the profile.
  */
 export function storedRecord(profile: EmployeeProfile, payment: PaymentMethod | undefined): EmployeeInput | null {
   const record: Record<string, unknown> = {};
@@ -55,7 +56,7 @@ export function storedRecord(profile: EmployeeProfile, payment: PaymentMethod | 
     if (shown.kind === "value") record[key] = shown.value;
     else if (KEPT_WHEN_MASKED.has(key)) record[key] = shown.kind === "partial" && shown.value.startsWith(MASK) ? shown.value : MASK;
     else if (key === "paymentMethod" && payment) record[key] = payment;
-    else return null;
+    else if (shown.kind !== "hidden") return null;
   }
   return { ...(record as EmployeeInput), id: profile.directory.id };
 }

@@ -17,6 +17,9 @@ namespace {
 
 using Args = std::span<const core::Json>;
 
+// The note is kept twice, in the audit detail and in the exit's action.
+constexpr std::size_t kSettleNoteMaxBytes = 1000;
+
 core::Result<core::Json> submit_exit_body(BooksContext& books, std::string_view, Args args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, "hr.edit"));
@@ -29,10 +32,13 @@ core::Result<core::Json> settle_exit_body(BooksContext& books, std::string_view,
   TAVORO_TRY(feature_enabled(books, "final_dues"));
   TAVORO_TRY(feature_enabled(books, "payroll"));
   const std::string note = action.note.value_or("");
-  const Exit exit = TAVORO_TRY(load_exit(books, action.id));
-  TAVORO_TRY(guard_own_final_pay(books, exit.input.employee_id, note));
+  TAVORO_TRY(core::check_text_length(note.size(), kSettleNoteMaxBytes));
   std::optional<SettleExitResult> result;
+  // The leaver is read inside the write, so the exit settled is the one whose
+  // employee was checked against the caller.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const Exit exit = TAVORO_TRY(load_exit(ctx, action.id));
+    TAVORO_TRY(guard_own_final_pay(ctx, exit.input.employee_id, note));
     result = TAVORO_TRY(prepare_final_pay(ctx, exit.id, note));
     return {};
   }));

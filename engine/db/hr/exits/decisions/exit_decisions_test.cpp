@@ -18,6 +18,8 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/payroll/payslips/payslips.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
@@ -258,6 +260,121 @@ TEST_F(ExitDecisionsTest, ARegisteredKindTakesItsLaterHook) {
   ASSERT_TRUE(replaced);
   EXPECT_EQ(replaced->describe, &describe_nothing);
   EXPECT_NE(find_approval_handler("exit")->describe, &describe_nothing);
+}
+
+// Her final pay went into a one-off run because no draft of February held her:
+// that run pays her to the last day, so the month's regular run made after it
+// leaves her out, while the run is a draft and once it is posted.
+TEST_F(ExitDecisionsTest, ARegularRunMadeAfterAOneOffFinalPayLeavesTheLeaverOut) {
+  put("e-2", test_support::pay_record("Otieno", 30'000'00, "2025-01-01"));
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  const Json prepared = settle("x-1");
+  ASSERT_TRUE(prepared["supplementary"].get<bool>());
+  const std::string one_off = prepared["payrollRunId"];
+  const auto regular = [&] {
+    return ok("createPayrollRun", {Json{{"period", "2025-02"},
+                                        {"frequency", "monthly"},
+                                        {"payDate", "2025-02-28"},
+                                        {"kind", "regular"}}});
+  };
+  const auto paid = [](const Json& run) {
+    std::string ids;
+    for (const Json& line : run["lines"]) ids += line["employee"]["id"].get<std::string>() + " ";
+    return ids;
+  };
+  const Json drafted = regular();
+  EXPECT_EQ(paid(drafted), "e-2 ") << "her final pay is still a draft";
+  EXPECT_EQ(refusal("addPayrollEmployees", {drafted["id"], {"e-1"}}),
+            "INVALID_INPUT: This leaver's final pay for the month is in another run");
+  ok("discardPayrollRun", {drafted["id"], Json("Made too early")});
+
+  ok("approvePayrollRun", {Json(one_off), nullptr});
+  ASSERT_EQ(status(), "settled " + one_off);
+  const Json after = regular();
+  EXPECT_EQ(paid(after), "e-2 ") << "her final pay is posted";
+  EXPECT_EQ(refusal("createPayrollRun", {Json{{"period", "2025-02"},
+                                              {"frequency", "monthly"},
+                                              {"payDate", "2025-02-28"},
+                                              {"kind", "regular"},
+                                              {"employeeIds", {"e-1", "e-2"}}}}),
+            "INVALID_INPUT: This leaver's final pay for the month is in another run");
+}
+
+// One live exit per employment spell: once the first is submitted a second
+// is refused at every later stage of it, and may start once it is cancelled.
+TEST_F(ExitDecisionsTest, ASecondExitIsRefusedWhileTheFirstIsUnderWay) {
+  Json input = test_support::exit_input("resignation", "2025-02-18");
+  input["noticeGivenOn"] = "2025-02-07";
+  input["procedure"]["reasonGiven"] = true;
+  const std::string refused =
+      "INVALID_INPUT: This employee already has an exit under way. Cancel it first";
+  const std::string second = ok("startExit", {input})["id"];
+  submit("x-1");
+  EXPECT_EQ(refusal("submitExit", {Json{{"id", second}, {"note", "Again"}}}), refused)
+      << "a draft beside it may not follow it";
+  ok("cancelExit", {Json{{"id", second}, {"note", "Started twice"}}});
+  EXPECT_EQ(refusal("startExit", {input}), refused) << "submitted";
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(refusal("startExit", {input}), refused) << "approved";
+  const std::string run = settle("x-1")["payrollRunId"];
+  EXPECT_EQ(refusal("startExit", {input}), refused) << "final pay prepared";
+  ok("approvePayrollRun", {Json(run), nullptr});
+  ASSERT_EQ(status(), "settled " + run);
+  EXPECT_EQ(refusal("startExit", {input}), refused) << "settled";
+  EXPECT_EQ(rows_text("SELECT group_concat(status) FROM exits"), "settled,cancelled");
+
+  put("e-3", test_support::pay_record("Otieno", 30'000'00, "2025-01-01"));
+  start_exit("x-3", "resignation", "e-3");
+  submit("x-3");
+  input["employeeId"] = "e-3";
+  EXPECT_EQ(refusal("startExit", {input}), refused);
+  ok("cancelExit", {Json{{"id", "x-3"}, {"note", "Stays on"}}});
+  EXPECT_EQ(ok("startExit", {input})["status"], "draft") << "a cancelled exit aside";
+}
+
+// A raise back-dated into her final month after the dues were frozen: the
+// exit says so to whoever may see pay while it waits for approval, and the
+// frozen dues stand until someone rejects and submits again.
+TEST_F(ExitDecisionsTest, ASubmittedExitShowsDuesThatChangedSinceTheyWereFrozen) {
+  const auto drift = [&](const Json& exit) {
+    std::string texts;
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == kDuesChangedCode) texts += warning["text"].get<std::string>();
+    }
+    return texts;
+  };
+  submit("x-1");
+  const Json frozen = ok("getExit", {Json("x-1")});
+  EXPECT_EQ(drift(frozen), "");
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2025-02-01"},
+                              {"basicPay", 60'000'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in January"}}});
+  const Json now = ok("getExit", {Json("x-1")});
+  EXPECT_EQ(now["dues"], frozen["dues"]) << "the frozen dues stand";
+  const std::string said = drift(now);
+  EXPECT_NE(said.find("not the " + grouped_money_text(frozen["dues"]["gross"].get<core::Amount>()) +
+                      " frozen at submission"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(drift(ok("exits", {Json::object()})[0]), said);
+  as_hr({"hr.view"});
+  EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "pay is not shown without payroll.view";
+  ctx->session_actor.reset();
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "approved: the frozen dues are paid";
+}
+
+TEST_F(ExitDecisionsTest, ASettlementNoteIsAtMostAThousandBytes) {
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(refusal("settleExit", {Json{{"id", "x-1"}, {"note", std::string(1001, 'n')}}}),
+            "INVALID_INPUT: This text is too long. Shorten it and try again.");
+  EXPECT_EQ(status(), "approved -") << "nothing was prepared";
+  EXPECT_TRUE(
+      ok("settleExit", {Json{{"id", "x-1"}, {"note", std::string(1000, 'n')}}}).is_object());
 }
 
 // Another device settled the exit first: this device's settlement loses, and

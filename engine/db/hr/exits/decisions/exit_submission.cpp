@@ -79,32 +79,36 @@ core::Status write_exit_submission(BooksContext& books, const Submission& submis
 
 core::Result<core::Json> submit_exit(BooksContext& books, std::string_view exit_id,
                                      std::string_view note) {
-  const Exit exit = TAVORO_TRY(load_exit(books, exit_id));
-  if (exit.status == ExitStatus::Cancelled) {
-    return std::unexpected(core::invalid_input("Start a new exit after cancelling this one"));
-  }
-  if (exit.status != ExitStatus::Draft) return serialize_exit(redact_exit(books, exit));
-  Submission submission{.exit = &exit, .note = std::string(note)};
-  const bool with_dues = TAVORO_TRY(module_on(books, "final_dues"));
-  if (with_dues) {
-    submission.dues = TAVORO_TRY(compute_final_dues(books, exit.input));
-    // The dues' warnings begin with the procedure's.
-    submission.warnings = submission.dues->warnings;
-  } else {
-    submission.warnings = TAVORO_TRY(check_exit_procedure(books, exit.input));
-  }
-  TAVORO_TRY(require_warnings_note(submission.warnings.size(), note));
-  if (note.size() > kMaxSubmitNoteBytes) {
-    return std::unexpected(core::invalid_input("This text is too long. Shorten it and try again."));
-  }
+  std::optional<Exit> reply;
+  // The dues are computed and frozen inside the submission's own write, so the
+  // pay they freeze is the pay on record when it commits.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
-    // Checked again inside the write: a submission made meanwhile wins.
-    const Exit now = TAVORO_TRY(load_exit(ctx, exit.id));
-    if (now.status != ExitStatus::Draft) return {};
-    return write_exit_submission(ctx, submission);
+    const Exit exit = TAVORO_TRY(load_exit(ctx, exit_id));
+    reply = exit;
+    if (exit.status == ExitStatus::Cancelled) {
+      return std::unexpected(core::invalid_input("Start a new exit after cancelling this one"));
+    }
+    if (exit.status != ExitStatus::Draft) return {};
+    Submission submission{.exit = &exit, .note = std::string(note)};
+    const bool with_dues = TAVORO_TRY(module_on(ctx, "final_dues"));
+    if (with_dues) {
+      submission.dues = TAVORO_TRY(compute_final_dues(ctx, exit.input));
+      // The dues' warnings begin with the procedure's.
+      submission.warnings = submission.dues->warnings;
+    } else {
+      submission.warnings = TAVORO_TRY(check_exit_procedure(ctx, exit.input));
+    }
+    TAVORO_TRY(require_warnings_note(submission.warnings.size(), note));
+    if (note.size() > kMaxSubmitNoteBytes) {
+      return std::unexpected(
+          core::invalid_input("This text is too long. Shorten it and try again."));
+    }
+    TAVORO_TRY(check_no_live_exit(ctx, exit.input, exit.id));
+    TAVORO_TRY(write_exit_submission(ctx, submission));
+    reply = TAVORO_TRY(load_exit(ctx, exit.id));
+    return {};
   }));
-  const Exit submitted = TAVORO_TRY(load_exit(books, exit.id));
-  return serialize_exit(redact_exit(books, submitted));
+  return serialize_exit(redact_exit(books, std::move(*reply)));
 }
 
 }  // namespace tavoro::db

@@ -20,6 +20,12 @@ namespace tavoro::db {
 // checked first; the first failure ends it and no partial figures come back.
 core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput& input);
 
+// A submitted exit's frozen dues beside the dues its terms come to now (a pay
+// change back-dated into the final month, made after submission here or on
+// another device): when they differ, a pay warning on the exit saying both, so
+// the approver decides before approving. Dues that no longer compute add none.
+core::Status note_dues_change(BooksContext& books, Exit& exit);
+
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT
 // "Set country final-dues component rules before calculating final pay" without
 // one), the amount unless a figure override of the item replaces it, and the

@@ -1,0 +1,44 @@
+// A submitted exit whose final dues changed before its approval, in Chromium through the
+// real engine, on Kenyan cloud books: Kamau's resignation is submitted with his dues
+// frozen, then a raise back-dated into his final month is recorded; the exit waiting for
+// approval says what the dues come to now beside those frozen, apart from the warnings
+// reviewed at submission. Pages at 1360 px; screenshots go to
+// build/web-screenshots/people-exit-dues-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+
+const OWNER = "wanjiku@example.com";
+const BOOK = "Duka la Kuondoka";
+const shot = screenshots("people-exit-dues");
+const harness = await harnessForFile({ webService: true, clock: "2026-06-25T07:00:00Z" });
+const fake = harness.webService;
+const ok = cloudCaller(fake);
+
+const procedure = {
+  reasonGiven: true, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
+  selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
+  alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
+};
+
+test("a raise back-dated after submission shows on the exit before it is approved", async () => {
+  fake.addUser({ email: OWNER, twoFactor: true });
+  const book = fake.addBook({ owner: OWNER, name: BOOK });
+  await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  for (const module of ["hr", "payroll", "final_dues", "approvals"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+  const kamau = await hirer(ok, book, OWNER, BOOK)("Kamau Njoroge");
+  const exit = await ok(book, OWNER, "startExit", [{ employeeId: kamau, reason: "resignation", noticeGivenOn: "2026-06-01", lastDay: "2026-06-30", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  const submitted = await ok(book, OWNER, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  assert.equal(submitted.status, "submitted");
+  await ok(book, OWNER, "recordPayChange", [{ employeeId: kamau, effectiveDate: "2026-06-01", basicPay: 3_600_000, recurringItems: [], note: "June raise, agreed late" }]);
+
+  const page = await opener(harness, fake, book, BOOK)(OWNER, "/people/exits", "Exits", DESKTOP);
+  await page.getByText("Kamau Njoroge").first().click();
+  const card = page.locator("[data-slot=exit]");
+  const changed = card.locator("[data-slot=exit-dues-changed]");
+  await changed.getByText("Changed since submission").waitFor({ timeout: 20_000 });
+  const frozen = (submitted.dues.gross / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
+  await changed.getByText(new RegExp(`not the ${frozen} frozen at submission`)).waitFor();
+  await shot(page, "changed");
+});
