@@ -51,7 +51,7 @@ core::Result<bool> condition_holds(const RunState& run) {
 
 // The workflow acts as itself: its extension's own grants and those its
 // scopes stand for, named by the workflow and numbered by the run.
-core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int64_t number) {
+core::Actor all_workflow_grants(BooksContext& books, const RunStart& start, std::int64_t number) {
   core::Actor actor;
   actor.id = "ext:" + start.installed->ext_id + "/" + start.workflow->id;
   actor.name = start.workflow->label;
@@ -66,6 +66,36 @@ core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int6
   }
   return actor;
 }
+
+// For a run a member started by hand, only the grants that member holds too.
+core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int64_t number) {
+  core::Actor actor = all_workflow_grants(books, start, number);
+  const std::optional<core::Actor>& person = books.state<WorkflowSession>().acting_for;
+  if (!person) return actor;
+  std::erase_if(actor.permissions, [&](const std::string& perm) {
+    return !actor_ext_access_allowed(person, *start.installed, "wfStartRun", perm);
+  });
+  return actor;
+}
+
+// Who a run started by hand acts for, until its steps end: the principal
+// signed in (none for the device owner, who holds every grant). The runs its
+// steps trigger are the extension's own, as when the person takes the step.
+class ActingForScope {
+ public:
+  ActingForScope(BooksContext& books, const RunStart& start)
+      : session_(books.state<WorkflowSession>()),
+        saved_(std::exchange(session_.acting_for, std::nullopt)) {
+    if (start.started_by_hand) session_.acting_for = books.session_actor;
+  }
+  ~ActingForScope() { session_.acting_for = std::move(saved_); }
+  ActingForScope(const ActingForScope&) = delete;
+  ActingForScope& operator=(const ActingForScope&) = delete;
+
+ private:
+  WorkflowSession& session_;
+  std::optional<core::Actor> saved_;
+};
 
 // Puts back the caller's actor, depth and run mark however the steps end.
 class RunScope {
@@ -92,9 +122,12 @@ class RunScope {
   bool saved_active_;
 };
 
-// A refusal that guards the whole change, not a fault of this run's steps.
-bool ends_the_change(const core::EngineError& error) {
-  return error.code == ext_refusal_code(ExtRefusalCode::BudgetExceeded);
+// A refusal that guards the whole change, not a fault of this run's steps: a
+// budget, or a step beyond the rights of the member the run acts for, who is
+// answered as the step was.
+bool ends_the_change(const BooksContext& books, const core::EngineError& error) {
+  if (error.code == ext_refusal_code(ExtRefusalCode::BudgetExceeded)) return true;
+  return books.find_state<WorkflowSession>()->acting_for && error.code == "NO_PERMISSION";
 }
 
 core::Status record_run_outcome(BooksContext& books, const RunState& run,
@@ -155,12 +188,13 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
        sql_optional_text(start.record_id), run.today, now}));
   core::Status steps;
   {
+    const ActingForScope acting_for(books, start);
     const RunScope scope(books, workflow_actor(books, start, number));
     steps = write_transaction(books, [&run, &start](BooksContext& inner) {
       return run_steps(inner, run, start.workflow->steps);
     });
+    if (!steps && ends_the_change(books, steps.error())) return std::unexpected(steps.error());
   }
-  if (!steps && ends_the_change(steps.error())) return std::unexpected(steps.error());
   TAVORO_TRY(record_run_outcome(books, run, steps));
   return std::optional<std::string>{run.run_id};
 }

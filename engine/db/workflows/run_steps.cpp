@@ -86,6 +86,8 @@ core::Result<core::Json> run_transition(BooksContext& books, const RunState& run
   if (found == transitions.end())
     found = std::ranges::find(transitions, step.action, &ext::Transition::action);
   if (found == transitions.end()) return std::unexpected(core::invalid_input(kNoTransition));
+  TAVORO_TRY(require_ext_access(books, list.installed, "xrTransition",
+                                found->perm ? *found->perm : list.type.permissions.edit));
   if (step.set) TAVORO_TRY(set_record_fields(books, run, id, *step.set));
   TAVORO_TRY(transition_xr_record(
       books, id, *found,

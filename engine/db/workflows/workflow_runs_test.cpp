@@ -67,7 +67,7 @@ class WorkflowRunsTest : public test_support::DispatchTest {
     install(core::parse_json(kTripsBlock));
   }
 
-  void install(const core::Json& block) {
+  void install(const core::Json& block, const core::Json& roles = core::Json::object()) {
     auto manifest = ext::read_manifest_text(block.dump());
     ASSERT_TRUE(manifest.has_value()) << manifest.error().name << " " << manifest.error().found;
     ASSERT_TRUE(write_transaction(books(), [&](BooksContext& inner) -> core::Status {
@@ -77,7 +77,7 @@ class WorkflowRunsTest : public test_support::DispatchTest {
                                                     .version = manifest->version,
                                                     .action = action,
                                                     .decision_id = std::nullopt,
-                                                    .detail = {{"roles", core::Json::object()}},
+                                                    .detail = {{"roles", roles}},
                                                     .note = std::nullopt}));
       }
       return {};
@@ -238,6 +238,103 @@ TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
                       "ext_id='x.shop'"),
             "done on_approved o1")
       << "only the workflow waiting for an approval runs, about the record";
+}
+
+// Jobs anyone with the role may see, secrets only their own holders, and
+// tasks a person starts by hand that move a job or add a contact.
+constexpr std::string_view kFixBlock = R"({
+  "manifest": 1, "id": "x.fix", "version": "1.0.0", "catalogue": 44,
+  "name": "Fixes", "summary": "Jobs to fix.", "place": "Stock",
+  "scopes": ["contacts.create@1"],
+  "permissions": [{"id": "x.fix.view", "label": "See jobs"},
+                  {"id": "x.fix.edit", "label": "Do jobs"},
+                  {"id": "x.fix.secret", "label": "See secret jobs"}],
+  "records": [
+    {"type": "x.fix.job", "label": {"one": "Job", "many": "Jobs"},
+     "permissions": {"view": "x.fix.view", "edit": "x.fix.edit"},
+     "fields": [{"key": "title", "type": "text"}],
+     "states": {"initial": "open", "list": ["open", "finish"], "editableIn": ["open"],
+                "transitions": [{"from": "open", "action": "finish", "to": "finish"}]},
+     "display": "title"},
+    {"type": "x.fix.secret", "label": {"one": "Secret job", "many": "Secret jobs"},
+     "permissions": {"view": "x.fix.secret", "edit": "x.fix.secret"},
+     "fields": [{"key": "title", "type": "text"}], "display": "title"}],
+  "workflows": [
+    {"id": "finish_by_hand", "label": "Finish a job",
+     "trigger": {"manual": {"record": "x.fix.job"}},
+     "steps": [{"id": "finish", "transition": {"record": "$record", "action": "finish"},
+                "onError": "stop"}]},
+    {"id": "contact_by_hand", "label": "Add the fixer",
+     "trigger": {"manual": {}},
+     "steps": [{"id": "fixer", "call": "contacts.create@1",
+                "args": {"kind": "supplier", "name": "Fundi"}, "onError": "stop"}]},
+    {"id": "tell_secret", "label": "Tell of secret jobs",
+     "trigger": {"record": "x.fix.secret", "created": true},
+     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}],
+                                         "text": "Urgent job {{record.title}} for Wanjiru"}}]}]
+})";
+
+class WorkflowRightsTest : public WorkflowRunsTest {
+ protected:
+  void SetUp() override {
+    WorkflowRunsTest::SetUp();
+    install(core::parse_json(kFixBlock), {{"Viewer", {"x.fix.view"}}});
+    ok("xrCreate", {{{"id", "j1"}, {"type", "x.fix.job"}, {"fields", {{"title", "Roof"}}}}});
+    ok("xrCreate", {{{"id", "s1"}, {"type", "x.fix.secret"}, {"fields", {{"title", "Safe"}}}}});
+  }
+
+  void sign_in(std::optional<std::string> role, std::vector<std::string> grants) {
+    core::Actor actor = test_support::member_actor(std::move(grants));
+    actor.role = std::move(role);
+    books().session_actor = std::move(actor);
+  }
+
+  std::string job_state() { return rows_text("SELECT state FROM xr_derived WHERE record_id='j1'"); }
+};
+
+TEST_F(WorkflowRightsTest, AManualRunDoesNothingItsStarterMayNotDo) {
+  sign_in("Viewer", {"ext.use"});
+  constexpr std::string_view kListRefused =
+      "NO_PERMISSION: Your role cannot do this with this list. Ask the owner to give your role "
+      "access.";
+  EXPECT_EQ(refusal("xrTransition", {{{"id", "j1"}, {"action", "finish"}}}), kListRefused);
+  EXPECT_EQ(refusal("wfStartRun", {"x.fix", "finish_by_hand", "j1"}), kListRefused)
+      << "the run is refused the step its starter is refused";
+  EXPECT_EQ(refusal("wfStartRun", {"x.fix", "contact_by_hand", nullptr}),
+            "NO_PERMISSION: This key or workflow does not hold the permission this action needs.")
+      << "a task about no record still acts only within its starter's grants";
+  books().session_actor.reset();
+  EXPECT_EQ(job_state(), "open");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM contacts"), "0");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE ext_id='x.fix' AND trigger_key='manual'"),
+            "0");
+
+  sign_in("viewer", {"ext.use", "x.fix.edit", "people.edit"});
+  EXPECT_EQ(ok("wfStartRun", {"x.fix", "finish_by_hand", "j1"})["status"], "done")
+      << "a member who may take the step may start the task";
+  EXPECT_EQ(ok("wfStartRun", {"x.fix", "contact_by_hand", nullptr})["status"], "done");
+  books().session_actor.reset();
+  EXPECT_EQ(job_state(), "finish");
+  EXPECT_EQ(rows_text("SELECT name FROM contacts"), "Fundi");
+}
+
+TEST_F(WorkflowRightsTest, RunsAndNoticesShowOnlyWhatTheCallerMayViewOfTheirLists) {
+  EXPECT_EQ(ok("wfNotices", {"x.fix"}).size(), 1u) << "the owner sees every list";
+  ok("wfStartRun", {"x.fix", "contact_by_hand", nullptr});
+  EXPECT_EQ(ok("wfRuns", {"x.fix"}).size(), 2u);
+
+  sign_in("Accountant", {"ext.use", "sales.view", "money.view"});
+  EXPECT_EQ(ok("wfNotices", {}).size(), 0u);
+  EXPECT_EQ(ok("wfRuns", {"x.fix"}).size(), 0u);
+  sign_in("Viewer", {"ext.use"});
+  EXPECT_EQ(ok("wfNotices", {}).size(), 0u) << "a job list opens no secret's notice";
+  const core::Json runs = ok("wfRuns", {"x.fix"});
+  ASSERT_EQ(runs.size(), 1u) << "a run about no record shows to who may view a list of it";
+  EXPECT_EQ(runs[0]["workflowId"], "contact_by_hand");
+  sign_in("Accountant", {"ext.use", "x.fix.secret"});
+  const core::Json notices = ok("wfNotices", {});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]["text"], "Urgent job Safe for Wanjiru");
 }
 
 }  // namespace

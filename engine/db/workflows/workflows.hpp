@@ -67,6 +67,8 @@ struct RunStart {
   std::string trigger_key;
   std::optional<std::string> record_id;
   core::Json record = core::Json::object();  // what `$record.<key>` reads
+  // Started by the signed-in principal by hand, not by a trigger.
+  bool started_by_hand = false;
 };
 
 // Starts and runs one workflow inside the caller's write, unless its `when`
