@@ -1,5 +1,6 @@
 // The workflow methods: the runs and notices kept on this device, pausing and
-// resuming one workflow, and starting a workflow with a manual trigger.
+// resuming one workflow, starting a workflow with a manual trigger, and giving
+// a held run its OK or trying a failed one again.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -256,11 +257,33 @@ core::Result<core::Json> wf_start_run_body(BooksContext& books, std::string_view
   return started_run_reply(books, *run_id);
 }
 
+// A held run given its OK, or a failed one tried again: its steps run inside
+// this write, and the reply is the run as it then stands.
+core::Result<core::Json> resume_body(BooksContext& books, std::span<const core::Json> args,
+                                     RunResume resume) {
+  const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  TAVORO_TRY(write_transaction(
+      books, [&](BooksContext& inner) { return resume_workflow_run(inner, run_id, resume); }));
+  return started_run_reply(books, run_id);
+}
+
+core::Result<core::Json> wf_approve_run_body(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  return resume_body(books, args, RunResume::Approve);
+}
+
+core::Result<core::Json> wf_retry_run_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json> args) {
+  return resume_body(books, args, RunResume::Retry);
+}
+
 constexpr MethodBinding kWorkflowBindings[] = {
     {"wfRuns", wf_runs_body},
     {"wfNotices", wf_notices_body},
     {"wfSetPaused", wf_set_paused_body},
     {"wfStartRun", wf_start_run_body},
+    {"wfApproveRun", wf_approve_run_body},
+    {"wfRetryRun", wf_retry_run_body},
 };
 
 constexpr BindingTable kWorkflowTables[] = {kWorkflowBindings};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/base/write_transaction.hpp"
+#include "db/books/money/testing/journal_rows.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/testing/record_fixture.hpp"
@@ -335,6 +336,113 @@ TEST_F(WorkflowRightsTest, RunsAndNoticesShowOnlyWhatTheCallerMayViewOfTheirList
   const core::Json notices = ok("wfNotices", {});
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0]["text"], "Urgent job Safe for Wanjiru");
+}
+
+// Claims a member enters, each paid out as an expense by an automatic task.
+constexpr std::string_view kSpendBlock = R"({
+  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
+  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
+  "scopes": ["expenses.record@1"],
+  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
+  "records": [
+    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
+     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
+     "fields": [{"key": "amount", "type": "money"}], "display": "amount"}],
+  "workflows": [
+    {"id": "pay", "label": "Pay claims",
+     "trigger": {"record": "x.spend.claim", "created": true},
+     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
+     "steps": [{"id": "expense", "call": "expenses.record@1",
+                "args": {"accountId": "acc-rent", "paidFrom": "acc-bank", "date": "2024-03-01",
+                         "amount": "$record.amount", "description": "Claim"}}]}]
+})";
+
+class WorkflowMoneyTest : public WorkflowRunsTest {
+ protected:
+  void SetUp() override {
+    WorkflowRunsTest::SetUp();
+    test_support::insert_money_chart(db());
+    install(core::parse_json(kSpendBlock));
+  }
+
+  // The run the member's claim started.
+  std::string claim(std::string_view id, std::string_view amount) {
+    books().session_actor = test_support::member_actor({"ext.use", "x.spend.edit"});
+    ok("xrCreate", {{{"id", id}, {"type", "x.spend.claim"}, {"fields", {{"amount", amount}}}}});
+    books().session_actor.reset();
+    return rows_text("SELECT id FROM wf_runs WHERE record_id=?", {std::string(id)});
+  }
+
+  std::string run_of(std::string_view run_id) {
+    return rows_text("SELECT status||' '||COALESCE(error_code,'-') FROM wf_runs WHERE id=?",
+                     {std::string(run_id)});
+  }
+
+  std::string expenses() {
+    return rows_text("SELECT amount FROM entry_lines WHERE account_id='acc-rent' ORDER BY rowid");
+  }
+};
+
+TEST_F(WorkflowMoneyTest, MemberMoneyWaitsForAPersonsOkAndRunsOnceGivenIt) {
+  const std::string run = claim("c1", "500.00");
+  EXPECT_EQ(run_of(run), "held -") << "the member's own record is saved, the money waits";
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='c1'"), "1");
+  EXPECT_EQ(expenses(), "");
+  EXPECT_EQ(refusal("wfRetryRun", {run}),
+            "INVALID_INPUT: Only an automatic task that failed can be tried again.");
+
+  books().session_actor = test_support::member_actor({"ext.use", "x.spend.edit"});
+  EXPECT_EQ(refusal("wfApproveRun", {run}),
+            "NO_PERMISSION: Your role cannot give this automatic task its OK. Ask the owner.")
+      << "the OK needs the grant of the operation that moves the money";
+  books().session_actor.reset();
+  const core::Json approved = ok("wfApproveRun", {run});
+  EXPECT_EQ(approved["status"], "done");
+  EXPECT_EQ(expenses(), "50000");
+  EXPECT_EQ(refusal("wfApproveRun", {run}),
+            "INVALID_INPUT: This automatic task is not waiting for an OK.");
+}
+
+TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRunsItLater) {
+  const std::string dear = claim("c1", "5000.00");
+  EXPECT_EQ(ok("wfApproveRun", {dear})["error"]["message"],
+            "This automatic task would move more money in one run than its limit allows.");
+  EXPECT_EQ(run_of(dear), "failed BUDGET_EXCEEDED");
+
+  exec(
+      "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
+      "VALUES('x.spend','$dailyValueCap','\"600.00\"','h')");
+  ok("wfApproveRun", {claim("c2", "500.00")});
+  const std::string over = claim("c3", "200.00");
+  EXPECT_EQ(ok("wfApproveRun", {over})["error"]["message"],
+            "This extension's automatic tasks would move more money today than its daily amount "
+            "limit allows.")
+      << "500.00 already moved today";
+  EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
+
+  exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
+  EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
+  EXPECT_EQ(expenses(), "50000; 20000");
+}
+
+TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordIsSaved) {
+  const std::string first = claim("c1", "1.00");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1999) "
+      "INSERT INTO wf_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,status,day,"
+      "started_at) SELECT 'r'||i,'root','x.spend','pay',i+1,1,'created:x.spend.claim','done',"
+      "r.day,r.started_at FROM n, wf_runs r WHERE r.id='" +
+      first + "'");
+  const std::string skipped = claim("c2", "2.00");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='c2'"), "1");
+  EXPECT_EQ(run_of(skipped), "skipped BUDGET_EXCEEDED");
+  const core::Json listed = ok("wfRuns", {"x.spend"});
+  EXPECT_EQ(listed[0]["status"], "skipped");
+  EXPECT_EQ(listed[0]["error"]["message"],
+            "This extension started more than 2,000 automatic tasks today.");
+  claim("c3", "3.00");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE status='skipped'"), "2")
+      << "skipped runs do not use the budget up further";
 }
 
 }  // namespace
