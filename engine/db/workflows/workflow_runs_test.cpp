@@ -241,6 +241,41 @@ TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
       << "only the workflow waiting for an approval runs, about the record";
 }
 
+// A sent parcel is stamped with the name of the contact a step made, though
+// only system fields change once it is sent.
+TEST_F(WorkflowRunsTest, AStepFillsASystemFieldThatNoPersonMayWrite) {
+  core::Json parcels = core::parse_json(R"({
+    "manifest": 1, "id": "x.parcel", "version": "1.0.0", "catalogue": 44,
+    "name": "Parcels", "summary": "Parcels sent.", "place": "Stock",
+    "scopes": ["contacts.create@1"],
+    "permissions": [{"id": "x.parcel.edit", "label": "Parcels"}],
+    "records": [{"type": "x.parcel.parcel", "label": {"one": "Parcel", "many": "Parcels"},
+                 "permissions": {"view": "x.parcel.edit", "edit": "x.parcel.edit"},
+                 "fields": [{"key": "to", "type": "text"},
+                            {"key": "stamp", "type": "text", "system": true}],
+                 "states": {"initial": "open", "list": ["open", "sent"], "editableIn": ["open"],
+                            "transitions": [{"from": "open", "action": "send", "to": "sent"}]},
+                 "display": "to"}],
+    "workflows": [{"id": "stamp", "label": "Stamp sent parcels",
+                   "trigger": {"record": "x.parcel.parcel", "transitioned": "sent"},
+                   "steps": [{"id": "c", "call": "contacts.create@1",
+                              "args": {"kind": "customer", "name": "$record.to"}},
+                             {"id": "s", "set": {"record": "$record",
+                                                 "fields": {"stamp": "$steps.c.name"}}}]}]})");
+  install(parcels);
+  const core::Json parcel = {
+      {"id", "p1"}, {"type", "x.parcel.parcel"}, {"fields", {{"to", "Eldoret"}}}};
+  ok("xrCreate", {parcel});
+  EXPECT_EQ(refusal("xrUpdate", {{{"id", "p1"}, {"fields", {{"stamp", "mine"}}}}}),
+            "SYSTEM_FIELD_WRITE: Only an automatic task fills this detail.");
+  ok("xrTransition", {{{"id", "p1"}, {"action", "send"}}});
+  EXPECT_EQ(rows_text("SELECT status FROM wf_runs WHERE workflow_id='stamp'"), "done");
+  EXPECT_EQ(rows_text("SELECT json_extract(input_json,'$.stamp') FROM xr_records WHERE id='p1'"),
+            "Eldoret");
+  EXPECT_EQ(refusal("xrUpdate", {{{"id", "p1"}, {"fields", {{"to", "Kitale"}}}}}),
+            "TRANSITION_REFUSED: This record can't be edited in its current state.");
+}
+
 // Jobs anyone with the role may see, secrets only their own holders, and
 // tasks a person starts by hand that move a job or add a contact.
 constexpr std::string_view kFixBlock = R"({
