@@ -223,6 +223,12 @@ core::Status check_self_service_gate(BooksContext& books, const MethodEntry* ent
   return {};
 }
 
+bool reads_one_long_text(std::string_view method) {
+  constexpr std::string_view kLongTextMethods[] = {"syncApply", "extInspect", "extInstall",
+                                                   "extUpgrade"};
+  return std::ranges::find(kLongTextMethods, method) != std::end(kLongTextMethods);
+}
+
 // Every check before the command groups, in the head's order.
 core::Status check_call(BooksContext& books, std::string_view method, const MethodEntry* entry,
                         std::span<const core::Json> args) {
@@ -231,9 +237,11 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_name_and_count(method, args));
   // Another device's change set is read past one text's bound (the whole
   // request's still holds): the apply refuses the one change that carries it,
-  // where refusing the set would stop this device at it for good.
+  // where refusing the set would stop this device at it for good. A package
+  // too is one text, which the package reader refuses past its own bound in
+  // the words of inspection and install.
   TAVORO_TRY(check_request_arguments(
-      args, method == "syncApply" ? std::size_t{kMaxRequestTextBytes} : kMaxTextBytes));
+      args, reads_one_long_text(method) ? std::size_t{kMaxRequestTextBytes} : kMaxTextBytes));
   TAVORO_TRY(extension_guard(books, method, args));
   TAVORO_TRY(check_branch_scope(books, method, entry, args));
   TAVORO_TRY(check_meta_key_access(books, method, args));

@@ -355,6 +355,20 @@ TEST_F(PackageSetupTest, AnUpgradeBringsTheRecordsAlreadyMadeAlong) {
   EXPECT_EQ(ok("xrTransition", {{{"id", "t-1"}, {"action", "send"}}})["state"], "sent");
 }
 
+TEST_F(PackageSetupTest, APackageOverItsSizeIsRefusedInTheWordsOfInspectionAndInstall) {
+  Json package = test_support::signed_package(fleet_manifest(), key);
+  package["padding"] = std::string(1'048'576, 'x');
+  const std::string text = package.dump();
+  const Json sheet = ok("extInspect", {Json(text)});
+  EXPECT_EQ(sheet["refusal"], "PACKAGE_INVALID");
+  EXPECT_EQ(sheet["findings"], Json::array());
+  EXPECT_EQ(sheet["preview"], nullptr);
+  EXPECT_EQ(run("extInstall", {Json(text), nullptr}).error(),
+            error_of("PACKAGE_INVALID", "This package is too large."));
+  EXPECT_EQ(run("extUpgrade", {Json(text), nullptr}).error(),
+            error_of("PACKAGE_INVALID", "This package is too large."));
+}
+
 TEST_F(PackageSetupTest, AFeatureIsRemovedOnlyOnceNothingNeedsIt) {
   ASSERT_TRUE(install(fleet_manifest()));
   ASSERT_TRUE(install(test_support::bare_manifest("x.route", Json::array({"x.fleet"}))));
