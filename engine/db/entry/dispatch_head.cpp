@@ -189,6 +189,19 @@ core::Status check_hr_gate(const BooksContext& books, std::string_view method,
 // refusal. The assistant, api keys and extensions are held to their grants by
 // their own gates (the ceiling, the extension guard); the device owner holds
 // every grant. Refused as the HR gate refuses.
+constexpr std::string_view kExtensionsModule = "extensions";
+
+// The extension methods answer a member without their grant as the list
+// access of the extensions answers one: NO_PERMISSION, in words of its own
+// for the grant that sets extensions up.
+core::Status require_extension_grant(const BooksContext& books, std::string_view permission) {
+  if (names_hold(books.session_actor->permissions, permission)) return {};
+  return std::unexpected(core::no_permission(
+      permission == "ext.manage"
+          ? "Your role cannot set up your own lists and tasks. Ask the owner for the right role."
+          : "Your role cannot do this with this list. Ask the owner to give your role access."));
+}
+
 core::Status check_member_grant(const BooksContext& books, const MethodEntry* entry) {
   if (!books.session_actor || entry == nullptr || entry->permission.empty() ||
       names_hold(kHrModules, entry->module)) {
@@ -204,6 +217,7 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
     case core::ActorViaKind::Workflow:
       break;
   }
+  if (entry->module == kExtensionsModule) return require_extension_grant(books, entry->permission);
   return require_hr_permission(books, entry->permission);
 }
 
