@@ -1,6 +1,7 @@
 // The facts of a workflow step's call, read from the public operation table:
-// the money it moves is the sum of its money members, and of each line's money
-// times the line's quantity (one unit when none is given).
+// the money it moves is the sum of its money members, and of each line's unit
+// price times the line's quantity (one unit when none is given) or the line's
+// own total.
 #include "db/entry/workflow_call_facts.hpp"
 
 #include <nlohmann/json.hpp>
@@ -41,8 +42,9 @@ core::Result<std::int64_t> line_value(std::span<const SurfaceArg> rules, const c
     if (!is_money(rule.kind)) continue;
     const std::optional<std::int64_t> money = text_money(line, rule.name);
     if (!money || milli < 0) continue;
-    const core::Amount amount =
-        TAVORO_TRY(core::amount_for_units_milli(*money, static_cast<std::uint32_t>(milli)));
+    core::Amount amount = *money;
+    if (rule.kind != SurfaceArgKind::LineAmount)
+      amount = TAVORO_TRY(core::amount_for_units_milli(*money, static_cast<std::uint32_t>(milli)));
     value = TAVORO_TRY(core::add_amounts(value, amount));
   }
   return value;

@@ -18,7 +18,8 @@ namespace {
 constexpr std::string_view kDeskManifest = R"({
   "manifest": 1, "id": "x.desk", "version": "1.0.0", "catalogue": 44, "name": "Front desk",
   "summary": "Terms, drafts and expenses for the front desk.", "place": "Sales",
-  "scopes": ["contacts.update@1", "invoices.create@1", "expenses.record@1"],
+  "scopes": ["contacts.update@1", "invoices.create@1", "expenses.record@1",
+             "purchaseOrders.create@1", "money.transfer@1"],
   "permissions": [{"id": "x.desk.edit", "label": "Use the desk"}],
   "roleDefaults": {"Owner": ["*"]},
   "records": [{"type": "x.desk.visit", "label": {"one": "Visit", "many": "Visits"},
@@ -29,7 +30,10 @@ constexpr std::string_view kDeskManifest = R"({
   "slots": [{"id": "customer", "kind": "ref<contacts.customer>", "label": "Customer",
              "required": true},
             {"id": "bank", "kind": "ref<money.account>", "label": "Paid from", "required": true},
-            {"id": "rent", "kind": "ref<money.account>", "label": "Spent on", "required": true}],
+            {"id": "rent", "kind": "ref<money.account>", "label": "Spent on", "required": true},
+            {"id": "till", "kind": "ref<money.account>", "label": "Moved to", "required": true},
+            {"id": "supplier", "kind": "ref<contacts.supplier>", "label": "Supplier",
+             "required": true}],
   "params": [{"id": "days", "type": "count", "label": "Days to pay", "default": 30},
              {"id": "qty", "type": "quantity", "label": "Quantity", "default": "2.5"},
              {"id": "price", "type": "money", "label": "Price", "default": "150.00"},
@@ -53,6 +57,20 @@ constexpr std::string_view kDeskManifest = R"({
                 "args": {"accountId": "$slot.rent", "paidFrom": "$slot.bank",
                          "date": "2024-03-01", "amount": "$param.fee",
                          "description": "Desk fee"}}],
+     "limits": {"steps": 1, "postings": 1, "value": "100.00"}},
+    {"id": "order", "order": 4, "label": "Order from the supplier",
+     "trigger": {"manual": {"record": "x.desk.visit"}},
+     "steps": [{"id": "po", "call": "purchaseOrders.create@1", "onError": "stop",
+                "args": {"supplierId": "$slot.supplier", "date": "2024-03-01",
+                         "lines": [{"accountId": "$slot.rent", "description": "Paper",
+                                    "quantity": "$param.qty", "amount": "$param.price",
+                                    "taxClass": "$param.vat", "priceBasis": "$param.basis"}]}}],
+     "limits": {"steps": 1, "postings": 0, "value": "0"}},
+    {"id": "float", "order": 5, "label": "Move the till float",
+     "trigger": {"manual": {"record": "x.desk.visit"}},
+     "steps": [{"id": "move", "call": "money.transfer@1", "onError": "stop",
+                "args": {"fromAccountId": "$slot.bank", "toAccountId": "$slot.till",
+                         "amount": "$param.fee", "date": "2024-03-01", "memo": "Float"}}],
      "limits": {"steps": 1, "postings": 1, "value": "100.00"}}]
 })";
 
@@ -63,14 +81,22 @@ class WorkflowValuesTest : public test_support::DispatchTest {
     test_support::trust_as_maker(books(), key);
     set_module("approvals", true);
     set_module("extensions", true);
+    set_module("purchase_orders", true);
     test_support::insert_money_chart(db());
     ok("upsertContact", {core::Json{{"kind", "customer"}, {"name", "Baraka"}}});
     customer = rows_text("SELECT id FROM contacts");
+    ok("upsertContact", {core::Json{{"kind", "supplier"}, {"name", "Karatasi Ltd"}}});
+    supplier = rows_text("SELECT id FROM contacts WHERE kind='supplier'");
     const core::Json package = test_support::signed_package(core::parse_json(kDeskManifest), key);
     const core::Json sheet = ok("extInspect", {core::Json(package.dump())});
     EXPECT_EQ(sheet["findings"], core::Json::array()) << sheet["findings"].dump();
     ok("extInstall", {core::Json(package.dump()), nullptr});
-    ok("extBind", {"x.desk", {{"customer", customer}, {"bank", "acc-bank"}, {"rent", "acc-rent"}}});
+    ok("extBind", {"x.desk",
+                   {{"customer", customer},
+                    {"bank", "acc-bank"},
+                    {"rent", "acc-rent"},
+                    {"till", "acc-cash"},
+                    {"supplier", supplier}}});
     ok("extSetEnabled", {"x.desk", true, "Checked"});
     ok("xrCreate", {{{"id", "v1"}, {"type", "x.desk.visit"}, {"fields", {{"note", "Call"}}}}});
   }
@@ -83,11 +109,12 @@ class WorkflowValuesTest : public test_support::DispatchTest {
 
   test_support::PackageKey key = test_support::new_package_key();
   std::string customer;
+  std::string supplier;
 };
 
 TEST_F(WorkflowValuesTest, EachCallGetsItsArgumentsAsValidationTypedThem) {
   start("terms");
-  EXPECT_EQ(rows_text("SELECT payment_terms_days FROM contacts"), "30")
+  EXPECT_EQ(rows_text("SELECT payment_terms_days FROM contacts WHERE id=?", {customer}), "30")
       << "a count param arrives as a number";
 
   start("draft");
@@ -98,6 +125,13 @@ TEST_F(WorkflowValuesTest, EachCallGetsItsArgumentsAsValidationTypedThem) {
   start("fee");
   EXPECT_EQ(rows_text("SELECT amount FROM entry_lines WHERE account_id='acc-rent'"), "1250")
       << "a money param keeps its places";
+
+  start("order");
+  EXPECT_EQ(rows_text("SELECT contact_id||' '||total FROM purchase_orders"), supplier + " 15000")
+      << "a purchase line's amount (the line's total), quantity and account came through as well";
+
+  start("float");
+  EXPECT_EQ(rows_text("SELECT amount FROM entry_lines WHERE account_id='acc-cash'"), "1250");
 }
 
 }  // namespace
