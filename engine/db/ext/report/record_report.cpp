@@ -3,6 +3,7 @@
 // in 128 bits of the report's smallest unit, so adding many amounts in minor
 // units cannot overflow.
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "core/arg_record.hpp"
 #include "core/money.hpp"
@@ -127,10 +128,18 @@ std::optional<std::string> record_date(const ext::Report& report, const XrRecord
 constexpr std::string_view kKeptRecords =
     "r.discarded=0 AND COALESCE(json_extract(d.data_json,'$.discarded'),0)=0";
 
+// A report reads no field's clock: the columns of kXrRecordSelect with an
+// empty one in its place.
+constexpr std::string_view kReportRecordSelect =
+    "SELECT r.id,r.ext_id,r.type,r.number,r.input_json,'{}' AS input_clock_json,r.branch_id,"
+    "r.department_id,r.project_id,r.created_by_id,r.created_by_name,r.created_at,r.discarded,"
+    "d.state AS d_state,COALESCE(d.data_json,'{}') AS d_data FROM xr_records r LEFT JOIN "
+    "xr_derived d ON d.record_id=r.id";
+
 // The one statement that reads the report's kept records, narrowed to its days.
 std::pair<std::string, std::vector<SqlValue>> report_statement(
     const ext::Report& report, const std::optional<XrReportPeriod>& period) {
-  std::string sql(kXrRecordSelect);
+  std::string sql(kReportRecordSelect);
   std::vector<SqlValue> params{report.record};
   if (!period) {
     sql += " WHERE r.type=? AND ";
@@ -184,11 +193,13 @@ core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argu
   const std::size_t columns = period ? period->months.size() : 1;
 
   XrReportGroups groups(ctx, *report, list.type, reads);
+  std::set<std::string, std::less<>> read_keys(report->group_by.begin(), report->group_by.end());
+  if (measure.field != nullptr) read_keys.insert(measure.field->key);
   std::map<std::vector<std::string>, std::vector<core::Wide>> sums;
   const auto [sql, params] = report_statement(*report, period);
   TAVORO_TRY(
       query_each_row(ctx.connection, sql, params, [&](RowMap&& stored) -> core::Result<RowFlow> {
-        const XrRecordRow row = TAVORO_TRY(read_record_row(stored));
+        XrRecordRow row = TAVORO_TRY(read_record_row(stored));
         std::size_t column = 0;
         if (period) {
           const std::optional<std::string> date = record_date(*report, row);
@@ -196,6 +207,10 @@ core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argu
               date ? month_column(*period, *date) : std::nullopt;
           if (!found) return RowFlow::Continue;
           column = *found;
+        }
+        // Only the details the report reads are turned into their shown form.
+        for (auto member = row.input.begin(); member != row.input.end();) {
+          member = read_keys.contains(member.key()) ? std::next(member) : row.input.erase(member);
         }
         const XrRecord record = build_xr_record_view(list.type, row);
         std::vector<std::string> key = TAVORO_TRY(groups.key_of(record));
