@@ -15,7 +15,7 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::uint32_t kMilliPerUnit = 1000;
+constexpr std::uint32_t kThousandthsPerUnit = 1000;
 
 std::optional<std::int64_t> text_money(const core::Json& line, std::string_view name) {
   const auto found = line.find(std::string(name));
@@ -29,7 +29,7 @@ bool is_money(SurfaceArgKind kind) {
 
 core::Result<std::int64_t> line_value(std::span<const SurfaceArg> rules, const core::Json& line) {
   if (!line.is_object()) return 0;
-  std::int64_t milli = kMilliPerUnit;
+  std::int64_t milli = kThousandthsPerUnit;
   for (const SurfaceArg& rule : rules) {
     const auto found = line.find(std::string(rule.name));
     if (rule.kind != SurfaceArgKind::Quantity || found == line.end() || !found->is_string())
