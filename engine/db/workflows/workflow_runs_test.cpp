@@ -5,10 +5,13 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/base/write_transaction.hpp"
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/testing/record_fixture.hpp"
 #include "db/workflows/workflows.hpp"
@@ -458,6 +461,65 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
   exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
   EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
   EXPECT_EQ(expenses(), "50000; 20000");
+}
+
+// Two people giving one held run its OK at the same moment, each on a
+// connection of its own to one book file: the run's state is read inside the
+// write that runs it, so it runs once and the other finds it no longer waiting.
+class WorkflowApproveRaceTest : public test_support::SharedFileTest {};
+
+TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  test_support::insert_money_chart(first->connection);
+  for (const char* module : {"approvals", "extensions"}) {
+    ASSERT_TRUE(sql_execute(first->connection,
+                            "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
+                            {std::string(module), std::string(test_support::kFixedNow)}));
+  }
+  auto manifest = ext::read_manifest_text(kSpendBlock);
+  ASSERT_TRUE(manifest.has_value());
+  ASSERT_TRUE(write_transaction(*first, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(store_ext_version(inner, *manifest));
+    for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
+      TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
+                                                  .version = manifest->version,
+                                                  .action = action,
+                                                  .decision_id = std::nullopt,
+                                                  .detail = {{"roles", core::Json::object()}},
+                                                  .note = std::nullopt}));
+    }
+    return {};
+  }));
+  const core::Json claim = {
+      {"id", "c1"}, {"type", "x.spend.claim"}, {"fields", {{"amount", "300.00"}}}};
+  ok(*first, "xrCreate", {claim});
+  const core::Json runs = ok(*first, "wfRuns", {"x.spend"});
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0]["status"], "held");
+  const std::vector<core::Json> args = {runs[0]["id"]};
+
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+  std::vector<core::Result<core::Json>> replies(2, core::Result<core::Json>(core::Json()));
+  std::thread one([&] { replies[0] = dispatch(*first, "wfApproveRun", args); });
+  std::thread two([&] { replies[1] = dispatch(*second, "wfApproveRun", args); });
+  one.join();
+  two.join();
+
+  int ran = 0;
+  for (const auto& reply : replies) {
+    if (reply) {
+      EXPECT_EQ((*reply)["status"], "done");
+      ++ran;
+    } else {
+      EXPECT_EQ(reply.error().message, "This automatic task is not waiting for an OK.");
+    }
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(test_support::query_int(first->connection,
+                                    "SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent'"),
+            1);
 }
 
 TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordIsSaved) {
