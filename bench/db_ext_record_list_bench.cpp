@@ -35,7 +35,10 @@ constexpr std::string_view kTripsManifest = R"({
                 "transitions": [{"from": "draft", "action": "close", "to": "done"}]},
      "display": "destination"}],
   "reports": [{"id": "cost_by_kind", "label": "Trip costs by kind", "record": "x.fleet.trip",
-               "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"]}]
+               "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"]},
+              {"id": "monthly", "label": "Trip costs by kind and month", "record": "x.fleet.trip",
+               "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"],
+               "byMonth": "created_at"}]
 })";
 
 // 100,000 trips, four to a minute so pages end between records of one time,
@@ -170,6 +173,22 @@ void BM_XrReportOfTheList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_XrReportOfTheList)->Unit(benchmark::kMillisecond);
+
+// By the month of the trips' own days: each day's trips are read apart, some
+// 51,000 distinct days, kinds and costs.
+void BM_XrReportOfTheListByMonth(benchmark::State& state) {
+  TripsBook& book = trips_book();
+  for (auto _ : state) {
+    core::Json report = bench_call(book.books, "xrReport",
+                                   {{{"ext", "x.fleet"},
+                                     {"report", "monthly"},
+                                     {"from", "2024-01-01"},
+                                     {"to", "2024-01-31"}}});
+    if (report["rows"].size() != 3) std::abort();
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_XrReportOfTheListByMonth)->Unit(benchmark::kMillisecond);
 
 // 2,000 trips link to the one customer: the most an answer holds.
 void BM_XrLinkedToOneCustomer(benchmark::State& state) {
