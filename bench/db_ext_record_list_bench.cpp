@@ -163,30 +163,25 @@ void BM_XrCreateOnALongList(benchmark::State& state) {
 }
 BENCHMARK(BM_XrCreateOnALongList)->Unit(benchmark::kMillisecond);
 
-void BM_XrReportOfTheList(benchmark::State& state) {
+void report_loop(benchmark::State& state, core::Json input) {
   TripsBook& book = trips_book();
   for (auto _ : state) {
-    core::Json report =
-        bench_call(book.books, "xrReport", {{{"ext", "x.fleet"}, {"report", "cost_by_kind"}}});
+    core::Json report = bench_call(book.books, "xrReport", {input});
     if (report["rows"].size() != 3) std::abort();
     benchmark::DoNotOptimize(report);
   }
 }
+
+void BM_XrReportOfTheList(benchmark::State& state) {
+  report_loop(state, {{"ext", "x.fleet"}, {"report", "cost_by_kind"}});
+}
 BENCHMARK(BM_XrReportOfTheList)->Unit(benchmark::kMillisecond);
 
-// By the month of the trips' own days: each day's trips are read apart, some
-// 51,000 distinct days, kinds and costs.
+// By the month of the trips' own days.
 void BM_XrReportOfTheListByMonth(benchmark::State& state) {
-  TripsBook& book = trips_book();
-  for (auto _ : state) {
-    core::Json report = bench_call(book.books, "xrReport",
-                                   {{{"ext", "x.fleet"},
-                                     {"report", "monthly"},
-                                     {"from", "2024-01-01"},
-                                     {"to", "2024-01-31"}}});
-    if (report["rows"].size() != 3) std::abort();
-    benchmark::DoNotOptimize(report);
-  }
+  report_loop(
+      state,
+      {{"ext", "x.fleet"}, {"report", "monthly"}, {"from", "2024-01-01"}, {"to", "2024-01-31"}});
 }
 BENCHMARK(BM_XrReportOfTheListByMonth)->Unit(benchmark::kMillisecond);
 

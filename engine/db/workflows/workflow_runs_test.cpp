@@ -62,6 +62,26 @@ constexpr std::string_view kTripsBlock = R"({
                 "onError": "stop"}]}]
 })";
 
+// Stores the block's manifest and switches it on, as the install history does,
+// with the role grants given.
+core::Status install_block(BooksContext& books, const core::Json& block,
+                           const core::Json& roles = core::Json::object()) {
+  auto manifest = ext::read_manifest_text(block.dump());
+  if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
+  return write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(store_ext_version(inner, *manifest));
+    for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
+      TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
+                                                  .version = manifest->version,
+                                                  .action = action,
+                                                  .decision_id = std::nullopt,
+                                                  .detail = {{"roles", roles}},
+                                                  .note = std::nullopt}));
+    }
+    return {};
+  });
+}
+
 class WorkflowRunsTest : public test_support::DispatchTest {
  protected:
   void SetUp() override {
@@ -72,20 +92,7 @@ class WorkflowRunsTest : public test_support::DispatchTest {
   }
 
   void install(const core::Json& block, const core::Json& roles = core::Json::object()) {
-    auto manifest = ext::read_manifest_text(block.dump());
-    ASSERT_TRUE(manifest.has_value()) << manifest.error().name << " " << manifest.error().found;
-    ASSERT_TRUE(write_transaction(books(), [&](BooksContext& inner) -> core::Status {
-      TAVORO_TRY(store_ext_version(inner, *manifest));
-      for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
-        TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
-                                                    .version = manifest->version,
-                                                    .action = action,
-                                                    .decision_id = std::nullopt,
-                                                    .detail = {{"roles", roles}},
-                                                    .note = std::nullopt}));
-      }
-      return {};
-    }));
+    ASSERT_TRUE(install_block(books(), block, roles));
   }
 
   core::Json trip(std::string_view id, std::string_view destination, std::string_view cost) {
@@ -477,20 +484,7 @@ TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
                             "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
                             {std::string(module), std::string(test_support::kFixedNow)}));
   }
-  auto manifest = ext::read_manifest_text(kSpendBlock);
-  ASSERT_TRUE(manifest.has_value());
-  ASSERT_TRUE(write_transaction(*first, [&](BooksContext& inner) -> core::Status {
-    TAVORO_TRY(store_ext_version(inner, *manifest));
-    for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
-      TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
-                                                  .version = manifest->version,
-                                                  .action = action,
-                                                  .decision_id = std::nullopt,
-                                                  .detail = {{"roles", core::Json::object()}},
-                                                  .note = std::nullopt}));
-    }
-    return {};
-  }));
+  ASSERT_TRUE(install_block(*first, core::parse_json(kSpendBlock)));
   const core::Json claim = {
       {"id", "c1"}, {"type", "x.spend.claim"}, {"fields", {{"amount", "300.00"}}}};
   ok(*first, "xrCreate", {claim});
