@@ -1,6 +1,8 @@
-// xrList over a list of 100,000 extension records on a book file: the first
-// page a screen opens with (goal: at most 50 ms), the same page narrowed by an
-// indexed detail, and a page deep in the list reached by its cursor.
+// A list of 100,000 extension records on a book file: the first page a screen
+// opens with (goal: at most 50 ms), the same page narrowed by an indexed detail
+// that many or few records hold and by a stage few records are in, a page deep
+// in the list reached by its cursor, a new record (goal: at most 3 ms), the
+// list's report (goal: at most 300 ms) and the records linked to one customer.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -27,10 +29,16 @@ constexpr std::string_view kTripsManifest = R"({
        {"key": "cost", "type": "money", "index": true},
        {"key": "kind", "type": "choice", "index": true,
         "options": [{"value": "local", "label": "Town"}, {"value": "near", "label": "Near"},
-                    {"value": "long", "label": "Long haul"}]}],
+                    {"value": "long", "label": "Long haul"}]},
+       {"key": "customer", "type": "link", "to": "contacts.customer"}],
      "states": {"initial": "draft", "list": ["draft", "done"],
                 "transitions": [{"from": "draft", "action": "close", "to": "done"}]},
-     "display": "destination"}]
+     "display": "destination"}],
+  "reports": [{"id": "cost_by_kind", "label": "Trip costs by kind", "record": "x.fleet.trip",
+               "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"]},
+              {"id": "monthly", "label": "Trip costs by kind and month", "record": "x.fleet.trip",
+               "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"],
+               "byMonth": "created_at"}]
 })";
 
 // 100,000 trips, four to a minute so pages end between records of one time,
@@ -45,7 +53,10 @@ SELECT printf('trip-%06d', i), 'x.fleet', 'x.fleet.trip', printf('TRP-%06d', i),
        strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || (i / 4) || ' minutes')
 FROM n;
 INSERT INTO xr_derived(record_id,state,data_json,updated_at)
-  SELECT id, 'draft', '{}', created_at FROM xr_records;
+  SELECT id, CASE WHEN rowid % 1000 = 0 THEN 'done' ELSE 'draft' END, '{}', created_at
+  FROM xr_records;
+INSERT INTO xr_links(record_id,field,target_kind,target_id)
+  SELECT id, 'customer', 'contacts.customer', 'c-' || (rowid % 50) FROM xr_records;
 INSERT INTO xr_index(record_id,field,v_text,v_num)
   SELECT id, 'destination', lower(json_extract(input_json,'$.destination')), NULL FROM xr_records;
 INSERT INTO xr_index(record_id,field,v_text,v_num)
@@ -63,12 +74,18 @@ struct TripsBook {
     if (!manifest) std::abort();
     const auto written = write_transaction(books, [&](BooksContext& inner) -> core::Status {
       TAVORO_TRY(store_ext_version(inner, *manifest));
-      TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = "x.fleet",
-                                                  .version = "1.0.0",
-                                                  .action = InstallAction::Installed,
-                                                  .decision_id = std::nullopt,
-                                                  .detail = core::Json::object(),
-                                                  .note = std::nullopt}));
+      for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
+        TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = "x.fleet",
+                                                    .version = "1.0.0",
+                                                    .action = action,
+                                                    .decision_id = std::nullopt,
+                                                    .detail = core::Json::object(),
+                                                    .note = std::nullopt}));
+      }
+      TAVORO_TRY(sql_execute(inner.connection,
+                             "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES"
+                             "('approvals',1,'2024-01-01T00:00:00Z'),"
+                             "('extensions',1,'2024-01-01T00:00:00Z')"));
       return sql_execute_batch(inner.connection, kTripsSql);
     });
     if (!written) std::abort();
@@ -100,6 +117,20 @@ void BM_XrListFirstPageOfOneKind(benchmark::State& state) {
 }
 BENCHMARK(BM_XrListFirstPageOfOneKind)->Unit(benchmark::kMillisecond);
 
+// One destination in 500: 200 records, met once in 500 read in the list's order.
+void BM_XrListFirstPageOfOneDestination(benchmark::State& state) {
+  list_loop(state, {{"type", "x.fleet.trip"},
+                    {"filters", {{{"field", "destination"}, {"op", "eq"}, {"value", "place 7"}}}}});
+}
+BENCHMARK(BM_XrListFirstPageOfOneDestination)->Unit(benchmark::kMillisecond);
+
+// One record in 1,000 is done.
+void BM_XrListFirstPageOfOneStage(benchmark::State& state) {
+  list_loop(state, {{"type", "x.fleet.trip"},
+                    {"filters", {{{"field", "state"}, {"op", "eq"}, {"value", "done"}}}}});
+}
+BENCHMARK(BM_XrListFirstPageOfOneStage)->Unit(benchmark::kMillisecond);
+
 // Half way down the list: a cursor costs what the first page costs.
 void BM_XrListPageByCursor(benchmark::State& state) {
   TripsBook& book = trips_book();
@@ -115,6 +146,55 @@ void BM_XrListPageByCursor(benchmark::State& state) {
                      half["createdAt"].get<std::string>() + "|" + half["id"].get<std::string>()}});
 }
 BENCHMARK(BM_XrListPageByCursor)->Unit(benchmark::kMillisecond);
+
+// A numbered trip added to the 100,000.
+void BM_XrCreateOnALongList(benchmark::State& state) {
+  TripsBook& book = trips_book();
+  int next = 0;
+  for (auto _ : state) {
+    const core::Json created = bench_call(
+        book.books, "xrCreate",
+        {{{"id", "new-" + std::to_string(next++)},
+          {"type", "x.fleet.trip"},
+          {"fields", {{"destination", "Naivasha"}, {"cost", "40.00"}, {"kind", "near"}}}}});
+    if (!created["number"].is_string()) std::abort();
+    benchmark::DoNotOptimize(created);
+  }
+}
+BENCHMARK(BM_XrCreateOnALongList)->Unit(benchmark::kMillisecond);
+
+void report_loop(benchmark::State& state, core::Json input) {
+  TripsBook& book = trips_book();
+  for (auto _ : state) {
+    core::Json report = bench_call(book.books, "xrReport", {input});
+    if (report["rows"].size() != 3) std::abort();
+    benchmark::DoNotOptimize(report);
+  }
+}
+
+void BM_XrReportOfTheList(benchmark::State& state) {
+  report_loop(state, {{"ext", "x.fleet"}, {"report", "cost_by_kind"}});
+}
+BENCHMARK(BM_XrReportOfTheList)->Unit(benchmark::kMillisecond);
+
+// By the month of the trips' own days.
+void BM_XrReportOfTheListByMonth(benchmark::State& state) {
+  report_loop(
+      state,
+      {{"ext", "x.fleet"}, {"report", "monthly"}, {"from", "2024-01-01"}, {"to", "2024-01-31"}});
+}
+BENCHMARK(BM_XrReportOfTheListByMonth)->Unit(benchmark::kMillisecond);
+
+// 2,000 trips link to the one customer: the most an answer holds.
+void BM_XrLinkedToOneCustomer(benchmark::State& state) {
+  TripsBook& book = trips_book();
+  for (auto _ : state) {
+    core::Json linked = bench_call(book.books, "xrLinked", {"contacts.customer", "c-7"});
+    if (linked.size() != 2000) std::abort();
+    benchmark::DoNotOptimize(linked);
+  }
+}
+BENCHMARK(BM_XrLinkedToOneCustomer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavoro::db

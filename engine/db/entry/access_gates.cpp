@@ -40,9 +40,14 @@ core::Status principal_refusal_without_grant() {
                           "needs."));
 }
 
+// The extension group's other reads are open to keys and parts as far as the
+// surface goes: the grant check then answers them, as it does every key.
+constexpr std::string_view kExtensionReads[] = {"xrLinked", "xrReport", "xrRevealField", "extList",
+                                                "extManifest"};
+
 bool on_principal_surface(std::string_view method, const core::MethodEntry* entry,
                           ActorViaKind kind) {
-  if (is_ext_record_method(method)) return true;
+  if (is_ext_record_method(method) || names_hold(kExtensionReads, method)) return true;
   if (entry == nullptr) return false;
   return entry->has(kind == ActorViaKind::ApiKey ? core::MethodFact::ApiSurface
                                                  : core::MethodFact::ExtensionSurface);

@@ -124,6 +124,26 @@ TEST_F(GateTest, ExtensionGuardConfinesKeysAndExtensionsOnly) {
   }
 }
 
+// The extension methods answer keys and members without their grants with
+// NO_PERMISSION in the extensions' own words, never as off the surface or as HR.
+TEST_F(GateTest, ExtensionMethodsRefuseAMissingGrantInTheirOwnWords) {
+  constexpr std::string_view kKeyRefused =
+      "NO_PERMISSION: This key or workflow does not hold the permission this action needs.";
+  ctx->session_actor = actor_via(core::ActorVia::api_key("k1"), {"x.shop.view"});
+  for (const char* method : {"xrLinked", "xrReport", "xrRevealField", "extList", "extManifest"})
+    EXPECT_EQ(refusal(method, {}), kKeyRefused) << method;
+
+  set_module("approvals", true);
+  set_module("extensions", true);
+  ctx->session_actor = test_support::member_actor({"sales.view"});
+  EXPECT_EQ(refusal("xrList", {core::Json{{"type", "x.shop.order"}}}),
+            "NO_PERMISSION: Your role cannot do this with this list. Ask the owner to give your "
+            "role access.");
+  EXPECT_EQ(refusal("extUninstall", {"x.shop", "Done"}),
+            "NO_PERMISSION: Your role cannot set up your own lists and tasks. Ask the owner for "
+            "the right role.");
+}
+
 TEST_F(GateTest, StationGateNeedsThisDeviceToBeTheLinkedStation) {
   EXPECT_EQ(etims_station_gate(*ctx).error().code, "FORBIDDEN");
   set_local_etims_station(*ctx, test_support::local_station("KRA-1", "l-1"));

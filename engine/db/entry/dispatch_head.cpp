@@ -190,6 +190,19 @@ core::Status check_hr_gate(const BooksContext& books, std::string_view method,
 // refusal. The assistant, api keys and extensions are held to their grants by
 // their own gates (the ceiling, the extension guard); the device owner holds
 // every grant. Refused as the HR gate refuses.
+constexpr std::string_view kExtensionsModule = "extensions";
+
+// The extension methods answer a member without their grant as the list
+// access of the extensions answers one: NO_PERMISSION, in words of its own
+// for the grant that sets extensions up.
+core::Status require_extension_grant(const BooksContext& books, std::string_view permission) {
+  if (names_hold(books.session_actor->permissions, permission)) return {};
+  return std::unexpected(core::no_permission(
+      permission == "ext.manage"
+          ? "Your role cannot set up your own lists and tasks. Ask the owner for the right role."
+          : "Your role cannot do this with this list. Ask the owner to give your role access."));
+}
+
 core::Status check_member_grant(const BooksContext& books, const MethodEntry* entry) {
   if (!books.session_actor || entry == nullptr || entry->permission.empty() ||
       names_hold(kHrModules, entry->module)) {
@@ -212,6 +225,7 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
       return core::require_settings_edit(&*books.session_actor);
     return ai_require_permission(books, entry->permission);
   }
+  if (entry->module == kExtensionsModule) return require_extension_grant(books, entry->permission);
   return require_hr_permission(books, entry->permission);
 }
 
@@ -231,6 +245,12 @@ core::Status check_self_service_gate(BooksContext& books, const MethodEntry* ent
   return {};
 }
 
+bool reads_one_long_text(std::string_view method) {
+  constexpr std::string_view kLongTextMethods[] = {"syncApply", "extInspect", "extInstall",
+                                                   "extUpgrade"};
+  return std::ranges::find(kLongTextMethods, method) != std::end(kLongTextMethods);
+}
+
 // Every check before the command groups, in the head's order.
 core::Status check_call(BooksContext& books, std::string_view method, const MethodEntry* entry,
                         std::span<const core::Json> args) {
@@ -239,9 +259,11 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_name_and_count(method, args));
   // Another device's change set is read past one text's bound (the whole
   // request's still holds): the apply refuses the one change that carries it,
-  // where refusing the set would stop this device at it for good.
+  // where refusing the set would stop this device at it for good. A package
+  // too is one text, which the package reader refuses past its own bound in
+  // the words of inspection and install.
   TAVORO_TRY(check_request_arguments(
-      args, method == "syncApply" ? std::size_t{kMaxRequestTextBytes} : kMaxTextBytes));
+      args, reads_one_long_text(method) ? std::size_t{kMaxRequestTextBytes} : kMaxTextBytes));
   TAVORO_TRY(extension_guard(books, method, args));
   TAVORO_TRY(check_branch_scope(books, method, entry, args));
   TAVORO_TRY(check_meta_key_access(books, method, args));

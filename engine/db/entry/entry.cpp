@@ -19,6 +19,7 @@
 #include "db/entry/dispatch_head.hpp"
 #include "db/entry/surface_entry.hpp"
 #include "db/entry/surface_op.hpp"
+#include "db/entry/workflow_call_facts.hpp"
 #include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
@@ -72,6 +73,7 @@ std::vector<std::string> scope_permissions(std::span<const std::string> scopes) 
 }
 
 constexpr WorkflowServices kWorkflowServices{.call_operation = call_public_op,
+                                             .call_facts = workflow_call_facts,
                                              .scope_permissions = scope_permissions,
                                              .books_today = books_today};
 

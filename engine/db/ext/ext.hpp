@@ -108,6 +108,12 @@ core::Result<std::set<std::string>> load_pause_state(BooksContext& books, std::s
 bool ext_access_allowed(const BooksContext& ctx, const InstalledExtension& installed,
                         std::string_view method, std::string_view perm);
 
+// The same answer for the given principal (none: the device owner), whoever is
+// signed in on the books.
+bool actor_ext_access_allowed(const std::optional<core::Actor>& actor,
+                              const InstalledExtension& installed, std::string_view method,
+                              std::string_view perm);
+
 // ext_access_allowed, its no as NO_PERMISSION "Your role cannot do this with
 // this list. Ask the owner to give your role access.".
 core::Status require_ext_access(const BooksContext& ctx, const InstalledExtension& installed,

@@ -72,8 +72,14 @@ core::Status check_key_permission(const core::ActorVia& via,
 
 bool ext_access_allowed(const BooksContext& ctx, const InstalledExtension& installed,
                         std::string_view method, std::string_view perm) {
-  if (!ctx.session_actor) return true;
-  const core::Actor& actor = *ctx.session_actor;
+  return actor_ext_access_allowed(ctx.session_actor, installed, method, perm);
+}
+
+bool actor_ext_access_allowed(const std::optional<core::Actor>& signed_in,
+                              const InstalledExtension& installed, std::string_view method,
+                              std::string_view perm) {
+  if (!signed_in) return true;
+  const core::Actor& actor = *signed_in;
   if (is_key_kind(actor.via))
     return check_key_permission(actor.via, actor.permissions, method, perm).has_value();
   if (perm.empty() || perm == "ext.use") return false;

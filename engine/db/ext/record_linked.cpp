@@ -2,6 +2,7 @@
 // document or record, so a screen can show what refers to it. A record of a
 // list the caller may not see, or whose list left the books, is left out
 // rather than refusing the whole answer.
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/identifier.hpp"
@@ -25,15 +26,26 @@ core::Result<core::Json> xr_linked_body(BooksContext& books, std::string_view,
       "record_id LIMIT ?",
       {kind, target_id, kMaxLinkedRecords}));
   core::Json reply = core::Json::array();
+  // Each list is loaded, and its access judged, once: the records linked to
+  // one target mostly share a list or two.
+  std::map<std::string, std::optional<XrList>, std::less<>> readable_lists;
   for (const RowMap& link : linked) {
     const std::string record_id = TAVORO_TRY(row_string(link, "record_id"));
     const std::optional<XrRecordRow> row = TAVORO_TRY(load_xr_record(books, record_id));
     if (!row) continue;
-    const auto list = load_ext_list(books, row->type);
-    if (!list) continue;
-    if (!ext_access_allowed(books, list->installed, "xrLinked", list->type.permissions.view))
-      continue;
-    core::Json record = TAVORO_TRY(xr_record_reply(build_xr_record_view(list->type, *row)));
+    auto known = readable_lists.find(row->type);
+    if (known == readable_lists.end()) {
+      auto list = load_ext_list(books, row->type);
+      const bool readable = list && ext_access_allowed(books, list->installed, "xrLinked",
+                                                       list->type.permissions.view);
+      known = readable_lists
+                  .emplace(row->type, readable ? std::optional<XrList>(std::move(*list))
+                                               : std::optional<XrList>())
+                  .first;
+    }
+    if (!known->second) continue;
+    core::Json record =
+        TAVORO_TRY(xr_record_reply(build_xr_record_view(known->second->type, *row)));
     reply.push_back(std::move(record));
   }
   return reply;

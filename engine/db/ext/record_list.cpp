@@ -85,18 +85,37 @@ struct XrPageStatement {
   std::vector<SqlValue> params;
 };
 
+// The ids one exact filter matches, as a subquery over an index of its own.
+struct XrNarrowing {
+  std::string ids_sql;
+  std::vector<SqlValue> params;
+};
+
+// Read in the list's order, a filter that few records pass walks the whole
+// list before the page fills; up to this many matches, the page is read from
+// the matching ids and sorted instead.
+constexpr std::int64_t kMostNarrowedRecords = 2000;
+
 core::Status add_xr_filter(BooksContext& ctx, const ext::RecordType& type, const XrFilter& filter,
-                           XrPageStatement& statement) {
+                           XrPageStatement& statement, std::vector<XrNarrowing>& narrowings) {
   const std::string_view op = xr_filter_sql_operator(filter.op);
+  const bool exact = filter.op == XrFilterOp::Eq;
   const core::Json value = filter.value ? filter.value->value() : core::Json(nullptr);
   if (filter.field == "state" || filter.field == "number") {
     if (!value.is_string())
       return std::unexpected(
           core::invalid_input(filter.field == "state" ? "Choose a state" : "Enter a number"));
-    statement.sql += filter.field == "state" ? " AND d.state" : " AND r.number";
+    const bool state = filter.field == "state";
+    statement.sql += state ? " AND d.state" : " AND r.number";
     statement.sql += op;
     statement.sql += "?";
     statement.params.emplace_back(value.get<std::string>());
+    if (exact) {
+      narrowings.push_back({state ? "SELECT record_id FROM xr_derived WHERE state=?"
+                                  : "SELECT id FROM xr_records WHERE type=? AND number=?",
+                            state ? std::vector<SqlValue>{value.get<std::string>()}
+                                  : std::vector<SqlValue>{type.type, value.get<std::string>()}});
+    }
     return {};
   }
   const auto field = std::ranges::find(type.fields, filter.field, &ext::Field::key);
@@ -117,7 +136,25 @@ core::Status add_xr_filter(BooksContext& ctx, const ext::RecordType& type, const
   } else {
     statement.params.emplace_back(indexed->text);
   }
+  if (exact) {
+    narrowings.push_back({std::string("SELECT record_id FROM xr_index WHERE field=? AND ") +
+                              (indexed->numeric ? "v_num=?" : "v_text=?"),
+                          {statement.params.end() - 2, statement.params.end()}});
+  }
   return {};
+}
+
+// The first exact filter that few records pass, if any.
+core::Result<std::optional<XrNarrowing>> narrowest(BooksContext& ctx,
+                                                   std::vector<XrNarrowing>& narrowings) {
+  for (XrNarrowing& narrowing : narrowings) {
+    std::vector<SqlValue> params = narrowing.params;
+    params.emplace_back(kMostNarrowedRecords + 1);
+    const std::int64_t matches = TAVORO_TRY(query_count(
+        ctx.connection, "SELECT COUNT(*) AS n FROM (" + narrowing.ids_sql + " LIMIT ?)", params));
+    if (matches <= kMostNarrowedRecords) return std::move(narrowing);
+  }
+  return std::nullopt;
 }
 
 core::Status add_xr_cursor(std::string_view cursor, XrPageStatement& statement) {
@@ -160,11 +197,24 @@ core::Result<core::Json> xr_list_body(BooksContext& books, std::string_view,
     return std::unexpected(
         core::invalid_input("Choose a limit from 1 to 100 and at most 8 filters"));
 
-  XrPageStatement statement{std::string(kXrRecordSelect) + " WHERE r.type=?", {query.type}};
+  XrPageStatement filters;
+  std::vector<XrNarrowing> narrowings;
+  for (const XrFilter& filter : query.filters)
+    TAVORO_TRY(add_xr_filter(books, list.type, filter, filters, narrowings));
+  const std::optional<XrNarrowing> narrow = TAVORO_TRY(narrowest(books, narrowings));
+  // Narrowed, the list's own order is not taken from its index ("+r.type"),
+  // so the few matching ids lead and are sorted.
+  XrPageStatement statement{
+      std::string(kXrRecordSelect) + (narrow ? " WHERE +r.type=?" : " WHERE r.type=?"),
+      {query.type}};
+  if (narrow) {
+    statement.sql += " AND r.id IN (" + narrow->ids_sql + ")";
+    statement.params.insert(statement.params.end(), narrow->params.begin(), narrow->params.end());
+  }
   if (!query.include_discarded.value_or(false))
     statement.sql += " AND r.discarded=0 AND COALESCE(json_extract(d.data_json,'$.discarded'),0)=0";
-  for (const XrFilter& filter : query.filters)
-    TAVORO_TRY(add_xr_filter(books, list.type, filter, statement));
+  statement.sql += filters.sql;
+  statement.params.insert(statement.params.end(), filters.params.begin(), filters.params.end());
   if (query.cursor) TAVORO_TRY(add_xr_cursor(*query.cursor, statement));
   statement.sql += " ORDER BY r.created_at DESC, r.id DESC LIMIT ?";
   statement.params.emplace_back(static_cast<std::int64_t>(limit) + 1);

@@ -149,6 +149,18 @@ core::Status require_ext_on(BooksContext& ctx, std::string_view ext_id) {
   return extension_feature_enabled(ctx, ext_id, modules);
 }
 
+namespace {
+
+// A system field is filled only by a step of a workflow run of the list's own
+// extension, which acts as that extension's part.
+bool written_by_own_workflow(const BooksContext& ctx, const ext::RecordType& type) {
+  if (!ctx.session_actor) return false;
+  const core::ActorVia& via = ctx.session_actor->via;
+  return via.kind == core::ActorViaKind::Extension && via.extension_id == ext_id_of_type(type.type);
+}
+
+}  // namespace
+
 core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordType& type,
                                            const core::Json& stored, const core::Json& sent) {
   XrMergedInput merged{stored.is_object() ? stored : core::Json::object(), {}};
@@ -161,9 +173,8 @@ core::Result<XrMergedInput> check_xr_input(BooksContext& ctx, const ext::RecordT
     const auto field = std::ranges::find(type.fields, key, &ext::Field::key);
     if (field == type.fields.end())
       return std::unexpected(core::invalid_input(key + " is not a detail of this list"));
-    // No workflow step runs in these books yet, so nothing may write a
-    // system field.
-    if (field->system) return std::unexpected(core::system_field_write());
+    if (field->system && !written_by_own_workflow(ctx, type))
+      return std::unexpected(core::system_field_write());
     const core::Json* before = xr_input_member(merged.input, key);
     const core::Json value = xr_unmasked(*field, *sent.find(key), before);
     std::optional<core::Json> after;
@@ -345,6 +356,19 @@ core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrReco
       ctx, XrRecordEvent{XrEventKind::Updated, row.id, row.type, merged.changed});
 }
 
+namespace {
+
+bool only_system_fields(const ext::RecordType& type, const core::Json& sent) {
+  if (!sent.is_object()) return false;
+  for (const auto& [key, value] : sent.items()) {
+    const auto field = std::ranges::find(type.fields, key, &ext::Field::key);
+    if (field == type.fields.end() || !field->system) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 core::Result<XrRecord> check_xr_update(BooksContext& ctx, const XrUpdateInput& input) {
   TAVORO_TRY(write_transaction(ctx, [&input](BooksContext& inner) -> core::Status {
     const XrRecordRow row = TAVORO_TRY(get_xr_record(inner, input.id));
@@ -354,9 +378,12 @@ core::Result<XrRecord> check_xr_update(BooksContext& ctx, const XrUpdateInput& i
     if (xr_record_discarded(row))
       return std::unexpected(
           ext_refusal(ExtRefusalCode::TransitionRefused, "This record was discarded."));
+    // Outside the editable states only system fields change, which a
+    // workflow step may fill whatever the record's state.
     const auto& states = list.type.states;
     if (states && row.state &&
-        std::ranges::find(states->editable_in, *row.state) == states->editable_in.end())
+        std::ranges::find(states->editable_in, *row.state) == states->editable_in.end() &&
+        !only_system_fields(list.type, input.fields))
       return std::unexpected(ext_refusal(ExtRefusalCode::TransitionRefused,
                                          "This record can't be edited in its current state."));
     const XrMergedInput merged =

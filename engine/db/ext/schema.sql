@@ -83,6 +83,8 @@ CREATE TABLE xr_records (
 );
 CREATE INDEX xr_records_type ON xr_records(type, created_at, id);
 CREATE INDEX xr_records_ext ON xr_records(ext_id);
+-- The next number of a list is drawn by asking whether it is taken.
+CREATE INDEX xr_records_number ON xr_records(type, number);
 
 -- What a record's input and standing history give: rebuilt, never edited.
 CREATE TABLE xr_derived (
@@ -91,6 +93,8 @@ CREATE TABLE xr_derived (
   data_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(data_json)),
   updated_at TEXT NOT NULL
 );
+-- A list narrowed to one stage reads the records in it, not the whole list.
+CREATE INDEX xr_derived_state ON xr_derived(state);
 
 CREATE TABLE xr_lines (
   id TEXT PRIMARY KEY,

@@ -2,6 +2,7 @@
 // while its steps go, the values its expressions read, and its steps.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,20 @@ struct RunState {
   std::string current_step;
   bool failure_is_todo = true;
   std::string today;
+  // Minor units of money the run's calls have moved so far.
+  std::int64_t value_minor = 0;
 };
+
+// The ranks of the effect classes the runs treat apart: a call that posts or
+// pays counts against the money limits, and one past Setup waits for a
+// person's OK.
+inline constexpr std::uint8_t kPostRank = 2;
+inline constexpr std::uint8_t kSetupRank = 3;
+inline constexpr std::uint8_t kMoneyOutRank = 4;
+
+inline bool moves_money(const WorkflowCallFacts& facts) {
+  return facts.class_rank == kPostRank || facts.class_rank >= kMoneyOutRank;
+}
 
 // The values of the extension's slots and params: what is bound, else a
 // param's default.

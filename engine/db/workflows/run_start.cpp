@@ -23,8 +23,7 @@ constexpr std::string_view kTooManyToday =
 constexpr std::string_view kConditionUnreadable =
     "The condition of this automatic task could not be worked out.";
 
-core::Status check_run_budgets(BooksContext& books, const std::string& root,
-                               std::string_view ext_id, const std::string& day) {
+core::Status check_run_budgets(BooksContext& books, const std::string& root) {
   const WorkflowSession& session = books.state<WorkflowSession>();
   if (session.run_depth >= kMaxRunDepth)
     return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooDeep));
@@ -32,12 +31,17 @@ core::Status check_run_budgets(BooksContext& books, const std::string& root,
       query_count(books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=?", {root}));
   if (under_root >= kMaxRunsPerRoot)
     return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooManyUnderRoot));
-  const std::int64_t today = TAVORO_TRY(
-      query_count(books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE ext_id=? AND day=?",
-                  {std::string(ext_id), day}));
-  if (today >= kMaxRunsPerDay)
-    return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooManyToday));
   return {};
+}
+
+// The runs the daily budget counts are those it let start.
+core::Result<bool> over_daily_budget(BooksContext& books, std::string_view ext_id,
+                                     const std::string& day) {
+  const std::int64_t today = TAVORO_TRY(query_count(
+      books.connection,
+      "SELECT COUNT(*) AS n FROM wf_runs WHERE ext_id=? AND day=? AND status<>'skipped'",
+      {std::string(ext_id), day}));
+  return today >= kMaxRunsPerDay;
 }
 
 core::Result<bool> condition_holds(const RunState& run) {
@@ -51,7 +55,7 @@ core::Result<bool> condition_holds(const RunState& run) {
 
 // The workflow acts as itself: its extension's own grants and those its
 // scopes stand for, named by the workflow and numbered by the run.
-core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int64_t number) {
+core::Actor all_workflow_grants(BooksContext& books, const RunStart& start, std::int64_t number) {
   core::Actor actor;
   actor.id = "ext:" + start.installed->ext_id + "/" + start.workflow->id;
   actor.name = start.workflow->label;
@@ -66,6 +70,36 @@ core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int6
   }
   return actor;
 }
+
+// For a run a member started by hand, only the grants that member holds too.
+core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int64_t number) {
+  core::Actor actor = all_workflow_grants(books, start, number);
+  const std::optional<core::Actor>& person = books.state<WorkflowSession>().acting_for;
+  if (!person) return actor;
+  std::erase_if(actor.permissions, [&](const std::string& perm) {
+    return !actor_ext_access_allowed(person, *start.installed, "wfStartRun", perm);
+  });
+  return actor;
+}
+
+// Who a run started by hand acts for, until its steps end: the principal
+// signed in (none for the device owner, who holds every grant). The runs its
+// steps trigger are the extension's own, as when the person takes the step.
+class ActingForScope {
+ public:
+  ActingForScope(BooksContext& books, const RunStart& start)
+      : session_(books.state<WorkflowSession>()),
+        saved_(std::exchange(session_.acting_for, std::nullopt)) {
+    if (start.started_by_hand) session_.acting_for = books.session_actor;
+  }
+  ~ActingForScope() { session_.acting_for = std::move(saved_); }
+  ActingForScope(const ActingForScope&) = delete;
+  ActingForScope& operator=(const ActingForScope&) = delete;
+
+ private:
+  WorkflowSession& session_;
+  std::optional<core::Actor> saved_;
+};
 
 // Puts back the caller's actor, depth and run mark however the steps end.
 class RunScope {
@@ -92,21 +126,28 @@ class RunScope {
   bool saved_active_;
 };
 
-// A refusal that guards the whole change, not a fault of this run's steps.
-bool ends_the_change(const core::EngineError& error) {
-  return error.code == ext_refusal_code(ExtRefusalCode::BudgetExceeded);
+// A refusal that guards the whole change, not a fault of this run's steps: a
+// budget, or a step beyond the rights of the member the run acts for, who is
+// answered as the step was.
+bool ends_the_change(const BooksContext& books, const core::EngineError& error) {
+  if (error.code == ext_refusal_code(ExtRefusalCode::BudgetExceeded) &&
+      (error.message == kTooDeep || error.message == kTooManyUnderRoot))
+    return true;
+  return books.find_state<WorkflowSession>()->acting_for && error.code == "NO_PERMISSION";
 }
 
 core::Status record_run_outcome(BooksContext& books, const RunState& run,
                                 const core::Status& steps) {
   if (steps) {
-    TAVORO_TRY(
-        sql_execute(books.connection, "UPDATE wf_runs SET status='done' WHERE id=?", {run.run_id}));
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE wf_runs SET status='done',failed_step=NULL,error_code=NULL,"
+                           "error_message=NULL,todo=0,value_minor=? WHERE id=?",
+                           {run.value_minor, run.run_id}));
     return {};
   }
   TAVORO_TRY(sql_execute(books.connection,
                          "UPDATE wf_runs SET status='failed',failed_step=?,error_code=?,"
-                         "error_message=?,todo=? WHERE id=?",
+                         "error_message=?,todo=?,value_minor=0 WHERE id=?",
                          {run.current_step, steps.error().code, steps.error().message,
                           std::int64_t{run.failure_is_todo ? 1 : 0}, run.run_id}));
   return {};
@@ -121,48 +162,196 @@ core::Result<std::string> run_day(BooksContext& books) {
   return now.substr(0, 10);
 }
 
+bool reads_the_record(const core::Json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().starts_with("$record");
+  if (value.is_object() || value.is_array()) {
+    for (const core::Json& item : value) {
+      if (reads_the_record(item)) return true;
+    }
+  }
+  return false;
+}
+
+// Why a run waits for a person's OK before any step of it: a call past Setup,
+// a pivot, or money that a member entered on the record posted by a task that
+// neither an approval nor a person's own start set off.
+struct HoldReasons {
+  bool hold = false;
+  std::vector<std::string> permissions;  // what the person giving the OK must hold
+};
+
+core::Status collect_holds(const RunStart& start, const WorkflowServices& services,
+                           const std::vector<ext::Step>& steps, HoldReasons& reasons) {
+  for (const ext::Step& step : steps) {
+    if (step.branch) {
+      TAVORO_TRY(collect_holds(start, services, step.branch->then_steps, reasons));
+      TAVORO_TRY(collect_holds(start, services, step.branch->else_steps, reasons));
+    }
+    if (!step.call) continue;
+    const WorkflowCallFacts facts =
+        TAVORO_TRY(services.call_facts(*step.call, core::Json::object()));
+    const bool member_money =
+        moves_money(facts) && facts.class_rank <= kMoneyOutRank && !start.started_by_hand &&
+        !start.trigger_key.starts_with("approval:") && step.args &&
+        std::ranges::any_of(*step.args,
+                            [](const auto& member) { return reads_the_record(member.second); });
+    if (facts.class_rank > kSetupRank || facts.pivot || member_money) {
+      reasons.hold = true;
+      if (!facts.permission.empty()) reasons.permissions.push_back(facts.permission);
+    }
+  }
+  return {};
+}
+
+core::Result<HoldReasons> hold_reasons(BooksContext& books, const RunStart& start) {
+  HoldReasons reasons;
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services == nullptr || services->call_facts == nullptr) return reasons;
+  TAVORO_TRY(collect_holds(start, *services, start.workflow->steps, reasons));
+  return reasons;
+}
+
+// Takes the run's steps as the workflow's own actor in a write level of their
+// own, and keeps the outcome on the run.
+core::Status take_run_steps(BooksContext& books, RunState& run, std::int64_t number) {
+  const RunStart& start = run.start;
+  core::Status steps;
+  {
+    const ActingForScope acting_for(books, start);
+    const RunScope scope(books, workflow_actor(books, start, number));
+    steps = write_transaction(books, [&run, &start](BooksContext& inner) {
+      return run_steps(inner, run, start.workflow->steps);
+    });
+    if (!steps && ends_the_change(books, steps.error())) return std::unexpected(steps.error());
+  }
+  return record_run_outcome(books, run, steps);
+}
+
+core::Result<RunState> new_run_state(BooksContext& books, const RunStart& start) {
+  const std::string today = TAVORO_TRY(run_day(books));
+  core::Json bound = TAVORO_TRY(bound_values(books, *start.installed));
+  return RunState{.start = start,
+                  .run_id = {},
+                  .bound = std::move(bound),
+                  .step_results = {},
+                  .current_step = {},
+                  .failure_is_todo = true,
+                  .today = today,
+                  .value_minor = 0};
+}
+
+constexpr std::string_view kNotKept = "That automatic task run is not kept in these books.";
+constexpr std::string_view kNotHeld = "This automatic task is not waiting for an OK.";
+constexpr std::string_view kNotFailed = "Only an automatic task that failed can be tried again.";
+constexpr std::string_view kCannotApprove =
+    "Your role cannot give this automatic task its OK. Ask the owner.";
+
+bool holds_grant(const BooksContext& books, std::string_view permission) {
+  if (!books.session_actor) return true;
+  return std::ranges::find(books.session_actor->permissions, permission) !=
+         books.session_actor->permissions.end();
+}
+
 }  // namespace
 
 core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                                                             const RunStart& start) {
   if (!require_ext_on(books, start.installed->ext_id)) return std::optional<std::string>{};
   const std::string now = TAVORO_TRY(clock_now_text(books));
-  const std::string today = TAVORO_TRY(run_day(books));
-  core::Json bound = TAVORO_TRY(bound_values(books, *start.installed));
-  RunState run{.start = start,
-               .run_id = {},
-               .bound = std::move(bound),
-               .step_results = {},
-               .current_step = {},
-               .failure_is_todo = true,
-               .today = today};
+  RunState run = TAVORO_TRY(new_run_state(books, start));
   const bool holds = TAVORO_TRY(condition_holds(run));
   if (!holds) return std::optional<std::string>{};
   WorkflowSession& session = books.state<WorkflowSession>();
   if (!session.root_run_id) session.root_run_id = TAVORO_TRY(new_id(books));
   const std::string root = *session.root_run_id;
-  TAVORO_TRY(check_run_budgets(books, root, start.installed->ext_id, run.today));
+  TAVORO_TRY(check_run_budgets(books, root));
+  const bool over_budget = TAVORO_TRY(over_daily_budget(books, start.installed->ext_id, run.today));
   run.run_id = TAVORO_TRY(new_id(books));
   const std::int64_t number = TAVORO_TRY(query_count(
       books.connection, "SELECT COALESCE(MAX(number),0)+1 AS n FROM wf_runs WHERE ext_id=?",
       {start.installed->ext_id}));
+  const std::string record_text = TAVORO_TRY(compact_json_text(start.record));
   TAVORO_TRY(sql_execute(
       books.connection,
       "INSERT INTO wf_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,record_id,"
-      "status,day,started_at) VALUES(?,?,?,?,?,?,?,?,'running',?,?)",
+      "status,record_json,day,started_at) VALUES(?,?,?,?,?,?,?,?,'running',?,?,?)",
       {run.run_id, root, start.installed->ext_id, start.workflow->id, number,
        static_cast<std::int64_t>(session.run_depth + 1), start.trigger_key,
-       sql_optional_text(start.record_id), run.today, now}));
-  core::Status steps;
-  {
-    const RunScope scope(books, workflow_actor(books, start, number));
-    steps = write_transaction(books, [&run, &start](BooksContext& inner) {
-      return run_steps(inner, run, start.workflow->steps);
-    });
+       sql_optional_text(start.record_id), record_text, run.today, now}));
+  if (over_budget) {
+    // The person's own change stands; the run says why nothing of it was done.
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE wf_runs SET status='skipped',error_code=?,error_message=? "
+                           "WHERE id=?",
+                           {std::string(ext_refusal_code(ExtRefusalCode::BudgetExceeded)),
+                            std::string(kTooManyToday), run.run_id}));
+    return std::optional<std::string>{run.run_id};
   }
-  if (!steps && ends_the_change(steps.error())) return std::unexpected(steps.error());
-  TAVORO_TRY(record_run_outcome(books, run, steps));
+  const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, start));
+  if (reasons.hold) {
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE wf_runs SET status='held',todo=1 WHERE id=?",
+                           {run.run_id}));
+    return std::optional<std::string>{run.run_id};
+  }
+  TAVORO_TRY(take_run_steps(books, run, number));
   return std::optional<std::string>{run.run_id};
+}
+
+core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, RunResume resume) {
+  const std::optional<RowMap> row = TAVORO_TRY(
+      query_first_row(books.connection, "SELECT * FROM wf_runs WHERE id=?", {std::string(run_id)}));
+  if (!row) return std::unexpected(core::not_found(kNotKept));
+  const std::string status = TAVORO_TRY(row_string(*row, "status"));
+  if (resume == RunResume::Approve && status != "held")
+    return std::unexpected(core::invalid_input(kNotHeld));
+  if (resume == RunResume::Retry && status != "failed")
+    return std::unexpected(core::invalid_input(kNotFailed));
+  const std::string ext_id = TAVORO_TRY(row_string(*row, "ext_id"));
+  const std::string workflow_id = TAVORO_TRY(row_string(*row, "workflow_id"));
+  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
+  if (!installed || installed->uninstalled) return std::unexpected(core::not_found(kNotKept));
+  TAVORO_TRY(require_ext_on(books, ext_id));
+  const auto& workflows = installed->manifest.workflows;
+  const auto workflow = std::ranges::find(workflows, workflow_id, &ext::Workflow::id);
+  if (workflow == workflows.end()) return std::unexpected(core::not_found(kNotKept));
+  const std::string record_text = TAVORO_TRY(row_string(*row, "record_json"));
+  const std::string trigger_key = TAVORO_TRY(row_string(*row, "trigger_key"));
+  const auto record_id = row->find("record_id");
+  const RunStart start{
+      .installed = &*installed,
+      .workflow = &*workflow,
+      .trigger_key = trigger_key,
+      .record_id = record_id != row->end() && std::holds_alternative<std::string>(record_id->second)
+                       ? std::optional<std::string>(std::get<std::string>(record_id->second))
+                       : std::nullopt,
+      .record = core::parse_json(record_text),
+      .started_by_hand = trigger_key == "manual"};
+  if (start.record.is_discarded()) return std::unexpected(core::storage_error());
+  const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, start));
+  const bool approved = std::holds_alternative<std::string>(row->at("approved_by"));
+  if (reasons.hold && (resume == RunResume::Approve || approved)) {
+    for (const std::string& permission : reasons.permissions) {
+      if (!holds_grant(books, permission))
+        return std::unexpected(core::no_permission(kCannotApprove));
+    }
+  }
+  if (resume == RunResume::Approve) {
+    const std::string person = books.session_actor ? books.session_actor->id : "device-owner";
+    TAVORO_TRY(sql_execute(books.connection, "UPDATE wf_runs SET approved_by=? WHERE id=?",
+                           {person, std::string(run_id)}));
+  } else if (reasons.hold && !approved) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "UPDATE wf_runs SET status='held',todo=1,failed_step=NULL,"
+                           "error_code=NULL,error_message=NULL WHERE id=?",
+                           {std::string(run_id)}));
+    return {};
+  }
+  RunState run = TAVORO_TRY(new_run_state(books, start));
+  run.run_id = std::string(run_id);
+  const std::int64_t number = TAVORO_TRY(row_int(*row, "number"));
+  WorkflowSession& session = books.state<WorkflowSession>();
+  if (!session.root_run_id) session.root_run_id = TAVORO_TRY(new_id(books));
+  return take_run_steps(books, run, number);
 }
 
 }  // namespace tavoro::db

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/exact_decimal.hpp"
+#include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/workflows/run_internals.hpp"
+#include "ext/expr/expr_decimal.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -18,6 +21,12 @@ constexpr std::string_view kForeignList =
     "An automatic task can only make records of its own extension's lists.";
 constexpr std::string_view kNoTransition = "This record's list has no step of that name.";
 constexpr std::string_view kServiceMissing = "Public operations cannot be called here.";
+constexpr std::string_view kOverRunLimit =
+    "This automatic task would move more money in one run than its limit allows.";
+constexpr std::string_view kOverDailyCap =
+    "This extension's automatic tasks would move more money today than its daily amount limit "
+    "allows.";
+constexpr std::string_view kDailyValueCap = "$dailyValueCap";
 
 core::Result<core::Json> step_fields(const RunState& run, const ext::JsonMap& fields) {
   core::Json values = core::Json::object();
@@ -86,6 +95,8 @@ core::Result<core::Json> run_transition(BooksContext& books, const RunState& run
   if (found == transitions.end())
     found = std::ranges::find(transitions, step.action, &ext::Transition::action);
   if (found == transitions.end()) return std::unexpected(core::invalid_input(kNoTransition));
+  TAVORO_TRY(require_ext_access(books, list.installed, "xrTransition",
+                                found->perm ? *found->perm : list.type.permissions.edit));
   if (step.set) TAVORO_TRY(set_record_fields(books, run, id, *step.set));
   TAVORO_TRY(transition_xr_record(
       books, id, *found,
@@ -144,11 +155,49 @@ core::Result<core::Json> run_notify(BooksContext& books, const RunState& run,
   return core::Json{{"id", id}, {"text", text}};
 }
 
-core::Result<core::Json> run_call(BooksContext& books, const RunState& run, const ext::Step& step) {
+std::optional<std::int64_t> money_minor(const core::Json& text) {
+  if (!text.is_string()) return std::nullopt;
+  const std::optional<ext::ExactDecimal> decimal =
+      ext::decimal_from_text(text.get_ref<const std::string&>());
+  if (!decimal) return std::nullopt;
+  const auto minor = core::minor_units_of(*decimal);
+  return minor ? std::optional<std::int64_t>(*minor) : std::nullopt;
+}
+
+// Checked inside the run's write, before the call: what one run may move, and
+// what the extension's runs may move in the day, the money already moved by
+// today's finished runs counted.
+core::Status check_run_value(BooksContext& books, RunState& run, std::int64_t value) {
+  const std::int64_t moved = TAVORO_TRY(core::add_amounts(run.value_minor, value));
+  const std::optional<ext::WorkflowLimits>& limits = run.start.workflow->limits;
+  if (const auto limit = limits ? money_minor(core::Json(limits->value)) : std::nullopt;
+      limit && moved > *limit) {
+    return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kOverRunLimit));
+  }
+  const auto cap = run.bound.find(kDailyValueCap);
+  if (const auto daily = cap == run.bound.end() ? std::nullopt : money_minor(*cap)) {
+    const std::int64_t earlier = TAVORO_TRY(query_count(
+        books.connection,
+        "SELECT COALESCE(SUM(value_minor),0) AS n FROM wf_runs WHERE ext_id=? AND day=? AND "
+        "status='done' AND id<>?",
+        {run.start.installed->ext_id, run.today, run.run_id}));
+    const std::int64_t today = TAVORO_TRY(core::add_amounts(earlier, moved));
+    if (today > *daily)
+      return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kOverDailyCap));
+  }
+  run.value_minor = moved;
+  return {};
+}
+
+core::Result<core::Json> run_call(BooksContext& books, RunState& run, const ext::Step& step) {
   const WorkflowServices* services = books.find_state<WorkflowServices>();
   if (services == nullptr || services->call_operation == nullptr)
     return std::unexpected(core::internal_error(kServiceMissing));
   const core::Json body = TAVORO_TRY(step_fields(run, step.args.value_or(ext::JsonMap{})));
+  if (services->call_facts != nullptr) {
+    const WorkflowCallFacts facts = TAVORO_TRY(services->call_facts(*step.call, body));
+    if (moves_money(facts)) TAVORO_TRY(check_run_value(books, run, facts.value_minor));
+  }
   const core::Json reply = TAVORO_TRY(services->call_operation(books, *step.call, body));
   return reply.contains("data") ? reply["data"] : reply;
 }

@@ -95,19 +95,27 @@ core::Result<core::Json> bound_values(BooksContext& books, const InstalledExtens
   return values;
 }
 
-core::Result<ext::ExprValue> RunEnvironment::reference(const ext::ExprReference& reference) const {
-  if (reference.parts.empty()) return ext::ExprValue::null();
-  const std::string& root = reference.parts.front();
-  const std::span<const std::string> rest = std::span(reference.parts).subspan(1);
-  const core::Json* found = nullptr;
-  if (root == "record") {
-    found = member_at_path(run_.start.record, rest);
-  } else if ((root == "param" || root == "slot") && rest.size() == 1) {
-    found = member_at_path(run_.bound, rest);
-  } else if (root == "steps" && !rest.empty()) {
-    const auto step = run_.step_results.find(rest.front());
-    if (step != run_.step_results.end()) found = member_at_path(step->second, rest.subspan(1));
+namespace {
+
+// The JSON a reference's parts name, or none.
+const core::Json* referenced_json(const RunState& run, std::span<const std::string> parts) {
+  if (parts.empty()) return nullptr;
+  const std::string& root = parts.front();
+  const std::span<const std::string> rest = parts.subspan(1);
+  if (root == "record") return member_at_path(run.start.record, rest);
+  if ((root == "param" || root == "slot") && rest.size() == 1)
+    return member_at_path(run.bound, rest);
+  if (root == "steps" && !rest.empty()) {
+    const auto step = run.step_results.find(rest.front());
+    if (step != run.step_results.end()) return member_at_path(step->second, rest.subspan(1));
   }
+  return nullptr;
+}
+
+}  // namespace
+
+core::Result<ext::ExprValue> RunEnvironment::reference(const ext::ExprReference& reference) const {
+  const core::Json* found = referenced_json(run_, reference.parts);
   return found == nullptr ? ext::ExprValue::null() : expr_value_of_json(*found);
 }
 
@@ -121,13 +129,38 @@ core::Result<ext::ExprValue> evaluate_expression(const RunState& run,
   return compiled.evaluate(RunEnvironment(run));
 }
 
+// A reference passes on the value it names as it is held, so that a number
+// stays a number and a money text keeps its places; arrays and objects that
+// are not an operator are worked out member by member, as the lines of a
+// document are; an operator object is worked out as an expression.
 core::Result<core::Json> step_value(const RunState& run, const core::Json& value) {
-  const bool worked_out =
-      value.is_object() || value.is_array() ||
-      (value.is_string() && ext::is_reference_text(value.get_ref<const std::string&>()));
-  if (!worked_out) return value;
-  const ext::ExprValue result = TAVORO_TRY(evaluate_expression(run, value));
-  return json_of_expr_value(result);
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (!ext::is_reference_text(text)) return value;
+    std::vector<std::string> parts;
+    for (const std::string_view part : ext::reference_parts(text)) parts.emplace_back(part);
+    const core::Json* found = referenced_json(run, parts);
+    return found == nullptr ? core::Json(nullptr) : *found;
+  }
+  if (value.is_array()) {
+    core::Json items = core::Json::array();
+    for (const core::Json& item : value) {
+      core::Json one = TAVORO_TRY(step_value(run, item));
+      items.push_back(std::move(one));
+    }
+    return items;
+  }
+  if (!value.is_object()) return value;
+  if (ext::applied_operator(value)) {
+    const ext::ExprValue result = TAVORO_TRY(evaluate_expression(run, value));
+    return json_of_expr_value(result);
+  }
+  core::Json members = core::Json::object();
+  for (const auto& [key, member] : value.items()) {
+    core::Json one = TAVORO_TRY(step_value(run, member));
+    members[key] = std::move(one);
+  }
+  return members;
 }
 
 }  // namespace tavoro::db

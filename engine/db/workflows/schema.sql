@@ -1,6 +1,8 @@
 -- block: workflow runs
 -- The runs of extension workflows on this device, each written by the write
--- that ran it; a run whose steps failed keeps the failure for a person.
+-- that ran it; a run whose steps failed keeps the failure for a person, a held
+-- run waits for a person's OK with the record as its trigger saw it, and a
+-- skipped run is one the daily budget did not start.
 CREATE TABLE wf_runs (
   id TEXT PRIMARY KEY,
   root_id TEXT NOT NULL,
@@ -10,11 +12,15 @@ CREATE TABLE wf_runs (
   depth INTEGER NOT NULL CHECK (depth BETWEEN 1 AND 3),
   trigger_key TEXT NOT NULL,
   record_id TEXT,
-  status TEXT NOT NULL CHECK (status IN ('running', 'done', 'failed')),
+  status TEXT NOT NULL CHECK (status IN ('running', 'done', 'failed', 'held', 'skipped')),
   failed_step TEXT,
   error_code TEXT,
   error_message TEXT,
   todo INTEGER NOT NULL DEFAULT 0 CHECK (todo IN (0, 1)),
+  record_json TEXT NOT NULL DEFAULT '{}' CHECK (json_valid(record_json)),
+  -- Minor units of money the run's calls moved, for the daily amount limit.
+  value_minor INTEGER NOT NULL DEFAULT 0 CHECK (value_minor >= 0),
+  approved_by TEXT,
   day TEXT NOT NULL,
   started_at TEXT NOT NULL
 );

@@ -1,7 +1,9 @@
 // The workflow methods: the runs and notices kept on this device, pausing and
-// resuming one workflow, and starting a workflow with a manual trigger.
+// resuming one workflow, starting a workflow with a manual trigger, and giving
+// a held run its OK or trying a failed one again.
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
@@ -109,32 +111,61 @@ core::Result<core::Json> notice_reply(const RowMap& row) {
   return columns_reply(row, kNoticeColumns);
 }
 
-// Newest first, of one extension when an id is given.
-core::Result<core::Json> list_rows(BooksContext& books, std::string_view table,
-                                   std::string_view newest, const core::Json& ext_argument,
+// Whether the caller may read a run or notice: about a record, when they may
+// view its list; about none, when they may view one of the extension's lists.
+// A list a person may not open shows nothing of its records here either.
+core::Result<bool> row_readable(BooksContext& books, const RowMap& row, std::string_view method) {
+  if (!books.session_actor) return true;
+  if (const core::Json record_id = text_or_null(row, "record_id"); !record_id.is_null()) {
+    const std::optional<XrRecordRow> record =
+        TAVORO_TRY(load_xr_record(books, record_id.get<std::string>()));
+    if (!record) return false;
+    const auto list = load_ext_list(books, record->type);
+    return list && ext_access_allowed(books, list->installed, method, list->type.permissions.view);
+  }
+  const std::string ext_id = TAVORO_TRY(row_string(row, "ext_id"));
+  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
+  if (!installed) return false;
+  return std::ranges::any_of(installed->manifest.records, [&](const ext::RecordType& type) {
+    return ext_access_allowed(books, *installed, method, type.permissions.view);
+  });
+}
+
+// Newest first, of one extension when an id is given, and only those the
+// caller may read; read a page at a time so that hidden rows do not shorten
+// the list.
+core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
+                                   std::string_view table, std::string_view newest,
+                                   const core::Json& ext_argument,
                                    core::Result<core::Json> (*reply)(const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
   const std::string sql = "SELECT * FROM " + std::string(table) +
                           " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest) +
-                          " DESC,rowid DESC LIMIT ?2";
-  const std::vector<RowMap> rows =
-      TAVORO_TRY(query_all_rows(books.connection, sql, {sql_optional_text(ext_id), kListedRows}));
+                          " DESC,rowid DESC LIMIT ?2 OFFSET ?3";
   core::Json out = core::Json::array();
-  for (const RowMap& row : rows) {
-    core::Json one = TAVORO_TRY(reply(row));
-    out.push_back(std::move(one));
+  for (std::int64_t offset = 0;; offset += kListedRows) {
+    const std::vector<RowMap> rows = TAVORO_TRY(
+        query_all_rows(books.connection, sql, {sql_optional_text(ext_id), kListedRows, offset}));
+    for (const RowMap& row : rows) {
+      const bool readable = TAVORO_TRY(row_readable(books, row, method));
+      if (!readable) continue;
+      core::Json one = TAVORO_TRY(reply(row));
+      out.push_back(std::move(one));
+      if (std::cmp_greater_equal(out.size(), kListedRows)) return out;
+    }
+    if (std::cmp_less(rows.size(), kListedRows)) return out;
   }
-  return out;
 }
 
 core::Result<core::Json> wf_runs_body(BooksContext& books, std::string_view,
                                       std::span<const core::Json> args) {
-  return list_rows(books, "wf_runs", "started_at", argument_at(args, 0), run_reply);
+  return list_rows(books, "wfRuns", "wf_runs", "started_at", argument_at(args, 0), run_reply);
 }
 
 core::Result<core::Json> wf_notices_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
-  return list_rows(books, "wf_notices", "created_at", argument_at(args, 0), notice_reply);
+  return list_rows(books, "wfNotices", "wf_notices", "created_at", argument_at(args, 0),
+                   notice_reply);
 }
 
 struct NamedWorkflow {
@@ -218,11 +249,32 @@ core::Result<core::Json> wf_start_run_body(BooksContext& books, std::string_view
                                                            .workflow = named.workflow,
                                                            .trigger_key = "manual",
                                                            .record_id = record_id,
-                                                           .record = record}));
+                                                           .record = record,
+                                                           .started_by_hand = true}));
     if (!run_id) return std::unexpected(core::invalid_input(kDidNotStart));
     return {};
   }));
   return started_run_reply(books, *run_id);
+}
+
+// A held run given its OK, or a failed one tried again: its steps run inside
+// this write, and the reply is the run as it then stands.
+core::Result<core::Json> resume_body(BooksContext& books, std::span<const core::Json> args,
+                                     RunResume resume) {
+  const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
+  TAVORO_TRY(write_transaction(
+      books, [&](BooksContext& inner) { return resume_workflow_run(inner, run_id, resume); }));
+  return started_run_reply(books, run_id);
+}
+
+core::Result<core::Json> wf_approve_run_body(BooksContext& books, std::string_view,
+                                             std::span<const core::Json> args) {
+  return resume_body(books, args, RunResume::Approve);
+}
+
+core::Result<core::Json> wf_retry_run_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json> args) {
+  return resume_body(books, args, RunResume::Retry);
 }
 
 constexpr MethodBinding kWorkflowBindings[] = {
@@ -230,6 +282,8 @@ constexpr MethodBinding kWorkflowBindings[] = {
     {"wfNotices", wf_notices_body},
     {"wfSetPaused", wf_set_paused_body},
     {"wfStartRun", wf_start_run_body},
+    {"wfApproveRun", wf_approve_run_body},
+    {"wfRetryRun", wf_retry_run_body},
 };
 
 constexpr BindingTable kWorkflowTables[] = {kWorkflowBindings};

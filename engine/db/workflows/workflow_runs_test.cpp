@@ -5,9 +5,13 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/base/write_transaction.hpp"
+#include "db/books/money/testing/journal_rows.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/ext/ext.hpp"
 #include "db/ext/testing/record_fixture.hpp"
 #include "db/workflows/workflows.hpp"
@@ -58,6 +62,26 @@ constexpr std::string_view kTripsBlock = R"({
                 "onError": "stop"}]}]
 })";
 
+// Stores the block's manifest and switches it on, as the install history does,
+// with the role grants given.
+core::Status install_block(BooksContext& books, const core::Json& block,
+                           const core::Json& roles = core::Json::object()) {
+  auto manifest = ext::read_manifest_text(block.dump());
+  if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
+  return write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(store_ext_version(inner, *manifest));
+    for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
+      TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
+                                                  .version = manifest->version,
+                                                  .action = action,
+                                                  .decision_id = std::nullopt,
+                                                  .detail = {{"roles", roles}},
+                                                  .note = std::nullopt}));
+    }
+    return {};
+  });
+}
+
 class WorkflowRunsTest : public test_support::DispatchTest {
  protected:
   void SetUp() override {
@@ -67,21 +91,8 @@ class WorkflowRunsTest : public test_support::DispatchTest {
     install(core::parse_json(kTripsBlock));
   }
 
-  void install(const core::Json& block) {
-    auto manifest = ext::read_manifest_text(block.dump());
-    ASSERT_TRUE(manifest.has_value()) << manifest.error().name << " " << manifest.error().found;
-    ASSERT_TRUE(write_transaction(books(), [&](BooksContext& inner) -> core::Status {
-      TAVORO_TRY(store_ext_version(inner, *manifest));
-      for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
-        TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = manifest->id,
-                                                    .version = manifest->version,
-                                                    .action = action,
-                                                    .decision_id = std::nullopt,
-                                                    .detail = {{"roles", core::Json::object()}},
-                                                    .note = std::nullopt}));
-      }
-      return {};
-    }));
+  void install(const core::Json& block, const core::Json& roles = core::Json::object()) {
+    ASSERT_TRUE(install_block(books(), block, roles));
   }
 
   core::Json trip(std::string_view id, std::string_view destination, std::string_view cost) {
@@ -238,6 +249,291 @@ TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
                       "ext_id='x.shop'"),
             "done on_approved o1")
       << "only the workflow waiting for an approval runs, about the record";
+}
+
+// A sent parcel is stamped with the name of the contact a step made, though
+// only system fields change once it is sent.
+TEST_F(WorkflowRunsTest, AStepFillsASystemFieldThatNoPersonMayWrite) {
+  core::Json parcels = core::parse_json(R"({
+    "manifest": 1, "id": "x.parcel", "version": "1.0.0", "catalogue": 44,
+    "name": "Parcels", "summary": "Parcels sent.", "place": "Stock",
+    "scopes": ["contacts.create@1"],
+    "permissions": [{"id": "x.parcel.edit", "label": "Parcels"}],
+    "records": [{"type": "x.parcel.parcel", "label": {"one": "Parcel", "many": "Parcels"},
+                 "permissions": {"view": "x.parcel.edit", "edit": "x.parcel.edit"},
+                 "fields": [{"key": "to", "type": "text"},
+                            {"key": "stamp", "type": "text", "system": true}],
+                 "states": {"initial": "open", "list": ["open", "sent"], "editableIn": ["open"],
+                            "transitions": [{"from": "open", "action": "send", "to": "sent"}]},
+                 "display": "to"}],
+    "workflows": [{"id": "stamp", "label": "Stamp sent parcels",
+                   "trigger": {"record": "x.parcel.parcel", "transitioned": "sent"},
+                   "steps": [{"id": "c", "call": "contacts.create@1",
+                              "args": {"kind": "customer", "name": "$record.to"}},
+                             {"id": "s", "set": {"record": "$record",
+                                                 "fields": {"stamp": "$steps.c.name"}}}]}]})");
+  install(parcels);
+  const core::Json parcel = {
+      {"id", "p1"}, {"type", "x.parcel.parcel"}, {"fields", {{"to", "Eldoret"}}}};
+  ok("xrCreate", {parcel});
+  EXPECT_EQ(refusal("xrUpdate", {{{"id", "p1"}, {"fields", {{"stamp", "mine"}}}}}),
+            "SYSTEM_FIELD_WRITE: Only an automatic task fills this detail.");
+  ok("xrTransition", {{{"id", "p1"}, {"action", "send"}}});
+  EXPECT_EQ(rows_text("SELECT status FROM wf_runs WHERE workflow_id='stamp'"), "done");
+  EXPECT_EQ(rows_text("SELECT json_extract(input_json,'$.stamp') FROM xr_records WHERE id='p1'"),
+            "Eldoret");
+  EXPECT_EQ(refusal("xrUpdate", {{{"id", "p1"}, {"fields", {{"to", "Kitale"}}}}}),
+            "TRANSITION_REFUSED: This record can't be edited in its current state.");
+}
+
+// Jobs anyone with the role may see, secrets only their own holders, and
+// tasks a person starts by hand that move a job or add a contact.
+constexpr std::string_view kFixBlock = R"({
+  "manifest": 1, "id": "x.fix", "version": "1.0.0", "catalogue": 44,
+  "name": "Fixes", "summary": "Jobs to fix.", "place": "Stock",
+  "scopes": ["contacts.create@1"],
+  "permissions": [{"id": "x.fix.view", "label": "See jobs"},
+                  {"id": "x.fix.edit", "label": "Do jobs"},
+                  {"id": "x.fix.secret", "label": "See secret jobs"}],
+  "records": [
+    {"type": "x.fix.job", "label": {"one": "Job", "many": "Jobs"},
+     "permissions": {"view": "x.fix.view", "edit": "x.fix.edit"},
+     "fields": [{"key": "title", "type": "text"}],
+     "states": {"initial": "open", "list": ["open", "finish"], "editableIn": ["open"],
+                "transitions": [{"from": "open", "action": "finish", "to": "finish"}]},
+     "display": "title"},
+    {"type": "x.fix.secret", "label": {"one": "Secret job", "many": "Secret jobs"},
+     "permissions": {"view": "x.fix.secret", "edit": "x.fix.secret"},
+     "fields": [{"key": "title", "type": "text"}], "display": "title"}],
+  "workflows": [
+    {"id": "finish_by_hand", "label": "Finish a job",
+     "trigger": {"manual": {"record": "x.fix.job"}},
+     "steps": [{"id": "finish", "transition": {"record": "$record", "action": "finish"},
+                "onError": "stop"}]},
+    {"id": "contact_by_hand", "label": "Add the fixer",
+     "trigger": {"manual": {}},
+     "steps": [{"id": "fixer", "call": "contacts.create@1",
+                "args": {"kind": "supplier", "name": "Fundi"}, "onError": "stop"}]},
+    {"id": "tell_secret", "label": "Tell of secret jobs",
+     "trigger": {"record": "x.fix.secret", "created": true},
+     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}],
+                                         "text": "Urgent job {{record.title}} for Wanjiru"}}]}]
+})";
+
+class WorkflowRightsTest : public WorkflowRunsTest {
+ protected:
+  void SetUp() override {
+    WorkflowRunsTest::SetUp();
+    install(core::parse_json(kFixBlock), {{"Viewer", {"x.fix.view"}}});
+    ok("xrCreate", {{{"id", "j1"}, {"type", "x.fix.job"}, {"fields", {{"title", "Roof"}}}}});
+    ok("xrCreate", {{{"id", "s1"}, {"type", "x.fix.secret"}, {"fields", {{"title", "Safe"}}}}});
+  }
+
+  void sign_in(std::optional<std::string> role, std::vector<std::string> grants) {
+    core::Actor actor = test_support::member_actor(std::move(grants));
+    actor.role = std::move(role);
+    books().session_actor = std::move(actor);
+  }
+
+  std::string job_state() { return rows_text("SELECT state FROM xr_derived WHERE record_id='j1'"); }
+};
+
+TEST_F(WorkflowRightsTest, AManualRunDoesNothingItsStarterMayNotDo) {
+  sign_in("Viewer", {"ext.use"});
+  constexpr std::string_view kListRefused =
+      "NO_PERMISSION: Your role cannot do this with this list. Ask the owner to give your role "
+      "access.";
+  EXPECT_EQ(refusal("xrTransition", {{{"id", "j1"}, {"action", "finish"}}}), kListRefused);
+  EXPECT_EQ(refusal("wfStartRun", {"x.fix", "finish_by_hand", "j1"}), kListRefused)
+      << "the run is refused the step its starter is refused";
+  EXPECT_EQ(refusal("wfStartRun", {"x.fix", "contact_by_hand", nullptr}),
+            "NO_PERMISSION: This key or workflow does not hold the permission this action needs.")
+      << "a task about no record still acts only within its starter's grants";
+  books().session_actor.reset();
+  EXPECT_EQ(job_state(), "open");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM contacts"), "0");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE ext_id='x.fix' AND trigger_key='manual'"),
+            "0");
+
+  sign_in("viewer", {"ext.use", "x.fix.edit", "people.edit"});
+  EXPECT_EQ(ok("wfStartRun", {"x.fix", "finish_by_hand", "j1"})["status"], "done")
+      << "a member who may take the step may start the task";
+  EXPECT_EQ(ok("wfStartRun", {"x.fix", "contact_by_hand", nullptr})["status"], "done");
+  books().session_actor.reset();
+  EXPECT_EQ(job_state(), "finish");
+  EXPECT_EQ(rows_text("SELECT name FROM contacts"), "Fundi");
+}
+
+TEST_F(WorkflowRightsTest, RunsAndNoticesShowOnlyWhatTheCallerMayViewOfTheirLists) {
+  EXPECT_EQ(ok("wfNotices", {"x.fix"}).size(), 1u) << "the owner sees every list";
+  ok("wfStartRun", {"x.fix", "contact_by_hand", nullptr});
+  EXPECT_EQ(ok("wfRuns", {"x.fix"}).size(), 2u);
+
+  sign_in("Accountant", {"ext.use", "sales.view", "money.view"});
+  EXPECT_EQ(ok("wfNotices", {}).size(), 0u);
+  EXPECT_EQ(ok("wfRuns", {"x.fix"}).size(), 0u);
+  sign_in("Viewer", {"ext.use"});
+  EXPECT_EQ(ok("wfNotices", {}).size(), 0u) << "a job list opens no secret's notice";
+  const core::Json runs = ok("wfRuns", {"x.fix"});
+  ASSERT_EQ(runs.size(), 1u) << "a run about no record shows to who may view a list of it";
+  EXPECT_EQ(runs[0]["workflowId"], "contact_by_hand");
+  sign_in("Accountant", {"ext.use", "x.fix.secret"});
+  const core::Json notices = ok("wfNotices", {});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]["text"], "Urgent job Safe for Wanjiru");
+}
+
+// Claims a member enters, each paid out as an expense by an automatic task.
+constexpr std::string_view kSpendBlock = R"({
+  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
+  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
+  "scopes": ["expenses.record@1"],
+  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
+  "records": [
+    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
+     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
+     "fields": [{"key": "amount", "type": "money"}], "display": "amount"}],
+  "workflows": [
+    {"id": "pay", "label": "Pay claims",
+     "trigger": {"record": "x.spend.claim", "created": true},
+     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
+     "steps": [{"id": "expense", "call": "expenses.record@1",
+                "args": {"accountId": "acc-rent", "paidFrom": "acc-bank", "date": "2024-03-01",
+                         "amount": "$record.amount", "description": "Claim"}}]}]
+})";
+
+class WorkflowMoneyTest : public WorkflowRunsTest {
+ protected:
+  void SetUp() override {
+    WorkflowRunsTest::SetUp();
+    test_support::insert_money_chart(db());
+    install(core::parse_json(kSpendBlock));
+  }
+
+  // The run the member's claim started.
+  std::string claim(std::string_view id, std::string_view amount) {
+    books().session_actor = test_support::member_actor({"ext.use", "x.spend.edit"});
+    ok("xrCreate", {{{"id", id}, {"type", "x.spend.claim"}, {"fields", {{"amount", amount}}}}});
+    books().session_actor.reset();
+    return rows_text("SELECT id FROM wf_runs WHERE record_id=?", {std::string(id)});
+  }
+
+  std::string run_of(std::string_view run_id) {
+    return rows_text("SELECT status||' '||COALESCE(error_code,'-') FROM wf_runs WHERE id=?",
+                     {std::string(run_id)});
+  }
+
+  std::string expenses() {
+    return rows_text("SELECT amount FROM entry_lines WHERE account_id='acc-rent' ORDER BY rowid");
+  }
+};
+
+TEST_F(WorkflowMoneyTest, MemberMoneyWaitsForAPersonsOkAndRunsOnceGivenIt) {
+  const std::string run = claim("c1", "500.00");
+  EXPECT_EQ(run_of(run), "held -") << "the member's own record is saved, the money waits";
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='c1'"), "1");
+  EXPECT_EQ(expenses(), "");
+  EXPECT_EQ(refusal("wfRetryRun", {run}),
+            "INVALID_INPUT: Only an automatic task that failed can be tried again.");
+
+  books().session_actor = test_support::member_actor({"ext.use", "x.spend.edit"});
+  EXPECT_EQ(refusal("wfApproveRun", {run}),
+            "NO_PERMISSION: Your role cannot give this automatic task its OK. Ask the owner.")
+      << "the OK needs the grant of the operation that moves the money";
+  books().session_actor.reset();
+  const core::Json approved = ok("wfApproveRun", {run});
+  EXPECT_EQ(approved["status"], "done");
+  EXPECT_EQ(expenses(), "50000");
+  EXPECT_EQ(refusal("wfApproveRun", {run}),
+            "INVALID_INPUT: This automatic task is not waiting for an OK.");
+}
+
+TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRunsItLater) {
+  const std::string dear = claim("c1", "5000.00");
+  EXPECT_EQ(ok("wfApproveRun", {dear})["error"]["message"],
+            "This automatic task would move more money in one run than its limit allows.");
+  EXPECT_EQ(run_of(dear), "failed BUDGET_EXCEEDED");
+
+  exec(
+      "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
+      "VALUES('x.spend','$dailyValueCap','\"600.00\"','h')");
+  ok("wfApproveRun", {claim("c2", "500.00")});
+  const std::string over = claim("c3", "200.00");
+  EXPECT_EQ(ok("wfApproveRun", {over})["error"]["message"],
+            "This extension's automatic tasks would move more money today than its daily amount "
+            "limit allows.")
+      << "500.00 already moved today";
+  EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
+
+  exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
+  EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
+  EXPECT_EQ(expenses(), "50000; 20000");
+}
+
+// Two people giving one held run its OK at the same moment, each on a
+// connection of its own to one book file: the run's state is read inside the
+// write that runs it, so it runs once and the other finds it no longer waiting.
+class WorkflowApproveRaceTest : public test_support::SharedFileTest {};
+
+TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  test_support::insert_money_chart(first->connection);
+  for (const char* module : {"approvals", "extensions"}) {
+    ASSERT_TRUE(sql_execute(first->connection,
+                            "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
+                            {std::string(module), std::string(test_support::kFixedNow)}));
+  }
+  ASSERT_TRUE(install_block(*first, core::parse_json(kSpendBlock)));
+  const core::Json claim = {
+      {"id", "c1"}, {"type", "x.spend.claim"}, {"fields", {{"amount", "300.00"}}}};
+  ok(*first, "xrCreate", {claim});
+  const core::Json runs = ok(*first, "wfRuns", {"x.spend"});
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0]["status"], "held");
+  const std::vector<core::Json> args = {runs[0]["id"]};
+
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+  std::vector<core::Result<core::Json>> replies(2, core::Result<core::Json>(core::Json()));
+  std::thread one([&] { replies[0] = dispatch(*first, "wfApproveRun", args); });
+  std::thread two([&] { replies[1] = dispatch(*second, "wfApproveRun", args); });
+  one.join();
+  two.join();
+
+  int ran = 0;
+  for (const auto& reply : replies) {
+    if (reply) {
+      EXPECT_EQ((*reply)["status"], "done");
+      ++ran;
+    } else {
+      EXPECT_EQ(reply.error().message, "This automatic task is not waiting for an OK.");
+    }
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(test_support::query_int(first->connection,
+                                    "SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent'"),
+            1);
+}
+
+TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordIsSaved) {
+  const std::string first = claim("c1", "1.00");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1999) "
+      "INSERT INTO wf_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,status,day,"
+      "started_at) SELECT 'r'||i,'root','x.spend','pay',i+1,1,'created:x.spend.claim','done',"
+      "r.day,r.started_at FROM n, wf_runs r WHERE r.id='" +
+      first + "'");
+  const std::string skipped = claim("c2", "2.00");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='c2'"), "1");
+  EXPECT_EQ(run_of(skipped), "skipped BUDGET_EXCEEDED");
+  const core::Json listed = ok("wfRuns", {"x.spend"});
+  EXPECT_EQ(listed[0]["status"], "skipped");
+  EXPECT_EQ(listed[0]["error"]["message"],
+            "This extension started more than 2,000 automatic tasks today.");
+  claim("c3", "3.00");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE status='skipped'"), "2")
+      << "skipped runs do not use the budget up further";
 }
 
 }  // namespace

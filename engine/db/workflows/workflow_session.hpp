@@ -51,6 +51,9 @@ struct WorkflowSession final : DomainStateHooks {
   bool workflow_run_active = false;
   // How many runs are under way, one inside another's step.
   std::size_t run_depth = 0;
+  // The member who started the run under way by hand: its steps do only
+  // what that member's own grants allow.
+  std::optional<core::Actor> acting_for;
   // The trigger index and the install history it was built from (the count
   // and the newest clock stamp of the install events).
   std::optional<std::string> trigger_index_source;

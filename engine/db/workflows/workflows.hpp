@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
@@ -27,14 +28,25 @@ namespace tavoro::db {
 // extension's in manifest order; rebuilt when the install history changed.
 core::Result<std::vector<ExtTrigger>> refresh_ext_trigger_index(BooksContext& books);
 
+// What a step's call would do, as the public operation table tells it.
+struct WorkflowCallFacts {
+  std::uint8_t class_rank =
+      0;  // Look 0, Draft, Post, Setup, MoneyOut, Send, Critical, Irreversible 7
+  bool pivot = false;
+  std::string permission;        // the grant of the engine method behind it; empty: none
+  std::int64_t value_minor = 0;  // the money the body moves
+};
+
 // What the runs need from the entry, which sits above every domain: a public
-// operation called with a body as the acting principal, the grants that a
-// manifest's scopes stand for, and the book's today in its own zone (a run's
-// day, for its conditions and the daily budget). The entry sets them on the
-// books before it runs a method.
+// operation called with a body as the acting principal, the facts of such a
+// call, the grants that a manifest's scopes stand for, and the book's today in
+// its own zone (a run's day, for its conditions and the daily budget). The
+// entry sets them on the books before it runs a method.
 struct WorkflowServices {
   core::Result<core::Json> (*call_operation)(BooksContext& books, std::string_view operation,
                                              const core::Json& body) = nullptr;
+  core::Result<WorkflowCallFacts> (*call_facts)(std::string_view operation,
+                                                const core::Json& body) = nullptr;
   std::vector<std::string> (*scope_permissions)(std::span<const std::string> scopes) = nullptr;
   core::Result<std::string> (*books_today)(BooksContext& books) = nullptr;
 };
@@ -67,17 +79,28 @@ struct RunStart {
   std::string trigger_key;
   std::optional<std::string> record_id;
   core::Json record = core::Json::object();  // what `$record.<key>` reads
+  // Started by the signed-in principal by hand, not by a trigger.
+  bool started_by_hand = false;
 };
 
 // Starts and runs one workflow inside the caller's write, unless its `when`
 // does not hold (then none: no run). Refused with BUDGET_EXCEEDED more than
-// three levels deep, beyond 20 runs under one outermost write or 2,000 runs of
-// the extension in a day; a condition that does not read or evaluate is
-// CONDITION_UNREADABLE. A failing step ends the run with its steps undone and
-// the failure on the run (a to-do for a person unless the step says `stop`);
-// the caller's write goes on.
+// three levels deep or beyond 20 runs under one outermost write; a condition
+// that does not read or evaluate is CONDITION_UNREADABLE. Past 2,000 runs of the
+// extension in a day the run is kept as skipped and nothing of it is done. A run
+// whose steps call an operation that needs a person's OK is kept as held, with
+// nothing done, until wfApproveRun. A failing step ends the run with its steps
+// undone and the failure on the run (a to-do for a person unless the step says
+// `stop`); the caller's write goes on.
 core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                                                             const RunStart& start);
+
+// What wfApproveRun and wfRetryRun do with a kept run.
+enum class RunResume { Approve, Retry };
+
+// Runs a held run once a person gives the OK, or a failed one again, inside
+// the caller's write; the run keeps its id and number.
+core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, RunResume resume);
 
 // Appends the event to the trace while a run is being traced; else nothing.
 void push_ext_trace_event(BooksContext& books, core::Json event);
@@ -88,7 +111,7 @@ void push_ext_trace_event(BooksContext& books, core::Json event);
 // known to be empty.
 core::Result<std::size_t> list_pending_runs(BooksContext& books);
 
-// wfRuns, wfNotices, wfSetPaused and wfStartRun.
+// wfRuns, wfNotices, wfSetPaused, wfStartRun, wfApproveRun and wfRetryRun.
 std::span<const BindingTable> workflows_bindings();
 
 }  // namespace tavoro::db

@@ -11,10 +11,7 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kWorkflowMethods[] = {
-    "wfRuns",
-    "wfNotices",
-    "wfSetPaused",
-    "wfStartRun",
+    "wfRuns", "wfNotices", "wfSetPaused", "wfStartRun", "wfApproveRun", "wfRetryRun",
 };
 
 constexpr std::array kWorkflowOrder{MethodNames{kWorkflowMethods}};

@@ -106,6 +106,19 @@ core::Result<std::optional<std::string>> latest_activation_decision(BooksContext
   return row_text(*row, "decision_id");
 }
 
+// The records made under the earlier version get the derived rows the new one
+// asks for: an index a field gained, the first state of a list that gained
+// steps.
+core::Status rebuild_ext_records(BooksContext& books, std::string_view ext_id) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection, "SELECT id FROM xr_records WHERE ext_id=?", {std::string(ext_id)}));
+  for (const RowMap& row : rows) {
+    const std::string id = TAVORO_TRY(row_string(row, "id"));
+    TAVORO_TRY(rebuild_xr_derived(books, id));
+  }
+  return {};
+}
+
 core::Status record_ext_upgraded(BooksContext& books, const InstalledExtension& installed,
                                  const ext::Manifest& manifest, ext::ChangeClass change,
                                  const RoleGrants& roles) {
@@ -208,7 +221,8 @@ core::Result<core::Json> ext_upgrade(BooksContext& books, std::span<const core::
     } else {
       roles = installed.roles;
     }
-    return record_ext_upgraded(inner, installed, manifest, change, roles);
+    TAVORO_TRY(record_ext_upgraded(inner, installed, manifest, change, roles));
+    return rebuild_ext_records(inner, manifest.id);
   }));
   return summary_of(books, manifest.id);
 }

@@ -318,6 +318,57 @@ TEST_F(PackageSetupTest, AnUpdateKeepsACompatibleChangeOnAndSwitchesOffForANewAc
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='ext.upgraded'"), 2);
 }
 
+// The fleet without its task and what the task reads.
+Json taskless_fleet(std::string_view version) {
+  Json manifest = fleet_manifest(version);
+  for (const char* key : {"workflows", "params", "slots", "scopes"}) manifest.erase(key);
+  return manifest;
+}
+
+// Without states either, its destination not indexed: what the records made
+// before an upgrade were made under.
+Json stateless_fleet() {
+  Json manifest = taskless_fleet("1.1.0");
+  manifest["records"][0].erase("states");
+  return manifest;
+}
+
+TEST_F(PackageSetupTest, AnUpgradeBringsTheRecordsAlreadyMadeAlong) {
+  const auto installed = install(stateless_fleet());
+  ASSERT_TRUE(installed) << installed.error().message;
+  ASSERT_TRUE(switch_on("Checked the settings"));
+  ok("xrCreate",
+     {{{"id", "t-1"}, {"type", "x.fleet.trip"}, {"fields", {{"destination", "Nyeri"}}}}});
+  Json upgraded = taskless_fleet("1.2.0");
+  upgraded["records"][0]["fields"][0]["index"] = true;
+  const auto done = upgrade(upgraded);
+  ASSERT_TRUE(done) << done.error().message;
+  if (!(*done)["enabled"].get<bool>()) {
+    ASSERT_TRUE(switch_on("The trips now have steps"));
+  }
+  const Json page = ok(
+      "xrList",
+      {{{"type", "x.fleet.trip"},
+        {"filters", Json::array({{{"field", "destination"}, {"op", "eq"}, {"value", "nyeri"}}})}}});
+  ASSERT_EQ(page["rows"].size(), 1u) << "the new index holds the record made before it";
+  EXPECT_EQ(page["rows"][0]["state"], "draft") << "the new steps start at their first state";
+  EXPECT_EQ(ok("xrTransition", {{{"id", "t-1"}, {"action", "send"}}})["state"], "sent");
+}
+
+TEST_F(PackageSetupTest, APackageOverItsSizeIsRefusedInTheWordsOfInspectionAndInstall) {
+  Json package = test_support::signed_package(fleet_manifest(), key);
+  package["padding"] = std::string(1'048'576, 'x');
+  const std::string text = package.dump();
+  const Json sheet = ok("extInspect", {Json(text)});
+  EXPECT_EQ(sheet["refusal"], "PACKAGE_INVALID");
+  EXPECT_EQ(sheet["findings"], Json::array());
+  EXPECT_EQ(sheet["preview"], nullptr);
+  EXPECT_EQ(run("extInstall", {Json(text), nullptr}).error(),
+            error_of("PACKAGE_INVALID", "This package is too large."));
+  EXPECT_EQ(run("extUpgrade", {Json(text), nullptr}).error(),
+            error_of("PACKAGE_INVALID", "This package is too large."));
+}
+
 TEST_F(PackageSetupTest, AFeatureIsRemovedOnlyOnceNothingNeedsIt) {
   ASSERT_TRUE(install(fleet_manifest()));
   ASSERT_TRUE(install(test_support::bare_manifest("x.route", Json::array({"x.fleet"}))));

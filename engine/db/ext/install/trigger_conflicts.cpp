@@ -59,6 +59,14 @@ void collect_causes(const ext::Manifest& manifest, const ext::RecordType* own,
     }
     if (step.set && own && step.set->record == "$record")
       add_updates(causes, own->type, step.set->fields);
+    // A submission is the move into the state its approval's submit step leads to.
+    if (step.submit && own && step.submit->record == "$record" && own->states && own->approval) {
+      const auto& transitions = own->states->transitions;
+      const auto sent =
+          std::ranges::find(transitions, own->approval->submit_action, &ext::Transition::action);
+      if (sent != transitions.end())
+        causes.push_back(cause_key(ext::TriggerKind::RecordTransitioned, own->type, sent->to));
+    }
     if (step.branch) {
       collect_causes(manifest, own, step.branch->then_steps, causes);
       collect_causes(manifest, own, step.branch->else_steps, causes);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tavoro::db {
 namespace {
 
@@ -22,6 +24,29 @@ ext::Step create_step(std::string record) {
   return step;
 }
 
+ext::Step move_step(std::string action) {
+  ext::Step step;
+  step.id = "move";
+  step.transition = ext::TransitionStep{};
+  step.transition->record = "$record";
+  step.transition->action = std::move(action);
+  return step;
+}
+
+ext::Step submit_step() {
+  ext::Step step;
+  step.id = "submit";
+  step.submit = ext::SubmitStep{.record = "$record"};
+  return step;
+}
+
+ext::Trigger transitioned(std::string record, std::string state) {
+  ext::Trigger trigger;
+  trigger.record = std::move(record);
+  trigger.transitioned = std::move(state);
+  return trigger;
+}
+
 ext::Workflow task(ext::Trigger trigger, ext::Step step, std::optional<std::uint32_t> order = {}) {
   ext::Workflow workflow;
   workflow.id = "task";
@@ -30,6 +55,37 @@ ext::Workflow task(ext::Trigger trigger, ext::Step step, std::optional<std::uint
   workflow.steps = {std::move(step)};
   workflow.order = order;
   return workflow;
+}
+
+// A job sent for approval and reopened: "reopen" after it is sent, and
+// submitting it again once it is open.
+InstalledExtension reopening_jobs(ext::Step on_open) {
+  InstalledExtension installed;
+  installed.ext_id = "x.jobs";
+  installed.enabled = true;
+  installed.manifest.id = "x.jobs";
+  ext::RecordType job;
+  job.type = "x.jobs.job";
+  job.states = ext::States{};
+  job.states->initial = "open";
+  job.states->list = {"open", "sent"};
+  for (const auto& [from, action, to] :
+       {std::tuple{"open", "send", "sent"}, std::tuple{"sent", "reopen", "open"}}) {
+    ext::Transition transition;
+    transition.from = std::string(from);
+    transition.action = action;
+    transition.to = to;
+    job.states->transitions.push_back(std::move(transition));
+  }
+  job.approval = ext::Approval{};
+  job.approval->submit_action = "send";
+  installed.manifest.records = {std::move(job)};
+  ext::Workflow reopen = task(transitioned("x.jobs.job", "sent"), move_step("reopen"));
+  reopen.id = "reopen";
+  ext::Workflow resend = task(transitioned("x.jobs.job", "open"), std::move(on_open));
+  resend.id = "resend";
+  installed.manifest.workflows = {std::move(reopen), std::move(resend)};
+  return installed;
 }
 
 ext::Trigger after(std::string op) {
@@ -103,6 +159,13 @@ TEST(TriggerConflicts, TasksThatStartEachOtherAcrossFeaturesAreALoop) {
       EXPECT_TRUE(status) << c.name;
     }
   }
+}
+
+TEST(TriggerConflicts, ASubmissionStartsWhatListensForTheStateItLeadsTo) {
+  EXPECT_EQ(check_trigger_conflicts(reopening_jobs(submit_step()), {}), std::unexpected(kLoop));
+  EXPECT_EQ(check_trigger_conflicts(reopening_jobs(move_step("send")), {}), std::unexpected(kLoop))
+      << "the same as the transition it causes";
+  EXPECT_TRUE(check_trigger_conflicts(reopening_jobs(call_step("notify.inApp@1")), {}));
 }
 
 }  // namespace

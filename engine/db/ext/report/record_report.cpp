@@ -2,7 +2,9 @@
 // of their amounts, one row per group and one column per month. Sums are kept
 // in 128 bits of the report's smallest unit, so adding many amounts in minor
 // units cannot overflow.
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "core/arg_record.hpp"
 #include "core/money.hpp"
@@ -117,8 +119,8 @@ std::optional<std::size_t> month_column(const XrReportPeriod& period, std::strin
   return std::nullopt;
 }
 
+// The day of a record by the date detail its report splits the months by.
 std::optional<std::string> record_date(const ext::Report& report, const XrRecordRow& row) {
-  if (*report.by_month == "created_at") return row.created_at.substr(0, 10);
   const auto value = row.input.find(*report.by_month);
   if (value == row.input.end() || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
@@ -127,29 +129,67 @@ std::optional<std::string> record_date(const ext::Report& report, const XrRecord
 constexpr std::string_view kKeptRecords =
     "r.discarded=0 AND COALESCE(json_extract(d.data_json,'$.discarded'),0)=0";
 
-// The one statement that reads the report's kept records, narrowed to its days.
-std::pair<std::string, std::vector<SqlValue>> report_statement(
-    const ext::Report& report, const std::optional<XrReportPeriod>& period) {
-  std::string sql(kXrRecordSelect);
+// The one statement that reads the report's kept records, narrowed to its
+// days: one row per distinct stage, day and stored value of each detail the
+// report reads, with how many records share them. Records alike in all of
+// those give the same group, month and amount, so each such row stands for
+// its records, and a long list is read as the few rows they make.
+struct ReportStatement {
+  std::string sql;
+  std::vector<SqlValue> params;
+};
+
+ReportStatement report_statement(const ext::Report& report,
+                                 const std::optional<XrReportPeriod>& period,
+                                 std::span<const std::string> read_keys) {
   std::vector<SqlValue> params{report.record};
+  std::string from = " FROM xr_records r LEFT JOIN xr_derived d ON d.record_id=r.id";
   if (!period) {
-    sql += " WHERE r.type=? AND ";
+    from += " WHERE r.type=?1 AND ";
   } else if (*report.by_month == "created_at") {
     // An instant of the last day sorts below the day followed by "~".
-    sql += " WHERE r.type=?1 AND r.created_at>=?2 AND r.created_at<?3 AND ";
+    from += " WHERE r.type=?1 AND r.created_at>=?2 AND r.created_at<?3 AND ";
     params.emplace_back(period->from);
     params.emplace_back(period->to + "~");
   } else {
-    sql +=
+    from +=
         " JOIN xr_index i ON i.record_id=r.id AND i.field=?2 WHERE r.type=?1 AND i.v_text "
         "BETWEEN ?3 AND ?4 AND ";
     params.emplace_back(*report.by_month);
     params.emplace_back(period->from);
     params.emplace_back(period->to);
   }
-  sql += kKeptRecords;
-  sql += " ORDER BY r.created_at,r.id";
+  from += kKeptRecords;
+  // The month is read only where the months are those the records were made
+  // in; the statement keeps only records made within the period.
+  const bool by_created_month = period && *report.by_month == "created_at";
+  std::string sql = std::string("SELECT d.state AS d_state,") +
+                    (by_created_month ? "substr(r.created_at,1,7)" : "''") + " AS month";
+  std::string group_by = " GROUP BY 1,2";
+  for (std::size_t i = 0; i < read_keys.size(); ++i) {
+    params.emplace_back("$.\"" + read_keys[i] + "\"");
+    sql += ",r.input_json->?" + std::to_string(params.size()) + " AS v" + std::to_string(i);
+    group_by += "," + std::to_string(i + 3);
+  }
+  sql += ",COUNT(*) AS n" + from + group_by;
   return {std::move(sql), std::move(params)};
+}
+
+// The record a grouped row stands for, as far as the report reads it.
+core::Result<XrRecordRow> grouped_record(const ext::Report& report, const RowMap& stored,
+                                         std::span<const std::string> read_keys) {
+  XrRecordRow row;
+  row.type = report.record;
+  row.state = TAVORO_TRY(row_text(stored, "d_state"));
+  row.created_at = TAVORO_TRY(row_string(stored, "month"));
+  for (std::size_t i = 0; i < read_keys.size(); ++i) {
+    const std::optional<std::string> text = TAVORO_TRY(row_text(stored, "v" + std::to_string(i)));
+    if (!text) continue;
+    core::Json value = core::parse_json(*text);
+    if (value.is_discarded()) return std::unexpected(core::storage_error());
+    row.input[read_keys[i]] = std::move(value);
+  }
+  return row;
 }
 
 core::Json scaled_texts(const std::vector<core::Wide>& sums, int scale) {
@@ -184,13 +224,25 @@ core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argu
   const std::size_t columns = period ? period->months.size() : 1;
 
   XrReportGroups groups(ctx, *report, list.type, reads);
+  std::vector<std::string> read_keys(report->group_by.begin(), report->group_by.end());
+  if (measure.field != nullptr) read_keys.push_back(measure.field->key);
+  if (report->by_month && *report->by_month != "created_at") read_keys.push_back(*report->by_month);
+  std::ranges::sort(read_keys);
+  const auto repeated = std::ranges::unique(read_keys);
+  read_keys.erase(repeated.begin(), repeated.end());
+  std::erase(read_keys, std::string("state"));
   std::map<std::vector<std::string>, std::vector<core::Wide>> sums;
-  const auto [sql, params] = report_statement(*report, period);
+  const auto [sql, params] = report_statement(*report, period, read_keys);
   TAVORO_TRY(
       query_each_row(ctx.connection, sql, params, [&](RowMap&& stored) -> core::Result<RowFlow> {
-        const XrRecordRow row = TAVORO_TRY(read_record_row(stored));
+        const XrRecordRow row = TAVORO_TRY(grouped_record(*report, stored, read_keys));
+        const std::int64_t records = TAVORO_TRY(row_int(stored, "n"));
         std::size_t column = 0;
-        if (period) {
+        if (period && *report->by_month == "created_at") {
+          const auto month = std::ranges::find(period->months, row.created_at);
+          if (month == period->months.end()) return RowFlow::Continue;
+          column = static_cast<std::size_t>(month - period->months.begin());
+        } else if (period) {
           const std::optional<std::string> date = record_date(*report, row);
           const std::optional<std::size_t> found =
               date ? month_column(*period, *date) : std::nullopt;
@@ -200,7 +252,7 @@ core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argu
         const XrRecord record = build_xr_record_view(list.type, row);
         std::vector<std::string> key = TAVORO_TRY(groups.key_of(record));
         auto& group = sums.try_emplace(std::move(key), columns, core::Wide{0}).first->second;
-        group[column] += record_units(measure, record);
+        group[column] += record_units(measure, record) * records;
         return RowFlow::Continue;
       }));
 

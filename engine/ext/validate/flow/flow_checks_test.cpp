@@ -131,6 +131,12 @@ TEST(FlowChecks, SelfTriggeringAndSystemFields) {
                               R"("onError":"stop"})"))
                 .back(),
             "TRIGGER_LOOP /workflows/0/trigger " + flow_message(FindingCode::TriggerLoop, "w"));
+  // A run that submits its record into the state it listens for.
+  EXPECT_EQ(flow_test_findings(flow_workflow(R"({"record":"x.fleet.trip","transitioned":"sent"})",
+                                             R"({"id":"a","submit":{"record":"$record"},)"
+                                             R"("onError":"stop"})"))
+                .back(),
+            "TRIGGER_LOOP /workflows/0/trigger " + flow_message(FindingCode::TriggerLoop, "w"));
   // A system field takes what a step gave, not a literal.
   const auto from_step = flow_test_findings(
       flow_workflow(R"({"approvalDecided":"x.fleet.trip","status":"approved"})",

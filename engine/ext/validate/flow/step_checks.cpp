@@ -96,12 +96,19 @@ void check_transition_step(StepContext& context, const TransitionStep& step,
   if (step.set) check_writes(context, *record, *step.set, pointer + "/set");
 }
 
+// A submission moves the record into the state its approval's submit step
+// leads to, which starts what listens for that state as a transition would.
 void check_submit_step(StepContext& context, const SubmitStep& submit, const std::string& pointer) {
   const RecordType* record = resolve_step_record(context, submit.record, pointer);
-  if (record && !record->approval) {
+  if (!record) return;
+  if (!record->approval) {
     context.validation.add(FindingCode::ApprovalShape, pointer,
                            record->type + " has no approval to submit to");
+    return;
   }
+  const Transition* sent =
+      record->states ? find_transition(*record->states, record->approval->submit_action) : nullptr;
+  if (sent) context.effects.emplace_back(record->type, "transitioned:" + sent->to);
 }
 
 StepOutput check_step_action(StepContext& context, const Step& step, const std::string& pointer,

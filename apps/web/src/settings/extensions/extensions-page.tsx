@@ -6,7 +6,7 @@ import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useState } from "react";
 import { extListQuery } from "@/ext-common/reads";
 import { EXT_TEXTS } from "@/ext-common/words";
-import { Button, buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
+import { buttonClass, EmptyState, RetryAlert, Skeleton, Tabs, useOnline } from "@/kit";
 import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
@@ -102,7 +102,6 @@ export function ExtensionsPage() {
   const actions = off ? undefined : (
     <>
       {manage && frame.offers("extInspect") && <AddFromFile onPackage={setAdding} />}
-      {manage && <Button onClick={() => go("ready")}>Make an automatic task</Button>}
     </>
   );
   return (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ranTodayText, runNames, runsTodayByExt, type WfRun } from "./run-rules";
+import { ranTodayText, runAction, runNames, runsTodayByExt, type WfRun } from "./run-rules";
 
 const run = (extId: string, startedAt: string, id = `${extId}-${startedAt}`): WfRun => ({
   id, extId, workflowId: "tell", number: 1, trigger: "transitioned", recordId: null,
@@ -41,5 +41,19 @@ describe("a run's names", () => {
     expect(runNames(run("x.fleet", "2027-01-01T08:00:00Z"), manifest)).toEqual({ extension: "Fleet", workflow: "Tell the approvers" });
     expect(runNames({ ...run("x.fleet", "2027-01-01T08:00:00Z"), workflowId: "bare" }, manifest)).toEqual({ extension: "Fleet", workflow: "bare" });
     expect(runNames(run("x.fleet", "2027-01-01T08:00:00Z"), undefined)).toEqual({ extension: "x.fleet", workflow: "tell" });
+  });
+});
+
+describe("what a person can do with a run", () => {
+  const offered = (method: string) => method !== "nothing";
+  it.each([
+    ["held", offered, "Give the OK"],
+    ["failed", offered, "Try again"],
+    ["done", offered, undefined],
+    ["skipped", offered, undefined],
+    ["held, the host offering no OK", (method: string) => method !== "wfApproveRun", undefined],
+  ] as const)("%s", (status, offers, label) => {
+    const state = status.split(",")[0] as WfRun["status"];
+    expect(runAction({ status: state }, offers)?.label).toBe(label);
   });
 });

@@ -11,7 +11,7 @@ export interface WfRun {
   number: number;
   trigger: string;
   recordId: string | null;
-  status: "running" | "done" | "failed";
+  status: "running" | "done" | "failed" | "held" | "skipped";
   failedStep: string | null;
   todo: boolean;
   startedAt: string;
@@ -40,7 +40,22 @@ export function ranTodayText(count: number): string | null {
   return count === 1 ? "Ran once today" : `Ran ${count} times today`;
 }
 
-export const RUN_STATUS_TEXT: Record<WfRun["status"], string> = { running: "Still running", done: "Done", failed: "Didn't finish" };
+export const RUN_STATUS_TEXT: Record<WfRun["status"], string> = {
+  running: "Still running",
+  done: "Done",
+  failed: "Didn't finish",
+  held: "Waiting for a person's OK",
+  skipped: "Not started",
+};
+
+/** What a person can do with a run from its line: give a held one its OK, try a failed one again. */
+export type RunAction = { method: "wfApproveRun"; label: "Give the OK"; done: string } | { method: "wfRetryRun"; label: "Try again"; done: string };
+
+export function runAction(run: Pick<WfRun, "status">, offers: (method: string) => boolean): RunAction | null {
+  if (run.status === "held" && offers("wfApproveRun")) return { method: "wfApproveRun", label: "Give the OK", done: "Given the OK" };
+  if (run.status === "failed" && offers("wfRetryRun")) return { method: "wfRetryRun", label: "Try again", done: "Tried again" };
+  return null;
+}
 
 export interface RunNames {
   extension: string;

@@ -1,12 +1,40 @@
 // "What it did": the runs of the automatic tasks, newest first, each with when it
-// started, which extension and task, how it ended and the record it was about.
+// started, which extension and task, how it ended and the record it was about; a run
+// that waits for a person's OK can be given it, and one that failed tried again.
 import { useQueries, useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { db } from "@/engine/client";
+import { invalidateBooks } from "@/engine/query-client";
+import { extErrorText } from "@/ext-common/errors";
 import { manifestQuery } from "@/ext-common/reads";
-import { EmptyState, formatDay, localeForPack, RetryAlert, Skeleton } from "@/kit";
+import { Button, EmptyState, formatDay, localeForPack, RetryAlert, Skeleton } from "@/kit";
+import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { wfRunsQuery } from "./run-reads";
-import { RUN_STATUS_TEXT, runNames } from "./run-rules";
+import { RUN_STATUS_TEXT, runAction, runNames, type RunAction, type WfRun } from "./run-rules";
+
+function RunActionButton({ run, action }: { run: WfRun; action: RunAction }) {
+  const [busy, setBusy] = useState(false);
+  const act = async () => {
+    setBusy(true);
+    try {
+      const after = (await db[action.method](run.id)) as WfRun;
+      await invalidateBooks();
+      if (after.status === "done") toast.success(action.done);
+      else toast.error(after.error?.message ?? RUN_STATUS_TEXT[after.status]);
+    } catch (error) {
+      toast.error(extErrorText(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Button size="sm" variant="outline" className="self-start" disabled={busy} onClick={() => void act()}>
+      {action.label}
+    </Button>
+  );
+}
 
 export function RunsList() {
   const frame = useFrame();
@@ -24,6 +52,7 @@ export function RunsList() {
     <ul data-slot="wf-runs" className="flex flex-col divide-y rounded-lg border">
       {runs.data.map((run) => {
         const names = runNames(run, manifestOf(run.extId));
+        const action = runAction(run, frame.offers);
         return (
           <li key={run.id} className="flex flex-col gap-0.5 p-4 text-sm">
             <span className="font-medium">
@@ -33,7 +62,8 @@ export function RunsList() {
               {formatDay(clock.day(run.startedAt), frame.today, locale)} {clock.time(run.startedAt)} · {RUN_STATUS_TEXT[run.status]}
               {run.recordId && ` · Record ${run.recordId}`}
             </span>
-            {run.status === "failed" && run.error?.message && <span className="text-amber-700 dark:text-amber-400">{run.error.message}</span>}
+            {(run.status === "failed" || run.status === "skipped") && run.error?.message && <span className="text-amber-700 dark:text-amber-400">{run.error.message}</span>}
+            {action && <RunActionButton run={run} action={action} />}
           </li>
         );
       })}
