@@ -6,6 +6,8 @@
 //            because another writer reversed it first is expected)
 //   stock    buys one unit of the stock item named "Raced" at 10, paid from the
 //            account of code 1000
+//   shelf    moves the stock item named "Raced" between the stock accounts of
+//            codes 1391 and 1392 in turn
 //   import   once BOOK.go exists, imports statement file N (two lines, its own
 //            source hash) into the account of code 1000, for N from 0 to COUNT-1
 //   catchup  catches depreciation up from 2024-01 to the Nth month after it, for
@@ -155,6 +157,25 @@ int stock(tavoro::db::BooksContext& books, std::uint64_t count) {
   return 0;
 }
 
+int move_shelf(tavoro::db::BooksContext& books, std::uint64_t count) {
+  const std::optional<std::string> item =
+      first_text(books, "SELECT id FROM stock_items WHERE name='Raced'");
+  const std::optional<std::string> first =
+      first_text(books, "SELECT id FROM accounts WHERE code='1391'");
+  const std::optional<std::string> second =
+      first_text(books, "SELECT id FROM accounts WHERE code='1392'");
+  if (!item || !first || !second) return kExitFailure;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const Json change{{"id", *item},
+                      {"name", "Raced"},
+                      {"date", "2024-06-10"},
+                      {"stockAccountId", i % 2 == 0 ? *second : *first}};
+    const auto reply = tavoro::db::dispatch(books, "saveStockItem", std::vector<Json>{change});
+    if (!reply && !counted(reply.error())) return fail(reply.error());
+  }
+  return 0;
+}
+
 // Writers that race on one record start together, so that each reads it while
 // the other may be writing it: the test makes BOOK.go once both are running.
 void wait_for_start(const std::string& book) {
@@ -241,11 +262,12 @@ int change_cost(tavoro::db::BooksContext& books, const std::string& book, std::u
 int main(int argc, char** argv) {
   const std::optional<std::uint64_t> count = argc == 4 ? read_count(argv[3]) : std::nullopt;
   const std::string_view mode = argc == 4 ? argv[2] : "";
-  constexpr std::string_view kModes[] = {"post",  "lock",    "reverse", "stock",  "import",
-                                         "items", "catchup", "cost",    "cost-up"};
+  constexpr std::string_view kModes[] = {"post",   "lock",  "reverse", "stock", "shelf",
+                                         "import", "items", "catchup", "cost",  "cost-up"};
   if (!count || std::ranges::find(kModes, mode) == std::end(kModes)) {
     std::fputs(
-        "usage: tavoro_race_writer BOOK post|lock|reverse|stock|import|items|catchup|cost|cost-up "
+        "usage: tavoro_race_writer BOOK "
+        "post|lock|reverse|stock|shelf|import|items|catchup|cost|cost-up "
         "COUNT\n",
         stderr);
     return kExitUsage;
@@ -266,6 +288,8 @@ int main(int argc, char** argv) {
     status = reverse(*books, *count);
   } else if (mode == "stock") {
     status = stock(*books, *count);
+  } else if (mode == "shelf") {
+    status = move_shelf(*books, *count);
   } else if (mode == "import") {
     status = import_statements(*books, argv[1], *count);
   } else if (mode == "items") {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -226,6 +227,36 @@ TEST_F(TwoWritersTest, MovementsOfOneItemFromTwoWritersLoseNoUpdate) {
   EXPECT_EQ(count_of(*books, "SELECT value FROM stock_move_counter"),
             count_of(*books, "SELECT MAX(seq) FROM stock_moves"));
   EXPECT_EQ(count_of(*books, "SELECT cost FROM stock_items"), 10);
+}
+
+TEST_F(TwoWritersTest, StockBoughtWhileTheItemMovesToAnotherStockAccountStaysOnItsAccount) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    for (const auto& [code, name] : {std::pair{"1391", "Shop stock"}, {"1392", "Store stock"}}) {
+      call(*books, "createAccount",
+           Json::array({Json{{"code", code}, {"name", name}, {"type", "asset"}}}));
+    }
+    call(*books, "saveStockItem",
+         Json::array({Json{{"name", "Raced"}, {"stockAccountId", account_id(*books, "1391")}}}));
+  }
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "stock", kStockBuys, 0),
+                                  start_race_writer(dir, book, "shelf", kStockBuys, 1)};
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  // The whole value sits on the item's account, and none is left on the other.
+  const auto value = static_cast<std::int64_t>(10 * kStockBuys);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COALESCE(SUM(l.amount),0) FROM entry_lines l JOIN stock_items i ON "
+                     "i.stock_account_id=l.account_id"),
+            value);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COALESCE(SUM(l.amount),0) FROM entry_lines l JOIN accounts a ON "
+                     "a.id=l.account_id JOIN stock_items i ON i.stock_account_id<>a.id WHERE "
+                     "a.code IN ('1391','1392')"),
+            0);
 }
 
 TEST_F(TwoWritersTest, AFileImportedByTwoWritersAtOnceIsKeptAsOneStatement) {
