@@ -6,18 +6,33 @@
 //            because another writer reversed it first is expected)
 //   stock    buys one unit of the stock item named "Raced" at 10, paid from the
 //            account of code 1000
+//   shelf    moves the stock item named "Raced" between the stock accounts of
+//            codes 1391 and 1392 in turn
+//   import   once BOOK.go exists, imports statement file N (two lines, its own
+//            source hash) into the account of code 1000, for N from 0 to COUNT-1
+//   catchup  catches depreciation up from 2024-01 to the Nth month after it, for
+//            N from 0 to COUNT-1
+//   items    once BOOK.go exists, imports item list N (two items, ten of each at
+//            15 opening stock, named after N), for N from 0 to COUNT-1
+//   cost     once BOOK.go exists, changes the cost of the item named "Raced" to
+//            100 and to 180 in turn
+//   cost-up  the same, to 200 and to 180 in turn
+//            (in both, a change an approval policy holds is expected)
 // A STORAGE_ERROR is counted and the run goes on; the count is printed last, as
 // "storage N". Any other failure is printed as CODE: message and ends the run
 // with status 1.
 //   tavoro_race_writer BOOK MODE COUNT
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/result.hpp"
@@ -142,13 +157,119 @@ int stock(tavoro::db::BooksContext& books, std::uint64_t count) {
   return 0;
 }
 
+int move_shelf(tavoro::db::BooksContext& books, std::uint64_t count) {
+  const std::optional<std::string> item =
+      first_text(books, "SELECT id FROM stock_items WHERE name='Raced'");
+  const std::optional<std::string> first =
+      first_text(books, "SELECT id FROM accounts WHERE code='1391'");
+  const std::optional<std::string> second =
+      first_text(books, "SELECT id FROM accounts WHERE code='1392'");
+  if (!item || !first || !second) return kExitFailure;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const Json change{{"id", *item},
+                      {"name", "Raced"},
+                      {"date", "2024-06-10"},
+                      {"stockAccountId", i % 2 == 0 ? *second : *first}};
+    const auto reply = tavoro::db::dispatch(books, "saveStockItem", std::vector<Json>{change});
+    if (!reply && !counted(reply.error())) return fail(reply.error());
+  }
+  return 0;
+}
+
+// Writers that race on one record start together, so that each reads it while
+// the other may be writing it: the test makes BOOK.go once both are running.
+void wait_for_start(const std::string& book) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(book + ".go") && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int import_statements(tavoro::db::BooksContext& books, const std::string& book,
+                      std::uint64_t count) {
+  const std::optional<std::string> cash =
+      first_text(books, "SELECT id FROM accounts WHERE code='1000'");
+  if (!cash) return kExitFailure;
+  wait_for_start(book);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::string file = "race-" + std::to_string(i);
+    Json lines = Json::array();
+    for (const std::string_view side : {"in", "out"}) {
+      lines.push_back(Json{{"date", "2024-06-10"},
+                           {"description", file + " " + std::string(side)},
+                           {"amount", side == "in" ? 500 : -200},
+                           {"source", "generic.table"}});
+    }
+    const Json statement{
+        {"moneyAccountId", *cash}, {"sourceHash", file}, {"lines", std::move(lines)}};
+    const auto reply = tavoro::db::dispatch(books, "importStatement", std::vector<Json>{statement});
+    if (!reply && !counted(reply.error())) return fail(reply.error());
+  }
+  return 0;
+}
+
+int import_items(tavoro::db::BooksContext& books, const std::string& book, std::uint64_t count) {
+  wait_for_start(book);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    Json items = Json::array();
+    for (const std::string_view kind : {"Soap", "Salt"}) {
+      items.push_back(Json{{"name", std::string(kind) + " " + std::to_string(i)},
+                           {"cost", 15},
+                           {"openingQuantity", 10}});
+    }
+    const Json list{{"date", "2024-06-10"}, {"items", std::move(items)}};
+    const auto reply = tavoro::db::dispatch(books, "importStockItems", std::vector<Json>{list});
+    if (!reply && !counted(reply.error())) return fail(reply.error());
+  }
+  return 0;
+}
+
+int catch_up(tavoro::db::BooksContext& books, std::uint64_t count) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t month = i % 12 + 1;
+    const std::string last =
+        std::to_string(2024 + i / 12) + (month < 10 ? "-0" : "-") + std::to_string(month);
+    const auto reply =
+        tavoro::db::dispatch(books, "catchUpDepreciation", std::vector<Json>{"2024-01", last});
+    if (!reply && !counted(reply.error())) return fail(reply.error());
+  }
+  return 0;
+}
+
+int change_cost(tavoro::db::BooksContext& books, const std::string& book, std::uint64_t count,
+                bool up) {
+  const std::optional<std::string> item =
+      first_text(books, "SELECT id FROM stock_items WHERE name='Raced'");
+  if (!item) return kExitFailure;
+  wait_for_start(book);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::int64_t cost = i % 2 == 1 ? 180 : (up ? 200 : 100);
+    const Json move{{"itemId", *item},
+                    {"date", "2024-06-10"},
+                    {"kind", "revalue"},
+                    {"quantity", 0},
+                    {"unitCost", cost}};
+    const auto reply = tavoro::db::dispatch(books, "recordStockMove", std::vector<Json>{move});
+    if (!reply && reply.error().code != "APPROVAL_REQUIRED" && !counted(reply.error())) {
+      return fail(reply.error());
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<std::uint64_t> count = argc == 4 ? read_count(argv[3]) : std::nullopt;
   const std::string_view mode = argc == 4 ? argv[2] : "";
-  if (!count || (mode != "post" && mode != "lock" && mode != "reverse" && mode != "stock")) {
-    std::fputs("usage: tavoro_race_writer BOOK post|lock|reverse|stock COUNT\n", stderr);
+  constexpr std::string_view kModes[] = {"post",   "lock",  "reverse", "stock", "shelf",
+                                         "import", "items", "catchup", "cost",  "cost-up"};
+  if (!count || std::ranges::find(kModes, mode) == std::end(kModes)) {
+    std::fputs(
+        "usage: tavoro_race_writer BOOK "
+        "post|lock|reverse|stock|shelf|import|items|catchup|cost|cost-up "
+        "COUNT\n",
+        stderr);
     return kExitUsage;
   }
   auto books = tavoro::db::open_books_file(argv[1], tavoro::tools::utc_now_rfc3339,
@@ -165,8 +286,18 @@ int main(int argc, char** argv) {
     status = lock(*books, *count);
   } else if (mode == "reverse") {
     status = reverse(*books, *count);
-  } else {
+  } else if (mode == "stock") {
     status = stock(*books, *count);
+  } else if (mode == "shelf") {
+    status = move_shelf(*books, *count);
+  } else if (mode == "import") {
+    status = import_statements(*books, argv[1], *count);
+  } else if (mode == "items") {
+    status = import_items(*books, argv[1], *count);
+  } else if (mode == "catchup") {
+    status = catch_up(*books, *count);
+  } else {
+    status = change_cost(*books, argv[1], *count, mode == "cost-up");
   }
   std::printf("storage %llu\n", static_cast<unsigned long long>(storage_errors));
   return status;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,10 @@ constexpr std::uint64_t kPosts = 150;
 constexpr std::uint64_t kLockRounds = 75;
 constexpr std::uint64_t kTargets = 150;
 constexpr std::uint64_t kStockBuys = 150;
+constexpr std::uint64_t kImports = 100;
+constexpr std::uint64_t kItemLists = 100;
+constexpr std::uint64_t kMonths = 60;
+constexpr std::uint64_t kCostChanges = 500;
 constexpr auto kWritersBudget = std::chrono::seconds(120);
 
 struct RaceWriter {
@@ -123,6 +128,13 @@ class TwoWritersTest : public ::testing::Test {
     const auto reply = db::dispatch(books, method, std::vector<Json>(args.begin(), args.end()));
     EXPECT_TRUE(reply) << method << ": " << reply.error().message;
     return reply ? *reply : Json();
+  }
+
+  // Lets writers that wait for it go at once; both have opened the book by then
+  // (it takes them well under a second).
+  void start_together() const {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::ofstream(book + ".go").put('\n');
   }
 
   static std::string account_id(db::BooksContext& books, std::string_view code) {
@@ -215,6 +227,129 @@ TEST_F(TwoWritersTest, MovementsOfOneItemFromTwoWritersLoseNoUpdate) {
   EXPECT_EQ(count_of(*books, "SELECT value FROM stock_move_counter"),
             count_of(*books, "SELECT MAX(seq) FROM stock_moves"));
   EXPECT_EQ(count_of(*books, "SELECT cost FROM stock_items"), 10);
+}
+
+TEST_F(TwoWritersTest, StockBoughtWhileTheItemMovesToAnotherStockAccountStaysOnItsAccount) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    for (const auto& [code, name] : {std::pair{"1391", "Shop stock"}, {"1392", "Store stock"}}) {
+      call(*books, "createAccount",
+           Json::array({Json{{"code", code}, {"name", name}, {"type", "asset"}}}));
+    }
+    call(*books, "saveStockItem",
+         Json::array({Json{{"name", "Raced"}, {"stockAccountId", account_id(*books, "1391")}}}));
+  }
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "stock", kStockBuys, 0),
+                                  start_race_writer(dir, book, "shelf", kStockBuys, 1)};
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  // The whole value sits on the item's account, and none is left on the other.
+  const auto value = static_cast<std::int64_t>(10 * kStockBuys);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COALESCE(SUM(l.amount),0) FROM entry_lines l JOIN stock_items i ON "
+                     "i.stock_account_id=l.account_id"),
+            value);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COALESCE(SUM(l.amount),0) FROM entry_lines l JOIN accounts a ON "
+                     "a.id=l.account_id JOIN stock_items i ON i.stock_account_id<>a.id WHERE "
+                     "a.code IN ('1391','1392')"),
+            0);
+}
+
+TEST_F(TwoWritersTest, AFileImportedByTwoWritersAtOnceIsKeptAsOneStatement) {
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "import", kImports, 0),
+                                  start_race_writer(dir, book, "import", kImports, 1)};
+  start_together();
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  EXPECT_EQ(count_of(*books, "SELECT COUNT(*) FROM statements"),
+            static_cast<std::int64_t>(kImports));
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COUNT(*) FROM statement_lines l JOIN statements s ON "
+                     "s.id=l.statement_id WHERE s.source_hash=substr(l.description,1,"
+                     "instr(l.description,' ')-1)"),
+            static_cast<std::int64_t>(2 * kImports));
+}
+
+TEST_F(TwoWritersTest, AnItemListImportedByTwoWritersAtOnceAddsEachItemAndItsStockOnce) {
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "items", kItemLists, 0),
+                                  start_race_writer(dir, book, "items", kItemLists, 1)};
+  start_together();
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  const auto items = static_cast<std::int64_t>(2 * kItemLists);
+  EXPECT_EQ(count_of(*books, "SELECT COUNT(*) FROM stock_items"), items);
+  EXPECT_EQ(count_of(*books, "SELECT CAST(SUM(quantity) AS INTEGER) FROM stock_items"), 10 * items);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT SUM(l.amount) FROM entry_lines l JOIN accounts a ON "
+                     "a.id=l.account_id WHERE a.role='inventory'"),
+            150 * items);
+}
+
+TEST_F(TwoWritersTest, TwoWritersCatchingDepreciationUpRecordEachMonthOnce) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    ASSERT_TRUE(db::sql_execute(books->connection,
+                                "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
+                                "VALUES('assets',1,'2024-01-01T00:00:00Z')"));
+  }
+  // Each writer's own run exits with the first refusal: a month the other one
+  // recorded meanwhile must be skipped.
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "catchup", kMonths, 0),
+                                  start_race_writer(dir, book, "catchup", kMonths, 1)};
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  EXPECT_EQ(count_of(*books, "SELECT COUNT(DISTINCT period) FROM asset_runs"),
+            static_cast<std::int64_t>(kMonths));
+  EXPECT_EQ(count_of(*books, "SELECT COUNT(*) FROM asset_runs"),
+            static_cast<std::int64_t>(kMonths));
+}
+
+TEST_F(TwoWritersTest, NoChangeOfCostAPolicyHoldsPassesBesideAnotherWriter) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    ASSERT_TRUE(db::sql_execute(books->connection,
+                                "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
+                                "VALUES('approvals',1,'2024-01-01T00:00:00Z')"));
+    const Json item = call(*books, "saveStockItem", Json::array({Json{{"name", "Raced"}}}));
+    call(*books, "recordStockMove",
+         Json::array({Json{{"itemId", item["id"]},
+                           {"date", "2024-06-01"},
+                           {"kind", "purchase"},
+                           {"quantity", 10},
+                           {"unitCost", 100},
+                           {"paidFromAccountId", account_id(*books, "1000")}}}));
+    // Ten units: a change of cost by 100 (1,000 in value), from 100 to 200 or
+    // back, waits for approval; one by 80 or 20 does not.
+    call(*books, "saveApprovalPolicy",
+         Json::array(
+             {Json{{"docKind", "stock_adjustment"},
+                   {"minAmount", 900},
+                   {"steps", Json::array({Json{{"kind", "role"}, {"id", "Storekeeper"}}})}}}));
+  }
+  std::vector<RaceWriter> writers{start_race_writer(dir, book, "cost", kCostChanges, 0),
+                                  start_race_writer(dir, book, "cost-up", kCostChanges, 1)};
+  start_together();
+  finish_writers(writers);
+
+  auto books = open_book();
+  ASSERT_TRUE(books) << books.error().message;
+  EXPECT_GT(count_of(*books, "SELECT COUNT(*) FROM stock_moves WHERE unit_cost=200"), 0);
+  EXPECT_EQ(count_of(*books,
+                     "SELECT COUNT(*) FROM (SELECT unit_cost-LAG(unit_cost) OVER (ORDER BY seq) "
+                     "AS change FROM stock_moves) WHERE abs(change)>=100"),
+            0);
 }
 
 }  // namespace

@@ -281,11 +281,16 @@ core::Result<std::vector<DepreciationRun>> catch_up_depreciation(BooksContext& b
     month = TAVORO_TRY(shift_month(month, 1));
   }
   std::vector<DepreciationRun> recorded;
+  // Each month in its own write, whose standing-run test runs under the lock: a
+  // month another writer recorded meanwhile is skipped, not refused.
   for (const std::string& each : months) {
-    const bool standing = TAVORO_TRY(depreciation_run_exists(books, each));
-    if (standing) continue;
-    DepreciationRun run = TAVORO_TRY(run_depreciation(books, DepreciationInput{each, {}}));
-    recorded.push_back(std::move(run));
+    TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+      const bool standing = TAVORO_TRY(depreciation_run_exists(inner, each));
+      if (standing) return {};
+      DepreciationRun run = TAVORO_TRY(run_depreciation(inner, DepreciationInput{each, {}}));
+      recorded.push_back(std::move(run));
+      return {};
+    }));
   }
   return recorded;
 }

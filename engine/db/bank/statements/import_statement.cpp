@@ -610,9 +610,13 @@ core::Result<core::Json> import_statement_command(BooksContext& books, std::stri
                                                   std::span<const core::Json> args) {
   const ImportStatementInput input =
       TAVORO_TRY(core::read_checked_record<ImportStatementInput>(argument_at(args, 0)));
-  const ImportPlan plan = TAVORO_TRY(plan_import(books, input));
+  // The plan reads the statements already kept (the file imported before, the
+  // overlap, the last closing balance), so it is made under the write lock:
+  // two imports of one file at once keep one statement.
+  ImportPlan plan;
   ImportCounts counts;
-  const WriteBody body = [&](BooksContext& inner) {
+  const WriteBody body = [&](BooksContext& inner) -> core::Status {
+    plan = TAVORO_TRY(plan_import(inner, input));
     return write_import(inner, input, plan, counts);
   };
   TAVORO_TRY(write_transaction(books, body));

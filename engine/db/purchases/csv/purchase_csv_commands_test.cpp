@@ -122,6 +122,29 @@ TEST_F(PurchaseCsvTest, LinesOnAnArchivedAccountStillExport) {
             std::string::npos);
 }
 
+TEST_F(PurchaseCsvTest, AStockItemLineGoesOutWithTheItemKeyAndComesBackToTheItem) {
+  const auto saved =
+      dispatch(books(), "saveStockItem", std::vector<core::Json>{{{"name", "Maize Flour"}}});
+  ASSERT_TRUE(saved) << saved.error().message;
+  const core::Json goods = {
+      {"itemId", (*saved)["id"]}, {"description", "Goods"}, {"quantity", 2},
+      {"unitPrice", 300},         {"taxClass", "standard"}, {"taxRateBps", 1'600}};
+  const core::Json made = created(bill_input(contact("Jua Kali Hardware"), {goods}));
+
+  const std::string text = export_lines();
+  EXPECT_NE(text.find("\r\nBILL-0001,Jua Kali Hardware,,2024-02-01,2024-02-01,,maize flour,Goods,2,"
+                      "300,"),
+            std::string::npos)
+      << text;
+  const core::Json reply = imported(text);
+  ASSERT_EQ(reply["billIds"].size(), 1U);
+  const core::Json again = bill(reply["billIds"][0].get<std::string>())["input"]["lines"];
+  // The new draft's line stands at the item's stock location, as any new line of it does.
+  core::Json expected = made["input"]["lines"];
+  expected[0]["dims"]["branchId"] = "stock-default-location";
+  EXPECT_EQ(again, expected);
+}
+
 TEST_F(PurchaseCsvTest, RowsGroupByReferenceAndDocumentsAreMadeInReferenceOrder) {
   const std::string text =
       "\xEF\xBB\xBF" + csv_file({csv_line({{0, "B"}, {7, "first of B"}}), "\r\n",

@@ -58,10 +58,22 @@ class PurchaseCsvNames {
     return codes_.emplace(*account_id, account->code).first->second;
   }
 
+  // The key the import finds the item by; an item archived since still names
+  // the line, as an archived account does.
+  core::Result<std::string> item_key(const std::optional<std::string>& item_id) {
+    if (!item_id) return std::string();
+    if (const auto known = item_keys_.find(*item_id); known != item_keys_.end()) {
+      return known->second;
+    }
+    const StockItem item = TAVORO_TRY(get_stock_item(books_, *item_id));
+    return item_keys_.emplace(*item_id, item.key).first->second;
+  }
+
  private:
   BooksContext& books_;
   std::map<std::string, std::string, std::less<>> suppliers_;
   std::map<std::string, std::string, std::less<>> codes_;
+  std::map<std::string, std::string, std::less<>> item_keys_;
 };
 
 // The cells of one line of a document, as the layout orders them.
@@ -79,14 +91,10 @@ struct PurchaseCsvDocument {
 core::Status write_document_line(std::string& out, PurchaseCsvNames& names,
                                  const PurchaseCsvDocument& document,
                                  const PurchaseLineInput& line) {
-  if (line.item_id) {
-    // Stock items are not kept yet, so no stored line can name one; the item's
-    // key comes with the stock ledger's record of it.
-    return std::unexpected(core::invalid_input(kStockItemNotFound));
-  }
   const std::optional<std::string> quantity = core::shortest_decimal_text(line.quantity);
   if (!quantity) return std::unexpected(core::storage_error());
   const std::string account_code = TAVORO_TRY(names.account_code(line.account_id));
+  const std::string item_key = TAVORO_TRY(names.item_key(line.item_id));
   const std::array<std::string, kPurchaseLineColumns> cells = {
       document.number,
       document.supplier,
@@ -94,7 +102,7 @@ core::Status write_document_line(std::string& out, PurchaseCsvNames& names,
       document.date,
       document.due_date,
       account_code,
-      std::string(),
+      item_key,
       line.description,
       *quantity,
       std::to_string(line.unit_price),

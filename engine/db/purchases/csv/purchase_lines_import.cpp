@@ -269,11 +269,6 @@ class PurchaseCsvImporter {
 
   core::Result<std::optional<std::string>> item_of(const std::string& key) {
     if (key.empty()) return std::optional<std::string>();
-    // Books that keep no stock yet have no stock_items table, so no key names an item.
-    const auto table = TAVORO_TRY(
-        query_first_row(books_.connection,
-                        "SELECT 1 FROM sqlite_schema WHERE type='table' AND name='stock_items'"));
-    if (!table) return refuse_import<std::optional<std::string>>(kNoItemKey);
     const auto row = TAVORO_TRY(query_first_row(
         books_.connection, "SELECT id FROM stock_items WHERE key=? AND archived=0", {key}));
     if (!row) return refuse_import<std::optional<std::string>>(kNoItemKey);

@@ -2,7 +2,8 @@
 // receipt posts at once at the order's unit cost: each line's account debited,
 // account 2095 "Goods received, not billed" credited, until the supplier's
 // bill clears it. A request key makes a repeated request answer the first
-// receipt. Stock items are not kept yet, so no order line names one.
+// receipt. A line naming an item whose quantity is kept brings the goods into
+// stock instead of debiting an account.
 #pragma once
 
 #include <optional>

@@ -27,9 +27,8 @@ core::Json run_id_detail(std::string_view run_id) {
   return detail;
 }
 
-// Until the approvals layer lands no policy can hold a run, so a submitted run
-// is approved at once; a policy, once there is one, leaves it waiting for its
-// decision, which moves the stored status on.
+// A submitted run no policy holds is approved at once; one a policy holds waits
+// for its decision, which moves the stored status on.
 core::Status request_payment_run_approval(BooksContext& books, std::string_view run_id,
                                           core::Amount gross,
                                           const std::optional<std::string>& branch) {

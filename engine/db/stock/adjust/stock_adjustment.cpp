@@ -498,10 +498,12 @@ core::Result<std::optional<StockMove>> record_manual_stock_move(BooksContext& bo
   const bool gated = input.kind == StockMoveInputKind::Count ||
                      input.kind == StockMoveInputKind::Revalue ||
                      (input.kind == StockMoveInputKind::Discard && !input.paid_from_account_id);
-  std::optional<StockItem> before;
-  if (gated) before = TAVORO_TRY(get_stock_item(books, input.item_id));
   std::optional<StockMove> recorded;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    // The policy weighs the change against the item as this write finds it:
+    // read before the lock, another writer's move could shrink it below the limit.
+    std::optional<StockItem> before;
+    if (gated) before = TAVORO_TRY(get_stock_item(inner, input.item_id));
     recorded = TAVORO_TRY(record_stock_adjustment(inner, input));
     if (!recorded || !before) return {};
     const core::Amount amount = TAVORO_TRY(stock_adjustment_amount(*recorded, *before));

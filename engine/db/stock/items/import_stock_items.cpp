@@ -254,11 +254,15 @@ core::Result<StockImportInput> read_stock_import_input(const core::Json& argumen
 
 core::Result<StockImportResult> import_stock_items(BooksContext& books,
                                                    const StockImportInput& input) {
-  const CheckedImport checked = TAVORO_TRY(check_import(books, input));
   StockImportResult result;
-  result.skipped = checked.skipped;
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& inner) { return write_import(inner, input, checked, result); }));
+  // An item already kept under a row's name is skipped; asked before the write
+  // lock, two imports of one list would both add it with its opening stock.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const CheckedImport checked = TAVORO_TRY(check_import(inner, input));
+    result = StockImportResult{};
+    result.skipped = checked.skipped;
+    return write_import(inner, input, checked, result);
+  }));
   return result;
 }
 

@@ -427,19 +427,32 @@ core::Result<StockItemInput> read_stock_item_input(const core::Json& argument) {
   return input;
 }
 
-core::Result<StockItem> save_stock_item(BooksContext& books, const StockItemInput& input) {
-  std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
-      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+namespace {
+
+core::Result<std::string> save_item_in_write(BooksContext& books, const StockItemInput& input,
+                                             const std::optional<std::string>& external_ref) {
   if (external_ref && !input.id) {
     // The same item made again from outside answers the first one untouched.
     const std::optional<std::string> made =
         TAVORO_TRY(stock_item_id_by_external_ref(books, *external_ref));
-    if (made) return get_stock_item(books, *made);
+    if (made) return *made;
   }
-  const ResolvedItem item = TAVORO_TRY(resolve_item(books, input, std::move(external_ref)));
-  TAVORO_TRY(
-      write_transaction(books, [&](BooksContext& inner) { return write_item(inner, item); }));
-  return get_stock_item(books, item.id);
+  const ResolvedItem item = TAVORO_TRY(resolve_item(books, input, external_ref));
+  TAVORO_TRY(write_item(books, item));
+  return item.id;
+}
+
+}  // namespace
+
+core::Result<StockItem> save_stock_item(BooksContext& books, const StockItemInput& input) {
+  const std::optional<std::string> external_ref = TAVORO_TRY(parse_external_ref(
+      input.external_ref ? std::optional<std::string_view>(*input.external_ref) : std::nullopt));
+  // The item is resolved against the row as the write finds it: a stored
+  // quantity read before the lock would move the wrong value to a new stock
+  // account, and a name free then may be taken by the time of the write.
+  const std::string id = TAVORO_TRY(write_transaction_returning<std::string>(
+      books, [&](BooksContext& inner) { return save_item_in_write(inner, input, external_ref); }));
+  return get_stock_item(books, id);
 }
 
 }  // namespace tavoro::db

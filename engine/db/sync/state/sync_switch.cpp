@@ -23,16 +23,6 @@ Result<std::int64_t> count_of(Connection& connection, std::string_view sql) {
   return *number;
 }
 
-// The conflicts list arrives with the rest of the apply side; a book without its
-// table has no conflicts to count.
-Result<std::int64_t> undismissed_conflicts(Connection& connection) {
-  const std::int64_t tables = TAVORO_TRY(
-      count_of(connection,
-               "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='sync_conflicts'"));
-  if (tables == 0) return 0;
-  return count_of(connection, "SELECT count(*) FROM sync_conflicts WHERE dismissed=0");
-}
-
 }  // namespace
 
 core::Result<SyncTurnOn> read_sync_turn_on(const core::Json& value) {
@@ -120,7 +110,8 @@ core::Result<SyncInfo> sync_info(BooksContext& ctx) {
   SyncInfo info;
   info.state = TAVORO_TRY(read_sync_state(ctx));
   info.pending = TAVORO_TRY(count_of(ctx.connection, "SELECT count(*) FROM sync_outbox"));
-  info.conflicts = TAVORO_TRY(undismissed_conflicts(ctx.connection));
+  info.conflicts =
+      TAVORO_TRY(count_of(ctx.connection, "SELECT count(*) FROM sync_conflicts WHERE dismissed=0"));
   return info;
 }
 
