@@ -95,7 +95,7 @@ TEST_F(LeaveTypesTest, AStoredRowReadsStrictly) {
   ASSERT_TRUE(pairs) << pairs.error().message;
   EXPECT_EQ(pairs->pay_tiers, (std::vector<LeavePayTier>{{7000, 10000}, {7000, 5000}}));
   EXPECT_EQ(pairs->carry_over_max_milli, 3000u);
-  EXPECT_EQ(load_leave_type(books(), "t-9").error().message, "Leave type not found");
+  EXPECT_EQ(load_leave_type(books(), "t-9").error(), core::invalid_input("Leave type not found"));
 
   for (const std::string_view damage :
        {"UPDATE leave_types SET carry_over_max_milli=-1 WHERE id='t-1'",
@@ -241,7 +241,7 @@ TEST_F(LeaveTypesTest, APackTypeKeepsItsIdFloorAndHealthClassWhateverIsSent) {
   EXPECT_EQ(refusal("saveLeaveType", {company_type({{"packKey", "ke.sabbatical"}})}),
             "INVALID_INPUT: This country pack has no such leave type");
   EXPECT_EQ(refusal("saveLeaveType", {company_type({{"id", "t-9"}})}),
-            "NOT_FOUND: Leave type not found");
+            "INVALID_INPUT: Leave type not found");
 }
 
 TEST_F(LeaveTypesTest, ASaveChecksItsNumbersAndWordsInOrder) {
@@ -338,7 +338,8 @@ TEST_F(LeaveTypesTest, TheLeaveEmployeeIsTheWorkingViewWithTheirOwnRestDays) {
   const auto baraka = load_leave_employee(books(), "emp-2");
   ASSERT_TRUE(baraka) << baraka.error().message;
   EXPECT_EQ(baraka->rest_days, (std::vector<std::uint8_t>{6, 7})) << "the book's week";
-  EXPECT_EQ(load_leave_employee(books(), "emp-9").error().message, "Employee not found");
+  EXPECT_EQ(load_leave_employee(books(), "emp-9").error(),
+            core::invalid_input("Employee not found"));
 }
 
 TEST_F(LeaveTypesTest, TheLeaveDefaultsAreTheCountryPackWithTheOwnersOverrides) {
