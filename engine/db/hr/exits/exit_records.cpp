@@ -141,7 +141,8 @@ constexpr auto record_fields(core::RecordTag<DuesRecovery>) {
   return core::fields(member<&R::source, core::as_text>("source"),
                       member<&R::amount, core::as_amount>("amount"),
                       member<&R::note, core::as_text>("note"),
-                      member<&R::consent_on_file, core::as_bool>("consentOnFile"));
+                      member<&R::consent_on_file, core::as_bool>("consentOnFile"),
+                      member<&R::label, core::as_text>("label", core::Presence::Optional));
 }
 
 constexpr auto record_fields(core::RecordTag<LeaveBalance>) {
@@ -278,6 +279,7 @@ core::Json recovery_to_json(const DuesRecovery& recovery) {
   out["amount"] = recovery.amount;
   out["note"] = recovery.note;
   out["consentOnFile"] = recovery.consent_on_file;
+  out["label"] = recovery.label;
   return out;
 }
 
