@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -298,8 +299,18 @@ TEST_F(LeaveTypesTest, SeedingAddsTheKenyanTypesAndRoutesLeaveAndOvertimeToTheMa
             R"(hr-default:leave_request leave_request 0 null [{"kind":"manager"}] 1 1; )"
             R"(hr-default:overtime overtime 0 null [{"kind":"manager"}] 1 1)");
 
+  // Only what the Employment Act requires is statutory; the rest is common practice.
+  std::vector<std::string> statutory;
+  ok("saveLeaveType", {company_type()});
+  for (const Json& type : ok("leaveTypes", {})) {
+    if (type["statutory"].get<bool>()) statutory.push_back(type["packKey"].get<std::string>());
+  }
+  std::ranges::sort(statutory);
+  EXPECT_EQ(statutory, (std::vector<std::string>{"ke.annual", "ke.maternity", "ke.paternity",
+                                                 "ke.pre_adoptive", "ke.sick"}));
+
   exec("UPDATE leave_types SET name='Annual' WHERE id='lt:ke.annual'");
-  EXPECT_EQ(ok("seedLeaveTypes", {}).size(), 9u) << "nothing new the second time";
+  EXPECT_EQ(ok("seedLeaveTypes", {}).size(), 10u) << "nothing new the second time";
   EXPECT_EQ(rows_text("SELECT name FROM leave_types WHERE id='lt:ke.annual'"), "Annual");
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='hr.leave_types.seeded'"), 2);
 }
