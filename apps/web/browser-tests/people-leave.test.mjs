@@ -61,6 +61,19 @@ async function openAs(book, email, path, heading) {
   return page;
 }
 
+/** HR's Record leave dialog, filled in for Achieng with the type and dates. */
+async function recordLeaveFor(page, type, first, last) {
+  await page.getByRole("button", { name: "Record leave" }).click();
+  const recording = dialog(page, "Record leave");
+  await recording.getByRole("combobox", { name: "Employee" }).click();
+  await page.getByRole("option", { name: "Achieng Otieno" }).click();
+  await recording.getByRole("combobox", { name: "Leave type" }).click();
+  await page.getByRole("option", { name: type }).click();
+  await pickDate(page, recording, "First day", first);
+  await pickDate(page, recording, "Last day", last);
+  return recording;
+}
+
 async function narrow(page, name) {
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, `${name}-390`);
@@ -219,14 +232,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   assert.equal((await ok(book, OWNER, "getLeaveRequest", [asked.id])).actualEndDate, "2026-06-19");
 
   // HR records a day of compassionate leave for her, approved at once.
-  await owner.getByRole("button", { name: "Record leave" }).click();
-  const recording = dialog(owner, "Record leave");
-  await recording.getByRole("combobox", { name: "Employee" }).click();
-  await owner.getByRole("option", { name: "Achieng Otieno" }).click();
-  await recording.getByRole("combobox", { name: "Leave type" }).click();
-  await owner.getByRole("option", { name: "Compassionate leave" }).click();
-  await pickDate(owner, recording, "First day", "2026-07-06");
-  await pickDate(owner, recording, "Last day", "2026-07-06");
+  const recording = await recordLeaveFor(owner, "Compassionate leave", "2026-07-06", "2026-07-06");
   await recording.getByText("Takes 1 day").waitFor({ timeout: 20_000 });
   await shot(owner, "record");
   await recording.getByRole("button", { name: "Record" }).click();
@@ -235,14 +241,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await dismissToasts(owner);
 
   // Sick leave: HR attaches the certificate and gives the return day, so nothing is left to override.
-  await owner.getByRole("button", { name: "Record leave" }).click();
-  const sick = dialog(owner, "Record leave");
-  await sick.getByRole("combobox", { name: "Employee" }).click();
-  await owner.getByRole("option", { name: "Achieng Otieno" }).click();
-  await sick.getByRole("combobox", { name: "Leave type" }).click();
-  await owner.getByRole("option", { name: "Sick leave" }).click();
-  await pickDate(owner, sick, "First day", "2026-07-13");
-  await pickDate(owner, sick, "Last day", "2026-07-14");
+  const sick = await recordLeaveFor(owner, "Sick leave", "2026-07-13", "2026-07-14");
   const warnings = sick.locator("[data-slot=leave-warnings]");
   await warnings.getByText("Attach the certificate.").waitFor({ timeout: 20_000 });
   const chooser = owner.waitForEvent("filechooser");
@@ -281,7 +280,9 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   // With a cap on what may be carried over, the days beyond it lapse when 2026 ends: the
   // balance and the ledger both show them, so the row adds up.
   const [annualType] = (await ok(book, OWNER, "leaveTypes")).filter((type) => type.id === "lt:ke.annual");
-  const { statutory: _statutory, ...capped } = annualType;
+  // The list's statutory mark is no part of the record a save takes.
+  const capped = { ...annualType };
+  delete capped.statutory;
   await ok(book, OWNER, "saveLeaveType", [{ ...capped, carryOverMaxMilli: 2_000 }]);
   await owner.getByRole("tab", { name: "Balances" }).click();
   await owner.getByRole("button", { name: /^As at/ }).click();
