@@ -10,6 +10,7 @@
 #include "core/csv_cell.hpp"
 #include "core/csv_rows.hpp"
 #include "core/dates.hpp"
+#include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/attendance/attendance_days.hpp"
@@ -32,11 +33,32 @@ std::string kept_apostrophe(std::string text) {
   return text;
 }
 
-// A stored day and where its person stands in the people list.
+// A stored mark as the export writes it, and where its person stands in the
+// people list.
 struct MarkedDay {
-  AttendanceDay day;
+  std::string date{};
   std::size_t person = 0;
+  AttendanceStatus status = AttendanceStatus::Present;
+  std::optional<std::uint32_t> hours_milli{};
+  std::string note{};
 };
+
+core::Result<MarkedDay> marked_day_of(const ColumnRow& row, std::size_t person) {
+  MarkedDay day{.person = person};
+  day.date = TAVORO_TRY(row.text(1));
+  const std::string_view status = TAVORO_TRY(row.text(2));
+  const std::optional<AttendanceStatus> read =
+      core::parse_enum_word<AttendanceStatus>(kAttendanceStatusWords, status);
+  if (!read) return std::unexpected(core::storage_error());
+  day.status = *read;
+  if (!row.is_null(3)) {
+    const std::int64_t hours = TAVORO_TRY(row.integer(3));
+    if (hours < 0 || hours > 4'294'967'295LL) return std::unexpected(core::storage_error());
+    day.hours_milli = static_cast<std::uint32_t>(hours);
+  }
+  day.note = TAVORO_TRY(row.text(4));
+  return day;
+}
 
 // The stored days of the period as the day sheets of its dates list them, one
 // read for the whole period: by date, then in the people list's order, each of
@@ -48,25 +70,27 @@ core::Result<std::vector<MarkedDay>> marked_days(BooksContext& books,
                                                  std::string_view end,
                                                  const std::optional<std::string>& employee_id) {
   std::map<std::string_view, std::size_t, std::less<>> place;
-  for (std::size_t i = 0; i < employees.size(); ++i) place.emplace(employees[i].id, i);
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    if (employee_in_branch_scope(scope, employees[i])) place.emplace(employees[i].id, i);
+  }
   std::vector<MarkedDay> marked;
-  TAVORO_TRY(query_each_row(
+  TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT * FROM attendance_days WHERE date>=? AND date<=? AND (?3 IS NULL OR employee_id=?3)",
+      "SELECT employee_id,date,status,hours_milli,note FROM attendance_days WHERE date>=? AND "
+      "date<=? AND (?3 IS NULL OR employee_id=?3)",
       {std::string(start), std::string(end), sql_optional_text(employee_id)},
-      [&](RowMap&& row) -> core::Result<RowFlow> {
-        AttendanceDay day = TAVORO_TRY(read_attendance_day(row));
-        const auto found = place.find(day.employee_id);
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view employee = TAVORO_TRY(row.text(0));
+        const auto found = place.find(employee);
         if (found == place.end()) return RowFlow::Continue;
-        const HrEmployee& employee = employees[found->second];
-        if (!employed_on_day(employee, day.date) || !employee_in_branch_scope(scope, employee)) {
-          return RowFlow::Continue;
-        }
-        marked.push_back({.day = std::move(day), .person = found->second});
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        if (!employed_on_day(employees[found->second], date)) return RowFlow::Continue;
+        MarkedDay day = TAVORO_TRY(marked_day_of(row, found->second));
+        marked.push_back(std::move(day));
         return RowFlow::Continue;
       }));
   std::ranges::sort(marked, [](const MarkedDay& a, const MarkedDay& b) {
-    return std::tie(a.day.date, a.person) < std::tie(b.day.date, b.person);
+    return std::tie(a.date, a.person) < std::tie(b.date, b.person);
   });
   return marked;
 }
@@ -160,8 +184,8 @@ core::Result<AttendanceCsvPage> attendance_csv(BooksContext& books, const HrQuer
   if (first == 0) page.text = "staff number,date,status,hours,note\r\n";
   static constexpr std::array<std::size_t, 1> kHoursColumn{3};
   for (std::uint64_t at = first; at < marked.size(); ++at) {
-    const AttendanceDay& day = marked[at].day;
-    const HrEmployee& employee = employees[marked[at].person];
+    const MarkedDay& day = marked[at];
+    const HrEmployee& employee = employees[day.person];
     const std::vector<std::vector<std::string>> line{{
         kept_apostrophe(employee.staff_number.value_or(employee.id)),
         day.date,
