@@ -180,10 +180,12 @@ core::Result<AttendanceCsvPage> attendance_csv(BooksContext& books, const HrQuer
   const std::vector<MarkedDay> marked =
       TAVORO_TRY(marked_days(books, employees, scope, start, end, query.employee_id));
   AttendanceCsvPage page;
-  const std::uint64_t first = from_row.value_or(0);
-  if (first == 0) page.text = "staff number,date,status,hours,note\r\n";
+  const std::uint64_t asked = from_row.value_or(0);
+  if (asked == 0) page.text = "staff number,date,status,hours,note\r\n";
+  // A row past the end starts an empty last page.
+  const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(asked, marked.size()));
   static constexpr std::array<std::size_t, 1> kHoursColumn{3};
-  for (std::uint64_t at = first; at < marked.size(); ++at) {
+  for (std::size_t at = first; at < marked.size(); ++at) {
     const MarkedDay& day = marked[at];
     const HrEmployee& employee = employees[day.person];
     const std::vector<std::vector<std::string>> line{{
