@@ -123,9 +123,9 @@ const HistoryBook& saved_people_book() {
   return out;
 }
 
-// Creating the month's run: every employee's line calculated and stored.
-void BM_CreatePayrollRun5000(benchmark::State& state) {
-  const HistoryBook& history = history_book();
+// Creating the month's run on a fresh copy of the history: every employee's
+// line calculated and stored.
+void time_creating(benchmark::State& state, const HistoryBook& history) {
   std::optional<BooksContext> books;
   for (auto _ : state) {
     state.PauseTiming();
@@ -136,21 +136,16 @@ void BM_CreatePayrollRun5000(benchmark::State& state) {
   }
   state.counters["employees"] = kEmployees;
 }
+
+void BM_CreatePayrollRun5000(benchmark::State& state) {
+  time_creating(state, history_book());
+}
 BENCHMARK(BM_CreatePayrollRun5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same month over people saved whole, as the import makes them (goal: under
 // 2 s too).
 void BM_CreatePayrollRun5000SavedWhole(benchmark::State& state) {
-  const HistoryBook& history = saved_people_book();
-  std::optional<BooksContext> books;
-  for (auto _ : state) {
-    state.PauseTiming();
-    books.reset();
-    books.emplace(history.fresh_copy());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(create_run(*books, kTimedMonth));
-  }
-  state.counters["employees"] = kEmployees;
+  time_creating(state, saved_people_book());
 }
 BENCHMARK(BM_CreatePayrollRun5000SavedWhole)
     ->Unit(benchmark::kMillisecond)
