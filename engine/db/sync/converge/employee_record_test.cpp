@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/sync/testing/clocked_devices.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
-#include "db/sync/testing/convergence_run.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -21,55 +21,16 @@ constexpr std::string_view kHiredAt = "2024-03-01T09:30:00.000Z";
 constexpr std::string_view kFastDeviceAt = "2024-03-04T09:30:00.000Z";
 constexpr std::string_view kRiseRecordedAt = "2024-03-01T11:00:00.000Z";
 
-struct ClockedDevices {
-  ScratchFolder folder;
-  SyncRelay relay;
-  SeededRandom random{3};
-  NetworkFaults none;
-  std::vector<std::shared_ptr<FixedHost>> hosts;
-  std::vector<std::unique_ptr<SyncDevice>> devices;
-
-  void start() {
-    const std::pair<std::string_view, std::string_view> nodes[] = {
-        {"dev0seed", ""}, {"dev0fast", "B"}, {"dev1join", "C"}};
-    for (const auto& [node, series] : nodes) {
-      hosts.push_back(std::make_shared<FixedHost>());
-      hosts.back()->now = node == "dev0fast" ? kFastDeviceAt : kHiredAt;
-      devices.push_back(std::make_unique<SyncDevice>(folder.path() / node, std::string(node),
-                                                     std::string(series), hosts.back()));
-      ASSERT_TRUE(devices.back()->open()) << devices.back()->failure();
-    }
-    ASSERT_TRUE(seed().must("setupCompany", {core::parse_json(kSharedSetup)})) << seed().failure();
-    ASSERT_TRUE(seed().turn_on(true)) << seed().failure();
-    ASSERT_TRUE(seed().drain(relay, random, none)) << seed().failure();
-    for (std::size_t i = 1; i < devices.size(); ++i) {
-      ASSERT_TRUE(devices[i]->turn_on(false)) << devices[i]->failure();
-      devices[i]->catch_up(relay, random, none);
-    }
-  }
-
-  SyncDevice& seed() { return *devices[0]; }
-
-  void exchange() {
-    for (int round = 0; round < 2; ++round) {
-      for (auto& device : devices) {
-        device->catch_up(relay, random, none);
-        device->drain(relay, random, none);
-      }
-    }
-  }
-
-  std::string basic_pay_of(SyncDevice& device, std::string_view employee) {
-    return rows_or_empty(device.books().connection,
-                         "SELECT json_extract(data_json,'$.basicPay') AS pay FROM employees "
-                         "WHERE id='" +
-                             std::string(employee) + "'");
-  }
-};
+std::string basic_pay_of(SyncDevice& device, std::string_view employee) {
+  return rows_or_empty(device.books().connection,
+                       "SELECT json_extract(data_json,'$.basicPay') AS pay FROM employees "
+                       "WHERE id='" +
+                           std::string(employee) + "'");
+}
 
 TEST(SyncEmployeeRecord, DevicesWhoseClocksDisagreeHoldTheSameRowAfterADatedRise) {
   ClockedDevices space;
-  ASSERT_NO_FATAL_FAILURE(space.start());
+  ASSERT_NO_FATAL_FAILURE(space.start(kHiredAt, kFastDeviceAt));
   EmployeeInput wanjiru{};
   wanjiru.name = "Wanjiru";
   wanjiru.payment_method = CashPayment{};
@@ -92,7 +53,7 @@ TEST(SyncEmployeeRecord, DevicesWhoseClocksDisagreeHoldTheSameRowAfterADatedRise
   const std::string expected = synced_dump(space.seed().books().connection);
   for (auto& device : space.devices) {
     EXPECT_TRUE(device->failure().empty()) << device->failure();
-    EXPECT_EQ(space.basic_pay_of(*device, employee), "pay=4200000 ; ") << device->node();
+    EXPECT_EQ(basic_pay_of(*device, employee), "pay=4200000 ; ") << device->node();
     const std::string dump = synced_dump(device->books().connection);
     EXPECT_TRUE(dump == expected) << device->node() << first_difference(expected, dump);
   }
