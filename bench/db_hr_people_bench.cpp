@@ -1,9 +1,9 @@
 // Costs of HR's people reads and writes on a book of 5,000 people, each hired
 // through the engine entry (the employee row and its hire event): the state of
 // everyone on a date (goal: under 200 ms), the people directory through the
-// engine entry (goal: under 100 ms for its first page; the directory answers
-// every row, which the screen pages) and saving one person's record (goal:
-// under 5 ms). The book is made once, before anything is timed.
+// engine entry (goal: under 100 ms for its first page, which the screen opens
+// on; the whole list is what the pickers of other screens read) and saving one person's record
+// (goal: under 5 ms). The book is made once, before anything is timed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -79,6 +79,20 @@ void BM_PeopleDirectory5000(benchmark::State& state) {
   state.counters["employees"] = kPeople;
 }
 BENCHMARK(BM_PeopleDirectory5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The page of fifty the directory screen opens on, and a page from the end of
+// the list, which reads everyone before it.
+void BM_PeopleDirectoryPage(benchmark::State& state) {
+  BooksContext& books = people_book().books();
+  const core::Json page{{"offset", state.range(0)}, {"limit", 50}};
+  for (auto _ : state) {
+    const core::Json reply = bench_call(books, "employeeDirectory", {core::Json::object(), page});
+    if (reply["rows"].size() != 50) std::abort();
+    benchmark::DoNotOptimize(reply);
+  }
+  state.counters["offset"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PeopleDirectoryPage)->Arg(0)->Arg(4'950)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One person's work phone changed and saved, alternating between two numbers
 // so that every save changes the record.

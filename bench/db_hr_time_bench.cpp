@@ -2,9 +2,11 @@
 // of 1,000, hired in 2024, with every working day of March 2026 marked for
 // everyone (through HR's own day sheets) and a week of 500 shifts planned in
 // one branch: a month of one branch's attendance as its summary reads it and
-// one day's sheet (goal: under 300 ms), the rota week of those 500 shifts
-// (goal: under 150 ms), and saving a day sheet of 5,000 rows (goal: under
-// 2 s). The book is made once, before anything is timed.
+// one day's sheet (goal: under 300 ms), the rota week of those 500 shifts in
+// that branch and in the every-branch view the screen opens on (goal: under
+// 150 ms), the month's attendance export for everyone, paged
+// (goal: under 1 s), and saving a day sheet of 5,000 rows (goal: under 2 s).
+// The book is made once, before anything is timed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -163,6 +165,46 @@ void BM_RotaWeekOf500Shifts(benchmark::State& state) {
   state.counters["shifts"] = kRotaPeople * 5;
 }
 BENCHMARK(BM_RotaWeekOf500Shifts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same week in the view the screen opens on, every branch: all 5,000
+// people with their rest days beside the 500 shifts (goal: under 150 ms too).
+void BM_RotaWeekEveryBranch(benchmark::State& state) {
+  BooksContext& books = time_book().books();
+  const core::Json query{{"weekStart", "2026-03-16"}, {"branchId", nullptr}};
+  for (auto _ : state) {
+    const core::Json week = bench_call(books, "shiftRota", {query});
+    if (week["shifts"].size() != kRotaPeople * 5) std::abort();
+    benchmark::DoNotOptimize(week);
+  }
+  state.counters["people"] = kPeople;
+}
+BENCHMARK(BM_RotaWeekEveryBranch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The month's export for everyone, page after page as the screen asks for it:
+// 110,000 marked days (goal: under 1 s, every page within the reply limit).
+void BM_AttendanceCsvOfAMonthFor5000(benchmark::State& state) {
+  BooksContext& books = time_book().books();
+  const core::Json query{{"startDate", "2026-03-01"}, {"endDate", "2026-03-31"}};
+  std::size_t bytes = 0;
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    pages = 0;
+    core::Json next = 0;
+    while (!next.is_null()) {
+      const core::Json page = bench_call(books, "attendanceCsv", {query, {{"fromRow", next}}});
+      const std::size_t size = page["text"].get<std::string>().size();
+      if (size > 4'194'304) std::abort();
+      bytes += size;
+      ++pages;
+      next = page["nextRow"];
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["pages"] = static_cast<double>(pages);
+}
+BENCHMARK(BM_AttendanceCsvOfAMonthFor5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecordADaySheetOf5000(benchmark::State& state) {
   BooksContext& books = time_book().books();

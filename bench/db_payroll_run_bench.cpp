@@ -1,5 +1,6 @@
 // Costs of a 5,000-employee month's pay run through the engine entry: creating
-// it, which calculates every line (goal: under 2 s), and recording it, which
+// it, which calculates every line (goal: under 2 s, on people written straight
+// into the book and on people saved whole through HR), and recording it, which
 // posts the run's entry and freezes its settings (goal: under 2 s). Both read
 // HR's leave settings and the country's holidays, as a served book does.
 //
@@ -28,13 +29,31 @@ namespace {
 constexpr int kEmployees = 5'000;
 constexpr int kHistoryMonths = 12;
 
+// How the 5,000 people come into the book: written straight into it, or each
+// saved through HR's own save as the employee import saves them, whole: the
+// record with its stamps, its hire event and the copy of its state.
+enum class People { Written, Saved };
+
+void save_bench_employees(BooksContext& books, int count) {
+  for (int i = 0; i < count; ++i) {
+    const core::Json saved =
+        bench_call(books, "saveEmployee", {employee_input_to_json(bench_employee(i))});
+    if (!saved.contains("id")) std::abort();
+  }
+}
+
 // A company with every account a recorded run posts to and 5,000 employees.
-void set_up(BooksContext& books) {
+void set_up(BooksContext& books, People people) {
   bench_call(books, "setupCompany", {core::parse_json(kBenchCompany)});
   for (const std::string& insert : test_support::payroll_role_account_inserts(false)) {
     exec_or_abort(books, insert);
   }
-  insert_bench_employees(books, kEmployees);
+  if (people == People::Written) {
+    insert_bench_employees(books, kEmployees);
+  } else {
+    bench_call(books, "setModuleEnabled", {core::Json("hr"), core::Json(true)});
+    save_bench_employees(books, kEmployees);
+  }
   // The run must count with HR's leave settings and holidays, not payroll's
   // "nothing recorded" stand-in: only HR's side knows the Kenyan day divisor.
   const auto settings = hr_pay_sources().load_leave_settings(books);
@@ -64,10 +83,10 @@ const std::string kTimedMonth = month_at(1 + kHistoryMonths);
 // rates cover) recorded month by month, in a closed file each iteration copies.
 class HistoryBook {
  public:
-  HistoryBook() {
+  explicit HistoryBook(People people) {
     {
       BooksContext books = open_or_abort(history());
-      set_up(books);
+      set_up(books, people);
       for (int i = 1; i <= kHistoryMonths; ++i) {
         const std::string run_id = create_run(books, month_at(i));
         const core::Json run =
@@ -95,13 +114,18 @@ class HistoryBook {
 };
 
 const HistoryBook& history_book() {
-  static const HistoryBook out;
+  static const HistoryBook out(People::Written);
   return out;
 }
 
-// Creating the month's run: every employee's line calculated and stored.
-void BM_CreatePayrollRun5000(benchmark::State& state) {
-  const HistoryBook& history = history_book();
+const HistoryBook& saved_people_book() {
+  static const HistoryBook out(People::Saved);
+  return out;
+}
+
+// Creating the month's run on a fresh copy of the history: every employee's
+// line calculated and stored.
+void time_creating(benchmark::State& state, const HistoryBook& history) {
   std::optional<BooksContext> books;
   for (auto _ : state) {
     state.PauseTiming();
@@ -112,7 +136,21 @@ void BM_CreatePayrollRun5000(benchmark::State& state) {
   }
   state.counters["employees"] = kEmployees;
 }
+
+void BM_CreatePayrollRun5000(benchmark::State& state) {
+  time_creating(state, history_book());
+}
 BENCHMARK(BM_CreatePayrollRun5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same month over people saved whole, as the import makes them (goal: under
+// 2 s too).
+void BM_CreatePayrollRun5000SavedWhole(benchmark::State& state) {
+  time_creating(state, saved_people_book());
+}
+BENCHMARK(BM_CreatePayrollRun5000SavedWhole)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Recording a created run of 5,000 lines: its entry posted.
 void BM_RecordPayrollRun5000(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "core/unicode_text.hpp"
 
@@ -13,25 +14,33 @@ constexpr int kLeft = 56;
 constexpr int kTop = 790;
 constexpr int kFirstBodyTop = 762;  // below the title on the first page
 
-// The one byte a character prints as. The fonts declare WinAnsiEncoding, yet
-// only printable ASCII is written, so no reader's idea of the upper half of the
-// code page can change what a page says.
-char printable_ascii_of(char32_t c) {
-  switch (c) {
-    case U'\u2013':
-    case U'\u2014':
-      return '-';
-    case U'\u2018':
-    case U'\u2019':
-      return '\'';
-    case U'\u201C':
-    case U'\u201D':
-      return '"';
-    case U'\u2022':
-      return '*';
-    default:
-      return c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
+// The byte of WinAnsiEncoding (the fonts' declared encoding) for the characters
+// its upper half places apart from Latin-1.
+struct WinAnsiByte {
+  char32_t code_point;
+  unsigned char byte;
+};
+
+constexpr WinAnsiByte kWinAnsiExtras[] = {
+    {U'\u20AC', 0x80}, {U'\u201A', 0x82}, {U'\u0192', 0x83}, {U'\u201E', 0x84}, {U'\u2026', 0x85},
+    {U'\u2020', 0x86}, {U'\u2021', 0x87}, {U'\u02C6', 0x88}, {U'\u2030', 0x89}, {U'\u0160', 0x8A},
+    {U'\u2039', 0x8B}, {U'\u0152', 0x8C}, {U'\u017D', 0x8E}, {U'\u2018', 0x91}, {U'\u2019', 0x92},
+    {U'\u201C', 0x93}, {U'\u201D', 0x94}, {U'\u2022', 0x95}, {U'\u2013', 0x96}, {U'\u2014', 0x97},
+    {U'\u02DC', 0x98}, {U'\u2122', 0x99}, {U'\u0161', 0x9A}, {U'\u203A', 0x9B}, {U'\u0153', 0x9C},
+    {U'\u017E', 0x9E}, {U'\u0178', 0x9F},
+};
+
+// The byte a character prints as in the fonts' WinAnsiEncoding, which every
+// reader holds for the standard fonts: printable ASCII, Latin-1 (such as "×" and
+// "é") and the code page's extras (the euro, dashes, curly quotes, bullets);
+// none for a character the encoding lacks or a control character.
+std::optional<unsigned char> win_ansi_of(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return static_cast<unsigned char>(c);
+  if (c >= 0xA0 && c <= 0xFF) return static_cast<unsigned char>(c);
+  for (const WinAnsiByte& extra : kWinAnsiExtras) {
+    if (extra.code_point == c) return extra.byte;
   }
+  return std::nullopt;
 }
 
 void wrap_line(const std::string& line, std::size_t limit, std::vector<std::string>& out) {
@@ -75,9 +84,18 @@ std::string pdf_escape_text(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const DecodedChar c = decode_utf8(text, i);
     i += c.length_bytes;
-    const char printed = printable_ascii_of(c.code_point);
-    if (printed == '(' || printed == ')' || printed == '\\') out += '\\';
-    out += printed;
+    const std::optional<unsigned char> byte = win_ansi_of(c.code_point);
+    if (!byte) {
+      out += '?';
+    } else if (*byte >= 0x80) {
+      // Written as an octal escape, so the file itself stays ASCII.
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned>(*byte));
+      out += escaped;
+    } else {
+      if (*byte == '(' || *byte == ')' || *byte == '\\') out += '\\';
+      out += static_cast<char>(*byte);
+    }
   }
   return out;
 }

@@ -33,9 +33,11 @@ inline constexpr PdfLayout LETTER_LAYOUT{.font = "Helvetica",
 inline constexpr PdfLayout SHEET_LAYOUT{
     .font = "Courier", .lines_per_page = 72, .chars_per_line = 100, .font_size = 8, .leading = 10};
 
-// The text as written inside a PDF string literal: pure ASCII, dashes, curly
-// quotes and bullets as their plain forms, anything else outside printable
-// ASCII as "?", and "(", ")" and "\" escaped.
+// The text as written inside a PDF string literal: every character the fonts'
+// WinAnsiEncoding holds (printable ASCII, Latin-1 such as "×" and "é", the euro,
+// dashes, curly quotes, bullets), those past ASCII as octal escapes; "(", ")"
+// and "\" escaped; only a character the encoding lacks, or a control character,
+// as "?".
 std::string pdf_escape_text(std::string_view text);
 
 // Each line as is when it fits in `limit` bytes, otherwise broken at single

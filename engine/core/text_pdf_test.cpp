@@ -109,7 +109,7 @@ TEST(TextPdf, LaysTheWrappedLinesOutOnPagesOfTheLayout) {
       {"escaped after wrapping",
        LETTER_LAYOUT,
        {within_limit, "a\\b \u2014 caf\u00E9"},
-       {"Td (\\(" + std::string(90, 'x') + "\\)) Tj ET\n", "Td (a\\\\b - caf?) Tj ET\n"}},
+       {"Td (\\(" + std::string(90, 'x') + "\\)) Tj ET\n", "Td (a\\\\b \\227 caf\\351) Tj ET\n"}},
   };
   for (const auto& c : cases) {
     const std::string pdf = write_text_pdf("Report", c.lines, c.layout);
@@ -146,15 +146,17 @@ TEST(TextPdf, WrapsAtSpacesCountingBytes) {
   EXPECT_EQ(wrap_text_lines(in_order, 4), (std::vector<std::string>{"one", "two", "three"}));
 }
 
-TEST(TextPdf, EscapesIntoPrintableAscii) {
+TEST(TextPdf, EscapesEveryCharacterOfTheFontsEncoding) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"(a) \\ b", "\\(a\\) \\\\ b"},
-      {"1\u20132 \u2014 3", "1-2 - 3"},
-      {"\u2022 item", "* item"},
-      {"\u2018q\u2019 \u201Cd\u201D", "'q' \"d\""},
-      {"caf\u00E9 \u20AC5", "caf? ?5"},
-      {"a\tb\nc\x7F", "a?b?c?"},
-      {"\U0001F600 \xC3", "? ?"},  // the last a cut sequence
+      {"1\u20132 \u2014 3", "1\\2262 \\227 3"},
+      {"\u2022 item", "\\225 item"},
+      {"\u2018q\u2019 \u201Cd\u201D", "\\221q\\222 \\223d\\224"},
+      {"caf\u00E9 \u20AC5", "caf\\351 \\2005"},
+      {"basic \u00D7 12 / 260", "basic \\327 12 / 260"},
+      {"\u00A0\u00FF\u0178", "\\240\\377\\237"},  // the edges of Latin-1 and an extra
+      {"a\tb\nc\x7F\u0081", "a?b?c??"},
+      {"\U0001F600 \u0101 \xC3", "? ? ?"},  // outside the encoding, and a cut sequence
       {" ~", " ~"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(pdf_escape_text(text), want) << text;

@@ -3,7 +3,7 @@
 // UTC instants, shown in the book's time) and claims overtime past its warning; HR finds
 // her day on the sheet from the clock, marks the others present and saves; a CSV of
 // yesterday has a row with a status that does not read, refused and listed while the
-// other is imported; HR claims overtime for Kamau and cancels it, and moves a casual
+// other is imported, and the month's marks are downloaded; HR claims overtime for Kamau and cancels it, and moves a casual
 // hand to permanent terms from the register; the rota's overtime of a day the sheet
 // says ran long is claimed in Shifts. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-attendance-*.png.
@@ -11,7 +11,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
 import { cloudCaller, hirer, opener, PHONE } from "./people-seeds.mjs";
-import { dismissToasts } from "./sales-helpers.mjs";
+import { dismissToasts, savedFile } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const ACHIENG = "achieng@example.com";
@@ -115,6 +115,15 @@ test("clocked in and out in /me, the day sheet marked and saved, an import with 
   await dismissToasts(hr);
   const yesterday = await ok(book, OWNER, "attendanceSheet", ["2026-05-19"]);
   assert.deepEqual(yesterday.map((day) => [day.employee.name, day.status, day.source]), [["Kamau Njoroge", "present", "import"]]);
+
+  // The month's marks go out as one file, in the columns the import reads.
+  const month = (await savedFile(harness, hr.getByRole("button", { name: "Download the month" }), "attendance-2026-05.csv")).toString("utf8");
+  const lines = month.trim().split("\r\n");
+  assert.equal(lines[0], "staff number,date,status,hours,note");
+  assert.ok(lines.includes(`${kamau},2026-05-19,present,8.000,`), month);
+  assert.equal(lines.length, 5, "yesterday's import and today's three marks");
+  await shot(hr, "downloaded");
+  await dismissToasts(hr);
 
   // Overtime: Achieng's claim waits for approval; HR claims for Kamau, then cancels it.
   await hr.getByRole("tab", { name: "Overtime" }).click();

@@ -146,7 +146,8 @@ test("5,000 people from a LibreOffice CSV: refused rows told by their row and no
   await shot(page, "refused");
   await report.getByRole("button", { name: "Done" }).click();
   await report.waitFor({ state: "detached" });
-  await page.getByText("4,996 people", { exact: true }).waitFor({ timeout: 20_000 });
+  // The directory opens on its first page; the engine is asked for the whole list below.
+  await page.getByText("First 50 people", { exact: true }).waitFor({ timeout: 20_000 });
   await shot(page, "directory");
 
   const people = await call("employeeDirectory", [{ status: "all" }]);
@@ -169,7 +170,7 @@ test("5,000 people from a LibreOffice CSV: refused rows told by their row and no
   await importFile(page, "staff-corrected.csv", corrected);
   await page.getByRole("dialog", { name: "Import people" }).getByRole("button", { name: "Import", exact: true }).click();
   await page.getByText("5,000 people imported").first().waitFor({ timeout: 50_000 });
-  await page.getByText("5,000 people", { exact: true }).waitFor({ timeout: 20_000 });
+  await page.getByText("First 50 people", { exact: true }).waitFor({ timeout: 20_000 });
   await shot(page, "updated");
 
   const updated = await call("employeeDirectory", [{ status: "all" }]);

@@ -6,7 +6,8 @@
 // out in the balances file); a company
 // day added inside the leave counts it again (and once more when it is taken off and
 // put back); HR adjusts her balance, shortens the
-// leave, records another day and writes and archives a type of its own; the calendar
+// leave, records another day and sick leave with its certificate and return day, and
+// writes and archives a type of its own; a cap on carrying over shows what lapsed; the calendar
 // shows her away. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-leave-*.png.
 import assert from "node:assert/strict";
@@ -60,6 +61,19 @@ async function openAs(book, email, path, heading) {
   return page;
 }
 
+/** HR's Record leave dialog, filled in for Achieng with the type and dates. */
+async function recordLeaveFor(page, type, first, last) {
+  await page.getByRole("button", { name: "Record leave" }).click();
+  const recording = dialog(page, "Record leave");
+  await recording.getByRole("combobox", { name: "Employee" }).click();
+  await page.getByRole("option", { name: "Achieng Otieno" }).click();
+  await recording.getByRole("combobox", { name: "Leave type" }).click();
+  await page.getByRole("option", { name: type }).click();
+  await pickDate(page, recording, "First day", first);
+  await pickDate(page, recording, "Last day", last);
+  return recording;
+}
+
 async function narrow(page, name) {
   await page.setViewportSize({ width: 390, height: 844 });
   await shot(page, `${name}-390`);
@@ -86,6 +100,9 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   const annual = hr.locator("[data-slot=leave-type]").filter({ hasText: "Annual leave" });
   await annual.waitFor({ timeout: 20_000 });
   await dismissToasts(hr);
+  // Marked by what the country's law says: marriage leave is the employer's choice.
+  await annual.getByText("Statutory", { exact: true }).waitFor();
+  await hr.locator("[data-slot=leave-type]").filter({ hasText: "Marriage leave" }).getByText("Common practice", { exact: true }).waitFor();
   await shot(hr, "types");
   await narrow(hr, "types");
   const types = await ok(book, OWNER, "leaveTypes");
@@ -215,20 +232,34 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   assert.equal((await ok(book, OWNER, "getLeaveRequest", [asked.id])).actualEndDate, "2026-06-19");
 
   // HR records a day of compassionate leave for her, approved at once.
-  await owner.getByRole("button", { name: "Record leave" }).click();
-  const recording = dialog(owner, "Record leave");
-  await recording.getByRole("combobox", { name: "Employee" }).click();
-  await owner.getByRole("option", { name: "Achieng Otieno" }).click();
-  await recording.getByRole("combobox", { name: "Leave type" }).click();
-  await owner.getByRole("option", { name: "Compassionate leave" }).click();
-  await pickDate(owner, recording, "First day", "2026-07-06");
-  await pickDate(owner, recording, "Last day", "2026-07-06");
+  const recording = await recordLeaveFor(owner, "Compassionate leave", "2026-07-06", "2026-07-06");
   await recording.getByText("Takes 1 day").waitFor({ timeout: 20_000 });
   await shot(owner, "record");
   await recording.getByRole("button", { name: "Record" }).click();
   await owner.getByText("Leave recorded for Achieng Otieno").waitFor({ timeout: 20_000 });
   await owner.locator("[data-slot=leave-request]").filter({ hasText: "Compassionate leave" }).waitFor();
   await dismissToasts(owner);
+
+  // Sick leave: HR attaches the certificate and gives the return day, so nothing is left to override.
+  const sick = await recordLeaveFor(owner, "Sick leave", "2026-07-13", "2026-07-14");
+  const warnings = sick.locator("[data-slot=leave-warnings]");
+  await warnings.getByText("Attach the certificate.").waitFor({ timeout: 20_000 });
+  const chooser = owner.waitForEvent("filechooser");
+  await sick.getByRole("button", { name: "Choose the certificate" }).click();
+  await (await chooser).setFiles({ name: "sick-note.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4\n%%EOF\n") });
+  await sick.getByText("sick-note.pdf").waitFor({ timeout: 20_000 });
+  await pickDate(owner, sick, /^Expected back on/, "2026-07-15");
+  await sick.getByText("Takes 2 days").waitFor({ timeout: 20_000 });
+  await warnings.getByText("Attach the certificate.").waitFor({ state: "detached", timeout: 20_000 });
+  await shot(owner, "sick-certificate");
+  await narrow(owner, "sick-certificate");
+  await sick.getByRole("button", { name: "Record" }).click();
+  await owner.locator("[data-slot=leave-request]").filter({ hasText: "Sick leave" }).waitFor({ timeout: 20_000 });
+  await dismissToasts(owner);
+  const [sickLeave] = (await ok(book, OWNER, "leaveRequests", [{ employeeId: achieng }])).filter((row) => row.input.typeId === "lt:ke.sick");
+  assert.ok(sickLeave.input.attachmentId, "the certificate is kept with the request");
+  assert.equal(sickLeave.input.expectedReturnDate, "2026-07-15");
+  assert.equal(sickLeave.input.overrideNote, null);
 
   // A leave type of the business's own, then archived.
   await owner.getByRole("tab", { name: "Leave types" }).click();
@@ -245,6 +276,25 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await dialog(owner, "Archive Birthday leave?").getByRole("button", { name: "Archive" }).click();
   await birthday.getByText("Archived", { exact: true }).waitFor({ timeout: 20_000 });
   await dismissToasts(owner);
+
+  // With a cap on what may be carried over, the days beyond it lapse when 2026 ends: the
+  // balance and the ledger both show them, so the row adds up.
+  const [annualType] = (await ok(book, OWNER, "leaveTypes")).filter((type) => type.id === "lt:ke.annual");
+  // The list's statutory mark is no part of the record a save takes.
+  const capped = { ...annualType };
+  delete capped.statutory;
+  await ok(book, OWNER, "saveLeaveType", [{ ...capped, carryOverMaxMilli: 2_000 }]);
+  await owner.getByRole("tab", { name: "Balances" }).click();
+  await owner.getByRole("button", { name: /^As at/ }).click();
+  const picker = owner.locator("[role=dialog]").filter({ has: owner.getByRole("grid") }).last();
+  await picker.getByRole("combobox", { name: "Year" }).selectOption("2027");
+  await picker.getByRole("combobox", { name: "Month" }).selectOption({ label: "January" });
+  await picker.getByRole("button", { name: "4 January 2027", exact: true }).click();
+  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Lapsed at the carry-over cap" }).waitFor({ timeout: 20_000 });
+  const [lapsed] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng, asAt: "2027-01-04" }])).filter((row) => row.typeId === "lt:ke.annual");
+  assert.ok(lapsed.lapsedMilli > 0, JSON.stringify(lapsed));
+  assert.equal(lapsed.accruedMilli + lapsed.adjustedMilli - lapsed.takenMilli - lapsed.lapsedMilli, lapsed.availableMilli);
+  await shot(owner, "lapsed");
 
   // The calendar of June shows her away.
   await owner.getByRole("tab", { name: "Calendar" }).click();

@@ -1,5 +1,5 @@
 // The people screens on a book of 500 people in Chromium through the real engine: the
-// directory with its tasks, checklists and reminders, a profile with its contract and
+// directory a page at a time with its tasks, checklists and reminders, a profile with its contract and
 // tasks, the reports over two years of one branch, the compliance duties of a business
 // that size, the policies and change requests, and Home's people card, at 1360 and 390 px.
 // The 500 are hired through the engine (each with a contract and the onboarding
@@ -53,9 +53,13 @@ test("a book of 500 people: the directory, a profile, the reports, compliance an
     await page.getByRole("heading", { level: 1, name: heading }).waitFor({ timeout: 30_000 });
   };
 
-  // The directory: the 480 in service, their open onboarding tasks and the reminders.
+  // The directory: the 480 in service fifty at a time, their open onboarding tasks and the reminders.
   await go("/people", "People");
-  await page.getByText("480 people").waitFor({ timeout: 30_000 });
+  await page.getByText("First 50 people").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Show more" }).click();
+  await page.getByText("First 100 people").waitFor({ timeout: 30_000 });
+  const firstPage = await engine("employeeDirectory", [{ status: "active" }, { offset: 0, limit: 50 }]);
+  assert.deepEqual([firstPage.rows.length, firstPage.nextOffset], [50, 50]);
   // Each card shows the first few of its thousands and the way to the rest.
   const tasks = page.getByRole("region", { name: "HR tasks" });
   await tasks.getByRole("button", { name: /^\d+ more$/ }).waitFor();

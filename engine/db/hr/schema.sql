@@ -21,6 +21,9 @@ CREATE TABLE employee_events (
 );
 CREATE INDEX employee_events_emp
   ON employee_events (employee_id, effective_date, created_at, id);
+-- Whether an event stands is asked of every event a pay history reads: without
+-- this, each asking walks every event of the book.
+CREATE INDEX employee_events_reversed ON employee_events (reverses_id);
 CREATE TRIGGER employee_events_kept_u BEFORE UPDATE ON employee_events
 BEGIN
   SELECT RAISE(ABORT, 'History cannot be changed. Record a reversal instead.');

@@ -31,8 +31,14 @@ export function PickedFile({ file, choose, label, againLabel }: { file: File | n
   );
 }
 
+const fileInput = async (file: File) => ({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) });
+
 /** Stores the file as a people file under the type it came with; its attachment id. */
 export async function storePeopleFile(file: File): Promise<string> {
-  const stored = (await db.addHrAttachment({ mime: file.type || "application/octet-stream", bytes: new Uint8Array(await file.arrayBuffer()) })) as { id: string };
-  return stored.id;
+  return ((await db.addHrAttachment(await fileInput(file))) as { id: string }).id;
+}
+
+/** The same for the signed-in employee's file to their own request. */
+export async function storeMyPeopleFile(file: File): Promise<string> {
+  return ((await db.addMyAttachment(await fileInput(file))) as { id: string }).id;
 }

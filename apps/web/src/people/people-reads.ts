@@ -1,5 +1,5 @@
 // The engine reads of the people screens, under `db` keys: every write marks them stale.
-import { queryOptions } from "@tanstack/react-query";
+import { infiniteQueryOptions, queryOptions } from "@tanstack/react-query";
 import { db } from "@/engine/client";
 import type { DirectoryEmployee, EmployeeDocument, EmployeeEvent, EmployeeProfile, HrSettings, PaymentMethod } from "./people-types";
 
@@ -10,6 +10,24 @@ export const directoryQuery = (status: DirectoryStatus, search: string) =>
   queryOptions({
     queryKey: ["db", "people", "directory", status, search],
     queryFn: async () => ((await db.employeeDirectory(search ? { status, search } : { status })) ?? []) as DirectoryEmployee[],
+  });
+
+/** The people shown at a time in the directory; the engine reads no further into the list. */
+export const DIRECTORY_PAGE = 50;
+
+interface DirectoryPageReply {
+  rows: DirectoryEmployee[];
+  nextOffset: number | null;
+}
+
+/** The directory a page at a time, as the person asks for more. */
+export const directoryPagesQuery = (status: DirectoryStatus, search: string) =>
+  infiniteQueryOptions({
+    queryKey: ["db", "people", "directory-pages", status, search],
+    queryFn: async ({ pageParam }) =>
+      (await db.employeeDirectory(search ? { status, search } : { status }, { offset: pageParam, limit: DIRECTORY_PAGE })) as DirectoryPageReply,
+    initialPageParam: 0,
+    getNextPageParam: (last: DirectoryPageReply) => last.nextOffset ?? undefined,
   });
 
 /** The profile on a day (today when none is given). */

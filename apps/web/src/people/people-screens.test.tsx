@@ -72,13 +72,20 @@ const event = (id: string, kind: EmployeeEvent["input"]["kind"], fields: Partial
   id, input: { employeeId: "e1", kind, effectiveDate: "2026-01-05", data: {}, note: "" }, reversesId: null, approvalId: null, actorId: null, actorName: "Owner", createdAt: "2026-01-05T08:00:00Z", pendingApproval: false, warnings: [], ...fields,
 });
 
+/** The engine's directory over a list: the whole of it, or the page asked for. */
+const directoryOf = (people: DirectoryEmployee[]) => (_query: unknown, page?: { offset: number; limit: number }) => {
+  if (!page) return people;
+  const next = page.offset + page.limit;
+  return { rows: people.slice(page.offset, next), nextOffset: next < people.length ? next : null };
+};
+
 afterEach(() => vi.restoreAllMocks());
 beforeEach(() => {
   setWindowWidth(1280);
   queryClient.clear();
   engine.toasts = [];
   engine.db = {
-    employeeDirectory: vi.fn(async () => []),
+    employeeDirectory: vi.fn(async (query: unknown, page?: { offset: number; limit: number }) => directoryOf([])(query, page)),
     employeeProfile: vi.fn(async () => profile()),
     employeeEvents: vi.fn(async () => []),
     employeeDocuments: vi.fn(async () => []),
@@ -94,8 +101,8 @@ describe("the directory", () => {
   });
 
   it("asks the engine for current staff, then for what the search and the status filter say", async () => {
-    engine.db.employeeDirectory = vi.fn(async (query: { status: string; search?: string }) =>
-      [person("e1", "Achieng Otieno", { jobTitle: "Cashier" }), person("e2", "Kamau Njoroge", { active: false })].filter((p) => (query.status === "active" ? p.active : true) && (!query.search || p.name.includes(query.search))),
+    engine.db.employeeDirectory = vi.fn(async (query: { status: string; search?: string }, page?: { offset: number; limit: number }) =>
+      directoryOf([person("e1", "Achieng Otieno", { jobTitle: "Cashier" }), person("e2", "Kamau Njoroge", { active: false })].filter((p) => (query.status === "active" ? p.active : true) && (!query.search || p.name.includes(query.search))))(query, page),
     );
     const router = open("/people");
     expect(await screen.findByText("Achieng Otieno")).toBeInTheDocument();
@@ -106,8 +113,24 @@ describe("the directory", () => {
     expect(router.state.location.search).toEqual({ status: "all" });
     await user.type(screen.getByRole("searchbox", { name: "Search people" }), "Kamau");
     await waitFor(() => expect(screen.queryByText("Achieng Otieno")).toBeNull());
-    expect(engine.db.employeeDirectory).toHaveBeenCalledWith({ status: "active" });
-    expect(engine.db.employeeDirectory).toHaveBeenLastCalledWith({ status: "all", search: "Kamau" });
+    expect(engine.db.employeeDirectory).toHaveBeenCalledWith({ status: "active" }, { offset: 0, limit: 50 });
+    expect(engine.db.employeeDirectory).toHaveBeenLastCalledWith({ status: "all", search: "Kamau" }, { offset: 0, limit: 50 });
+  });
+
+  it("shows the first fifty people and asks the engine for the next fifty only when asked", async () => {
+    const many = Array.from({ length: 120 }, (_, i) => person(`e${i}`, `Person ${String(i).padStart(3, "0")}`));
+    engine.db.employeeDirectory = vi.fn(async (query: unknown, page?: { offset: number; limit: number }) => directoryOf(many)(query, page));
+    open("/people");
+    expect(await screen.findByText("First 50 people")).toBeInTheDocument();
+    const pagesAsked = () => engine.db.employeeDirectory!.mock.calls.filter((call) => call[1] !== undefined).map((call) => call[1]);
+    expect(pagesAsked()).toEqual([{ offset: 0, limit: 50 }]);
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Show more" }));
+    expect(await screen.findByText("First 100 people")).toBeInTheDocument();
+    expect(pagesAsked()).toEqual([{ offset: 0, limit: 50 }, { offset: 50, limit: 50 }]);
+    await user.click(screen.getByRole("button", { name: "Show more" }));
+    expect(await screen.findByText("120 people")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Show more" })).toBeNull();
   });
 
   it.each([

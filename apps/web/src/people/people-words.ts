@@ -30,6 +30,8 @@ export const WORDS = {
   noMatch: "No one matches",
   noMatchHint: "Try another name or show everyone.",
   peopleCount: (n: number) => plural(n, "person", "people"),
+  peopleShown: (n: number) => `First ${plural(n, "person", "people")}`,
+  showMore: "Show more",
   name: "Name",
   jobTitle: "Job title",
   staffNumber: "Staff number",

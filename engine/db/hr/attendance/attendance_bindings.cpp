@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/arg_record.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/hr/attendance/attendance_reports.hpp"
@@ -21,6 +22,16 @@ namespace tavoro::db {
 constexpr auto record_fields(core::RecordTag<ClockInput>) {
   using R = ClockInput;
   return core::list_fields(core::member<&R::device_id, core::as_text>("deviceId"));
+}
+
+// The page of the attendance export a caller asks for.
+struct AttendanceCsvPageInput {
+  std::uint64_t from_row = 0;
+};
+
+constexpr auto record_fields(core::RecordTag<AttendanceCsvPageInput>) {
+  using R = AttendanceCsvPageInput;
+  return core::fields(core::member<&R::from_row, core::as_int<std::uint64_t>>("fromRow"));
 }
 
 namespace {
@@ -54,8 +65,19 @@ core::Result<core::Json> import_attendance_body(BooksContext& books, std::string
 core::Result<core::Json> attendance_csv_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
-  const auto answer = TAVORO_TRY(attendance_csv(books, query));
-  return core::Json(answer);
+  const core::Json& paging = argument_at(args, 1);
+  // Every mark of the period is read: one read of the book for the whole export.
+  const ReadSnapshot snapshot(books.connection);
+  if (paging.is_null()) {
+    const AttendanceCsvPage whole = TAVORO_TRY(attendance_csv(books, query, std::nullopt));
+    return core::Json(whole.text);
+  }
+  const auto page_input = TAVORO_TRY(core::read_checked_record<AttendanceCsvPageInput>(paging));
+  const AttendanceCsvPage page = TAVORO_TRY(attendance_csv(books, query, page_input.from_row));
+  core::Json out = core::Json::object();
+  out["text"] = page.text;
+  out["nextRow"] = core::optional_json(page.next_row);
+  return out;
 }
 
 core::Result<core::Json> attendance_summary_body(BooksContext& books, std::string_view,

@@ -1,15 +1,21 @@
 #include "db/hr/attendance/attendance_reports.hpp"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "core/book_dates.hpp"
 #include "core/csv_cell.hpp"
 #include "core/csv_rows.hpp"
 #include "core/dates.hpp"
+#include "core/enum_words.hpp"
 #include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/attendance/attendance_sheet.hpp"
+#include "db/hr/attendance/branch_scope.hpp"
 #include "db/hr/leave_ledger/leave_reports.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -25,6 +31,68 @@ constexpr std::size_t kMaxAttendanceCsvBytes = 4'194'304;
 std::string kept_apostrophe(std::string text) {
   if (text.starts_with('\'')) text.insert(text.begin(), '\'');
   return text;
+}
+
+// A stored mark as the export writes it, and where its person stands in the
+// people list.
+struct MarkedDay {
+  std::string date{};
+  std::size_t person = 0;
+  AttendanceStatus status = AttendanceStatus::Present;
+  std::optional<std::uint32_t> hours_milli{};
+  std::string note{};
+};
+
+core::Result<MarkedDay> marked_day_of(const ColumnRow& row, std::size_t person) {
+  MarkedDay day{.person = person};
+  day.date = TAVORO_TRY(row.text(1));
+  const std::string_view status = TAVORO_TRY(row.text(2));
+  const std::optional<AttendanceStatus> read =
+      core::parse_enum_word<AttendanceStatus>(kAttendanceStatusWords, status);
+  if (!read) return std::unexpected(core::storage_error());
+  day.status = *read;
+  if (!row.is_null(3)) {
+    const std::int64_t hours = TAVORO_TRY(row.integer(3));
+    if (hours < 0 || hours > 4'294'967'295LL) return std::unexpected(core::storage_error());
+    day.hours_milli = static_cast<std::uint32_t>(hours);
+  }
+  day.note = TAVORO_TRY(row.text(4));
+  return day;
+}
+
+// The stored days of the period as the day sheets of its dates list them, one
+// read for the whole period: by date, then in the people list's order, each of
+// someone employed on the day and inside the scope. The sheets' suggested days
+// are never stored, so none is here.
+core::Result<std::vector<MarkedDay>> marked_days(BooksContext& books,
+                                                 const std::vector<HrEmployee>& employees,
+                                                 const BranchScope& scope, std::string_view start,
+                                                 std::string_view end,
+                                                 const std::optional<std::string>& employee_id) {
+  std::map<std::string_view, std::size_t, std::less<>> place;
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    if (employee_in_branch_scope(scope, employees[i])) place.emplace(employees[i].id, i);
+  }
+  std::vector<MarkedDay> marked;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT employee_id,date,status,hours_milli,note FROM attendance_days WHERE date>=? AND "
+      "date<=? AND (?3 IS NULL OR employee_id=?3)",
+      {std::string(start), std::string(end), sql_optional_text(employee_id)},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view employee = TAVORO_TRY(row.text(0));
+        const auto found = place.find(employee);
+        if (found == place.end()) return RowFlow::Continue;
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        if (!employed_on_day(employees[found->second], date)) return RowFlow::Continue;
+        MarkedDay day = TAVORO_TRY(marked_day_of(row, found->second));
+        marked.push_back(std::move(day));
+        return RowFlow::Continue;
+      }));
+  std::ranges::sort(marked, [](const MarkedDay& a, const MarkedDay& b) {
+    return std::tie(a.date, a.person) < std::tie(b.date, b.person);
+  });
+  return marked;
 }
 
 std::uint32_t add_capped(std::uint32_t total, std::uint64_t more) {
@@ -100,39 +168,45 @@ core::Result<std::optional<AttendanceSummary>> summarise(BooksContext& books,
 
 }  // namespace
 
-core::Result<std::string> attendance_csv(BooksContext& books, const HrQuery& query) {
+core::Result<AttendanceCsvPage> attendance_csv(BooksContext& books, const HrQuery& query,
+                                               std::optional<std::uint64_t> from_row) {
   TAVORO_TRY(require_hr_permission(books, "attendance.record"));
   const auto [start, end] =
       TAVORO_TRY(attendance_period(books, query.start_date, query.end_date, 365));
   const std::optional<std::string> branch =
       query.dims ? query.dims->branch : std::optional<std::string>{};
-  TAVORO_TRY(hr_branch_scope(books, branch));
-  std::string text = "staff number,date,status,hours,note\r\n";
+  const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, branch));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<MarkedDay> marked =
+      TAVORO_TRY(marked_days(books, employees, scope, start, end, query.employee_id));
+  AttendanceCsvPage page;
+  const std::uint64_t asked = from_row.value_or(0);
+  if (asked == 0) page.text = "staff number,date,status,hours,note\r\n";
+  // A row past the end starts an empty last page.
+  const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(asked, marked.size()));
   static constexpr std::array<std::size_t, 1> kHoursColumn{3};
-  const std::vector<std::string> dates = TAVORO_TRY(core::dates_between(start, end));
-  for (const std::string& date : dates) {
-    const std::vector<SheetDay> sheet = TAVORO_TRY(attendance_sheet(books, date, branch));
-    for (const SheetDay& entry : sheet) {
-      const AttendanceDay& day = entry.day;
-      if (day.suggested() || (query.employee_id && *query.employee_id != day.employee_id)) {
-        continue;
-      }
-      const std::vector<std::vector<std::string>> line{{
-          kept_apostrophe(entry.employee.staff_number.value_or(entry.employee.id)),
-          day.date,
-          std::string(attendance_status_word(day.status)),
-          day.hours_milli ? format_milli(*day.hours_milli) : std::string{},
-          kept_apostrophe(day.note),
-      }};
-      const std::string written = TAVORO_TRY(core::write_csv_rows(line, kHoursColumn));
-      text += written;
-      text += "\r\n";
-      if (text.size() > kMaxAttendanceCsvBytes) {
-        return std::unexpected(core::invalid_input(core::kTextTooLong));
-      }
+  for (std::size_t at = first; at < marked.size(); ++at) {
+    const MarkedDay& day = marked[at];
+    const HrEmployee& employee = employees[day.person];
+    const std::vector<std::vector<std::string>> line{{
+        kept_apostrophe(employee.staff_number.value_or(employee.id)),
+        day.date,
+        std::string(attendance_status_word(day.status)),
+        day.hours_milli ? format_milli(*day.hours_milli) : std::string{},
+        kept_apostrophe(day.note),
+    }};
+    std::string written = TAVORO_TRY(core::write_csv_rows(line, kHoursColumn));
+    written += "\r\n";
+    if (from_row && page.text.size() + written.size() > kAttendanceCsvPageBytes && at > first) {
+      page.next_row = at;
+      return page;
+    }
+    page.text += written;
+    if (page.text.size() > kMaxAttendanceCsvBytes) {
+      return std::unexpected(core::invalid_input(core::kTextTooLong));
     }
   }
-  return text;
+  return page;
 }
 
 core::Result<std::vector<AttendanceSummary>> attendance_summary(BooksContext& books,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,22 @@
 
 namespace tavoro::db {
 
+// A page of the export stays well under the 4 MiB reply limit, the JSON string's
+// escapes included.
+inline constexpr std::size_t kAttendanceCsvPageBytes = 2'097'152;
+
+struct AttendanceCsvPage {
+  std::string text{};
+  std::optional<std::uint64_t> next_row{};  // the row the next page starts at; none at the end
+};
+
 // attendance.record; the stored days of the period (the current month when
 // none is given, at most 366 days), one line per day in date then name order.
-core::Result<std::string> attendance_csv(BooksContext& books, const HrQuery& query);
+// Without `from_row` the whole text, refused once it passes 4,194,304 bytes; with
+// it, the rows from that one (0: the header first) until the next would pass
+// kAttendanceCsvPageBytes, so no period and no number of people is too large.
+core::Result<AttendanceCsvPage> attendance_csv(BooksContext& books, const HrQuery& query,
+                                               std::optional<std::uint64_t> from_row);
 
 struct AttendanceSummary {
   HrEmployee employee{};

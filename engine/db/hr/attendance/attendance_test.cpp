@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/hr/attendance/attendance_reports.hpp"
 #include "db/hr/attendance/attendance_sheet.hpp"
 #include "db/hr/attendance/branch_scope.hpp"
 #include "db/hr/attendance/testing/attendance_fixture.hpp"
@@ -223,6 +224,34 @@ TEST_F(AttendanceDaysTest, TheCsvListsTheMarkedDaysOfTheMonth) {
   EXPECT_EQ(
       refusal("attendanceCsv", {Json{{"startDate", "2024-01-01"}, {"endDate", "2025-01-02"}}}),
       "INVALID_INPUT: Choose up to a year, ending after the start");
+}
+
+// A year of two people with long notes passes one page: the pages, joined, are
+// the whole text, each stays under its budget, and the last says there is no more.
+TEST_F(AttendanceDaysTest, TheCsvComesInPagesThatJoinToTheWholeText) {
+  exec(R"(WITH RECURSIVE d(x) AS (SELECT '2024-01-01' UNION ALL
+            SELECT date(x,'+1 day') FROM d WHERE x<'2024-12-31')
+          INSERT INTO attendance_days(id,employee_id,date,status,source,note,recorded_by,
+                                      updated_at)
+          SELECT p.id||x,p.id,x,'present','sheet',printf('%.3000c','n'),'device-owner',
+                 '2024-12-31T00:00:00Z' FROM d, (SELECT 'e-1' AS id UNION SELECT 'e-2') p)");
+  const Json year{{"startDate", "2024-01-01"}, {"endDate", "2024-12-31"}};
+  const std::string whole = ok("attendanceCsv", {year}).get<std::string>();
+  std::string joined;
+  std::vector<std::uint64_t> starts;
+  Json next = 0;
+  while (!next.is_null()) {
+    starts.push_back(next.get<std::uint64_t>());
+    const Json page = ok("attendanceCsv", {year, Json{{"fromRow", next}}});
+    const std::string text = page["text"].get<std::string>();
+    EXPECT_LE(text.size(), kAttendanceCsvPageBytes);
+    joined += text;
+    next = page["nextRow"];
+  }
+  EXPECT_EQ(starts.size(), 2U) << "732 rows of some 3 kB each";
+  EXPECT_EQ(joined, whole);
+  EXPECT_TRUE(whole.starts_with("staff number,date,status,hours,note\r\n"));
+  EXPECT_EQ(refusal("attendanceCsv", {year, Json{{"fromRow", -1}}}).substr(0, 13), "INVALID_INPUT");
 }
 
 TEST_F(AttendanceDaysTest, TheSummaryWarnsOnceOfSixDaysInARow) {

@@ -230,6 +230,12 @@ core::Result<HrCase> add_hr_case_step(BooksContext& books, const HrCaseStepInput
     const CaseStepKind kind = TAVORO_TRY(ordinary_step_kind(step.kind));
     if (kind == CaseStepKind::Appeal) TAVORO_TRY(check_appeal_step(hr_case));
     TAVORO_TRY(check_step_content(inner, step));
+    // A step records what has happened; one dated ahead would stand in the
+    // trail as done before it was.
+    const std::string today = TAVORO_TRY(books_today(inner));
+    if (step.on_date > today) {
+      return std::unexpected(core::invalid_input("Date the step today or earlier"));
+    }
     return write_case_step(inner, step, status_after_step(hr_case, kind));
   });
 }

@@ -221,6 +221,8 @@ TEST_F(Cases, EachMoveRefusesWhatDoesNotFitAndWritesNothing) {
       {"addHrCaseStep", step(open_id, "note", std::string(20'000, 'n'), false),
        "INVALID_INPUT: This step holds too much text"},
       {"addHrCaseStep", unknown_file, "INVALID_INPUT: Upload the file first"},
+      {"addHrCaseStep", step(open_id, "hearing", Json::object(), true, "2030-06-01"),
+       "INVALID_INPUT: Date the step today or earlier"},
       {"decideHrCase", Json{{"id", open_id}, {"outcome", "warning"}, {"note", "x"}},
        "INVALID_INPUT: Choose an outcome"},
       {"decideHrCase", Json{{"id", open_id}, {"outcome", "no_action"}, {"note", " "}},

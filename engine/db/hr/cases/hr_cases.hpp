@@ -170,6 +170,7 @@ core::Result<std::vector<HrCaseStepInput>> visible_case_steps(BooksContext& book
 // ---- the moves of a case (each checks, then writes in its own transaction) ---------
 // Each returns the case read back inside the write.
 core::Result<HrCase> open_hr_case(BooksContext& books, const HrCaseInput& input);
+// A step dated after today is refused: the trail records what has happened.
 core::Result<HrCase> add_hr_case_step(BooksContext& books, const HrCaseStepInput& step);
 core::Result<HrCase> decide_hr_case(BooksContext& books, const HrCaseDecision& decision);
 core::Result<HrCase> decide_hr_case_appeal(BooksContext& books,

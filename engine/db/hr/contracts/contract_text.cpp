@@ -6,6 +6,7 @@
 
 #include "core/result.hpp"
 #include "db/hr/contracts/contracts.hpp"
+#include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -27,12 +28,6 @@ std::string status_title(ContractStatus status) {
 }
 
 // Whole units, a point and two digits of the remainder.
-std::string units_text(core::Amount amount) {
-  if (amount < 0) return "-" + units_text(-amount);
-  return std::to_string(amount / 100) + "." + (amount % 100 < 10 ? "0" : "") +
-         std::to_string(amount % 100);
-}
-
 std::string joined_items(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
   for (const std::string& item : items) {
@@ -60,7 +55,8 @@ std::vector<std::string> contract_text_lines(const EmployeeContract& contract, b
       "Hours of work: " + p.hours_of_work,
   };
   if (show_pay) {
-    lines.push_back("Remuneration: " + units_text(p.remuneration) + " paid " + p.payment_interval);
+    lines.push_back("Remuneration: " + grouped_money_text(p.remuneration) + " paid " +
+                    p.payment_interval);
   }
   lines.push_back("Leave: " + p.leave_terms);
   lines.push_back("Sickness: " + p.sickness_terms);

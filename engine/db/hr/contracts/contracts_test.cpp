@@ -369,7 +369,8 @@ TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMayS
                                           "Probation: Three months",
                                           "Work outside Kenya: None"};
   EXPECT_EQ(lines, expected);
-  for (const auto& [amount, text] : {std::pair{5, "0.05"}, {100'000, "1000.00"}, {0, "0.00"}}) {
+  for (const auto& [amount, text] :
+       {std::pair{5, "0.05"}, {100'000, "1,000.00"}, {0, "0.00"}, {15'443'077, "154,430.77"}}) {
     p.remuneration = amount;
     EXPECT_EQ(contract_text_lines(contract, true)[11],
               std::string("Remuneration: ") + text + " paid Monthly");

@@ -43,9 +43,12 @@ std::vector<std::string> changed_employee_keys(const EmployeeInput& previous,
 core::Status store_employee(BooksContext& books, std::string_view employee_id,
                             const EmployeeInput* previous, const EmployeeInput& record, bool stamp);
 
-// When the employee has events: its state today copied into the stored record
-// and, if that changes anything, stored again without new stamps. Runs inside
-// the caller's write.
+// When the employee has events: its state copied into the stored record and,
+// if that changes anything, stored again without new stamps. The state is taken
+// as of the day (in the book's zone) of the latest of the row's last edit and
+// its events' recording, and the row is stamped updated at that instant, so
+// every device holding the same events and row ends with the same row whatever
+// its own clock says. Runs inside the caller's write.
 core::Status refresh_employee_record(BooksContext& books, std::string_view employee_id);
 
 }  // namespace tavoro::db

@@ -288,12 +288,15 @@ core::Result<DerivedState> employee_state_on(BooksContext& books, const StoredEm
   return derive_employee_state(employee.id, employee.data, events, as_of, show_pay);
 }
 
+// The people list's order: by name without regard to case, then id.
+constexpr std::string_view kEmployeesInListOrder =
+    "SELECT id,data_json,user_id FROM employees ORDER BY "
+    "json_extract(data_json,'$.name') COLLATE NOCASE,id";
+
 core::Result<std::vector<StoredEmployee>> list_employee_rows(BooksContext& books) {
   std::vector<StoredEmployee> rows;
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT id,data_json,user_id FROM employees ORDER BY "
-                            "json_extract(data_json,'$.name') COLLATE NOCASE,id",
-                            {}, [&](RowMap&& row) -> core::Result<RowFlow> {
+  TAVORO_TRY(query_each_row(books.connection, kEmployeesInListOrder, {},
+                            [&](RowMap&& row) -> core::Result<RowFlow> {
                               StoredEmployee employee = TAVORO_TRY(read_stored_employee_row(row));
                               rows.push_back(std::move(employee));
                               return RowFlow::Continue;
@@ -324,6 +327,21 @@ core::Result<std::vector<EmployeeWithState>> all_employees_as_of(BooksContext& b
     out.push_back(EmployeeWithState{.employee = std::move(row), .state = std::move(state)});
   }
   return out;
+}
+
+core::Status each_employee_as_of(BooksContext& books, std::string_view as_of,
+                                 const EmployeeStateHandler& handler) {
+  const bool show_pay = hr_permission_held(books, "payroll.view");
+  return query_each_row(
+      books.connection, kEmployeesInListOrder, {}, [&](RowMap&& row) -> core::Result<RowFlow> {
+        StoredEmployee employee = TAVORO_TRY(read_stored_employee_row(row));
+        const std::vector<EmployeeEvent> events =
+            TAVORO_TRY(employee_events_of(books, employee.id));
+        DerivedState state =
+            derive_employee_state(employee.id, employee.data, events, as_of, show_pay);
+        return handler(
+            EmployeeWithState{.employee = std::move(employee), .state = std::move(state)});
+      });
 }
 
 bool dims_filter_matches(const core::Dims& dims, const core::Dims& filter) {

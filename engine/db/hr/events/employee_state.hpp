@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
+#include "db/base/store.hpp"
 #include "db/hr/events/employee_events.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 
@@ -124,6 +126,13 @@ struct EmployeeWithState {
 // caller holding payroll.view: two reads whatever the number of people.
 core::Result<std::vector<EmployeeWithState>> all_employees_as_of(BooksContext& books,
                                                                  std::string_view as_of);
+
+// The same one person at a time, until the handler stops: a read of each
+// person's events as they come, so a caller that wants only the first few of
+// the list reads only theirs.
+using EmployeeStateHandler = std::function<core::Result<RowFlow>(EmployeeWithState&&)>;
+core::Status each_employee_as_of(BooksContext& books, std::string_view as_of,
+                                 const EmployeeStateHandler& handler);
 
 // Every dimension the filter gives equals the employee's; one the filter leaves
 // out matches anything, and a given one never matches an employee without it.

@@ -19,13 +19,14 @@ core::Result<PayrollItem> as_payroll_item(const core::Json& value) {
   return payroll_item_from_json(value);
 }
 
-// [date, thousandths]
-core::Result<LeaveExpiring> as_leave_expiring(const core::Json& value) {
+// [date, thousandths]: what expires, or what lapsed, on a day.
+template <class DatedDays>
+core::Result<DatedDays> as_dated_days(const core::Json& value) {
   if (!value.is_array() || value.size() != 2) return std::unexpected(core::fields_error());
-  LeaveExpiring expiring{};
-  expiring.date = TAVORO_TRY(core::as_date(value[0]));
-  expiring.days_milli = TAVORO_TRY(core::as_int<std::int64_t>(value[1]));
-  return expiring;
+  DatedDays dated{};
+  dated.date = TAVORO_TRY(core::as_date(value[0]));
+  dated.days_milli = TAVORO_TRY(core::as_int<std::int64_t>(value[1]));
+  return dated;
 }
 
 }  // namespace
@@ -141,18 +142,24 @@ constexpr auto record_fields(core::RecordTag<DuesRecovery>) {
   return core::fields(member<&R::source, core::as_text>("source"),
                       member<&R::amount, core::as_amount>("amount"),
                       member<&R::note, core::as_text>("note"),
-                      member<&R::consent_on_file, core::as_bool>("consentOnFile"));
+                      member<&R::consent_on_file, core::as_bool>("consentOnFile"),
+                      member<&R::label, core::as_text>("label", core::Presence::Optional));
 }
 
 constexpr auto record_fields(core::RecordTag<LeaveBalance>) {
   using R = LeaveBalance;
   using core::member;
-  return core::fields(member<&R::type_id, core::as_text>("typeId"),
-                      member<&R::accrued_milli, core::as_int<std::int64_t>>("accruedMilli"),
-                      member<&R::taken_milli, core::as_int<std::int64_t>>("takenMilli"),
-                      member<&R::adjusted_milli, core::as_int<std::int64_t>>("adjustedMilli"),
-                      member<&R::available_milli, core::as_int<std::int64_t>>("availableMilli"),
-                      member<&R::expiring, core::as_list<as_leave_expiring>>("expiring"));
+  return core::fields(
+      member<&R::type_id, core::as_text>("typeId"),
+      member<&R::accrued_milli, core::as_int<std::int64_t>>("accruedMilli"),
+      member<&R::taken_milli, core::as_int<std::int64_t>>("takenMilli"),
+      member<&R::adjusted_milli, core::as_int<std::int64_t>>("adjustedMilli"),
+      member<&R::available_milli, core::as_int<std::int64_t>>("availableMilli"),
+      member<&R::expiring, core::as_list<as_dated_days<LeaveExpiring>>>("expiring"),
+      // Dues frozen before balances showed what lapsed have neither.
+      member<&R::lapsed_milli, core::as_int<std::int64_t>>("lapsedMilli", core::Presence::Optional),
+      member<&R::lapses, core::as_list<as_dated_days<LeaveLapse>>>("lapses",
+                                                                   core::Presence::Optional));
 }
 
 inline constexpr auto as_dues_line = &core::as_record<DuesLine>;
@@ -278,6 +285,7 @@ core::Json recovery_to_json(const DuesRecovery& recovery) {
   out["amount"] = recovery.amount;
   out["note"] = recovery.note;
   out["consentOnFile"] = recovery.consent_on_file;
+  out["label"] = recovery.label;
   return out;
 }
 

@@ -184,10 +184,18 @@ struct DuesRecovery {
   std::string source{};
   core::Amount amount = 0;
   std::string note{};
+  // How the letter and the final payslip name it ("Asset LT-07 Dell laptop");
+  // empty, the source names it.
+  std::string label{};
   bool consent_on_file = false;
 
   bool operator==(const DuesRecovery&) const = default;
 };
+
+// The recovery's name as a person reads it.
+inline const std::string& recovery_name(const DuesRecovery& recovery) {
+  return recovery.label.empty() ? recovery.source : recovery.label;
+}
 
 struct FinalDues {
   DuesBasis basis{};

@@ -194,13 +194,12 @@ core::Result<std::string> leave_year_last_day(std::string_view label) {
 // they cannot cover is drawn from the years after. Once a leave year is over,
 // what all the years up to it still hold beyond the type's carry-over cap does
 // not pass into the next one: the oldest days lapse first, as they are the
-// nearest to expiring. Gives the days that lapsed so.
-core::Result<std::int64_t> use_first_in_first_out(const std::optional<std::uint32_t>& cap,
-                                                  std::string_view as_at,
-                                                  std::map<std::string, std::int64_t>& left,
-                                                  const Buckets& buckets) {
+// nearest to expiring. Gives the days that lapsed so, by leave year.
+core::Result<std::vector<LeaveLapse>> use_first_in_first_out(
+    const std::optional<std::uint32_t>& cap, std::string_view as_at,
+    std::map<std::string, std::int64_t>& left, const Buckets& buckets) {
   std::int64_t owed = 0;
-  std::int64_t lapsed = 0;
+  std::vector<LeaveLapse> lapses;
   for (const auto& [label, bucket] : buckets) {
     left[label] = std::max<std::int64_t>(bucket.given, 0);
     owed += bucket.consumed;
@@ -215,6 +214,7 @@ core::Result<std::int64_t> use_first_in_first_out(const std::optional<std::uint3
     std::int64_t held = 0;
     for (const auto& [older, days] : left) held += days;
     std::int64_t over = held - static_cast<std::int64_t>(*cap);
+    std::int64_t lapsed = 0;
     for (auto& [older, days] : left) {
       if (over <= 0) break;
       const std::int64_t cut = std::min(over, days);
@@ -222,8 +222,9 @@ core::Result<std::int64_t> use_first_in_first_out(const std::optional<std::uint3
       over -= cut;
       lapsed += cut;
     }
+    if (lapsed > 0) lapses.push_back(LeaveLapse{.date = last_day, .days_milli = lapsed});
   }
-  return lapsed;
+  return lapses;
 }
 
 core::Result<std::vector<LeaveExpiring>> expiring_of(
@@ -269,11 +270,12 @@ core::Result<LeaveBalance> balance_of_moves(BooksContext& books, const LeaveSett
     }
   }
   std::map<std::string, std::int64_t> left;
-  const std::int64_t lapsed =
+  balance.lapses =
       TAVORO_TRY(use_first_in_first_out(type.carry_over_max_milli, as_at, left, buckets));
+  for (const LeaveLapse& lapse : balance.lapses) balance.lapsed_milli += lapse.days_milli;
   balance.expiring = TAVORO_TRY(expiring_of(type, left));
   balance.available_milli =
-      balance.accrued_milli + balance.adjusted_milli - balance.taken_milli - lapsed;
+      balance.accrued_milli + balance.adjusted_milli - balance.taken_milli - balance.lapsed_milli;
   return balance;
 }
 
@@ -319,13 +321,19 @@ core::Json leave_balance_json(const LeaveBalance& balance) {
   for (const LeaveExpiring& entry : balance.expiring) {
     expiring.push_back(core::Json::array({entry.date, entry.days_milli}));
   }
+  core::Json lapses = core::Json::array();
+  for (const LeaveLapse& lapse : balance.lapses) {
+    lapses.push_back(core::Json::array({lapse.date, lapse.days_milli}));
+  }
   core::Json out = core::Json::object();
   out["typeId"] = balance.type_id;
   out["accruedMilli"] = balance.accrued_milli;
   out["takenMilli"] = balance.taken_milli;
   out["adjustedMilli"] = balance.adjusted_milli;
+  out["lapsedMilli"] = balance.lapsed_milli;
   out["availableMilli"] = balance.available_milli;
   out["expiring"] = std::move(expiring);
+  out["lapses"] = std::move(lapses);
   return out;
 }
 

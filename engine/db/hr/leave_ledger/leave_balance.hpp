@@ -29,15 +29,25 @@ struct LeaveExpiring {
   bool operator==(const LeaveExpiring&) const = default;
 };
 
+// Days the carry-over cap stopped at the end of a leave year (its last day).
+struct LeaveLapse {
+  std::string date{};
+  std::int64_t days_milli = 0;
+
+  bool operator==(const LeaveLapse&) const = default;
+};
+
 struct LeaveBalance {
   std::string type_id{};
   std::int64_t accrued_milli = 0;
   std::int64_t taken_milli = 0;     // minus the taken and reversal rows
   std::int64_t adjusted_milli = 0;  // every other row
-  // accrued + adjusted - taken, less what the carry-over cap stopped; expired
-  // days are not deducted (readers take them from `expiring`).
+  std::int64_t lapsed_milli = 0;    // what the carry-over cap stopped, the sum of `lapses`
+  // accrued + adjusted - taken - lapsed; expired days are not deducted (readers
+  // take them from `expiring`).
   std::int64_t available_milli = 0;
   std::vector<LeaveExpiring> expiring{};  // by leave year
+  std::vector<LeaveLapse> lapses{};       // by leave year, only those that lost days
 
   bool operator==(const LeaveBalance&) const = default;
 };
@@ -56,8 +66,8 @@ core::Result<std::vector<LeaveBalance>> employee_leave_balances(
     BooksContext& books, const HrEmployee& employee, std::string_view as_at,
     const std::vector<LeaveTypeInput>& types);
 
-// {typeId, accruedMilli, takenMilli, adjustedMilli, availableMilli, expiring:
-// [[date, milli], ...]}.
+// {typeId, accruedMilli, takenMilli, adjustedMilli, lapsedMilli, availableMilli,
+// expiring: [[date, milli], ...], lapses: [[date, milli], ...]}.
 core::Json leave_balance_json(const LeaveBalance& balance);
 core::Json leave_balances_json(const std::vector<LeaveBalance>& balances);
 

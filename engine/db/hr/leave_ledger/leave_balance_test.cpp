@@ -108,7 +108,8 @@ TEST_F(LeaveBalanceTest, LongLeaveOfAPausingTypeHoldsBackMonthlyAccrual) {
 }
 
 // The cap stops unused days passing into the next leave year once the year is
-// over; days used while the year ran are not capped.
+// over; days used while the year ran are not capped. What lapsed is given with
+// the day it lapsed, so that the balance adds up.
 TEST_F(LeaveBalanceTest, UnusedDaysBeyondTheCarryOverCapDoNotReachTheNextYear) {
   add_type(TypeRow{.id = "annual", .carry_over_max_milli = 5'000});
   struct Case {
@@ -116,12 +117,14 @@ TEST_F(LeaveBalanceTest, UnusedDaysBeyondTheCarryOverCapDoNotReachTheNextYear) {
     std::int64_t taken_2024;
     const char* as_at;
     std::int64_t available;
+    std::vector<LeaveLapse> lapses;
   };
+  const std::vector<LeaveLapse> lapsed_2023{{.date = "2023-12-31", .days_milli = 16'000}};
   const Case cases[] = {
-      {0, 0, "2023-12-31", 21'000},                // the year still runs
-      {0, 0, "2024-01-01", 5'000 + 21'000},        // 16,000 of 2023 lapse
-      {0, -10'000, "2024-06-01", 5'000 + 11'000},  // 2024's use takes the 5,000 carried first
-      {-18'000, 0, "2024-06-01", 3'000 + 21'000},  // under the cap: all carried
+      {0, 0, "2023-12-31", 21'000, {}},                         // the year still runs
+      {0, 0, "2024-01-01", 5'000 + 21'000, lapsed_2023},        // 16,000 of 2023 lapse
+      {0, -10'000, "2024-06-01", 5'000 + 11'000, lapsed_2023},  // 2024's use takes the 5,000 first
+      {-18'000, 0, "2024-06-01", 3'000 + 21'000, {}},           // under the cap: all carried
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -133,8 +136,14 @@ TEST_F(LeaveBalanceTest, UnusedDaysBeyondTheCarryOverCapDoNotReachTheNextYear) {
     if (c.taken_2024 != 0) {
       row(id, "annual", LeaveLedgerKind::Taken, c.taken_2024, "2024-02-01", "2024");
     }
-    EXPECT_EQ(balance(id, "annual", c.as_at).available_milli, c.available)
+    const LeaveBalance got = balance(id, "annual", c.as_at);
+    EXPECT_EQ(got.available_milli, c.available)
         << c.taken_2023 << " " << c.taken_2024 << " " << c.as_at;
+    EXPECT_EQ(got.lapses, c.lapses) << c.as_at;
+    EXPECT_EQ(got.accrued_milli + got.adjusted_milli - got.taken_milli - got.lapsed_milli,
+              got.available_milli)
+        << "the balance adds up on " << c.as_at;
+    EXPECT_EQ(leave_balance_json(got)["lapsedMilli"], got.lapsed_milli);
   }
 }
 

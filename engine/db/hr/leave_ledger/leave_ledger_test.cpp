@@ -62,7 +62,7 @@ TEST_F(LeaveLedgerTest, ManualMovementsKeepTheirSignsAndLimits) {
   }
   EXPECT_EQ(rows_text("SELECT count(*) AS n FROM audit_log WHERE action LIKE 'hr.leave.%'"), "4");
   EXPECT_EQ(refusal("adjustLeave", {movement("e-9", "annual", 1, "2023-06-01")}),
-            "NOT_FOUND: Employee not found");
+            "INVALID_INPUT: Employee not found");
   Json fraction = movement("e-1", "annual", 1, "2023-06-01");
   fraction["daysMilli"] = 1.5;
   Json extra = movement("e-1", "annual", 1, "2023-06-01");

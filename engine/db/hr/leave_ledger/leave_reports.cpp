@@ -179,7 +179,8 @@ core::Result<std::string> leave_balances_csv(BooksContext& books, const HrQuery&
         TAVORO_TRY(employee_leave_balances(books, employee, as_at, types));
     for (const LeaveBalance& balance : balances) {
       const auto listed = by_id.find(balance.type_id);
-      if (listed == by_id.end()) return std::unexpected(core::not_found("Leave type not found"));
+      if (listed == by_id.end())
+        return std::unexpected(core::invalid_input("Leave type not found"));
       const LeaveTypeInput& type = *listed->second;
       if (type.health_class && !sensitive) continue;
       rows.push_back({employee.staff_number.value_or(employee.id),

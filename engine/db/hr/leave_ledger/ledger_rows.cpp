@@ -164,7 +164,7 @@ core::Result<std::vector<LeaveLedgerEntry>> ledger_entries_view(
   for (LeaveLedgerEntry& entry : entries) {
     const auto type =
         std::ranges::find(types, std::optional<std::string>(entry.type_id), &LeaveTypeInput::id);
-    if (type == types.end()) return std::unexpected(core::not_found("Leave type not found"));
+    if (type == types.end()) return std::unexpected(core::invalid_input("Leave type not found"));
     mask_entry(entry, *type);
   }
   return entries;

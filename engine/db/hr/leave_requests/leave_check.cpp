@@ -29,6 +29,14 @@ std::uint32_t saturating_add(std::uint32_t a, std::int64_t b) {
       std::min<std::int64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
 }
 
+// Days as a person reads them in a warning: "2", "1.5", "12.826", never "2.000".
+std::string days_as_read(std::int64_t milli) {
+  std::string text = format_milli(milli);
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
 bool has_pack_key(const LeaveTypeInput& type, std::string_view key) {
   return type.pack_key && *type.pack_key == key;
 }
@@ -164,15 +172,15 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
   }
   if (preview.balance_after_milli < 0 && type.accrual != "none" && !type.health_class) {
     warnings.push_back(warning("leave_balance_negative",
-                               "Available " + format_milli(balance.available_milli - pending) +
-                                   ", requesting " + format_milli(count.days_milli) + ".",
+                               "Available " + days_as_read(balance.available_milli - pending) +
+                                   ", requesting " + days_as_read(count.days_milli) + ".",
                                std::nullopt));
   }
   if (type.accrual == "none" && type.entitlement_milli != 0 &&
       count.days_milli > type.entitlement_milli) {
     warnings.push_back(
         warning("leave_over_entitlement",
-                type.name + " is usually up to " + format_milli(type.entitlement_milli) + " days.",
+                type.name + " is usually up to " + days_as_read(type.entitlement_milli) + " days.",
                 std::nullopt));
   }
   std::int64_t unpaid = 0;
@@ -181,7 +189,7 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
   }
   if (unpaid > 0 && !type.pauses_accrual && !type.pay_tiers.empty()) {
     warnings.push_back(warning("leave_unpaid_days",
-                               format_milli(unpaid) + " days are beyond paid " +
+                               days_as_read(unpaid) + " days are beyond paid " +
                                    ascii_lower(type.name) + " and will be unpaid.",
                                law_if(type.health_class, "EA s.30")));
   }

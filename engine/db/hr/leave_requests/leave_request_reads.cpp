@@ -17,6 +17,24 @@ core::Result<std::vector<StoredLeaveRequest>> requests_of(BooksContext& books, s
   return read_leave_request_rows(rows);
 }
 
+// The request's counted day pieces between the dates, recounted to where it
+// now ends.
+core::Status add_day_pieces(BooksContext& books, const StoredLeaveRequest& request,
+                            std::string_view from, std::string_view to,
+                            std::vector<LeaveDayPiece>& out) {
+  const std::string& last = request.last_day();
+  const bool half_last = request.half_end && last == request.end_date;
+  const LeaveDayCount count = TAVORO_TRY(count_stored_leave_days(books, request, last, half_last));
+  for (const LeaveDayPiece& piece : count.day_pieces) {
+    if (piece.date < from || piece.date > to) continue;
+    out.push_back(LeaveDayPiece{.date = piece.date,
+                                .days_milli = piece.days_milli,
+                                .pay_bps = piece.pay_bps,
+                                .leave_year = "leave:" + request.id});
+  }
+  return {};
+}
+
 }  // namespace
 
 core::Result<std::pair<std::string, std::string>> check_leave_calendar_range(
@@ -66,17 +84,22 @@ core::Result<std::vector<LeaveDayPiece>> approved_leave_between(BooksContext& bo
       {std::string(employee_id), std::string(to), std::string(from)}));
   std::vector<LeaveDayPiece> out;
   for (const StoredLeaveRequest& request : requests) {
-    const std::string& last = request.last_day();
-    const bool half_last = request.half_end && last == request.end_date;
-    const LeaveDayCount count =
-        TAVORO_TRY(count_stored_leave_days(books, request, last, half_last));
-    for (const LeaveDayPiece& piece : count.day_pieces) {
-      if (piece.date < from || piece.date > to) continue;
-      out.push_back(LeaveDayPiece{.date = piece.date,
-                                  .days_milli = piece.days_milli,
-                                  .pay_bps = piece.pay_bps,
-                                  .leave_year = "leave:" + request.id});
-    }
+    TAVORO_TRY(add_day_pieces(books, request, from, to, out));
+  }
+  return out;
+}
+
+core::Result<LeavePiecesByPerson> approved_leave_by_person_between(BooksContext& books,
+                                                                   std::string_view from,
+                                                                   std::string_view to) {
+  const std::vector<StoredLeaveRequest> requests = TAVORO_TRY(
+      requests_of(books,
+                  "SELECT * FROM leave_requests WHERE status='approved' AND start_date<=? "
+                  "AND COALESCE(actual_end_date,end_date)>=? ORDER BY employee_id,start_date,id",
+                  {std::string(to), std::string(from)}));
+  LeavePiecesByPerson out;
+  for (const StoredLeaveRequest& request : requests) {
+    TAVORO_TRY(add_day_pieces(books, request, from, to, out[request.employee_id]));
   }
   return out;
 }

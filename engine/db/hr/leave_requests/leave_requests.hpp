@@ -250,6 +250,13 @@ core::Result<std::vector<LeaveDayPiece>> approved_leave_between(BooksContext& bo
                                                                 std::string_view from,
                                                                 std::string_view to);
 
+// The same for everyone at once, by employee id: one read of the requests
+// however many people a rota shows.
+using LeavePiecesByPerson = std::map<std::string, std::vector<LeaveDayPiece>, std::less<>>;
+core::Result<LeavePiecesByPerson> approved_leave_by_person_between(BooksContext& books,
+                                                                   std::string_view from,
+                                                                   std::string_view to);
+
 // The employee linked to the signed-in member (NOT_LINKED without one).
 core::Result<HrEmployee> self_service_employee(BooksContext& books);
 

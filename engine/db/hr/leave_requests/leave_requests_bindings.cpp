@@ -88,7 +88,7 @@ core::Result<core::Json> leave_calendar_body(BooksContext& books, std::string_vi
     }
     const auto type =
         std::ranges::find(types, std::optional<std::string>(request.type_id), &LeaveTypeInput::id);
-    if (type == types.end()) return std::unexpected(core::not_found("Leave type not found"));
+    if (type == types.end()) return std::unexpected(core::invalid_input("Leave type not found"));
     std::string label = type->health_class && !sensitive ? "Leave" : type->name;
     if (request.status == LeaveStatus::Submitted) label += " (pending)";
     out.push_back(

@@ -158,9 +158,9 @@ TEST_F(LeaveRequestsTest, ThePreviewWarnsByTheRulesOfTheTypeAndTheBook) {
       // Sixteen working days: seven at full pay, seven at half, two unpaid.
       {leave("e-1", "lt:ke.sick", "2024-03-04", "2024-03-25"),
        "leave_missing_certificate|EA s.30|Attach the certificate.; "
-       "leave_unpaid_days|EA s.30|2.000 days are beyond paid sick leave and will be unpaid."},
+       "leave_unpaid_days|EA s.30|2 days are beyond paid sick leave and will be unpaid."},
       {leave("e-1", "compassionate", "2024-03-04", "2024-03-08"),
-       "leave_over_entitlement||Compassionate leave is usually up to 3.000 days."},
+       "leave_over_entitlement||Compassionate leave is usually up to 3 days."},
       {leave("e-1", "study", "2024-04-05", "2024-04-08"),
        "leave_overlap||This overlaps other leave already booked."},
       {leave("e-1", "lt:ke.maternity", "2024-03-04", "2024-03-31"),
@@ -168,7 +168,7 @@ TEST_F(LeaveRequestsTest, ThePreviewWarnsByTheRulesOfTheTypeAndTheBook) {
       // One month of annual leave earned; three days asked for, and none of
       // the year left for two uninterrupted weeks.
       {leave("e-2", "lt:ke.annual", "2024-03-04", "2024-03-06"),
-       "leave_balance_negative||Available 1.750, requesting 3.000.; "
+       "leave_balance_negative||Available 1.75, requesting 3.; "
        "leave_no_two_week_block|EA s.28(2)|Leave year 2024 would have no block of 2 working "
        "weeks."},
   };
@@ -213,7 +213,7 @@ TEST_F(LeaveRequestsTest, TheEmployeesOwnRequestIsHrsRecordWithoutTheEmployee) {
 TEST_F(LeaveRequestsTest, WarningsNeedANoteAndNothingIsStoredWithout) {
   EXPECT_EQ(
       refusal("recordLeave", {leave("e-1", "compassionate", "2024-03-04", "2024-03-08", nullptr)}),
-      "INVALID_INPUT: Compassionate leave is usually up to 3.000 days. Add a note to go "
+      "INVALID_INPUT: Compassionate leave is usually up to 3 days. Add a note to go "
       "ahead.");
   EXPECT_EQ(refusal("recordLeave", {leave("e-1", "study", "2025-01-01", "2026-02-06")}),
             "INVALID_INPUT: Split leave longer than a year into separate requests");

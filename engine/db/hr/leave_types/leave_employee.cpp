@@ -8,7 +8,7 @@ core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_vi
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection, "SELECT id,data_json,user_id,staff_number FROM employees WHERE id=?",
       {SqlValue(std::string(employee_id))}));
-  if (!row) return std::unexpected(core::not_found("Employee not found"));
+  if (!row) return std::unexpected(core::invalid_input("Employee not found"));
   const PayLeaveSettings settings = TAVORO_TRY(payroll_leave_settings(books));
   return hr_employee_from_row(books, *row, settings);
 }

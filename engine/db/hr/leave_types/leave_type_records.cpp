@@ -115,7 +115,7 @@ core::Result<std::vector<LeaveTypeInput>> list_leave_types(BooksContext& books) 
 core::Result<LeaveTypeInput> load_leave_type(BooksContext& books, std::string_view id) {
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
       books.connection, "SELECT * FROM leave_types WHERE id=?", {SqlValue(std::string(id))}));
-  if (!row) return std::unexpected(core::not_found("Leave type not found"));
+  if (!row) return std::unexpected(core::invalid_input("Leave type not found"));
   return read_leave_type_row(*row);
 }
 

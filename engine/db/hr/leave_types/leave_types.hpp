@@ -60,7 +60,7 @@ core::Result<LeaveTypeInput> read_leave_type_row(const RowMap& row);
 // Every type, active ones first, then by name without regard to case, then id.
 core::Result<std::vector<LeaveTypeInput>> list_leave_types(BooksContext& books);
 
-// NOT_FOUND "Leave type not found".
+// INVALID_INPUT "Leave type not found".
 core::Result<LeaveTypeInput> load_leave_type(BooksContext& books, std::string_view id);
 
 // The record from JSON (an object, or an array of its 18 values in order);
@@ -91,7 +91,7 @@ core::Status require_override_note(const std::vector<HrWarning>& warnings,
 
 // The employee every leave function takes: the working view on the books'
 // date, with hire date, end, rest days, dimensions and the current spell's
-// start. NOT_FOUND "Employee not found".
+// start. INVALID_INPUT "Employee not found".
 core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_view employee_id);
 
 // Not before the employment starts and not after an end recorded.

@@ -1,5 +1,6 @@
 #include "db/hr/leave_types/leave_types_bindings.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -11,9 +12,19 @@
 namespace tavoro::db {
 namespace {
 
+// Each type says whether the country's law requires it, as its pack says: a pack
+// also seeds types that are only common practice (marriage, study leave).
 core::Result<core::Json> all_leave_types_json(BooksContext& books) {
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
-  return leave_types_to_json(types);
+  const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
+  core::Json out = leave_types_to_json(types);
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const auto seed = std::ranges::find_if(
+        pack.leave_types,
+        [&](const pack_ke::LeaveTypeSeed& one) { return types[i].pack_key == one.pack_key; });
+    out[i]["statutory"] = seed != pack.leave_types.end() && seed->statutory;
+  }
+  return out;
 }
 
 core::Result<core::Json> leave_types_body(BooksContext& books, std::string_view,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -95,7 +96,7 @@ TEST_F(LeaveTypesTest, AStoredRowReadsStrictly) {
   ASSERT_TRUE(pairs) << pairs.error().message;
   EXPECT_EQ(pairs->pay_tiers, (std::vector<LeavePayTier>{{7000, 10000}, {7000, 5000}}));
   EXPECT_EQ(pairs->carry_over_max_milli, 3000u);
-  EXPECT_EQ(load_leave_type(books(), "t-9").error().message, "Leave type not found");
+  EXPECT_EQ(load_leave_type(books(), "t-9").error(), core::invalid_input("Leave type not found"));
 
   for (const std::string_view damage :
        {"UPDATE leave_types SET carry_over_max_milli=-1 WHERE id='t-1'",
@@ -241,7 +242,7 @@ TEST_F(LeaveTypesTest, APackTypeKeepsItsIdFloorAndHealthClassWhateverIsSent) {
   EXPECT_EQ(refusal("saveLeaveType", {company_type({{"packKey", "ke.sabbatical"}})}),
             "INVALID_INPUT: This country pack has no such leave type");
   EXPECT_EQ(refusal("saveLeaveType", {company_type({{"id", "t-9"}})}),
-            "NOT_FOUND: Leave type not found");
+            "INVALID_INPUT: Leave type not found");
 }
 
 TEST_F(LeaveTypesTest, ASaveChecksItsNumbersAndWordsInOrder) {
@@ -298,8 +299,18 @@ TEST_F(LeaveTypesTest, SeedingAddsTheKenyanTypesAndRoutesLeaveAndOvertimeToTheMa
             R"(hr-default:leave_request leave_request 0 null [{"kind":"manager"}] 1 1; )"
             R"(hr-default:overtime overtime 0 null [{"kind":"manager"}] 1 1)");
 
+  // Only what the Employment Act requires is statutory; the rest is common practice.
+  std::vector<std::string> statutory;
+  ok("saveLeaveType", {company_type()});
+  for (const Json& type : ok("leaveTypes", {})) {
+    if (type["statutory"].get<bool>()) statutory.push_back(type["packKey"].get<std::string>());
+  }
+  std::ranges::sort(statutory);
+  EXPECT_EQ(statutory, (std::vector<std::string>{"ke.annual", "ke.maternity", "ke.paternity",
+                                                 "ke.pre_adoptive", "ke.sick"}));
+
   exec("UPDATE leave_types SET name='Annual' WHERE id='lt:ke.annual'");
-  EXPECT_EQ(ok("seedLeaveTypes", {}).size(), 9u) << "nothing new the second time";
+  EXPECT_EQ(ok("seedLeaveTypes", {}).size(), 10u) << "nothing new the second time";
   EXPECT_EQ(rows_text("SELECT name FROM leave_types WHERE id='lt:ke.annual'"), "Annual");
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action='hr.leave_types.seeded'"), 2);
 }
@@ -338,7 +349,8 @@ TEST_F(LeaveTypesTest, TheLeaveEmployeeIsTheWorkingViewWithTheirOwnRestDays) {
   const auto baraka = load_leave_employee(books(), "emp-2");
   ASSERT_TRUE(baraka) << baraka.error().message;
   EXPECT_EQ(baraka->rest_days, (std::vector<std::uint8_t>{6, 7})) << "the book's week";
-  EXPECT_EQ(load_leave_employee(books(), "emp-9").error().message, "Employee not found");
+  EXPECT_EQ(load_leave_employee(books(), "emp-9").error(),
+            core::invalid_input("Employee not found"));
 }
 
 TEST_F(LeaveTypesTest, TheLeaveDefaultsAreTheCountryPackWithTheOwnersOverrides) {

@@ -131,24 +131,22 @@ bool ends_the_import(const core::EngineError& error) {
 core::Result<EmployeeImportResult> import_employees_csv(BooksContext& books,
                                                         std::string_view text) {
   TAVORO_TRY(require_hr_permission(books, "hr.edit"));
-  const std::vector<ImportRow> rows = TAVORO_TRY(read_import_csv(text));
+  const std::vector<ImportLine> rows = TAVORO_TRY(read_import_csv(text));
   if (rows.empty()) return std::unexpected(core::invalid_input("CSV needs a header row"));
-  const ImportRow& header = rows.front();
+  const ImportRow& header = rows.front().cells;
   TAVORO_TRY(check_header(header));
   EmployeeImportResult result;
   // Each row is saved by its own write: a refused row is listed and leaves the
   // others, saved before or after it, as they are.
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    core::Result<Employee> saved = import_row(books, header, rows[i]);
+    core::Result<Employee> saved = import_row(books, header, rows[i].cells);
     if (saved) {
       result.employees.push_back(std::move(*saved));
       continue;
     }
     if (ends_the_import(saved.error())) return std::unexpected(core::storage_error());
-    // The header is line 1 and data row i its line i + 1.
-    result.errors.push_back({.row = static_cast<std::uint32_t>(i + 1),
-                             .code = saved.error().code,
-                             .message = saved.error().message});
+    result.errors.push_back(
+        {.row = rows[i].row, .code = saved.error().code, .message = saved.error().message});
   }
   return result;
 }

@@ -115,6 +115,26 @@ TEST_F(EmployeeImportTest, ARefusedRowIsListedByItsLineAndTheOthersAreSaved) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'hr.employee.%'"), 3);
 }
 
+TEST_F(EmployeeImportTest, ARefusalNamesTheRowAsTheSpreadsheetShowsIt) {
+  struct Case {
+    const char* what;
+    std::string csv;
+  };
+  // Each file's refused row is the spreadsheet's row 6.
+  const std::vector<Case> cases = {
+      {"blank lines", "name,startDate\n\nAmina,2024-01-02\n\n\nBaraka,2024-02-30\n"},
+      {"lines of commas", "name,startDate\r\n,\r\nAmina,2024-01-02\r\n,\r\n,\r\nBaraka,x\r\n"},
+      {"a cell over two lines",
+       "name,address,startDate\n\"Amina\",\"1 Moi\nAvenue\",2024-01-02\n\n,,\n\n"
+       "Baraka,,x\n"},
+  };
+  for (const Case& c : cases) {
+    const Json reply = imported(c.csv);
+    ASSERT_EQ(reply["errors"].size(), 1U) << c.what << " " << reply.dump();
+    EXPECT_EQ(reply["errors"][0]["row"], 6) << c.what;
+  }
+}
+
 TEST_F(EmployeeImportTest, TheFileItselfIsRefusedBeforeAnyRowIsRead) {
   struct Case {
     const char* what;

@@ -18,8 +18,9 @@ core::EngineError refusal(std::string_view message) {
 
 // The reader's state between characters.
 struct CsvCursor {
-  std::vector<ImportRow> rows;
+  std::vector<ImportLine> rows;
   ImportRow row;
+  std::uint32_t row_number = 1;
   std::string cell;
   bool in_quotes = false;
   bool after_quote = false;
@@ -30,13 +31,15 @@ struct CsvCursor {
     after_quote = false;
   }
 
-  // A row of empty cells only is a blank line and is dropped.
+  // A row of empty cells only is a blank line and is dropped, though it keeps
+  // its number, so a refusal names the row the person sees.
   void end_row() {
     end_cell();
     if (std::ranges::any_of(row, [](const std::string& text) { return !text.empty(); })) {
-      rows.push_back(std::move(row));
+      rows.push_back({.row = row_number, .cells = std::move(row)});
     }
     row.clear();
+    ++row_number;
   }
 
   bool within_limits() const {
@@ -47,7 +50,7 @@ struct CsvCursor {
 
 }  // namespace
 
-core::Result<std::vector<ImportRow>> read_import_csv(std::string_view text) {
+core::Result<std::vector<ImportLine>> read_import_csv(std::string_view text) {
   if (text.size() > kMostImportCsvBytes) {
     return std::unexpected(refusal("CSV must be under 1 MB"));
   }

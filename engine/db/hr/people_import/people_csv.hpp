@@ -4,6 +4,7 @@
 // are its own; the switching imports read through the larger shared reader.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,9 +26,16 @@ inline constexpr std::string_view kShillingAmountMessage =
 
 using ImportRow = std::vector<std::string>;
 
+// A row with its number as a spreadsheet shows it: blank lines count, and a
+// quoted cell over several lines is still one row.
+struct ImportLine {
+  std::uint32_t row = 0;
+  ImportRow cells;
+};
+
 // The rows in file order, blank lines and lines of commas left out; cells are
 // neither trimmed nor interpreted. The first failure ends the read.
-core::Result<std::vector<ImportRow>> read_import_csv(std::string_view text);
+core::Result<std::vector<ImportLine>> read_import_csv(std::string_view text);
 
 // The row's cell under the first header cell equal to the name, byte for byte;
 // none when there is no such column or the cell is blank.

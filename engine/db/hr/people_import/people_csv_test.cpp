@@ -10,15 +10,14 @@
 namespace tavoro::db {
 namespace {
 
-using Rows = std::vector<ImportRow>;
-
 // The rows, or the refusal's sentence.
 std::string read_text(std::string_view text) {
   const auto rows = read_import_csv(text);
   if (!rows) return rows.error().code + ": " + rows.error().message;
   std::string out;
-  for (const ImportRow& row : *rows) {
+  for (const ImportLine& line : *rows) {
     if (!out.empty()) out += " | ";
+    const ImportRow& row = line.cells;
     for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + ("[" + row[i] + "]");
   }
   return out;

@@ -47,11 +47,13 @@ void person_conflicts(std::vector<const ShiftSpan*>& group, const LeaveDaySet& l
 core::Result<LeaveDaySet> approved_leave_days(BooksContext& books,
                                               const std::vector<HrEmployee>& employees,
                                               std::string_view first, std::string_view last) {
+  const LeavePiecesByPerson by_person =
+      TAVORO_TRY(approved_leave_by_person_between(books, first, last));
   LeaveDaySet days;
   for (const HrEmployee& employee : employees) {
-    const std::vector<LeaveDayPiece> pieces =
-        TAVORO_TRY(approved_leave_between(books, employee.id, first, last));
-    for (const LeaveDayPiece& piece : pieces) days.emplace(employee.id, piece.date);
+    const auto found = by_person.find(employee.id);
+    if (found == by_person.end()) continue;
+    for (const LeaveDayPiece& piece : found->second) days.emplace(employee.id, piece.date);
   }
   return days;
 }

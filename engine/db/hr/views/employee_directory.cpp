@@ -70,6 +70,23 @@ bool passes_search(const std::optional<std::string>& search, const EmployeeWithS
           equals_trimmed(record.sha_number, needle));
 }
 
+core::Result<std::string> directory_date(BooksContext& books, const HrQuery& query) {
+  if (query.as_at) return *query.as_at;
+  return books_today(books);
+}
+
+SearchRights search_rights(BooksContext& books) {
+  return SearchRights{.contacts = hr_permission_held(books, kHrViewGrant),
+                      .numbers = hr_permission_held(books, kHrSensitiveGrant)};
+}
+
+bool passes_filters(const HrQuery& query, const EmployeeWithState& person,
+                    const SearchRights& rights) {
+  return passes_status(query.status, person.state.view.status) &&
+         passes_dims(query.dims, person.state.view.dims) &&
+         passes_search(query.search, person, rights);
+}
+
 }  // namespace
 
 DirectoryEmployee directory_employee_row(const StoredEmployee& employee,
@@ -107,25 +124,37 @@ core::Json directory_employee_to_json(const DirectoryEmployee& row) {
 
 core::Result<std::vector<DirectoryEmployee>> list_directory_employees(BooksContext& books,
                                                                       const HrQuery& query) {
-  std::string date;
-  if (query.as_at) {
-    date = *query.as_at;
-  } else {
-    date = TAVORO_TRY(books_today(books));
-  }
+  const std::string date = TAVORO_TRY(directory_date(books, query));
   const std::vector<EmployeeWithState> people = TAVORO_TRY(all_employees_as_of(books, date));
-  const SearchRights rights{.contacts = hr_permission_held(books, kHrViewGrant),
-                            .numbers = hr_permission_held(books, kHrSensitiveGrant)};
+  const SearchRights rights = search_rights(books);
   std::vector<DirectoryEmployee> rows;
   for (const EmployeeWithState& person : people) {
-    if (!passes_status(query.status, person.state.view.status) ||
-        !passes_dims(query.dims, person.state.view.dims) ||
-        !passes_search(query.search, person, rights)) {
-      continue;
-    }
+    if (!passes_filters(query, person, rights)) continue;
     rows.push_back(directory_employee_row(person.employee, person.state));
   }
   return rows;
+}
+
+core::Result<DirectoryPage> directory_page(BooksContext& books, const HrQuery& query,
+                                           std::uint64_t offset, std::uint64_t limit) {
+  if (limit == 0 || limit > kMostDirectoryPageRows) {
+    return std::unexpected(core::invalid_input("Ask for 1 to 200 people at a time"));
+  }
+  const std::string date = TAVORO_TRY(directory_date(books, query));
+  const SearchRights rights = search_rights(books);
+  DirectoryPage page;
+  std::uint64_t passed = 0;
+  TAVORO_TRY(
+      each_employee_as_of(books, date, [&](EmployeeWithState&& person) -> core::Result<RowFlow> {
+        if (!passes_filters(query, person, rights) || passed++ < offset) return RowFlow::Continue;
+        if (page.rows.size() == limit) {
+          page.next_offset = offset + limit;
+          return RowFlow::Stop;
+        }
+        page.rows.push_back(directory_employee_row(person.employee, person.state));
+        return RowFlow::Continue;
+      }));
+  return page;
 }
 
 std::vector<DirectoryEmployee> org_chart_order(std::span<const DirectoryEmployee> rows) {

@@ -4,6 +4,7 @@
 // allowed to see them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,19 @@ core::Json directory_employee_to_json(const DirectoryEmployee& row);
 // list's order that pass its status, dims and search filters.
 core::Result<std::vector<DirectoryEmployee>> list_directory_employees(BooksContext& books,
                                                                       const HrQuery& query);
+
+// One page of the directory: the rows from `offset`, at most `limit` of them,
+// and where the next page starts when there is more.
+struct DirectoryPage {
+  std::vector<DirectoryEmployee> rows{};
+  std::optional<std::uint64_t> next_offset{};
+};
+
+inline constexpr std::uint64_t kMostDirectoryPageRows = 200;
+
+// As list_directory_employees, only as far into the list as the page needs.
+core::Result<DirectoryPage> directory_page(BooksContext& books, const HrQuery& query,
+                                           std::uint64_t offset, std::uint64_t limit);
 
 // The rows in chart order: depth first from the rows whose manager is not
 // listed, each followed by its reports, the directory order kept among

@@ -264,6 +264,40 @@ TEST_F(Directory, FiltersByStatusDimensionsAndASearchWithinTheCallersGrants) {
   EXPECT_EQ(rows[2]["active"], false);
 }
 
+// Pages of any size, asked for one after another, list what the whole list
+// does, filters and all; the last says there is no more.
+TEST_F(Directory, PagesJoinToTheWholeListWhateverTheirSize) {
+  const core::Json queries[] = {core::Json::object(), core::Json{{"status", "active"}},
+                                core::Json{{"dims", {{"department", "d-1"}}}},
+                                core::Json{{"search", "clerk"}}};
+  for (const core::Json& query : queries) {
+    for (const std::uint64_t limit : {1U, 2U, 3U, 200U}) {
+      std::string joined;
+      core::Json next = 0;
+      int pages = 0;
+      while (!next.is_null() && ++pages < 10) {
+        const auto page = run("employeeDirectory", {query, {{"offset", next}, {"limit", limit}}});
+        ASSERT_TRUE(page) << page.error().message;
+        EXPECT_LE((*page)["rows"].size(), limit);
+        for (const core::Json& row : (*page)["rows"]) {
+          joined += (joined.empty() ? "" : " ") + row["id"].get<std::string>().substr(2);
+        }
+        next = (*page)["nextOffset"];
+      }
+      EXPECT_EQ(joined, ids("employeeDirectory", query)) << query.dump() << " by " << limit;
+    }
+  }
+  for (const std::uint64_t limit : {0U, 201U}) {
+    const auto refused =
+        run("employeeDirectory", {core::Json::object(), {{"offset", 0}, {"limit", limit}}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Ask for 1 to 200 people at a time");
+  }
+  const auto past = run("employeeDirectory", {core::Json::object(), {{"offset", 9}, {"limit", 5}}});
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->dump(), R"({"rows":[],"nextOffset":null})");
+}
+
 TEST_F(Directory, TheOrgChartWalksFromTheListedRootsAndLeavesOutManagerLoops) {
   EXPECT_EQ(ids("orgChart", core::Json{{"status", "all"}}), "boss clerk left away");
   // With the leaver filtered out, the one who reported to them is a root.

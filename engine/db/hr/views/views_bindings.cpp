@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/hr/events/employee_events.hpp"
@@ -26,11 +28,34 @@ core::Json rows_json(const std::vector<DirectoryEmployee>& rows) {
   return reply;
 }
 
+// The page of the directory a screen asks for.
+struct DirectoryPageInput {
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;
+};
+
+constexpr auto record_fields(core::RecordTag<DirectoryPageInput>) {
+  using R = DirectoryPageInput;
+  return core::fields(core::member<&R::offset, core::as_int<std::uint64_t>>("offset"),
+                      core::member<&R::limit, core::as_int<std::uint64_t>>("limit"));
+}
+
+// Without a page the whole list, which the pickers of other screens read; with
+// one, {rows, nextOffset}, which the directory reads as the person scrolls.
 core::Result<core::Json> employee_directory_body(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
   const HrQuery query = TAVORO_TRY(parse_hr_query(argument_at(args, 0)));
-  const std::vector<DirectoryEmployee> rows = TAVORO_TRY(list_directory_employees(books, query));
-  return rows_json(rows);
+  const core::Json& paging = argument_at(args, 1);
+  if (paging.is_null()) {
+    const std::vector<DirectoryEmployee> rows = TAVORO_TRY(list_directory_employees(books, query));
+    return rows_json(rows);
+  }
+  const auto asked = TAVORO_TRY(core::read_checked_record<DirectoryPageInput>(paging));
+  const DirectoryPage page = TAVORO_TRY(directory_page(books, query, asked.offset, asked.limit));
+  core::Json out = core::Json::object();
+  out["rows"] = rows_json(page.rows);
+  out["nextOffset"] = core::optional_json(page.next_offset);
+  return out;
 }
 
 core::Result<core::Json> org_chart_body(BooksContext& books, std::string_view,

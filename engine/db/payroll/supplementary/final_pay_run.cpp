@@ -85,7 +85,7 @@ core::Result<PayrollItem> recovery_item(BooksContext& books, std::string_view ex
                                         const FinalPayRecovery& recovery) {
   PayItemDefinition definition{
       .id = "exit:" + std::string(exit_id) + ":recovery:" + recovery.source,
-      .name = "Recovery: " + recovery.source,
+      .name = "Recovery: " + (recovery.label.empty() ? recovery.source : recovery.label),
       .kind = PayItemKind::Deduction,
       .shif = false,
       .ahl = false};

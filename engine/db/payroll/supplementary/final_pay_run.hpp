@@ -33,6 +33,7 @@ struct FinalPayDuesLine {
 struct FinalPayRecovery {
   std::string source{};  // "advance", "leave_pay", "request:<id>", ...
   core::Amount amount = 0;
+  std::string label{};  // the payslip's name of it ("Asset LT-07 Dell laptop")
 };
 
 // The dues frozen at submission, as the final pay line reads them.

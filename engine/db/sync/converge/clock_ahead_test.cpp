@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "db/sync/testing/clocked_devices.hpp"
 #include "db/sync/testing/convergence_checks.hpp"
-#include "db/sync/testing/convergence_run.hpp"
 
 namespace tavoro::db::test_support {
 namespace {
@@ -20,42 +20,19 @@ constexpr std::string_view kLaterRightTime = "2024-03-01T09:45:00.000Z";
 // Two and a half days ahead: past the day within which a stamp moves a clock.
 constexpr std::string_view kFastTime = "2024-03-03T21:30:00.000Z";
 
-struct Space {
-  ScratchFolder folder;
-  SyncRelay relay;
-  SeededRandom random{1};
-  NetworkFaults none;
-  std::vector<std::shared_ptr<FixedHost>> hosts;
-  std::vector<std::unique_ptr<SyncDevice>> devices;
+struct Space : ClockedDevices {
   std::string contact;
 
   // The first device keeps the right time and seeds the space with one contact.
   void start(std::string_view second_time) {
-    const std::pair<std::string_view, std::string_view> nodes[] = {
-        {"dev0seed", ""}, {"dev0fast", "B"}, {"dev1join", "C"}};
-    for (const auto& [node, series] : nodes) {
-      hosts.push_back(std::make_shared<FixedHost>());
-      hosts.back()->now = node == "dev0fast" ? second_time : kRightTime;
-      devices.push_back(std::make_unique<SyncDevice>(folder.path() / node, std::string(node),
-                                                     std::string(series), hosts.back()));
-      ASSERT_TRUE(devices.back()->open()) << devices.back()->failure();
-    }
-    ASSERT_TRUE(seed().must("setupCompany", {core::parse_json(kSharedSetup)})) << seed().failure();
-    const auto saved = seed().must(
-        "upsertContact",
-        {core::Json{{"kind", "customer"}, {"name", "Wanjiru"}, {"phone", "0722000001"}}});
-    ASSERT_TRUE(saved) << seed().failure();
-    contact = (*saved)["id"].get<std::string>();
-    ASSERT_TRUE(seed().turn_on(true)) << seed().failure();
-    ASSERT_TRUE(seed().drain(relay, random, none)) << seed().failure();
-    for (std::size_t i = 1; i < devices.size(); ++i) {
-      ASSERT_TRUE(devices[i]->turn_on(false)) << devices[i]->failure();
-      devices[i]->catch_up(relay, random, none);
-    }
+    ClockedDevices::start(kRightTime, second_time, [this](SyncDevice& seeding) {
+      const auto saved = seeding.must(
+          "upsertContact",
+          {core::Json{{"kind", "customer"}, {"name", "Wanjiru"}, {"phone", "0722000001"}}});
+      ASSERT_TRUE(saved) << seeding.failure();
+      contact = (*saved)["id"].get<std::string>();
+    });
   }
-
-  SyncDevice& seed() { return *devices[0]; }
-  SyncDevice& fast() { return *devices[1]; }
 
   void set_phone(SyncDevice& device, std::string_view phone) {
     ASSERT_TRUE(device.must(
@@ -64,16 +41,6 @@ struct Space {
         << device.failure();
     ASSERT_TRUE(device.drain(relay, random, none)) << device.failure();
     exchange();
-  }
-
-  // Twice round: what a device applies may leave it something to send back.
-  void exchange() {
-    for (int round = 0; round < 2; ++round) {
-      for (auto& device : devices) {
-        device->catch_up(relay, random, none);
-        device->drain(relay, random, none);
-      }
-    }
   }
 
   std::string phone_of(SyncDevice& device) {

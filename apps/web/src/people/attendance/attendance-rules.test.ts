@@ -1,6 +1,6 @@
 // The day sheet's draft: who gets a blank line, which marks are sent, and how typed hours
 // and rates read.
-import { hoursMilliOf, markBlanksPresent, rateBpsOf, sheetInput, sheetLines } from "./attendance-rules";
+import { hoursMilliOf, markBlanksPresent, monthOfDay, pagedCsv, rateBpsOf, sheetInput, sheetLines } from "./attendance-rules";
 import type { AttendanceDay } from "./attendance-types";
 
 const person = (id: string, name: string, branch?: string, startDate = "2025-01-06") => ({ id, name, staffNumber: null, jobTitle: null, dims: branch ? { branch } : {}, managerId: null, active: true, workEmail: null, workPhone: null, startDate });
@@ -65,4 +65,16 @@ it("sends only the marks made or changed, and names the people whose hours do no
   const fixed = marked.map((line) => (line.employee.id === "e3" ? { ...line, hours: "4" } : line));
   const confirmed = fixed.map((line) => (line.employee.id === "e2" ? { ...line, status: "present" as const } : line));
   expect(sheetInput("2026-03-02", confirmed)).toMatchObject({ input: { rows: [{ employeeId: "e3", status: "present", hoursMilli: 4_000 }, { employeeId: "e1", hoursMilli: 9_500 }, { employeeId: "e2", status: "present" }] } });
+});
+
+it("asks for the export page after page until the engine says there is no more, and joins them", async () => {
+  const pages: Record<number, { text: string; nextRow: number | null }> = { 0: { text: "header\r\na\r\n", nextRow: 1 }, 1: { text: "b\r\n", nextRow: 2 }, 2: { text: "c\r\n", nextRow: null } };
+  const asked: number[] = [];
+  const text = await pagedCsv(async (fromRow) => {
+    asked.push(fromRow);
+    return pages[fromRow]!;
+  });
+  expect(text).toBe("header\r\na\r\nb\r\nc\r\n");
+  expect(asked).toEqual([0, 1, 2]);
+  expect([monthOfDay("2028-02-10"), monthOfDay("2026-12-31")]).toEqual([{ startDate: "2028-02-01", endDate: "2028-02-29" }, { startDate: "2026-12-01", endDate: "2026-12-31" }]);
 });

@@ -90,3 +90,28 @@ export function rateBpsOf(text: string): number | null | undefined {
   const bps = Number(match[1]) * 10_000 + Number((match[2] ?? "").padEnd(4, "0"));
   return bps > 50_000 ? undefined : bps;
 }
+
+/** A page of the attendance export: its text and the row the next page starts at. */
+export interface CsvPage {
+  text: string;
+  nextRow: number | null;
+}
+
+/** The whole export, asked for page after page so no reply passes the engine's size limit. */
+export async function pagedCsv(page: (fromRow: number) => Promise<CsvPage>): Promise<string> {
+  const parts: string[] = [];
+  let next: number | null = 0;
+  while (next !== null) {
+    const got: CsvPage = await page(next);
+    parts.push(got.text);
+    next = got.nextRow;
+  }
+  return parts.join("");
+}
+
+/** The first and last day of the month of a day, "YYYY-MM-DD". */
+export function monthOfDay(day: string): { startDate: string; endDate: string } {
+  const [year, month] = day.split("-").map(Number) as [number, number];
+  const last = new Date(Date.UTC(year, month, 0)).getUTCDate();
+  return { startDate: `${day.slice(0, 7)}-01`, endDate: `${day.slice(0, 7)}-${String(last).padStart(2, "0")}` };
+}

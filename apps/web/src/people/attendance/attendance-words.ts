@@ -55,6 +55,9 @@ export const ATTENDANCE_WORDS = {
 
   // Import
   importSheet: "Import a CSV",
+  downloadMonth: "Download the month",
+  monthFile: (month: string) => `attendance-${month}.csv`,
+  monthSaved: "Attendance saved.",
   importTitle: "Import attendance",
   importIntro: "A CSV file or pasted text with the columns staff number, date, status, hours and note. Status is one of present, half, absent, absent_authorised, rest, holiday or leave.",
   importText: "Attendance rows",

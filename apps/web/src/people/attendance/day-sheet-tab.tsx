@@ -1,19 +1,22 @@
 // The sheet of one day for a branch: each person employed that day with what was marked,
 // what the engine already knows (leave, a holiday, a rest day) or a blank. Marks are typed
-// in place and saved together; a CSV of many days comes in through the import.
+// in place and saved together; a CSV of many days comes in through the import, and the
+// month's marks go out as one, fetched page by page.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Alert, AlertDescription, Badge, Button, Card, CardContent, DatePicker, EmptyState, Input, RetryAlert, Select, Skeleton, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
+import { saveFile } from "@/files/save";
 import { invalidateBooks } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { BranchChoiceSelect, type BranchChoice } from "../branch-choice";
 import { usePeopleFormat } from "../people-format";
+import { attempt } from "../people-write";
 import { directoryQuery } from "../people-reads";
 import { ROW_IMPORT_WORDS, RowsImportDialog, type HrImportResult } from "../rows-import-dialog";
 import { attendanceSheetQuery } from "./attendance-reads";
-import { isSaved, markBlanksPresent, sheetInput, sheetLines, type SheetLine } from "./attendance-rules";
+import { isSaved, markBlanksPresent, monthOfDay, pagedCsv, sheetInput, sheetLines, type CsvPage, type SheetLine } from "./attendance-rules";
 import { ATTENDANCE_STATUSES, type AttendanceDay, type AttendanceStatus } from "./attendance-types";
 import { ATTENDANCE_WORDS as WORDS } from "./attendance-words";
 
@@ -124,7 +127,14 @@ export function DaySheetTab({ day, branch, onDay, onBranch }: { day: string; bra
   const sheet = useQuery(attendanceSheetQuery(day, branch));
   const people = useQuery(directoryQuery("active", ""));
   const canImport = useMethodsAllowed("importAttendanceCsv");
+  const canExport = useMethodsAllowed("attendanceCsv");
   const [importing, setImporting] = useState(false);
+  // The month of the day shown, for the branch chosen, in the columns the import reads back.
+  const download = async () => {
+    const query = { ...monthOfDay(day), ...(branch ? { dims: { branch } } : {}) };
+    const text = await attempt(() => pagedCsv(async (fromRow) => (await db.attendanceCsv(query, { fromRow })) as CsvPage));
+    if (await saveFile(text, WORDS.monthFile(day.slice(0, 7)), "csv")) toast.success(WORDS.monthSaved);
+  };
 
   let body;
   if (sheet.isPending || people.isPending) body = <Skeleton className="h-64" />;
@@ -139,11 +149,18 @@ export function DaySheetTab({ day, branch, onDay, onBranch }: { day: string; bra
             <DatePicker aria-label={WORDS.day} value={day} max={format.today} formatDate={format.day} onValueChange={(next) => next && onDay(next)} />
             <BranchChoiceSelect value={branch} onChange={onBranch} words={WORDS} />
           </div>
-          {canImport && (
-            <Button variant="outline" onClick={() => setImporting(true)}>
-              {WORDS.importSheet}
-            </Button>
-          )}
+          <span className="flex flex-wrap gap-2">
+            {canExport && (
+              <Button variant="outline" onClick={() => void download().catch(() => undefined)}>
+                {WORDS.downloadMonth}
+              </Button>
+            )}
+            {canImport && (
+              <Button variant="outline" onClick={() => setImporting(true)}>
+                {WORDS.importSheet}
+              </Button>
+            )}
+          </span>
         </div>
         {body}
       </CardContent>

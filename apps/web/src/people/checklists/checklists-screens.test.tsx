@@ -50,7 +50,11 @@ beforeEach(() => {
   queryClient.clear();
   engine.toasts = [];
   engine.db = {
-    employeeDirectory: vi.fn(async () => [{ id: "e1", name: "Achieng Otieno", staffNumber: null, jobTitle: null, dims: {}, managerId: null, active: true, workEmail: null, workPhone: null, startDate: "2026-01-05" }]),
+    // The whole list for the pickers, a page of it for the directory.
+    employeeDirectory: vi.fn(async (_query: unknown, page?: unknown) => {
+      const people = [{ id: "e1", name: "Achieng Otieno", staffNumber: null, jobTitle: null, dims: {}, managerId: null, active: true, workEmail: null, workPhone: null, startDate: "2026-01-05" }];
+      return page ? { rows: people, nextOffset: null } : people;
+    }),
     hrTasks: vi.fn(async () => [task("t1")]),
     hrChecklistTemplates: vi.fn(async () => [onboarding({ id: "old", archived: true }), onboarding()]),
     completeHrTask: vi.fn(async (input: { id: string; status: HrTask["status"]; note: string }) => task(input.id, { status: input.status, note: input.note })),

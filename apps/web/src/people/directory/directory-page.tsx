@@ -2,7 +2,7 @@
 // status and a search text (name, staff number, job; a phone or statutory number for
 // those allowed to see them), with hiring and the CSV import where they are served,
 // and below it the open HR tasks and the checklists they come from.
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useInfiniteQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { Badge, Button, buttonClass, createGridColumnHelper, DataGrid, DataGridCard, EmptyState, Input, OfflineReason, RetryAlert, Skeleton, ToggleGroup, useDataGrid, useLinkShown, useMethodsAllowed, useMethodsGranted, useWriteGate } from "@/kit";
@@ -13,7 +13,7 @@ import { PeopleChecklists } from "../checklists/people-checklists";
 import { HireDialog } from "../hire/hire-dialog";
 import { RemindersCard } from "../home/reminders-card";
 import { ImportDialog } from "./import-dialog";
-import { directoryQuery, type DirectoryStatus } from "../people-reads";
+import { directoryPagesQuery, type DirectoryStatus } from "../people-reads";
 import type { DirectoryEmployee } from "../people-types";
 import { WORDS } from "../people-words";
 import { usePeopleFormat } from "../people-format";
@@ -38,7 +38,7 @@ export function DirectoryPage() {
   const search = useSearch({ strict: false }) as PeopleSearch;
   const status: DirectoryStatus = search.status ?? "active";
   const [text, setText] = useState(search.q ?? "");
-  const people = useQuery({ ...directoryQuery(status, text.trim()), placeholderData: keepPreviousData });
+  const people = useInfiniteQuery({ ...directoryPagesQuery(status, text.trim()), placeholderData: keepPreviousData });
   const hireGate = useWriteGate(["hireEmployee"]);
   const importGate = useWriteGate(["importEmployeesCsv"]);
   const [importing, setImporting] = useState(false);
@@ -71,7 +71,7 @@ export function DirectoryPage() {
     ],
     [format],
   );
-  const rows = people.data ?? [];
+  const rows = useMemo(() => people.data?.pages.flatMap((page) => page.rows) ?? [], [people.data]);
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
 
   if (frame.modulesReady && !moduleOn(frame.gate, "hr")) {
@@ -199,7 +199,7 @@ export function DirectoryPage() {
         search={false}
         viewOptions={false}
         empty={<EmptyState size="sm" title={WORDS.noMatch} description={WORDS.noMatchHint} />}
-        countLabel={(n) => WORDS.peopleCount(n)}
+        countLabel={(n) => (people.hasNextPage ? WORDS.peopleShown(n) : WORDS.peopleCount(n))}
         onRowActivate={(row) => open(row.original)}
         renderCard={(row) => (
           <DataGridCard
@@ -222,6 +222,11 @@ export function DirectoryPage() {
       <PageHeader title={WORDS.title} actions={actions} />
       {remindersShown && <RemindersCard />}
       {body}
+      {people.hasNextPage && (
+        <Button variant="outline" className="self-center" onClick={() => void people.fetchNextPage()} disabled={people.isFetchingNextPage}>
+          {WORDS.showMore}
+        </Button>
+      )}
       <PeopleChecklists format={format} />
       {search.hire && hireGate === "ready" && <HireDialog onClose={() => setSearch({ ...search, hire: undefined })} onHired={(id) => void navigate({ to: "/people/$id", params: { id } })} />}
       {importing && <ImportDialog onClose={() => setImporting(false)} />}

@@ -1,5 +1,6 @@
 // One person's leave: the balance of each type as at a day (earned, taken, adjusted,
-// what is left and what expires), and below it their leave ledger, where HR records an
+// what the carry-over cap stopped, what is left and what expires), and below it their
+// leave ledger with what lapsed, where HR records an
 // opening balance, an adjustment, a forfeit or a pay-out. The opening balances of many
 // people come in from a spreadsheet.
 import { useQuery } from "@tanstack/react-query";
@@ -13,7 +14,7 @@ import { attempt } from "../people-write";
 import { directoryQuery } from "../people-reads";
 import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-reads";
 import { amountText, daysText } from "@/kit/days";
-import type { LeaveBalance, LeaveType, ManualMovement } from "./leave-types";
+import type { LeaveBalance, LeaveLedgerEntry, LeaveType, ManualMovement } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 import { MOVEMENT_METHODS, MovementDialog } from "./movement-dialog";
 import { OpeningsImportDialog } from "./openings-import-dialog";
@@ -33,6 +34,7 @@ export function BalanceTable({ balances, types, today }: { balances: readonly Le
           <TableHead className="hidden text-right sm:table-cell">{WORDS.earned}</TableHead>
           <TableHead className="hidden text-right sm:table-cell">{WORDS.taken}</TableHead>
           <TableHead className="hidden text-right sm:table-cell">{WORDS.adjusted}</TableHead>
+          <TableHead className="hidden text-right sm:table-cell">{WORDS.lapsed}</TableHead>
           <TableHead className="text-right">{WORDS.available}</TableHead>
         </TableRow>
       </thead>
@@ -54,6 +56,7 @@ export function BalanceTable({ balances, types, today }: { balances: readonly Le
               <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.accruedMilli)}</TableCell>
               <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.takenMilli)}</TableCell>
               <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.adjustedMilli)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.lapsedMilli)}</TableCell>
               <TableCell className="text-right font-medium tabular-nums">{amountText(balance.availableMilli, unit)}</TableCell>
             </TableRow>
           );
@@ -72,31 +75,57 @@ function Balances({ employeeId, asAt, types }: { employeeId: string; asAt: strin
   return <BalanceTable balances={balances.data} types={types} today={format.today} />;
 }
 
-function Ledger({ employeeId, types }: { employeeId: string; types: readonly LeaveType[] | undefined }) {
+interface LedgerLine {
+  key: string;
+  date: string;
+  title: string;
+  detail: string;
+  daysMilli: number;
+  unit: LeaveType["unit"] | undefined;
+}
+
+// The stored rows, and beside them what the carry-over cap stopped at the end of each
+// leave year: no row holds it, yet without it the ledger would not add up to the balance.
+function ledgerLines(rows: readonly LeaveLedgerEntry[], balances: readonly LeaveBalance[], types: readonly LeaveType[] | undefined, day: (date: string) => string): LedgerLine[] {
+  const lines: LedgerLine[] = rows.map((row) => {
+    const type = typeNamed(types, row.typeId);
+    return {
+      key: row.id,
+      date: row.effectiveDate,
+      title: `${WORDS.kinds[row.kind]} · ${type?.name ?? WORDS.title}`,
+      detail: `${day(row.effectiveDate)} · ${WORDS.leaveYear} ${row.leaveYear}${row.note ? ` · ${row.note}` : ""}`,
+      daysMilli: row.daysMilli,
+      unit: type?.unit,
+    };
+  });
+  for (const balance of balances) {
+    const type = typeNamed(types, balance.typeId);
+    for (const [date, milli] of balance.lapses) {
+      lines.push({ key: `lapse:${balance.typeId}:${date}`, date, title: `${WORDS.lapsedRow} · ${type?.name ?? WORDS.title}`, detail: `${day(date)} · ${WORDS.lapsedHint}`, daysMilli: -milli, unit: type?.unit });
+    }
+  }
+  return lines.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+}
+
+function Ledger({ employeeId, asAt, types }: { employeeId: string; asAt: string; types: readonly LeaveType[] | undefined }) {
   const format = usePeopleFormat();
   const ledger = useQuery(leaveLedgerQuery(employeeId));
+  const balances = useQuery(leaveBalancesQuery(employeeId, asAt));
   if (ledger.isPending) return <Skeleton className="h-24" />;
   if (ledger.isError) return <RetryAlert title={WORDS.ledgerFailed} onRetry={() => void ledger.refetch()} />;
-  if (ledger.data.length === 0) return <EmptyState size="sm" title={WORDS.noLedger} />;
+  const lines = ledgerLines(ledger.data, balances.data ?? [], types, format.day);
+  if (lines.length === 0) return <EmptyState size="sm" title={WORDS.noLedger} />;
   return (
     <ul className="flex flex-col divide-y text-sm" aria-label={WORDS.ledger}>
-      {ledger.data.map((row) => {
-        const type = typeNamed(types, row.typeId);
-        return (
-          <li key={row.id} className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 py-2" data-slot="ledger-row">
-            <span className="flex min-w-0 flex-col">
-              <span className="font-medium">
-                {WORDS.kinds[row.kind]} · {type?.name ?? WORDS.title}
-              </span>
-              <span className="text-muted-foreground">
-                {format.day(row.effectiveDate)} · {WORDS.leaveYear} {row.leaveYear}
-                {row.note && ` · ${row.note}`}
-              </span>
-            </span>
-            <span className="font-medium tabular-nums">{(row.daysMilli > 0 ? "+" : "") + amountText(row.daysMilli, type?.unit)}</span>
-          </li>
-        );
-      })}
+      {lines.map((line) => (
+        <li key={line.key} className="flex flex-wrap items-baseline justify-between gap-x-4 gap-y-1 py-2" data-slot="ledger-row">
+          <span className="flex min-w-0 flex-col">
+            <span className="font-medium">{line.title}</span>
+            <span className="text-muted-foreground">{line.detail}</span>
+          </span>
+          <span className="font-medium tabular-nums">{(line.daysMilli > 0 ? "+" : "") + amountText(line.daysMilli, line.unit)}</span>
+        </li>
+      ))}
     </ul>
   );
 }
@@ -156,7 +185,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
                   </Button>
                 ))}
               </div>
-              <Ledger employeeId={employeeId} types={types.data} />
+              <Ledger employeeId={employeeId} asAt={asAt} types={types.data} />
             </CardContent>
           </Card>
         </>

@@ -4,15 +4,18 @@
 // a warning that may be gone past asks for a note, and the engine checks it again.
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
+import { useState } from "react";
 import { Alert, AppFormDialog, Skeleton, useAppForm } from "@/kit";
 import { queryClient } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
 import { showRefusal } from "@/parties/refusals";
+import { PickedFile, storeMyPeopleFile, storePeopleFile } from "../people-file";
 import { usePeopleFormat } from "../people-format";
+import { pickFile } from "@/files/open";
 import { WarningList } from "../warning-list";
 import { leavePreviewQuery } from "./leave-reads";
 import { amountText } from "@/kit/days";
-import { blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
+import { asksForCertificate, blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
 import type { LeavePreview, LeaveRequestInput, LeaveType } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 
@@ -41,6 +44,33 @@ function PreviewPanel({ preview, type }: { preview: LeavePreview; type: LeaveTyp
         </ul>
       )}
       <WarningList warnings={preview.warnings} title={preview.warnings.length === 1 ? WORDS.checkThis : WORDS.checkThese} slot="leave-warnings" />
+    </div>
+  );
+}
+
+const CERTIFICATE_FILES = ".pdf,image/jpeg,image/png,image/webp";
+
+// The certificate is stored as soon as it is picked, so the count the person sees
+// already knows it is there.
+function CertificateField({ own, onStored }: { own: boolean; onStored: (attachmentId: string) => void }) {
+  const [file, setFile] = useState<File | null>(null);
+  const [problem, setProblem] = useState<string | null>(null);
+  const choose = async () => {
+    const picked = await pickFile(CERTIFICATE_FILES);
+    if (!picked) return;
+    setProblem(null);
+    try {
+      onStored(await (own ? storeMyPeopleFile : storePeopleFile)(picked));
+      setFile(picked);
+    } catch (error) {
+      setProblem(formMessage(error));
+    }
+  };
+  return (
+    <div className="flex flex-col gap-1" data-slot="leave-certificate">
+      <span className="text-sm font-medium">{WORDS.certificate}</span>
+      <PickedFile file={file} choose={choose} label={WORDS.attachCertificate} againLabel={WORDS.otherCertificate} />
+      {problem && <Alert variant="destructive">{problem}</Alert>}
     </div>
   );
 }
@@ -106,6 +136,14 @@ export function LeaveRequestDialog({ types, employees, onSubmit, onClose }: Leav
           <form.AppField name="halfStart">{(field) => <field.CheckboxField label={WORDS.halfStart} />}</form.AppField>
           <form.AppField name="halfEnd">{(field) => <field.CheckboxField label={WORDS.halfEnd} />}</form.AppField>
         </div>
+        {asksForCertificate(chosen) && (
+          <>
+            <CertificateField own={self} onStored={(id) => form.setFieldValue("attachmentId", id)} />
+            <form.AppField name="expectedReturnDate">
+              {(field) => <field.DateField label={WORDS.expectedReturn} optional formatDate={format.day} min={values.endDate || undefined} />}
+            </form.AppField>
+          </>
+        )}
         <form.AppField name="reason">{(field) => <field.TextareaField label={WORDS.reason} optional maxLength={500} />}</form.AppField>
         {counted}
         {preview.data && input && noteNeeded(preview.data.warnings) && (

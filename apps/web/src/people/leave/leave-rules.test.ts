@@ -53,6 +53,8 @@ it("sends a request only once it can be counted, with the employee only when HR 
   expect(leaveInput(form, false)).not.toHaveProperty("employeeId");
   expect(leaveInput({ ...form, endDate: "2026-03-01" }, false)).toBeNull();
   expect(leaveInput({ ...form, employeeId: "" }, true)).toBeNull();
+  const sick = { ...form, typeId: "lt:ke.sick", attachmentId: "att-1", expectedReturnDate: "2026-03-09" };
+  expect(leaveInput(sick, false)).toMatchObject({ attachmentId: "att-1", expectedReturnDate: "2026-03-09" });
 });
 
 it("lays the month's leave out per person", () => {

@@ -41,12 +41,18 @@ export interface LeaveForm {
   halfStart: boolean;
   halfEnd: boolean;
   reason: string;
+  /** The stored certificate, "" while none is attached. */
+  attachmentId: string;
+  expectedReturnDate: string;
   overrideNote: string;
 }
 
 export function blankLeaveForm(today: string, employeeId = ""): LeaveForm {
-  return { employeeId, typeId: "", startDate: today, endDate: today, halfStart: false, halfEnd: false, reason: "", overrideNote: "" };
+  return { employeeId, typeId: "", startDate: today, endDate: today, halfStart: false, halfEnd: false, reason: "", attachmentId: "", expectedReturnDate: "", overrideNote: "" };
 }
+
+/** A type that needs a certificate asks for it on the form, with the day the person expects to be back. */
+export const asksForCertificate = (type: LeaveType | undefined) => type?.requiresDocument === true;
 
 /** The form as the engine takes it, or null while it cannot be counted yet. */
 export function leaveInput(form: LeaveForm, withEmployee: boolean): LeaveRequestInput | null {
@@ -60,8 +66,8 @@ export function leaveInput(form: LeaveForm, withEmployee: boolean): LeaveRequest
     halfStart: form.halfStart,
     halfEnd: form.halfEnd,
     reason: form.reason.trim(),
-    attachmentId: null,
-    expectedReturnDate: null,
+    attachmentId: form.attachmentId || null,
+    expectedReturnDate: form.expectedReturnDate || null,
     overrideNote: note || null,
   };
   return withEmployee ? { employeeId: form.employeeId, ...input } : input;
@@ -181,6 +187,12 @@ export function checkTypeForm(form: TypeForm, words: TypeFormWords): Record<stri
   });
   if (typeBelowFloor(form) && !form.overrideNote.trim()) fields.overrideNote = words.noteRequired;
   return fields;
+}
+
+/** A listed type as the engine saves it: without what the list adds from the country pack. */
+export function typeRecordOf(type: LeaveType): LeaveType {
+  const { statutory: _listedOnly, ...record } = type;
+  return record;
 }
 
 /** The checked form as the engine's leave type record. */

@@ -68,7 +68,7 @@ function request(id: string, status: LeaveRequest["status"], employeeId = "e1"):
   };
 }
 
-const BALANCE: LeaveBalance = { typeId: ANNUAL.id!, accruedMilli: 3_500, takenMilli: 0, adjustedMilli: 0, availableMilli: 3_500, expiring: [["2027-06-30", 3_500]] };
+const BALANCE: LeaveBalance = { typeId: ANNUAL.id!, accruedMilli: 3_500, takenMilli: 0, adjustedMilli: 0, lapsedMilli: 0, availableMilli: 3_500, expiring: [["2027-06-30", 3_500]], lapses: [] };
 
 beforeEach(() => {
   setWindowWidth(1280);
@@ -115,6 +115,18 @@ it("records leave after showing its count and warning, and asks the note the war
   await user.click(within(dialog).getByRole("button", { name: "Record" }));
   await waitFor(() => expect(engine.db.recordLeave).toHaveBeenCalledWith(expect.objectContaining({ employeeId: "e1", overrideNote: "Agreed to borrow ahead" })));
   expect(engine.toasts).toContain("Leave recorded for Achieng Otieno");
+});
+
+it("shows what the carry-over cap stopped on the balance and in the ledger, so both add up", async () => {
+  const capped: LeaveBalance = { ...BALANCE, accruedMilli: 42_000, lapsedMilli: 16_000, availableMilli: 26_000, expiring: [], lapses: [["2025-12-31", 16_000]] };
+  engine.db.leaveBalances = vi.fn(async () => [capped]);
+  engine.db.leaveLedger = vi.fn(async () => []);
+  open("/people/leave?tab=balances&employee=e1");
+  const row = await screen.findByRole("row", { name: /Annual leave/ });
+  expect(within(row).getAllByRole("cell").map((cell) => cell.textContent)).toEqual(["Annual leave", "42", "0", "0", "16", "26 days"]);
+  const ledger = await screen.findByRole("list", { name: "Leave ledger" });
+  within(ledger).getByText("Lapsed at the carry-over cap · Annual leave");
+  within(ledger).getByText("-16 days");
 });
 
 it("cancels approved leave only with a note", async () => {

@@ -35,6 +35,8 @@ export interface LeaveType {
   showTypeToTeam: boolean;
   archived: boolean;
   overrideNote?: string;
+  /** In the engine's list only: whether the country's law requires the type, as its pack says. */
+  statutory?: boolean;
 }
 
 export interface LeaveSplit {
@@ -80,9 +82,13 @@ export interface LeaveBalance {
   accruedMilli: number;
   takenMilli: number;
   adjustedMilli: number;
+  /** What the carry-over cap stopped; earned + adjusted − taken − lapsed is what is available. */
+  lapsedMilli: number;
   availableMilli: number;
   /** [expiry date, thousandths] per leave year that keeps an unused remainder. */
   expiring: [string, number][];
+  /** [last day of the leave year, thousandths] per leave year whose days the cap stopped. */
+  lapses: [string, number][];
 }
 
 export interface LeaveLedgerEntry {

@@ -1,5 +1,6 @@
-// The leave types of the business: the country's statutory ones seeded from its pack and
-// the business's own, each with its rules in a line; written, archived and restored here.
+// The leave types of the business: the country's seeded from its pack, each marked
+// statutory or common practice as the pack's law says, and the business's own, each
+// with its rules in a line; written, archived and restored here.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, Card, CardContent, EmptyState, GatedConfirmDialog, RetryAlert, Skeleton, useMethodsAllowed } from "@/kit";
@@ -9,7 +10,7 @@ import { toast } from "@/notify/notify";
 import { attempt } from "../people-write";
 import { leaveTypesQuery } from "./leave-reads";
 import { amountText } from "@/kit/days";
-import { blankTypeForm, tiersText, typeFormOf, type TypeForm } from "./leave-rules";
+import { blankTypeForm, tiersText, typeFormOf, typeRecordOf, type TypeForm } from "./leave-rules";
 import type { LeaveType } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 import { TypeDialog } from "./type-dialog";
@@ -48,7 +49,7 @@ export function TypesTab() {
     }
   };
   const restore = async (type: LeaveType) => {
-    await attempt(() => db.saveLeaveType({ ...type, archived: false }));
+    await attempt(() => db.saveLeaveType({ ...typeRecordOf(type), archived: false }));
     toast.success(WORDS.restoredType(type.name));
     void invalidateBooks();
   };
@@ -72,7 +73,7 @@ export function TypesTab() {
                 <div className="flex min-w-0 flex-col gap-1">
                   <span className="flex flex-wrap items-center gap-2 font-medium">
                     {type.name}
-                    {type.packKey && <Badge variant="outline">{WORDS.statutory}</Badge>}
+                    {type.packKey && <Badge variant="outline">{type.statutory ? WORDS.statutory : WORDS.practice}</Badge>}
                     {type.healthClass && <Badge variant="secondary">{WORDS.healthBadge}</Badge>}
                     {type.archived && <Badge variant="secondary">{WORDS.archived}</Badge>}
                   </span>
@@ -122,7 +123,7 @@ export function TypesTab() {
         confirmLabel={WORDS.archiveType}
         onConfirm={async () => {
           if (!archiving) return;
-          await attempt(() => db.saveLeaveType({ ...archiving, archived: true }));
+          await attempt(() => db.saveLeaveType({ ...typeRecordOf(archiving), archived: true }));
           toast.success(WORDS.archivedType(archiving.name));
           void invalidateBooks();
         }}

@@ -55,7 +55,8 @@ FinalPayDues final_pay_dues(const FinalDues& dues) {
     out.lines.push_back(dues_line(*line));
   }
   for (const DuesRecovery& recovery : dues.recoveries) {
-    out.recoveries.push_back({.source = recovery.source, .amount = recovery.amount});
+    out.recoveries.push_back(
+        {.source = recovery.source, .amount = recovery.amount, .label = recovery_name(recovery)});
   }
   return out;
 }

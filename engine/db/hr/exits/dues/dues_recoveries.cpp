@@ -27,6 +27,7 @@ core::Status add_held_assets(BooksContext& books, const DuesFrame& frame,
     recoveries.push_back({.source = "asset:" + row.asset.id,
                           .amount = row.carrying_amount,
                           .note = "Asset carrying value; confirm return or an agreed recovery",
+                          .label = "Asset " + row.asset.tag + " " + row.asset.input.name,
                           .consent_on_file = frame.consent_on_file});
   }
   return {};
@@ -40,6 +41,7 @@ core::Status add_advances(BooksContext& books, const DuesFrame& frame,
     recoveries.push_back({.source = "advance",
                           .amount = balance.balance,
                           .note = "Outstanding salary advance",
+                          .label = "Salary advance",
                           .consent_on_file = frame.consent_on_file});
   }
   return {};
@@ -73,6 +75,7 @@ core::Status add_request_stock(BooksContext& books, const DuesFrame& frame,
     recoveries.push_back({.source = "request:" + request_id,
                           .amount = amount,
                           .note = std::move(note),
+                          .label = "Stock from a staff request",
                           .consent_on_file = frame.consent_on_file});
   }
   return {};

@@ -64,13 +64,15 @@ TEST_F(FinalDuesTest, AMonthlyLeaverIsPaidWhatTheHandFiguresSayLessWhatTheyHold)
   EXPECT_EQ(got->severance.amount, 0) << "not a redundancy";
   EXPECT_EQ(got->overtime_due.amount, 1'600'00) << "52,000 x 12 x 4h x 1.5 / (45h x 52)";
   EXPECT_EQ(got->gross, 68'200'00);
-  EXPECT_EQ(got->recoveries,
-            (std::vector<DuesRecovery>{
-                {.source = "asset:" + laptop,
-                 .amount = 30'000'00,
-                 .note = "Asset carrying value; confirm return or an agreed recovery",
-                 .consent_on_file = false},
-                {"advance", 10'000'00, "Outstanding salary advance", false}}));
+  EXPECT_EQ(
+      got->recoveries,
+      (std::vector<DuesRecovery>{
+          {.source = "asset:" + laptop,
+           .amount = 30'000'00,
+           .note = "Asset carrying value; confirm return or an agreed recovery",
+           .label = "Asset " + rows_text("SELECT tag FROM assets WHERE id=?", {laptop}) + " Laptop",
+           .consent_on_file = false},
+          {"advance", 10'000'00, "Outstanding salary advance", "Salary advance", false}}));
   EXPECT_EQ(got->net_before_tax, 28'200'00);
   EXPECT_EQ(got->basis.statutory_day_rate, 1'733'33) << "52,000 / 30";
   EXPECT_EQ(got->basis.leave_day_rate, 2'400'00) << "52,000 x 12 / 260";
@@ -113,9 +115,9 @@ TEST_F(FinalDuesTest, OverridesChangeTheirFigureAndTravelWithTheirNotes) {
   EXPECT_FALSE(got->salary_to_last_day.taxable);
   EXPECT_TRUE(got->salary_to_last_day.nssf) << "only the flag named changes";
   EXPECT_EQ(got->service_pay.amount, 5'000'00);
-  EXPECT_EQ(got->recoveries,
-            (std::vector<DuesRecovery>{{"advance", 4'000'00, "Half forgiven", false},
-                                       {"uniform", 1'500'00, "Not returned", false}}))
+  EXPECT_EQ(got->recoveries, (std::vector<DuesRecovery>{
+                                 {"advance", 4'000'00, "Half forgiven", "Salary advance", false},
+                                 {"uniform", 1'500'00, "Not returned", "", false}}))
       << "the advance replaced, not repeated";
   EXPECT_EQ(got->overrides, input.overrides);
 
@@ -192,11 +194,12 @@ TEST_F(FinalDuesTest, TheLetterPrintsTheFrozenDuesLineByLine) {
   stored_exit("x-1", input, "submitted", final_dues_text(*frozen));
   const std::vector<std::string> lines{
       "Duka", "Employee: Achieng", "Last day: 2025-02-14", "", "Statutory day rate: basic / 30",
-      "Leave pay: basic × 12 / 260 working days", "salary: 26000.00", "leave pay: 4200.00",
-      "notice pay: -36400.00", "severance: 0.00", "service pay: 0.00", "overtime: 0.00",
+      "Leave pay: basic × 12 / 260 working days", "salary: 26,000.00", "leave pay: 4,200.00",
+      "notice pay: -36,400.00", "severance: 0.00", "service pay: 0.00", "overtime: 0.00",
       "reimbursements: 0.00",
-      // The notice owed back is its own negative line, not a second recovery.
-      "Recovery (advance): 10000.00", "Net before statutory deductions: -16200.00",
+      // The notice owed back is its own negative line, not a second recovery; the
+      // advance is named as a person reads it, money as the payslip prints it.
+      "Recovery (Salary advance): 10,000.00", "Net before statutory deductions: -16,200.00",
       "The posted final payslip shows statutory deductions and the amount payable."};
   EXPECT_EQ(ok("exitLetterPdf", {Json("x-1")}),
             serialize_hr_file(hr_pdf_file("final-dues-x-1", "Final dues", lines)));
