@@ -35,7 +35,8 @@ void money_and_registry() {
   const MethodEntry* entry = find_method("getInvoice");
   expect(entry && entry->permission == "sales.view" && entry->kind == MethodKind::Read,
          "registry finds getInvoice");
-  expect(method_table().size() == kMethodCount && !find_method("wfDryRun"), "registry has every row");
+  expect(method_table().size() == kMethodCount && !find_method("wfDryRun"),
+         "registry has every row");
 }
 
 void zones_and_patterns() {
