@@ -1,4 +1,4 @@
-# Helpers shared by every folder: one static library per layer, one test binary
+# Helpers shared by every folder: one library per layer, one test binary
 # per folder, sources found by their file names so a new file needs no CMake edit.
 #
 # Every target made here compiles its sources in unity batches (several .cpp files
@@ -32,7 +32,7 @@ option(TAVORO_UNITY "Compile each target's sources in unity batches" ON)
 # busy cores (the largest 29 s); at these budgets, with the batches even, two do
 # (22 s), and the seventeen more batches cost what the JSON header's copy
 # (cmake/JsonHeader.cmake) saved, so the build's processor time stayed as it was
-# (docs/architecture.md, "Build time"); its three hundred steps keep two cores
+# (docs/measurements.md, "Build time and disk"); its three hundred steps keep two cores
 # busy to its end.
 set(TAVORO_UNITY_BATCH_BYTES 110000 CACHE STRING "Source bytes per unity batch of engine and host code")
 set(TAVORO_UNITY_TEST_BATCH_BYTES 100000 CACHE STRING "Source bytes per unity batch of test code")
@@ -325,7 +325,7 @@ function(_tavoro_bench_syntax_only target sources)
 endfunction()
 
 # tavoro_library(<target> [ENGINE|BENCH] <sources...>)
-# A static library set up by tavoro_compile_setup: ENGINE for engine code, BENCH
+# A library (static, or shared with TAVORO_SHARED_LIBS) set up by tavoro_compile_setup: ENGINE for engine code, BENCH
 # for what only benchmarks use, else HOST. Link it and add include folders as usual.
 function(tavoro_library target)
   cmake_parse_arguments(L "ENGINE;BENCH" "" "" ${ARGN})
@@ -333,7 +333,7 @@ function(tavoro_library target)
     _tavoro_bench_syntax_only(${target} "${L_UNPARSED_ARGUMENTS}")
     return()
   endif()
-  add_library(${target} STATIC ${L_UNPARSED_ARGUMENTS})
+  add_library(${target} ${TAVORO_LIBRARY_TYPE} ${L_UNPARSED_ARGUMENTS})
   if(L_ENGINE)
     tavoro_compile_setup(${target} ENGINE)
   elseif(L_BENCH)

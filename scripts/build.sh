@@ -6,7 +6,8 @@
 #                           nor linked) so they never rot: what CI runs; the tests
 #                           themselves at -O0 without debug information and without
 #                           UBSan's null and alignment checks, which more than halves
-#                           their compile time
+#                           their compile time; the tree's libraries linked as shared
+#                           objects, so the test binaries do not each hold the engine
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
@@ -31,6 +32,7 @@ targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
+            -DTAVORO_SHARED_LIBS=ON
             "-DTAVORO_CHECKS_FLAGS=-O0;-g0;-fno-sanitize=null,alignment" -DTAVORO_BUILD_BENCH=ON
             -DTAVORO_BENCH_SYNTAX_ONLY=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;

@@ -34,6 +34,26 @@ stage() {
   echo "[stage] $line"
 }
 
+# The builds, the interface's packages and the tests' books take about 3.6 GB of
+# the tree's disk at their peak, and the compiler's and the packages' caches up
+# to 1.5 GB more (docs/architecture.md, "Figures"); the build folders already here
+# are reused, so what they hold counts as room. Without the room a test would
+# fail late, on a book it could not save, which reads as a fault of the engine.
+disk_needed_gb=6
+disk_check() {
+  local held_kb=0 free_kb tree
+  for tree in build/ci build/wasm; do
+    if [[ -d $tree ]]; then held_kb=$((held_kb + $(du -sk "$tree" | cut -f1))); fi
+  done
+  free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+  if ((free_kb + held_kb < disk_needed_gb * 1024 * 1024)); then
+    echo "scripts/test.sh needs about $disk_needed_gb GB of free disk for its builds and tests," \
+      "and this disk has $((free_kb / 1024 / 1024)) GB free: free some space and run it again." >&2
+    exit 1
+  fi
+}
+disk_check
+
 test_home=$(mktemp -d)
 finish() {
   rm -rf "$test_home"

@@ -7,9 +7,9 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { availableParallelism } from "node:os";
 import { configDefaults, defineConfig } from "vitest/config";
-import { tavoroWasmModules } from "./src/wasm/vite-plugin";
-import { WEB_BUILD_MODE } from "./src/base/build-mode";
-import { tavoroWebBuild } from "./web-build/plugin";
+import { tavoroWasmModules } from "./src/wasm/vite-plugin.ts";
+import { WEB_BUILD_MODE } from "./src/base/build-mode.ts";
+import { tavoroWebBuild } from "./web-build/plugin.ts";
 
 const TEST_FILES = ["src/**/*.test.{ts,tsx}", "eslint/**/*.test.js", "web-build/**/*.test.ts"];
 // Files that need Node's own globals beside jsdom's (Web Crypto's subtle,
@@ -39,6 +39,14 @@ export default defineConfig(({ mode }) => ({
     // The desktop window loads nothing from outside its own origin.
     assetsInlineLimit: 0,
     sourcemap: false,
+    // The entry chunk is what the first screen needs before any route's own
+    // chunk: React, the router, the query cache, the form and table cores, the
+    // accessible primitives, the kit and the engine host (about 1.1 MB, 340 kB
+    // gzipped). Splitting it would only make more files loaded at the same
+    // moment: the desktop program serves them from its own memory and the web
+    // build's service worker keeps them after the first visit. The limit is
+    // set above it, so a screen's chunk or the entry growing past it still warns.
+    chunkSizeWarningLimit: 1300,
     rolldownOptions: {
       output: {
         // The entry module keeps a recognisable name: the boot page loads it first.

@@ -7,8 +7,8 @@ import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Plugin, Rollup } from "vite";
-import { WEB_BUILD_MODE } from "../src/base/build-mode";
-import { headersFile, webPolicy, type HostConfig } from "./headers";
+import { WEB_BUILD_MODE } from "../src/base/build-mode.ts";
+import { headersFile, webPolicy, type HostConfig } from "./headers.ts";
 
 const HOST_CONFIG = fileURLToPath(new URL("../../desktop/host-config.json", import.meta.url));
 const SERVICE_WORKER = "sw.js";

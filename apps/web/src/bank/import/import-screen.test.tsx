@@ -172,6 +172,28 @@ describe("statement import screen", () => {
     expect(screen.queryByText("To review")).toBeNull();
   });
 
+  it("reads a file chosen before the book's pack is known with the pack's readers", async () => {
+    const user = userEvent.setup();
+    mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
+    mocked.keImporterParse.mockReturnValue({
+      lines: [{ date: "2025-02-02", description: "Merchant Payment", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1", counterparty: null, source: "ke.mpesa-business" }],
+      issues: [],
+      detected: "M-PESA business statement",
+    });
+    let answerCompany = () => {};
+    const companyAnswered = new Promise<void>((resolve) => (answerCompany = resolve));
+    mount({
+      company: async () => {
+        await companyAnswered;
+        return COMPANY;
+      },
+      listStatementLines: () => [],
+    });
+    await user.upload(screen.getByLabelText("Statement file"), file("till.csv", "Receipt No."));
+    answerCompany();
+    await screen.findByText("Read as: M-PESA business statement");
+  });
+
   it("asks which account of a file of several to import", async () => {
     const user = userEvent.setup();
     const statement = (kind: "bank" | "card", number: string, amount: number) => ({

@@ -12,7 +12,7 @@ import { cloudBackupAfterImport } from "./cloud-backup";
 import { MAPPINGS_META, readMappings, rememberMapping } from "./mappings";
 import { readPdfText } from "./pdf-text";
 import { readStatementFile, type ChosenFile, type ReadStep } from "./read-file";
-import { loadReadersData } from "./reader-data";
+import { readersDataQuery } from "./reader-data";
 import { localeDateOrder, packReaders } from "./readers";
 import { PASSWORD_EMPTY, PASSWORD_WRONG } from "./texts";
 import { AUTO, messageOf, type Stage, unpostedFor } from "./screen-parts";
@@ -55,7 +55,7 @@ function ImportFlow() {
   const company = useQuery(companyQuery).data ?? null;
   const accounts = (useQuery(accountsQuery).data ?? []) as MoneyAccount[];
   const savedText = useQuery({ ...metaQuery(MAPPINGS_META), meta: { inlineError: true } }).data;
-  const readersData = useQuery({ queryKey: ["statement-readers"], queryFn: loadReadersData, staleTime: Infinity }).data;
+  const readersData = useQuery(readersDataQuery).data;
   const packId = company?.packId ?? null;
   const currency = currencyInfo(company?.currency);
   const locale = localeForPack(packId);
@@ -64,15 +64,33 @@ function ImportFlow() {
   const [source, setSource] = useState(AUTO);
   const [stage, setStage] = useState<Stage>({ at: "choose" });
   const [busy, setBusy] = useState(false);
-  const picked = readers.find((reader) => reader.id === source) ?? null;
   const day = (date: string) => formatLongDate(date, locale);
 
   const read = async (file: ChosenFile, extra: { password?: string; given?: { rows: string[][]; mapping: ColumnMapping } } = {}) => {
     setBusy(true);
     let step: ReadStep;
     try {
-      const saved = readMappings(savedText);
-      step = await readStatementFile({ file, picked, readers, currency, packId, dateOrder: localeDateOrder(locale), saved, readPdf: readPdfText, ...extra });
+      // A file chosen before the book's pack, the readers' tables or the saved
+      // mappings have come (a quick hand on a busy machine) waits for them: read
+      // without them, a till's statement would be taken for a plain table.
+      const [bookCompany, bookReadersData, bookSavedText] = await Promise.all([
+        queryClient.ensureQueryData(companyQuery).catch(() => null),
+        queryClient.ensureQueryData(readersDataQuery).catch(() => null),
+        queryClient.ensureQueryData(metaQuery(MAPPINGS_META)).catch(() => savedText),
+      ]);
+      const bookPackId = bookCompany?.packId ?? null;
+      const bookReaders = packReaders(bookPackId, bookReadersData);
+      step = await readStatementFile({
+        file,
+        picked: bookReaders.find((reader) => reader.id === source) ?? null,
+        readers: bookReaders,
+        currency: currencyInfo(bookCompany?.currency),
+        packId: bookPackId,
+        dateOrder: localeDateOrder(localeForPack(bookPackId)),
+        saved: readMappings(bookSavedText),
+        readPdf: readPdfText,
+        ...extra,
+      });
       if (step.step === "done" && step.done.mapping && step.done.rows) void saveMapping(step.done.rows, step.done.mapping);
     } catch (error) {
       setStage({ at: "choose", error: messageOf(error) });
