@@ -28,9 +28,10 @@ constexpr std::string_view kOverDailyCap =
     "allows.";
 constexpr std::string_view kDailyValueCap = "$dailyValueCap";
 
-core::Result<core::Json> step_fields(const RunState& run, const ext::JsonMap& fields) {
+core::Result<core::Json> step_fields(BooksContext& books, const RunState& run,
+                                     const ext::JsonMap& fields) {
   core::Json values = core::Json::object();
-  for (const auto& [key, value] : fields) values[key] = TAVORO_TRY(step_value(run, value));
+  for (const auto& [key, value] : fields) values[key] = TAVORO_TRY(step_value(books, run, value));
   return values;
 }
 
@@ -63,7 +64,7 @@ core::Result<core::Json> run_create(BooksContext& books, const RunState& run,
   XrCreateInput input;
   input.id = TAVORO_TRY(new_id(books));
   input.type = step.record;
-  input.fields = TAVORO_TRY(step_fields(run, step.fields));
+  input.fields = TAVORO_TRY(step_fields(books, run, step.fields));
   const XrRecord record = TAVORO_TRY(check_xr_create(books, input));
   return xr_record_reply(record);
 }
@@ -72,7 +73,7 @@ core::Status set_record_fields(BooksContext& books, const RunState& run, const s
                                const ext::JsonMap& fields) {
   XrUpdateInput input;
   input.id = id;
-  input.fields = TAVORO_TRY(step_fields(run, fields));
+  input.fields = TAVORO_TRY(step_fields(books, run, fields));
   TAVORO_TRY(check_xr_update(books, input));
   return {};
 }
@@ -193,7 +194,7 @@ core::Result<core::Json> run_call(BooksContext& books, RunState& run, const ext:
   const WorkflowServices* services = books.find_state<WorkflowServices>();
   if (services == nullptr || services->call_operation == nullptr)
     return std::unexpected(core::internal_error(kServiceMissing));
-  const core::Json body = TAVORO_TRY(step_fields(run, step.args.value_or(ext::JsonMap{})));
+  const core::Json body = TAVORO_TRY(step_fields(books, run, step.args.value_or(ext::JsonMap{})));
   if (services->call_facts != nullptr) {
     const WorkflowCallFacts facts = TAVORO_TRY(services->call_facts(*step.call, body));
     if (moves_money(facts)) TAVORO_TRY(check_run_value(books, run, facts.value_minor));
@@ -207,7 +208,8 @@ core::Result<core::Json> run_step(BooksContext& books, RunState& run, const ext:
   if (!kind) return std::unexpected(core::invalid_input(kNoAction));
   switch (*kind) {
     case ext::StepKind::Branch: {
-      const ext::ExprValue holds = TAVORO_TRY(evaluate_expression(run, step.branch->condition));
+      const ext::ExprValue holds =
+          TAVORO_TRY(evaluate_expression(books, run, step.branch->condition));
       const bool taken = holds.kind == ext::ExprValueKind::Boolean && holds.boolean;
       TAVORO_TRY(run_steps(books, run, taken ? step.branch->then_steps : step.branch->else_steps));
       return core::Json{{"taken", taken ? "then" : "else"}};

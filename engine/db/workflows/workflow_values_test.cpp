@@ -7,10 +7,13 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
+#include "db/ext/ext.hpp"
 #include "db/ext/testing/signed_packages.hpp"
+#include "db/workflows/workflows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -132,6 +135,118 @@ TEST_F(WorkflowValuesTest, EachCallGetsItsArgumentsAsValidationTypedThem) {
 
   start("float");
   EXPECT_EQ(rows_text("SELECT amount FROM entry_lines WHERE account_id='acc-cash'"), "1250");
+}
+
+// A workflow that runs only in a book that keeps a contact: its condition
+// reads the first contact's name through a lookup.
+constexpr std::string_view kGateManifest = R"({
+  "manifest": 1, "id": "x.gate", "version": "1.0.0", "catalogue": 44, "name": "Gate",
+  "summary": "Marks a visit when the books know someone.", "place": "Sales",
+  "scopes": ["contacts.list@1"],
+  "permissions": [{"id": "x.gate.edit", "label": "Use the gate"}],
+  "roleDefaults": {"Owner": ["*"]},
+  "records": [{"type": "x.gate.visit", "label": {"one": "Visit", "many": "Visits"},
+    "permissions": {"view": "x.gate.edit", "edit": "x.gate.edit"},
+    "fields": [{"key": "note", "type": "text", "max": 100, "class": "general", "label": "Note"}],
+    "dims": {"branch": "none", "department": "none", "project": "none"},
+    "retention": "P2Y", "display": "note"}],
+  "workflows": [
+    {"id": "mark", "order": 1, "label": "Mark the visit",
+     "trigger": {"record": "x.gate.visit", "created": true},
+     "when": {"exists": {"lookup": {"op": "contacts.list@1", "field": "name"}}},
+     "steps": [{"id": "seen", "onError": "stop", "set": {"record": "$record",
+                "fields": {"note": {"concat": ["Known: ",
+                  {"lookup": {"op": "contacts.list@1", "field": "name"}}]}}}}],
+     "limits": {"steps": 1, "postings": 0, "value": "0"}}]
+})";
+
+// What the stand-in operation answers, and what it was asked.
+struct StandInOp {
+  core::Result<core::Json> answer = core::Json::object();
+  std::vector<std::string> calls;
+};
+StandInOp stand_in;
+
+core::Result<core::Json> stand_in_call(BooksContext&, std::string_view op, const core::Json& body) {
+  stand_in.calls.push_back(std::string(op) + " " + body.dump());
+  return stand_in.answer;
+}
+
+core::Result<WorkflowCallFacts> stand_in_facts(std::string_view, const core::Json&) {
+  return WorkflowCallFacts{};
+}
+
+class WorkflowLookupTest : public test_support::DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    test_support::trust_as_maker(books(), key);
+    set_module("approvals", true);
+    set_module("extensions", true);
+    const core::Json package = test_support::signed_package(core::parse_json(kGateManifest), key);
+    const core::Json sheet = ok("extInspect", {core::Json(package.dump())});
+    EXPECT_EQ(sheet["findings"], core::Json::array()) << sheet["findings"].dump();
+    ok("extInstall", {core::Json(package.dump()), nullptr});
+    ok("extSetEnabled", {"x.gate", true, "Checked"});
+  }
+
+  // The run's status and the visit's note, or "no run".
+  std::string outcome() {
+    if (rows_text("SELECT COUNT(*) FROM wf_runs") == "0") return "no run";
+    return rows_text("SELECT status FROM wf_runs") + " " +
+           rows_text("SELECT json_extract(input_json,'$.note') FROM xr_records WHERE id='v1'");
+  }
+
+  test_support::PackageKey key = test_support::new_package_key();
+};
+
+// Through the engine's own door the extension may not list contacts, although
+// the person who made the visit may: the lookup reads as the run would act.
+TEST_F(WorkflowLookupTest, ALookupReadsNothingTheExtensionMayNotCall) {
+  ok("upsertContact", {core::Json{{"kind", "customer"}, {"name", "Baraka"}}});
+  ok("xrCreate", {{{"id", "v1"}, {"type", "x.gate.visit"}, {"fields", {{"note", "Call"}}}}});
+  EXPECT_EQ(outcome(), "no run");
+}
+
+// The op answers through a stand-in, so that each kind of answer can be
+// given; the run is started as its trigger would start it.
+TEST_F(WorkflowLookupTest, ALookupReadsTheFieldOfWhatItsOpAnswersOncePerRun) {
+  struct Case {
+    std::string_view name;
+    core::Result<core::Json> answer;
+    std::string_view outcome;
+  };
+  const core::Json baraka = {{"name", "Baraka"}};
+  const Case cases[] = {
+      {"a record", core::Json{{"data", baraka}}, "done Known: Baraka"},
+      {"a list: its first row", core::Json{{"data", {baraka, {{"name", "Zawadi"}}}}},
+       "done Known: Baraka"},
+      {"an empty list", core::Json{{"data", core::Json::array()}}, "no run"},
+      {"a record without the field", core::Json{{"data", {{"kind", "customer"}}}}, "no run"},
+      {"a refusal", std::unexpected(core::missing_value("Send id or externalRef.")), "no run"},
+  };
+  ok("xrCreate", {{{"id", "v1"}, {"type", "x.gate.visit"}, {"fields", {{"note", "Call"}}}}});
+  const auto installed = load_ext_install(books(), "x.gate");
+  ASSERT_TRUE(installed && *installed);
+  const RunStart start{.installed = &**installed,
+                       .workflow = &(*installed)->manifest.workflows.front(),
+                       .trigger_key = "created:x.gate.visit",
+                       .record_id = "v1",
+                       .record = {{"note", "Call"}},
+                       .started_by_hand = false};
+  for (const Case& c : cases) {
+    exec("DELETE FROM wf_runs");
+    stand_in = StandInOp{.answer = c.answer, .calls = {}};
+    install_workflow_runs(books(), WorkflowServices{.call_operation = stand_in_call,
+                                                    .call_facts = stand_in_facts,
+                                                    .scope_permissions = nullptr,
+                                                    .books_today = nullptr});
+    const auto run = start_workflow_run(books(), start);
+    ASSERT_TRUE(run) << c.name << ": " << run.error().message;
+    EXPECT_EQ(outcome(), c.outcome) << c.name;
+    EXPECT_EQ(stand_in.calls, std::vector<std::string>{"contacts.list@1 {}"})
+        << c.name << ": called with nothing, once for the condition and the step both";
+  }
 }
 
 }  // namespace
