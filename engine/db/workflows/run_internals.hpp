@@ -29,9 +29,10 @@ struct RunState {
   mutable std::map<std::string, std::optional<core::Json>> lookups;
 };
 
-// The ranks of the effect classes the runs treat apart: a call that posts or
-// pays counts against the money limits, and one past Setup waits for a
-// person's OK.
+// The ranks of the effect classes the runs treat apart: only a read op may
+// answer a lookup, a call that posts or pays counts against the money limits,
+// and one past Setup waits for a person's OK.
+inline constexpr std::uint8_t kLookRank = 0;
 inline constexpr std::uint8_t kPostRank = 2;
 inline constexpr std::uint8_t kSetupRank = 3;
 inline constexpr std::uint8_t kMoneyOutRank = 4;

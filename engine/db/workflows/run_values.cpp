@@ -134,7 +134,7 @@ core::Result<std::optional<core::Json>> lookup_answer(BooksContext& books, std::
   if (services == nullptr || services->call_operation == nullptr) return std::nullopt;
   if (services->call_facts != nullptr) {
     const auto facts = services->call_facts(op, core::Json::object());
-    if (!facts || facts->class_rank != 0) return std::nullopt;
+    if (!facts || facts->class_rank != kLookRank) return std::nullopt;
   }
   auto reply = services->call_operation(books, op, core::Json::object());
   if (!reply) {

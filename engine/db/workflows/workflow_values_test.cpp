@@ -5,6 +5,7 @@
 // methods, and each run starts from its trigger.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -301,6 +302,7 @@ constexpr std::string_view kGateManifest = R"({
 // What the stand-in operation answers, and what it was asked.
 struct StandInOp {
   core::Result<core::Json> answer = core::Json::object();
+  std::uint8_t class_rank = 0;  // Look
   std::vector<std::string> calls;
 };
 StandInOp stand_in;
@@ -311,7 +313,9 @@ core::Result<core::Json> stand_in_call(BooksContext&, std::string_view op, const
 }
 
 core::Result<WorkflowCallFacts> stand_in_facts(std::string_view, const core::Json&) {
-  return WorkflowCallFacts{};
+  WorkflowCallFacts facts;
+  facts.class_rank = stand_in.class_rank;
+  return facts;
 }
 
 class WorkflowLookupTest : public test_support::DispatchTest {
@@ -353,6 +357,7 @@ TEST_F(WorkflowLookupTest, ALookupReadsTheFieldOfWhatItsOpAnswersOncePerRun) {
     std::string_view name;
     core::Result<core::Json> answer;
     std::string_view outcome;
+    std::uint8_t class_rank = 0;
   };
   const core::Json baraka = {{"name", "Baraka"}};
   const Case cases[] = {
@@ -362,6 +367,8 @@ TEST_F(WorkflowLookupTest, ALookupReadsTheFieldOfWhatItsOpAnswersOncePerRun) {
       {"an empty list", core::Json{{"data", core::Json::array()}}, "no run"},
       {"a record without the field", core::Json{{"data", {{"kind", "customer"}}}}, "no run"},
       {"a refusal", std::unexpected(core::missing_value("Send id or externalRef.")), "no run"},
+      {"an op that is not a read, as a stored manifest may name", core::Json{{"data", baraka}},
+       "no run", 1},
   };
   ok("xrCreate", {{{"id", "v1"}, {"type", "x.gate.visit"}, {"fields", {{"note", "Call"}}}}});
   const auto installed = load_ext_install(books(), "x.gate");
@@ -374,7 +381,7 @@ TEST_F(WorkflowLookupTest, ALookupReadsTheFieldOfWhatItsOpAnswersOncePerRun) {
                        .started_by_hand = false};
   for (const Case& c : cases) {
     exec("DELETE FROM wf_runs");
-    stand_in = StandInOp{.answer = c.answer, .calls = {}};
+    stand_in = StandInOp{.answer = c.answer, .class_rank = c.class_rank, .calls = {}};
     install_workflow_runs(books(), WorkflowServices{.call_operation = stand_in_call,
                                                     .call_facts = stand_in_facts,
                                                     .scope_permissions = nullptr,
@@ -382,7 +389,10 @@ TEST_F(WorkflowLookupTest, ALookupReadsTheFieldOfWhatItsOpAnswersOncePerRun) {
     const auto run = start_workflow_run(books(), start);
     ASSERT_TRUE(run) << c.name << ": " << run.error().message;
     EXPECT_EQ(outcome(), c.outcome) << c.name;
-    EXPECT_EQ(stand_in.calls, std::vector<std::string>{"contacts.list@1 {}"})
+    const std::vector<std::string> calls = c.class_rank == 0
+                                               ? std::vector<std::string>{"contacts.list@1 {}"}
+                                               : std::vector<std::string>{};
+    EXPECT_EQ(stand_in.calls, calls)
         << c.name << ": called with nothing, once for the condition and the step both";
   }
 }
