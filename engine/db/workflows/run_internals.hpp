@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,15 @@ struct RunState {
   std::string today;
   // Minor units of money the run's calls have moved so far.
   std::int64_t value_minor = 0;
+  // What each Look op a lookup named answered, so that the run calls it once
+  // however many expressions read it; none where the op refused.
+  mutable std::map<std::string, std::optional<core::Json>> lookups;
 };
 
-// The ranks of the effect classes the runs treat apart: a call that posts or
-// pays counts against the money limits, and one past Setup waits for a
-// person's OK.
+// The ranks of the effect classes the runs treat apart: only a read op may
+// answer a lookup, a call that posts or pays counts against the money limits,
+// and one past Setup waits for a person's OK.
+inline constexpr std::uint8_t kLookRank = 0;
 inline constexpr std::uint8_t kPostRank = 2;
 inline constexpr std::uint8_t kSetupRank = 3;
 inline constexpr std::uint8_t kMoneyOutRank = 4;
@@ -41,24 +46,29 @@ inline bool moves_money(const WorkflowCallFacts& facts) {
 core::Result<core::Json> bound_values(BooksContext& books, const InstalledExtension& installed);
 
 // `$record.<key>`, `$param.<id>`, `$slot.<id>` and `$steps.<id>.<key>`; a
-// reference that names nothing has no value, and lookups have none either.
+// reference that names nothing has no value. A lookup calls its Look op with
+// no arguments as the run's actor and reads the field of what it answers (of
+// its first row, for a list); a refusal or a field it lacks has no value.
 class RunEnvironment final : public ext::ExprEnvironment {
  public:
-  explicit RunEnvironment(const RunState& run) : run_(run) {}
+  RunEnvironment(BooksContext& books, const RunState& run) : books_(books), run_(run) {}
   core::Result<ext::ExprValue> reference(const ext::ExprReference& reference) const override;
   core::Result<ext::ExprValue> lookup(std::string_view op, std::string_view field) const override;
   std::string today() const override { return run_.today; }
 
  private:
+  BooksContext& books_;
   const RunState& run_;
 };
 
 // An expression's value; failures as the evaluator gives them.
-core::Result<ext::ExprValue> evaluate_expression(const RunState& run, const core::Json& expression);
+core::Result<ext::ExprValue> evaluate_expression(BooksContext& books, const RunState& run,
+                                                 const core::Json& expression);
 
 // A step's value: a reference or an expression is worked out, any other JSON
 // value is taken as written.
-core::Result<core::Json> step_value(const RunState& run, const core::Json& value);
+core::Result<core::Json> step_value(BooksContext& books, const RunState& run,
+                                    const core::Json& value);
 
 // Runs the steps in order; the first failure ends them.
 core::Status run_steps(BooksContext& books, RunState& run, const std::vector<ext::Step>& steps);

@@ -44,15 +44,6 @@ core::Result<bool> over_daily_budget(BooksContext& books, std::string_view ext_i
   return today >= kMaxRunsPerDay;
 }
 
-core::Result<bool> condition_holds(const RunState& run) {
-  if (!run.start.workflow->when) return true;
-  const auto value = evaluate_expression(run, *run.start.workflow->when);
-  if (!value) {
-    return std::unexpected(ext_refusal(ExtRefusalCode::ConditionUnreadable, kConditionUnreadable));
-  }
-  return value->kind == ext::ExprValueKind::Boolean && value->boolean;
-}
-
 // The workflow acts as itself: its extension's own grants and those its
 // scopes stand for, named by the workflow and numbered by the run.
 core::Actor all_workflow_grants(BooksContext& books, const RunStart& start, std::int64_t number) {
@@ -125,6 +116,19 @@ class RunScope {
   std::optional<core::Actor> saved_actor_;
   bool saved_active_;
 };
+
+// The condition is read as the workflow's own actor, as its steps would act,
+// so that a lookup in it reads nothing the run could not.
+core::Result<bool> condition_holds(BooksContext& books, const RunState& run, std::int64_t number) {
+  if (!run.start.workflow->when) return true;
+  const ActingForScope acting_for(books, run.start);
+  const RunScope scope(books, workflow_actor(books, run.start, number));
+  const auto value = evaluate_expression(books, run, *run.start.workflow->when);
+  if (!value) {
+    return std::unexpected(ext_refusal(ExtRefusalCode::ConditionUnreadable, kConditionUnreadable));
+  }
+  return value->kind == ext::ExprValueKind::Boolean && value->boolean;
+}
 
 // A refusal that guards the whole change, not a fault of this run's steps: a
 // budget, or a step beyond the rights of the member the run acts for, who is
@@ -237,7 +241,8 @@ core::Result<RunState> new_run_state(BooksContext& books, const RunStart& start)
                   .current_step = {},
                   .failure_is_todo = true,
                   .today = today,
-                  .value_minor = 0};
+                  .value_minor = 0,
+                  .lookups = {}};
 }
 
 constexpr std::string_view kNotKept = "That automatic task run is not kept in these books.";
@@ -259,7 +264,10 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
   if (!require_ext_on(books, start.installed->ext_id)) return std::optional<std::string>{};
   const std::string now = TAVORO_TRY(clock_now_text(books));
   RunState run = TAVORO_TRY(new_run_state(books, start));
-  const bool holds = TAVORO_TRY(condition_holds(run));
+  const std::int64_t number = TAVORO_TRY(query_count(
+      books.connection, "SELECT COALESCE(MAX(number),0)+1 AS n FROM wf_runs WHERE ext_id=?",
+      {start.installed->ext_id}));
+  const bool holds = TAVORO_TRY(condition_holds(books, run, number));
   if (!holds) return std::optional<std::string>{};
   WorkflowSession& session = books.state<WorkflowSession>();
   if (!session.root_run_id) session.root_run_id = TAVORO_TRY(new_id(books));
@@ -267,9 +275,6 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
   TAVORO_TRY(check_run_budgets(books, root));
   const bool over_budget = TAVORO_TRY(over_daily_budget(books, start.installed->ext_id, run.today));
   run.run_id = TAVORO_TRY(new_id(books));
-  const std::int64_t number = TAVORO_TRY(query_count(
-      books.connection, "SELECT COALESCE(MAX(number),0)+1 AS n FROM wf_runs WHERE ext_id=?",
-      {start.installed->ext_id}));
   const std::string record_text = TAVORO_TRY(compact_json_text(start.record));
   TAVORO_TRY(sql_execute(
       books.connection,

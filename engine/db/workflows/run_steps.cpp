@@ -27,10 +27,13 @@ constexpr std::string_view kOverDailyCap =
     "This extension's automatic tasks would move more money today than its daily amount limit "
     "allows.";
 constexpr std::string_view kDailyValueCap = "$dailyValueCap";
+constexpr std::string_view kNotifyOp = "notify.inApp@1";
+constexpr std::string_view kNoticeText = "text is required";
 
-core::Result<core::Json> step_fields(const RunState& run, const ext::JsonMap& fields) {
+core::Result<core::Json> step_fields(BooksContext& books, const RunState& run,
+                                     const ext::JsonMap& fields) {
   core::Json values = core::Json::object();
-  for (const auto& [key, value] : fields) values[key] = TAVORO_TRY(step_value(run, value));
+  for (const auto& [key, value] : fields) values[key] = TAVORO_TRY(step_value(books, run, value));
   return values;
 }
 
@@ -63,7 +66,7 @@ core::Result<core::Json> run_create(BooksContext& books, const RunState& run,
   XrCreateInput input;
   input.id = TAVORO_TRY(new_id(books));
   input.type = step.record;
-  input.fields = TAVORO_TRY(step_fields(run, step.fields));
+  input.fields = TAVORO_TRY(step_fields(books, run, step.fields));
   const XrRecord record = TAVORO_TRY(check_xr_create(books, input));
   return xr_record_reply(record);
 }
@@ -72,7 +75,7 @@ core::Status set_record_fields(BooksContext& books, const RunState& run, const s
                                const ext::JsonMap& fields) {
   XrUpdateInput input;
   input.id = id;
-  input.fields = TAVORO_TRY(step_fields(run, fields));
+  input.fields = TAVORO_TRY(step_fields(books, run, fields));
   TAVORO_TRY(check_xr_update(books, input));
   return {};
 }
@@ -128,6 +131,20 @@ std::string notice_text(const RunState& run, std::string_view text) {
   return out;
 }
 
+// A notice of the run in the Home feed, for the recipients listed.
+core::Result<core::Json> post_notice(BooksContext& books, const RunState& run, const core::Json& to,
+                                     const std::string& text) {
+  const std::string id = TAVORO_TRY(new_id(books));
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  const std::string to_text = TAVORO_TRY(compact_json_text(to));
+  TAVORO_TRY(sql_execute(books.connection,
+                         "INSERT INTO wf_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
+                         "text,created_at) VALUES(?,?,?,?,?,?,?,?)",
+                         {id, run.run_id, run.start.installed->ext_id, run.start.workflow->id,
+                          sql_optional_text(run.start.record_id), to_text, text, now}));
+  return core::Json{{"id", id}, {"text", text}};
+}
+
 core::Result<core::Json> run_notify(BooksContext& books, const RunState& run,
                                     const ext::Notify& notify) {
   core::Json to = core::Json::array();
@@ -143,16 +160,17 @@ core::Result<core::Json> run_notify(BooksContext& books, const RunState& run,
     put("creator", recipient.creator);
     to.push_back(std::move(one));
   }
-  const std::string id = TAVORO_TRY(new_id(books));
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  const std::string text = notice_text(run, notify.text);
-  const std::string to_text = TAVORO_TRY(compact_json_text(to));
-  TAVORO_TRY(sql_execute(books.connection,
-                         "INSERT INTO wf_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
-                         "text,created_at) VALUES(?,?,?,?,?,?,?,?)",
-                         {id, run.run_id, run.start.installed->ext_id, run.start.workflow->id,
-                          sql_optional_text(run.start.record_id), to_text, text, now}));
-  return core::Json{{"id", id}, {"text", text}};
+  return post_notice(books, run, to, notice_text(run, notify.text));
+}
+
+// The op behind a notify step has no engine method to call: a call of it
+// posts the notice with no recipients named, for the whole Home feed.
+core::Result<core::Json> call_notify(BooksContext& books, const RunState& run,
+                                     const core::Json& body) {
+  const auto text = body.find("text");
+  if (text == body.end() || !text->is_string() || text->get_ref<const std::string&>().empty())
+    return std::unexpected(core::missing_value(kNoticeText));
+  return post_notice(books, run, core::Json::array(), text->get<std::string>());
 }
 
 std::optional<std::int64_t> money_minor(const core::Json& text) {
@@ -193,7 +211,8 @@ core::Result<core::Json> run_call(BooksContext& books, RunState& run, const ext:
   const WorkflowServices* services = books.find_state<WorkflowServices>();
   if (services == nullptr || services->call_operation == nullptr)
     return std::unexpected(core::internal_error(kServiceMissing));
-  const core::Json body = TAVORO_TRY(step_fields(run, step.args.value_or(ext::JsonMap{})));
+  const core::Json body = TAVORO_TRY(step_fields(books, run, step.args.value_or(ext::JsonMap{})));
+  if (*step.call == kNotifyOp) return call_notify(books, run, body);
   if (services->call_facts != nullptr) {
     const WorkflowCallFacts facts = TAVORO_TRY(services->call_facts(*step.call, body));
     if (moves_money(facts)) TAVORO_TRY(check_run_value(books, run, facts.value_minor));
@@ -207,7 +226,8 @@ core::Result<core::Json> run_step(BooksContext& books, RunState& run, const ext:
   if (!kind) return std::unexpected(core::invalid_input(kNoAction));
   switch (*kind) {
     case ext::StepKind::Branch: {
-      const ext::ExprValue holds = TAVORO_TRY(evaluate_expression(run, step.branch->condition));
+      const ext::ExprValue holds =
+          TAVORO_TRY(evaluate_expression(books, run, step.branch->condition));
       const bool taken = holds.kind == ext::ExprValueKind::Boolean && holds.boolean;
       TAVORO_TRY(run_steps(books, run, taken ? step.branch->then_steps : step.branch->else_steps));
       return core::Json{{"taken", taken ? "then" : "else"}};

@@ -119,21 +119,60 @@ core::Result<ext::ExprValue> RunEnvironment::reference(const ext::ExprReference&
   return found == nullptr ? ext::ExprValue::null() : expr_value_of_json(*found);
 }
 
-core::Result<ext::ExprValue> RunEnvironment::lookup(std::string_view, std::string_view) const {
-  return ext::ExprValue::null();
+namespace {
+
+// A broken book or engine is not an answer of the op: it ends the run.
+bool is_fault(const core::EngineError& error) {
+  return error.code == "STORAGE_ERROR" || error.code == "INTERNAL";
 }
 
-core::Result<ext::ExprValue> evaluate_expression(const RunState& run,
+// What the op answers when called with nothing, through the same door as the
+// run's steps; none where it refuses. Only a Look op is called: a condition
+// never writes, whatever a stored manifest names.
+core::Result<std::optional<core::Json>> lookup_answer(BooksContext& books, std::string_view op) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services == nullptr || services->call_operation == nullptr) return std::nullopt;
+  if (services->call_facts != nullptr) {
+    const auto facts = services->call_facts(op, core::Json::object());
+    if (!facts || facts->class_rank != kLookRank) return std::nullopt;
+  }
+  auto reply = services->call_operation(books, op, core::Json::object());
+  if (!reply) {
+    if (is_fault(reply.error())) return std::unexpected(reply.error());
+    return std::nullopt;
+  }
+  return reply->contains("data") ? (*reply)["data"] : *reply;
+}
+
+}  // namespace
+
+core::Result<ext::ExprValue> RunEnvironment::lookup(std::string_view op,
+                                                    std::string_view field) const {
+  auto cached = run_.lookups.find(std::string(op));
+  if (cached == run_.lookups.end()) {
+    std::optional<core::Json> answer = TAVORO_TRY(lookup_answer(books_, op));
+    cached = run_.lookups.emplace(std::string(op), std::move(answer)).first;
+  }
+  if (!cached->second) return ext::ExprValue::null();
+  const core::Json& answer = *cached->second;
+  const core::Json& row = answer.is_array() && !answer.empty() ? answer.front() : answer;
+  const std::string key(field);
+  const core::Json* found = member_at_path(row, std::span<const std::string>(&key, 1));
+  return found == nullptr ? ext::ExprValue::null() : expr_value_of_json(*found);
+}
+
+core::Result<ext::ExprValue> evaluate_expression(BooksContext& books, const RunState& run,
                                                  const core::Json& expression) {
   const ext::CompiledExpression compiled = TAVORO_TRY(ext::CompiledExpression::compile(expression));
-  return compiled.evaluate(RunEnvironment(run));
+  return compiled.evaluate(RunEnvironment(books, run));
 }
 
 // A reference passes on the value it names as it is held, so that a number
 // stays a number and a money text keeps its places; arrays and objects that
 // are not an operator are worked out member by member, as the lines of a
 // document are; an operator object is worked out as an expression.
-core::Result<core::Json> step_value(const RunState& run, const core::Json& value) {
+core::Result<core::Json> step_value(BooksContext& books, const RunState& run,
+                                    const core::Json& value) {
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
     if (!ext::is_reference_text(text)) return value;
@@ -145,19 +184,19 @@ core::Result<core::Json> step_value(const RunState& run, const core::Json& value
   if (value.is_array()) {
     core::Json items = core::Json::array();
     for (const core::Json& item : value) {
-      core::Json one = TAVORO_TRY(step_value(run, item));
+      core::Json one = TAVORO_TRY(step_value(books, run, item));
       items.push_back(std::move(one));
     }
     return items;
   }
   if (!value.is_object()) return value;
   if (ext::applied_operator(value)) {
-    const ext::ExprValue result = TAVORO_TRY(evaluate_expression(run, value));
+    const ext::ExprValue result = TAVORO_TRY(evaluate_expression(books, run, value));
     return json_of_expr_value(result);
   }
   core::Json members = core::Json::object();
   for (const auto& [key, member] : value.items()) {
-    core::Json one = TAVORO_TRY(step_value(run, member));
+    core::Json one = TAVORO_TRY(step_value(books, run, member));
     members[key] = std::move(one);
   }
   return members;
