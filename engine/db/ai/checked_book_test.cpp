@@ -1,0 +1,390 @@
+// All of the assistant's checks over one sound book made through the real
+// domains, on which none of them speaks, and over copies of it that each plant
+// one fault through the domains' methods, which its own check finds and no
+// other check remarks on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/ai/checks.hpp"
+#include "db/base/book_image.hpp"
+#include "db/base/book_open.hpp"
+#include "db/entry/assistant_check_bindings.hpp"
+#include "db/purchases/testing/withholding_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+// The checks run over February 2024 and the book is closed on its last day.
+constexpr std::string_view kPeriodStart = "2024-02-01";
+constexpr std::string_view kPeriodEnd = "2024-02-29";
+// Early in the month, so records stamped with the clock fall in the period.
+constexpr std::string_view kBuiltAt = "2024-02-12T07:00:00.000Z";
+
+// How February is closed; a plant may leave a step undone.
+struct Closing {
+  bool taxes_reviewed = true;
+  bool locked = true;
+};
+
+// The sound book, made once per test binary and copied into every test.
+struct CleanImage {
+  std::string bytes;
+  int issued_ids = 0;
+};
+
+std::optional<CleanImage>& clean_image() {
+  static std::optional<CleanImage> image;
+  return image;
+}
+
+class CheckedBookTest : public test_support::WithholdingTest {
+ public:
+  void SetUp() override {
+    if (!clean_image()) {
+      WithholdingTest::SetUp();
+      host->now = kBuiltAt;
+      build_clean_book();
+      if (HasFatalFailure() || HasFailure()) return;
+      auto bytes = serialize_main_database(db());
+      ASSERT_TRUE(bytes) << bytes.error().message;
+      clean_image() = CleanImage{std::move(*bytes), host->issued_ids};
+      return;
+    }
+    reopen_clean_book();
+  }
+
+  // Every check over the period: its name and the ids of its findings, or the
+  // refusal's message as its one finding.
+  std::map<std::string, std::vector<std::string>> every_check() {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const AiCheckRow& row : ai_checks()) {
+      const auto result = run_ai_check(
+          *ctx, assistant_check_services(), row.read.method,
+          ReadPeriod{std::nullopt, std::string(kPeriodStart), std::string(kPeriodEnd)});
+      std::vector<std::string>& ids = out[std::string(row.read.key)];
+      if (!result) {
+        ids.push_back("refused: " + result.error().message);
+        continue;
+      }
+      for (const CheckFinding& finding : result->findings) ids.push_back(finding.id);
+    }
+    return out;
+  }
+
+  // The checks that speak, each with its findings.
+  std::map<std::string, std::vector<std::string>> speaking() {
+    std::map<std::string, std::vector<std::string>> out;
+    for (auto& [check, ids] : every_check()) {
+      if (!ids.empty()) out[check] = std::move(ids);
+    }
+    return out;
+  }
+
+  // A manual posting of `amount` from the bank to rent on the date, on the
+  // shop's branch unless told otherwise.
+  std::string spent(std::string_view date, std::int64_t amount, bool on_branch = true) {
+    Json lines = Json::array({Json{{"accountId", account("6100")}, {"amount", amount}},
+                              Json{{"accountId", account("1020")}, {"amount", -amount}}});
+    if (on_branch) {
+      for (Json& line : lines) line["dims"] = {{"branch", branch("NBO")}};
+    }
+    return answered("postEntry", {Json{{"date", date},
+                                       {"memo", "Shop costs"},
+                                       {"source", "manual"},
+                                       {"lines", std::move(lines)}},
+                                  Json()})["id"]
+        .get<std::string>();
+  }
+
+  void clock_at(std::string_view now) { host->now = now; }
+
+  // Closes February as a book-keeper would: the bank reconciled to the
+  // statement and signed off, the taxes reviewed, and the lock on its last day.
+  void close_february(Closing closing = {}) {
+    const Json saved = answered(
+        "saveReconciliation",
+        {{{"moneyAccountId", account("1020")},
+          {"asAt", kPeriodEnd},
+          {"statementBalance",
+           count("SELECT COALESCE(SUM(amount),0) FROM statement_lines WHERE status<>'new'")}}});
+    answered("signReconciliation",
+             {{{"reconciliationId", saved["id"]}, {"status", "locked"}, {"name", "Amina"}}});
+    if (closing.taxes_reviewed) answered("markTaxesReviewed", {Json(kPeriodEnd), Json(true)});
+    if (closing.locked) answered("setLockDate", {Json(kPeriodEnd)});
+  }
+
+  // A bill of one line issued to the supplier on the date, due on `due`; its id.
+  std::string billed(std::string_view supplier_name, Json bill_line, std::string_view issued,
+                     std::string_view due = "2024-03-15", std::string_view number = {}) {
+    Json input =
+        PurchaseTest::bill_input(supplier(supplier_name), Json::array({std::move(bill_line)}));
+    input["issueDate"] = issued;
+    input["dueDate"] = due;
+    if (!number.empty()) input["supplierNumber"] = number;
+    const std::string id = drafted(input);
+    answered("issueBill", {Json(id)});
+    return id;
+  }
+
+  // A payment on account to the supplier from the bank; its id.
+  std::string paid_on_account(std::string_view supplier_name, std::int64_t amount,
+                              std::string_view date, std::string_view reference) {
+    Json input = payment(amount, Json::array(), supplier_name);
+    input["date"] = date;
+    input["reference"] = reference;
+    return paid(input)["id"].get<std::string>();
+  }
+
+  // A professional fee of `taxable` to the consultant with tax withheld, paid
+  // from the bank on the date; the bill's id.
+  std::string withheld_fee(std::int64_t taxable, std::string_view issued,
+                           std::string_view paid_on) {
+    const std::string consultant = supplier("Otieno Advisory");
+    const std::string fee =
+        open_bill(Json::array({shop_line(taxable, 0)}),
+                  Json::array({{{"code", "professional_resident"}}}), issued, "Otieno Advisory");
+    const Json preview =
+        answered("previewBillWithholding", {Json::array({allocation(fee, taxable)})});
+    const Json fee_paid =
+        answered("recordBillPayment", {{{"contactId", consultant},
+                                        {"date", paid_on},
+                                        {"moneyAccountId", account("1020")},
+                                        {"amount", preview["cash"]},
+                                        {"allocations", Json::array({allocation(fee, taxable)})}}});
+    banked(fee_paid["entryId"].get<std::string>(), paid_on, -preview["cash"].get<std::int64_t>());
+    return fee;
+  }
+
+  void build_clean_book() {
+    for (std::string_view module :
+         {"sales", "purchases", "purchase_orders", "approvals", "dimensions", "assets", "payroll",
+          "payment_runs", "etims", "budgets", "locations", "stock"}) {
+      set_module(module, true);
+    }
+    // Two shops; the first is the default branch of what names none.
+    branch("NBO");
+    branch("MSA");
+    banked(spent("2024-02-01", 12'345), "2024-02-01", -12'345);
+
+    // A customer's invoice with its VAT, paid into the bank within terms.
+    const Json invoice = sold("Wanjiru Stores", 3'000, 1'600, "2024-02-01", "2024-03-01");
+    const Json receipt =
+        answered("recordInvoicePayment",
+                 {invoice["id"], {{"date", "2024-02-08"}, {"moneyAccountId", account("1020")}}});
+    banked(rows_text("SELECT entry_id FROM invoice_payments WHERE invoice_id=?",
+                     {invoice["id"].get<std::string>()}),
+           "2024-02-08", 3'480);
+
+    // Two standard-rated bills of one supplier, each paid in full.
+    for (const auto& [issued, paid_on] :
+         {std::pair{"2024-02-01", "2024-02-05"}, std::pair{"2024-02-06", "2024-02-07"}}) {
+      const std::string bill_id =
+          open_bill(Json::array({shop_line(10'000, 1'600)}), Json::array(), issued);
+      pay_bill(bill_id, 11'600, paid_on);
+    }
+
+    // A withheld professional fee whose certificate is filed.
+    contact_with_pin("Otieno Advisory", "P051234567X");
+    withheld_fee(50'000, "2024-02-13", "2024-02-14");
+    answered("fileWithholdingCertificate",
+             {Json(rows_text("SELECT id FROM withholding_certificates")), Json("WHT-2024-02")});
+  }
+
+  // A line of the shop's branch on the rent account.
+  Json shop_line(std::int64_t unit_price, std::int64_t rate_bps) {
+    Json out = line(unit_price, rate_bps);
+    out["dims"] = {{"branchId", branch("NBO")}, {"departmentId", nullptr}, {"projectId", nullptr}};
+    return out;
+  }
+
+  // An invoice of one line issued to the customer; the issued invoice.
+  Json sold(std::string_view customer, std::int64_t net, std::int64_t rate_bps,
+            std::string_view issued, std::string_view due) {
+    const Json line_input = {{"description", "Maize flour"},
+                             {"quantity", 1},
+                             {"unitPrice", net},
+                             {"taxRateBps", rate_bps}};
+    return answered("createInvoice", {{{"customerName", customer},
+                                       {"issueDate", issued},
+                                       {"dueDate", due},
+                                       {"dims", {{"branch", branch("NBO")}}},
+                                       {"lines", Json::array({line_input})}}});
+  }
+
+  // Pays the bill in full from the bank on the date, the line on the statement.
+  void pay_bill(std::string_view bill_id, std::int64_t amount, std::string_view date) {
+    Json input = payment(amount, Json::array({allocation(bill_id, amount)}));
+    input["date"] = date;
+    const Json paid_bill = paid(input);
+    banked(paid_bill["entryId"].get<std::string>(), date, -amount);
+  }
+
+  // The bank's statement line of the entry, linked to it.
+  void banked(const std::string& entry_id, std::string_view date, std::int64_t amount) {
+    const Json imported =
+        answered("importStatement", {{{"moneyAccountId", account("1020")},
+                                      {"lines", Json::array({{{"date", date},
+                                                              {"description", "KCB " + entry_id},
+                                                              {"amount", amount},
+                                                              {"source", "kcb.csv"}}})}}});
+    const std::string line_id =
+        rows_text("SELECT id FROM statement_lines WHERE description=?", {"KCB " + entry_id});
+    answered("linkStatementLine", {{{"lineId", line_id}, {"entryId", entry_id}}});
+  }
+
+  void reopen_clean_book() {
+    const CleanImage& image = *clean_image();
+    auto source = Connection::open_memory();
+    ASSERT_TRUE(source);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.bytes.data());
+    ASSERT_TRUE(load_book_image(*source, {bytes, image.bytes.size()}));
+    auto connection = Connection::open_memory();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(test_support::copy_main_pages(*connection, *source));
+    host->now = kBuiltAt;
+    host->issued_ids = image.issued_ids;
+    auto opened = test_support::open_test_books(std::move(*connection), host);
+    ASSERT_TRUE(opened) << opened.error().message;
+    ctx.emplace(std::move(*opened));
+  }
+};
+
+using Findings = std::map<std::string, std::vector<std::string>>;
+
+TEST_F(CheckedBookTest, NoCheckSpeaksOnTheSoundBook) {
+  close_february();
+  EXPECT_EQ(speaking(), Findings{});
+}
+
+}  // namespace
+}  // namespace tavoro::db
+
+namespace tavoro::db {
+namespace {
+
+// One fault planted on the sound book through the domains' methods: the check
+// that must find it, the record it must name first (empty for the checks that
+// name none), and any other check that rightly speaks of the same fault.
+struct Plant {
+  std::string_view check;
+  std::function<std::string(CheckedBookTest&)> plant;
+  Closing closing = {};
+  std::vector<std::string_view> also = {};
+};
+
+const std::vector<Plant>& plants() {
+  static const std::vector<Plant> table{
+      {"uncategorised",
+       [](CheckedBookTest& t) {
+         t.answered("importStatement", {{{"moneyAccountId", t.account("1020")},
+                                         {"lines", Json::array({{{"date", "2024-02-20"},
+                                                                 {"description", "POS 4471 NAIVAS"},
+                                                                 {"amount", -2'500},
+                                                                 {"source", "kcb.csv"}}})}}});
+         return t.rows_text("SELECT id FROM statement_lines WHERE description='POS 4471 NAIVAS'");
+       },
+       {},
+       // A line nobody has looked at is also the close checklist's inbox step.
+       {"close_checklist"}},
+      {"duplicate_payment",
+       [](CheckedBookTest& t) {
+         const std::string first =
+             t.paid_on_account("Mombasa Stationers", 5'000, "2024-02-20", "CHQ-101");
+         const std::string second =
+             t.paid_on_account("Mombasa Stationers", 5'000, "2024-02-20", "CHQ-101");
+         return std::min(first, second);
+       }},
+      {"round_amounts", [](CheckedBookTest& t) { return t.spent("2024-02-20", 200'000); }},
+      {"weekend_postings", [](CheckedBookTest& t) { return t.spent("2024-02-17", 1'234); }},
+      {"overdue_invoices",
+       [](CheckedBookTest& t) {
+         return t.sold("Kamau Hardware", 2'000, 1'600, "2024-02-05", "2024-02-19")["id"]
+             .get<std::string>();
+       }},
+      {"sales_without_vat",
+       [](CheckedBookTest& t) {
+         return t.sold("Kamau Hardware", 2'000, 0, "2024-02-05", "2024-03-05")["id"]
+             .get<std::string>();
+       }},
+      {"duplicate_bill",
+       [](CheckedBookTest& t) {
+         const std::string first = t.billed("Mombasa Stationers", t.shop_line(4'000, 1'600),
+                                            "2024-02-20", "2024-03-15", "INV-7");
+         const std::string second = t.billed("Mombasa Stationers", t.shop_line(4'000, 1'600),
+                                             "2024-02-21", "2024-03-15", " inv-7 ");
+         return std::min(first, second);
+       }},
+      {"vat_class_unusual",
+       [](CheckedBookTest& t) {
+         return t.billed("Mombasa Stationers", t.shop_line(4'000, 0), "2024-02-20");
+       }},
+      {"missing_dimension",
+       [](CheckedBookTest& t) {
+         // A book always keeps a default branch while it has any: a posting
+         // without dimensions comes once the shops are closed.
+         for (std::string_view code : {"NBO", "MSA"}) {
+           t.answered("saveDimension", {{{"id", t.branch(code)},
+                                         {"kind", "branch"},
+                                         {"code", code},
+                                         {"name", code},
+                                         {"archived", true}}});
+         }
+         return t.spent("2024-02-20", 1'234, false);
+       }},
+      {"after_lock_edit",
+       [](CheckedBookTest& t) {
+         t.answered("setLockDate", {Json(kPeriodEnd)});
+         t.clock_at("2024-02-22T07:00:00.000Z");
+         t.answered("setLockDate", {Json(), Json("A late supplier invoice")});
+         return t.spent("2024-02-20", 1'234);
+       }},
+      {"due_unpaid",
+       [](CheckedBookTest& t) {
+         return t.billed("Mombasa Stationers", t.shop_line(4'000, 1'600), "2024-02-05",
+                         "2024-02-19");
+       }},
+      {"lock_date_status", [](CheckedBookTest&) { return std::string(); }, {.locked = false}},
+      {"wht_missing",
+       [](CheckedBookTest& t) { return t.withheld_fee(30'000, "2024-02-20", "2024-02-21"); }},
+      {"close_checklist",
+       [](CheckedBookTest&) { return std::string(); },
+       {.taxes_reviewed = false}},
+  };
+  return table;
+}
+
+TEST_F(CheckedBookTest, EachPlantedFaultIsFoundByItsCheckAlone) {
+  for (const Plant& row : plants()) {
+    SCOPED_TRACE(row.check);
+    reopen_clean_book();
+    const std::string evidence = row.plant(*this);
+    close_february(row.closing);
+    const Findings found = speaking();
+    std::vector<std::string> expected{std::string(row.check)};
+    for (std::string_view other : row.also) expected.emplace_back(other);
+    std::vector<std::string> spoke;
+    for (const auto& [check, ids] : found) spoke.push_back(check);
+    std::ranges::sort(expected);
+    EXPECT_EQ(spoke, expected) << testing::PrintToString(found);
+    const auto own = found.find(std::string(row.check));
+    if (own == found.end()) continue;
+    const std::string named = std::string(row.check) + ":" + evidence;
+    EXPECT_TRUE(std::ranges::any_of(own->second,
+                                    [&](const std::string& id) { return id.starts_with(named); }))
+        << named << " in " << testing::PrintToString(own->second);
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
