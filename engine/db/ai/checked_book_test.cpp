@@ -137,6 +137,47 @@ class CheckedBookTest : public test_support::WithholdingTest {
     return id;
   }
 
+  // An order of `quantity` at the unit price sent to the supplier on the date
+  // and received in full two days later; the order and its receipt.
+  std::pair<Json, Json> received_order(std::int64_t unit_price, double quantity,
+                                       std::string_view date, std::string_view received) {
+    const Json order_line = {{"accountId", account("6200")}, {"description", "Printer paper"},
+                             {"quantity", quantity},         {"unitPrice", unit_price},
+                             {"taxClass", "standard"},       {"taxRateBps", 1'600}};
+    const Json order =
+        answered("createPurchaseOrder", {{{"contactId", supplier("Mombasa Stationers")},
+                                          {"date", date},
+                                          {"lines", Json::array({order_line})}}});
+    answered("approvePurchaseOrder", {order["id"]});
+    answered("sendPurchaseOrder", {order["id"]});
+    const Json receipt = answered(
+        "receivePurchaseOrder",
+        {{{"poId", order["id"]},
+          {"date", received},
+          {"lines",
+           Json::array({{{"poLineId", order["lines"][0]["id"]}, {"quantity", quantity}}})}}});
+    return {order, receipt};
+  }
+
+  // The draft bill of the receipt, issued on the date, due on `due`, with
+  // its line's unit price changed by `price_change`; the bill's id.
+  std::string billed_receipt(const Json& order, const Json& receipt, std::string_view issued,
+                             std::int64_t price_change = 0) {
+    const Json draft =
+        answered("billFromPurchaseOrder",
+                 {{{"poId", order["id"]}, {"receiptId", receipt["id"]}, {"issueDate", issued}}});
+    Json input = draft["input"];
+    input["dueDate"] = "2024-03-15";
+    input["lines"][0]["unitPrice"] =
+        input["lines"][0]["unitPrice"].get<std::int64_t>() + price_change;
+    const std::string id = draft["id"].get<std::string>();
+    answered("updateDraftBill", {Json(id), input});
+    Json options = Json::object();
+    if (price_change != 0) options["overrideNote"] = "The supplier raised the price";
+    answered("issueBill", {Json(id), options});
+    return id;
+  }
+
   // A payment on account to the supplier from the bank; its id.
   std::string paid_on_account(std::string_view supplier_name, std::int64_t amount,
                               std::string_view date, std::string_view reference) {
@@ -179,9 +220,8 @@ class CheckedBookTest : public test_support::WithholdingTest {
 
     // A customer's invoice with its VAT, paid into the bank within terms.
     const Json invoice = sold("Wanjiru Stores", 3'000, 1'600, "2024-02-01", "2024-03-01");
-    const Json receipt =
-        answered("recordInvoicePayment",
-                 {invoice["id"], {{"date", "2024-02-08"}, {"moneyAccountId", account("1020")}}});
+    answered("recordInvoicePayment",
+             {invoice["id"], {{"date", "2024-02-08"}, {"moneyAccountId", account("1020")}}});
     banked(rows_text("SELECT entry_id FROM invoice_payments WHERE invoice_id=?",
                      {invoice["id"].get<std::string>()}),
            "2024-02-08", 3'480);
@@ -193,6 +233,10 @@ class CheckedBookTest : public test_support::WithholdingTest {
           open_bill(Json::array({shop_line(10'000, 1'600)}), Json::array(), issued);
       pay_bill(bill_id, 11'600, paid_on);
     }
+
+    // An order received in full and billed at its price, the bill paid.
+    const auto [order, goods] = received_order(2'000, 5, "2024-02-06", "2024-02-08");
+    pay_bill(billed_receipt(order, goods, "2024-02-09"), 11'600, "2024-02-12");
 
     // A withheld professional fee whose certificate is filed.
     contact_with_pin("Otieno Advisory", "P051234567X");
@@ -328,6 +372,17 @@ const std::vector<Plant>& plants() {
       {"vat_class_unusual",
        [](CheckedBookTest& t) {
          return t.billed("Mombasa Stationers", t.shop_line(4'000, 0), "2024-02-20");
+       }},
+      {"received_not_billed",
+       [](CheckedBookTest& t) {
+         return t.received_order(1'500, 4, "2024-02-19", "2024-02-20")
+             .second["id"]
+             .get<std::string>();
+       }},
+      {"three_way_mismatch",
+       [](CheckedBookTest& t) {
+         const auto [order, receipt] = t.received_order(1'500, 4, "2024-02-19", "2024-02-20");
+         return t.billed_receipt(order, receipt, "2024-02-21", 250);
        }},
       {"missing_dimension",
        [](CheckedBookTest& t) {
