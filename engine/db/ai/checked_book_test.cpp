@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "db/ai/checks.hpp"
@@ -238,6 +239,30 @@ class CheckedBookTest : public test_support::WithholdingTest {
     const auto [order, goods] = received_order(2'000, 5, "2024-02-06", "2024-02-08");
     pay_bill(billed_receipt(order, goods, "2024-02-09"), 11'600, "2024-02-12");
 
+    // Sugar brought in at 100 a packet and sold at 150, counted at the month's end.
+    for (const auto& [code, name, role] :
+         {std::tuple{"3900", "Opening balances", "openingBalances"},
+          std::tuple{"5000", "Cost of sales", "costOfSales"},
+          std::tuple{"5100", "Stock adjustments", "stockAdjustments"}}) {
+      answered("createAccount",
+               {{{"code", code},
+                 {"name", name},
+                 {"type", role == std::string_view("openingBalances") ? "equity" : "expense"},
+                 {"role", role}}});
+    }
+    const std::string sugar = answered("saveStockItem", {{{"name", "Sugar 1kg"},
+                                                          {"cost", 10'000},
+                                                          {"price", 15'000},
+                                                          {"openingQuantity", 10},
+                                                          {"locationId", branch("NBO")},
+                                                          {"date", "2024-02-01"}}})["id"];
+    answered("recordStockMove", {{{"itemId", sugar},
+                                  {"date", "2024-02-27"},
+                                  {"kind", "count"},
+                                  {"quantity", 10},
+                                  {"locationId", branch("NBO")},
+                                  {"note", "Month-end count"}}});
+
     // A withheld professional fee whose certificate is filed.
     contact_with_pin("Otieno Advisory", "P051234567X");
     withheld_fee(50'000, "2024-02-13", "2024-02-14");
@@ -384,6 +409,33 @@ const std::vector<Plant>& plants() {
          const auto [order, receipt] = t.received_order(1'500, 4, "2024-02-19", "2024-02-20");
          return t.billed_receipt(order, receipt, "2024-02-21", 250);
        }},
+      {"margin_drop",
+       [](CheckedBookTest& t) {
+         const std::string sugar = t.rows_text("SELECT id FROM stock_items");
+         t.answered("saveStockItem", {{{"id", sugar}, {"name", "Sugar 1kg"}, {"price", 9'000}}});
+         return sugar;
+       }},
+      {"negative_at_location",
+       [](CheckedBookTest& t) {
+         const std::string sugar = t.rows_text("SELECT id FROM stock_items");
+         // Twelve sold of the ten on the shelf, the oversell confirmed.
+         const Json line = {{"description", "Sugar 1kg"},
+                            {"itemId", sugar},
+                            {"quantity", 12},
+                            {"unitPrice", 15'000},
+                            {"taxRateBps", 1'600},
+                            {"confirmOversell", true},
+                            {"stockOverrideNote", "Market day"}};
+         t.answered("createInvoice", {{{"customerName", "Wanjiru Stores"},
+                                       {"issueDate", "2024-02-20"},
+                                       {"dueDate", "2024-03-20"},
+                                       {"dims", {{"branch", t.branch("NBO")}}},
+                                       {"lines", Json::array({line})}}});
+         return sugar;
+       },
+       {},
+       // Stock below nothing is also the close checklist's oversold stock.
+       {"close_checklist"}},
       {"missing_dimension",
        [](CheckedBookTest& t) {
          // A book always keeps a default branch while it has any: a posting
