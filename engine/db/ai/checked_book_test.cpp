@@ -263,6 +263,43 @@ class CheckedBookTest : public test_support::WithholdingTest {
                                   {"locationId", branch("NBO")},
                                   {"note", "Month-end count"}}});
 
+    // A till bought on the first, depreciated for February.
+    for (const auto& [code, name, type] : {std::tuple{"1510", "Equipment depreciation", "asset"},
+                                           std::tuple{"4900", "Disposal results", "income"},
+                                           std::tuple{"6500", "Depreciation", "expense"}}) {
+      answered("createAccount", {{{"code", code}, {"name", name}, {"type", type}}});
+    }
+    const Json till_class = answered("saveAssetClass", {{{"name", "Equipment"},
+                                                         {"method", "straight_line"},
+                                                         {"lifeMonths", 36},
+                                                         {"annualRateBps", 0},
+                                                         {"residualBps", 0},
+                                                         {"costAccount", account("1500")},
+                                                         {"accumulatedAccount", account("1510")},
+                                                         {"expenseAccount", account("6500")},
+                                                         {"gainLossAccount", account("4900")}}});
+    answered("createAsset", {{{"name", "Till"},
+                              {"classId", till_class["id"]},
+                              {"acquisitionDate", "2024-02-01"},
+                              {"cost", 72'000},
+                              {"fundingAccount", account("1020")}}});
+    answered("runDepreciation", {{{"period", "2024-02"}, {"overrides", Json::array()}}});
+
+    // The year's budget, approved, with room in every account February spent on.
+    const Json plan = answered("createBudget", {{{"name", "Plan 2024"}, {"year", 2024}}});
+    Json budget_lines = Json::array();
+    for (const auto& [code, amount] : {std::pair{"5000", 200'000}, std::pair{"6100", 200'000},
+                                       std::pair{"6200", 20'000}, std::pair{"6500", 5'000}}) {
+      budget_lines.push_back({{"accountId", account(code)},
+                              {"month", "2024-02"},
+                              {"branch", nullptr},
+                              {"amount", amount}});
+    }
+    answered("saveBudget", {{{"id", plan["id"]},
+                             {"name", plan["name"]},
+                             {"status", "approved"},
+                             {"lines", budget_lines}}});
+
     // A withheld professional fee whose certificate is filed.
     contact_with_pin("Otieno Advisory", "P051234567X");
     withheld_fee(50'000, "2024-02-13", "2024-02-14");
@@ -374,7 +411,7 @@ const std::vector<Plant>& plants() {
              t.paid_on_account("Mombasa Stationers", 5'000, "2024-02-20", "CHQ-101");
          return std::min(first, second);
        }},
-      {"round_amounts", [](CheckedBookTest& t) { return t.spent("2024-02-20", 200'000); }},
+      {"round_amounts", [](CheckedBookTest& t) { return t.spent("2024-02-20", 100'000); }},
       {"weekend_postings", [](CheckedBookTest& t) { return t.spent("2024-02-17", 1'234); }},
       {"overdue_invoices",
        [](CheckedBookTest& t) {
@@ -436,6 +473,33 @@ const std::vector<Plant>& plants() {
        {},
        // Stock below nothing is also the close checklist's oversold stock.
        {"close_checklist"}},
+      {"depreciation_not_run",
+       [](CheckedBookTest& t) {
+         t.answered("undoDepreciation", {Json(t.rows_text("SELECT id FROM asset_runs")),
+                                         Json("Run on the wrong class")});
+         return t.rows_text("SELECT id FROM assets");
+       }},
+      {"budget_overrun",
+       [](CheckedBookTest& t) {
+         t.spent("2024-02-20", 123'456);
+         return t.rows_text("SELECT id FROM budgets");
+       }},
+      {"po_over_remaining_budget",
+       [](CheckedBookTest& t) {
+         const Json order_line = {{"accountId", t.account("6200")},
+                                  {"description", "Toner"},
+                                  {"quantity", 1},
+                                  {"unitPrice", 15'000},
+                                  {"taxClass", "standard"},
+                                  {"taxRateBps", 1'600}};
+         const Json order =
+             t.answered("createPurchaseOrder", {{{"contactId", t.supplier("Mombasa Stationers")},
+                                                 {"date", "2024-02-20"},
+                                                 {"lines", Json::array({order_line})}}});
+         t.answered("approvePurchaseOrder", {order["id"]});
+         t.answered("sendPurchaseOrder", {order["id"]});
+         return order["id"].get<std::string>();
+       }},
       {"missing_dimension",
        [](CheckedBookTest& t) {
          // A book always keeps a default branch while it has any: a posting
