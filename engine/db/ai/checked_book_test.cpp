@@ -179,6 +179,17 @@ class CheckedBookTest : public test_support::WithholdingTest {
     return id;
   }
 
+  // A payment run from the bank paying each bill `amount` on the date; its id.
+  std::string payment_run(const std::vector<std::string>& bill_ids, std::int64_t amount,
+                          std::string_view paid_on = "2024-02-15") {
+    Json lines = Json::array();
+    for (const std::string& id : bill_ids) lines.push_back(allocation(id, amount));
+    return answered("createPaymentRun", {{{"moneyAccountId", account("1020")},
+                                          {"paymentDate", paid_on},
+                                          {"lines", std::move(lines)}}})["id"]
+        .get<std::string>();
+  }
+
   // A payment on account to the supplier from the bank; its id.
   std::string paid_on_account(std::string_view supplier_name, std::int64_t amount,
                               std::string_view date, std::string_view reference) {
@@ -288,7 +299,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
     // The year's budget, approved, with room in every account February spent on.
     const Json plan = answered("createBudget", {{{"name", "Plan 2024"}, {"year", 2024}}});
     Json budget_lines = Json::array();
-    for (const auto& [code, amount] : {std::pair{"5000", 200'000}, std::pair{"6100", 200'000},
+    for (const auto& [code, amount] : {std::pair{"5000", 200'000}, std::pair{"6100", 300'000},
                                        std::pair{"6200", 20'000}, std::pair{"6500", 5'000}}) {
       budget_lines.push_back({{"accountId", account(code)},
                               {"month", "2024-02"},
@@ -299,6 +310,24 @@ class CheckedBookTest : public test_support::WithholdingTest {
                              {"name", plan["name"]},
                              {"status", "approved"},
                              {"lines", budget_lines}}});
+
+    // A supplier's bank details saved early in the month, and a bill of theirs
+    // paid by a payment run a week and a half later.
+    clock_at("2024-02-01T07:00:00.000Z");
+    answered("saveSupplierPaymentDetails", {{{"contactId", supplier("Kisumu Traders")},
+                                             {"method", "bank_transfer"},
+                                             {"bank", "KCB"},
+                                             {"branch", "Kisumu"},
+                                             {"account", "1234567890"},
+                                             {"accountName", "Kisumu Traders Ltd"}}});
+    clock_at(kBuiltAt);
+    const std::string produce =
+        billed("Kisumu Traders", shop_line(20'000, 1'600), "2024-02-05", "2024-03-05");
+    const std::string run = payment_run({produce}, 23'200);
+    answered("submitPaymentRun", {Json(run)});
+    answered(
+        "confirmPaymentRun",
+        {{{"runId", run}, {"failed", Json::array()}, {"confirmationReference", "FT24043ABC"}}});
 
     // A withheld professional fee whose certificate is filed.
     contact_with_pin("Otieno Advisory", "P051234567X");
@@ -481,7 +510,7 @@ const std::vector<Plant>& plants() {
        }},
       {"budget_overrun",
        [](CheckedBookTest& t) {
-         t.spent("2024-02-20", 123'456);
+         t.spent("2024-02-20", 223'456);
          return t.rows_text("SELECT id FROM budgets");
        }},
       {"po_over_remaining_budget",
@@ -499,6 +528,28 @@ const std::vector<Plant>& plants() {
          t.answered("approvePurchaseOrder", {order["id"]});
          t.answered("sendPurchaseOrder", {order["id"]});
          return order["id"].get<std::string>();
+       }},
+      {"bill_in_two_runs",
+       [](CheckedBookTest& t) {
+         const std::string bill =
+             t.billed("Kisumu Traders", t.shop_line(5'000, 1'600), "2024-02-19", "2024-03-19");
+         const std::string first = t.payment_run({bill}, 5'800, "2024-02-22");
+         t.payment_run({bill}, 5'800, "2024-02-22");
+         return first;
+       }},
+      {"bank_detail_changed_before_run",
+       [](CheckedBookTest& t) {
+         t.clock_at("2024-02-11T07:00:00.000Z");
+         t.answered("saveSupplierPaymentDetails", {{{"contactId", t.supplier("Kisumu Traders")},
+                                                    {"method", "bank_transfer"},
+                                                    {"bank", "Equity"},
+                                                    {"branch", "Kisumu"},
+                                                    {"account", "0987654321"},
+                                                    {"accountName", "Kisumu Traders Ltd"}}});
+         t.clock_at(kBuiltAt);
+         const std::string bill =
+             t.billed("Kisumu Traders", t.shop_line(5'000, 1'600), "2024-02-19", "2024-03-19");
+         return t.payment_run({bill}, 5'800, "2024-02-22");
        }},
       {"missing_dimension",
        [](CheckedBookTest& t) {
