@@ -29,6 +29,7 @@ using core::Json;
 // The checks run over February 2024 and the book is closed on its last day.
 constexpr std::string_view kPeriodStart = "2024-02-01";
 constexpr std::string_view kPeriodEnd = "2024-02-29";
+constexpr std::int64_t kApprovalFrom = 500'000;  // KES 5,000.00
 // Early in the month, so records stamped with the clock fall in the period.
 constexpr std::string_view kBuiltAt = "2024-02-12T07:00:00.000Z";
 
@@ -190,6 +191,44 @@ class CheckedBookTest : public test_support::WithholdingTest {
         .get<std::string>();
   }
 
+  static core::Actor member(std::string id, std::string role) {
+    core::Actor actor = test_support::member_actor(
+        {"purchases.view", "purchases.edit", "purchases.approve", "approvals.approve"});
+    actor.id = id;
+    actor.name = id + " name";
+    actor.role = std::move(role);
+    return actor;
+  }
+  static core::Actor clerk() { return member("m-clerk", "Clerk"); }
+  static core::Actor finance() { return member("m-fin", "Finance"); }
+
+  // The method's answer as the member, the device owner acting again after.
+  Json as(const core::Actor& actor, std::string_view name, std::vector<Json> args) {
+    ctx->session_actor = actor;
+    const Json reply = answered(name, std::move(args));
+    ctx->session_actor.reset();
+    return reply;
+  }
+
+  // A bill of the builder above the approval threshold, drafted and issued
+  // by the member on the date; its id.
+  std::string issued_as(const core::Actor& actor, std::int64_t net, std::string_view issued) {
+    Json input =
+        PurchaseTest::bill_input(supplier("Nakuru Builders"), Json::array({shop_line(net, 0)}));
+    input["issueDate"] = issued;
+    input["dueDate"] = "2024-03-15";
+    const std::string id = as(actor, "createBill", {input})["id"].get<std::string>();
+    as(actor, "issueBill", {Json(id), Json()});
+    return id;
+  }
+
+  // A bill the Finance member issued and approved; the approval's id.
+  std::string approved_by_its_requester() {
+    const std::string bill = issued_as(finance(), 800'000, "2024-02-20");
+    as(finance(), "decideApproval", {Json("bill"), Json(bill), Json(true), Json()});
+    return rows_text("SELECT id FROM approvals WHERE doc_id=?", {bill});
+  }
+
   // A payment on account to the supplier from the bank; its id.
   std::string paid_on_account(std::string_view supplier_name, std::int64_t amount,
                               std::string_view date, std::string_view reference) {
@@ -299,7 +338,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
     // The year's budget, approved, with room in every account February spent on.
     const Json plan = answered("createBudget", {{{"name", "Plan 2024"}, {"year", 2024}}});
     Json budget_lines = Json::array();
-    for (const auto& [code, amount] : {std::pair{"5000", 200'000}, std::pair{"6100", 300'000},
+    for (const auto& [code, amount] : {std::pair{"5000", 200'000}, std::pair{"6100", 2'000'000},
                                        std::pair{"6200", 20'000}, std::pair{"6500", 5'000}}) {
       budget_lines.push_back({{"accountId", account(code)},
                               {"month", "2024-02"},
@@ -328,6 +367,15 @@ class CheckedBookTest : public test_support::WithholdingTest {
     answered(
         "confirmPaymentRun",
         {{{"runId", run}, {"failed", Json::array()}, {"confirmationReference", "FT24043ABC"}}});
+
+    // Bills from KES 5,000 wait for Finance; the clerk's one was approved by Finance.
+    answered("saveApprovalPolicy",
+             {{{"docKind", "bill"},
+               {"minAmount", kApprovalFrom},
+               {"steps", Json::array({{{"kind", "role"}, {"id", "Finance"}}})},
+               {"allowSelf", true}}});
+    const std::string works = issued_as(clerk(), 600'000, "2024-02-12");
+    as(finance(), "decideApproval", {Json("bill"), Json(works), Json(true), Json()});
 
     // A withheld professional fee whose certificate is filed.
     contact_with_pin("Otieno Advisory", "P051234567X");
@@ -510,7 +558,7 @@ const std::vector<Plant>& plants() {
        }},
       {"budget_overrun",
        [](CheckedBookTest& t) {
-         t.spent("2024-02-20", 223'456);
+         t.spent("2024-02-20", 1'323'456);
          return t.rows_text("SELECT id FROM budgets");
        }},
       {"po_over_remaining_budget",
@@ -550,6 +598,20 @@ const std::vector<Plant>& plants() {
          const std::string bill =
              t.billed("Kisumu Traders", t.shop_line(5'000, 1'600), "2024-02-19", "2024-03-19");
          return t.payment_run({bill}, 5'800, "2024-02-22");
+       }},
+      {"self_approved",
+       [](CheckedBookTest& t) { return t.approved_by_its_requester(); },
+       {},
+       // One query serves both: the requester is the submission's creator.
+       {"created_and_approved_by_same_person"}},
+      {"created_and_approved_by_same_person",
+       [](CheckedBookTest& t) { return t.approved_by_its_requester(); },
+       {},
+       {"self_approved"}},
+      {"approval_overdue",
+       [](CheckedBookTest& t) {
+         const std::string bill = t.issued_as(CheckedBookTest::clerk(), 700'000, "2024-02-12");
+         return t.rows_text("SELECT id FROM approval_submissions WHERE doc_id=?", {bill});
        }},
       {"missing_dimension",
        [](CheckedBookTest& t) {
