@@ -19,6 +19,9 @@
 #include "db/base/book_image.hpp"
 #include "db/base/book_open.hpp"
 #include "db/entry/assistant_check_bindings.hpp"
+#include "db/hr/contracts/testing/contract_fixture.hpp"
+#include "db/payroll/payroll.hpp"
+#include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/purchases/testing/withholding_fixture.hpp"
 
 namespace tavoro::db {
@@ -33,7 +36,7 @@ constexpr std::int64_t kApprovalFrom = 500'000;  // KES 5,000.00
 // Early in the month, so records stamped with the clock fall in the period.
 constexpr std::string_view kBuiltAt = "2024-02-12T07:00:00.000Z";
 
-// How February is closed; a plant may leave a step undone.
+// How the month is closed; a plant may leave a step undone.
 struct Closing {
   bool taxes_reviewed = true;
   bool locked = true;
@@ -45,22 +48,30 @@ struct CleanImage {
   int issued_ids = 0;
 };
 
-std::optional<CleanImage>& clean_image() {
-  static std::optional<CleanImage> image;
-  return image;
+// By the first day of the book's period.
+std::map<std::string, CleanImage, std::less<>>& clean_images() {
+  static std::map<std::string, CleanImage, std::less<>> images;
+  return images;
 }
+
+// The month a sound book's checks run over, and when its records were made.
+struct BookMonth {
+  std::string_view start;
+  std::string_view end;
+  std::string_view built_at;
+};
 
 class CheckedBookTest : public test_support::WithholdingTest {
  public:
   void SetUp() override {
-    if (!clean_image()) {
+    if (!clean_images().contains(month().start)) {
       WithholdingTest::SetUp();
-      host->now = kBuiltAt;
+      host->now = month().built_at;
       build_clean_book();
       if (HasFatalFailure() || HasFailure()) return;
       auto bytes = serialize_main_database(db());
       ASSERT_TRUE(bytes) << bytes.error().message;
-      clean_image() = CleanImage{std::move(*bytes), host->issued_ids};
+      clean_images()[std::string(month().start)] = CleanImage{std::move(*bytes), host->issued_ids};
       return;
     }
     reopen_clean_book();
@@ -73,7 +84,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
     for (const AiCheckRow& row : ai_checks()) {
       const auto result = run_ai_check(
           *ctx, assistant_check_services(), row.read.method,
-          ReadPeriod{std::nullopt, std::string(kPeriodStart), std::string(kPeriodEnd)});
+          ReadPeriod{std::nullopt, std::string(month().start), std::string(month().end)});
       std::vector<std::string>& ids = out[std::string(row.read.key)];
       if (!result) {
         ids.push_back("refused: " + result.error().message);
@@ -111,19 +122,22 @@ class CheckedBookTest : public test_support::WithholdingTest {
 
   void clock_at(std::string_view now) { host->now = now; }
 
-  // Closes February as a book-keeper would: the bank reconciled to the
+  virtual BookMonth month() const { return {kPeriodStart, kPeriodEnd, kBuiltAt}; }
+
+  // Closes the month as a book-keeper would: the bank reconciled to the
   // statement and signed off, the taxes reviewed, and the lock on its last day.
-  void close_february(Closing closing = {}) {
+  virtual void close_month(Closing closing = {}) {
+    const std::string_view end = month().end;
     const Json saved = answered(
         "saveReconciliation",
         {{{"moneyAccountId", account("1020")},
-          {"asAt", kPeriodEnd},
+          {"asAt", end},
           {"statementBalance",
            count("SELECT COALESCE(SUM(amount),0) FROM statement_lines WHERE status<>'new'")}}});
     answered("signReconciliation",
              {{{"reconciliationId", saved["id"]}, {"status", "locked"}, {"name", "Amina"}}});
-    if (closing.taxes_reviewed) answered("markTaxesReviewed", {Json(kPeriodEnd), Json(true)});
-    if (closing.locked) answered("setLockDate", {Json(kPeriodEnd)});
+    if (closing.taxes_reviewed) answered("markTaxesReviewed", {Json(end), Json(true)});
+    if (closing.locked) answered("setLockDate", {Json(end)});
   }
 
   // A bill of one line issued to the supplier on the date, due on `due`; its id.
@@ -229,6 +243,41 @@ class CheckedBookTest : public test_support::WithholdingTest {
     return rows_text("SELECT id FROM approvals WHERE doc_id=?", {bill});
   }
 
+  // A monthly regular run of the period paid on the date; its id.
+  std::string payroll_run(std::string_view period, std::string_view pay_date) {
+    return answered("createPayrollRun", {{{"period", period},
+                                          {"frequency", "monthly"},
+                                          {"payDate", pay_date},
+                                          {"kind", "regular"}}})["id"]
+        .get<std::string>();
+  }
+
+  // What the recorded run still owes, paid from the bank on the date: net pay
+  // to each employee, each deduction to whom it is due.
+  void pay_out(const std::string& run, std::string_view date) {
+    for (const Json& owed : answered("payrollBalances", {Json(run)})) {
+      const std::int64_t outstanding = owed["outstanding"].get<std::int64_t>();
+      if (outstanding <= 0) continue;
+      if (owed["employeeId"].is_string()) {
+        answered("recordPayrollPayment", {{{"runId", run},
+                                           {"employeeId", owed["employeeId"]},
+                                           {"amount", outstanding},
+                                           {"moneyAccountId", account("1020")},
+                                           {"date", date}}});
+        continue;
+      }
+      answered("settlePayroll",
+               {{{"runId", run},
+                 {"period", nullptr},
+                 {"payee", {{"kind", "liability"}, {"liability", owed["liability"]}}},
+                 {"amount", nullptr},
+                 {"moneyAccountId", account("1020")},
+                 {"date", date},
+                 {"note", nullptr},
+                 {"statementLineId", nullptr}}});
+    }
+  }
+
   // A payment on account to the supplier from the bank; its id.
   std::string paid_on_account(std::string_view supplier_name, std::int64_t amount,
                               std::string_view date, std::string_view reference) {
@@ -258,7 +307,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
     return fee;
   }
 
-  void build_clean_book() {
+  virtual void build_clean_book() {
     for (std::string_view module :
          {"sales", "purchases", "purchase_orders", "approvals", "dimensions", "assets", "payroll",
           "payment_runs", "etims", "budgets", "locations", "stock"}) {
@@ -427,7 +476,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
   }
 
   void reopen_clean_book() {
-    const CleanImage& image = *clean_image();
+    const CleanImage& image = clean_images().find(month().start)->second;
     auto source = Connection::open_memory();
     ASSERT_TRUE(source);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.bytes.data());
@@ -435,7 +484,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
     auto connection = Connection::open_memory();
     ASSERT_TRUE(connection);
     ASSERT_TRUE(test_support::copy_main_pages(*connection, *source));
-    host->now = kBuiltAt;
+    host->now = month().built_at;
     host->issued_ids = image.issued_ids;
     auto opened = test_support::open_test_books(std::move(*connection), host);
     ASSERT_TRUE(opened) << opened.error().message;
@@ -446,7 +495,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
 using Findings = std::map<std::string, std::vector<std::string>>;
 
 TEST_F(CheckedBookTest, NoCheckSpeaksOnTheSoundBook) {
-  close_february();
+  close_month();
   EXPECT_EQ(speaking(), Findings{});
 }
 
@@ -648,13 +697,16 @@ const std::vector<Plant>& plants() {
   return table;
 }
 
-TEST_F(CheckedBookTest, EachPlantedFaultIsFoundByItsCheckAlone) {
-  for (const Plant& row : plants()) {
+// Each row planted on a fresh copy of the fixture's sound book and the month
+// closed: its check names the planted record, and only the checks it lists
+// beside speak.
+void expect_each_found(CheckedBookTest& t, const std::vector<Plant>& rows) {
+  for (const Plant& row : rows) {
     SCOPED_TRACE(row.check);
-    reopen_clean_book();
-    const std::string evidence = row.plant(*this);
-    close_february(row.closing);
-    const Findings found = speaking();
+    t.reopen_clean_book();
+    const std::string evidence = row.plant(t);
+    t.close_month(row.closing);
+    const Findings found = t.speaking();
     std::vector<std::string> expected{std::string(row.check)};
     for (std::string_view other : row.also) expected.emplace_back(other);
     std::vector<std::string> spoke;
@@ -668,6 +720,110 @@ TEST_F(CheckedBookTest, EachPlantedFaultIsFoundByItsCheckAlone) {
                                     [&](const std::string& id) { return id.starts_with(named); }))
         << named << " in " << testing::PrintToString(own->second);
   }
+}
+
+TEST_F(CheckedBookTest, EachPlantedFaultIsFoundByItsCheckAlone) {
+  expect_each_found(*this, plants());
+}
+
+// Kenyan payroll rates start in February 2025, so the pay checks have a book
+// of their own: a cook hired through HR, February's run recorded, paid and its
+// deductions settled, and March's run made at the month's close.
+class PayrolledBookTest : public CheckedBookTest {
+ public:
+  BookMonth month() const override {
+    return {"2025-03-01", "2025-03-31", "2025-03-10T07:00:00.000Z"};
+  }
+
+  void build_clean_book() override {
+    for (std::string_view module :
+         {"sales", "purchases", "purchase_orders", "approvals", "dimensions", "assets", "payroll",
+          "payment_runs", "etims", "budgets", "locations", "stock", "hr"}) {
+      set_module(module, true);
+    }
+    branch("NBO");
+    int code = 2400;
+    for (const auto& [name, role, type] :
+         {std::tuple{"Gross salaries", "salaries", "expense"},
+          std::tuple{"Employer statutory", "employerStatutoryCosts", "expense"},
+          std::tuple{"Staff advances", "staffLoans", "asset"},
+          std::tuple{"Net salaries", "netSalariesPayable", "liability"},
+          std::tuple{"PAYE", "payePayable", "liability"},
+          std::tuple{"NSSF", "nssfPayable", "liability"},
+          std::tuple{"SHIF", "shifPayable", "liability"},
+          std::tuple{"Housing levy", "housingLevyPayable", "liability"},
+          std::tuple{"NITA", "nitaPayable", "liability"},
+          std::tuple{"Voluntary", "voluntaryDeductionsPayable", "liability"}}) {
+      answered(
+          "createAccount",
+          {{{"code", std::to_string(code++)}, {"name", name}, {"type", type}, {"role", role}}});
+    }
+    answered("hireEmployee", {{{"employee", employee_input_to_json(test_support::pay_record(
+                                                "Wanjiru", 5'000'000, "2025-01-01"))},
+                               {"contract",
+                                {{"kind", "permanent"},
+                                 {"startDate", "2025-01-01"},
+                                 {"particulars", test_support::filled_particulars()}}}}});
+    const std::string february = payroll_run("2025-02", "2025-02-27");
+    answered("approvePayrollRun", {Json(february), Json()});
+    pay_out(february, "2025-02-27");
+  }
+
+  // March's run made and recorded if a plant has not, what it owes paid out,
+  // then the month closed as any.
+  void close_month(Closing closing = {}) override {
+    std::string march = rows_text("SELECT id FROM payroll_runs WHERE period='2025-03'");
+    if (march.empty()) {
+      march = payroll_run("2025-03", "2025-03-27");
+      answered("approvePayrollRun", {Json(march), Json()});
+    }
+    pay_out(march, "2025-03-27");
+    CheckedBookTest::close_month(closing);
+  }
+};
+
+const std::vector<Plant>& payroll_plants() {
+  static const std::vector<Plant> table{
+      {"net_pay_change_unusual",
+       [](CheckedBookTest& t) {
+         const std::string march = t.payroll_run("2025-03", "2025-03-27");
+         const Json run = t.answered("payrollRun", {Json(march)});
+         Json input = run["lines"][0]["input"];
+         input["basicPay"] = 6'500'000;
+         input["hrNote"] = "Promoted to head cook";
+         t.answered("updatePayrollLine", {run["lines"][0]["id"], input});
+         t.answered("approvePayrollRun", {Json(march), Json()});
+         return run["lines"][0]["id"].get<std::string>();
+       }},
+      {"employee_paid_twice",
+       [](CheckedBookTest& t) {
+         const std::string march = t.payroll_run("2025-03", "2025-03-27");
+         t.answered("approvePayrollRun", {Json(march), Json()});
+         // The net pay sent in two equal parts, the rest at the close.
+         const std::string employee = t.rows_text("SELECT id FROM employees");
+         std::string first;
+         for (int part = 0; part < 2; ++part) {
+           const Json paid =
+               t.answered("recordPayrollPayment", {{{"runId", march},
+                                                    {"employeeId", employee},
+                                                    {"amount", 1'000'000},
+                                                    {"moneyAccountId", t.account("1020")},
+                                                    {"date", "2025-03-27"}}});
+           if (first.empty()) first = paid["id"].get<std::string>();
+         }
+         return first;
+       }},
+  };
+  return table;
+}
+
+TEST_F(PayrolledBookTest, NoCheckSpeaksOnTheSoundBook) {
+  close_month();
+  EXPECT_EQ(speaking(), Findings{});
+}
+
+TEST_F(PayrolledBookTest, EachPlantedPayFaultIsFoundByItsCheckAlone) {
+  expect_each_found(*this, payroll_plants());
 }
 
 }  // namespace
