@@ -662,6 +662,22 @@ const std::vector<Plant>& plants() {
          const std::string bill = t.issued_as(CheckedBookTest::clerk(), 700'000, "2024-02-12");
          return t.rows_text("SELECT id FROM approval_submissions WHERE doc_id=?", {bill});
        }},
+      {"purchase_not_accepted",
+       [](CheckedBookTest& t) {
+         // As the interface saves a page of supplier invoices fetched from KRA.
+         const std::string id = "P051234567X-00-INV-31";
+         t.answered("etimsSavePurchases",
+                    {Json::array({{{"id", id},
+                                   {"supplierName", "Mombasa Stationers"},
+                                   {"supplierPin", "P051234567X"},
+                                   {"invoiceNumber", "INV-31"},
+                                   {"date", "2024-02-20"},
+                                   {"total", 4'640},
+                                   {"tax", 640},
+                                   {"fetchedAt", "2024-02-21T09:00:00Z"},
+                                   {"raw", {{"id", id}, {"lines", Json::array()}}}}})});
+         return id;
+       }},
       {"missing_dimension",
        [](CheckedBookTest& t) {
          // A book always keeps a default branch while it has any: a posting
