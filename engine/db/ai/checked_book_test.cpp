@@ -278,6 +278,16 @@ class CheckedBookTest : public test_support::WithholdingTest {
     }
   }
 
+  // The invoice's sale queued for KRA to sign; the fiscal document.
+  Json queued_for_etims(const Json& invoice) {
+    return answered("etimsEnqueue", {{{"kind", "sale"},
+                                      {"invoiceId", invoice["id"]},
+                                      {"ref", invoice["number"]},
+                                      {"payload", Json::object()},
+                                      {"subtotal", invoice["subtotal"]},
+                                      {"tax", invoice["tax"]}}});
+  }
+
   // A payment on account to the supplier from the bank; its id.
   std::string paid_on_account(std::string_view supplier_name, std::int64_t amount,
                               std::string_view date, std::string_view reference) {
@@ -318,8 +328,17 @@ class CheckedBookTest : public test_support::WithholdingTest {
     branch("MSA");
     banked(spent("2024-02-01", 12'345), "2024-02-01", -12'345);
 
-    // A customer's invoice with its VAT, paid into the bank within terms.
+    // A customer's invoice with its VAT, signed by KRA and paid into the bank
+    // within terms.
     const Json invoice = sold("Wanjiru Stores", 3'000, 1'600, "2024-02-01", "2024-03-01");
+    const Json fiscal = queued_for_etims(invoice);
+    answered("etimsCompleteDoc", {fiscal["id"],
+                                  {{"signed",
+                                    {{"invoiceNumber", "KRACU-1"},
+                                     {"etimsUrl", "https://etims.example/verify/KRACU-1"},
+                                     {"receiptNumber", "41"},
+                                     {"receiptSignature", "SIG-41"},
+                                     {"signedAt", "2024-02-01T10:00:00Z"}}}}});
     answered("recordInvoicePayment",
              {invoice["id"], {{"date", "2024-02-08"}, {"moneyAccountId", account("1020")}}});
     banked(rows_text("SELECT entry_id FROM invoice_payments WHERE invoice_id=?",
@@ -661,6 +680,11 @@ const std::vector<Plant>& plants() {
        [](CheckedBookTest& t) {
          const std::string bill = t.issued_as(CheckedBookTest::clerk(), 700'000, "2024-02-12");
          return t.rows_text("SELECT id FROM approval_submissions WHERE doc_id=?", {bill});
+       }},
+      {"etims_unsigned",
+       [](CheckedBookTest& t) {
+         const Json invoice = t.sold("Kamau Hardware", 2'000, 1'600, "2024-02-20", "2024-03-20");
+         return t.queued_for_etims(invoice)["id"].get<std::string>();
        }},
       {"purchase_not_accepted",
        [](CheckedBookTest& t) {
