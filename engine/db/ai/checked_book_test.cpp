@@ -252,6 +252,18 @@ class CheckedBookTest : public test_support::WithholdingTest {
         .get<std::string>();
   }
 
+  std::vector<std::string> recorded_runs_of(std::string_view period) {
+    std::vector<std::string> ids;
+    const auto rows = query_all_rows(
+        db(), "SELECT id FROM payroll_runs WHERE period=? AND status='approved' ORDER BY id",
+        {std::string(period)});
+    EXPECT_TRUE(rows);
+    if (rows) {
+      for (const RowMap& row : *rows) ids.push_back(std::get<std::string>(row.at("id")));
+    }
+    return ids;
+  }
+
   // What the recorded run still owes, paid from the bank on the date: net pay
   // to each employee, each deduction to whom it is due.
   void pay_out(const std::string& run, std::string_view date) {
@@ -686,6 +698,15 @@ const std::vector<Plant>& plants() {
          const Json invoice = t.sold("Kamau Hardware", 2'000, 1'600, "2024-02-20", "2024-03-20");
          return t.queued_for_etims(invoice)["id"].get<std::string>();
        }},
+      {"asset_without_class",
+       [](CheckedBookTest& t) {
+         // No method removes a class once an asset names it: only a book put
+         // together from elsewhere (a change set or a sync that lost the class)
+         // holds such an asset, so the row goes by hand.
+         const std::string till = t.rows_text("SELECT id FROM assets");
+         t.exec("DELETE FROM asset_classes");
+         return till;
+       }},
       {"purchase_not_accepted",
        [](CheckedBookTest& t) {
          // As the interface saves a page of supplier invoices fetched from KRA.
@@ -812,12 +833,10 @@ class PayrolledBookTest : public CheckedBookTest {
   // March's run made and recorded if a plant has not, what it owes paid out,
   // then the month closed as any.
   void close_month(Closing closing = {}) override {
-    std::string march = rows_text("SELECT id FROM payroll_runs WHERE period='2025-03'");
-    if (march.empty()) {
-      march = payroll_run("2025-03", "2025-03-27");
-      answered("approvePayrollRun", {Json(march), Json()});
+    if (count("SELECT COUNT(*) FROM payroll_runs WHERE period='2025-03'") == 0) {
+      answered("approvePayrollRun", {Json(payroll_run("2025-03", "2025-03-27")), Json()});
     }
-    pay_out(march, "2025-03-27");
+    for (const std::string& march : recorded_runs_of("2025-03")) pay_out(march, "2025-03-27");
     CheckedBookTest::close_month(closing);
   }
 };
