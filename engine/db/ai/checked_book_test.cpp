@@ -125,7 +125,8 @@ class CheckedBookTest : public test_support::WithholdingTest {
   virtual BookMonth month() const { return {kPeriodStart, kPeriodEnd, kBuiltAt}; }
 
   // Closes the month as a book-keeper would: the bank reconciled to the
-  // statement and signed off, the taxes reviewed, and the lock on its last day.
+  // statement lines matched so far and signed off, the taxes reviewed, and the
+  // lock on its last day.
   virtual void close_month(Closing closing = {}) {
     const std::string_view end = month().end;
     const Json saved = answered(
@@ -154,7 +155,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
   }
 
   // An order of `quantity` at the unit price sent to the supplier on the date
-  // and received in full two days later; the order and its receipt.
+  // and received in full on `received`; the order and its receipt.
   std::pair<Json, Json> received_order(std::int64_t unit_price, double quantity,
                                        std::string_view date, std::string_view received) {
     const Json order_line = {{"accountId", account("6200")}, {"description", "Printer paper"},
@@ -205,6 +206,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
         .get<std::string>();
   }
 
+  // A signed-in member of that role who may raise and decide bills.
   static core::Actor member(std::string id, std::string role) {
     core::Actor actor = test_support::member_actor(
         {"purchases.view", "purchases.edit", "purchases.approve", "approvals.approve"});
@@ -252,6 +254,7 @@ class CheckedBookTest : public test_support::WithholdingTest {
         .get<std::string>();
   }
 
+  // The period's recorded runs, by id.
   std::vector<std::string> recorded_runs_of(std::string_view period) {
     std::vector<std::string> ids;
     const auto rows = query_all_rows(
