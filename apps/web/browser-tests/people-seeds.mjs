@@ -90,7 +90,8 @@ export async function approveExitInInbox(page, note, amount) {
   if (amount) await waiting.getByText(amount).waitFor({ timeout: 20_000 });
   await waiting.getByRole("button", { name: "Approve" }).click({ timeout: 20_000 });
   const approving = page.getByRole("dialog").filter({ hasText: "Approve Exit?" });
-  await approving.getByLabel("Note (optional)").fill(note);
+  // Whether the note is needed depends on who submitted the exit: the field says which.
+  await approving.getByLabel(/^Note \((optional|needed)\)$/).fill(note);
   await approving.getByRole("button", { name: "Approve" }).click();
   await waiting.waitFor({ state: "detached" });
 }
