@@ -19,11 +19,13 @@
 #include "db/bank/testing/bank_fixture.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
+#include "pipe_text.hpp"
 
 namespace tavoro::db {
 namespace {
 
 using core::Json;
+using test_support::read_pipe_text;
 
 // Enough till takings that an apply takes a while to run.
 constexpr int kProcessOperations = 50;
@@ -78,16 +80,6 @@ class ChangeApplyProcessTest : public test_support::SharedFileTest {
     }
     if (report >= 0) (void)::write(report, outcome.data(), outcome.size());
     ::_exit(0);
-  }
-
-  static std::string read_all(int fd) {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n = ::read(fd, buffer, sizeof buffer); n > 0;
-         n = ::read(fd, buffer, sizeof buffer)) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
   }
 
   // What the reopened book holds of the change: its status, whether it has a
@@ -201,7 +193,7 @@ TEST_F(ChangeApplyProcessTest, TwoProcessesApplyingOneChangeApplyItOnce) {
 
   std::vector<std::string> outcomes;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    outcomes.push_back(read_all(reports[i]));
+    outcomes.push_back(read_pipe_text(reports[i]));
     ::close(reports[i]);
     int status = 0;
     ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "db/entry/testing/shared_file_fixture.hpp"
+#include "pipe_text.hpp"
 
 namespace tavoro::db::test_support {
 
@@ -58,7 +59,7 @@ class ForkedPairTest : public SharedFileTest {
     ::close(go[1]);  // both start at once
     for (std::size_t child = 0; child < 2; ++child) {
       if (children[child] <= 0) continue;
-      outcomes[child] = read_all(reports[child]);
+      outcomes[child] = read_pipe_text(reports[child]);
       ::close(reports[child]);
       int status = 0;
       EXPECT_EQ(::waitpid(children[child], &status, 0), children[child]);
@@ -80,16 +81,6 @@ class ForkedPairTest : public SharedFileTest {
   }
 
   int races_ = 0;
-
-  static std::string read_all(int fd) {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n = ::read(fd, buffer, sizeof buffer); n > 0;
-         n = ::read(fd, buffer, sizeof buffer)) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-  }
 };
 
 }  // namespace tavoro::db::test_support
