@@ -115,5 +115,5 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   assert.equal(settledRun.status, "approved");
   const slip = await downloadedPdf(hr, card.getByRole("button", { name: "Final payslip" }));
   assert.match(slip.text, /Achieng Otieno/);
-  assert.match(slip.text, /2026-05/);
+  assert.match(slip.text, /May 2026/);
 });
