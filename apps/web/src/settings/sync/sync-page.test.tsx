@@ -228,7 +228,9 @@ describe("the pairing dialog", () => {
       made += 1;
       return { url: `https://app.tavoro.example/setup#pair=CODE${made}`, code: `CODE${made}`, expiresAt: made === 1 ? Date.now() + 90_000 : Date.now() - 1 };
     });
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    // The query library hands its results on through setTimeout, so it is held
+    // by the same clock: otherwise a busy machine shows the code a tick late.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
     try {
       show(<PairingDialog onClose={() => {}} make={make} />);
       await act(async () => {
