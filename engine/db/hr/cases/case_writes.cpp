@@ -16,6 +16,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/cases/hr_cases.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -219,6 +220,7 @@ core::Result<HrCase> open_hr_case(BooksContext& books, const HrCaseInput& input)
       return std::unexpected(core::invalid_input("Choose discipline, grievance or note"));
     }
     TAVORO_TRY(check_required_text(input.category, kCategoryMaxBytes, "Choose a category"));
+    TAVORO_TRY(check_hr_date_room(input.opened_on));
     return write_case_opening(inner, input, trim_white_space(input.category));
   });
 }
