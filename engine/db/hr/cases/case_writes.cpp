@@ -16,6 +16,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/cases/hr_cases.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -27,6 +28,7 @@ constexpr std::size_t kReasonsMaxBytes = 2'000;
 constexpr std::size_t kClosingNoteMaxBytes = 1'000;
 constexpr std::string_view kCaseClosed = "This case is closed";
 constexpr std::string_view kExpiresBeforeOpening = "A warning expires after the case opened";
+constexpr std::string_view kDatedAhead = "Date the step today or earlier";
 
 core::Result<HrCase> case_in_write(BooksContext& books,
                                    const std::function<core::Result<HrCase>(BooksContext&)>& step) {
@@ -219,6 +221,11 @@ core::Result<HrCase> open_hr_case(BooksContext& books, const HrCaseInput& input)
       return std::unexpected(core::invalid_input("Choose discipline, grievance or note"));
     }
     TAVORO_TRY(check_required_text(input.category, kCategoryMaxBytes, "Choose a category"));
+    TAVORO_TRY(check_hr_date_room(input.opened_on));
+    // Like its steps, a case opens on a day that has come: the warning expiry
+    // and the trail are measured from it.
+    const std::string today = TAVORO_TRY(books_today(inner));
+    if (input.opened_on > today) return std::unexpected(core::invalid_input(kDatedAhead));
     return write_case_opening(inner, input, trim_white_space(input.category));
   });
 }
@@ -233,9 +240,7 @@ core::Result<HrCase> add_hr_case_step(BooksContext& books, const HrCaseStepInput
     // A step records what has happened; one dated ahead would stand in the
     // trail as done before it was.
     const std::string today = TAVORO_TRY(books_today(inner));
-    if (step.on_date > today) {
-      return std::unexpected(core::invalid_input("Date the step today or earlier"));
-    }
+    if (step.on_date > today) return std::unexpected(core::invalid_input(kDatedAhead));
     return write_case_step(inner, step, status_after_step(hr_case, kind));
   });
 }

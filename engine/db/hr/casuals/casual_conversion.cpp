@@ -8,6 +8,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/casuals/casual_workers.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 
@@ -66,6 +67,7 @@ core::Result<ConvertCasualInput> read_convert_casual_input(const core::Json& val
 core::Status convert_casual(BooksContext& books, const ConvertCasualInput& input) {
   TAVORO_TRY(
       check_required_text(input.note, kConversionNoteBytes, "Add a note for the conversion"));
+  TAVORO_TRY(check_hr_date_room(input.effective_date));
   // The person is read inside the write, so two conversions at once never both
   // find a casual worker.
   return write_transaction(books, [&](BooksContext& ctx) -> core::Status {

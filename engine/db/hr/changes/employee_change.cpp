@@ -20,6 +20,7 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
@@ -231,6 +232,7 @@ core::Result<EmployeeEvent> write_change_queued(BooksContext& books,
 
 core::Result<EmployeeEvent> record_change(BooksContext& books, EmployeeEventInput input) {
   TAVORO_TRY(core::check_text_length(input.note.size(), kMaxChangeNoteBytes));
+  TAVORO_TRY(check_hr_date_room(input.effective_date));
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, input.employee_id));
   auto read = read_event_data(input.data);
   if (!read) return std::unexpected(refused("Check the change details for this kind of change"));

@@ -12,6 +12,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/hr/contracts/contracts.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -50,6 +51,7 @@ core::Status check_lengths(const ContractParticulars& p) {
 }
 
 core::Status check_terms(const BooksContext& books, const ContractInput& input) {
+  TAVORO_TRY(check_hr_date_room(input.start_date));
   if (input.probation_months.value_or(0) > kMaxContractProbationMonths) {
     return std::unexpected(core::invalid_input("Probation is at most 12 months"));
   }

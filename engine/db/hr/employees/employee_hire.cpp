@@ -15,6 +15,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/checklists/checklists.hpp"
 #include "db/hr/compliance/compliance_records.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
@@ -220,6 +221,8 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
   TAVORO_TRY(check_new_person_rights(books, record));
   TAVORO_TRY(check_hr_details(record));
   TAVORO_TRY(check_payroll_details(books, record));
+  TAVORO_TRY(check_hr_date_room(record.start_date));
+  TAVORO_TRY(check_hr_date_room(contract.start_date));
   record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
   record.active = true;
   record.end_date.reset();

@@ -14,6 +14,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_hire.hpp"
 #include "db/hr/employees/employee_store.hpp"
@@ -126,6 +127,7 @@ core::Result<StoredEmployee> save_new(BooksContext& books, EmployeeInput record)
   }
   TAVORO_TRY(check_hr_details(record));
   TAVORO_TRY(check_payroll_details(books, record));
+  TAVORO_TRY(check_hr_date_room(record.start_date));
   record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
   const std::string id = TAVORO_TRY(new_id(books));
   record.id = id;

@@ -11,6 +11,7 @@
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 
@@ -84,6 +85,7 @@ core::Status check_estate(BooksContext& books, const std::optional<ExitPayee>& p
 
 core::Status check_exit_input(BooksContext& books, const ExitInput& input) {
   TAVORO_TRY(check_required_text(input.employee_id, 128, "Choose an employee"));
+  TAVORO_TRY(check_hr_date_room(input.last_day));
   const HrEmployee leaver =
       TAVORO_TRY(employee_on_last_day(books, input.employee_id, input.last_day));
   if (input.last_day < leaver.spell_start) {

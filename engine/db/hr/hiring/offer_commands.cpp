@@ -6,6 +6,7 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/hiring/hiring.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -26,6 +27,7 @@ core::Status require_in_the_running(const Candidate& candidate) {
 }
 
 core::Status check_offer_terms(const JobOfferInput& input) {
+  TAVORO_TRY(check_hr_date_room(input.start_date));
   if (input.salary <= 0) return std::unexpected(core::invalid_input("Enter the monthly pay"));
   if (input.probation_months.value_or(0) > kMostProbationMonths) {
     return std::unexpected(core::invalid_input("Probation is at most 12 months"));

@@ -12,6 +12,7 @@
 #include "core/unicode_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
@@ -136,10 +137,14 @@ core::Result<std::int64_t> movement_days(BooksContext& books, const HrEmployee& 
 core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
                                               const LeaveAdjustmentInput& input,
                                               LeaveLedgerKind kind) {
+  TAVORO_TRY(check_hr_date_room(input.effective_date));
   const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
   const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, input.type_id));
   const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
   const std::string leave_year = TAVORO_TRY(movement_leave_year(settings, input));
+  // A leave year named apart from the date needs the same room: its expiry and
+  // the year after it are worked out from its first day.
+  TAVORO_TRY(check_hr_date_room(settings.custom_leave_year ? leave_year : leave_year + "-01-01"));
   TAVORO_TRY(core::check_text_length(input.note.size(), kMaxMovementNoteBytes));
   if (input.days_milli == 0 || input.days_milli < -kMaxMovementDaysMilli ||
       input.days_milli > kMaxMovementDaysMilli) {

@@ -14,6 +14,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
@@ -96,6 +97,9 @@ core::Result<RowOutcome> import_row(BooksContext& books, const std::vector<std::
       return refuse("bad_date", "Enter the as-at date as YYYY-MM-DD");
     }
     as_at = *date;
+  }
+  if (const core::Status room = check_hr_date_room(as_at); !room) {
+    return refuse("refused", room.error().message);
   }
   const LeaveYear year = TAVORO_TRY(leave_year_of(settings, as_at));
   const auto opened = set_opening_leave(books, LeaveAdjustmentInput{.employee_id = *employee,

@@ -15,6 +15,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
 
@@ -83,6 +84,8 @@ core::Result<core::Json> submit_leave_request(BooksContext& books, const HrEmplo
   LeaveRequestInput input = given;
   input.employee_id = employee.id;
   TAVORO_TRY(core::check_text_length(input.reason.size(), kMaxReasonBytes));
+  TAVORO_TRY(check_hr_date_room(input.start_date));
+  TAVORO_TRY(check_hr_date_room(input.end_date));
   const std::int64_t span = TAVORO_TRY(core::days_between(input.start_date, input.end_date));
   if (span > kMaxRequestSpanDays) {
     return std::unexpected(

@@ -333,6 +333,40 @@ TEST_F(ExitDecisionsTest, ASecondExitIsRefusedWhileTheFirstIsUnderWay) {
   EXPECT_EQ(ok("startExit", {input})["status"], "draft") << "a cancelled exit aside";
 }
 
+// HR leaves the calendar's last year free, since approving an exit works out
+// the day after the last day and the P9 season of the year after. A draft
+// stored before that rule still reads, and is refused at submission rather
+// than left to fail at its approval; one on the last day HR takes goes all the
+// way to its final pay.
+TEST_F(ExitDecisionsTest, AnExitOnTheLastDayHrTakesIsSubmittedApprovedAndSettled) {
+  exec("UPDATE exits SET notice_given_on='9999-12-01',last_day='9999-12-31' WHERE id='x-1'");
+  EXPECT_EQ(ok("getExit", {Json("x-1")})["input"]["lastDay"], "9999-12-31");
+  EXPECT_EQ(refusal("submitExit", {Json{{"id", "x-1"}, {"note", "Handover agreed"}}}),
+            "INVALID_INPUT: Choose a date on or before 9998-12-31");
+  EXPECT_EQ(status(), "draft -");
+  ok("cancelExit", {Json{{"id", "x-1"}, {"note", "Dated past the calendar"}}});
+
+  Json input = test_support::exit_input("resignation", "9998-12-31");
+  input["employeeId"] = "e-1";
+  input["noticeGivenOn"] = "9998-12-01";
+  input["procedure"]["reasonGiven"] = true;
+  const std::string id = ok("startExit", {input})["id"];
+  EXPECT_EQ(submit(id)["status"], "submitted");
+  ASSERT_EQ(code_of(approve(id)), "answered");
+  EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id=?", {id}), "approved");
+  const std::string tasks = rows_text(
+      "SELECT group_concat(due_on,' ') FROM (SELECT due_on FROM hr_tasks WHERE "
+      "source='exit' AND source_id=? ORDER BY due_on)",
+      {id});
+  EXPECT_TRUE(tasks.ends_with("9999-01-01 9999-03-01"))
+      << "the day after the last day and the P9 season still fit: " << tasks;
+  const std::string run = settle(id)["payrollRunId"];
+  ok("approvePayrollRun", {Json(run), nullptr});
+  EXPECT_EQ(rows_text("SELECT status||' '||payroll_run_id FROM exits WHERE id=?", {id}),
+            "settled " + run)
+      << "and her final pay of December 9998 settles it";
+}
+
 // A raise back-dated into her final month after the dues were frozen: the
 // exit says so to whoever may see pay while it waits for approval, and the
 // frozen dues stand until someone rejects and submits again.

@@ -1,0 +1,15 @@
+#include "db/hr/date_room/date_room.hpp"
+
+#include <string>
+
+namespace tavoro::db {
+
+core::Status check_hr_date_room(std::string_view date) {
+  if (date > kLastHrDate) {
+    return std::unexpected(
+        core::invalid_input("Choose a date on or before " + std::string(kLastHrDate)));
+  }
+  return {};
+}
+
+}  // namespace tavoro::db
