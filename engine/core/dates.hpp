@@ -23,6 +23,8 @@ struct CalendarDay {
 
 inline constexpr std::int32_t kFirstDateYear = 100;
 inline constexpr std::int32_t kLastDateYear = 9999;
+// The calendar's last day: a span reckoned past it ends on it.
+inline constexpr std::string_view kLastDate = "9999-12-31";
 
 // The text itself when it is a date; otherwise INVALID_INPUT "Enter a valid date
 // in YYYY-MM-DD format" or "Date year must be between 0100 and 9999".

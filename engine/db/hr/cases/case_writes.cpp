@@ -28,7 +28,6 @@ constexpr std::size_t kReasonsMaxBytes = 2'000;
 constexpr std::size_t kClosingNoteMaxBytes = 1'000;
 constexpr std::string_view kCaseClosed = "This case is closed";
 constexpr std::string_view kExpiresBeforeOpening = "A warning expires after the case opened";
-constexpr std::string_view kDatedAhead = "Date the step today or earlier";
 
 core::Result<HrCase> case_in_write(BooksContext& books,
                                    const std::function<core::Result<HrCase>(BooksContext&)>& step) {
@@ -225,7 +224,9 @@ core::Result<HrCase> open_hr_case(BooksContext& books, const HrCaseInput& input)
     // Like its steps, a case opens on a day that has come: the warning expiry
     // and the trail are measured from it.
     const std::string today = TAVORO_TRY(books_today(inner));
-    if (input.opened_on > today) return std::unexpected(core::invalid_input(kDatedAhead));
+    if (input.opened_on > today) {
+      return std::unexpected(core::invalid_input("Date the case today or earlier"));
+    }
     return write_case_opening(inner, input, trim_white_space(input.category));
   });
 }
@@ -240,7 +241,9 @@ core::Result<HrCase> add_hr_case_step(BooksContext& books, const HrCaseStepInput
     // A step records what has happened; one dated ahead would stand in the
     // trail as done before it was.
     const std::string today = TAVORO_TRY(books_today(inner));
-    if (step.on_date > today) return std::unexpected(core::invalid_input(kDatedAhead));
+    if (step.on_date > today) {
+      return std::unexpected(core::invalid_input("Date the step today or earlier"));
+    }
     return write_case_step(inner, step, status_after_step(hr_case, kind));
   });
 }

@@ -214,7 +214,7 @@ TEST_F(Cases, EachMoveRefusesWhatDoesNotFitAndWritesNothing) {
        "INVALID_INPUT: Check the fields, kind and valid dates. Amounts must be whole minor units "
        "greater than zero where required."},
       {"openHrCase", opening("e-1", "note", "x", "2030-06-01"),
-       "INVALID_INPUT: Date the step today or earlier"},
+       "INVALID_INPUT: Date the case today or earlier"},
       {"addHrCaseStep", step("nope", "letter", Json::object()), "NOT_FOUND: Case not found"},
       {"addHrCaseStep", step(open_id, "decision", Json::object()),
        "INVALID_INPUT: Choose a step; record decisions with Decide"},

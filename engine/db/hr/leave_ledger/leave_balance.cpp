@@ -6,6 +6,8 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/dates.hpp"
@@ -150,6 +152,7 @@ core::Status add_upfront_accrual(const LeaveSettings& settings, const HrEmployee
       given = (months * 2 * entitlement + 12) / 24;
     }
     buckets[year.label].given += given;
+    if (year.last_day == core::kLastDate) break;
     day = TAVORO_TRY(core::add_days(year.last_day, 1));
   }
   return {};
@@ -185,8 +188,32 @@ core::Result<std::string> leave_year_last_day(std::string_view label) {
     return core::parse_iso_date(std::string(label) + "-12-31");
   }
   const std::string first = TAVORO_TRY(core::parse_iso_date(label));
+  // A year that starts in the calendar's last year ends with the calendar.
+  if (first.starts_with(std::to_string(core::kLastDateYear))) return std::string(core::kLastDate);
   const std::string next = TAVORO_TRY(add_months(first, 12));
   return core::add_days(next, -1);
+}
+
+// The last day of the months after a leave year's end. Days that would expire
+// only past the calendar's last day never expire within it: none.
+core::Result<std::optional<std::string>> expiry_day(std::string_view last_day,
+                                                    std::uint32_t months) {
+  if (months == 0) return std::optional<std::string>(std::string(last_day));
+  if (last_day == core::kLastDate) return std::optional<std::string>();
+  const std::string after = TAVORO_TRY(core::add_days(last_day, 1));
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(after));
+  const std::int64_t month = std::int64_t{day.year} * 12 + (day.month - 1) + months;
+  const std::int64_t past_end = (std::int64_t{core::kLastDateYear} + 1) * 12;
+  if (month >= past_end) {
+    // The first of January after the calendar's end is the one such day whose
+    // eve is still in it.
+    if (month == past_end && day.day == 1) {
+      return std::optional<std::string>(std::string(core::kLastDate));
+    }
+    return std::optional<std::string>();
+  }
+  const std::string moved = TAVORO_TRY(add_months(after, static_cast<std::int32_t>(months)));
+  return std::optional<std::string>(TAVORO_TRY(core::add_days(moved, -1)));
 }
 
 // What is left of each leave year after use, oldest used first. A leave year's
@@ -234,11 +261,9 @@ core::Result<std::vector<LeaveExpiring>> expiring_of(
   for (const auto& [label, days] : left) {
     if (days <= 0) continue;
     const std::string last_day = TAVORO_TRY(leave_year_last_day(label));
-    const std::string after = TAVORO_TRY(core::add_days(last_day, 1));
-    const std::string moved =
-        TAVORO_TRY(add_months(after, static_cast<std::int32_t>(*type.expiry_months)));
-    std::string date = TAVORO_TRY(core::add_days(moved, -1));
-    expiring.push_back(LeaveExpiring{.date = std::move(date), .days_milli = days});
+    std::optional<std::string> date = TAVORO_TRY(expiry_day(last_day, *type.expiry_months));
+    if (!date) continue;
+    expiring.push_back(LeaveExpiring{.date = std::move(*date), .days_milli = days});
   }
   return expiring;
 }

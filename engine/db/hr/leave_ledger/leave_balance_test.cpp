@@ -49,6 +49,33 @@ TEST_F(LeaveBalanceTest, LeaveYearsFromAMonthAndDayAreLabelledByTheirFirstDay) {
             (std::vector<LeaveExpiring>{{"2025-12-31", 20'000}, {"2026-12-31", 21'000}}));
 }
 
+TEST_F(LeaveBalanceTest, AtTheCalendarsEndDaysThatWouldExpireBeyondItAreNotListed) {
+  struct Case {
+    const char* name;
+    const char* leave_year;  // the settings' start, or "" for calendar years
+    std::uint32_t expiry_months;
+    const char* as_at;
+    std::vector<LeaveExpiring> expiring;
+  };
+  const std::vector<Case> cases = {
+      {"a year's expiry on the calendar's last day", "", 12, "9998-06-30",
+       {{"9998-12-31", 10'500}, {"9999-12-31", 21'000}}},
+      {"the last year's days expire past it", "", 6, "9999-12-31",
+       {{"9998-06-30", 10'500}, {"9999-06-30", 21'000}}},
+      {"a leave year that starts in the last year ends with it", "07-01", 3, "9999-12-31",
+       {{"9998-09-30", 21'000}, {"9999-09-30", 21'000}}},
+  };
+  put("e-1", person("Wanjiru", "9997-07-01"));
+  for (const Case& c : cases) {
+    settings(std::string(R"({"leaveYear":)") +
+             (*c.leave_year ? "\"" + std::string(c.leave_year) + "\"" : "\"calendar\"") + "}");
+    exec("DELETE FROM leave_types");
+    add_type(TypeRow{.id = "annual", .expiry_months = c.expiry_months});
+    const LeaveBalance got = balance("e-1", "annual", c.as_at);
+    EXPECT_EQ(got.expiring, c.expiring) << c.name;
+  }
+}
+
 TEST_F(LeaveBalanceTest, AccrualByMonthOrUpFront) {
   struct Case {
     const char* hired;
