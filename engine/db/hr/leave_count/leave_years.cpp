@@ -56,8 +56,8 @@ core::Result<LeaveYear> leave_year_of(const LeaveSettings& settings, std::string
   std::string first_day = TAVORO_TRY(core::clamped_date(start_year, month, first));
   // A year that starts in the calendar's last year ends with the calendar.
   if (start_year == core::kLastDateYear) {
-    return LeaveYear{.label = first_day, .first_day = first_day,
-                     .last_day = std::string(core::kLastDate)};
+    return LeaveYear{
+        .label = first_day, .first_day = first_day, .last_day = std::string(core::kLastDate)};
   }
   const std::string next_start = TAVORO_TRY(add_months(first_day, 12));
   std::string last_day = TAVORO_TRY(core::day_before(next_start));

@@ -58,11 +58,20 @@ TEST_F(LeaveBalanceTest, AtTheCalendarsEndDaysThatWouldExpireBeyondItAreNotListe
     std::vector<LeaveExpiring> expiring;
   };
   const std::vector<Case> cases = {
-      {"a year's expiry on the calendar's last day", "", 12, "9998-06-30",
+      {"a year's expiry on the calendar's last day",
+       "",
+       12,
+       "9998-06-30",
        {{"9998-12-31", 10'500}, {"9999-12-31", 21'000}}},
-      {"the last year's days expire past it", "", 6, "9999-12-31",
+      {"the last year's days expire past it",
+       "",
+       6,
+       "9999-12-31",
        {{"9998-06-30", 10'500}, {"9999-06-30", 21'000}}},
-      {"a leave year that starts in the last year ends with it", "07-01", 3, "9999-12-31",
+      {"a leave year that starts in the last year ends with it",
+       "07-01",
+       3,
+       "9999-12-31",
        {{"9998-09-30", 21'000}, {"9999-09-30", 21'000}}},
   };
   put("e-1", person("Wanjiru", "9997-07-01"));
