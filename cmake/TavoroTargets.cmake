@@ -41,12 +41,8 @@ set(TAVORO_UNITY_TEST_BATCH_BYTES 100000 CACHE STRING "Source bytes per unity ba
 # build gives -O0, which compiles that code in less than half the time of -O1,
 # and -g0: a sanitizer's report still names the test's function, and its own
 # file and line come from the check itself, while the engine's frames keep their
-# lines. It also leaves out UBSan's null and alignment checks, which at -O0 guard
-# every member access and took a fifth of that code's compile time: in a test a
-# null pointer still stops the run (AddressSanitizer reports the fault), and on
-# this processor a misaligned read is no fault. The engine and the host it calls
-# keep the flavour's flags, every check included, so the tests run the code that
-# ships as it is built.
+# lines. The engine and the host it calls keep the flavour's flags, so the tests
+# run the code that ships as it is built.
 set(TAVORO_CHECKS_FLAGS "" CACHE STRING "Compile flags for tests and benchmarks (a list)")
 option(TAVORO_PCH "Precompile the third-party headers shared by every target" ON)
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree: every target of it, or the named ones
 # (scripts/build.sh FLAVOUR [TARGET...]).
-#   scripts/build.sh ci     -Og with AddressSanitizer and UBSan, tests on, benchmarks
+#   scripts/build.sh ci     -Og with AddressSanitizer and UBSan (less its null and
+#                           alignment checks, which AddressSanitizer and the processor
+#                           cover), tests on, benchmarks
 #                           compiled for their errors only (-fsyntax-only, neither run
 #                           nor linked) so they never rot: what CI runs; the tests
-#                           themselves at -O0 without debug information and without
-#                           UBSan's null and alignment checks, which more than halves
-#                           their compile time; the tree's libraries linked as shared
-#                           objects, so the test binaries do not each hold the engine
+#                           themselves at -O0 without debug information, which more
+#                           than halves their compile time; the tree's libraries
+#                           linked as shared objects, so the test binaries do not
+#                           each hold the engine
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
@@ -32,8 +34,8 @@ targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
-            -DTAVORO_SHARED_LIBS=ON
-            "-DTAVORO_CHECKS_FLAGS=-O0;-g0;-fno-sanitize=null,alignment" -DTAVORO_BUILD_BENCH=ON
+            -DTAVORO_SHARED_LIBS=ON -DTAVORO_SANITIZE_POINTERS=OFF
+            "-DTAVORO_CHECKS_FLAGS=-O0;-g0" -DTAVORO_BUILD_BENCH=ON
             -DTAVORO_BENCH_SYNTAX_ONLY=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
   run) args=(-DCMAKE_BUILD_TYPE=Release -DTAVORO_BUILD_TESTS=OFF -DTAVORO_BUILD_BENCH=OFF)
