@@ -189,8 +189,10 @@ core::Status check_hr_gate(const BooksContext& books, std::string_view method,
 // support session, a workflow run): the interface hiding a button is no
 // refusal. The assistant, api keys and extensions are held to their grants by
 // their own gates (the ceiling, the extension guard); the device owner holds
-// every grant. Refused as the HR gate refuses.
+// every grant. Refused as the command groups' own grant checks refuse
+// (HR_FORBIDDEN), unless the method's own checks answer in other words.
 constexpr std::string_view kExtensionsModule = "extensions";
+constexpr std::string_view kApproverGrant = "approvals.approve";
 
 // The extension methods answer a member without their grant as the list
 // access of the extensions answers one: NO_PERMISSION, in words of its own
@@ -203,9 +205,13 @@ core::Status require_extension_grant(const BooksContext& books, std::string_view
           : "Your role cannot do this with this list. Ask the owner to give your role access."));
 }
 
-core::Status check_member_grant(const BooksContext& books, const MethodEntry* entry) {
+core::Status check_member_grant(const BooksContext& books, std::string_view method,
+                                const MethodEntry* entry) {
+  // A setting's grant follows from its key, which the meta-key step has held
+  // the actor to already: a member with tax.edit keeps the eTIMS settings
+  // without the settings grant the registry names.
   if (!books.session_actor || entry == nullptr || entry->permission.empty() ||
-      names_hold(kHrModules, entry->module)) {
+      names_hold(kHrModules, entry->module) || method == "setMeta") {
     return {};
   }
   switch (books.session_actor->via.kind) {
@@ -226,6 +232,11 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
     return ai_require_permission(books, entry->permission);
   }
   if (entry->module == kExtensionsModule) return require_extension_grant(books, entry->permission);
+  // Without the approver's grant the approver test refuses a decision and the
+  // inbox, in the approvals' words.
+  if (entry->permission == kApproverGrant &&
+      !names_hold(books.session_actor->permissions, kApproverGrant))
+    return std::unexpected(core::approval_forbidden());
   return require_hr_permission(books, entry->permission);
 }
 
@@ -270,7 +281,7 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_module_switch(books, entry));
   TAVORO_TRY(check_station(books, entry));
   TAVORO_TRY(check_hr_gate(books, method, entry));
-  TAVORO_TRY(check_member_grant(books, entry));
+  TAVORO_TRY(check_member_grant(books, method, entry));
   TAVORO_TRY(check_self_service_arguments(entry, args));
   return check_self_service_gate(books, entry);
 }
