@@ -76,13 +76,14 @@ constexpr std::string_view kRunnerMetaKeys[] = {
     "kra.status",
 };
 
-// The exempt list, narrowed: it would otherwise let anyone at a locked till
-// copy the whole book out (exportDatabase) or write any setting (setMeta).
-// Those two are held like any other device method unless setMeta writes one
-// of the runners' own keys.
+// The exempt list, narrowed for setMeta, which would otherwise let anyone at
+// a locked till write any setting: it is held like any other device method
+// unless it writes one of the runners' own keys. The whole-book export stays
+// free, since the cloud copy runs while the till is locked; the export carries
+// no secret in the clear.
 bool free_at_locked_till(std::string_view method, const MethodEntry* entry,
                          std::span<const core::Json> args) {
-  if (!has_fact(entry, MethodFact::TillFree) || method == "exportDatabase") return false;
+  if (!has_fact(entry, MethodFact::TillFree)) return false;
   if (method != "setMeta") return true;
   const core::Json& key = argument_at(args, 0);
   return key.is_string() && names_hold(kRunnerMetaKeys, key.get_ref<const std::string&>());
