@@ -1,7 +1,8 @@
 // The dispatcher head's steps in their fixed order. The head only reads the
 // book (the till, staff PINs, document branches, the station link); a refusal
 // leaves the book as it was, apart from an employee link the self-service gate
-// may record.
+// may record. A runner's call that the till judges by its stored record is
+// judged inside that call's write.
 #include "db/entry/dispatch_head.hpp"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "db/ai/ai.hpp"
 #include "db/base/request_limits.hpp"
 #include "db/base/store.hpp"
+#include "db/base/write_reply.hpp"
 #include "db/books/books.hpp"
 #include "db/entry/access_gates.hpp"
 #include "db/entry/bound_methods.hpp"
@@ -304,12 +306,27 @@ core::Status check_dispatch_call(BooksContext& books, std::string_view method,
   return check_call(books, method, core::find_method(method), args);
 }
 
-core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
-                                       std::span<const core::Json> args) {
+namespace {
+
+core::Result<core::Json> checked_call(BooksContext& books, std::string_view method,
+                                      std::span<const core::Json> args) {
   TAVORO_TRY(check_dispatch_call(books, method, args));
   core::Json reply = TAVORO_TRY(offer_to_command_groups(books, method, args));
   TAVORO_TRY(redact_reply(reply, books));
   return reply;
+}
+
+}  // namespace
+
+core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
+                                       std::span<const core::Json> args) {
+  // The command's own write then nests in this one, which the head's read of
+  // the record shares.
+  if (books.write_depth == 0 && runner_call_reads_its_record(books, method, args)) {
+    return write_transaction_reply(
+        books, [&](BooksContext& inner) { return checked_call(inner, method, args); });
+  }
+  return checked_call(books, method, args);
 }
 
 core::Result<std::string> dispatch_head_text(BooksContext& books, std::string_view method,
