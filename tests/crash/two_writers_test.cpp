@@ -154,6 +154,22 @@ class TwoWritersTest : public ::testing::Test {
              {Json{{"id", "m1"}, {"name", "Wambui"}, {"tillRole", "manager"}, {"pin", "482913"}}}));
   }
 
+  // Two runner writers over the same kRunnerRecords records at a locked till:
+  // each record takes one answer (the till holds the other writer's call of
+  // it), and none is left unanswered (`unanswered` counts those).
+  void race_runners(const std::string& first, const std::string& second,
+                    std::string_view unanswered) {
+    std::vector<RaceWriter> writers{start_race_writer(dir, book, first, kRunnerRecords, 0),
+                                    start_race_writer(dir, book, second, kRunnerRecords, 1)};
+    start_together();
+    finish_writers(writers);
+    EXPECT_EQ(answered_by(writers[0]) + answered_by(writers[1]),
+              static_cast<std::int64_t>(kRunnerRecords));
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    EXPECT_EQ(count_of(*books, unanswered), 0);
+  }
+
   static std::string account_id(db::BooksContext& books, std::string_view code) {
     const auto id = db::query_scalar(books.connection, "SELECT id FROM accounts WHERE code=?",
                                      {std::string(code)});
@@ -391,16 +407,7 @@ TEST_F(TwoWritersTest, AnItemsFirstKraCodeIsKeptOnceBesideAnotherWriter) {
     call(*books, "etimsSaveItems", Json::array({items}));
     lock_the_till(*books);
   }
-  std::vector<RaceWriter> writers{start_race_writer(dir, book, "code-a", kRunnerRecords, 0),
-                                  start_race_writer(dir, book, "code-b", kRunnerRecords, 1)};
-  start_together();
-  finish_writers(writers);
-
-  EXPECT_EQ(answered_by(writers[0]) + answered_by(writers[1]),
-            static_cast<std::int64_t>(kRunnerRecords));
-  auto books = open_book();
-  ASSERT_TRUE(books) << books.error().message;
-  EXPECT_EQ(count_of(*books, "SELECT COUNT(*) FROM etims_items WHERE item_code IS NULL"), 0);
+  race_runners("code-a", "code-b", "SELECT COUNT(*) FROM etims_items WHERE item_code IS NULL");
 }
 
 // Two runners record KRA's answer to the same movements at a locked till: only a
@@ -420,16 +427,8 @@ TEST_F(TwoWritersTest, AMovementKraAnsweredTakesOneAnswerBesideAnotherWriter) {
     ASSERT_TRUE(db::sql_execute(books->connection, "UPDATE stock_moves SET etims_state='pending'"));
     lock_the_till(*books);
   }
-  std::vector<RaceWriter> writers{start_race_writer(dir, book, "kra-sent", kRunnerRecords, 0),
-                                  start_race_writer(dir, book, "kra-failed", kRunnerRecords, 1)};
-  start_together();
-  finish_writers(writers);
-
-  EXPECT_EQ(answered_by(writers[0]) + answered_by(writers[1]),
-            static_cast<std::int64_t>(kRunnerRecords));
-  auto books = open_book();
-  ASSERT_TRUE(books) << books.error().message;
-  EXPECT_EQ(count_of(*books, "SELECT COUNT(*) FROM stock_moves WHERE etims_state='pending'"), 0);
+  race_runners("kra-sent", "kra-failed",
+               "SELECT COUNT(*) FROM stock_moves WHERE etims_state='pending'");
 }
 
 }  // namespace
