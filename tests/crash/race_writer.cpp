@@ -18,6 +18,15 @@
 //            100 and to 180 in turn
 //   cost-up  the same, to 200 and to 180 in turn
 //            (in both, a change an approval policy holds is expected)
+//   code-a   once BOOK.go exists, keeps KRA's code of the eTIMS item named
+//   code-b   "Raced N" as the eTIMS runner does at a locked till, a code of its
+//            own letter, for N from 0 to COUNT-1
+//   kra-sent once BOOK.go exists, records KRA's answer to each of the first COUNT
+//   kra-failed stock movements as the runner does at a locked till: sent, or
+//            refused with a reason
+//            (in these four, the till refusing a record the other writer has
+//            answered already is expected; the answered calls are printed as
+//            "answered N")
 // A STORAGE_ERROR is counted and the run goes on; the count is printed last, as
 // "storage N". Any other failure is printed as CODE: message and ends the run
 // with status 1.
@@ -58,6 +67,8 @@ std::optional<std::uint64_t> read_count(std::string_view text) {
 
 // STORAGE_ERROR replies seen so far.
 std::uint64_t storage_errors = 0;
+// Calls the runner modes made that the engine answered.
+std::uint64_t answered = 0;
 
 // True when the failure may be counted and the run go on.
 bool counted(const tavoro::core::EngineError& error) {
@@ -257,18 +268,64 @@ int change_cost(tavoro::db::BooksContext& books, const std::string& book, std::u
   return 0;
 }
 
+// One call of the runner: answered, or refused by the till once the other
+// writer has answered the record.
+int runner_call(tavoro::db::BooksContext& books, std::string_view method, std::vector<Json> args) {
+  const auto reply = tavoro::db::dispatch(books, method, args);
+  if (reply) {
+    ++answered;
+  } else if (reply.error().code != "TILL_LOCKED" && !counted(reply.error())) {
+    return fail(reply.error());
+  }
+  return 0;
+}
+
+int keep_item_codes(tavoro::db::BooksContext& books, const std::string& book, std::uint64_t count,
+                    char letter) {
+  wait_for_start(book);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::string code = std::string("KE1NT") + letter + std::to_string(1'000'000 + i);
+    const int status = runner_call(books, "etimsSetItemCode", {"Raced " + std::to_string(i), code});
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int answer_stock_moves(tavoro::db::BooksContext& books, const std::string& book,
+                       std::uint64_t count, bool sent) {
+  std::vector<std::string> moves;
+  const auto read = tavoro::db::query_each_row(
+      books.connection, "SELECT id FROM stock_moves ORDER BY seq LIMIT ?",
+      {static_cast<std::int64_t>(count)},
+      [&moves](tavoro::db::RowMap&& row) -> tavoro::core::Result<tavoro::db::RowFlow> {
+        const std::string_view id = TAVORO_TRY(tavoro::db::row_str(row, "id"));
+        moves.emplace_back(id);
+        return tavoro::db::RowFlow::Continue;
+      });
+  if (!read) return fail(read.error());
+  const Json answer =
+      sent ? Json{{"state", "sent"}} : Json{{"state", "failed"}, {"error", "Refused by KRA"}};
+  wait_for_start(book);
+  for (const std::string& id : moves) {
+    const int status = runner_call(books, "stockSetEtims", {id, answer});
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<std::uint64_t> count = argc == 4 ? read_count(argv[3]) : std::nullopt;
   const std::string_view mode = argc == 4 ? argv[2] : "";
-  constexpr std::string_view kModes[] = {"post",   "lock",  "reverse", "stock", "shelf",
-                                         "import", "items", "catchup", "cost",  "cost-up"};
+  constexpr std::string_view kModes[] = {"post",   "lock",   "reverse",  "stock",     "shelf",
+                                         "import", "items",  "catchup",  "cost",      "cost-up",
+                                         "code-a", "code-b", "kra-sent", "kra-failed"};
   if (!count || std::ranges::find(kModes, mode) == std::end(kModes)) {
     std::fputs(
         "usage: tavoro_race_writer BOOK "
-        "post|lock|reverse|stock|shelf|import|items|catchup|cost|cost-up "
-        "COUNT\n",
+        "post|lock|reverse|stock|shelf|import|items|catchup|cost|cost-up|code-a|code-b|"
+        "kra-sent|kra-failed COUNT\n",
         stderr);
     return kExitUsage;
   }
@@ -296,9 +353,14 @@ int main(int argc, char** argv) {
     status = import_items(*books, argv[1], *count);
   } else if (mode == "catchup") {
     status = catch_up(*books, *count);
+  } else if (mode == "code-a" || mode == "code-b") {
+    status = keep_item_codes(*books, argv[1], *count, mode == "code-a" ? 'A' : 'B');
+  } else if (mode == "kra-sent" || mode == "kra-failed") {
+    status = answer_stock_moves(*books, argv[1], *count, mode == "kra-sent");
   } else {
     status = change_cost(*books, argv[1], *count, mode == "cost-up");
   }
+  std::printf("answered %llu\n", static_cast<unsigned long long>(answered));
   std::printf("storage %llu\n", static_cast<unsigned long long>(storage_errors));
   return status;
 }

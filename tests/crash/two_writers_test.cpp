@@ -45,6 +45,7 @@ constexpr std::uint64_t kImports = 100;
 constexpr std::uint64_t kItemLists = 100;
 constexpr std::uint64_t kMonths = 60;
 constexpr std::uint64_t kCostChanges = 500;
+constexpr std::uint64_t kRunnerRecords = 300;
 constexpr auto kWritersBudget = std::chrono::seconds(120);
 
 struct RaceWriter {
@@ -105,6 +106,14 @@ void finish_writers(std::vector<RaceWriter>& writers) {
   }
 }
 
+// The calls a writer printed as answered ("answered N"), or -1.
+std::int64_t answered_by(const RaceWriter& writer) {
+  const std::string out = read_file(writer.out);
+  const std::size_t at = out.find("answered ");
+  if (at == std::string::npos) return -1;
+  return std::stoll(out.substr(at + std::string_view("answered ").size()));
+}
+
 class TwoWritersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,6 +144,30 @@ class TwoWritersTest : public ::testing::Test {
   void start_together() const {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::ofstream(book + ".go").put('\n');
+  }
+
+  // A manager's PIN with nobody at the till: the till is locked to all but the
+  // background runners' own records.
+  static void lock_the_till(db::BooksContext& books) {
+    call(books, "saveStaffPin",
+         Json::array(
+             {Json{{"id", "m1"}, {"name", "Wambui"}, {"tillRole", "manager"}, {"pin", "482913"}}}));
+  }
+
+  // Two runner writers over the same kRunnerRecords records at a locked till:
+  // each record takes one answer (the till holds the other writer's call of
+  // it), and none is left unanswered (`unanswered` counts those).
+  void race_runners(const std::string& first, const std::string& second,
+                    std::string_view unanswered) {
+    std::vector<RaceWriter> writers{start_race_writer(dir, book, first, kRunnerRecords, 0),
+                                    start_race_writer(dir, book, second, kRunnerRecords, 1)};
+    start_together();
+    finish_writers(writers);
+    EXPECT_EQ(answered_by(writers[0]) + answered_by(writers[1]),
+              static_cast<std::int64_t>(kRunnerRecords));
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    EXPECT_EQ(count_of(*books, unanswered), 0);
   }
 
   static std::string account_id(db::BooksContext& books, std::string_view code) {
@@ -350,6 +383,52 @@ TEST_F(TwoWritersTest, NoChangeOfCostAPolicyHoldsPassesBesideAnotherWriter) {
                      "SELECT COUNT(*) FROM (SELECT unit_cost-LAG(unit_cost) OVER (ORDER BY seq) "
                      "AS change FROM stock_moves) WHERE abs(change)>=100"),
             0);
+}
+
+// Two runners (two windows of the book) keep KRA's code of the same items at a
+// locked till: the till lets through only an item's first code, so each item
+// takes one and the other writer's is refused.
+TEST_F(TwoWritersTest, AnItemsFirstKraCodeIsKeptOnceBesideAnotherWriter) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    ASSERT_TRUE(db::sql_execute(books->connection,
+                                "INSERT OR REPLACE INTO modules(id,enabled,changed_at) "
+                                "VALUES('etims',1,'2024-01-01T00:00:00Z')"));
+    Json items = Json::array();
+    for (std::uint64_t i = 0; i < kRunnerRecords; ++i) {
+      items.push_back(Json{{"key", "k"},
+                           {"name", "Raced " + std::to_string(i)},
+                           {"itemClassCode", "5010"},
+                           {"packagingUnit", "BG"},
+                           {"quantityUnit", "KG"},
+                           {"taxType", "B"}});
+    }
+    call(*books, "etimsSaveItems", Json::array({items}));
+    lock_the_till(*books);
+  }
+  race_runners("code-a", "code-b", "SELECT COUNT(*) FROM etims_items WHERE item_code IS NULL");
+}
+
+// Two runners record KRA's answer to the same movements at a locked till: only a
+// movement still waiting is the runner's, so one answer stands per movement and
+// a movement sent is never put back as refused, nor the other way round.
+TEST_F(TwoWritersTest, AMovementKraAnsweredTakesOneAnswerBesideAnotherWriter) {
+  {
+    auto books = open_book();
+    ASSERT_TRUE(books) << books.error().message;
+    const Json item = call(*books, "saveStockItem", Json::array({Json{{"name", "Raced"}}}));
+    const Json move{{"itemId", item["id"]}, {"date", "2024-06-10"},
+                    {"kind", "purchase"},   {"quantity", 1},
+                    {"unitCost", 10},       {"paidFromAccountId", account_id(*books, "1000")}};
+    for (std::uint64_t i = 0; i < kRunnerRecords; ++i) {
+      call(*books, "recordStockMove", Json::array({move}));
+    }
+    ASSERT_TRUE(db::sql_execute(books->connection, "UPDATE stock_moves SET etims_state='pending'"));
+    lock_the_till(*books);
+  }
+  race_runners("kra-sent", "kra-failed",
+               "SELECT COUNT(*) FROM stock_moves WHERE etims_state='pending'");
 }
 
 }  // namespace

@@ -169,9 +169,9 @@ test("a held credit note is sent by its requester, shows its history and is with
   // Step 1 of 2 waits for the Owner; a member without the approving right is refused.
   const clerk = { id: "m-clerk", name: "Juma", role: "Sales", permissions: ["sales.view", "sales.edit"] };
   const refused = await harness.books.request(businessId, "decideApproval", ["credit_note", request.id, true, null], clerk);
-  assert.equal(refused.code, "HR_FORBIDDEN", JSON.stringify(refused));
+  assert.equal(refused.code, "APPROVAL_FORBIDDEN", JSON.stringify(refused));
   const rows = await harness.books.request(businessId, "approvalInboxRows", [null], clerk);
-  assert.equal(rows.code, "HR_FORBIDDEN");
+  assert.equal(rows.code, "APPROVAL_FORBIDDEN");
   assert.equal((await engine("approvalState", ["credit_note", request.id])).status, "pending_approval", "the refusal changed nothing");
 
   await go("/approvals", "Approvals");

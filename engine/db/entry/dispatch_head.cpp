@@ -1,7 +1,8 @@
 // The dispatcher head's steps in their fixed order. The head only reads the
 // book (the till, staff PINs, document branches, the station link); a refusal
 // leaves the book as it was, apart from an employee link the self-service gate
-// may record.
+// may record. A runner's call that the till judges by its stored record is
+// judged inside that call's write.
 #include "db/entry/dispatch_head.hpp"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "db/ai/ai.hpp"
 #include "db/base/request_limits.hpp"
 #include "db/base/store.hpp"
+#include "db/base/write_reply.hpp"
 #include "db/books/books.hpp"
 #include "db/entry/access_gates.hpp"
 #include "db/entry/bound_methods.hpp"
@@ -76,13 +78,14 @@ constexpr std::string_view kRunnerMetaKeys[] = {
     "kra.status",
 };
 
-// The exempt list, narrowed: it would otherwise let anyone at a locked till
-// copy the whole book out (exportDatabase) or write any setting (setMeta).
-// Those two are held like any other device method unless setMeta writes one
-// of the runners' own keys.
+// The exempt list, narrowed for setMeta, which would otherwise let anyone at
+// a locked till write any setting: it is held like any other device method
+// unless it writes one of the runners' own keys. The whole-book export stays
+// free, since the cloud copy runs while the till is locked; the export carries
+// no secret in the clear.
 bool free_at_locked_till(std::string_view method, const MethodEntry* entry,
                          std::span<const core::Json> args) {
-  if (!has_fact(entry, MethodFact::TillFree) || method == "exportDatabase") return false;
+  if (!has_fact(entry, MethodFact::TillFree)) return false;
   if (method != "setMeta") return true;
   const core::Json& key = argument_at(args, 0);
   return key.is_string() && names_hold(kRunnerMetaKeys, key.get_ref<const std::string&>());
@@ -189,8 +192,10 @@ core::Status check_hr_gate(const BooksContext& books, std::string_view method,
 // support session, a workflow run): the interface hiding a button is no
 // refusal. The assistant, api keys and extensions are held to their grants by
 // their own gates (the ceiling, the extension guard); the device owner holds
-// every grant. Refused as the HR gate refuses.
+// every grant. Refused as the command groups' own grant checks refuse
+// (HR_FORBIDDEN), unless the method's own checks answer in other words.
 constexpr std::string_view kExtensionsModule = "extensions";
+constexpr std::string_view kApproverGrant = "approvals.approve";
 
 // The extension methods answer a member without their grant as the list
 // access of the extensions answers one: NO_PERMISSION, in words of its own
@@ -203,9 +208,13 @@ core::Status require_extension_grant(const BooksContext& books, std::string_view
           : "Your role cannot do this with this list. Ask the owner to give your role access."));
 }
 
-core::Status check_member_grant(const BooksContext& books, const MethodEntry* entry) {
+core::Status check_member_grant(const BooksContext& books, std::string_view method,
+                                const MethodEntry* entry) {
+  // A setting's grant follows from its key, which the meta-key step has held
+  // the actor to already: a member with tax.edit keeps the eTIMS settings
+  // without the settings grant the registry names.
   if (!books.session_actor || entry == nullptr || entry->permission.empty() ||
-      names_hold(kHrModules, entry->module)) {
+      names_hold(kHrModules, entry->module) || method == "setMeta") {
     return {};
   }
   switch (books.session_actor->via.kind) {
@@ -226,6 +235,11 @@ core::Status check_member_grant(const BooksContext& books, const MethodEntry* en
     return ai_require_permission(books, entry->permission);
   }
   if (entry->module == kExtensionsModule) return require_extension_grant(books, entry->permission);
+  // Without the approver's grant the approver test refuses a decision and the
+  // inbox, in the approvals' words.
+  if (entry->permission == kApproverGrant &&
+      !names_hold(books.session_actor->permissions, kApproverGrant))
+    return std::unexpected(core::approval_forbidden());
   return require_hr_permission(books, entry->permission);
 }
 
@@ -270,7 +284,7 @@ core::Status check_call(BooksContext& books, std::string_view method, const Meth
   TAVORO_TRY(check_module_switch(books, entry));
   TAVORO_TRY(check_station(books, entry));
   TAVORO_TRY(check_hr_gate(books, method, entry));
-  TAVORO_TRY(check_member_grant(books, entry));
+  TAVORO_TRY(check_member_grant(books, method, entry));
   TAVORO_TRY(check_self_service_arguments(entry, args));
   return check_self_service_gate(books, entry);
 }
@@ -292,12 +306,27 @@ core::Status check_dispatch_call(BooksContext& books, std::string_view method,
   return check_call(books, method, core::find_method(method), args);
 }
 
-core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
-                                       std::span<const core::Json> args) {
+namespace {
+
+core::Result<core::Json> checked_call(BooksContext& books, std::string_view method,
+                                      std::span<const core::Json> args) {
   TAVORO_TRY(check_dispatch_call(books, method, args));
   core::Json reply = TAVORO_TRY(offer_to_command_groups(books, method, args));
   TAVORO_TRY(redact_reply(reply, books));
   return reply;
+}
+
+}  // namespace
+
+core::Result<core::Json> dispatch_head(BooksContext& books, std::string_view method,
+                                       std::span<const core::Json> args) {
+  // The command's own write then nests in this one, which the head's read of
+  // the record shares.
+  if (books.write_depth == 0 && runner_call_reads_its_record(books, method, args)) {
+    return write_transaction_reply(
+        books, [&](BooksContext& inner) { return checked_call(inner, method, args); });
+  }
+  return checked_call(books, method, args);
 }
 
 core::Result<std::string> dispatch_head_text(BooksContext& books, std::string_view method,

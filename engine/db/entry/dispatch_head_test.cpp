@@ -233,6 +233,71 @@ TEST_F(HeadTest, MembersNeedTheGrantTheRegistryNames) {
   }
 }
 
+// A member without a method's grant hears the words of that method's own grant
+// check: the command groups' for the books, sales, purchases, stock, tax and
+// pay; the approver test's for the approver's methods; the assistant's and the
+// extensions' for theirs. A setting needs the grant of its key, not the one
+// the registry names for setMeta.
+TEST_F(HeadTest, AMemberWithoutTheGrantHearsTheWordsOfTheMethodsOwnCheck) {
+  const std::string kNoAccess = "You don't have access to this. Ask the owner for the right role.";
+  struct Case {
+    std::string method;
+    std::string args;
+    std::vector<std::string> grants;
+    std::string code;  // empty: the head lets the call through
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"postEntry", "[]", {"money.view"}, "HR_FORBIDDEN", kNoAccess},
+      {"createInvoice", "[]", {"sales.view"}, "HR_FORBIDDEN", kNoAccess},
+      {"createBill", "[]", {"purchases.view"}, "HR_FORBIDDEN", kNoAccess},
+      {"saveStockItem", "[]", {"stock.view"}, "HR_FORBIDDEN", kNoAccess},
+      {"etimsSaveItems", "[]", {"tax.view"}, "HR_FORBIDDEN", kNoAccess},
+      {"payrollRuns", "[]", {"payroll.edit"}, "HR_FORBIDDEN", kNoAccess},
+      {"decideApproval",
+       "[]",
+       {"money.edit"},
+       "APPROVAL_FORBIDDEN",
+       "You cannot approve this step."},
+      {"approvalInboxRows",
+       "[]",
+       {"money.edit"},
+       "APPROVAL_FORBIDDEN",
+       "You cannot approve this step."},
+      {"aiEnabledSave",
+       "[]",
+       {"money.edit"},
+       "NO_PERMISSION",
+       "Your role cannot change book settings."},
+      {"extInstall",
+       "[]",
+       {"ext.use"},
+       "NO_PERMISSION",
+       "Your role cannot set up your own lists and tasks. Ask the owner for the right role."},
+      {"setMeta", R"(["money.recent.cash","a-1"])", {"money.edit"}, "", ""},
+      {"setMeta", R"(["etims.status","{}"])", {"tax.edit"}, "", ""},
+      {"setMeta",
+       R"(["business.type","shop"])",
+       {"money.edit"},
+       "NO_PERMISSION",
+       "Your role cannot perform this action. Tell the user what permission is needed."},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (std::string_view module :
+         {"sales", "purchases", "stock", "etims", "approvals", "extensions"})
+      set_module(module, true);
+    ctx->session_actor = member_actor(c.grants);
+    const std::string label = c.method + " " + c.args;
+    const auto result = call(c.method, c.args);
+    if (c.code.empty()) {
+      EXPECT_TRUE(result) << label << ": " << result.error().message;
+    } else {
+      expect_refused(result, c.code, c.message, label);
+    }
+  }
+}
+
 // ---- branch scope --------------------------------------------------------------
 
 class BranchScopeTest : public HeadTest {

@@ -104,7 +104,18 @@ bool runner_first_item_code(BooksContext& books, const core::Json& name) {
   return awaits && *awaits;
 }
 
+bool renumbers(const core::Json& patch) {
+  return patch.is_object() && (patch.contains("ref") || patch.contains("payload"));
+}
+
 }  // namespace
+
+bool runner_call_reads_its_record(const BooksContext& books, std::string_view method,
+                                  std::span<const core::Json> args) {
+  if (books.session_actor) return false;
+  return method == "stockSetEtims" || method == "etimsSetItemCode" ||
+         (method == "etimsUpdateDoc" && renumbers(argument_at(args, 1)));
+}
 
 bool runner_outbox_call(BooksContext& books, std::string_view method,
                         std::span<const core::Json> args) {

@@ -39,4 +39,11 @@ core::Status check_meta_key_access(const BooksContext& books, std::string_view m
 bool runner_outbox_call(BooksContext& books, std::string_view method,
                         std::span<const core::Json> args);
 
+// Whether the till's answer to a call of the device depends on a stored record
+// the call writes (a movement's KRA state, an item's code, the outbox
+// document it renumbers): the head then decides inside the call's write, so a
+// second writer cannot change the record between the decision and the write.
+bool runner_call_reads_its_record(const BooksContext& books, std::string_view method,
+                                  std::span<const core::Json> args);
+
 }  // namespace tavoro::db

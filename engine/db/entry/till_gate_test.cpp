@@ -62,14 +62,15 @@ TEST_F(TillGateTest, TheDeviceIsHeldUntilSomeoneSwitchesInAndACashierToSalesWork
       {"batch", "[[]]", kPasses, kPasses, kPasses},
       {"syncKey", "[]", kPasses, kPasses, kPasses},
       {"syncApply", "[]", kPasses, kPasses, kPasses},
-      // The background runners' own settings pass; the whole book and every
-      // other setting wait for a manager.
+      // The whole book, which the cloud copy exports whoever holds the till.
+      {"exportDatabase", "[]", kPasses, kPasses, kPasses},
+      // The background runners' own settings pass; every other setting and
+      // replacing the whole book wait for a manager.
       {"setMeta", R"(["etims.status","{}"])", kPasses, kPasses, kPasses},
       {"setMeta", R"(["kra.status","{}"])", kPasses, kPasses, kPasses},
       {"setMeta", R"(["company","{}"])", kHeld, "manager", kPasses},
       {"setMeta", R"(["etims.cmcKey","x"])", kHeld, "manager", kPasses},
       {"setMeta", R"([7,"x"])", kHeld, "manager", kPasses},
-      {"exportDatabase", "[]", kHeld, "manager", kPasses},
       {"importDatabase", "[]", kHeld, "manager", kPasses},
   };
   const auto each = [&](std::string_view GateCase::*expected, std::string_view who) {
@@ -105,11 +106,8 @@ TEST_F(TillGateTest, OnlyTheDeviceIsGated) {
   EXPECT_EQ(gate("etimsUpdateDoc", R"(["d1",{"state":"FAILED"}])"), kPasses);
 }
 
-TEST_F(TillGateTest, ALockedTillRefusesTheWholeBookThroughTheEntry) {
+TEST_F(TillGateTest, ALockedTillRefusesSettingsOtherThanTheRunnersThroughTheEntry) {
   add_staff();
-  const auto exported = call("exportDatabase");
-  ASSERT_FALSE(exported);
-  EXPECT_EQ(exported.error(), core::till_locked());
   const auto written = call("setMeta", R"(["business.type","shop"])");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), core::till_locked());

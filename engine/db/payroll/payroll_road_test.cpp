@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/amount_text.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/payslips/payslips.hpp"
 #include "db/payroll/testing/pdf_text.hpp"
@@ -256,7 +257,8 @@ TEST_F(PayrollRoadTest, AMonthOfPayrollFromAdvanceToP9) {
   ASSERT_TRUE(slip) << slip.error().message;
   const std::string text =
       test_support::pdf_text(payroll_text_pdf("Payslip", payslip_text_lines(*slip)), "road");
-  EXPECT_NE(text.find("Net pay: " + payroll_money_text(chebet_net)), std::string::npos) << text;
+  EXPECT_NE(text.find("Net pay: " + core::format_amount_text(chebet_net)), std::string::npos)
+      << text;
 
   // The P9 card's year is the sum of the year's runs that stand: April, May and
   // March's copy, the reversed March left out.

@@ -156,6 +156,24 @@ TEST_F(BooksHandleTest, ExportsAndImportsWholeBooks) {
   EXPECT_FALSE(books.integrity_pending());
 }
 
+// The browser's export passes the dispatcher's gates as the desktop's does: the
+// cloud copy runs while nobody holds the till, a replaced book waits for a
+// manager.
+TEST_F(BooksHandleTest, ALockedTillStillHandsTheBookToTheCloudCopy) {
+  BooksHandle books = make_handle();
+  ASSERT_EQ(reply(books.open(kBusiness, kJournalWalExclusive)), kNull);
+  const Json manager = {
+      {"id", "m1"}, {"name", "Wambui"}, {"tillRole", "manager"}, {"pin", "482913"}};
+  const Json saved = reply(books.request("saveStaffPin", Json::array({manager}).dump()));
+  ASSERT_TRUE(saved.contains("value")) << saved.dump();
+
+  const Json exported = reply(books.export_database());
+  ASSERT_TRUE(exported.contains("bytes")) << exported.dump();
+  const std::string image(output.begin(), output.end());
+  EXPECT_TRUE(image.starts_with(db::kSqliteHeader));
+  EXPECT_EQ(error_of(books.import_database(image))["code"], "TILL_LOCKED");
+}
+
 TEST_F(BooksHandleTest, AttachmentsNameTheirEntryAndType) {
   BooksHandle books = make_handle();
   ASSERT_EQ(reply(books.open(kBusiness, kJournalTruncate)), kNull);

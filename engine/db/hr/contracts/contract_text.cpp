@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/hr/contracts/contracts.hpp"
-#include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::string> contract_text_lines(const EmployeeContract& contract, b
       "Hours of work: " + p.hours_of_work,
   };
   if (show_pay) {
-    lines.push_back("Remuneration: " + grouped_money_text(p.remuneration) + " paid " +
+    lines.push_back("Remuneration: " + core::format_amount_text(p.remuneration) + " paid " +
                     p.payment_interval);
   }
   lines.push_back("Leave: " + p.leave_terms);

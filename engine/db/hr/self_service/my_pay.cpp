@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/amount_text.hpp"
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
@@ -40,7 +41,7 @@ std::string with_pin(std::string_view name, const std::optional<std::string>& pi
 }
 
 std::string amount_line(std::string_view label, core::Amount amount) {
-  return std::string(label) + ": " + grouped_money_text(amount);
+  return std::string(label) + ": " + core::format_amount_text(amount);
 }
 
 std::vector<std::string> payslip_lines(const PayslipData& payslip) {
@@ -83,13 +84,13 @@ std::vector<std::string> p9_lines(const PayrollP9Employee& card) {
     if (month.run_ids.empty()) continue;
     const PayrollP9Amounts& amounts = month.amounts;
     lines.push_back("Month " + two_digit_month(month.month) + ": gross " +
-                    grouped_money_text(amounts.gross) + ", chargeable " +
-                    grouped_money_text(amounts.chargeable_pay) + ", PAYE " +
-                    grouped_money_text(amounts.paye));
+                    core::format_amount_text(amounts.gross) + ", chargeable " +
+                    core::format_amount_text(amounts.chargeable_pay) + ", PAYE " +
+                    core::format_amount_text(amounts.paye));
   }
   lines.emplace_back();
-  lines.push_back("Total: gross " + grouped_money_text(card.totals.gross) + ", PAYE " +
-                  grouped_money_text(card.totals.paye));
+  lines.push_back("Total: gross " + core::format_amount_text(card.totals.gross) + ", PAYE " +
+                  core::format_amount_text(card.totals.paye));
   return lines;
 }
 

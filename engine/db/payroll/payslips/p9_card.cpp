@@ -3,6 +3,7 @@
 // line count), with the year's totals and the same data as the p9 CSV file.
 #include <map>
 
+#include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/payroll_text.hpp"
@@ -228,12 +229,12 @@ std::vector<std::string> p9_card_text_lines(const PayrollP9Employee& card) {
   std::vector<std::string> lines = {"Employer: " + card.business_name, "Employee: " + card.name};
   for (const PayrollP9Month& month : card.months) {
     lines.push_back("Month " + two_digits(month.month) + ": gross " +
-                    payroll_money_text(month.amounts.gross) + ", chargeable " +
-                    payroll_money_text(month.amounts.chargeable_pay) + ", PAYE " +
-                    payroll_money_text(month.amounts.paye));
+                    core::format_amount_text(month.amounts.gross) + ", chargeable " +
+                    core::format_amount_text(month.amounts.chargeable_pay) + ", PAYE " +
+                    core::format_amount_text(month.amounts.paye));
   }
-  lines.push_back("Year to date: gross " + payroll_money_text(card.totals.gross) + ", PAYE " +
-                  payroll_money_text(card.totals.paye));
+  lines.push_back("Year to date: gross " + core::format_amount_text(card.totals.gross) + ", PAYE " +
+                  core::format_amount_text(card.totals.paye));
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/amount_text.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/text_pdf.hpp"
@@ -43,19 +44,6 @@ std::string mask_account_tail(std::string_view text) {
   }
   if (starts.size() < 4) return std::string(text);
   return "\u2022\u2022\u2022\u2022 " + std::string(text.substr(starts[starts.size() - 4]));
-}
-
-std::string grouped_money_text(core::Amount amount) {
-  const std::string plain = payroll_money_text(amount);
-  const bool negative = plain.starts_with('-');
-  const std::size_t point = plain.find('.');
-  const std::string whole = plain.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
-  std::string grouped;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
-    grouped += whole[i];
-  }
-  return (negative ? "-" : "") + grouped + plain.substr(point);
 }
 
 namespace {
@@ -183,15 +171,15 @@ std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {
   const std::size_t items = std::min(line.input.items.size(), line.item_amounts.size());
   for (std::size_t i = 0; i < items; ++i) {
     lines.push_back(line.input.items[i].definition.name + ": " +
-                    payroll_money_text(line.item_amounts[i]));
+                    core::format_amount_text(line.item_amounts[i]));
   }
   const KePayrollResult& result = line.result;
-  lines.push_back("Gross: " + payroll_money_text(result.gross));
-  lines.push_back("PAYE: " + payroll_money_text(result.paye));
-  lines.push_back("NSSF: " + payroll_money_text(result.nssf.employee));
-  lines.push_back("SHIF: " + payroll_money_text(result.shif));
-  lines.push_back("Housing levy: " + payroll_money_text(result.ahl.employee));
-  lines.push_back("Net pay: " + payroll_money_text(result.net_pay));
+  lines.push_back("Gross: " + core::format_amount_text(result.gross));
+  lines.push_back("PAYE: " + core::format_amount_text(result.paye));
+  lines.push_back("NSSF: " + core::format_amount_text(result.nssf.employee));
+  lines.push_back("SHIF: " + core::format_amount_text(result.shif));
+  lines.push_back("Housing levy: " + core::format_amount_text(result.ahl.employee));
+  lines.push_back("Net pay: " + core::format_amount_text(result.net_pay));
   return lines;
 }
 

@@ -66,9 +66,6 @@ core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds);
 // text itself when it is shorter than four.
 std::string mask_account_tail(std::string_view text);
 
-// 123456789 is "1,234,567.89": the printed form of self-service payslips.
-std::string grouped_money_text(core::Amount amount);
-
 // The lines a printed payslip carries: the business, employee, period and pay
 // date, each item with its amount, then gross, PAYE, NSSF, SHIF, housing levy
 // and net pay.

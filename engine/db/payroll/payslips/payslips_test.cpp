@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/amount_text.hpp"
 #include "db/payroll/testing/pdf_text.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
@@ -151,8 +152,8 @@ TEST_F(PayslipTest, APrintedPayslipReadsBackWithTheLinesFigures) {
   const std::string text = pdf_text(pdf, "payslip");
   for (std::string_view want :
        {"Duka", "Employee: Amina Wanjiru", "Period: March 2026", "Pay date: 27 Mar 2026",
-        "Gross: 100000.00", "PAYE: 19308.35", "NSSF: 6000.00", "SHIF: 2750.00",
-        "Housing levy: 1500.00", "Net pay: 70441.65"}) {
+        "Gross: 100,000.00", "PAYE: 19,308.35", "NSSF: 6,000.00", "SHIF: 2,750.00",
+        "Housing levy: 1,500.00", "Net pay: 70,441.65"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
   }
 }
@@ -243,10 +244,10 @@ TEST_F(PayslipTest, TheP9CardFollowsChangedDetailsAndWarns) {
       "p9");
   EXPECT_NE(text.find("Month 01: gross 0.00, chargeable 0.00, PAYE 0.00"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("Month 03: gross 100000.00, chargeable 89750.00, PAYE 19308.35"),
+  EXPECT_NE(text.find("Month 03: gross 100,000.00, chargeable 89,750.00, PAYE 19,308.35"),
             std::string::npos);
   EXPECT_NE(text.find("Month 12:"), std::string::npos);
-  EXPECT_NE(text.find("Year to date: gross 200000.00, PAYE 38616.70"), std::string::npos);
+  EXPECT_NE(text.find("Year to date: gross 200,000.00, PAYE 38,616.70"), std::string::npos);
 }
 
 TEST_F(PayslipTest, TheP9YearIsChecked) {
@@ -279,7 +280,7 @@ TEST(PayslipText, MasksAndGroupedMoney) {
       {123456789, "1,234,567.89"}, {-5, "-0.05"},     {0, "0.00"},
       {100000, "1,000.00"},        {99999, "999.99"}, {-123456789, "-1,234,567.89"},
   };
-  for (const auto& [amount, text] : amounts) EXPECT_EQ(grouped_money_text(amount), text);
+  for (const auto& [amount, text] : amounts) EXPECT_EQ(core::format_amount_text(amount), text);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The printed certificate and the record that it was issued.
 #include <string>
 
+#include "core/amount_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/company.hpp"
 #include "db/hr/exits/certificate/certificate.hpp"
 #include "db/hr_links/hr_access.hpp"
-#include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -28,7 +28,8 @@ core::Result<std::vector<std::string>> certificate_lines(BooksContext& books,
   }
   if (data.wages) {
     const Company company = TAVORO_TRY(require_company(books));
-    lines.push_back("Wages at exit: " + company.currency + " " + grouped_money_text(*data.wages));
+    lines.push_back("Wages at exit: " + company.currency + " " +
+                    core::format_amount_text(*data.wages));
   }
   for (const char* line :
        {"", "Issued under section 51 of the Employment Act.", "",

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/amount_text.hpp"
 #include "core/stable_id.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
@@ -19,7 +20,6 @@
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
-#include "db/payroll/payslips/payslips.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
@@ -389,9 +389,10 @@ TEST_F(ExitDecisionsTest, ASubmittedExitShowsDuesThatChangedSinceTheyWereFrozen)
   const Json now = ok("getExit", {Json("x-1")});
   EXPECT_EQ(now["dues"], frozen["dues"]) << "the frozen dues stand";
   const std::string said = drift(now);
-  EXPECT_NE(said.find("not the " + grouped_money_text(frozen["dues"]["gross"].get<core::Amount>()) +
-                      " frozen at submission"),
-            std::string::npos)
+  EXPECT_NE(
+      said.find("not the " + core::format_amount_text(frozen["dues"]["gross"].get<core::Amount>()) +
+                " frozen at submission"),
+      std::string::npos)
       << said;
   EXPECT_EQ(drift(ok("exits", {Json::object()})[0]), said);
   as_hr({"hr.view"});

@@ -2,10 +2,10 @@
 // for whoever reads a submitted exit before it is approved.
 #include <nlohmann/json.hpp>
 
+#include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/hr/employees/hr_warning.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
-#include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
 
@@ -17,8 +17,8 @@ core::Status note_dues_change(BooksContext& books, Exit& exit) {
     return {};
   }
   exit.warnings.push_back(overridable_warning(
-      kDuesChangedCode, "The final dues now come to " + grouped_money_text(now->gross) +
-                            " gross, not the " + grouped_money_text(exit.dues->gross) +
+      kDuesChangedCode, "The final dues now come to " + core::format_amount_text(now->gross) +
+                            " gross, not the " + core::format_amount_text(exit.dues->gross) +
                             " frozen at submission. Reject the exit and submit it again to pay "
                             "the new figures, or approve it to pay those frozen."));
   return {};

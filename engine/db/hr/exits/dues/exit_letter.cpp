@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/amount_text.hpp"
 #include "db/books/company/company.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
-#include "db/payroll/payslips/payslips.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -30,15 +30,16 @@ core::Result<std::vector<std::string>> exit_letter_lines(BooksContext& books, co
   for (const DuesLine* line :
        {&dues.salary_to_last_day, &dues.leave_pay, &dues.notice_pay, &dues.severance,
         &dues.service_pay, &dues.overtime_due, &dues.reimbursements_due}) {
-    lines.push_back(line_label(line->item) + ": " + grouped_money_text(line->amount));
+    lines.push_back(line_label(line->item) + ": " + core::format_amount_text(line->amount));
   }
   for (const DuesRecovery& recovery : dues.recoveries) {
     // Leave and notice owed back already show, negative, on their own lines.
     if (recovery.source == "leave_pay" || recovery.source == "notice_pay") continue;
     lines.push_back("Recovery (" + recovery_name(recovery) +
-                    "): " + grouped_money_text(recovery.amount));
+                    "): " + core::format_amount_text(recovery.amount));
   }
-  lines.push_back("Net before statutory deductions: " + grouped_money_text(dues.net_before_tax));
+  lines.push_back("Net before statutory deductions: " +
+                  core::format_amount_text(dues.net_before_tax));
   lines.push_back("The posted final payslip shows statutory deductions and the amount payable.");
   return lines;
 }
