@@ -213,7 +213,8 @@ core::Result<std::optional<std::string>> expiry_day(std::string_view last_day,
     return std::optional<std::string>();
   }
   const std::string moved = TAVORO_TRY(add_months(after, static_cast<std::int32_t>(months)));
-  return std::optional<std::string>(TAVORO_TRY(core::add_days(moved, -1)));
+  std::string eve = TAVORO_TRY(core::add_days(moved, -1));
+  return std::optional<std::string>(std::move(eve));
 }
 
 // What is left of each leave year after use, oldest used first. A leave year's
