@@ -19,6 +19,10 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::uint64_t kMilliPerUnit = 1000;
+// About what a person (with two rest days and their hours) and a shift take in
+// the reply's text, so that it is reserved once.
+constexpr std::size_t kRotaPersonTextBytes = 400;
+constexpr std::size_t kShiftTextBytes = 450;
 
 DirectoryEmployee rota_person(const HrEmployee& employee) {
   const EmployeeInput& record = employee.input;
@@ -215,6 +219,78 @@ core::Json rota_week_to_json(const RotaWeek& week) {
   out["publishedAt"] = core::optional_json(week.published_at);
   out["changedSincePublish"] = week.changed_since_publish;
   return out;
+}
+
+// Member for member as rota_week_to_json; the few shifts and conflicts go in
+// as their trees.
+core::WrittenJson rota_week_text(const RotaWeek& week) {
+  core::CompactJsonWriter out;
+  out.reserve(week.employees.size() * kRotaPersonTextBytes + week.shifts.size() * kShiftTextBytes);
+  const auto strings = [&out](const std::vector<std::string>& list) {
+    out.begin_array();
+    for (const std::string& one : list) out.string(one);
+    out.end_array();
+  };
+  const auto days = [&out](const std::vector<RotaDay>& list) {
+    out.begin_array();
+    for (const RotaDay& day : list) {
+      out.begin_object();
+      out.key("employeeId");
+      out.string(day.employee_id);
+      out.key("date");
+      out.string(day.date);
+      out.end_object();
+    }
+    out.end_array();
+  };
+  out.begin_object();
+  out.key("weekStart");
+  out.string(week.week_start);
+  out.key("days");
+  strings(week.days);
+  out.key("branchId");
+  out.optional_string(week.scope.branch);
+  out.key("employees");
+  out.begin_array();
+  for (const HrEmployee& employee : week.employees) {
+    write_directory_employee(out, rota_person(employee));
+  }
+  out.end_array();
+  out.key("shifts");
+  out.begin_array();
+  for (const Shift& shift : week.shifts) out.value(shift_to_json(shift));
+  out.end_array();
+  out.key("leave");
+  days(week.leave);
+  out.key("restDays");
+  days(week.rest_days);
+  out.key("holidays");
+  strings(week.holidays);
+  out.key("conflicts");
+  out.begin_array();
+  for (const RotaConflict& conflict : week.conflicts) out.value(rota_conflict_to_json(conflict));
+  out.end_array();
+  out.key("hours");
+  out.begin_array();
+  for (const RotaHours& person : week.hours) {
+    out.begin_object();
+    out.key("employeeId");
+    out.string(person.employee_id);
+    out.key("plannedMinutes");
+    out.integer(person.planned_minutes);
+    out.key("overLimit");
+    out.boolean(person.over_limit);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("maxWeeklyMinutes");
+  out.integer(week.max_weekly_minutes);
+  out.key("publishedAt");
+  out.optional_string(week.published_at);
+  out.key("changedSincePublish");
+  out.integer(week.changed_since_publish);
+  out.end_object();
+  return std::move(out).finish();
 }
 
 }  // namespace tavoro::db
