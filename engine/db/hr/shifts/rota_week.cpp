@@ -1,6 +1,7 @@
 // The rota week: the people, shifts, leave, rest days and holidays of one
 // Monday-to-Sunday week, its conflicts and each person's planned hours against
 // the country's weekly limit, and whether it is published.
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,6 @@
 #include "db/hr/views/employee_directory.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/holidays.hpp"
-#include "db/payroll/hr_feed/hr_sources.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -122,11 +122,19 @@ core::Result<std::optional<std::string>> rota_published_at(BooksContext& books,
   return week_published_at(books, week.week_start, week.scope.branch);
 }
 
+// Each day's weekday is found once for the week, not once a person.
 core::Status add_rest_days(RotaWeek& week) {
+  std::vector<std::uint8_t> weekdays;
+  for (const std::string& day : week.days) {
+    const int sunday_first = TAVORO_TRY(core::weekday_number(day));
+    weekdays.push_back(static_cast<std::uint8_t>(sunday_first == 0 ? 7 : sunday_first));
+  }
   for (const HrEmployee& employee : week.employees) {
-    for (const std::string& day : week.days) {
-      const bool rest = TAVORO_TRY(is_rest_day(employee.rest_days, day));
-      if (rest) week.rest_days.push_back(RotaDay{employee.id, day});
+    for (std::size_t at = 0; at < week.days.size(); ++at) {
+      if (std::ranges::find(employee.rest_days, weekdays[at]) == employee.rest_days.end()) {
+        continue;
+      }
+      week.rest_days.push_back(RotaDay{employee.id, week.days[at]});
     }
   }
   return {};
@@ -163,6 +171,7 @@ core::Result<RotaWeek> rota_week_view(BooksContext& books, const RotaQuery& quer
   const std::string sunday = week.days.back();
   std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books));
   std::set<std::string> ids;
+  week.employees.reserve(everyone.size());
   for (HrEmployee& employee : everyone) {
     if (!on_rota(week.scope, employee, week.week_start, sunday)) continue;
     ids.insert(employee.id);
