@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "payroll_bench_books.hpp"
 
@@ -166,17 +167,26 @@ void BM_RotaWeekOf500Shifts(benchmark::State& state) {
 }
 BENCHMARK(BM_RotaWeekOf500Shifts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same week in the view the screen opens on, every branch: all 5,000
-// people with their rest days beside the 500 shifts (goal: under 150 ms too).
+// The same week in the view the screen opens on, every branch, asked as the
+// screen asks (no branch named) and answered as the host sends it, the reply's
+// text through the entry: all 5,000 people with their rest days beside the
+// 500 shifts (goal: under 150 ms too).
 void BM_RotaWeekEveryBranch(benchmark::State& state) {
   BooksContext& books = time_book().books();
-  const core::Json query{{"weekStart", "2026-03-16"}, {"branchId", nullptr}};
+  const std::vector<core::Json> args{core::Json{{"weekStart", "2026-03-16"}}};
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    const core::Json week = bench_call(books, "shiftRota", {query});
-    if (week["shifts"].size() != kRotaPeople * 5) std::abort();
-    benchmark::DoNotOptimize(week);
+    auto text = dispatch_text(books, "shiftRota", args);
+    if (!text) std::abort();
+    bytes = text->size();
+    benchmark::DoNotOptimize(text);
+  }
+  const core::Json week = core::parse_json(*dispatch_text(books, "shiftRota", args));
+  if (week["shifts"].size() != kRotaPeople * 5 || week["employees"].size() != kPeople) {
+    std::abort();
   }
   state.counters["people"] = kPeople;
+  state.counters["replyBytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RotaWeekEveryBranch)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -152,62 +152,65 @@ void append_float(std::string& out, double value) {
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-void append_value(std::string& out, const Json& value) {
+// False when some text was not UTF-8 and went in with U+FFFD.
+bool append_value(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
       const auto& members = value.get_ref<const Json::object_t&>();
       out.push_back('{');
+      bool utf8 = true;
       bool first = true;
       for (const auto& [key, member] : members) {
         if (!first) out.push_back(',');
         first = false;
-        append_string(out, key);
+        utf8 = append_string(out, key) && utf8;
         out.push_back(':');
-        append_value(out, member);
+        utf8 = append_value(out, member) && utf8;
       }
       out.push_back('}');
-      return;
+      return utf8;
     }
     case Json::value_t::array: {
       const auto& items = value.get_ref<const Json::array_t&>();
       out.push_back('[');
+      bool utf8 = true;
       bool first = true;
       for (const Json& item : items) {
         if (!first) out.push_back(',');
         first = false;
-        append_value(out, item);
+        utf8 = append_value(out, item) && utf8;
       }
       out.push_back(']');
-      return;
+      return utf8;
     }
     case Json::value_t::string:
-      append_string(out, value.get_ref<const Json::string_t&>());
-      return;
+      return append_string(out, value.get_ref<const Json::string_t&>());
     case Json::value_t::boolean:
       if (*value.get_ptr<const Json::boolean_t*>()) {
         out.append("true", 4);
       } else {
         out.append("false", 5);
       }
-      return;
+      return true;
     case Json::value_t::number_integer:
       append_integer(out, *value.get_ptr<const Json::number_integer_t*>());
-      return;
+      return true;
     case Json::value_t::number_unsigned:
       append_integer(out, *value.get_ptr<const Json::number_unsigned_t*>());
-      return;
+      return true;
     case Json::value_t::number_float:
       append_float(out, *value.get_ptr<const Json::number_float_t*>());
-      return;
+      return true;
     case Json::value_t::null:
       out.append("null", 4);
-      return;
+      return true;
     case Json::value_t::binary:
     case Json::value_t::discarded:
       // Never in a reply; the library's own forms keep the bytes the same.
       out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-      return;
+      return true;
   }
+  return true;
 }
 
 }  // namespace compact_writer
@@ -273,6 +276,20 @@ void CompactJsonWriter::number(double value) {
   separate();
   compact_writer::append_float(out_, value);
   need_comma_ = true;
+}
+
+void CompactJsonWriter::value(const Json& value) {
+  separate();
+  if (!compact_writer::append_value(out_, value)) utf8_ = false;
+  need_comma_ = true;
+}
+
+void CompactJsonWriter::optional_string(const std::optional<std::string>& text) {
+  if (text) {
+    string(*text);
+  } else {
+    null();
+  }
 }
 
 void CompactJsonWriter::boolean(bool value) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,12 +50,16 @@ class CompactJsonWriter {
   void key(std::string_view name);
 
   void string(std::string_view text);
+  // Absent text as null.
+  void optional_string(const std::optional<std::string>& text);
   // A whole number, as the tree's integers are written.
   void integer(std::int64_t value);
   // A float, as the tree's floats are written (a whole one with ".0").
   void number(double value);
   void boolean(bool value);
   void null();
+  // A part of the reply built as a tree, written as compact_json writes it.
+  void value(const Json& value);
 
   WrittenJson finish() &&;
 

@@ -157,6 +157,17 @@ WrittenJson written(const Json& value) {
   return std::move(out).finish();
 }
 
+// The value handed whole as a part among others of the writer's own.
+WrittenJson written_as_trees(const Json& value) {
+  CompactJsonWriter out;
+  out.begin_array();
+  out.value(value);
+  out.integer(1);
+  out.value(value);
+  out.end_array();
+  return std::move(out).finish();
+}
+
 TEST(CompactJsonWriterTest, WritesTheBytesOfTheTreeItWouldBuild) {
   const std::vector<Json> values = {
       Json(nullptr),
@@ -176,6 +187,9 @@ TEST(CompactJsonWriterTest, WritesTheBytesOfTheTreeItWouldBuild) {
     const WrittenJson text = written(value);
     EXPECT_EQ(text.text, compact_json(value));
     EXPECT_TRUE(text.all_text_utf8) << text.text;
+    const WrittenJson whole = written_as_trees(value);
+    EXPECT_EQ(whole.text, compact_json(Json::array({value, 1, value})));
+    EXPECT_TRUE(whole.all_text_utf8) << whole.text;
   }
 }
 
@@ -192,6 +206,9 @@ TEST(CompactJsonWriterTest, SaysWhenSomeTextWasNotUtf8) {
     const WrittenJson text = written(value);
     EXPECT_EQ(text.text, compact_json(value));
     EXPECT_FALSE(text.all_text_utf8) << text.text;
+    const WrittenJson whole = written_as_trees(value);
+    EXPECT_EQ(whole.text, compact_json(Json::array({value, 1, value})));
+    EXPECT_FALSE(whole.all_text_utf8) << whole.text;
   }
 }
 

@@ -1,6 +1,7 @@
 // The rota week: the people, shifts, leave, rest days and holidays of one
 // Monday-to-Sunday week, its conflicts and each person's planned hours against
 // the country's weekly limit, and whether it is published.
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -13,12 +14,15 @@
 #include "db/hr/views/employee_directory.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/holidays.hpp"
-#include "db/payroll/hr_feed/hr_sources.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::uint64_t kMilliPerUnit = 1000;
+// About what a person (with two rest days and their hours) and a shift take in
+// the reply's text, so that it is reserved once.
+constexpr std::size_t kRotaPersonTextBytes = 400;
+constexpr std::size_t kShiftTextBytes = 450;
 
 DirectoryEmployee rota_person(const HrEmployee& employee) {
   const EmployeeInput& record = employee.input;
@@ -118,11 +122,19 @@ core::Result<std::optional<std::string>> rota_published_at(BooksContext& books,
   return week_published_at(books, week.week_start, week.scope.branch);
 }
 
+// Each day's weekday is found once for the week, not once a person.
 core::Status add_rest_days(RotaWeek& week) {
+  std::vector<std::uint8_t> weekdays;
+  for (const std::string& day : week.days) {
+    const int sunday_first = TAVORO_TRY(core::weekday_number(day));
+    weekdays.push_back(static_cast<std::uint8_t>(sunday_first == 0 ? 7 : sunday_first));
+  }
   for (const HrEmployee& employee : week.employees) {
-    for (const std::string& day : week.days) {
-      const bool rest = TAVORO_TRY(is_rest_day(employee.rest_days, day));
-      if (rest) week.rest_days.push_back(RotaDay{employee.id, day});
+    for (std::size_t at = 0; at < week.days.size(); ++at) {
+      if (std::ranges::find(employee.rest_days, weekdays[at]) == employee.rest_days.end()) {
+        continue;
+      }
+      week.rest_days.push_back(RotaDay{employee.id, week.days[at]});
     }
   }
   return {};
@@ -159,6 +171,7 @@ core::Result<RotaWeek> rota_week_view(BooksContext& books, const RotaQuery& quer
   const std::string sunday = week.days.back();
   std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books));
   std::set<std::string> ids;
+  week.employees.reserve(everyone.size());
   for (HrEmployee& employee : everyone) {
     if (!on_rota(week.scope, employee, week.week_start, sunday)) continue;
     ids.insert(employee.id);
@@ -215,6 +228,78 @@ core::Json rota_week_to_json(const RotaWeek& week) {
   out["publishedAt"] = core::optional_json(week.published_at);
   out["changedSincePublish"] = week.changed_since_publish;
   return out;
+}
+
+// Member for member as rota_week_to_json; the few shifts and conflicts go in
+// as their trees.
+core::WrittenJson rota_week_text(const RotaWeek& week) {
+  core::CompactJsonWriter out;
+  out.reserve(week.employees.size() * kRotaPersonTextBytes + week.shifts.size() * kShiftTextBytes);
+  const auto strings = [&out](const std::vector<std::string>& list) {
+    out.begin_array();
+    for (const std::string& one : list) out.string(one);
+    out.end_array();
+  };
+  const auto days = [&out](const std::vector<RotaDay>& list) {
+    out.begin_array();
+    for (const RotaDay& day : list) {
+      out.begin_object();
+      out.key("employeeId");
+      out.string(day.employee_id);
+      out.key("date");
+      out.string(day.date);
+      out.end_object();
+    }
+    out.end_array();
+  };
+  out.begin_object();
+  out.key("weekStart");
+  out.string(week.week_start);
+  out.key("days");
+  strings(week.days);
+  out.key("branchId");
+  out.optional_string(week.scope.branch);
+  out.key("employees");
+  out.begin_array();
+  for (const HrEmployee& employee : week.employees) {
+    write_directory_employee(out, rota_person(employee));
+  }
+  out.end_array();
+  out.key("shifts");
+  out.begin_array();
+  for (const Shift& shift : week.shifts) out.value(shift_to_json(shift));
+  out.end_array();
+  out.key("leave");
+  days(week.leave);
+  out.key("restDays");
+  days(week.rest_days);
+  out.key("holidays");
+  strings(week.holidays);
+  out.key("conflicts");
+  out.begin_array();
+  for (const RotaConflict& conflict : week.conflicts) out.value(rota_conflict_to_json(conflict));
+  out.end_array();
+  out.key("hours");
+  out.begin_array();
+  for (const RotaHours& person : week.hours) {
+    out.begin_object();
+    out.key("employeeId");
+    out.string(person.employee_id);
+    out.key("plannedMinutes");
+    out.integer(person.planned_minutes);
+    out.key("overLimit");
+    out.boolean(person.over_limit);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("maxWeeklyMinutes");
+  out.integer(week.max_weekly_minutes);
+  out.key("publishedAt");
+  out.optional_string(week.published_at);
+  out.key("changedSincePublish");
+  out.integer(week.changed_since_publish);
+  out.end_object();
+  return std::move(out).finish();
 }
 
 }  // namespace tavoro::db

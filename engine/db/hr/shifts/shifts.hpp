@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/base/books_context.hpp"
@@ -302,6 +303,9 @@ struct RotaWeek {
 // Takes the rota access itself.
 core::Result<RotaWeek> rota_week_view(BooksContext& books, const RotaQuery& query);
 core::Json rota_week_to_json(const RotaWeek& week);
+// The same reply as the host sends it, written straight: its people, rest days
+// and hours run to thousands, and their tree cost more than all the rest.
+core::WrittenJson rota_week_text(const RotaWeek& week);
 
 struct WeekChange {
   std::uint32_t created = 0;

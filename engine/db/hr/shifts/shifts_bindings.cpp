@@ -50,13 +50,23 @@ core::Result<core::Json> archive_shift_template_body(BooksContext& books, std::s
   return shift_template_to_json(archived);
 }
 
-core::Result<core::Json> shift_rota_body(BooksContext& books, std::string_view,
-                                         std::span<const core::Json> args) {
-  // Every person of the book is read: one read of the book for all of them.
+// Every person of the book is read: one read of the book for all of them.
+core::Result<RotaWeek> asked_rota_week(BooksContext& books, std::span<const core::Json> args) {
   const ReadSnapshot snapshot(books.connection);
   const RotaQuery query = TAVORO_TRY(read_rota_query(argument_at(args, 0)));
-  const RotaWeek week = TAVORO_TRY(rota_week_view(books, query));
+  return rota_week_view(books, query);
+}
+
+core::Result<core::Json> shift_rota_body(BooksContext& books, std::string_view,
+                                         std::span<const core::Json> args) {
+  const RotaWeek week = TAVORO_TRY(asked_rota_week(books, args));
   return rota_week_to_json(week);
+}
+
+core::Result<core::WrittenJson> shift_rota_text(BooksContext& books, std::string_view,
+                                                std::span<const core::Json> args) {
+  const RotaWeek week = TAVORO_TRY(asked_rota_week(books, args));
+  return rota_week_text(week);
 }
 
 core::Result<core::Json> save_shift_body(BooksContext& books, std::string_view,
@@ -126,7 +136,11 @@ BindingTable hr_shifts_bindings() {
       {"removeShift", remove_shift_body},
       {"saveShift", save_shift_body},
       {"saveShiftTemplate", save_shift_template_body},
-      {"shiftRota", shift_rota_body},
+      // The rota screen opens on every branch, thousands of people, and takes
+      // it as text. Its people are directory rows, its shifts and conflicts
+      // carry no member "data", where the head's redaction looks for an
+      // employee record.
+      {"shiftRota", shift_rota_body, shift_rota_text},
       {"shiftTemplates", shift_templates_body},
   };
   return kBindings;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "db/entry/bound_methods.hpp"
+#include "db/entry/entry.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 
 namespace tavoro::db {
@@ -233,6 +236,94 @@ TEST_F(ShiftsTest, TheWeekViewShowsLeaveRestDaysHolidaysAndHoursOverTheLimit) {
   EXPECT_TRUE(rota["publishedAt"].is_null());
   EXPECT_EQ(refusal("shiftRota", {Json{{"weekStart", "2024-03-26"}}}),
             "INVALID_INPUT: A rota week starts on a Monday");
+}
+
+// The week of Good Friday with people of two branches and of none, one who
+// leaves on the Wednesday, one who starts on the Thursday (whose branch comes
+// with a hire that does not stand yet), one with a rest day of their own,
+// leave and a shift on it: every branch is the union of the branches and the
+// rest, and the text the host sends is the tree's, byte for byte.
+TEST_F(ShiftsTest, TheEveryBranchWeekIsEachBranchsWeekAndTheRestAsTheTreesText) {
+  exec("INSERT INTO dimensions(id,kind,code,name) VALUES('b-2','branch','B2','Karen')");
+  EmployeeInput cashier = test_support::pay_record("Chebet", 3'000'000, "2023-01-01");
+  cashier.work_phone = "+254700000003";
+  cashier.work_phone_in_directory = true;
+  cashier.work_pattern = std::vector<std::uint8_t>{3};
+  put("e-3", std::move(cashier));
+  record_event("e-3", EventKind::Hire, "2023-01-01",
+               R"({"jobTitle":"Cashier","dims":{"branch":"b-1"}})");
+  exec("UPDATE employees SET staff_number='S-3' WHERE id='e-3'");
+  hire("e-4", "Dedan", "2023-01-01", "dedan@example.com", R"({"dims":{"branch":"b-2"}})");
+  record_event("e-4", EventKind::Exit, "2024-03-27");
+  hire("e-5", "Akinyi", "2024-03-28", "akinyi@example.com", R"({"dims":{"branch":"b-1"}})");
+  hire("e-6", "Otieno", "2023-01-01", "otieno@example.com", R"({"dims":{"branch":"b-2"}})");
+  record_event("e-6", EventKind::Exit, "2024-02-29");
+  plan(shift("e-1", "2024-03-25", "22:00", "06:00"));
+  plan(shift("e-1", "2024-03-26", "05:00", "13:00"));
+  approve_leave("e-2", "2024-03-27");
+  plan(shift("e-2", "2024-03-27", "08:00", "12:00"));
+  plan(shift("e-3", "2024-03-29", "08:00", "17:00"));
+  plan(shift("e-4", "2024-03-26", "08:00", "16:00"));
+  plan(shift("e-5", "2024-03-28", "08:00", "16:00"));
+  const Json every = ok("shiftRota", {Json{{"weekStart", "2024-03-25"}}});
+  const core::Result<std::string> text =
+      dispatch_text(books(), "shiftRota", {{Json{{"weekStart", "2024-03-25"}}}});
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, core::compact_json(every));
+  const std::string expected =
+      R"({"weekStart":"2024-03-25","days":["2024-03-25","2024-03-26","2024-03-27","2024-03-28","2024-03-29","2024-03-30","2024-03-31"],"branchId":null,"employees":[)"
+      R"({"id":"e-5","name":"Akinyi","staffNumber":null,"jobTitle":null,"dims":{},"managerId":null,"active":true,"workEmail":null,"workPhone":null,"startDate":"2024-03-28"})"
+      R"(,{"id":"e-2","name":"Baraka","staffNumber":null,"jobTitle":null,"dims":{},"managerId":null,"active":true,"workEmail":null,"workPhone":null,"startDate":"2023-01-01"})"
+      R"(,{"id":"e-3","name":"Chebet","staffNumber":"S-3","jobTitle":"Cashier","dims":{"branch":"b-1"},"managerId":null,"active":true,"workEmail":null,"workPhone":"+254700000003","startDate":"2023-01-01"})"
+      R"(,{"id":"e-4","name":"Dedan","staffNumber":null,"jobTitle":null,"dims":{"branch":"b-2"},"managerId":null,"active":false,"workEmail":null,"workPhone":null,"startDate":"2023-01-01"})"
+      R"(,{"id":"e-1","name":"Wanjiru","staffNumber":null,"jobTitle":null,"dims":{},"managerId":null,"active":true,"workEmail":null,"workPhone":null,"startDate":"2023-01-01"})"
+      R"(],"shifts":[)"
+      R"({"id":"id-0114","employeeId":"e-1","employeeName":"Wanjiru","date":"2024-03-25","start":"22:00","end":"06:00","breakMinutes":0,"overnight":true,"paidMinutes":480,"templateId":null,"label":"","colour":"slate","branchId":null,"note":"","state":"active","published":false,"changedAfterPublish":false,"changedAt":null,"updatedAt":"2024-03-01T09:30:00.000Z"})"
+      R"(,{"id":"id-0115","employeeId":"e-1","employeeName":"Wanjiru","date":"2024-03-26","start":"05:00","end":"13:00","breakMinutes":0,"overnight":false,"paidMinutes":480,"templateId":null,"label":"","colour":"slate","branchId":null,"note":"","state":"active","published":false,"changedAfterPublish":false,"changedAt":null,"updatedAt":"2024-03-01T09:30:00.000Z"})"
+      R"(,{"id":"id-0121","employeeId":"e-4","employeeName":"Dedan","date":"2024-03-26","start":"08:00","end":"16:00","breakMinutes":0,"overnight":false,"paidMinutes":480,"templateId":null,"label":"","colour":"slate","branchId":"b-2","note":"","state":"active","published":false,"changedAfterPublish":false,"changedAt":null,"updatedAt":"2024-03-01T09:30:00.000Z"})"
+      R"(,{"id":"id-0119","employeeId":"e-2","employeeName":"Baraka","date":"2024-03-27","start":"08:00","end":"12:00","breakMinutes":0,"overnight":false,"paidMinutes":240,"templateId":null,"label":"","colour":"slate","branchId":null,"note":"","state":"active","published":false,"changedAfterPublish":false,"changedAt":null,"updatedAt":"2024-03-01T09:30:00.000Z"})"
+      R"(,{"id":"id-0122","employeeId":"e-5","employeeName":"Akinyi","date":"2024-03-28","start":"08:00","end":"16:00","breakMinutes":0,"overnight":false,"paidMinutes":480,"templateId":null,"label":"","colour":"slate","branchId":null,"note":"","state":"active","published":false,"changedAfterPublish":false,"changedAt":null,"updatedAt":"2024-03-01T09:30:00.000Z"})"
+      R"(,{"id":"id-0120","employeeId":"e-3","employeeName":"Chebet","date":"2024-03-29","start":"08:00","end":"17:00","breakMinutes":0,"overnight":false,"paidMinutes":540,"templateId":null,"label":"","colour":"slate","branchId":"b-1","note":"","state":"active","published":false,"changedAfterPublish":false,"changedAt":null,"updatedAt":"2024-03-01T09:30:00.000Z"})"
+      R"(],"leave":[)"
+      R"({"employeeId":"e-2","date":"2024-03-27"})"
+      R"(],"restDays":[)"
+      R"({"employeeId":"e-5","date":"2024-03-30"})"
+      R"(,{"employeeId":"e-5","date":"2024-03-31"})"
+      R"(,{"employeeId":"e-2","date":"2024-03-30"})"
+      R"(,{"employeeId":"e-2","date":"2024-03-31"})"
+      R"(,{"employeeId":"e-3","date":"2024-03-27"})"
+      R"(,{"employeeId":"e-4","date":"2024-03-30"})"
+      R"(,{"employeeId":"e-4","date":"2024-03-31"})"
+      R"(,{"employeeId":"e-1","date":"2024-03-30"})"
+      R"(,{"employeeId":"e-1","date":"2024-03-31"})"
+      R"(],"holidays":["2024-03-29"],"conflicts":[)"
+      R"({"employeeId":"e-1","date":"2024-03-26","shiftIds":["id-0114","id-0115"],"code":"shift_overlap","text":"Two shifts overlap."})"
+      R"(,{"employeeId":"e-2","date":"2024-03-27","shiftIds":["id-0119"],"code":"shift_on_leave","text":"On approved leave that day."})"
+      R"(],"hours":[)"
+      R"({"employeeId":"e-5","plannedMinutes":480,"overLimit":false})"
+      R"(,{"employeeId":"e-2","plannedMinutes":240,"overLimit":false})"
+      R"(,{"employeeId":"e-3","plannedMinutes":540,"overLimit":false})"
+      R"(,{"employeeId":"e-4","plannedMinutes":480,"overLimit":false})"
+      R"(,{"employeeId":"e-1","plannedMinutes":960,"overLimit":false})"
+      R"(],"maxWeeklyMinutes":3120,"publishedAt":null,"changedSincePublish":0})";
+  EXPECT_EQ(*text, expected);
+
+  std::set<std::string> branched;
+  for (const std::string_view branch : {"b-1", "b-2"}) {
+    const Json own = ok("shiftRota", {Json{{"weekStart", "2024-03-25"}, {"branchId", branch}}});
+    std::set<std::string> people;
+    for (const Json& person : own["employees"]) people.insert(person.value("id", ""));
+    branched.insert(people.begin(), people.end());
+    for (const char* list : {"employees", "shifts", "leave", "restDays", "conflicts", "hours"}) {
+      Json mine = Json::array();
+      for (const Json& entry : every[list]) {
+        const std::string id = entry.value(entry.contains("employeeId") ? "employeeId" : "id", "");
+        if (people.contains(id)) mine.push_back(entry);
+      }
+      EXPECT_EQ(mine, own[list]) << branch << " " << list;
+    }
+  }
+  EXPECT_EQ(branched, (std::set<std::string>{"e-3", "e-4"}));
 }
 
 TEST_F(ShiftsTest, PublishingTellsEveryPersonOnTheWeekAndLaterChangesAreTracked) {

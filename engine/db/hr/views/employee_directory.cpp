@@ -122,6 +122,40 @@ core::Json directory_employee_to_json(const DirectoryEmployee& row) {
   return json;
 }
 
+void write_directory_employee(core::CompactJsonWriter& out, const DirectoryEmployee& row) {
+  const auto dim = [&out](std::string_view name, const std::optional<std::string>& value) {
+    if (!value) return;
+    out.key(name);
+    out.string(*value);
+  };
+  out.begin_object();
+  out.key("id");
+  out.string(row.id);
+  out.key("name");
+  out.string(row.name);
+  out.key("staffNumber");
+  out.optional_string(row.staff_number);
+  out.key("jobTitle");
+  out.optional_string(row.job_title);
+  out.key("dims");
+  out.begin_object();
+  dim("branch", row.dims.branch);
+  dim("department", row.dims.department);
+  dim("project", row.dims.project);
+  out.end_object();
+  out.key("managerId");
+  out.optional_string(row.manager_id);
+  out.key("active");
+  out.boolean(row.active);
+  out.key("workEmail");
+  out.optional_string(row.work_email);
+  out.key("workPhone");
+  out.optional_string(row.work_phone);
+  out.key("startDate");
+  out.string(row.start_date);
+  out.end_object();
+}
+
 core::Result<std::vector<DirectoryEmployee>> list_directory_employees(BooksContext& books,
                                                                       const HrQuery& query) {
   const std::string date = TAVORO_TRY(directory_date(books, query));

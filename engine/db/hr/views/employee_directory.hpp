@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "core/dims.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -40,6 +41,8 @@ DirectoryEmployee directory_employee_row(const StoredEmployee& employee, const D
 
 // Members in order, absent values as null.
 core::Json directory_employee_to_json(const DirectoryEmployee& row);
+// The same bytes written straight into a reply's text, for lists of thousands.
+void write_directory_employee(core::CompactJsonWriter& out, const DirectoryEmployee& row);
 
 // The employees on the query's date (asAt, else the books' today) in the people
 // list's order that pass its status, dims and search filters.
