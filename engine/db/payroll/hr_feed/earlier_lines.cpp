@@ -10,6 +10,7 @@
 #include "core/json_members.hpp"
 #include "core/record_text.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/hr_feed/hr_sources.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_reading.hpp"
 
@@ -219,6 +220,18 @@ EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id,
     readings.usable = read_lines(books, readings).has_value();
   }
   return readings.usable ? &readings : nullptr;
+}
+
+core::Result<std::vector<std::string>> holidays_between(BooksContext& books, std::string_view from,
+                                                        std::string_view to) {
+  const HrPaySources& hr = hr_pay_sources();
+  OpenEarlierLines* open = books.domain_states.find<OpenEarlierLines>();
+  if (open == nullptr || !open->readings) return hr.holiday_dates_between(books, from, to);
+  auto& kept = open->readings->holidays_between;
+  const std::string key = std::string(from) + "/" + std::string(to);
+  if (const auto found = kept.find(key); found != kept.end()) return found->second;
+  std::vector<std::string> holidays = TAVORO_TRY(hr.holiday_dates_between(books, from, to));
+  return kept.emplace(key, std::move(holidays)).first->second;
 }
 
 EarlierLinesScope::EarlierLinesScope(BooksContext& books, const PayrollRunContext& run)
