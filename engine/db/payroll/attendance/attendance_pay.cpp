@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
@@ -46,8 +47,7 @@ core::Result<std::uint32_t> day_divisor(BooksContext& books, const HrEmployeeVie
   if (basis == "working_days_in_month") {
     const std::string first = core::format_date({last.year, last.month, 1});
     const std::string final_day = core::format_date({last.year, last.month, month_days});
-    const std::vector<std::string> holidays =
-        TAVORO_TRY(hr_pay_sources().holiday_dates_between(books, first, final_day));
+    const std::vector<std::string> holidays = TAVORO_TRY(holidays_between(books, first, final_day));
     const std::uint32_t working =
         TAVORO_TRY(working_days_between(employee.rest_days, first, final_day, holidays));
     return std::max<std::uint32_t>(working, 1000);
@@ -90,7 +90,7 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
                                            std::string_view start, std::string_view end,
                                            core::Amount basic_pay) {
   const HrPaySources& hr = hr_pay_sources();
-  const std::vector<std::string> holidays = TAVORO_TRY(hr.holiday_dates_between(books, start, end));
+  const std::vector<std::string> holidays = TAVORO_TRY(holidays_between(books, start, end));
   const std::vector<HrLeaveDay> leave =
       TAVORO_TRY(hr.approved_leave_between(books, employee.id, start, end));
   const std::vector<HrAttendanceDay> attendance =

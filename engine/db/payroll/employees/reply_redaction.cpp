@@ -15,8 +15,8 @@ void redact_value(core::Json& value, const GrantQuestion& holds) {
   }
   if (!value.is_object()) return;
   if (const auto data = value.find("data"); data != value.end()) {
-    // The copy is read so that a value which is no record stays untouched.
-    core::Result<EmployeeInput> record = employee_from_json(core::Json(*data));
+    // Read in place: a value which is no record stays untouched.
+    core::Result<EmployeeInput> record = employee_from_json(*data);
     if (record) {
       redact_employee_fields(*record, holds);
       *data = employee_input_to_json(*record);

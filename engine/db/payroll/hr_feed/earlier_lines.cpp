@@ -1,6 +1,7 @@
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/json_members.hpp"
 #include "core/record_text.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/hr_feed/hr_sources.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_reading.hpp"
 
@@ -82,10 +84,20 @@ core::Result<SquaredLine> squared_line_of(std::string_view text, std::string_vie
   return squared_line_with(text, core::object_members(text), start, end, period);
 }
 
+namespace {
+
+// Whether the text holds the pattern. The C library's search skips on pairs of
+// bytes, which the colons and quotes of a stored line's JSON keep matching
+// one at a time: over a year of whole lines it is several times faster than
+// std::boyer_moore_horspool_searcher.
+bool holds_text(std::string_view text, std::string_view pattern) {
+  return memmem(text.data(), text.size(), pattern.data(), pattern.size()) != nullptr;
+}
+
+}  // namespace
+
 bool names_adjustment(std::string_view text) {
-  static constexpr std::string_view kPattern = "\"hr_adjustment:";
-  static const std::boyer_moore_horspool_searcher kNaming(kPattern.begin(), kPattern.end());
-  return std::search(text.begin(), text.end(), kNaming) != text.end();
+  return holds_text(text, "\"hr_adjustment:");
 }
 
 namespace {
@@ -151,8 +163,6 @@ void add_adjustment_row(EarlierLines& readings, std::string_view employee, const
 // arrears, and every other line not removed for the adjustments. The text
 // tests are made here: SQLite's instr() compares at every quote of every line.
 core::Status read_lines(BooksContext& books, EarlierLines& readings) {
-  static constexpr std::string_view kArrears = "\"arrears:pay:";
-  static const std::boyer_moore_horspool_searcher kNaming(kArrears.begin(), kArrears.end());
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT l.employee_id,r.period,r.period_start,r.period_end,r.id,r.kind='regular' AND "
@@ -183,7 +193,7 @@ core::Status read_lines(BooksContext& books, EarlierLines& readings) {
           add_adjustment_row(readings, employee, row, members, squared != 0, carried != 0);
         if (earlier_regular == 0 && live == 0) return RowFlow::Continue;
         const std::string_view text = TAVORO_TRY(line_text);
-        if (live != 0 && std::search(text.begin(), text.end(), kNaming) != text.end()) {
+        if (live != 0 && holds_text(text, "\"arrears:pay:")) {
           const std::string_view run = TAVORO_TRY(row.text(4));
           readings.arrears_lines[std::string(employee)].push_back(
               ArrearsLine{.run_id = std::string(run), .text = std::string(text)});
@@ -219,6 +229,18 @@ EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id,
     readings.usable = read_lines(books, readings).has_value();
   }
   return readings.usable ? &readings : nullptr;
+}
+
+core::Result<std::vector<std::string>> holidays_between(BooksContext& books, std::string_view from,
+                                                        std::string_view to) {
+  const HrPaySources& hr = hr_pay_sources();
+  OpenEarlierLines* open = books.domain_states.find<OpenEarlierLines>();
+  if (open == nullptr || !open->readings) return hr.holiday_dates_between(books, from, to);
+  auto& kept = open->readings->holidays_between;
+  const std::string key = std::string(from) + "/" + std::string(to);
+  if (const auto found = kept.find(key); found != kept.end()) return found->second;
+  std::vector<std::string> holidays = TAVORO_TRY(hr.holiday_dates_between(books, from, to));
+  return kept.emplace(key, std::move(holidays)).first->second;
 }
 
 EarlierLinesScope::EarlierLinesScope(BooksContext& books, const PayrollRunContext& run)

@@ -73,12 +73,20 @@ struct EarlierLines {
   std::map<std::string, std::vector<ArrearsLine>, std::less<>> arrears_lines{};
   std::map<std::string, std::vector<std::string>, std::less<>> holidays{};  // by month's first day
   std::map<std::string, std::vector<AdjustmentRow>, std::less<>> adjustment_rows{};
+  // HR's holidays by the dates asked ("from/to"): every employee asks for the same.
+  std::map<std::string, std::vector<std::string>, std::less<>> holidays_between{};
 };
 
 // The books' open readings for the run and month, read on first use; null when
 // no scope is open for them or they could not be read.
 EarlierLines* earlier_lines(BooksContext& books, std::string_view run_id,
                             std::string_view to_month);
+
+// HR's holidays from `from` to `to`, both included, kept in the open readings
+// (of any run) so that the run asks once for each range instead of once for
+// each employee; asked of HR alone when no scope is open.
+core::Result<std::vector<std::string>> holidays_between(BooksContext& books, std::string_view from,
+                                                        std::string_view to);
 
 // Opens the readings for one run's line generation and drops them after.
 class EarlierLinesScope {

@@ -10,6 +10,7 @@
 #include "db/approvals/document_dims.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -133,7 +134,7 @@ core::Result<HrPayFeed> gather_hr_pay_feed_of(BooksContext& books, const HrEmplo
                                               std::string_view run_id) {
   const HrPaySources& hr = hr_pay_sources();
   const std::string_view employee_id = view.id;
-  const std::vector<std::string> holidays = TAVORO_TRY(hr.holiday_dates_between(books, start, end));
+  const std::vector<std::string> holidays = TAVORO_TRY(holidays_between(books, start, end));
   HrPayFeed feed;
 
   std::set<std::string> leave_dates;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dates.hpp"
+#include "core/json_members.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
@@ -22,6 +23,25 @@ core::Result<std::string> event_text(const RowMap& row, std::string_view column)
   return std::string(text);
 }
 
+// The basic pay of an event's text read from its one member, so that a hire
+// event carrying the whole record is not parsed whole: an exact whole number
+// within the safe range only. Nothing for a text of another shape, a member
+// written twice or any other value, which the full parse then decides.
+std::optional<core::Amount> plain_basic_pay(std::string_view text) {
+  const std::optional<std::vector<core::JsonMember>> members = core::object_members(text);
+  if (!members) return std::nullopt;
+  std::optional<std::string_view> pay;
+  for (const core::JsonMember& member : *members) {
+    if (member.name != "basicPay") continue;
+    if (pay) return std::nullopt;
+    pay = member.value;
+  }
+  const std::optional<std::int64_t> amount = pay ? core::plain_integer(*pay) : std::nullopt;
+  constexpr std::int64_t kSafeLimit = std::int64_t{1} << 53;
+  if (!amount || *amount > kSafeLimit || *amount < -kSafeLimit) return std::nullopt;
+  return *amount;
+}
+
 core::Result<HrPayEvent> pay_event_of_row(const RowMap& row) {
   HrPayEvent event;
   event.id = TAVORO_TRY(event_text(row, "id"));
@@ -29,6 +49,10 @@ core::Result<HrPayEvent> pay_event_of_row(const RowMap& row) {
   const std::string_view date = TAVORO_TRY(row_str(row, "effective_date"));
   event.effective_date = TAVORO_TRY(core::parse_iso_date(date));
   const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+  if (const std::optional<core::Amount> pay = plain_basic_pay(text)) {
+    event.basic_pay = TAVORO_TRY(core::safe_amount(*pay));
+    return event;
+  }
   const core::Json data = core::parse_json(text);
   if (!data.is_object()) return std::unexpected(core::storage_error());
   const auto pay = data.find("basicPay");

@@ -25,12 +25,17 @@ class PayHistoryTest : public test_support::PostedRunTest {
 
   void pay_event(std::string_view id, std::string_view date, core::Amount basic_pay,
                  std::string_view created_at, std::string_view employee = "e-m") {
+    pay_event_text(id, date, Json{{"basicPay", basic_pay}}.dump(), created_at, employee);
+  }
+
+  void pay_event_text(std::string_view id, std::string_view date, std::string_view data,
+                      std::string_view created_at, std::string_view employee) {
     const auto done = sql_execute(
         db(),
         "INSERT INTO employee_events(id,employee_id,kind,effective_date,data_json,note,actor_id,"
         "actor_name,created_at) VALUES(?,?,'pay',?,?,'','device-owner','Owner',?)",
         {SqlValue(std::string(id)), SqlValue(std::string(employee)), SqlValue(std::string(date)),
-         SqlValue(Json{{"basicPay", basic_pay}}.dump()), SqlValue(std::string(created_at))});
+         SqlValue(std::string(data)), SqlValue(std::string(created_at))});
     ASSERT_TRUE(done) << done.error().message;
   }
 
@@ -100,6 +105,34 @@ TEST_F(PayHistoryTest, APeriodIsCutWhereThePayChangesInsideIt) {
   ASSERT_TRUE(segments);
   EXPECT_EQ(segments_basic_pay(*segments), (10 * 5'000'000 + 12 * 5'500'000 + 11) / 22)
       << "weighted by working days, half up";
+}
+
+// The pay is read from the event's own member: one of the same name inside
+// a copied record counts for nothing, and a value that is no safe whole number
+// still fails the feed.
+TEST_F(PayHistoryTest, AnEventsPayIsItsOwnMemberAndAnyOtherValueFails) {
+  struct Case {
+    const char* data;
+    const char* outcome;  // the pay from the 16th, or the refusal's code
+  };
+  const std::vector<Case> cases = {
+      {R"({"record":{"basicPay":1,"name":"W"},"basicPay":5500000,"note":"rise"})", "5500000"},
+      {R"({"basicPay":-0})", "0"},
+      {R"({"basicPay":5500000,"basicPay":5600000})", "5600000"},
+      {R"({"basicPay":1.5})", "STORAGE_ERROR"},
+      {R"({"basicPay":"5500000"})", "STORAGE_ERROR"},
+      {R"({"basicPay":9007199254740993})", "INVALID_AMOUNT"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string employee = "e-" + std::to_string(++n);
+    store_employee(employee, test_support::pay_record("Case " + employee, 5'000'000));
+    pay_event_text(employee + "-rise", "2026-03-16", c.data, "2026-01-01T00:00:01Z", employee);
+    const auto fed = run("hrPayFeed", {Json(employee), Json("2026-03-01"), Json("2026-03-31")});
+    const std::string outcome =
+        fed ? (*fed)["paySegments"].back()["basicPay"].dump() : fed.error().code;
+    EXPECT_EQ(outcome, c.outcome) << c.data;
+  }
 }
 
 TEST_F(PayHistoryTest, ABackDatedRiseIsPaidOnceInTheNextRun) {

@@ -176,11 +176,12 @@ PayrollLineContext payroll_line_context(const PayrollRunContext& run, EarlierMon
 // employee comes back under its old id), with its HR snapshot and dimensions.
 core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& run,
                                   const Employee& employee);
-// The same, answering the line as stored. `employee` is the record as read from
-// its row in this write.
+// The same, answering the line as stored, and with `stored` the JSON its text
+// was written from. `employee` is the record as read from its row in this write.
 core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
                                                     const PayrollRunContext& run,
-                                                    const Employee& employee);
+                                                    const Employee& employee,
+                                                    core::Json* stored = nullptr);
 
 // Withdraws the run's approval submission and, while the run shows a
 // preparer, clears its prepared columns.
@@ -247,6 +248,9 @@ core::Status check_pay_date_reach(const PayPeriodDays& days, std::string_view pa
 // Resolves the period and employees and creates the draft with its lines in
 // one write; the new run.
 core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayrollRun& input);
+// The same, answering the new run as a reply carries it.
+core::Result<core::Json> create_payroll_run_reply(BooksContext& books,
+                                                  const CreatePayrollRun& input);
 
 core::Result<PayrollRun> update_payroll_date(BooksContext& books, std::string_view run_id,
                                              std::string_view pay_date);

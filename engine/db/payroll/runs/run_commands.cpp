@@ -101,7 +101,7 @@ core::Result<core::Json> period_totals_body(BooksContext& books, std::string_vie
 
 core::Result<core::Json> create_run_body(BooksContext& books, std::string_view, Args args) {
   const CreatePayrollRun input = TAVORO_TRY(create_payroll_run_from_json(argument_at(args, 0)));
-  return run_reply(books, check_pay_period(books, input));
+  return create_payroll_run_reply(books, input);
 }
 
 core::Result<core::Json> update_date_body(BooksContext& books, std::string_view, Args args) {

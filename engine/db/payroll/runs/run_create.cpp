@@ -16,6 +16,7 @@
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/payroll/due/payroll_due.hpp"
+#include "db/payroll/employees/reply_redaction.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 #include "db/payroll/supplementary/final_pay_run.hpp"
@@ -124,7 +125,12 @@ core::Status check_pay_date_reach(const PayPeriodDays& days, std::string_view pa
   return {};
 }
 
-core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayrollRun& input) {
+namespace {
+
+// The new run; with `stored`, also the JSON each line's text was written from,
+// in the run's order.
+core::Result<PayrollRun> create_run(BooksContext& books, const CreatePayrollRun& input,
+                                    std::vector<core::Json>* stored) {
   std::optional<PayrollRun> created;
   // Every check runs inside the write, so the lock date, the employees and the
   // settings the run copies stay as checked until its lines are stored.
@@ -184,9 +190,11 @@ core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayro
     // from them instead of reading and parsing every line again.
     std::vector<PayrollLine> lines;
     lines.reserve(chosen.size());
+    if (stored != nullptr) stored->assign(chosen.size(), core::Json());
     const EarlierLinesScope earlier_lines(ctx, context);
-    for (const Employee* employee : chosen) {
-      PayrollLine line = TAVORO_TRY(add_payroll_employee_line(ctx, context, *employee));
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      core::Json* json = stored != nullptr ? &(*stored)[i] : nullptr;
+      PayrollLine line = TAVORO_TRY(add_payroll_employee_line(ctx, context, *chosen[i], json));
       lines.push_back(std::move(line));
     }
     TAVORO_TRY(store_payroll_totals(ctx, run_id, lines));
@@ -195,6 +203,32 @@ core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayro
     return {};
   }));
   return std::move(*created);
+}
+
+}  // namespace
+
+core::Result<PayrollRun> check_pay_period(BooksContext& books, const CreatePayrollRun& input) {
+  return create_run(books, input, nullptr);
+}
+
+core::Result<core::Json> create_payroll_run_reply(BooksContext& books,
+                                                  const CreatePayrollRun& input) {
+  std::vector<core::Json> stored;
+  PayrollRun run = TAVORO_TRY(create_run(books, input, &stored));
+  // Each line's reply is the JSON its text was written from with only the
+  // employee, redacted by the caller's grants, written again: serializing 5,000
+  // lines a second time was a tenth of the run's creation.
+  const GrantQuestion holds = caller_grants(books);
+  core::Json lines = core::Json::array();
+  for (std::size_t i = 0; i < run.lines.size(); ++i) {
+    redact_employee(run.lines[i].employee, holds);
+    stored[i]["employee"] = employee_to_json(run.lines[i].employee);
+    lines.push_back(std::move(stored[i]));
+  }
+  run.lines.clear();
+  core::Json out = serialize_payroll_run(run);
+  out["lines"] = std::move(lines);
+  return out;
 }
 
 core::Result<PayrollRun> update_payroll_date(BooksContext& books, std::string_view run_id,

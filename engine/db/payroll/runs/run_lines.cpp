@@ -153,7 +153,7 @@ core::Status add_payroll_employee(BooksContext& books, const PayrollRunContext& 
 
 core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
                                                     const PayrollRunContext& run,
-                                                    const Employee& employee) {
+                                                    const Employee& employee, core::Json* stored) {
   const std::optional<RowMap> removed = TAVORO_TRY(query_first_row(
       books.connection,
       "SELECT id FROM payroll_lines WHERE run_id=? AND employee_id=? AND removed_at IS NOT NULL",
@@ -172,7 +172,8 @@ core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
   PayrollLine line = TAVORO_TRY(compute_payroll_line(
       line_id, run.id, employee, generated, payroll_line_context(run, std::move(earlier))));
   line.hr_snapshot = std::move(fed.snapshot);
-  const std::string text = TAVORO_TRY(compact_json_text(serialize_payroll_line(line)));
+  core::Json json = serialize_payroll_line(line);
+  const std::string text = TAVORO_TRY(compact_json_text(json));
   if (removed) {
     TAVORO_TRY(sql_execute(books.connection,
                            "UPDATE payroll_lines SET data_json=?,removed_at=NULL WHERE id=?",
@@ -184,6 +185,7 @@ core::Result<PayrollLine> add_payroll_employee_line(BooksContext& books,
                     {line_id, run.id, employee.id, text}));
   }
   TAVORO_TRY(set_line_dims(books, line));
+  if (stored != nullptr) *stored = std::move(json);
   return line;
 }
 

@@ -251,12 +251,16 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
 
 core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
                                             std::string_view period, std::string_view run_id) {
+  // The month's runs come first (CROSS JOIN keeps that order): joined the
+  // other way, SQLite tests the items of every line the employee ever had
+  // before it looks at the line's run, and parses each whole to do so.
   const SqlValue found = TAVORO_TRY(query_scalar(
       books.connection,
-      "SELECT 1 FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id WHERE l.employee_id=? "
-      "AND r.period=? AND r.id<>? AND l.removed_at IS NULL AND r.status<>'discarded' AND "
-      "r.reversal_entry_id IS NULL AND EXISTS(SELECT 1 FROM json_each(l.data_json,"
-      "'$.input.items') WHERE json_extract(value,'$.definition.id') LIKE 'exit:%') LIMIT 1",
+      "SELECT 1 FROM payroll_runs r CROSS JOIN payroll_lines l ON l.run_id=r.id AND "
+      "l.employee_id=? WHERE r.period=? AND r.id<>? AND l.removed_at IS NULL AND "
+      "r.status<>'discarded' AND r.reversal_entry_id IS NULL AND EXISTS(SELECT 1 FROM "
+      "json_each(l.data_json,'$.input.items') WHERE json_extract(value,'$.definition.id') LIKE "
+      "'exit:%') LIMIT 1",
       {std::string(employee_id), std::string(period), std::string(run_id)}));
   return !std::holds_alternative<std::monostate>(found);
 }
