@@ -70,7 +70,7 @@ class GeneratedInputTest : public test_support::PayrollRunsTest {
 };
 
 TEST_F(GeneratedInputTest, WithNothingRecordedByHrTheLineIsThePayRecord) {
-  install_hr_pay_sources(nullptr);
+  const test_support::ScopedHrPaySources nothing_recorded(nullptr);
   const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
   const PayrollLineInput input = generated(march);
   EXPECT_EQ(input.basic_pay, 3'000'000);

@@ -126,7 +126,7 @@ TEST_F(HrPayFeedTest, TheMethodReadsThreeValuesAndRefusesWhatItCannotUse) {
 }
 
 TEST_F(HrPayFeedTest, WithNothingRecordedTheFeedHoldsOnlyThePay) {
-  install_hr_pay_sources(nullptr);
+  const test_support::ScopedHrPaySources nothing_recorded(nullptr);
   const HrPayFeed got = feed("e-m");
   EXPECT_EQ(got.pay_segments,
             (std::vector<PaySegment>{{"2026-03-01", "2026-03-31", 3'000'000, 22'000}}));

@@ -58,7 +58,8 @@ TEST_F(PayHistoryTest, APeriodIsCutWhereThePayChangesInsideIt) {
     std::vector<std::pair<const char*, core::Amount>> events;
     Json segments;
   };
-  // March 2026: ten working days before the 16th, twelve from it.
+  // March 2026: ten working days before the 16th, eleven from it (Friday the
+  // 20th is Idd ul Fitr).
   const std::vector<Case> cases = {
       {"a rise on the 16th",
        {{"2026-03-16", 5'500'000}},
@@ -69,13 +70,13 @@ TEST_F(PayHistoryTest, APeriodIsCutWhereThePayChangesInsideIt) {
                     {{"startDate", "2026-03-16"},
                      {"endDate", "2026-03-31"},
                      {"basicPay", 5'500'000},
-                     {"workingDaysMilli", 12'000}}})},
+                     {"workingDaysMilli", 11'000}}})},
       {"a change on the first day",
        {{"2026-03-01", 6'000'000}},
        Json::array({{{"startDate", "2026-03-01"},
                      {"endDate", "2026-03-31"},
                      {"basicPay", 6'000'000},
-                     {"workingDaysMilli", 22'000}}})},
+                     {"workingDaysMilli", 21'000}}})},
       {"two on one date: the later recorded",
        {{"2026-03-16", 7'000'000}, {"2026-03-16", 5'200'000}},
        Json::array({{{"startDate", "2026-03-01"},
@@ -85,7 +86,7 @@ TEST_F(PayHistoryTest, APeriodIsCutWhereThePayChangesInsideIt) {
                     {{"startDate", "2026-03-16"},
                      {"endDate", "2026-03-31"},
                      {"basicPay", 5'200'000},
-                     {"workingDaysMilli", 12'000}}})},
+                     {"workingDaysMilli", 11'000}}})},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -11,6 +11,21 @@
 
 namespace tavoro::db::test_support {
 
+// A side installed for the length of a scope; the one before it comes back
+// after, so a test leaves the program's own side (HR's) to the tests after it.
+class ScopedHrPaySources {
+ public:
+  explicit ScopedHrPaySources(const HrPaySources* sources) : previous_(&hr_pay_sources()) {
+    install_hr_pay_sources(sources);
+  }
+  ScopedHrPaySources(const ScopedHrPaySources&) = delete;
+  ScopedHrPaySources& operator=(const ScopedHrPaySources&) = delete;
+  ~ScopedHrPaySources() { install_hr_pay_sources(previous_); }
+
+ private:
+  const HrPaySources* previous_;
+};
+
 class FakeHrSources : public HrPaySources {
  public:
   HrLeaveSettings settings{};
@@ -23,11 +38,11 @@ class FakeHrSources : public HrPaySources {
   std::vector<ArrearsFeed> arrears{};
   std::vector<HrLeaveEncashment> encashments{};
   core::Amount leave_day_pay = 0;  // the pay of one day of leave
+  const ScopedHrPaySources installed{this};
 
-  FakeHrSources() { install_hr_pay_sources(this); }
+  FakeHrSources() = default;
   FakeHrSources(const FakeHrSources&) = delete;
   FakeHrSources& operator=(const FakeHrSources&) = delete;
-  ~FakeHrSources() override { install_hr_pay_sources(nullptr); }
 
   core::Result<HrLeaveSettings> load_leave_settings(BooksContext&) const override {
     return settings;
