@@ -9,7 +9,9 @@
 #                           themselves at -O0 without debug information, which more
 #                           than halves their compile time; the tree's libraries
 #                           linked as shared objects, so the test binaries do not
-#                           each hold the engine
+#                           each hold the engine; the embedded interface compressed
+#                           at Brotli's quality 5, not the shipped 11 (the tests read
+#                           it back whatever the quality; 11 took 18 s of a core)
 #   scripts/build.sh dev    -O2 with debug info, tests on, each source compiled on its own
 #                           (no unity batches) so an edit recompiles one file
 #   scripts/build.sh run    -O2, only what running needs: the desktop program (with the
@@ -34,7 +36,7 @@ targets=()
 
 case "$flavour" in
   ci) args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DCMAKE_C_FLAGS_DEBUG=-g1 -DTAVORO_SANITIZE=ON
-            -DTAVORO_SHARED_LIBS=ON -DTAVORO_SANITIZE_POINTERS=OFF
+            -DTAVORO_SHARED_LIBS=ON -DTAVORO_SANITIZE_POINTERS=OFF -DTAVORO_BROTLI_QUALITY=5
             "-DTAVORO_CHECKS_FLAGS=-O0;-g0" -DTAVORO_BUILD_BENCH=ON
             -DTAVORO_BENCH_SYNTAX_ONLY=ON) ;;
   dev) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORO_UNITY=OFF) ;;
