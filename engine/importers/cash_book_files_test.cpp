@@ -33,10 +33,10 @@ std::vector<CashBookTab> fixture_tabs(const std::string& name) {
   EXPECT_FALSE(bytes.empty()) << name;
   std::vector<CashBookTab> tabs;
   if (name.ends_with(".csv")) {
-    tabs.push_back({name.substr(0, name.size() - 4),
-                    parse_csv(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                               bytes.size())),
-                    1});
+    tabs.push_back(
+        {name.substr(0, name.size() - 4),
+         parse_csv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+         1});
     return tabs;
   }
   auto sheets = read_spreadsheet(bytes);
@@ -66,7 +66,7 @@ std::vector<std::string> file_skipped(const CashBook& book) {
 }
 
 CashBookMapping file_mapping(std::size_t header, std::size_t date, std::optional<std::size_t> what,
-                           std::optional<std::size_t> category) {
+                             std::optional<std::size_t> category) {
   CashBookMapping m;
   m.header_row = header;
   m.date = date;
@@ -118,14 +118,14 @@ std::vector<CashFileCase> file_cases() {
                    std::nullopt,
                    {}});
   poultry.direction = CashDirection::Category;
-  cases.push_back({"poultry.xls",
-                   poultry,
-                   {"Sheet1 2025-03-01 Sold eggs 150000 Sales -",
-                    "Sheet1 2025-03-02 Chicken feed 120000 Feed -",
-                    "Sheet1 2025-03-03 Vet visit 250000 Vet -"},
-                   {"Sheet1 5 amount", "Sheet1 6 blank", "Sheet1 7 totals"},
-                   std::nullopt,
-                   {}});
+  cases.push_back(
+      {"poultry.xls",
+       poultry,
+       {"Sheet1 2025-03-01 Sold eggs 150000 Sales -",
+        "Sheet1 2025-03-02 Chicken feed 120000 Feed -", "Sheet1 2025-03-03 Vet visit 250000 Vet -"},
+       {"Sheet1 5 amount", "Sheet1 6 blank", "Sheet1 7 totals"},
+       std::nullopt,
+       {}});
 
   // A byte-order mark, semicolons, "3/2/2025", "03-Feb-2025" and a day number.
   CashBookMapping csv = file_mapping(0, 0, 1, std::nullopt);
@@ -196,9 +196,9 @@ TEST(CashBookFiles, SummariesOfMonthsAcrossAndCategoriesDown) {
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->layout, "categoryRows");
   const std::vector<std::string> expected = {
-      "2025-01 Hair 4200000 in",      "2025-02 Hair 3900000 in",       "2025-03 Hair 4550000 in",
-      "2025-01 Nails 800000 in",      "2025-02 Nails 950000 in",       "2025-03 Nails 700000 in",
-      "2025-01 Rent 1500000 out",     "2025-02 Rent 1500000 out",      "2025-03 Rent 1500000 out",
+      "2025-01 Hair 4200000 in",      "2025-02 Hair 3900000 in",    "2025-03 Hair 4550000 in",
+      "2025-01 Nails 800000 in",      "2025-02 Nails 950000 in",    "2025-03 Nails 700000 in",
+      "2025-01 Rent 1500000 out",     "2025-02 Rent 1500000 out",   "2025-03 Rent 1500000 out",
       "2025-01 Products 1200000 out", "2025-03 Products 980075 out"};
   EXPECT_EQ(file_summary(*summary), expected);
   EXPECT_TRUE(summary->issues.empty());
@@ -209,9 +209,9 @@ TEST(CashBookFiles, SummariesOfMonthsAcrossAndCategoriesDown) {
   ASSERT_EQ(workbook.size(), 3U);
   const auto tab = read_monthly_summary(workbook[2].rows, kShilling);
   ASSERT_TRUE(tab);
-  EXPECT_EQ(file_summary(*tab), (std::vector<std::string>{"2025-01 Sales 1250000 -",
-                                                        "2025-02 Sales 1400000 -",
-                                                        "2025-01 Rent -800000 -"}));
+  EXPECT_EQ(file_summary(*tab),
+            (std::vector<std::string>{"2025-01 Sales 1250000 -", "2025-02 Sales 1400000 -",
+                                      "2025-01 Rent -800000 -"}));
   EXPECT_FALSE(read_monthly_summary(workbook[0].rows, kShilling));
   EXPECT_FALSE(read_monthly_summary(workbook[1].rows, kShilling));
   EXPECT_FALSE(read_monthly_summary(fixture_tabs("poultry.xls")[0].rows, kShilling));

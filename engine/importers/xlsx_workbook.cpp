@@ -277,9 +277,8 @@ Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& st
         const std::string number_text = attribute(tag.attributes, "r");
         std::size_t number = 0;
         std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
-        const std::size_t before = number > rows.size() + 1 && number <= kMaxSheetRows
-                                       ? number - 1 - rows.size()
-                                       : 0;
+        const std::size_t before =
+            number > rows.size() + 1 && number <= kMaxSheetRows ? number - 1 - rows.size() : 0;
         if (cells_left <= before) return too_large();
         cells_left -= before + 1;  // an empty row costs as much as a cell
         rows.resize(rows.size() + before + 1);
