@@ -55,7 +55,7 @@ export const PAGE_WORDS = {
   notCountedBadge: "Not counted",
   noEtimsBadge: "No eTIMS category",
   noEtimsCount: (n: number) =>
-    `${n === 1 ? "1 item on sale has" : `${n} items on sale have`} no eTIMS category yet, so the till can't sell ${n === 1 ? "it" : "them"} to KRA's rules.`,
+    `${n === 1 ? "1 item on sale has" : `${n} items on sale have`} no eTIMS category yet: the till can't sell ${n === 1 ? "it" : "them"} until ${n === 1 ? "it has one" : "each has one"}.`,
   setEtimsCategories: "Choose them in eTIMS invoices",
   actions: (name: string) => `Actions for ${name}`,
   exportItems: "Items with every field",
