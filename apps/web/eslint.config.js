@@ -20,6 +20,14 @@ const layersVersion = createHash("sha256")
   .slice(0, 16);
 const layersPlugin = { ...layers, meta: { ...layers.meta, version: layersVersion } };
 
+const ON_BOOK_CLOCK = "Write the time on the book's clock (useBookClock, useMoment), not this device's.";
+const DEVICE_CLOCK_READS = [
+  { selector: "CallExpression[callee.property.name=/^get(Hours|Minutes|Seconds)$/]", message: ON_BOOK_CLOCK },
+  { selector: "CallExpression[callee.property.name='toLocaleTimeString']", message: ON_BOOK_CLOCK },
+  { selector: "CallExpression[callee.property.name='toLocaleString'][callee.object.type='NewExpression'][callee.object.callee.name='Date']", message: ON_BOOK_CLOCK },
+  { selector: "Property[key.name=/^(timeStyle|hour|minute)$/]", message: ON_BOOK_CLOCK },
+];
+
 export default tseslint.config(
   { ignores: ["dist-desktop/", "dist-web/", "dist-placeholder/", "node_modules/"] },
   js.configs.recommended,
@@ -36,7 +44,18 @@ export default tseslint.config(
       "prefer-const": ["error", { ignoreReadBeforeAssign: true }],
       // A leading underscore marks a parameter kept for its place in a signature.
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+      // A time of day read on this device's clock differs from the book's: the till in
+      // Nairobi kept on a laptop set to London. Every instant is written by the book's
+      // clock (books/book-clock.ts, useBookClock and useMoment).
+      "no-restricted-syntax": ["error", ...DEVICE_CLOCK_READS],
     },
+  },
+  {
+    // The book's clock itself; a zip entry's time, which the format keeps in the
+    // device's own time; the account's sign-ins and a firm's leads, which belong to
+    // no book; and the tests, which make their instants.
+    files: ["src/books/book-clock.ts", "src/kit/export/zip.ts", "src/signin/devices.ts", "src/practice/leads-tab.tsx", "src/**/*.test.{ts,tsx}"],
+    rules: { "no-restricted-syntax": "off" },
   },
   {
     files: ["public/**/*.js"],

@@ -9,8 +9,11 @@
 // (host calls and runner passes), the invoice's unknown item chosen on its form and the
 // invoice signed on issue, the match signed off before the day's till sales (asked
 // first), March's pay run paid on its pay date with the month's P&L to its last day,
-// and the till sale's stock movement recorded as sent under the cashier's PIN. Needs the eTIMS host program (tavoro-etims-host, or
-// $TAVORO_ETIMS_HOST); without it the road is skipped.
+// and the till sale's stock movement recorded as sent under the cashier's PIN; the flour
+// KRA doesn't know yet named on the stock list and in the till's cart, where the manager
+// picks its category with her PIN while the cashier holds the till. Needs the eTIMS
+// host program (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the road is
+// skipped.
 // Screenshots go to build/web-screenshots/shop-month-*.png.
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
@@ -365,20 +368,11 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByText("Loss", { exact: true }).first().waitFor();
   await shot(page, "28-month-pnl");
 
-  // The flour's KRA category, picked once on the eTIMS settings before the till sells it.
-  await page.getByRole("link", { name: "Settings" }).first().click();
-  await page.getByRole("link", { name: "eTIMS invoices" }).click();
-  const selling = page.locator("[data-slot=etims-items]");
-  await selling.getByRole("button", { name: "Change Maize flour 2kg" }).click({ timeout: 20_000 });
-  const mapping = page.getByRole("dialog", { name: "Maize flour 2kg on eTIMS" });
-  await mapping.getByLabel("KRA category").fill("food");
-  await mapping.getByRole("radio", { name: /Food, Beverage and Tobacco Products/ }).check();
-  await shot(page, "28-etims-item");
-  await mapping.getByRole("button", { name: "Save" }).click();
-  await mapping.waitFor({ state: "detached", timeout: 10_000 });
-  const mapped = selling.locator("[data-slot=etims-item]").filter({ hasText: "Maize flour 2kg" });
-  await mapped.getByText("Food, Beverage and Tobacco Products").waitFor({ timeout: 10_000 });
-  assert.equal(await mapped.getByText("Suggested").count(), 0, "the flour's category is kept");
+  // Nobody has picked the flour's KRA category yet: the stock list says so before the till would refuse it.
+  await page.getByRole("link", { name: "Stock" }).first().click();
+  await page.locator("[data-slot=stock-etims-missing]").getByText("1 item on sale has no eTIMS category yet", { exact: false }).waitFor({ timeout: 20_000 });
+  await page.getByRole("row").filter({ hasText: "Maize flour 2kg" }).getByText("No eTIMS category").waitFor();
+  await shot(page, "28-stock-no-category");
   // The till's people: a manager, and a cashier she lets in with her PIN.
   await page.getByRole("link", { name: "Till" }).first().click();
   await page.getByRole("heading", { level: 1, name: "Till" }).waitFor({ timeout: 20_000 });
@@ -414,6 +408,32 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await shot(page, "30-till-cashier");
   await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor({ timeout: 10_000 });
   const flour = page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Maize flour 2kg/ });
+  // The cart names the flour before payment; Wanjiku picks its category there with her PIN.
+  await flour.click();
+  const unknownAtTill = page.locator("[data-slot=till-etims-missing]");
+  await unknownAtTill.getByText("Call a manager: they can choose it here with their PIN.", { exact: false }).waitFor({ timeout: 20_000 });
+  await shot(page, "30-till-no-category");
+  await unknownAtTill.getByRole("button", { name: "Choose Maize flour 2kg on eTIMS" }).click();
+  const mapping = page.getByRole("dialog", { name: "Maize flour 2kg on eTIMS" });
+  await mapping.getByLabel("KRA category").fill("food");
+  await mapping.getByRole("radio", { name: /Food, Beverage and Tobacco Products/ }).check();
+  await mapping.getByRole("button", { name: "Save" }).click();
+  const managerAsked = page.getByRole("dialog", { name: "Manager's PIN" });
+  await managerAsked.getByText("Otieno holds the till as cashier", { exact: false }).waitFor({ timeout: 10_000 });
+  await managerAsked.getByLabel("Wanjiku's PIN").fill("246810");
+  await shot(page, "30-till-manager-pin");
+  await managerAsked.getByRole("button", { name: "Approve" }).click();
+  await mapping.waitFor({ state: "detached", timeout: 10_000 });
+  await unknownAtTill.waitFor({ state: "detached", timeout: 10_000 });
+  assert.ok((await call("etimsItems")).some((item) => item.key === "maize flour 2kg"), "the flour's category is kept");
+  // Wanjiku now holds the till; she locks it and Otieno switches back in to sell.
+  await page.getByRole("button", { name: "Manager: Wanjiku" }).click();
+  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  await page.getByLabel("PIN", { exact: true }).fill("1357");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor({ timeout: 10_000 });
+  await dismissToasts(page);
   await flour.click();
   await flour.click();
   await shot(page, "30-till-cart");

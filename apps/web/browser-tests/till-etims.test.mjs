@@ -174,3 +174,50 @@ test("with KRA away for the whole session the till keeps selling, and each recei
   assert.deepEqual(answers.map((answer) => answer.id), [checkoutId, checkoutId], "both windows get the sale already made");
   assert.equal((await call("posSales", [{}])).length, 3);
 });
+
+test("an item KRA doesn't know is named on the stock list and in the cart before payment, and a manager sets it at the till with her PIN", { skip }, async () => {
+  const { page, call } = await stationWithFlour();
+  await call("saveStockItem", [{ name: "Sugar 1kg", taxClass: "standard", price: 18_000, cost: 15_000, openingQuantity: 10, date: TODAY }]);
+  const manager = { staffId: "staff-wanjiku", pin: "246810" };
+  await call("saveStaffPin", [{ id: manager.staffId, name: "Wanjiku", tillRole: "manager", pin: manager.pin }]);
+  await call("saveStaffPin", [{ id: "staff-otieno", name: "Otieno", tillRole: "cashier", pin: "1357", manager }]);
+
+  // The stock list says so before anyone tries to sell it, and leads to where it is set.
+  await page.goto("/stock");
+  const missing = page.locator("[data-slot=stock-etims-missing]");
+  await missing.getByText("1 item on sale has no eTIMS category yet", { exact: false }).waitFor({ timeout: 20_000 });
+  await page.getByRole("row").filter({ hasText: "Sugar 1kg" }).getByText("No eTIMS category").waitFor();
+  assert.equal(await page.getByRole("row").filter({ hasText: "Maize flour 2kg" }).getByText("No eTIMS category").count(), 0);
+  await shot(page, "stock-missing");
+
+  // Otieno at the till: the cart names the sugar before payment; Wanjiku chooses it there.
+  await page.goto("/till/");
+  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  await page.getByLabel("PIN", { exact: true }).fill("1357");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByRole("button", { name: "Open till" }).click();
+  await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Sugar 1kg/ }).click();
+  const note = page.locator("[data-slot=till-etims-missing]");
+  await note.getByText("Call a manager: they can choose it here with their PIN.", { exact: false }).waitFor({ timeout: 20_000 });
+  await shot(page, "cart-missing");
+  await note.getByRole("button", { name: "Choose Sugar 1kg on eTIMS" }).click();
+  const item = page.getByRole("dialog", { name: "Sugar 1kg on eTIMS" });
+  await item.getByLabel("KRA category").fill("food");
+  await item.getByRole("radio", { name: /Food, Beverage and Tobacco Products/ }).check();
+  await item.getByRole("button", { name: "Save" }).click();
+  const asked = page.getByRole("dialog", { name: "Manager's PIN" });
+  await asked.getByText("Otieno holds the till as cashier", { exact: false }).waitFor({ timeout: 10_000 });
+  await asked.getByLabel("Wanjiku's PIN").fill(manager.pin);
+  await shot(page, "cart-manager");
+  await asked.getByRole("button", { name: "Approve" }).click();
+  await item.waitFor({ state: "detached", timeout: 10_000 });
+  await note.waitFor({ state: "detached", timeout: 10_000 });
+  assert.ok((await call("etimsItems")).some((mapping) => mapping.key === "sugar 1kg"), "the sugar's category is kept");
+
+  // The sale goes on and KRA signs it.
+  await page.getByRole("button", { name: /^Pay KSh 180/ }).first().click();
+  await page.getByRole("dialog", { name: "Payment" }).getByLabel("Cash amount").fill("180");
+  await page.getByRole("button", { name: "Complete sale" }).click();
+  await page.getByRole("dialog", { name: /Sale recorded/ }).locator("[data-slot=signature]").getByText(/Signed by KRA · /).waitFor({ timeout: 20_000 });
+});

@@ -13,6 +13,7 @@ import { StandaloneContext } from "@/page/standalone";
 import { statusQuery } from "@/page/status";
 import { CloudOpenScreen, DamagedScreen, LockedScreen, MovedScreen } from "@/app/status-screens";
 import { consentCountryPack } from "@/base/telemetry";
+import { TillHoldPrompt } from "@/till/pins/till-hold-prompt";
 
 export function RootView() {
   const location = useRouterState({ select: (s) => s.location });
@@ -44,6 +45,21 @@ export function RootView() {
     isCloud,
     moved,
   });
+  return (
+    <>
+      {open && !isCloud && <TillHoldPrompt />}
+      <View view={view} status={status} damage={damage} />
+    </>
+  );
+}
+
+interface ViewProps {
+  view: ReturnType<typeof rootViewFor>;
+  status: { error: unknown; refetch: () => unknown };
+  damage: { message: string; code: string } | null;
+}
+
+function View({ view, status, damage }: ViewProps) {
   switch (view) {
     case "route":
       return <Outlet />;

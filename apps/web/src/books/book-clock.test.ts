@@ -38,9 +38,14 @@ describe("the book's clock", () => {
     expect(clock.day(at)).toBe(bookToday(company, zone, new Date(at)));
   });
 
+  it("writes a till session's start in Nairobi on a laptop kept in another zone", () => {
+    process.env.TZ = "Europe/London";
+    expect(bookClock({ packId: "ke" }, null).moment("2026-05-29T07:11:00Z")).toBe("29 May 2026, 10:11");
+  });
+
   it("keeps the text of an instant it cannot read", () => {
     const clock = bookClock({ packId: "ke" }, null);
-    expect([clock.day("2026-03-3x"), clock.time("2026-03-3x")]).toEqual(["2026-03-3x", ""]);
+    expect([clock.day("2026-03-3x"), clock.time("2026-03-3x"), clock.moment("2026-03-3x")]).toEqual(["2026-03-3x", "", "2026-03-3x"]);
   });
 
   it.each([-720, -180, 0, 60, 345, 840])("finds an offset of %i minutes from the days alone", (offset) => {

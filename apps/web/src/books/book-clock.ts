@@ -1,5 +1,6 @@
 // Stored instants as the book reads them: the day and the time of day in the zone the
 // books' today rule reads, whatever zone this device is in.
+import { formatLongDate } from "@/kit/format";
 import { core } from "@/wasm/core";
 import { bookToday, type Company } from "./book-reads";
 
@@ -8,6 +9,8 @@ export interface BookClock {
   day(at: string): string;
   /** The instant's time of day in the book's zone, HH:MM. */
   time(at: string): string;
+  /** The instant as a screen shows it, "5 Mar 2026, 10:11", in the book's zone. */
+  moment(at: string, locale?: string): string;
 }
 
 const MINUTE_MS = 60_000;
@@ -81,5 +84,9 @@ export function bookClock(company: Pick<Company, "packId"> | null | undefined, z
   return {
     day: (at) => read(at)?.slice(0, 10) ?? at.slice(0, 10),
     time: (at) => read(at)?.slice(11, 16) ?? "",
+    moment: (at, locale) => {
+      const wall = read(at);
+      return wall ? `${formatLongDate(wall.slice(0, 10), locale)}, ${wall.slice(11, 16)}` : at;
+    },
   };
 }

@@ -10,6 +10,7 @@ import type { RemoteTransport } from "./hosts/remote-transport";
 import { isReadMethod, isUnservedError, methodAvailable, methodServed } from "./method-policy";
 import { markStatusStale } from "./query-client";
 import { reportEngineSuccess } from "./telemetry-events";
+import { throughTillHold } from "./till-hold";
 
 export { isReadMethod, isUnservedError, methodAvailable, methodServed };
 export type { MethodContext } from "./method-policy";
@@ -214,7 +215,9 @@ export function createBooksSession(host: EngineHost): BooksSession {
       const failure = asFailure(error);
       if (failure.code === "BOOKS_DAMAGED" && method !== "status") void markStatusStale();
       if (host.kind === "cloud" && method === "status") return cloudStatusFallback(host.businessId, failure);
-      throw failure;
+      // Only this device's own hand is held by its till; a member signed in to cloud books never is.
+      if (host.kind === "cloud") throw failure;
+      result = await throughTillHold(method, () => inner(method, args), failure);
     }
     reportEngineSuccess(method, args, result);
     afterCall(method);

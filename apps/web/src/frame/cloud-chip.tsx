@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { useOnline } from "@/kit/overlays/gate";
 import { CloudStatusChip, type CloudConnection } from "@/kit/ui/cloud-status-chip";
 import { cloudConnection, subscribeCloudConnection } from "@/engine/hosts/cloud-book";
+import { useBookClock } from "@/page/book-today";
 
 function authorOf(actor: unknown): string {
   if (typeof actor === "string" && actor !== "") return actor;
@@ -20,9 +21,10 @@ function authorOf(actor: unknown): string {
 export function CloudChip() {
   const online = useOnline();
   const state = useSyncExternalStore(subscribeCloudConnection, cloudConnection, cloudConnection);
+  const clock = useBookClock();
   const connection: CloudConnection = !online ? "offline" : state.connected === false ? "unreachable" : "online";
   const lastChange = state.lastChange
-    ? { author: authorOf(state.lastChange.actor), at: new Date(state.lastChange.at).toLocaleString() }
+    ? { author: authorOf(state.lastChange.actor), at: clock.moment(new Date(state.lastChange.at).toISOString()) }
     : null;
   return <CloudStatusChip connection={connection} lastChange={lastChange} />;
 }

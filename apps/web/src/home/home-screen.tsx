@@ -69,6 +69,7 @@ import type { DirectoryPerson, HrTaskRow } from "./people-rows";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 import type { MyLeaveReply, MyPayslipRow } from "./self-space";
 import { AskAboutBusiness } from "./ask-field";
+import { useBookClock } from "@/page/book-today";
 
 const MONTHS_SHOWN = 6;
 const HOME_META = ["setup.moneyRoles", "setup.profile", "checklist.backup", "checklist.dismissed", BACKUP_LAST_AT_META];
@@ -155,6 +156,7 @@ export function HomeScreen() {
   const navigate = useNavigate();
   const small = !useMinWidth(BREAKPOINTS.md);
   const large = useMinWidth(BREAKPOINTS.lg);
+  const clock = useBookClock();
   const { today, gate, offers, status, isCloud } = frame;
   const company = status?.company ?? null;
   const money = useMemo(() => makeMoney(company?.currency ?? null), [company?.currency]);
@@ -551,7 +553,7 @@ export function HomeScreen() {
   );
 
   if (!frame.modulesReady || toOwnSpace) return null;
-  const hour = new Date().getHours();
+  const hour = Number(clock.time(new Date().toISOString()).slice(0, 2));
   const title = lens === "self" ? "Your space" : greeting(hour);
   const line = [company?.name, formatLongDate(today)].filter(Boolean).join(" · ");
   return (

@@ -11,6 +11,7 @@ import { db } from "@/engine/client";
 import { invalidateFiscalFirst } from "@/engine/query-client";
 import { useEtimsActive } from "@/etims/client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
+import { isDesktopHost } from "@/host/desktop";
 import type { ItemMapping } from "@/etims/items";
 import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, ReceiptQr } from "@/kit";
 import { formMessage } from "@/notify/errors";
@@ -81,8 +82,11 @@ export function FiscalCard({
   const sale = fiscal.data?.sale ?? null;
   const saleDoc = outbox.data?.find((doc) => doc.kind === "sale") ?? null;
   const issued = invoice.status !== "draft" && invoice.status !== "void";
-  const canSend = issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
-  const canResend = issued && sale?.state === "failed" && !!saleDoc && frame.offers("etimsUpdateDoc") && frame.offers("etimsItems");
+  // Books kept in a plain browser have nobody to sign for them: the desktop app signs a
+  // device's books, and cloud books are signed by the computer set up as their station.
+  const signable = isDesktopHost() || frame.isCloud;
+  const canSend = signable && issued && !sale && frame.offers("etimsEnqueue") && frame.offers("etimsItems");
+  const canResend = signable && issued && sale?.state === "failed" && !!saleDoc && frame.offers("etimsUpdateDoc") && frame.offers("etimsItems");
   // A document the runner tried and put off until later: sent again at the next pass.
   const canRetry = sale?.state === "queued" && !!saleDoc?.nextAttemptAt && frame.offers("etimsUpdateDoc");
 
@@ -149,6 +153,7 @@ export function FiscalCard({
         ) : (
           <p className="text-muted-foreground">Not sent to KRA.</p>
         )}
+        {!signable && issued && !sale && <p className="text-muted-foreground">{"KRA signs this business's sales through the desktop app: open the books there to send this invoice."}</p>}
         {sale?.state === "signed" && sale.qrUrl && <ReceiptQr url={sale.qrUrl} label="KRA receipt QR code" />}
         {canResend && (
           <Alert variant="warning" data-slot="etims-correct">

@@ -31,3 +31,9 @@ export function useBookClock(): BookClock {
   const packId = company?.packId ?? null;
   return useMemo(() => bookClock(packId ? { packId } : null, zone), [packId, zone]);
 }
+
+/** An instant as the screens write it, on the book's clock ("5 Mar 2026, 10:11"); none as "—". */
+export function useMoment(): (at: string | null | undefined) => string {
+  const clock = useBookClock();
+  return useMemo(() => (at) => (at && Number.isFinite(Date.parse(at)) ? clock.moment(at) : "—"), [clock]);
+}

@@ -53,6 +53,10 @@ export const PAGE_WORDS = {
   archivedBadge: "Archived",
   noCostBadge: "No cost: cost of sales 0",
   notCountedBadge: "Not counted",
+  noEtimsBadge: "No eTIMS category",
+  noEtimsCount: (n: number) =>
+    `${n === 1 ? "1 item on sale has" : `${n} items on sale have`} no eTIMS category yet: the till can't sell ${n === 1 ? "it" : "them"} until ${n === 1 ? "it has one" : "each has one"}.`,
+  setEtimsCategories: "Choose them in eTIMS invoices",
   actions: (name: string) => `Actions for ${name}`,
   exportItems: "Items with every field",
   exportByLocation: "Stock at each location",
@@ -93,6 +97,7 @@ export const PAGE_WORDS = {
 } as const;
 
 export const DIALOG_WORDS = {
+  noEtimsCategory: "KRA doesn't know what this item is yet, so the till can't sell it until its eTIMS category is chosen:",
   quantityHint: "Enter a number like 12 or 2.5",
   addTitle: "Add a stock item",
   editTitle: (name: string) => `Edit ${name}`,

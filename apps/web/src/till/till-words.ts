@@ -41,6 +41,7 @@ export const SALE_WORDS = {
   leaveFullScreen: "Leave full screen",
   open: "Open",
   etims: "eTIMS",
+  noEtimsAtTill: "KRA doesn't know what these are yet, so they can't be sold until their eTIMS category is chosen. Call a manager: they can choose it here with their PIN.",
   // A manager at the till is named as one, so nobody takes the till for a cashier's.
   atTill: (role: "cashier" | "manager", name: string) => `${role === "manager" ? "Manager" : "Cashier"}: ${name}`,
   lockHint: "Lock the till for the next cashier",
@@ -188,6 +189,14 @@ export const PIN_WORDS = {
   managerNamed: (name: string) => `${name}'s PIN`,
   manager: "Manager",
   approve: "Approve",
+  // A write held back by the till, asked for where it was made.
+  heldTitle: "The till is in use",
+  heldByCashier: (name: string) =>
+    `${name} holds the till as cashier, and a cashier may not do this. A manager's PIN lets it go on; the till then stays with that manager.`,
+  heldLocked: "The till is locked. Enter a PIN to go on; the till then stays with that person.",
+  whoChoice: "Who",
+  noManager: "No manager has a till PIN yet: add one in Till sessions.",
+  nowHolds: (name: string) => `${name} now holds the till.`,
   listTitle: "Till PINs",
   localNote: "PINs work on this device only. With nobody signed in, it does only what the person at the till may do.",
   addPerson: "Add person",

@@ -33,6 +33,7 @@ import { ProtectDialog } from "./protect-dialog";
 import { RestoreDialog } from "./restore-dialog";
 import { copiesKept, deletedCopies, formatBackupTime } from "./rules";
 import { useProtection } from "./use-protection";
+import { useBookClock } from "@/page/book-today";
 
 const MB = 1024 * 1024;
 
@@ -72,12 +73,13 @@ interface YourBackupsProps {
 
 function YourBackupsCard({ protection, failure, lastAt, storage, exports, onProtect }: YourBackupsProps) {
   const busy = useBackupBusy();
+  const clock = useBookClock();
   const setUp = protection === "set";
   return (
     <Card data-slot="your-backups">
       <CardHeader>
         <CardTitle>Your backups</CardTitle>
-        <CardDescription>{lastAt ? `Last backup: ${formatBackupTime(lastAt)}` : "No backup yet"}</CardDescription>
+        <CardDescription>{lastAt ? `Last backup: ${formatBackupTime(lastAt, clock)}` : "No backup yet"}</CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-1">
         {protection === "elsewhere" && (
@@ -119,6 +121,7 @@ interface CloudCardProps {
 function CloudCard({ setUp, state }: CloudCardProps) {
   const businessId = activeBusinessId();
   const busy = useBackupBusy();
+  const clock = useBookClock();
   const [working, setWorking] = useState(false);
   const { ask, element } = useConfirm();
   const on = setUp === true && cloudCopiesOn(state);
@@ -158,7 +161,7 @@ function CloudCard({ setUp, state }: CloudCardProps) {
   let line: string | null = null;
   if (setUp === false) line = "Protect your books first.";
   else if (on) {
-    line = state?.lastAt ? `Last cloud backup ${formatBackupTime(state.lastAt)}` : "No cloud backup yet";
+    line = state?.lastAt ? `Last cloud backup ${formatBackupTime(state.lastAt, clock)}` : "No cloud backup yet";
     if (copies.data) line += ` · ${copiesKept(copies.data.length)}`;
   }
   const signedOut =

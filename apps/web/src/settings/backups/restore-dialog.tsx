@@ -15,6 +15,7 @@ import { BACKUP_QUERY_ROOT, restoreBackup } from "./backup-actions";
 import { CloudBackupError, cloudBackups, failureText } from "./cloud-api";
 import { cloudCopyFileName, copiesToOffer, formatBackupTime, formatCopySize, type CloudCopy } from "./rules";
 import { SecretField } from "./secret-field";
+import { useBookClock } from "@/page/book-today";
 
 const NOT_A_BACKUP = `This isn't a ${PRODUCT_NAME} backup file. Pick the .tavoro file.`;
 const TYPE_SECRET = "Type your passphrase or recovery key";
@@ -42,6 +43,7 @@ function chosenFrom(bytes: Uint8Array, name: string): ChosenBackup {
 }
 
 function CloudCopies({ replacing, onChosen }: { replacing: string | null; onChosen: (chosen: ChosenBackup) => void }) {
+  const clock = useBookClock();
   const [fetching, setFetching] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const copies = useQuery({
@@ -79,7 +81,7 @@ function CloudCopies({ replacing, onChosen }: { replacing: string | null; onChos
             <li key={`${copy.businessId}/${copy.name}`} className="flex items-center justify-between gap-3 p-3">
               <div className="min-w-0">
                 <p className="truncate text-sm font-medium">{copy.companyName || "Your books"}</p>
-                <p className="text-xs text-muted-foreground">{`Made ${formatBackupTime(copy.createdAt)} · ${formatCopySize(copy.size)}`}</p>
+                <p className="text-xs text-muted-foreground">{`Made ${formatBackupTime(copy.createdAt, clock)} · ${formatCopySize(copy.size)}`}</p>
               </div>
               <Button size="sm" variant="outline" disabled={fetching !== null} onClick={() => void use(copy)}>
                 Use this
@@ -100,6 +102,7 @@ function CloudCopies({ replacing, onChosen }: { replacing: string | null; onChos
 }
 
 export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored }: RestoreDialogProps) {
+  const clock = useBookClock();
   const [chosen, setChosen] = useState<ChosenBackup | null>(null);
   const [fileError, setFileError] = useState<string | null>(null);
   const [secret, setSecret] = useState("");
@@ -176,7 +179,7 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
             <div className="rounded-md border p-3" data-slot="backup-found">
               <p className="text-sm font-medium">Backup found</p>
               <p className="text-sm">{chosen.meta.companyName || "Your books"}</p>
-              <p className="text-xs text-muted-foreground">{`Made ${formatBackupTime(chosen.meta.createdAt)}`}</p>
+              <p className="text-xs text-muted-foreground">{`Made ${formatBackupTime(chosen.meta.createdAt, clock)}`}</p>
             </div>
           ) : null}
           <div>
@@ -210,7 +213,7 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
           <Alert variant="destructive">
             <AlertTitle>This replaces the books on this phone</AlertTitle>
             <AlertDescription>
-              {`Anything recorded here after ${formatBackupTime(chosen.meta.createdAt)} will be gone. If you're not sure, back up these books first.`}
+              {`Anything recorded here after ${formatBackupTime(chosen.meta.createdAt, clock)} will be gone. If you're not sure, back up these books first.`}
             </AlertDescription>
           </Alert>
         )}

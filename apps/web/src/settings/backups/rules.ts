@@ -2,6 +2,7 @@
 // backup file is called, when a cloud copy is due and how long a failing one
 // waits, and how cloud copies are listed.
 import { PRODUCT_NAME } from "@/base/constants";
+import type { BookClock } from "@/books/book-clock";
 
 export const MIN_PASSPHRASE = 8;
 
@@ -206,10 +207,7 @@ export function deletedCopies(count: number): string {
   return count === 1 ? "Deleted 1 cloud copy" : `Deleted ${count} cloud copies`;
 }
 
-const MADE_AT = new Intl.DateTimeFormat("en-KE", { dateStyle: "medium", timeStyle: "short" });
-
-/** A backup's time as the cards and the restore dialog show it. */
-export function formatBackupTime(iso: string): string {
-  const at = Date.parse(iso);
-  return Number.isFinite(at) ? MADE_AT.format(at) : iso;
+/** A backup's time as the cards and the restore dialog show it, on the book's clock. */
+export function formatBackupTime(iso: string, clock: Pick<BookClock, "moment">): string {
+  return Number.isFinite(Date.parse(iso)) ? clock.moment(iso) : iso;
 }

@@ -12,6 +12,7 @@ const book = vi.hoisted(() => ({
   role: "owner",
   practiceBooks: (): Promise<unknown[]> => Promise.resolve([]),
 }));
+vi.mock("@/page/book-today", () => import("@/page/test/utc-book-today"));
 vi.mock("@/device/businesses", async (original) => ({
   ...(await original<typeof import("@/device/businesses")>()),
   activeBusiness: () => book.record,

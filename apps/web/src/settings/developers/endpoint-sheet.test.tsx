@@ -12,6 +12,7 @@ import "@/kit/test/setup";
 import { EndpointSheet } from "./endpoint-sheet";
 import { SERVER_UNREACHABLE, type Endpoint, type WebhooksApi } from "@/developers/webhooks-api";
 
+vi.mock("@/page/book-today", () => import("@/page/test/utc-book-today"));
 vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn(), info: vi.fn(), dismiss: vi.fn() }, reportError: vi.fn() }));
 
 const stepUp = { code: "STEP_UP_REQUIRED", message: "Confirm it's you" };

@@ -9,6 +9,7 @@ import { CHALLENGE_UNANSWERED, developerError } from "./developer-errors";
 import type { ShownSecret } from "./secret-dialog";
 import { deliveryLabel, endpointStatus, endpointTypes } from "./webhook-rules";
 import type { Endpoint, WebhooksApi } from "@/developers/webhooks-api";
+import { useBookClock } from "@/page/book-today";
 
 export interface EndpointSheetProps {
   api: WebhooksApi;
@@ -17,9 +18,9 @@ export interface EndpointSheetProps {
   onSecret: (shown: ShownSecret) => void;
 }
 
-const when = (iso: string) => new Date(iso).toLocaleString("en-KE", { dateStyle: "medium", timeStyle: "short" });
 
 export function EndpointSheet({ api, endpoint, onClose, onSecret }: EndpointSheetProps) {
+  const when = useBookClock().moment;
   const queryClient = useQueryClient();
   const deliveries = useQuery({
     queryKey: ["developers", "deliveries", endpoint.id],

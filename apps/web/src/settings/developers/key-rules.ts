@@ -91,7 +91,6 @@ export const STATUS_BADGE: Partial<Record<KeyStatus, string>> = {
 };
 
 const shortDay = (iso: string) => new Date(iso).toLocaleDateString("en-KE", { dateStyle: "medium" });
-const dayAndTime = (iso: string) => new Date(iso).toLocaleString("en-KE", { dateStyle: "medium", timeStyle: "short" });
 
 export interface KeyRowFacts {
   badge: string | undefined;
@@ -103,17 +102,18 @@ export interface KeyRowFacts {
   addresses: string | null;
 }
 
-/** The words of a key's row, as of `nowMs`. */
+/** The words of a key's row, as of `nowMs`; `moment` writes an instant on the book's clock. */
 export function keyRowFacts(
   key: { status: KeyStatus; previousExpiresAt: string | null; expiresAt: string | null; lastUsedAt: string | null; ops: readonly string[]; ipAllow: readonly string[] },
   nowMs: number,
+  moment: (at: string) => string,
 ): KeyRowFacts {
   const expired = key.expiresAt !== null && Date.parse(key.expiresAt) <= nowMs;
   return {
     badge: STATUS_BADGE[key.status],
     oldSecretValid: key.previousExpiresAt !== null && Date.parse(key.previousExpiresAt) > nowMs,
     expired,
-    used: key.lastUsedAt ? `Last used ${dayAndTime(key.lastUsedAt)}` : "Never used",
+    used: key.lastUsedAt ? `Last used ${moment(key.lastUsedAt)}` : "Never used",
     operations: counted(key.ops.length, "operation", "operations"),
     expiry: key.expiresAt === null ? "Never expires" : expired ? "Expired" : `Expires ${shortDay(key.expiresAt)}`,
     addresses: key.ipAllow.length > 0 ? counted(key.ipAllow.length, "address", "addresses") : null,

@@ -31,6 +31,7 @@ import { atKeyLimit, keyRowFacts } from "./key-rules";
 import { maskedKey } from "./key-secret";
 import { RotateKeyDialog } from "./rotate-key-dialog";
 import { SecretDialog, keyShown, type ShownSecret } from "./secret-dialog";
+import { useBookClock } from "@/page/book-today";
 
 export const keysQueryKey = (bookId: string) => ["developers", "keys", bookId] as const;
 
@@ -61,6 +62,7 @@ export function KeysCard({ bookId, practice, practiceProblem = null, isOwner, us
   const list = keys.data ?? [];
   // Expiry is judged as of the list's reading, so a render never changes it.
   const nowMs = keys.dataUpdatedAt;
+  const clock = useBookClock();
 
   const act = async (run: () => Promise<unknown>, done: string) => {
     try {
@@ -112,7 +114,7 @@ export function KeysCard({ bookId, practice, practiceProblem = null, isOwner, us
           <ItemGroup>
             {list.map((key) => {
               const live = key.status !== "revoked";
-              const facts = keyRowFacts(key, nowMs);
+              const facts = keyRowFacts(key, nowMs, clock.moment);
               return (
                 <Item key={key.keyId} variant="outline" size="sm" className="mb-2" data-key={key.name}>
                   <ItemContent>

@@ -147,10 +147,10 @@ describe("a key's row", () => {
     ["a key waiting for approval", { status: "pending" }, { badge: "Waiting for a second person's OK" }],
     ["a suspended key", { status: "suspended", ipAllow: ["10.0.0.1", "::1"] }, { badge: "Suspended", addresses: "2 addresses" }],
   ] as const)("%s", (_, fields, expected) => {
-    expect(keyRowFacts({ ...base, ...fields }, NOW)).toMatchObject(expected);
+    expect(keyRowFacts({ ...base, ...fields }, NOW, (at) => at)).toMatchObject(expected);
   });
 
   it("names the end day of a key that has not expired", () => {
-    expect(keyRowFacts({ ...base, ops: [], expiresAt: "2027-05-20T10:00:00Z" }, NOW).expiry).toMatch(/^Expires .*2027$/);
+    expect(keyRowFacts({ ...base, ops: [], expiresAt: "2027-05-20T10:00:00Z" }, NOW, (at) => at).expiry).toMatch(/^Expires .*2027$/);
   });
 });

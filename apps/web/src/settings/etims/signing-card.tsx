@@ -11,6 +11,7 @@ import { Select } from "@/kit/pickers/select";
 import { toast } from "@/notify/notify";
 import { failureText } from "./device-parts";
 import { offlineAfterLabel, offlineChoices, stationWarning, waitingText, type StationStatus } from "./signing-rules";
+import { useMoment } from "@/page/book-today";
 
 const STATION_POLL_MS = 60_000;
 export const stationStatusQuery = {
@@ -20,10 +21,10 @@ export const stationStatusQuery = {
   meta: { inlineError: true },
 };
 
-const seenText = (at: string | null) =>
-  at ? `last seen ${new Intl.DateTimeFormat("en-KE", { dateStyle: "medium", timeStyle: "short" }).format(new Date(at))}` : "not seen yet";
 
 export function SigningComputerCard() {
+  const when = useMoment();
+  const seenText = (at: string | null) => (at ? `last seen ${when(at)}` : "not seen yet");
   const queryClient = useQueryClient();
   const station = useQuery(stationStatusQuery);
   const confirm = useConfirm();

@@ -7,13 +7,12 @@ import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, Ca
 import { OPERATIONS, WORDS, conflictReason, failureText, recordOf, recordWord, shortId } from "./strings";
 import type { SyncConflict } from "./sync-runner";
 import { syncEngine } from "./sync-runtime";
+import { useMoment } from "@/page/book-today";
 
 export const CONFLICTS_KEY = ["sync", "conflicts"] as const;
 const REJECTS_KEY = ["sync", "rejects"] as const;
 const READ_EVERY_MS = 5_000;
 
-const AT = new Intl.DateTimeFormat("en-KE", { dateStyle: "medium", timeStyle: "short" });
-const when = (iso: string) => (Number.isFinite(Date.parse(iso)) ? AT.format(Date.parse(iso)) : iso);
 
 function Problem({ text }: { text: string }) {
   return (
@@ -25,6 +24,7 @@ function Problem({ text }: { text: string }) {
 
 function ConflictRow({ conflict, dismissing, onDismiss }: { conflict: SyncConflict; dismissing: boolean; onDismiss: () => void }) {
   const record = recordOf(conflict.doc);
+  const when = useMoment();
   return (
     <li className="flex flex-wrap items-start justify-between gap-3 py-3">
       {/* On a phone the reason takes the row's width and Dismiss goes under it. */}
@@ -99,6 +99,7 @@ export function ConflictsCard() {
 export function RejectsCard() {
   const rejects = useQuery({ queryKey: REJECTS_KEY, queryFn: () => syncEngine.syncRejects(), refetchInterval: READ_EVERY_MS, meta: { inlineError: true } });
   const rows = rejects.data ?? [];
+  const when = useMoment();
   return (
     <Card data-slot="sync-rejects">
       <CardHeader>

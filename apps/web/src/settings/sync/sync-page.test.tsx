@@ -16,6 +16,7 @@ import type { SetupDeps } from "./sync-setup";
 
 if (!globalThis.crypto?.subtle) Object.defineProperty(globalThis, "crypto", { value: webcrypto, configurable: true });
 
+vi.mock("@/page/book-today", () => import("@/page/test/utc-book-today"));
 vi.mock("@/wasm/sealing", () => ({
   wrapKey: async (key: Uint8Array) => key,
   unwrapKey: async (slot: Uint8Array) => slot,

@@ -17,17 +17,16 @@ import type { SyncInfo } from "./sync-runner";
 import { pageSetupDeps, startSync, stopSync, syncEngine } from "./sync-runtime";
 import { removeSyncDevice, syncMembers, turnOffSync, turnOnSync } from "./sync-setup";
 import { CHIP, syncStatus, useSyncStatus } from "@/page/sync-status";
+import { useMoment } from "@/page/book-today";
 
 export const SYNC_INFO_KEY = ["sync", "info"] as const;
 const MEMBERS_KEY = ["sync", "members"] as const;
 const READ_EVERY_MS = 5_000;
 
-// Times in the book's own wording ("30 Dec 2026, 14:12"), as the backups page shows them.
-const AT = new Intl.DateTimeFormat("en-KE", { dateStyle: "medium", timeStyle: "short" });
-const when = (iso: string | null) => (iso && Number.isFinite(Date.parse(iso)) ? AT.format(Date.parse(iso)) : "—");
 
 function StatusCard({ info, onAdd, onStop, busy }: { info: SyncInfo; onAdd: () => void; onStop: () => void; busy: boolean }) {
   const status = useSyncStatus();
+  const when = useMoment();
   const chip = status.phase === "off" ? null : CHIP[status.phase];
   // While the runner sends, its count is the newer one; stopped or paused, the page's own read is.
   const running = status.phase === "synced" || status.phase === "syncing";
@@ -66,6 +65,7 @@ function StatusCard({ info, onAdd, onStop, busy }: { info: SyncInfo; onAdd: () =
 }
 
 function DevicesCard() {
+  const when = useMoment();
   const queryClient = useQueryClient();
   const { ask, element } = useConfirm();
   const [problem, setProblem] = useState<string | null>(null);

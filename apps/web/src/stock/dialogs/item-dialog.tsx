@@ -10,6 +10,7 @@ import { defaultTaxClass, taxClassChoices, taxClassLabel, type StockVat } from "
 import { engineSentence } from "../engine-words";
 import { LocationPicker } from "@/stock-common/location-picker";
 import type { StockLocation } from "@/stock-common/locations";
+import { UnmappedItemsNote } from "@/stock-common/unmapped-items-note";
 import type { StockItem } from "../page/stock-rules";
 import { checkItem, itemRecord, type Errors, type ItemField, type ItemForm, type MoneyReader } from "./dialog-rules";
 import { SelectRow, StockDialog, SwitchRow, TextRow } from "./fields";
@@ -105,6 +106,7 @@ export function ItemDialog(props: ItemDialogProps) {
   return (
     <StockDialog title={title} saving={saving} refusal={refusal} onSave={() => void save()} onClose={onClose}>
       <TextRow label={DIALOG_WORDS.name} value={form.name} onChange={set("name")} error={errors.name} autoFocus />
+      {item && etims && !item.archived && <UnmappedItemsNote slot="etims-item" lead={DIALOG_WORDS.noEtimsCategory} lines={[{ name: item.name, taxType: null }]} />}
       <SwitchRow label={DIALOG_WORDS.trackQuantity} hint={DIALOG_WORDS.trackQuantityHint} checked={form.trackQuantity} onChange={set("trackQuantity")} />
       {form.trackQuantity && (
         <SwitchRow label={DIALOG_WORDS.trackBatches} hint={DIALOG_WORDS.trackBatchesHint} checked={form.trackBatches} onChange={set("trackBatches")} />

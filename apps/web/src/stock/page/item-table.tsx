@@ -28,8 +28,8 @@ export interface RowActions {
   edit?: (item: StockItem) => void;
 }
 
-function Badges({ row }: { row: StockRow }) {
-  const badges = rowBadges(row);
+function Badges({ row, etimsKnown }: { row: StockRow; etimsKnown: ReadonlySet<string> | null }) {
+  const badges = rowBadges(row, etimsKnown);
   if (badges.length === 0) return null;
   return (
     <span className="flex flex-wrap gap-1">
@@ -123,12 +123,14 @@ export interface ItemTableProps {
   toolbar: ReactNode;
   empty: ReactNode;
   loading?: boolean;
+  /** The keys of the books' eTIMS items while eTIMS is on, so an item KRA doesn't know is marked. */
+  etimsKnown?: ReadonlySet<string> | null;
 }
 
 // A page of rows at a time: the table's rows are built only for what can be scrolled to.
 export const TABLE_PAGE = 200;
 
-export function ItemTable({ rows, money, locale, actions, toolbar, empty, loading }: ItemTableProps) {
+export function ItemTable({ rows, money, locale, actions, toolbar, empty, loading, etimsKnown = null }: ItemTableProps) {
   const [pages, setPages] = useState(1);
   // A new filter or search starts again from the first page.
   const [pagedFor, setPagedFor] = useState(rows);
@@ -154,7 +156,7 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
             <span className="flex min-w-0 flex-col gap-0.5">
               <span className="flex min-w-0 flex-wrap items-center gap-2">
                 <span className="truncate font-medium">{item.name}</span>
-                <Badges row={info.row.original} />
+                <Badges row={info.row.original} etimsKnown={etimsKnown} />
               </span>
               {below && <span className="truncate text-xs text-muted-foreground">{below}</span>}
             </span>
@@ -192,7 +194,7 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
         cell: (info) => <ActionsMenu row={info.row.original} actions={actions} />,
       }),
     ];
-  }, [money, locale, actions]);
+  }, [money, locale, actions, etimsKnown]);
   const table = useDataGrid({ data: loaded, columns, getRowId: (row) => row.item.id });
   return (
     <DataGrid
@@ -220,7 +222,7 @@ export function ItemTable({ rows, money, locale, actions, toolbar, empty, loadin
             title={data.item.name}
             meta={
               <span className="flex flex-col gap-1">
-                <Badges row={data} />
+                <Badges row={data} etimsKnown={etimsKnown} />
                 <span>{data.item.trackQuantity ? `${formatQuantity(data.quantity, locale)} ${data.item.unit}` : PAGE_WORDS.dash}</span>
               </span>
             }

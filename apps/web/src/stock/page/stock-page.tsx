@@ -9,7 +9,10 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { useEtimsActive } from "@/etims/client";
 import { useEtimsVisible } from "@/etims/etims-visible";
+import { etimsItemsQuery } from "@/etims/items";
 import {
+  Alert,
+  AlertDescription,
   Badge,
   Button,
   buttonClass,
@@ -60,6 +63,7 @@ import {
   inTransitValue,
   itemIndex,
   itemRows,
+  lacksEtimsCategory,
   locationRows,
   movable,
   pendingEtims,
@@ -157,6 +161,10 @@ export function StockPage() {
   const allowNegativeStock = !!(profile.data as { allowNegativeStock?: boolean } | undefined)?.allowNegativeStock;
   const vat = useMemo(() => stockVat(frame.packId, vatRegistered, today), [frame.packId, vatRegistered, today]);
   const defaultLocationId = (chosen ? chosen.id : places.preferred?.id) ?? "";
+
+  const etimsMappings = useQuery({ ...etimsItemsQuery, enabled: etims });
+  const etimsKnown = useMemo(() => (etims && etimsMappings.data ? new Set(etimsMappings.data.map((mapping) => mapping.key)) : null), [etims, etimsMappings.data]);
+  const uncategorised = useMemo(() => (etimsKnown ? items.filter((item) => lacksEtimsCategory(item, etimsKnown)).length : 0), [items, etimsKnown]);
 
   const rows = useMemo(
     () => (locationId ? (byLocation.data ? locationRows(items, byLocation.data, locationId) : []) : itemRows(items)),
@@ -377,7 +385,19 @@ export function StockPage() {
             }
           />
         ) : (
-          <ItemTable rows={shown} money={money} locale={locale} actions={actions} toolbar={toolbar} empty={<EmptyState size="sm" title={PAGE_WORDS.noMatch} />} />
+          <>
+            {uncategorised > 0 && (
+              <Alert variant="warning" data-slot="stock-etims-missing">
+                <AlertDescription className="flex flex-wrap items-center justify-between gap-2">
+                  <span>{PAGE_WORDS.noEtimsCount(uncategorised)}</span>
+                  <Link to={"/settings/etims" as never} className="font-medium underline underline-offset-2">
+                    {PAGE_WORDS.setEtimsCategories}
+                  </Link>
+                </AlertDescription>
+              </Alert>
+            )}
+            <ItemTable rows={shown} money={money} locale={locale} actions={actions} toolbar={toolbar} etimsKnown={etimsKnown} empty={<EmptyState size="sm" title={PAGE_WORDS.noMatch} />} />
+          </>
         )}
         {(moves.data?.length ?? 0) > 0 && (
           <Card>

@@ -3,6 +3,7 @@
 // the summary, and the words of a movement line. Every figure is the engine's.
 import { IN_TRANSIT_LOCATION, locationLevel, MOVE_LABELS, signedQuantity, stockLevel, type StockLevel } from "@/stock-common/stock-model";
 import { PAGE_WORDS } from "@/stock-common/stock-words";
+import { itemKey } from "@/etims/items";
 
 /** A stock item as `stockItems` answers it; other members are ignored. */
 export interface StockItem {
@@ -216,9 +217,18 @@ export interface RowBadge {
   look: BadgeLook;
 }
 
-export function rowBadges(row: StockRow): RowBadge[] {
+/**
+ * An item on sale that KRA does not know yet, so the till would refuse it at payment:
+ * `known` holds the keys of the books' eTIMS items, and is null while eTIMS is off.
+ */
+export function lacksEtimsCategory(item: StockItem, known: ReadonlySet<string> | null): boolean {
+  return !!known && !item.archived && typeof item.price === "number" && item.price > 0 && !known.has(itemKey(item.name));
+}
+
+export function rowBadges(row: StockRow, etimsKnown: ReadonlySet<string> | null = null): RowBadge[] {
   const badges: RowBadge[] = [];
   const { item } = row;
+  if (lacksEtimsCategory(item, etimsKnown)) badges.push({ label: PAGE_WORDS.noEtimsBadge, look: "warning" });
   if (item.trackQuantity && row.level && row.level !== "ok") {
     badges.push({ label: PAGE_WORDS.levelBadges[row.level], look: row.level === "low" ? "warning" : "destructive" });
   }

@@ -41,7 +41,7 @@ describe("what the till sends KRA", () => {
     const cart = { ...EMPTY_CART, lines: [line("Salt", 1, 100), line("Sugar 1kg", 1, 100), line("Salt", 2, 100), line("Tea", 1, 100)] };
     expect(fiscalSalePayload(cart, MAPPINGS, "CASH")).toEqual({
       ok: false,
-      message: "Salt: choose what it is on eTIMS in Settings → eTIMS invoices, before selling it. Tea: choose what it is on eTIMS in Settings → eTIMS invoices, before selling it.",
+      message: "Salt: it has no eTIMS category yet. Call a manager to choose it here, with their PIN. Tea: it has no eTIMS category yet. Call a manager to choose it here, with their PIN.",
     });
   });
 

@@ -12,7 +12,7 @@ export type FiscalPaymentType = "CASH" | "MOBILE_MONEY" | "CARD";
 const PAYMENT_TYPES: Record<TenderKind, FiscalPaymentType> = { cash: "CASH", mpesa: "MOBILE_MONEY", card: "CARD" };
 export const fiscalPaymentType = (kind: TenderKind): FiscalPaymentType => PAYMENT_TYPES[kind];
 
-export const NOT_ON_ETIMS = "choose what it is on eTIMS in Settings → eTIMS invoices, before selling it.";
+export const NOT_ON_ETIMS = "it has no eTIMS category yet. Call a manager to choose it here, with their PIN.";
 
 export type FiscalBuild = { ok: true; payload: Record<string, unknown> } | { ok: false; message: string };
 

@@ -9,7 +9,7 @@ import type { StaffPin } from "../till-queries";
 import { PIN_WORDS as W } from "../till-words";
 import { errorCode, MANAGER_PIN_DIGITS, MANAGER_PIN_REQUIRED, pinComplete, pinEntry, pinRefused } from "./pin-rules";
 
-interface Asked {
+export interface Asked {
   retry: (proof: PinProof) => Promise<void>;
   cancel: () => void;
 }
@@ -60,17 +60,28 @@ export function useManagerPin(staff: readonly StaffPin[]): ManagerPin {
   }, []);
 
   const managers = staff.filter((person) => person.active && person.tillRole === "manager");
-  const element = asked ? <ManagerDialog managers={managers} asked={asked} /> : null;
+  const element = asked ? <ManagerDialog people={managers} asked={asked} title={W.managerTitle} description={W.managerBody} /> : null;
   return { withManager, lastProof: () => last.current, element };
 }
 
-function ManagerDialog({ managers, asked }: { managers: StaffPin[]; asked: Asked }) {
-  const [staffId, setStaffId] = useState(managers[0]?.id ?? "");
+interface PinDialogProps {
+  /** Whoever may give the PIN: the active managers, or for a locked till everyone active. */
+  people: readonly StaffPin[];
+  asked: Asked;
+  title: string;
+  description: string;
+  choiceLabel?: string;
+}
+
+/** The PIN asked for in place: one person named, or a choice among several. */
+export function ManagerDialog({ people, asked, title, description, choiceLabel = W.manager }: PinDialogProps) {
+  const [staffId, setStaffId] = useState(people[0]?.id ?? "");
   const [pin, setPin] = useState("");
   const [problem, setProblem] = useState<string | null>(null);
   const [pending, setPending] = useState(false);
-  const only = managers.length === 1 ? managers[0] : undefined;
-  const ready = !!staffId && pinComplete(pin, "manager") && !pending;
+  const only = people.length === 1 ? people[0] : undefined;
+  const chosen = people.find((person) => person.id === staffId);
+  const ready = !!chosen && pinComplete(pin, chosen.tillRole) && !pending;
 
   const approve = async (event?: FormEvent) => {
     event?.preventDefault();
@@ -90,8 +101,8 @@ function ManagerDialog({ managers, asked }: { managers: StaffPin[]; asked: Asked
     <ResponsiveDialog
       open
       onOpenChange={(open) => !open && !pending && asked.cancel()}
-      title={W.managerTitle}
-      description={W.managerBody}
+      title={title}
+      description={description}
       footer={
         <>
           <Button variant="outline" disabled={pending} onClick={asked.cancel}>
@@ -104,10 +115,10 @@ function ManagerDialog({ managers, asked }: { managers: StaffPin[]; asked: Asked
       }
     >
       <form id="manager-pin-form" className="flex flex-col gap-4" onSubmit={approve} data-slot="manager-pin">
-        {managers.length > 1 && (
+        {people.length > 1 && (
           <Field>
-            <FieldLabel id="manager-choice">{W.manager}</FieldLabel>
-            <Select aria-labelledby="manager-choice" items={managers.map((person) => ({ value: person.id, label: person.name }))} value={staffId} onValueChange={setStaffId} />
+            <FieldLabel id="manager-choice">{choiceLabel}</FieldLabel>
+            <Select aria-labelledby="manager-choice" items={people.map((person) => ({ value: person.id, label: person.name }))} value={staffId} onValueChange={setStaffId} />
           </Field>
         )}
         <Field>

@@ -3,7 +3,7 @@
 // this page, held sales, payment, the receipt, returns and the close.
 import { queryOptions, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
-import { useCallback, useMemo, useState, type FormEvent } from "react";
+import { useCallback, useMemo, useState, type FormEvent, type ReactNode } from "react";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -17,6 +17,8 @@ import { FrameProvider, useFrame, useFrameFacts, useFrameIfAny } from "@/page/fr
 import { PageHeader } from "@/page/page-header";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { stockVat } from "@/stock-common/tax-classes";
+import { UnmappedItemsNote } from "@/stock-common/unmapped-items-note";
+import { core } from "@/wasm/core";
 import { useBarcodeScanner } from "../barcode-scanner";
 import { CameraScanButton, CameraScanDialog } from "../camera-scan-dialog";
 import { CloseDialog } from "../close/close-dialog";
@@ -370,6 +372,15 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
           onHold={() => void hold()}
           onPay={() => setOpen({ kind: "pay", saleId: crypto.randomUUID() })}
           payReady={accountsReady}
+          note={
+            etims && (
+              <UnmappedItemsNote
+                slot="till-etims-missing"
+                lead={W.noEtimsAtTill}
+                lines={cart.lines.map((line) => ({ name: line.name, taxType: core.etimsTaxBand(line.taxClass, line.taxRateBps) }))}
+              />
+            )
+          }
         />
       </div>
       {/* Below the medium width the cart sits under the items: the sale's total and "Pay" stay in reach above the bottom bar. */}
@@ -419,9 +430,11 @@ interface CartPanelProps {
   onHold: () => void;
   onPay: () => void;
   payReady: boolean;
+  /** Said under the lines before the sale is paid: items KRA does not know yet. */
+  note?: ReactNode;
 }
 
-function CartPanel({ cart, money, locale, onLine, onCustomer, onClear, onHold, onPay, payReady }: CartPanelProps) {
+function CartPanel({ cart, money, locale, onLine, onCustomer, onClear, onHold, onPay, payReady, note }: CartPanelProps) {
   const totals = cartTotals(cart.lines);
   const empty = cart.lines.length === 0;
   return (
@@ -436,6 +449,7 @@ function CartPanel({ cart, money, locale, onLine, onCustomer, onClear, onHold, o
             ))}
           </ul>
         )}
+        {note}
         <Input aria-label={W.customer} placeholder={W.walkIn} maxLength={MAX_CUSTOMER_NAME} value={cart.customerName} onChange={(event) => onCustomer(event.target.value)} />
         <dl className="grid grid-cols-[1fr_auto] gap-x-4 gap-y-1 text-sm" data-slot="cart-totals">
           {totals.discount > 0 && (

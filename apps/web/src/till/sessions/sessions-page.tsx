@@ -6,6 +6,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { businessProfileQuery } from "@/books/book-reads";
 import { Badge, Button, buttonClass, Card, CardContent, EmptyState, formatLongDate, localeForPack, ResponsiveDialog, RetryAlert, Skeleton } from "@/kit";
+import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
 import { difference } from "../close/cash-count";
@@ -18,16 +19,12 @@ import { useTillMoney, type TillMoney } from "../till-money";
 import { saleQuery, sessionReportQuery, sessionSalesQuery, sessionsQuery, type PosSession } from "../till-queries";
 import { SALE_WORDS, SESSION_WORDS as W } from "../till-words";
 
-const hoursMinutes = (instant: string) => {
-  const at = new Date(instant);
-  return Number.isNaN(at.getTime()) ? "" : `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
-};
-
 export function SessionsPage() {
   const frame = useFrame();
   const locale = localeForPack(frame.packId);
   const money = useTillMoney(frame.status?.company?.currency, locale);
   const sessions = useQuery(sessionsQuery);
+  const clock = useBookClock();
   const profile = useQuery(businessProfileQuery);
   const [summary, setSummary] = useState<PosSession | null>(null);
   const business = receiptBusiness(frame.status?.company?.name ?? "", profile.data);
@@ -51,7 +48,7 @@ export function SessionsPage() {
                       <Badge variant={session.status === "open" ? "success" : "secondary"}>{session.status === "open" ? W.open : W.closed}</Badge>
                       {gap && <Badge variant={gap.kind === "exact" ? "outline" : "warning"}>{gap.kind === "exact" ? W.exact : `${gap.kind === "short" ? W.short : W.over} ${money.format(gap.amount)}`}</Badge>}
                     </div>
-                    <div className="text-sm text-muted-foreground">{W.openedBy(session.openedBy, `${formatLongDate(session.openedOn, locale)} ${hoursMinutes(session.openedAt)}`)}</div>
+                    <div className="text-sm text-muted-foreground">{W.openedBy(session.openedBy, `${formatLongDate(session.openedOn, locale)} ${clock.time(session.openedAt)}`)}</div>
                   </div>
                   <Button size="sm" variant="outline" onClick={() => setSummary(session)}>
                     {W.shiftSummary}
@@ -84,6 +81,7 @@ export function SessionsPage() {
 function SummarySheet({ session, business, money, onClose }: { session: PosSession; business: ReceiptBusiness; money: TillMoney; onClose: () => void }) {
   const report = useQuery(sessionReportQuery(session.id));
   const sales = useQuery(sessionSalesQuery(session.id));
+  const clock = useBookClock();
   const [reprint, setReprint] = useState<string | null>(null);
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={`${W.shiftSummary} · ${session.till}`} desktopClassName="sm:max-w-2xl">
@@ -102,7 +100,7 @@ function SummarySheet({ session, business, money, onClose }: { session: PosSessi
               <li key={row.id} className="flex flex-wrap items-center justify-between gap-2 py-2 text-sm">
                 <span>
                   <span className="font-medium">{row.number}</span>
-                  <span className="ml-2 text-muted-foreground">{[hoursMinutes(row.createdAt), row.cashier, row.cuNumber].filter(Boolean).join(" · ")}</span>
+                  <span className="ml-2 text-muted-foreground">{[clock.time(row.createdAt), row.cashier, row.cuNumber].filter(Boolean).join(" · ")}</span>
                 </span>
                 <span className="flex items-center gap-2">
                   <span className="tabular-nums">{money.format(row.total)}</span>
