@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 #include "importers/switch/switch_file.hpp"
 #include "wasm/importer_calls.hpp"
@@ -210,6 +211,9 @@ Result<Json> read_spreadsheet(const Json& args) {
 
 Result<Json> parse_csv(const Json& args) {
   const std::string text = TAVORO_TRY(read_pieces(arg(args, 0)));
+  if (text.size() > imp::kMaxFileBytes) {
+    return std::unexpected(core::invalid_input(imp::kFileTooLarge));
+  }
   const Json& delimiter = arg(args, 1);
   if (delimiter.is_null()) return rows_json(imp::parse_csv(text));
   const std::string chosen = TAVORO_TRY(read_text(delimiter));
@@ -343,6 +347,79 @@ Result<Json> read_monthly_summary(const Json& args) {
   return summary ? imp::to_json(*summary) : Json();
 }
 
+Result<imp::CashBookMapping> read_cash_mapping(const Json& value) {
+  const auto invalid = [] { return std::unexpected(core::invalid_input(imp::kInvalidMapping)); };
+  if (!value.is_object()) return invalid();
+  imp::CashBookMapping mapping;
+  const auto header = TAVORO_TRY(mapping_column(value, "headerRow"));
+  const auto date = TAVORO_TRY(mapping_column(value, "date"));
+  if (!date) return invalid();
+  mapping.header_row = header.value_or(0);
+  mapping.date = *date;
+  mapping.description = TAVORO_TRY(mapping_column(value, "description"));
+  mapping.amount = TAVORO_TRY(mapping_column(value, "amount"));
+  mapping.money_in = TAVORO_TRY(mapping_column(value, "moneyIn"));
+  mapping.money_out = TAVORO_TRY(mapping_column(value, "moneyOut"));
+  mapping.balance = TAVORO_TRY(mapping_column(value, "balance"));
+  mapping.reference = TAVORO_TRY(mapping_column(value, "reference"));
+  mapping.category = TAVORO_TRY(mapping_column(value, "category"));
+  mapping.counterparty = TAVORO_TRY(mapping_column(value, "counterparty"));
+  const Json& direction = member(value, "direction");
+  if (!direction.is_null()) {
+    if (!direction.is_string()) return invalid();
+    const auto named = imp::cash_direction_named(direction.get_ref<const std::string&>());
+    if (!named) return invalid();
+    mapping.direction = *named;
+  }
+  return mapping;
+}
+
+// [{name, rows, firstRow}]: a tab's first row is the sheet's row 1 unless it says.
+Result<std::vector<imp::CashBookTab>> read_cash_tabs(const Json& value) {
+  if (!value.is_array()) return std::unexpected(core::fields_error());
+  std::vector<imp::CashBookTab> tabs;
+  for (const Json& tab : value) {
+    if (!tab.is_object()) return std::unexpected(core::fields_error());
+    imp::CashBookTab read;
+    read.name = TAVORO_TRY(read_text_or(member(tab, "name"), ""));
+    read.rows = TAVORO_TRY(read_rows(member(tab, "rows")));
+    const Json& first = member(tab, "firstRow");
+    if (!first.is_null()) read.first_row = TAVORO_TRY(read_count(first));
+    tabs.push_back(std::move(read));
+  }
+  return tabs;
+}
+
+Result<Json> read_cash_book(const Json& args) {
+  const std::vector<imp::CashBookTab> tabs = TAVORO_TRY(read_cash_tabs(arg(args, 0)));
+  const imp::CashBookMapping mapping = TAVORO_TRY(read_cash_mapping(arg(args, 1)));
+  const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
+  const Json& options = arg(args, 3);
+  imp::CashBookOptions read_options;
+  read_options.main_tab = TAVORO_TRY(read_text_or(member(options, "mainTab"), ""));
+  if (!member(options, "dateOrder").is_null()) {
+    read_options.date_order = TAVORO_TRY(read_default_order(options));
+  }
+  const imp::CashBook book = TAVORO_TRY(imp::read_cash_book(tabs, mapping, currency, read_options));
+  return imp::to_json(book);
+}
+
+Result<Json> guess_sheet_mapping(const Json& args) {
+  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const auto mapping = imp::guess_sheet_mapping(rows);
+  return mapping ? imp::to_json(*mapping) : Json();
+}
+
+Result<Json> sheet_signature(const Json& args) {
+  const imp::Rows rows = TAVORO_TRY(read_rows(Json::array({arg(args, 0)})));
+  return imp::header_signature(rows.front());
+}
+
+Result<Json> category_key(const Json& args) {
+  const std::string text = TAVORO_TRY(read_text(arg(args, 0)));
+  return imp::category_key(text);
+}
+
 }  // namespace
 
 std::span<const ModuleFunction> importer_functions() {
@@ -361,6 +438,10 @@ std::span<const ModuleFunction> importer_functions() {
       {"keImporterParse", ke_parse},
       {"importersReadSwitchFile", read_switch_file},
       {"importersReadMonthlySummary", read_monthly_summary},
+      {"importersReadCashBook", read_cash_book},
+      {"importersGuessSheetMapping", guess_sheet_mapping},
+      {"importersSheetSignature", sheet_signature},
+      {"importersCategoryKey", category_key},
   };
   return functions;
 }

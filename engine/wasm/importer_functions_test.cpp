@@ -142,7 +142,8 @@ TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
        {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
         "importersRowsToStatement", "importersDetectBank", "importersParseBank",
         "importersFindLayout", "importersCustomParse", "importersGenericParse", "keImporterDetect",
-        "keImporterParse", "importersReadSwitchFile", "importersReadMonthlySummary"}) {
+        "keImporterParse", "importersReadSwitchFile", "importersReadMonthlySummary", "importersReadCashBook",
+        "importersGuessSheetMapping", "importersSheetSignature", "importersCategoryKey"}) {
     EXPECT_TRUE(std::ranges::any_of(importer_functions(), [&](const ModuleFunction& f) {
       return f.name == name;
     })) << name;

@@ -319,8 +319,15 @@ export interface MonthlySummaryRow {
   amount: number;
   direction?: "in" | "out";
 }
+/**
+ * "monthCategoryRows": one row per month and category; "monthRows": one row per
+ * month, a column per category; "categoryRows": one row per category, a column per month.
+ */
+export type MonthlySummaryLayout = "monthCategoryRows" | "monthRows" | "categoryRows";
 export interface MonthlySummary {
+  layout: MonthlySummaryLayout;
   rows: MonthlySummaryRow[];
+  /** `row` is the index of the row given plus one. */
   issues: ReaderIssue[];
 }
 
@@ -334,7 +341,96 @@ export function importersReadSwitchFile(input: SwitchFileInput, system: SwitchSy
   return call("importersReadSwitchFile", [switchInputArg(input), system, currency]);
 }
 
-/** A spreadsheet of one row per month and category, or null when the rows are not one. */
+/** A monthly summary (months by categories, in any of its three layouts), or null when the rows are not one. */
 export function importersReadMonthlySummary(rows: string[][], currency: Currency): MonthlySummary | null {
   return call("importersReadMonthlySummary", [rowsArg(rows), currency]);
+}
+
+// ---- a cash book kept in a spreadsheet ------------------------------------------
+
+/** What a single amount column's sign means; "category": the amounts are read without their sign. */
+export type CashBookDirection = "signed" | "out" | "in" | "category";
+/** Column indexes of the main tab; the description falls back to the category, then the counterparty. */
+export interface CashBookMapping {
+  /** The header row's index in the main tab's rows. */
+  headerRow: number;
+  date: number;
+  description?: number;
+  amount?: number;
+  /** Only with `amount`; "signed" when absent. */
+  direction?: CashBookDirection;
+  moneyIn?: number;
+  moneyOut?: number;
+  balance?: number;
+  reference?: number;
+  category?: number;
+  counterparty?: number;
+}
+export interface CashBookTab {
+  name: string;
+  rows: string[][];
+  /** The sheet's row number of `rows[0]`. */
+  firstRow: number;
+}
+export interface CashBookRow {
+  /** YYYY-MM-DD */
+  date: string;
+  description: string;
+  /** Signed minor units; with direction "category" the amount without its sign. */
+  amount: number;
+  balance: number | null;
+  reference: string | null;
+  counterparty: string | null;
+  category: string | null;
+  tab: string;
+}
+/**
+ * totals "Totals", opening "Balance brought forward", date "Date not readable",
+ * amount "Amount not readable", noAmount "No amount", heading "Headings and notes",
+ * blank "Empty rows".
+ */
+export type CashBookSkipReason = "totals" | "opening" | "date" | "amount" | "noAmount" | "heading" | "blank";
+export interface CashBookSkipped {
+  /** The row number as the spreadsheet shows it. */
+  row: number;
+  tab: string;
+  reason: CashBookSkipReason;
+}
+export interface CashBook {
+  rows: CashBookRow[];
+  skipped: CashBookSkipped[];
+  signFromCategory: boolean;
+  /** The opening balance read from the first tab (minor units), or null. */
+  opening: number | null;
+  /** Tabs whose header row was not found in their first 30 rows. */
+  otherLayout: string[];
+}
+
+/**
+ * Reads the chosen tabs with a mapping made on the main tab (`mainTab`, else the
+ * first): every other tab finds its header row by the main header's signature.
+ */
+export function importersReadCashBook(
+  tabs: CashBookTab[],
+  mapping: CashBookMapping,
+  currency: Currency,
+  options: { mainTab?: string; dateOrder?: DateOrder } = {},
+): CashBook {
+  const tabArgs = tabs.map((tab) => ({ name: tab.name, rows: rowsArg(tab.rows), firstRow: tab.firstRow }));
+  return call("importersReadCashBook", [tabArgs, mapping, currency, options]);
+}
+
+/** A cash book mapping guessed from a tab's rows, or null. */
+export function importersGuessSheetMapping(rows: string[][]): CashBookMapping | null {
+  return call("importersGuessSheetMapping", [rowsArg(rows)]);
+}
+
+/** A header row's signature: cells trimmed, lower-cased, inner white space collapsed, joined by "|". */
+export function importersSheetSignature(row: string[]): string {
+  return call("importersSheetSignature", [row]);
+}
+
+/** The key a sheet's category is matched and remembered by ("" for none). */
+export function importersCategoryKey(text: string): string {
+  return call("importersCategoryKey", [text]);
 }

@@ -1,0 +1,288 @@
+// Reading a cash book's tabs by the user's mapping. Each tab finds its header by
+// the main tab's signature, so monthly tabs of one layout are read together and
+// a tab of another layout is named rather than misread. Every row below a header
+// either becomes a row of money or is left out with its reason.
+#include "importers/cash_book.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <span>
+
+#include "importers/reading.hpp"
+
+namespace tavoro::importers {
+namespace cash_reading {
+namespace {
+
+using core::Status;
+
+const std::string& cell_of(const Row& row, std::optional<std::size_t> column) {
+  static const std::string empty;
+  if (!column || *column >= row.size()) return empty;
+  return row[*column];
+}
+
+Status check_cash_mapping(const CashBookMapping& m) {
+  const auto invalid = [] { return std::unexpected(core::invalid_input(kInvalidMapping)); };
+  const bool split = m.money_in && m.money_out;
+  if (m.amount.has_value() == split || (!split && (m.money_in || m.money_out))) return invalid();
+  if (!m.description && !m.category && !m.counterparty) return invalid();
+  if (m.direction == CashDirection::Category && (!m.amount || !m.category)) return invalid();
+  std::vector<std::size_t> used = {m.date};
+  for (const auto& column : {m.description, m.amount, m.money_in, m.money_out, m.balance,
+                             m.reference, m.category, m.counterparty}) {
+    if (column) used.push_back(*column);
+  }
+  std::ranges::sort(used);
+  if (std::ranges::adjacent_find(used) != used.end()) return invalid();
+  return {};
+}
+
+// A date as people type it, or a spreadsheet's day number left as a plain number
+// (a date cell saved without its date format). Five digits keep it to the days of
+// 1927 to 2173, so a count or an amount in the date column is never a date.
+std::optional<std::string> cash_date(std::string_view text, DateOrder order) {
+  if (auto date = read_date_in(text, order)) return date;
+  const std::string_view t = trim_text(text);
+  const std::string_view whole = t.substr(0, t.find('.'));
+  if (whole.size() != 5 || !std::ranges::all_of(whole, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  if (whole.size() < t.size() &&
+      !std::ranges::all_of(t.substr(whole.size() + 1), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int serial = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), serial);
+  return date_from_serial(serial, false);
+}
+
+// A money cell: empty and a lone dash say nothing; a cell without a digit is no
+// attempt at an amount.
+struct MoneyCell {
+  bool given = false;
+  bool digits = false;
+  std::optional<std::int64_t> value;
+};
+
+MoneyCell money_cell(std::string_view text, int exponent) {
+  const std::string_view t = trim_text(text);
+  MoneyCell cell;
+  if (t.empty() || t == "-" || t == "\u2013" || t == "\u2014") return cell;
+  cell.given = true;
+  cell.digits = std::ranges::any_of(t, [](char c) { return c >= '0' && c <= '9'; });
+  cell.value = read_amount(t, exponent);
+  return cell;
+}
+
+// The row's amount as written: signed for one column, in less out for two.
+struct RowMoney {
+  bool given = false;
+  bool digits = false;
+  std::optional<std::int64_t> amount;
+};
+
+RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent) {
+  RowMoney money;
+  if (m.amount) {
+    const MoneyCell one = money_cell(cell_of(row, m.amount), exponent);
+    return RowMoney{one.given, one.digits, one.value};
+  }
+  const MoneyCell in = money_cell(cell_of(row, m.money_in), exponent);
+  const MoneyCell out = money_cell(cell_of(row, m.money_out), exponent);
+  money.given = in.given || out.given;
+  money.digits = in.digits || out.digits;
+  if (money.given && (in.value || !in.given) && (out.value || !out.given)) {
+    money.amount = std::llabs(in.value.value_or(0)) - std::llabs(out.value.value_or(0));
+  }
+  return money;
+}
+
+std::int64_t directed(std::int64_t amount, CashDirection direction) {
+  switch (direction) {
+    case CashDirection::Signed:
+      return amount;
+    case CashDirection::Out:
+      return -std::llabs(amount);
+    case CashDirection::In:
+    case CashDirection::Category:
+      return std::llabs(amount);
+  }
+  return amount;
+}
+
+constexpr auto kOpeningWords = std::to_array<std::string_view>(
+    {"brought forward", "b/f", "b/fwd", "b/d", "bal bf", "balance bf", "opening balance",
+     "opening bal"});
+constexpr auto kTotalWords = std::to_array<std::string_view>(
+    {"carried forward", "c/f", "c/fwd", "c/d", "closing balance", "closing bal", "subtotal",
+     "sub total", "sub-total", "grand total"});
+constexpr auto kTotalLabels =
+    std::to_array<std::string_view>({"total", "totals", "net total", "sum", "balance"});
+
+bool holds_word(std::string_view lower, std::span<const std::string_view> words) {
+  return std::ranges::any_of(words, [&](std::string_view w) { return contains_word(lower, w); });
+}
+
+enum class Label { None, Opening, Totals };
+
+// What the words of a row's cells make of it. A dated row is a transaction unless
+// a cell is a total or balance label as a whole, so a payee whose name starts
+// with "Total" is still read; without a date, any cell starting "Total" will do.
+// A lone "Balance" or "Opening" opens the tab until its first row of money.
+Label row_label(const Row& row, bool dated, bool before_first_row) {
+  Label label = Label::None;
+  for (const std::string& raw : row) {
+    const std::string lower = lower_text(squeeze_spaces(raw));
+    if (lower.empty() || lower.size() > kMaxHeadingBytes) continue;
+    if (holds_word(lower, kOpeningWords)) return Label::Opening;
+    if ((lower == "opening" || lower == "balance") && before_first_row) return Label::Opening;
+    if (holds_word(lower, kTotalWords) ||
+        std::ranges::find(kTotalLabels, lower) != kTotalLabels.end() ||
+        lower.starts_with("total:") || lower.starts_with("total for ") ||
+        lower.starts_with("totals for ") || (!dated && lower.starts_with("total"))) {
+      label = Label::Totals;
+    }
+  }
+  return label;
+}
+
+// Where a tab's header stands: the mapping's row on the main tab, else the first
+// row of the signature within the tab's first rows.
+std::optional<std::size_t> header_of(const CashBookTab& tab, bool main, std::size_t header_row,
+                                     const std::string& signature) {
+  if (main) return header_row;
+  const std::size_t limit = std::min(tab.rows.size(), kCashBookHeaderSearchRows);
+  for (std::size_t i = 0; i < limit; ++i) {
+    if (header_signature(tab.rows[i]) == signature) return i;
+  }
+  return std::nullopt;
+}
+
+class TabReader {
+ public:
+  TabReader(const CashBookMapping& mapping, const Currency& currency, DateOrder order,
+            const std::string& signature, CashBook& book)
+      : m_(mapping), exponent_(currency.exponent), order_(order), signature_(signature),
+        book_(book) {}
+
+  void read(const CashBookTab& tab, std::size_t header, bool first_tab) {
+    std::size_t last = tab.rows.size();
+    while (last > header + 1 && blank_row(tab.rows[last - 1])) --last;
+    bool before_first_row = true;
+    std::optional<std::int64_t> opening_row;
+    std::optional<std::int64_t> balance_before;
+    std::optional<std::int64_t> derived;
+    for (std::size_t i = header + 1; i < last; ++i) {
+      const Row& row = tab.rows[i];
+      const std::size_t number = tab.first_row + i;
+      const auto skip = [&](SkipReason reason) { book_.skipped.push_back({number, tab.name, reason}); };
+      if (blank_row(row)) {
+        skip(SkipReason::Blank);
+        continue;
+      }
+      if (header_signature(row) == signature_) {
+        skip(SkipReason::Heading);
+        continue;
+      }
+      const auto date = cash_date(cell_of(row, m_.date), order_);
+      const RowMoney money = row_money(row, m_, exponent_);
+      const auto balance = read_amount(cell_of(row, m_.balance), exponent_);
+      const Label label = row_label(row, date.has_value(), before_first_row);
+      if (label == Label::Opening) {
+        if (!opening_row) opening_row = balance ? balance : money.amount;
+        skip(SkipReason::Opening);
+        continue;
+      }
+      if (label == Label::Totals) {
+        skip(SkipReason::Totals);
+        continue;
+      }
+      if (!money.given || (money.amount && *money.amount == 0)) {
+        if (before_first_row && balance) balance_before = balance;
+        skip(date ? SkipReason::NoAmount : SkipReason::Heading);
+        continue;
+      }
+      if (!date) {
+        skip(money.digits ? SkipReason::Date : SkipReason::Heading);
+        continue;
+      }
+      if (!money.amount) {
+        skip(SkipReason::Amount);
+        continue;
+      }
+      CashBookRow out;
+      out.date = *date;
+      out.amount = directed(*money.amount, m_.direction);
+      out.balance = balance;
+      out.reference = text_of(row, m_.reference);
+      out.counterparty = text_of(row, m_.counterparty);
+      out.category = text_of(row, m_.category);
+      out.description = text_of(row, m_.description).value_or(
+          out.category.value_or(out.counterparty.value_or(std::string())));
+      out.tab = tab.name;
+      if (before_first_row && balance && m_.direction != CashDirection::Category) {
+        derived = *balance - out.amount;
+      }
+      before_first_row = false;
+      book_.rows.push_back(std::move(out));
+    }
+    if (first_tab) book_.opening = opening_row ? opening_row : balance_before ? balance_before : derived;
+  }
+
+ private:
+  static std::optional<std::string> text_of(const Row& row, std::optional<std::size_t> column) {
+    std::string text = squeeze_spaces(cell_of(row, column));
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+
+  const CashBookMapping& m_;
+  int exponent_;
+  DateOrder order_;
+  const std::string& signature_;
+  CashBook& book_;
+};
+
+}  // namespace
+}  // namespace cash_reading
+
+Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
+                                const CashBookMapping& mapping, const Currency& currency,
+                                const CashBookOptions& options) {
+  TAVORO_TRY(cash_reading::check_cash_mapping(mapping));
+  const auto main = options.main_tab.empty()
+                        ? tabs.begin()
+                        : std::ranges::find(tabs, options.main_tab, &CashBookTab::name);
+  if (main == tabs.end() || mapping.header_row >= main->rows.size()) {
+    return std::unexpected(core::invalid_input(kInvalidMapping));
+  }
+  const std::string signature = header_signature(main->rows[mapping.header_row]);
+  std::vector<std::optional<std::size_t>> headers;
+  DateOrderVote vote;
+  for (const CashBookTab& tab : tabs) {
+    headers.push_back(cash_reading::header_of(tab, &tab == &*main, mapping.header_row, signature));
+    if (!headers.back()) continue;
+    for (std::size_t i = *headers.back() + 1; i < tab.rows.size(); ++i) {
+      vote.add(cash_reading::cell_of(tab.rows[i], mapping.date));
+    }
+  }
+  const DateOrder order = options.date_order.value_or(vote.order(options.default_order));
+  CashBook book;
+  book.sign_from_category = mapping.direction == CashDirection::Category;
+  cash_reading::TabReader reader(mapping, currency, order, signature, book);
+  bool first = true;
+  for (std::size_t t = 0; t < tabs.size(); ++t) {
+    if (!headers[t]) {
+      book.other_layout.push_back(tabs[t].name);
+      continue;
+    }
+    reader.read(tabs[t], *headers[t], first);
+    first = false;
+  }
+  return book;
+}
+
+}  // namespace tavoro::importers

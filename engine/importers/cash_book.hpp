@@ -1,0 +1,108 @@
+// A cash book kept in a spreadsheet: the user's tabs read with the columns they
+// chose into rows of money in and out, with every row left out named by its row
+// number and why; the key a sheet's category is known by; and the header
+// signature a remembered mapping is found again by.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+#include "importers/importers.hpp"
+
+namespace tavoro::importers {
+
+// What a single amount column's sign means: a minus is money out (`Signed`), every
+// amount is money out or in, or the category decides later (the amounts are then
+// read without their sign).
+enum class CashDirection { Signed, Out, In, Category };
+
+struct CashBookMapping {
+  std::size_t header_row = 0;  // in the main tab
+  std::size_t date = 0;
+  std::optional<std::size_t> description;
+  std::optional<std::size_t> amount;
+  CashDirection direction = CashDirection::Signed;
+  std::optional<std::size_t> money_in;
+  std::optional<std::size_t> money_out;
+  std::optional<std::size_t> balance;
+  std::optional<std::size_t> reference;
+  std::optional<std::size_t> category;
+  std::optional<std::size_t> counterparty;
+};
+
+struct CashBookTab {
+  std::string name;
+  Rows rows;
+  std::size_t first_row = 1;  // the sheet's number of rows[0]
+};
+
+struct CashBookRow {
+  std::string date;
+  std::string description;
+  std::int64_t amount = 0;
+  std::optional<std::int64_t> balance;
+  std::optional<std::string> reference;
+  std::optional<std::string> counterparty;
+  std::optional<std::string> category;
+  std::string tab;
+};
+
+enum class SkipReason { Totals, Opening, Date, Amount, NoAmount, Heading, Blank };
+
+struct SkippedRow {
+  std::size_t row = 0;  // as the spreadsheet shows it
+  std::string tab;
+  SkipReason reason = SkipReason::Blank;
+};
+
+struct CashBook {
+  std::vector<CashBookRow> rows;
+  std::vector<SkippedRow> skipped;
+  bool sign_from_category = false;
+  std::optional<std::int64_t> opening;
+  std::vector<std::string> other_layout;
+};
+
+struct CashBookOptions {
+  // The tab the mapping was made on; empty: the first tab.
+  std::string main_tab;
+  // Day-month dates no date of the tabs settles are read in this order.
+  DateOrder default_order = DateOrder::DayMonthYear;
+  // The order the user confirmed, whatever the dates say.
+  std::optional<DateOrder> date_order;
+};
+
+// Tabs whose header row is not within their first rows by this many.
+inline constexpr std::size_t kCashBookHeaderSearchRows = 30;
+
+// Fails with kInvalidMapping for a mapping without a date, without a column that
+// says what a row was, without exactly one way of giving amounts, with a column
+// chosen twice, or with the category deciding and no category column.
+Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
+                                const CashBookMapping& mapping, const Currency& currency,
+                                const CashBookOptions& options = {});
+
+// The header row's cells trimmed, lower-cased and their inner white space
+// collapsed, joined by "|"; empty cells at the end of the row do not count.
+std::string header_signature(const Row& row);
+
+// A sheet's category as it is matched and remembered: lower case, every run of
+// characters other than letters and digits one space, trimmed.
+std::string category_key(std::string_view text);
+
+// A mapping guessed from a tab's header and the cells below it, or none.
+std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows);
+
+std::string_view skip_reason_name(SkipReason reason);
+std::string_view cash_direction_name(CashDirection direction);
+std::optional<CashDirection> cash_direction_named(std::string_view name);
+
+core::Json to_json(const CashBook& book);
+core::Json to_json(const CashBookMapping& mapping);
+
+}  // namespace tavoro::importers

@@ -1,0 +1,154 @@
+// A cash book's mapping guessed from its header, and the cash book's plain values.
+// The statement guess finds the date, the description and the money; a cash
+// book adds the columns a bank statement lacks: the category and who was paid.
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "importers/cash_book.hpp"
+#include "importers/reading.hpp"
+
+namespace tavoro::importers {
+namespace {
+
+constexpr auto kCategoryHeaders = std::to_array<std::string_view>(
+    {"category", "categories", "account", "type of expense", "expense type", "type", "head",
+     "class", "vote", "ledger", "nature", "kind"});
+constexpr auto kCounterpartyHeaders = std::to_array<std::string_view>(
+    {"paid to", "paid to / from", "paid to/from", "paid to or from", "payee", "received from",
+     "from/to", "to/from", "from / to", "to / from", "supplier", "customer", "party", "name",
+     "counterparty", "who"});
+
+std::optional<std::size_t> column_named(const Row& header, std::span<const std::string_view> names,
+                                        const CashBookMapping& taken) {
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    const std::string cell = lower_text(squeeze_spaces(header[c]));
+    if (std::ranges::find(names, cell) == names.end()) continue;
+    if (c == taken.date || c == taken.description || c == taken.amount || c == taken.money_in ||
+        c == taken.money_out || c == taken.balance || c == taken.reference || c == taken.category ||
+        c == taken.counterparty) {
+      continue;
+    }
+    return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
+  const auto guessed = guess_mapping(rows);
+  if (!guessed) return std::nullopt;
+  CashBookMapping mapping;
+  mapping.header_row = guessed->header_row;
+  mapping.date = guessed->date;
+  mapping.description = guessed->description;
+  mapping.amount = guessed->amount;
+  mapping.money_in = guessed->money_in;
+  mapping.money_out = guessed->money_out;
+  mapping.balance = guessed->balance;
+  mapping.reference = guessed->reference;
+  const Row& header = rows[mapping.header_row];
+  // The statement guess may take the only column of words for the description; a
+  // column headed as a category or a payee says so, and keeps its own role.
+  if (mapping.description) {
+    const std::string named = lower_text(squeeze_spaces(header[*mapping.description]));
+    const bool category = std::ranges::find(kCategoryHeaders, named) != kCategoryHeaders.end();
+    const bool payee = std::ranges::find(kCounterpartyHeaders, named) != kCounterpartyHeaders.end();
+    if (category) mapping.category = mapping.description;
+    if (payee) mapping.counterparty = mapping.description;
+    if (category || payee) mapping.description.reset();
+  }
+  if (!mapping.category) mapping.category = column_named(header, kCategoryHeaders, mapping);
+  if (!mapping.counterparty) {
+    mapping.counterparty = column_named(header, kCounterpartyHeaders, mapping);
+  }
+  return mapping;
+}
+
+std::string_view skip_reason_name(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::Totals:
+      return "totals";
+    case SkipReason::Opening:
+      return "opening";
+    case SkipReason::Date:
+      return "date";
+    case SkipReason::Amount:
+      return "amount";
+    case SkipReason::NoAmount:
+      return "noAmount";
+    case SkipReason::Heading:
+      return "heading";
+    case SkipReason::Blank:
+      return "blank";
+  }
+  return "blank";
+}
+
+std::string_view cash_direction_name(CashDirection direction) {
+  switch (direction) {
+    case CashDirection::Signed:
+      return "signed";
+    case CashDirection::Out:
+      return "out";
+    case CashDirection::In:
+      return "in";
+    case CashDirection::Category:
+      return "category";
+  }
+  return "signed";
+}
+
+std::optional<CashDirection> cash_direction_named(std::string_view name) {
+  for (const CashDirection direction :
+       {CashDirection::Signed, CashDirection::Out, CashDirection::In, CashDirection::Category}) {
+    if (cash_direction_name(direction) == name) return direction;
+  }
+  return std::nullopt;
+}
+
+core::Json to_json(const CashBookMapping& mapping) {
+  core::Json out{{"headerRow", mapping.header_row}, {"date", mapping.date}};
+  const auto put = [&](const char* key, std::optional<std::size_t> column) {
+    if (column) out[key] = *column;
+  };
+  put("description", mapping.description);
+  put("amount", mapping.amount);
+  if (mapping.amount) out["direction"] = cash_direction_name(mapping.direction);
+  put("moneyIn", mapping.money_in);
+  put("moneyOut", mapping.money_out);
+  put("balance", mapping.balance);
+  put("reference", mapping.reference);
+  put("category", mapping.category);
+  put("counterparty", mapping.counterparty);
+  return out;
+}
+
+core::Json to_json(const CashBook& book) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? core::Json(*value) : core::Json();
+  };
+  core::Json rows = core::Json::array();
+  for (const CashBookRow& row : book.rows) {
+    rows.push_back(core::Json{{"date", row.date},
+                              {"description", row.description},
+                              {"amount", row.amount},
+                              {"balance", row.balance ? core::Json(*row.balance) : core::Json()},
+                              {"reference", text(row.reference)},
+                              {"counterparty", text(row.counterparty)},
+                              {"category", text(row.category)},
+                              {"tab", row.tab}});
+  }
+  core::Json skipped = core::Json::array();
+  for (const SkippedRow& row : book.skipped) {
+    skipped.push_back(
+        core::Json{{"row", row.row}, {"tab", row.tab}, {"reason", skip_reason_name(row.reason)}});
+  }
+  return core::Json{{"rows", std::move(rows)},
+                    {"skipped", std::move(skipped)},
+                    {"signFromCategory", book.sign_from_category},
+                    {"opening", book.opening ? core::Json(*book.opening) : core::Json()},
+                    {"otherLayout", book.other_layout}};
+}
+
+}  // namespace tavoro::importers
