@@ -87,15 +87,20 @@ export function statementLines(rows: readonly CashBookRow[], resolved: Readonly<
   });
 }
 
-export async function importCashBook(input: CashBookImport, engine: CashBookEngine): Promise<ImportStatementResult> {
-  if (input.moveStartTo) await engine.updateCompany({ startDate: input.moveStartTo });
-  const resolved = await resolvePlans(input.groups, input.plans, input.accounts, input.keyOf, engine);
+/** Remembers each sheet category's account; a failure only means matching again next time. */
+export async function rememberChoices(engine: Pick<CashBookEngine, "getMeta" | "setMeta">, resolved: Readonly<Record<string, string | null>>): Promise<void> {
   try {
     const saved = readSheetCategories(await engine.getMeta(SHEET_CATEGORIES_META));
     await engine.setMeta(SHEET_CATEGORIES_META, JSON.stringify(rememberSheetCategories(saved, resolved)));
   } catch {
-    // The choices only save asking next time; the import does not wait on them.
+    // The import does not wait on the choices.
   }
+}
+
+export async function importCashBook(input: CashBookImport, engine: CashBookEngine): Promise<ImportStatementResult> {
+  if (input.moveStartTo) await engine.updateCompany({ startDate: input.moveStartTo });
+  const resolved = await resolvePlans(input.groups, input.plans, input.accounts, input.keyOf, engine);
+  await rememberChoices(engine, resolved);
   return engine.importStatement({
     lines: statementLines(input.rows, resolved, input.plans, input.signFromCategory, input.keyOf),
     moneyAccountId: input.moneyAccountId,
