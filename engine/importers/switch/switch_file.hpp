@@ -105,6 +105,9 @@ struct MonthlySummaryRow {
 };
 
 struct MonthlySummary {
+  // monthCategoryRows (a row per month and category), monthRows (a row per month,
+  // a column per category) or categoryRows (a row per category, a column per month).
+  std::string layout;
   std::vector<MonthlySummaryRow> rows;
   std::vector<Issue> issues;
 };

@@ -660,6 +660,86 @@ TEST(MonthlySummary, SectionsMonthsAndDirections) {
 
   EXPECT_FALSE(
       read_monthly_summary({{"Date", "Description", "Amount"}, {"1/1/2026", "x", "1"}}, kKes));
+  EXPECT_EQ(summary->layout, "monthCategoryRows");
+}
+
+std::vector<std::string> summary_rows(const MonthlySummary& summary) {
+  std::vector<std::string> out;
+  for (const MonthlySummaryRow& row : summary.rows) {
+    out.push_back(row.month + " " + row.category + " " + std::to_string(row.amount) + " " +
+                  row.direction.value_or("-"));
+  }
+  return out;
+}
+
+TEST(MonthlySummary, MonthsAcrossAndCategoriesDown) {
+  const Rows rows = {
+      {"Kamau Shop 2025"},
+      {"Category", "Jan", "Feb", "March", "Total"},
+      {"Income", "", "", "", ""},
+      {"Takings", "12,000", "9,500", "11,000", "32,500"},
+      {"Total income", "12,000", "9,500", "11,000", "32,500"},
+      {""},
+      {"Expenses", "", "", "", ""},
+      {"Rent", "3,000", "3,000", "(3,000)", "9,000"},
+      {"Electricity", "800", "", "x", "800"},
+      {"Net profit", "8,200", "6,500", "8,000", "22,700"},
+  };
+  const auto summary = read_monthly_summary(rows, kKes);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->layout, "categoryRows");
+  const std::vector<std::string> expected = {
+      "2025-01 Takings 1200000 in", "2025-02 Takings 950000 in",   "2025-03 Takings 1100000 in",
+      "2025-01 Rent 300000 out",    "2025-02 Rent 300000 out",     "2025-03 Rent -300000 out",
+      "2025-01 Electricity 80000 out"};
+  EXPECT_EQ(summary_rows(*summary), expected);
+  ASSERT_EQ(summary->issues.size(), 1U);
+  EXPECT_EQ(summary->issues[0].message, "Amount not readable");
+  EXPECT_EQ(summary->issues[0].row, 9U);
+
+  // Month headings with their year need no title; a year alone is no month.
+  const auto dated = read_monthly_summary(
+      {{"Item", "2025-01-31", "Feb 2025", "2025"}, {"Fuel", "100", "200", "300"}}, kKes);
+  ASSERT_TRUE(dated);
+  EXPECT_EQ(summary_rows(*dated),
+            (std::vector<std::string>{"2025-01 Fuel 10000 -", "2025-02 Fuel 20000 -"}));
+}
+
+TEST(MonthlySummary, MonthsDownAndCategoriesAcross) {
+  const Rows rows = {{"Month", "Sales", "Rent", "Wages", "Total"},
+                     {"Jan 2025", "12,000", "3,000", "", "15,000"},
+                     {"Feb 2025", "9,500", "3,000", "2,000", "14,500"},
+                     {"Someday", "1", "", "", ""},
+                     {"Total", "21,500", "6,000", "2,000", "29,500"}};
+  const auto summary = read_monthly_summary(rows, kKes);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->layout, "monthRows");
+  const std::vector<std::string> expected = {"2025-01 Sales 1200000 -", "2025-01 Rent 300000 -",
+                                             "2025-02 Sales 950000 -", "2025-02 Rent 300000 -",
+                                             "2025-02 Wages 200000 -"};
+  EXPECT_EQ(summary_rows(*summary), expected);
+  ASSERT_EQ(summary->issues.size(), 1U);
+  EXPECT_EQ(summary->issues[0].message, "Month not readable");
+  EXPECT_EQ(summary->issues[0].row, 4U);
+}
+
+TEST(MonthlySummary, CashBooksWithAColumnPerCategoryAreNoSummary) {
+  const std::vector<Rows> tables = {
+      // A row per day: a month comes twice.
+      {{"Month", "Sales", "Rent"},
+       {"02/01/2025", "100", ""},
+       {"03/01/2025", "", "50"},
+       {"04/02/2025", "10", ""}},
+      // Two dates in a row of a statement, months apart.
+      {{"No.", "Date", "Value date", "Amount"},
+       {"1", "31/01/2025", "01/02/2025", "100"},
+       {"2", "01/02/2025", "02/02/2025", "50"}},
+      // A cash book by its own header.
+      {{"Date", "Details", "Money in", "Money out"}, {"02/01/2025", "Sale", "100", ""}},
+  };
+  for (const Rows& rows : tables) {
+    EXPECT_FALSE(read_monthly_summary(rows, kKes)) << rows[0][0];
+  }
 }
 
 }  // namespace

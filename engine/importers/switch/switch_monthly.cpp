@@ -1,6 +1,7 @@
 // A monthly summary kept in a spreadsheet: one row per month and category, with
 // one amount and its direction, or money in and money out columns, and section
-// rows ("Income", "Expenses") that set the direction of the rows below them.
+// rows ("Income", "Expenses") that set the direction of the rows below them. The
+// layouts of a month or a category per row are read in switch_monthly_cross.cpp.
 #include <array>
 #include <cstdlib>
 
@@ -29,6 +30,8 @@ constexpr auto kOutSections =
     std::to_array<std::string_view>({"expenses", "expense", "costs", "money out", "out", "payments",
                                      "outflow", "outflows", "spending", "overheads"});
 
+}  // namespace
+
 std::optional<std::string> read_month(std::string_view text) {
   const std::string_view t = trim_text(text);
   if (t.empty()) return std::nullopt;
@@ -39,6 +42,8 @@ std::optional<std::string> read_month(std::string_view text) {
   if (!date) return std::nullopt;
   return date->substr(0, 7);
 }
+
+namespace {
 
 std::optional<std::string> direction_word(std::string_view text) {
   const std::string n = normal(text);
@@ -54,6 +59,18 @@ std::optional<std::string> direction_word(std::string_view text) {
 }
 
 }  // namespace
+
+bool is_month_heading(std::string_view normal_heading) {
+  return one_of(normal_heading, kMonth);
+}
+
+std::optional<std::string> section_word(std::string_view label) {
+  const std::string n = normal(label);
+  if (one_of(n, kInSections)) return "in";
+  if (one_of(n, kOutSections)) return "out";
+  return std::nullopt;
+}
+
 }  // namespace monthly_reader
 
 }  // namespace tavoro::importers::switching
@@ -64,7 +81,10 @@ std::optional<MonthlySummary> read_monthly_summary(const Rows& rows, const Curre
   using namespace switching;
   using namespace switching::monthly_reader;
   const auto t = find_table(rows, "", {kMonth, kCategory});
-  if (!t || !(t->has(kAmount) || t->has(kIn) || t->has(kOut))) return std::nullopt;
+  if (!t || !(t->has(kAmount) || t->has(kIn) || t->has(kOut))) {
+    if (auto across = read_category_rows(rows, currency)) return across;
+    return read_month_rows(rows, currency);
+  }
   const auto month_col = t->column(kMonth);
   const auto category_col = t->column(kCategory);
   const auto amount_col = t->column(kAmount);
@@ -72,6 +92,7 @@ std::optional<MonthlySummary> read_monthly_summary(const Rows& rows, const Curre
   const auto out_col = t->column(kOut);
   const auto direction_col = t->column(kDirection);
   MonthlySummary summary;
+  summary.layout = "monthCategoryRows";
   SwitchFile issues;  // gathers the issues with the shared helpers
   std::optional<std::string> section;
   std::optional<std::string> month;
@@ -83,9 +104,7 @@ std::optional<MonthlySummary> read_monthly_summary(const Rows& rows, const Curre
     const bool no_amounts =
         cell(row, amount_col).empty() && cell(row, in_col).empty() && cell(row, out_col).empty();
     if (no_amounts) {
-      const std::string label = normal(category.empty() ? month_text : category);
-      if (one_of(label, kInSections)) section = "in";
-      if (one_of(label, kOutSections)) section = "out";
+      if (auto said = section_word(category.empty() ? month_text : category)) section = said;
       continue;
     }
     if (is_total_label(category, false) || is_total_label(month_text, false)) continue;
@@ -134,7 +153,8 @@ core::Json to_json(const MonthlySummary& summary) {
     issues.push_back(
         core::Json{{"row", issue.row}, {"message", issue.message}, {"raw", issue.raw}});
   }
-  return core::Json{{"rows", std::move(rows)}, {"issues", std::move(issues)}};
+  return core::Json{
+      {"layout", summary.layout}, {"rows", std::move(rows)}, {"issues", std::move(issues)}};
 }
 
 }  // namespace tavoro::importers

@@ -33,4 +33,19 @@ void read_trial_balance(const Table& table, std::optional<std::size_t> label,
                         std::optional<std::size_t> credit, bool key_by_code,
                         const Currency& currency, SwitchFile& file);
 
+namespace monthly_reader {
+// A month as a summary writes it ("January 2026", "Feb-26", "2026-01", "04/2026",
+// a date of the month) as YYYY-MM.
+std::optional<std::string> read_month(std::string_view text);
+// A heading of the month column ("Month", "Period", "Mwezi"), in normal form.
+bool is_month_heading(std::string_view normal_heading);
+// "in" or "out" for a section row's label ("Income", "Expenses").
+std::optional<std::string> section_word(std::string_view label);
+}  // namespace monthly_reader
+
+// A monthly summary of one row per category and a column per month, or of one
+// row per month and a column per category; none when the rows are not one.
+std::optional<MonthlySummary> read_category_rows(const Rows& rows, const Currency& currency);
+std::optional<MonthlySummary> read_month_rows(const Rows& rows, const Currency& currency);
+
 }  // namespace tavoro::importers::switching
