@@ -47,11 +47,13 @@ std::optional<std::string> cash_date(std::string_view text, DateOrder order) {
   if (auto date = read_date_in(text, order)) return date;
   const std::string_view t = trim_text(text);
   const std::string_view whole = t.substr(0, t.find('.'));
-  if (whole.size() != 5 || !std::ranges::all_of(whole, [](char c) { return c >= '0' && c <= '9'; })) {
+  if (whole.size() != 5 ||
+      !std::ranges::all_of(whole, [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
-  if (whole.size() < t.size() &&
-      !std::ranges::all_of(t.substr(whole.size() + 1), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (whole.size() < t.size() && !std::ranges::all_of(t.substr(whole.size() + 1), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
     return std::nullopt;
   }
   int serial = 0;
@@ -113,9 +115,9 @@ std::int64_t directed(std::int64_t amount, CashDirection direction) {
   return amount;
 }
 
-constexpr auto kOpeningWords = std::to_array<std::string_view>(
-    {"brought forward", "b/f", "b/fwd", "b/d", "bal bf", "balance bf", "opening balance",
-     "opening bal"});
+constexpr auto kOpeningWords =
+    std::to_array<std::string_view>({"brought forward", "b/f", "b/fwd", "b/d", "bal bf",
+                                     "balance bf", "opening balance", "opening bal"});
 constexpr auto kTotalWords = std::to_array<std::string_view>(
     {"carried forward", "c/f", "c/fwd", "c/d", "closing balance", "closing bal", "subtotal",
      "sub total", "sub-total", "grand total"});
@@ -165,7 +167,10 @@ class TabReader {
  public:
   TabReader(const CashBookMapping& mapping, const Currency& currency, DateOrder order,
             const std::string& signature, CashBook& book)
-      : m_(mapping), exponent_(currency.exponent), order_(order), signature_(signature),
+      : m_(mapping),
+        exponent_(currency.exponent),
+        order_(order),
+        signature_(signature),
         book_(book) {}
 
   void read(const CashBookTab& tab, std::size_t header, bool first_tab) {
@@ -178,7 +183,9 @@ class TabReader {
     for (std::size_t i = header + 1; i < last; ++i) {
       const Row& row = tab.rows[i];
       const std::size_t number = tab.first_row + i;
-      const auto skip = [&](SkipReason reason) { book_.skipped.push_back({number, tab.name, reason}); };
+      const auto skip = [&](SkipReason reason) {
+        book_.skipped.push_back({number, tab.name, reason});
+      };
       if (blank_row(row)) {
         skip(SkipReason::Blank);
         continue;
@@ -220,8 +227,9 @@ class TabReader {
       out.reference = text_of(row, m_.reference);
       out.counterparty = text_of(row, m_.counterparty);
       out.category = text_of(row, m_.category);
-      out.description = text_of(row, m_.description).value_or(
-          out.category.value_or(out.counterparty.value_or(std::string())));
+      out.description =
+          text_of(row, m_.description)
+              .value_or(out.category.value_or(out.counterparty.value_or(std::string())));
       out.tab = tab.name;
       if (before_first_row && balance && m_.direction != CashDirection::Category) {
         derived = *balance - out.amount;
@@ -229,7 +237,8 @@ class TabReader {
       before_first_row = false;
       book_.rows.push_back(std::move(out));
     }
-    if (first_tab) book_.opening = opening_row ? opening_row : balance_before ? balance_before : derived;
+    if (first_tab)
+      book_.opening = opening_row ? opening_row : balance_before ? balance_before : derived;
   }
 
  private:

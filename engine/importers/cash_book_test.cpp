@@ -35,20 +35,20 @@ std::vector<std::pair<std::size_t, std::string>> skipped_of(const CashBook& book
 TEST(CashBook, EveryRowLeftOutIsNamedByItsRowAndReason) {
   const CashBookTab tab{"Jan",
                         {
-                            {"Date", "Details", "Category", "Amount", "Balance"},    // row 3
-                            {"", "Balance brought forward", "", "", "10,000.00"},    // 4
+                            {"Date", "Details", "Category", "Amount", "Balance"},  // row 3
+                            {"", "Balance brought forward", "", "", "10,000.00"},  // 4
                             {"02/01/2025", "Takings", "Sales", "5,000.00", "15,000.00"},
-                            {"", "", "", "", ""},                                    // 6
+                            {"", "", "", "", ""},  // 6
                             {"03/01/2025", "Rent", "Rent", "(1,200.00)", "13,800.00"},
-                            {"Week 1", "", "", "", ""},                              // 8
-                            {"", "Subtotal", "", "3,800.00", ""},                    // 9
-                            {"35/01/2025", "Airtime", "Phone", "100", ""},           // 10
-                            {"05/01/2025", "Fuel", "Transport", "abc1", ""},         // 11
-                            {"06/01/2025", "Note: shop closed", "", "", ""},         // 12
+                            {"Week 1", "", "", "", ""},                       // 8
+                            {"", "Subtotal", "", "3,800.00", ""},             // 9
+                            {"35/01/2025", "Airtime", "Phone", "100", ""},    // 10
+                            {"05/01/2025", "Fuel", "Transport", "abc1", ""},  // 11
+                            {"06/01/2025", "Note: shop closed", "", "", ""},  // 12
                             {"07/01/2025", "Total Energies", "Transport", "-2,500", ""},
-                            {"Date", "Details", "Category", "Amount", "Balance"},    // 14
-                            {"08/01/2025", "Nothing", "", "0.00", ""},               // 15
-                            {"Total", "", "", "1,300.00", ""},                       // 16
+                            {"Date", "Details", "Category", "Amount", "Balance"},  // 14
+                            {"08/01/2025", "Nothing", "", "0.00", ""},             // 15
+                            {"Total", "", "", "1,300.00", ""},                     // 16
                             {"", "", "", "", ""},  // trailing blank rows are no rows
                             {},
                         },
@@ -65,7 +65,7 @@ TEST(CashBook, EveryRowLeftOutIsNamedByItsRowAndReason) {
   EXPECT_EQ(book->rows[2].description, "Total Energies");  // a payee, not a total
   EXPECT_EQ(book->rows[2].amount, -250000);
   const std::vector<std::pair<std::size_t, std::string>> expected = {
-      {4, "opening"}, {6, "blank"},    {8, "heading"},  {9, "totals"},   {10, "date"},
+      {4, "opening"}, {6, "blank"},     {8, "heading"},  {9, "totals"},    {10, "date"},
       {11, "amount"}, {12, "noAmount"}, {14, "heading"}, {15, "noAmount"}, {16, "totals"}};
   EXPECT_EQ(skipped_of(*book), expected);
   EXPECT_EQ(book->opening, 1000000);
@@ -128,15 +128,11 @@ TEST(CashBook, DatesAsPeopleTypeThem) {
   m.date = 0;
   m.description = 1;
   m.amount = 2;
-  const Rows rows = {{"Date", "Details", "Amount"},
-                     {"3/2/2025", "a", "1"},
-                     {"03-Feb-2025", "b", "1"},
-                     {"45691", "c", "1"},  // the spreadsheet's day number of 2025-02-03
-                     {"45691.5", "d", "1"},
-                     {"2025-02-03", "e", "1"},
-                     {"3 February 2025", "f", "1"},
-                     {"12345678", "g", "1"},
-                     {"999", "h", "1"}};
+  const Rows rows = {
+      {"Date", "Details", "Amount"}, {"3/2/2025", "a", "1"},   {"03-Feb-2025", "b", "1"},
+      {"45691", "c", "1"},  // the spreadsheet's day number of 2025-02-03
+      {"45691.5", "d", "1"},         {"2025-02-03", "e", "1"}, {"3 February 2025", "f", "1"},
+      {"12345678", "g", "1"},        {"999", "h", "1"}};
   const auto book = read_cash_book({{"Book", rows, 1}}, m, kShillings);
   ASSERT_TRUE(book) << book.error().message;
   ASSERT_EQ(book->rows.size(), 6U);
@@ -224,8 +220,8 @@ TEST(CashBook, TheOpeningBalanceBeforeTheFirstRow) {
   EXPECT_EQ(opening_of({{"1/1/2025", "Opening balance", "2,000", "", ""},
                         {"2/1/2025", "Sale", "500", "", "2,500"}}),
             200000);
-  EXPECT_EQ(opening_of({{"1/1/2025", "Start", "", "", "3,000"},
-                        {"2/1/2025", "Sale", "500", "", "3,500"}}),
+  EXPECT_EQ(opening_of(
+                {{"1/1/2025", "Start", "", "", "3,000"}, {"2/1/2025", "Sale", "500", "", "3,500"}}),
             300000);
   EXPECT_EQ(opening_of({{"2/1/2025", "Rent", "", "700", "1,300"}}), 200000);
   EXPECT_EQ(opening_of({{"2/1/2025", "Rent", "", "700", ""}}), std::nullopt);

@@ -15,6 +15,7 @@ namespace tavoro::importers {
 namespace {
 
 constexpr std::size_t kMaxColumns = 16'384;
+constexpr std::size_t kMaxSheetRows = 1'048'576;
 
 struct XmlTag {
   std::string_view name;  // local name, without a prefix
@@ -271,9 +272,16 @@ Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& st
     if (in_value || in_inline_text) value += xml_text(text);
     if (tag.name == "row") {
       if (!tag.closing) {
-        if (cells_left == 0) return too_large();
-        --cells_left;  // an empty row costs as much as a cell
-        rows.emplace_back();
+        // A sheet leaves its empty rows out of the file; they are put back, so every
+        // row keeps the number the spreadsheet shows for it.
+        const std::string number_text = attribute(tag.attributes, "r");
+        std::size_t number = 0;
+        std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
+        const std::size_t before =
+            number > rows.size() + 1 && number <= kMaxSheetRows ? number - 1 - rows.size() : 0;
+        if (cells_left <= before) return too_large();
+        cells_left -= before + 1;  // an empty row costs as much as a cell
+        rows.resize(rows.size() + before + 1);
         in_row = !tag.self_closing;
       } else {
         in_row = false;

@@ -19,6 +19,8 @@ namespace {
 namespace imp = importers;
 
 constexpr std::size_t kMaxExponent = 6;
+// The last row a sheet can have.
+constexpr std::uint64_t kMaxSheetRow = 1'048'576;
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   static constexpr auto table = [] {
@@ -384,7 +386,11 @@ Result<std::vector<imp::CashBookTab>> read_cash_tabs(const Json& value) {
     read.name = TAVORO_TRY(read_text_or(member(tab, "name"), ""));
     read.rows = TAVORO_TRY(read_rows(member(tab, "rows")));
     const Json& first = member(tab, "firstRow");
-    if (!first.is_null()) read.first_row = TAVORO_TRY(read_count(first));
+    if (!first.is_null()) {
+      const std::uint64_t number = TAVORO_TRY(read_count(first));
+      if (number < 1 || number > kMaxSheetRow) return std::unexpected(core::fields_error());
+      read.first_row = static_cast<std::size_t>(number);
+    }
     tabs.push_back(std::move(read));
   }
   return tabs;

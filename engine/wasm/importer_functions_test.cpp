@@ -137,13 +137,30 @@ TEST(StatementReaderCases, EveryProfilePatternCompilesHere) {
   }
 }
 
+// A CSV file is held to the size a workbook is: 20,971,520 bytes are read, one
+// byte more is refused with the workbook's sentence.
+TEST(StatementReaderCases, ACsvTextIsHeldToTheWorkbooksSize) {
+  const auto parse = [](std::size_t extra) {
+    Json pieces = Json::array();
+    for (int i = 0; i < 20; ++i) pieces.push_back(std::string(1'048'576, i == 0 ? 'a' : 'b'));
+    if (extra > 0) pieces.push_back(std::string(extra, 'c'));
+    return core::parse_json(run_module_request(importer_functions(), "importersParseCsv",
+                                               Json::array({pieces}).dump()));
+  };
+  const Json at_limit = parse(0);
+  ASSERT_TRUE(at_limit.contains("value")) << at_limit.dump().substr(0, 200);
+  EXPECT_EQ(at_limit["value"].size(), 1U);
+  EXPECT_EQ(parse(1)["error"]["message"], importers::kFileTooLarge);
+}
+
 TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
   for (const std::string_view name :
        {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
         "importersRowsToStatement", "importersDetectBank", "importersParseBank",
         "importersFindLayout", "importersCustomParse", "importersGenericParse", "keImporterDetect",
-        "keImporterParse", "importersReadSwitchFile", "importersReadMonthlySummary", "importersReadCashBook",
-        "importersGuessSheetMapping", "importersSheetSignature", "importersCategoryKey"}) {
+        "keImporterParse", "importersReadSwitchFile", "importersReadMonthlySummary",
+        "importersReadCashBook", "importersGuessSheetMapping", "importersSheetSignature",
+        "importersCategoryKey"}) {
     EXPECT_TRUE(std::ranges::any_of(importer_functions(), [&](const ModuleFunction& f) {
       return f.name == name;
     })) << name;

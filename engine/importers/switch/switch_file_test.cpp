@@ -689,8 +689,8 @@ TEST(MonthlySummary, MonthsAcrossAndCategoriesDown) {
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->layout, "categoryRows");
   const std::vector<std::string> expected = {
-      "2025-01 Takings 1200000 in", "2025-02 Takings 950000 in",   "2025-03 Takings 1100000 in",
-      "2025-01 Rent 300000 out",    "2025-02 Rent 300000 out",     "2025-03 Rent -300000 out",
+      "2025-01 Takings 1200000 in",   "2025-02 Takings 950000 in", "2025-03 Takings 1100000 in",
+      "2025-01 Rent 300000 out",      "2025-02 Rent 300000 out",   "2025-03 Rent -300000 out",
       "2025-01 Electricity 80000 out"};
   EXPECT_EQ(summary_rows(*summary), expected);
   ASSERT_EQ(summary->issues.size(), 1U);

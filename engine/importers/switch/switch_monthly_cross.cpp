@@ -21,7 +21,8 @@ std::optional<std::string> title_year(const Rows& rows, std::size_t header) {
   for (std::size_t r = 0; r < header; ++r) {
     for (const std::string& text : rows[r]) {
       for (const std::string_view word : split_words(text)) {
-        if (word.size() == 4 && std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; }) &&
+        if (word.size() == 4 &&
+            std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; }) &&
             word >= "1900" && word <= "2199") {
           return std::string(word);
         }
@@ -111,9 +112,8 @@ std::optional<MonthlySummary> read_month_rows(const Rows& rows, const Currency& 
   const std::size_t limit = std::min(rows.size(), kGridHeaderSearchRows);
   for (std::size_t header = 0; header < limit; ++header) {
     const Row& heads = rows[header];
-    const auto month_column = std::ranges::find_if(heads, [](const std::string& h) {
-      return monthly_reader::is_month_heading(normal(h));
-    });
+    const auto month_column = std::ranges::find_if(
+        heads, [](const std::string& h) { return monthly_reader::is_month_heading(normal(h)); });
     if (month_column == heads.end()) continue;
     const auto month_at = static_cast<std::size_t>(month_column - heads.begin());
     std::vector<std::size_t> columns;

@@ -35,6 +35,10 @@ const calls = {
   keImporterParse: readers.keImporterParse,
   importersReadSwitchFile: readers.importersReadSwitchFile,
   importersReadMonthlySummary: readers.importersReadMonthlySummary,
+  importersReadCashBook: readers.importersReadCashBook,
+  importersGuessSheetMapping: readers.importersGuessSheetMapping,
+  importersSheetSignature: readers.importersSheetSignature,
+  importersCategoryKey: readers.importersCategoryKey,
 } as const;
 
 const text = (file: string) => readFileSync(join(FIXTURES, file), "utf8");
