@@ -158,6 +158,7 @@ export function CashBookScreen() {
         <ColumnsStep
           rows={stage.sheet.tabs[stage.sheet.main]!.rows}
           start={stage.mapping}
+          headerRow={stage.sheet.headerRow}
           error={stage.error}
           busy={busy}
           onBack={() => (stage.sheet.choices.length > 1 ? setStage({ at: "tabs", sheet: stage.sheet }) : restart())}

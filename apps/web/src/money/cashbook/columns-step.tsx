@@ -11,6 +11,7 @@ import { BACK, COLUMNS_TITLE, CONTINUE, DIRECTION_LABEL, DIRECTION_LABELS } from
 export function ColumnsStep({
   rows,
   start,
+  headerRow: firstHeader,
   error,
   busy,
   onMapping,
@@ -18,13 +19,15 @@ export function ColumnsStep({
 }: {
   rows: string[][];
   start: CashBookMapping | null;
+  /** The header row offered when no mapping starts the mapper. */
+  headerRow: number;
   error: string | undefined;
   busy: boolean;
   onMapping: (mapping: CashBookMapping) => void;
   onBack: () => void;
 }) {
   const columns = columnCount(rows);
-  const [headerRow, setHeaderRow] = useState(start?.headerRow ?? 0);
+  const [headerRow, setHeaderRow] = useState(start?.headerRow ?? firstHeader);
   const [roles, setRoles] = useState<SheetRole[]>(() => sheetRolesFromMapping(start, columns));
   const [direction, setDirection] = useState<CashBookDirection>(start?.direction ?? "signed");
   const [problem, setProblem] = useState<string | null>(null);

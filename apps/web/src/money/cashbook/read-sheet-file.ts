@@ -15,7 +15,7 @@ import {
   type MonthlySummary,
 } from "@/wasm/importers";
 import { savedSheetMappingFor, type SavedSheetMapping } from "./sheet-memory";
-import { headerRowOf, mainTab, tabChoices, type TabChoice } from "./tabs";
+import { headerIndexOf, mainTab, tabChoices, type TabChoice } from "./tabs";
 import { NO_ROWS, TOO_BIG, UNSUPPORTED } from "./texts";
 
 /** The file picker's accept list. */
@@ -28,6 +28,8 @@ export interface SheetFile {
   main: number;
   /** The saved mapping whose header the main tab has, else the guessed one. */
   mapping: CashBookMapping | null;
+  /** The main tab's header row. */
+  headerRow: number;
   choices: TabChoice[];
   /** The main tab read as a monthly summary in the book's currency. */
   monthly: MonthlySummary | null;
@@ -66,13 +68,15 @@ export async function readSheetFile(file: { name: string; bytes: Uint8Array }, c
   if (!monthly && !found.mapping) {
     for (const tab of tabs) if (!monthly && tab !== main) monthly = summaryOf(tab, currency);
   }
-  const signature = importersSheetSignature(headerRowOf(main, found.mapping));
+  const headerRow = headerIndexOf(main, found.mapping);
+  const signature = importersSheetSignature(main.rows[headerRow] ?? []);
   return {
     name: file.name,
     bytes: file.bytes,
     tabs,
     main: found.index,
     mapping: found.mapping,
+    headerRow,
     choices: tabChoices(tabs, found.index, signature, importersSheetSignature),
     monthly,
   };

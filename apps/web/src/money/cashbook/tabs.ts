@@ -24,10 +24,19 @@ export function mainTab(tabs: readonly CashBookTab[], mappingOf: (tab: CashBookT
   return most < 0 ? null : { index: most, mapping: null };
 }
 
-/** The main tab's header: the mapping's header row, else its first row with text. */
-export function headerRowOf(tab: CashBookTab, mapping: CashBookMapping | null): string[] {
-  if (mapping) return tab.rows[mapping.headerRow] ?? [];
-  return tab.rows.find(filled) ?? [];
+const filledCells = (row: readonly string[]) => row.filter((cell) => cell.trim() !== "").length;
+
+/**
+ * The main tab's header: the mapping's header row, else the first of its first rows
+ * with the most cells filled (a title above the columns fills one).
+ */
+export function headerIndexOf(tab: CashBookTab, mapping: CashBookMapping | null): number {
+  if (mapping) return mapping.headerRow;
+  let best = 0;
+  tab.rows.slice(0, HEADER_SEARCH_ROWS).forEach((row, at) => {
+    if (filledCells(row) > filledCells(tab.rows[best] ?? [])) best = at;
+  });
+  return best;
 }
 
 export interface TabChoice {
