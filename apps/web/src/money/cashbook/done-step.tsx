@@ -34,7 +34,7 @@ export function DoneStep({ result, onAgain }: { result: ImportStatementResult; o
         )}
         <dl className="grid grid-cols-2 gap-3 sm:grid-cols-3" data-slot="sheet-result">
           {figures.map(([label, value, marked]) => (
-            <div key={label} className={cn(marked && "rounded-lg ring-2 ring-warning")}>
+            <div key={label} className={cn(marked && "rounded-lg bg-amber-50 ring-2 ring-amber-300")}>
               <Figure label={label} value={count(value)} />
             </div>
           ))}
