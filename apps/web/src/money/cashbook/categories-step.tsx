@@ -1,9 +1,10 @@
 // "Match your categories": each of the sheet's categories with its rows and total, which
 // way its money goes when the category decides, and the category it lands in.
 import { categoryOptions, friendlyName, groupedOptions, type Account, type Direction } from "@/books";
-import { Button, Card, CardContent, CardHeader, CardTitle, counted, Select, ToggleGroup, type SelectItem } from "@/kit";
+import { Card, CardContent, CardHeader, CardTitle, counted, Select, ToggleGroup, type SelectItem } from "@/kit";
 import { NEW, NONE, type Plans, type SheetCategoryGroup } from "./category-plan";
-import { BACK, CATEGORIES_TITLE, categoryFor, CONTINUE, IN, NO_CATEGORY, NO_CATEGORY_ROWS, newCategory, OUT, TO_REVIEW } from "./texts";
+import { StepButtons } from "./step-buttons";
+import { CATEGORIES_TITLE, categoryFor, IN, NO_CATEGORY, NO_CATEGORY_ROWS, newCategory, OUT, TO_REVIEW } from "./texts";
 
 function pickerItems(group: SheetCategoryGroup, direction: Direction, choice: string, accounts: readonly Account[]): SelectItem[] {
   const items: SelectItem[] = [];
@@ -80,14 +81,7 @@ export function CategoriesStep({
             );
           })}
         </ul>
-        <div className="flex gap-2">
-          <Button type="button" onClick={onContinue}>
-            {CONTINUE}
-          </Button>
-          <Button type="button" variant="outline" onClick={onBack}>
-            {BACK}
-          </Button>
-        </div>
+        <StepButtons onContinue={onContinue} onBack={onBack} />
       </CardContent>
     </Card>
   );

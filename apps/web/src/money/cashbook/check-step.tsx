@@ -31,6 +31,15 @@ export function StartNotice({ plan, start, day, move, onMove }: { plan: StartPla
   );
 }
 
+export function Totals({ totals, money }: { totals: { moneyIn: number; moneyOut: number }; money: (minor: number) => string }) {
+  return (
+    <dl className="grid grid-cols-2 gap-3">
+      <Figure label={MONEY_IN} value={money(totals.moneyIn)} />
+      <Figure label={MONEY_OUT} value={money(totals.moneyOut)} />
+    </dl>
+  );
+}
+
 export function AccountChoice({ label, accounts, value, onValue }: { label: string; accounts: readonly Account[]; value: string; onValue: (id: string) => void }) {
   return (
     <Field>
@@ -92,10 +101,7 @@ export function CheckStep(props: {
         <CardDescription>{[props.range, props.tabs.length > 1 ? props.tabs.join(", ") : null].filter(Boolean).join(" · ")}</CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        <dl className="grid grid-cols-2 gap-3">
-          <Figure label={MONEY_IN} value={props.money(props.totals.moneyIn)} />
-          <Figure label={MONEY_OUT} value={props.money(props.totals.moneyOut)} />
-        </dl>
+        <Totals totals={props.totals} money={props.money} />
         <AccountChoice label={props.accountLabel} accounts={props.accounts} value={accountId} onValue={setAccountId} />
         <StartNotice plan={props.startPlan} start={props.start} day={props.day} move={move} onMove={setMove} />
         {props.otherLayout.length > 0 && <p className="text-sm text-muted-foreground">{notRead(props.otherLayout)}</p>}

@@ -1,12 +1,13 @@
 // "Which column is which?": the main tab's header row and a role per column, the way
 // the amounts go while one amount column is mapped, and the mapper's checks.
 import { useState } from "react";
-import { ColumnRolesTable } from "@/bank/import/column-roles-table";
-import { columnCount, headerChoices } from "@/bank/import/mapper";
-import { Alert, AlertDescription, Button, Card, CardContent, CardHeader, CardTitle, Field, FieldLabel, Select } from "@/kit";
+import { ColumnMapperFields } from "@/bank/import/column-roles-table";
+import { columnCount } from "@/bank/import/mapper";
+import { Alert, AlertDescription, Card, CardContent, CardHeader, CardTitle, Field, FieldLabel, Select } from "@/kit";
 import type { CashBookDirection, CashBookMapping } from "@/wasm/importers";
 import { asksDirection, DIRECTION_ORDER, SHEET_ROLE_LABELS, SHEET_ROLE_ORDER, sheetMappingFromRoles, sheetRolesFromMapping, type SheetRole } from "./sheet-mapping";
-import { BACK, COLUMNS_TITLE, CONTINUE, DIRECTION_LABEL, DIRECTION_LABELS } from "./texts";
+import { StepButtons } from "./step-buttons";
+import { COLUMNS_TITLE, DIRECTION_LABEL, DIRECTION_LABELS } from "./texts";
 
 export function ColumnsStep({
   rows,
@@ -33,7 +34,6 @@ export function ColumnsStep({
   const [problem, setProblem] = useState<string | null>(null);
   const roleItems = SHEET_ROLE_ORDER.map((role) => ({ value: role, label: SHEET_ROLE_LABELS[role] }));
   const directionItems = DIRECTION_ORDER.map((value) => ({ value, label: DIRECTION_LABELS[value] }));
-  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
   const shown = problem ?? error;
   const submit = () => {
     const answer = sheetMappingFromRoles(roles, headerRow, direction);
@@ -51,16 +51,14 @@ export function ColumnsStep({
             <AlertDescription data-testid="columns-error">{shown}</AlertDescription>
           </Alert>
         )}
-        <Field>
-          <FieldLabel id="sheet-header-row">Column names are in</FieldLabel>
-          <Select items={headerItems} value={String(headerRow)} onValueChange={(value) => setHeaderRow(Number(value))} aria-labelledby="sheet-header-row" />
-        </Field>
-        <ColumnRolesTable
+        <ColumnMapperFields
+          id="sheet-header-row"
+          headerLabel="Column names are in"
           rows={rows}
           headerRow={headerRow}
+          onHeaderRow={setHeaderRow}
           roles={roles}
           roleItems={roleItems}
-          fallback="ignore"
           onRole={(column, role) => {
             setProblem(null);
             setRoles((current) => current.map((each, at) => (at === column ? role : each)));
@@ -72,14 +70,7 @@ export function ColumnsStep({
             <Select items={directionItems} value={direction} onValueChange={(value) => setDirection(value as CashBookDirection)} aria-labelledby="sheet-direction" />
           </Field>
         )}
-        <div className="flex gap-2">
-          <Button type="button" onClick={submit} disabled={busy}>
-            {CONTINUE}
-          </Button>
-          <Button type="button" variant="outline" onClick={onBack}>
-            {BACK}
-          </Button>
-        </div>
+        <StepButtons onContinue={submit} onBack={onBack} busy={busy} />
       </CardContent>
     </Card>
   );

@@ -1,12 +1,12 @@
 // A monthly summary's own steps: what the sheet was read as, and the check before its
 // months come in as journal entries.
 import { useState } from "react";
-import { Figure } from "@/bank/import/screen-parts";
 import type { Account } from "@/books";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, counted } from "@/kit";
 import type { MonthlySummaryLayout } from "@/wasm/importers";
-import { AccountChoice } from "./check-step";
-import { AS_TRANSACTIONS, BACK, bringMonths, CONTINUE, DIFFERENT_FILE, IMPORTING, MONEY_IN, MONEY_OUT, MONTHLY_ACCOUNT, MONTHLY_EACH, MONTHLY_LAYOUTS, MONTHLY_TITLE } from "./texts";
+import { AccountChoice, Totals } from "./check-step";
+import { StepButtons } from "./step-buttons";
+import { AS_TRANSACTIONS, BACK, bringMonths, DIFFERENT_FILE, IMPORTING, MONTHLY_ACCOUNT, MONTHLY_EACH, MONTHLY_LAYOUTS, MONTHLY_TITLE } from "./texts";
 
 export function MonthlyStep(props: { layout: MonthlySummaryLayout; months: number; categories: number; onContinue: () => void; onTransactions: () => void; onBack: () => void }) {
   return (
@@ -17,17 +17,11 @@ export function MonthlyStep(props: { layout: MonthlySummaryLayout; months: numbe
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
         <p className="text-sm">{`${counted(props.months, "month", "months")}, ${counted(props.categories, "category", "categories")}.${MONTHLY_EACH}`}</p>
-        <div className="flex flex-wrap gap-2">
-          <Button type="button" onClick={props.onContinue}>
-            {CONTINUE}
-          </Button>
+        <StepButtons onContinue={props.onContinue} onBack={props.onBack} backLabel={DIFFERENT_FILE}>
           <Button type="button" variant="outline" onClick={props.onTransactions}>
             {AS_TRANSACTIONS}
           </Button>
-          <Button type="button" variant="ghost" onClick={props.onBack}>
-            {DIFFERENT_FILE}
-          </Button>
-        </div>
+        </StepButtons>
       </CardContent>
     </Card>
   );
@@ -51,10 +45,7 @@ export function MonthlyCheckStep(props: {
         <CardTitle>{`${counted(props.months, "month", "months")} ready`}</CardTitle>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        <dl className="grid grid-cols-2 gap-3">
-          <Figure label={MONEY_IN} value={props.money(props.totals.moneyIn)} />
-          <Figure label={MONEY_OUT} value={props.money(props.totals.moneyOut)} />
-        </dl>
+        <Totals totals={props.totals} money={props.money} />
         <AccountChoice label={MONTHLY_ACCOUNT} accounts={props.accounts} value={accountId} onValue={setAccountId} />
         {props.startNote && (
           <Alert variant={props.startNote.refused ? "warning" : "info"} data-slot="start-notice">

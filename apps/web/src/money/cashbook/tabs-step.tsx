@@ -1,8 +1,9 @@
 // "Which tabs?": the workbook's tabs with rows, those with the main tab's columns ticked.
 import { useState } from "react";
-import { Alert, AlertDescription, Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, counted } from "@/kit";
+import { Alert, AlertDescription, Badge, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, counted } from "@/kit";
 import type { TabChoice } from "./tabs";
-import { CONTINUE, DIFFERENT_COLUMNS, DIFFERENT_FILE, PICK_A_TAB, SAME_COLUMNS, TABS_NOTE, TABS_TITLE } from "./texts";
+import { StepButtons } from "./step-buttons";
+import { DIFFERENT_COLUMNS, DIFFERENT_FILE, PICK_A_TAB, SAME_COLUMNS, TABS_NOTE, TABS_TITLE } from "./texts";
 
 export function TabsStep({ choices, chosen, onChosen, onBack }: { choices: readonly TabChoice[]; chosen: readonly number[]; onChosen: (tabs: number[]) => void; onBack: () => void }) {
   const [picked, setPicked] = useState<number[]>([...chosen]);
@@ -35,14 +36,7 @@ export function TabsStep({ choices, chosen, onChosen, onBack }: { choices: reado
             </li>
           ))}
         </ul>
-        <div className="flex gap-2">
-          <Button type="button" onClick={() => (picked.length === 0 ? setError(PICK_A_TAB) : onChosen(picked))}>
-            {CONTINUE}
-          </Button>
-          <Button type="button" variant="outline" onClick={onBack}>
-            {DIFFERENT_FILE}
-          </Button>
-        </div>
+        <StepButtons onContinue={() => (picked.length === 0 ? setError(PICK_A_TAB) : onChosen(picked))} onBack={onBack} backLabel={DIFFERENT_FILE} />
       </CardContent>
     </Card>
   );
