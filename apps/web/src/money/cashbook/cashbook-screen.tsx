@@ -40,7 +40,7 @@ import { MonthlyCheckStep, MonthlyStep } from "./monthly-steps";
 import { readSheetFile, type SheetFile } from "./read-sheet-file";
 import { importCashBook } from "./save-cashbook";
 import { TabsStep } from "./tabs-step";
-import { STEPS, SUBTITLE, TITLE, WHICH_ACCOUNT } from "./texts";
+import { NO_USABLE_ROWS, STEPS, SUBTITLE, TITLE, WHICH_ACCOUNT } from "./texts";
 
 const CHECKLIST_IMPORT_META = "checklist.import";
 
@@ -246,7 +246,7 @@ export function CashBookScreen() {
             void step(async () => {
               const done = await importMonthly(stage.monthly, stage.monthly.plans, await bookAccounts(), accountId, await bookCompany(), today ?? "");
               await queryClient.invalidateQueries({ queryKey: ["db"] });
-              return { at: "monthlyDone", ...done };
+              return done ? { at: "monthlyDone", ...done } : { at: "file", error: NO_USABLE_ROWS };
             }, failed)
           }
         />

@@ -15,7 +15,7 @@ import { monthlyJournals, monthlyRows, monthlySignFromCategory, monthlySwitchInp
 import type { SheetFile } from "./read-sheet-file";
 import { rememberChoices, resolvePlans, type CashBookEngine } from "./save-cashbook";
 import { readSheetCategories, readSheetMappings, rememberSheetMapping, SHEET_CATEGORIES_META, SHEET_MAPPINGS_META, type SheetCategories } from "./sheet-memory";
-import { monthlyStart, NO_USABLE_ROWS, OPENING_HINT, OPENING_SAVE, openingQuestion, MONTHLY_MEMO, NOT_NOW } from "./texts";
+import { monthlyStart, OPENING_HINT, OPENING_SAVE, openingQuestion, MONTHLY_MEMO, NOT_NOW } from "./texts";
 
 export const keyOf = (text: string) => importersCategoryKey(text);
 
@@ -129,7 +129,7 @@ export async function monthlyCheckStage(sheet: SheetFile, monthly: MonthlyRead, 
   return { at: "monthlyCheck", sheet, monthly, startNote };
 }
 
-/** Brings the months in; throws the no-rows message when no month makes an entry. */
+/** Brings the months in; null when no month makes an entry. */
 export async function importMonthly(monthly: MonthlyRead, plans: Plans, accounts: readonly Account[], moneyAccountId: string, company: Company, today: string) {
   const resolved = await resolvePlans(monthly.groups, plans, accounts, keyOf, cashBookEngine);
   await rememberChoices(cashBookEngine, resolved);
@@ -143,7 +143,7 @@ export async function importMonthly(monthly: MonthlyRead, plans: Plans, accounts
     today,
     memo: MONTHLY_MEMO,
   });
-  if (journals.length === 0) throw new Error(NO_USABLE_ROWS);
+  if (journals.length === 0) return null;
   const result = (await db.importSwitch(monthlySwitchInput(journals, company.startDate))) as { journals: { added: number; already: number } };
   return { added: result.journals.added, already: result.journals.already };
 }
