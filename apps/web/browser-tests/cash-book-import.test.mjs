@@ -57,6 +57,12 @@ test("cash book: two monthly tabs through every step to Done, posted to the shee
   assert.equal(await tab("Feb").getByRole("checkbox").isChecked(), true);
   assert.equal(await tab("Notes").getByRole("checkbox").isChecked(), false);
   await shot(page, "tabs");
+  // No tab is no cash book; the notes tab, chosen, is told as of other columns at the check.
+  await tab("Jan").getByRole("checkbox").uncheck();
+  await tab("Feb").getByRole("checkbox").uncheck();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Pick at least one tab.").waitFor();
+  for (const name of ["Jan", "Feb", "Notes"]) await tab(name).getByRole("checkbox").check();
   await page.getByRole("button", { name: "Continue" }).click();
 
   await page.getByText("Which column is which?").waitFor();
@@ -88,7 +94,8 @@ test("cash book: two monthly tabs through every step to Done, posted to the shee
   await page.getByRole("button", { name: "Continue" }).click();
 
   await page.getByText("8 transactions ready").waitFor({ timeout: 20_000 });
-  await page.getByText("Jan, Feb").waitFor();
+  await page.getByText("3 Jan 2026 – 20 Feb 2026 · Jan, Feb", { exact: true }).waitFor();
+  await page.getByText("Not read (different columns): Notes").waitFor();
   const notice = page.locator('[data-slot="start-notice"]');
   await notice.getByText("Your books start on 5 Jan 2026").waitFor();
   await notice.getByText("1 row is before that and would be left out.").waitFor();

@@ -181,7 +181,7 @@ export function CashBookScreen() {
         <CheckStep
           count={stage.read.book.rows.length}
           range={rangeText(stage.read.book.rows.map((row) => row.date), day)}
-          tabs={stage.read.chosen.map((index) => stage.sheet.tabs[index]!.name)}
+          tabs={stage.read.chosen.map((index) => stage.sheet.tabs[index]!.name).filter((name) => !stage.read.book.otherLayout.includes(name))}
           totals={rowTotals(stage.read)}
           accounts={checkAccounts(accounts)}
           accountLabel={WHICH_ACCOUNT}
