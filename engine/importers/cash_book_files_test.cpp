@@ -14,7 +14,7 @@
 
 #include "core/testing/source_dir.hpp"
 #include "importers/cash_book.hpp"
-#include "importers/switch/switch_file.hpp"
+#include "importers/testing/summary_lines.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -117,15 +117,12 @@ std::vector<CashFileCase> file_cases() {
                    {"Sheet1 5 amount", "Sheet1 6 blank", "Sheet1 7 totals"},
                    std::nullopt,
                    {}});
-  poultry.direction = CashDirection::Category;
-  cases.push_back(
-      {"poultry.xls",
-       poultry,
-       {"Sheet1 2025-03-01 Sold eggs 150000 Sales -",
-        "Sheet1 2025-03-02 Chicken feed 120000 Feed -", "Sheet1 2025-03-03 Vet visit 250000 Vet -"},
-       {"Sheet1 5 amount", "Sheet1 6 blank", "Sheet1 7 totals"},
-       std::nullopt,
-       {}});
+  // The same with the category deciding: the amounts without their sign.
+  CashFileCase by_category = cases.back();
+  by_category.mapping.direction = CashDirection::Category;
+  by_category.rows[1] = "Sheet1 2025-03-02 Chicken feed 120000 Feed -";
+  by_category.rows[2] = "Sheet1 2025-03-03 Vet visit 250000 Vet -";
+  cases.push_back(std::move(by_category));
 
   // A byte-order mark, semicolons, "3/2/2025", "03-Feb-2025" and a day number.
   CashBookMapping csv = file_mapping(0, 0, 1, std::nullopt);
@@ -180,15 +177,6 @@ TEST(CashBookFiles, TheCounterpartyOfTheCsvAndItsGuessedMapping) {
                 "moneyOut":4,"balance":5,"category":2})"));
 }
 
-std::vector<std::string> file_summary(const MonthlySummary& summary) {
-  std::vector<std::string> out;
-  for (const MonthlySummaryRow& row : summary.rows) {
-    out.push_back(row.month + " " + row.category + " " + std::to_string(row.amount) + " " +
-                  row.direction.value_or("-"));
-  }
-  return out;
-}
-
 TEST(CashBookFiles, SummariesOfMonthsAcrossAndCategoriesDown) {
   const std::vector<CashBookTab> salon = fixture_tabs("salon-summary.xlsx");
   ASSERT_EQ(salon.size(), 1U);
@@ -200,7 +188,7 @@ TEST(CashBookFiles, SummariesOfMonthsAcrossAndCategoriesDown) {
       "2025-01 Nails 800000 in",      "2025-02 Nails 950000 in",    "2025-03 Nails 700000 in",
       "2025-01 Rent 1500000 out",     "2025-02 Rent 1500000 out",   "2025-03 Rent 1500000 out",
       "2025-01 Products 1200000 out", "2025-03 Products 980075 out"};
-  EXPECT_EQ(file_summary(*summary), expected);
+  EXPECT_EQ(summary_lines(*summary), expected);
   EXPECT_TRUE(summary->issues.empty());
 
   // The workbook's summary tab, months written without their year under a title
@@ -209,7 +197,7 @@ TEST(CashBookFiles, SummariesOfMonthsAcrossAndCategoriesDown) {
   ASSERT_EQ(workbook.size(), 3U);
   const auto tab = read_monthly_summary(workbook[2].rows, kShilling);
   ASSERT_TRUE(tab);
-  EXPECT_EQ(file_summary(*tab),
+  EXPECT_EQ(summary_lines(*tab),
             (std::vector<std::string>{"2025-01 Sales 1250000 -", "2025-02 Sales 1400000 -",
                                       "2025-01 Rent -800000 -"}));
   EXPECT_FALSE(read_monthly_summary(workbook[0].rows, kShilling));

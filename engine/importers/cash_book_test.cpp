@@ -40,7 +40,7 @@ TEST(CashBook, EveryRowLeftOutIsNamedByItsRowAndReason) {
                             {"02/01/2025", "Takings", "Sales", "5,000.00", "15,000.00"},
                             {"", "", "", "", ""},  // 6
                             {"03/01/2025", "Rent", "Rent", "(1,200.00)", "13,800.00"},
-                            {"Week 1", "", "", "", ""},                       // 8
+                            {"February 2025", "", "", "", ""},                // 8
                             {"", "Subtotal", "", "3,800.00", ""},             // 9
                             {"35/01/2025", "Airtime", "Phone", "100", ""},    // 10
                             {"05/01/2025", "Fuel", "Transport", "abc1", ""},  // 11

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "core/json.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
+#include "importers/switch/switch_file.hpp"
 
 namespace tavoro::fuzz {
 namespace {
@@ -49,6 +51,12 @@ void read_as(std::uint8_t mode, std::string_view text, std::span<const std::uint
     case 1:
       (void)importers::generic_parse(as_rows, kes, false);
       (void)importers::guess_mapping(as_rows.rows);
+      // A cash book read with its guessed mapping, and the same rows as a summary.
+      if (const auto mapping = importers::guess_sheet_mapping(as_rows.rows)) {
+        (void)importers::read_cash_book({{"Sheet1", as_rows.rows, 1}, {"Sheet2", as_rows.rows, 1}},
+                                        *mapping, kes);
+      }
+      (void)importers::read_monthly_summary(as_rows.rows, kes);
       break;
     case 2:
       (void)importers::generic_parse(as_text, kes, true);

@@ -6,6 +6,7 @@
 
 #include "importers/switch/switch_file.hpp"
 #include "importers/switch/switch_table.hpp"
+#include "importers/testing/summary_lines.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -663,15 +664,6 @@ TEST(MonthlySummary, SectionsMonthsAndDirections) {
   EXPECT_EQ(summary->layout, "monthCategoryRows");
 }
 
-std::vector<std::string> summary_rows(const MonthlySummary& summary) {
-  std::vector<std::string> out;
-  for (const MonthlySummaryRow& row : summary.rows) {
-    out.push_back(row.month + " " + row.category + " " + std::to_string(row.amount) + " " +
-                  row.direction.value_or("-"));
-  }
-  return out;
-}
-
 TEST(MonthlySummary, MonthsAcrossAndCategoriesDown) {
   const Rows rows = {
       {"Kamau Shop 2025"},
@@ -692,7 +684,7 @@ TEST(MonthlySummary, MonthsAcrossAndCategoriesDown) {
       "2025-01 Takings 1200000 in",   "2025-02 Takings 950000 in", "2025-03 Takings 1100000 in",
       "2025-01 Rent 300000 out",      "2025-02 Rent 300000 out",   "2025-03 Rent -300000 out",
       "2025-01 Electricity 80000 out"};
-  EXPECT_EQ(summary_rows(*summary), expected);
+  EXPECT_EQ(summary_lines(*summary), expected);
   ASSERT_EQ(summary->issues.size(), 1U);
   EXPECT_EQ(summary->issues[0].message, "Amount not readable");
   EXPECT_EQ(summary->issues[0].row, 9U);
@@ -701,7 +693,7 @@ TEST(MonthlySummary, MonthsAcrossAndCategoriesDown) {
   const auto dated = read_monthly_summary(
       {{"Item", "2025-01-31", "Feb 2025", "2025"}, {"Fuel", "100", "200", "300"}}, kKes);
   ASSERT_TRUE(dated);
-  EXPECT_EQ(summary_rows(*dated),
+  EXPECT_EQ(summary_lines(*dated),
             (std::vector<std::string>{"2025-01 Fuel 10000 -", "2025-02 Fuel 20000 -"}));
 }
 
@@ -717,7 +709,7 @@ TEST(MonthlySummary, MonthsDownAndCategoriesAcross) {
   const std::vector<std::string> expected = {"2025-01 Sales 1200000 -", "2025-01 Rent 300000 -",
                                              "2025-02 Sales 950000 -", "2025-02 Rent 300000 -",
                                              "2025-02 Wages 200000 -"};
-  EXPECT_EQ(summary_rows(*summary), expected);
+  EXPECT_EQ(summary_lines(*summary), expected);
   ASSERT_EQ(summary->issues.size(), 1U);
   EXPECT_EQ(summary->issues[0].message, "Month not readable");
   EXPECT_EQ(summary->issues[0].row, 4U);
