@@ -66,7 +66,7 @@ test("cash book: two monthly tabs through every step to Done, posted to the shee
   await page.getByRole("button", { name: "Continue" }).click();
 
   await page.getByText("Which column is which?").waitFor();
-  // Day numbers of the sheet's dates give the readers no guess: the user names the columns.
+  // The sheet keeps its dates as day numbers without a date format; the columns are still guessed.
   const roles = [
     ["Column 1: Date", "Date"],
     ["Column 2: Description", "Description"],
@@ -74,7 +74,7 @@ test("cash book: two monthly tabs through every step to Done, posted to the shee
     ["Column 4: Money in", "Money in"],
     ["Column 5: Money out", "Money out"],
   ];
-  for (const [column, role] of roles) await choose(page, column, role);
+  for (const [column, role] of roles) assert.equal(await picked(page, column), role, `${column} is guessed`);
   // Both kinds of amount columns at once are refused with the mapper's words.
   await choose(page, "Column 6: Balance", "Amount");
   await page.getByRole("button", { name: "Continue" }).click();
