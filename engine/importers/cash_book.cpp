@@ -40,25 +40,10 @@ Status check_cash_mapping(const CashBookMapping& m) {
   return {};
 }
 
-// A date as people type it, or a spreadsheet's day number left as a plain number
-// (a date cell saved without its date format). Five digits keep it to the days of
-// 1927 to 2173, so a count or an amount in the date column is never a date.
+// A date as people type it, or a spreadsheet's day number left as a plain number.
 std::optional<std::string> cash_date(std::string_view text, DateOrder order) {
   if (auto date = read_date_in(text, order)) return date;
-  const std::string_view t = trim_text(text);
-  const std::string_view whole = t.substr(0, t.find('.'));
-  if (whole.size() != 5 ||
-      !std::ranges::all_of(whole, [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  if (whole.size() < t.size() && !std::ranges::all_of(t.substr(whole.size() + 1), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    return std::nullopt;
-  }
-  int serial = 0;
-  std::from_chars(whole.data(), whole.data() + whole.size(), serial);
-  return date_from_serial(serial, false);
+  return day_number_date(text);
 }
 
 // A money cell: empty and a lone dash say nothing; a cell without a digit is no
@@ -257,6 +242,21 @@ class TabReader {
 
 }  // namespace
 }  // namespace cash_reading
+
+// Five digits keep it to the days of 1927 to 2173, so a count or an amount in the
+// date column is never a date.
+std::optional<std::string> day_number_date(std::string_view text) {
+  const std::string_view t = trim_text(text);
+  const std::string_view whole = t.substr(0, t.find('.'));
+  const auto digits = [](std::string_view part) {
+    return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.size() != 5 || !digits(whole)) return std::nullopt;
+  if (whole.size() < t.size() && !digits(t.substr(whole.size() + 1))) return std::nullopt;
+  int serial = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), serial);
+  return date_from_serial(serial, false);
+}
 
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
                                 const CashBookMapping& mapping, const Currency& currency,

@@ -98,6 +98,10 @@ std::string category_key(std::string_view text);
 // A mapping guessed from a tab's header and the cells below it, or none.
 std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows);
 
+// A spreadsheet's day number left as a plain number (a date cell saved without its
+// date format), as an ISO date; nothing for any other text.
+std::optional<std::string> day_number_date(std::string_view text);
+
 std::string_view skip_reason_name(SkipReason reason);
 std::string_view cash_direction_name(CashDirection direction);
 std::optional<CashDirection> cash_direction_named(std::string_view name);

@@ -295,6 +295,16 @@ TEST(CashBook, AGuessedMappingNamesTheCategoryAndWhoWasPaid) {
   EXPECT_EQ(by_category->category, 1U);
   EXPECT_EQ(by_category->direction, CashDirection::Signed);
   EXPECT_FALSE(guess_sheet_mapping({{"Name", "Phone"}, {"Kamau", "0722"}}));
+
+  // Dates saved without their date format are the sheet's day numbers; an amount of
+  // five digits beside them stays an amount.
+  const auto day_numbers = guess_sheet_mapping({{"Date", "Details", "Amount"},
+                                                {"45659", "Shop takings", "12000"},
+                                                {"45660", "Rent", "-12000"}});
+  ASSERT_TRUE(day_numbers);
+  EXPECT_EQ(to_json(*day_numbers),
+            core::Json::parse(
+                R"({"headerRow":0,"date":0,"description":1,"amount":2,"direction":"signed"})"));
 }
 
 }  // namespace

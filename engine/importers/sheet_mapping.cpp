@@ -33,10 +33,30 @@ std::optional<std::size_t> column_named(const Row& header, std::span<const std::
   return std::nullopt;
 }
 
+// The rows with the day numbers of each column headed as a date, within the rows a
+// header is looked for in, written as dates: a date column saved without its date
+// format is still a date column. Other columns keep their numbers, so an amount
+// never reads as a day.
+Rows with_dated_day_numbers(const Rows& rows) {
+  Rows dated = rows;
+  const std::size_t header_rows = std::min<std::size_t>(rows.size(), kCashBookHeaderSearchRows);
+  for (std::size_t h = 0; h < header_rows; ++h) {
+    for (std::size_t c = 0; c < rows[h].size(); ++c) {
+      if (lower_text(rows[h][c]).find("date") == std::string::npos) continue;
+      for (std::size_t r = h + 1; r < dated.size(); ++r) {
+        if (c >= dated[r].size()) continue;
+        if (auto date = day_number_date(dated[r][c])) dated[r][c] = std::move(*date);
+      }
+    }
+  }
+  return dated;
+}
+
 }  // namespace
 
 std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
-  const auto guessed = guess_mapping(rows);
+  auto guessed = guess_mapping(rows);
+  if (!guessed) guessed = guess_mapping(with_dated_day_numbers(rows));
   if (!guessed) return std::nullopt;
   CashBookMapping mapping;
   mapping.header_row = guessed->header_row;

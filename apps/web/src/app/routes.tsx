@@ -253,7 +253,7 @@ export const routeTree = rootRoute.addChildren([
   screen(rootRoute, "reports", "Reports", search.reports, lazyRouteComponent(() => import("@/reports/reports-screen"), "ReportsScreen")),
   money.addChildren([
     screen(money, "/", "Money", search.money, lazyRouteComponent(() => import("@/money/money-screen"), "MoneyScreen")),
-    screen(money, "spreadsheet", "Cash book import"),
+    screen(money, "spreadsheet", "Cash book import", noSearch, lazyRouteComponent(() => import("@/money/cashbook/cashbook-screen"), "CashBookScreen")),
     screen(
       money,
       "import",

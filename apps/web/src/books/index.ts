@@ -5,7 +5,7 @@ export { RecordMoneyDialog, preloadRecordMoney, useRecordMoneyPreload } from "./
 export type { RecordMoneyDialogProps } from "./record/record-money-dialog";
 export { MonthEndCloseCard, ClosedPeriodsCard } from "./close/close-cards";
 export { LockDialog, ReopenDialog, type LockDialogProps, type ReopenDialogProps } from "./close/lock-dialogs";
-export { OpeningBalancesDialog, type OpeningBalancesDialogProps } from "./close/opening-balances-dialog";
+export { OpeningBalancesDialog, type OpeningBalancesDialogProps, type OpeningBalancesOffer } from "./close/opening-balances-dialog";
 export * from "./record/categories";
 export * from "./record/receipt";
 export * from "./record/undo-entry";

@@ -59,6 +59,7 @@ export * from "./ui/alert";
 export * from "./ui/loading";
 export * from "./ui/file-drop-zone";
 export * from "./ui/stats";
+export * from "./ui/step-bar";
 export * from "./ui/copy-field";
 export * from "./ui/receipt-qr";
 export { qrModules } from "./ui/qr-code";

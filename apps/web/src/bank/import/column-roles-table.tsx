@@ -1,7 +1,7 @@
 // A file's columns side by side: over each a choice of what it holds, under it the
 // first rows after the header row, so the user sees what they are naming.
-import { Select, Table, TableCell, TableHead, TableRow } from "@/kit";
-import { columnCount, previewRows } from "./mapper";
+import { Field, FieldLabel, Select, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { columnCount, headerChoices, previewRows } from "./mapper";
 
 export function ColumnRolesTable<Role extends string>({
   rows,
@@ -52,5 +52,38 @@ export function ColumnRolesTable<Role extends string>({
         </tbody>
       </Table>
     </div>
+  );
+}
+
+/** The column mapper's body: which row holds the column names, then the columns with their roles. */
+export function ColumnMapperFields<Role extends string>({
+  id,
+  headerLabel,
+  rows,
+  headerRow,
+  onHeaderRow,
+  roles,
+  roleItems,
+  onRole,
+}: {
+  /** The header row field's id, unique on the page. */
+  id: string;
+  headerLabel: string;
+  rows: readonly (readonly string[])[];
+  headerRow: number;
+  onHeaderRow: (row: number) => void;
+  roles: readonly Role[];
+  roleItems: { value: Role; label: string }[];
+  onRole: (column: number, role: Role) => void;
+}) {
+  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
+  return (
+    <>
+      <Field>
+        <FieldLabel id={id}>{headerLabel}</FieldLabel>
+        <Select items={headerItems} value={String(headerRow)} onValueChange={(value) => onHeaderRow(Number(value))} aria-labelledby={id} />
+      </Field>
+      <ColumnRolesTable rows={rows} headerRow={headerRow} roles={roles} roleItems={roleItems} fallback={"ignore" as Role} onRole={onRole} />
+    </>
   );
 }

@@ -1,14 +1,13 @@
 // The column mapper: which row holds the column names and what each column is.
 import { useState } from "react";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Select } from "@/kit";
-import { ColumnRolesTable } from "./column-roles-table";
+import { ColumnMapperFields } from "./column-roles-table";
 import type { AmountSign, ColumnMapping, DateOrder } from "@/wasm/importers";
 import {
   AMOUNT_SIGN_LABELS,
   columnCount,
   DATE_ORDER_LABELS,
   DATE_QUESTION,
-  headerChoices,
   mappingFromRoles,
   ROLE_LABELS,
   ROLE_ORDER,
@@ -48,7 +47,6 @@ export function MappingStep({
   const signItems = (["plusIn", "plusOut"] as const).map((sign) => ({ value: sign, label: AMOUNT_SIGN_LABELS[sign] }));
   const orderItems = (["dmy", "mdy"] as const).map((order) => ({ value: order, label: DATE_ORDER_LABELS[order] }));
   const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
-  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
   const submit = () => {
     const answer = mappingFromRoles(roles, headerRow, dateQuestion ? dateOrder : guess?.dateOrder, signQuestion ? amountSign : guess?.amountSign);
     if (answer.ok) onMapping(answer.mapping);
@@ -84,16 +82,14 @@ export function MappingStep({
             <Select items={signItems} value={amountSign} onValueChange={(value) => setAmountSign(value === "plusOut" ? "plusOut" : "plusIn")} aria-labelledby="amount-sign" />
           </Field>
         )}
-        <Field>
-          <FieldLabel id="header-row">Column names are in</FieldLabel>
-          <Select items={headerItems} value={String(headerRow)} onValueChange={(value) => setHeaderRow(Number(value))} aria-labelledby="header-row" />
-        </Field>
-        <ColumnRolesTable
+        <ColumnMapperFields
+          id="header-row"
+          headerLabel="Column names are in"
           rows={rows}
           headerRow={headerRow}
+          onHeaderRow={setHeaderRow}
           roles={roles}
           roleItems={roleItems}
-          fallback="ignore"
           onRole={(column, role) => setRoles((current) => current.map((each, at) => (at === column ? role : each)))}
         />
         <div className="flex gap-2">

@@ -11,6 +11,7 @@ import { FieldRow } from "@/kit/form/layout";
 import { currencyInfo, localeForPack } from "@/kit/format";
 import { formatMoneyInput, parseMoneyInput } from "@/kit/money-input";
 import { ResponsiveDialog } from "@/kit/overlays/dialog";
+import { Button } from "@/kit/ui/button";
 import { Spinner } from "@/kit/ui/loading";
 import { reportError, toast } from "@/notify/notify";
 import { packById } from "@/packs/packs";
@@ -19,17 +20,30 @@ import { accountsQuery, companyQuery, type Company } from "../book-reads";
 import { friendlyName, type Account } from "../record/categories";
 import { openingAccounts, openingLines, placesText } from "./close-model";
 
+/** How a flow that offers the balances words and fills them; the books' own dialog gives none. */
+export interface OpeningBalancesOffer {
+  description?: string;
+  /** Shown over the fields when they are filled in. */
+  hint?: string;
+  /** Amounts the fields start with, by money account. */
+  prefill?: Readonly<Record<string, number>>;
+  submitLabel?: string;
+  /** A button that closes the dialog without saving. */
+  skipLabel?: string;
+}
+
 export interface OpeningBalancesDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
+  offer?: OpeningBalancesOffer;
 }
 
 export function OpeningBalancesDialog(props: OpeningBalancesDialogProps) {
   if (!props.open) return null;
-  return <OpeningBalancesLoader onOpenChange={props.onOpenChange} />;
+  return <OpeningBalancesLoader onOpenChange={props.onOpenChange} offer={props.offer ?? {}} />;
 }
 
-function OpeningBalancesLoader({ onOpenChange }: { onOpenChange: (open: boolean) => void }) {
+function OpeningBalancesLoader({ onOpenChange, offer }: { onOpenChange: (open: boolean) => void; offer: OpeningBalancesOffer }) {
   const company = useQuery(companyQuery);
   const accounts = useQuery(accountsQuery);
   if (!company.data || !accounts.data) {
@@ -41,7 +55,7 @@ function OpeningBalancesLoader({ onOpenChange }: { onOpenChange: (open: boolean)
       </ResponsiveDialog>
     );
   }
-  return <OpeningBalancesForm company={company.data} accounts={accounts.data} onOpenChange={onOpenChange} />;
+  return <OpeningBalancesForm company={company.data} accounts={accounts.data} onOpenChange={onOpenChange} offer={offer} />;
 }
 
 const dayBefore = (date: string) => core.addDays(date, -1);
@@ -54,7 +68,17 @@ function packRoles(packId: string): (string | undefined)[] {
   }
 }
 
-function OpeningBalancesForm({ company, accounts, onOpenChange }: { company: Company; accounts: Account[]; onOpenChange: (open: boolean) => void }) {
+function OpeningBalancesForm({
+  company,
+  accounts,
+  onOpenChange,
+  offer,
+}: {
+  company: Company;
+  accounts: Account[];
+  onOpenChange: (open: boolean) => void;
+  offer: OpeningBalancesOffer;
+}) {
   const places = openingAccounts(accounts);
   const opening = accounts.find((account) => account.role === "openingBalances" && !account.archived);
   const startDate = company.startDate ?? "";
@@ -66,7 +90,7 @@ function OpeningBalancesForm({ company, accounts, onOpenChange }: { company: Com
   const format = (minor: number) => formatMoneyInput(minor, { exponent: currency.exponent, locale });
   const byAccount = (amounts: (number | null)[]) => Object.fromEntries(places.map((account, index) => [account.id, amounts[index] ?? null]));
   const form = useAppForm({
-    defaultValues: { amounts: places.map(() => null) as (number | null)[] },
+    defaultValues: { amounts: places.map((account) => offer.prefill?.[account.id] ?? null) as (number | null)[] },
     validators: {
       onSubmit: ({ value }) => (opening && openingLines(byAccount(value.amounts), opening.id) === null ? "Enter at least one amount" : undefined),
     },
@@ -93,8 +117,19 @@ function OpeningBalancesForm({ company, accounts, onOpenChange }: { company: Com
         onOpenChange={(next) => !submitting && onOpenChange(next)}
         dismissible={!submitting}
         title="Opening balances"
-        description={asAt ? `What each account held at the end of ${formatDayText(asAt)}.` : undefined}
-        footer={missing ? undefined : <form.SubmitButton pendingLabel="Saving…">Save balances</form.SubmitButton>}
+        description={offer.description ?? (asAt ? `What each account held at the end of ${formatDayText(asAt)}.` : undefined)}
+        footer={
+          missing ? undefined : (
+            <>
+              {offer.skipLabel && (
+                <Button type="button" variant="outline" disabled={submitting} onClick={() => onOpenChange(false)}>
+                  {offer.skipLabel}
+                </Button>
+              )}
+              <form.SubmitButton pendingLabel="Saving…">{offer.submitLabel ?? "Save balances"}</form.SubmitButton>
+            </>
+          )
+        }
       >
         {missing ? (
           <p className="text-sm">
@@ -106,6 +141,7 @@ function OpeningBalancesForm({ company, accounts, onOpenChange }: { company: Com
           </p>
         ) : (
           <form.Form aria-label="Opening balances" onChange={() => form.setErrorMap({ onSubmit: undefined })}>
+            {offer.hint && offer.prefill && Object.keys(offer.prefill).length > 0 && <p className="mb-3 text-sm text-muted-foreground">{offer.hint}</p>}
             <FieldRow columns={places.length > 2 ? "three" : "default"}>
               {places.map((account, index) => (
                 <form.AppField key={account.id} name={`amounts[${index}]`}>

@@ -7,7 +7,11 @@ import { Spinner } from "./loading";
 
 export interface FileDropZoneProps {
   /** What the zone asks for, before "or" and the button: "Drop the bill here". */
-  prompt: string;
+  prompt?: string;
+  /** The button's own words, "Choose a file" unless given. */
+  buttonLabel?: string;
+  /** Said under the button instead of the prompt before it: "Or drop the file here.". */
+  dropNote?: string;
   /** The file input's accessible name. */
   label: string;
   accept: string;
@@ -16,7 +20,7 @@ export interface FileDropZoneProps {
   onFile: (file: File | undefined) => void;
 }
 
-export function FileDropZone({ prompt, label, accept, busy, onFile }: FileDropZoneProps) {
+export function FileDropZone({ prompt, buttonLabel = "Choose a file", dropNote, label, accept, busy, onFile }: FileDropZoneProps) {
   const [over, setOver] = useState(false);
   const input = useRef<HTMLInputElement>(null);
   const drop = (event: DragEvent<HTMLDivElement>) => {
@@ -41,10 +45,11 @@ export function FileDropZone({ prompt, label, accept, busy, onFile }: FileDropZo
         </div>
       ) : (
         <>
-          <p className="text-sm text-muted-foreground">{prompt}, or</p>
+          {prompt && <p className="text-sm text-muted-foreground">{prompt}, or</p>}
           <Button type="button" onClick={() => input.current?.click()}>
-            Choose a file
+            {buttonLabel}
           </Button>
+          {dropNote && <p className="text-sm text-muted-foreground">{dropNote}</p>}
         </>
       )}
       <input

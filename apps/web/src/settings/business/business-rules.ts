@@ -1,8 +1,7 @@
 // What the business details page checks and sends: the invoice details as the
 // engine stores them, and whether the books' start may move given the opening
 // entries already posted.
-import { formatLongDate } from "@/kit";
-import { cleanTaxId, digitsError, nameError, phoneError, startDateError, taxIdError, NAME_MAX, type DateTools } from "@/onboarding/wizard";
+import { cleanTaxId, digitsError, nameError, phoneError, taxIdError, NAME_MAX } from "@/onboarding/wizard";
 
 export { NAME_MAX };
 
@@ -85,36 +84,4 @@ export function detailsSave(values: DetailsValues, currentName: string): Details
   };
 }
 
-export interface EntryRow {
-  id?: string;
-  date?: string;
-  source?: string;
-  reversesId?: string | null;
-}
-
-/**
- * The opening entries among the rows that no row reverses, of these or of the later
- * ones: a reversal may be dated after the start (always when the opening day is locked).
- */
-export function openingEntries(rows: readonly EntryRow[], later: readonly EntryRow[] = []): EntryRow[] {
-  const reversed = new Set([...rows, ...later].map((row) => row.reversesId).filter((id): id is string => typeof id === "string"));
-  return rows.filter((row) => row.source === "opening" && !(row.id && reversed.has(row.id)));
-}
-
-/**
- * Why the books cannot start on `next`, or null when they can. `openings` are
- * the opening entries dated up to the current start.
- */
-export function startMoveProblem(next: string, current: string | null, openings: readonly EntryRow[], dates: DateTools, locale?: string): string | null {
-  const invalid = startDateError(next, dates);
-  if (invalid) return invalid;
-  if (next === current) return null;
-  const dayBefore = dates.addDays(next, -1);
-  const stale = openings.find((entry) => entry.date !== dayBefore);
-  if (!stale?.date) return null;
-  return (
-    `Your opening balances are dated ${formatLongDate(stale.date, locale)}. Moving the start to ${formatLongDate(next, locale)} ` +
-    `needs balances for the end of ${formatLongDate(dayBefore, locale)}: cancel the old opening entry first (Accountant tools), ` +
-    "then enter the new balances."
-  );
-}
+export { openingEntries, startMoveProblem, type EntryRow } from "@/onboarding/start-move";

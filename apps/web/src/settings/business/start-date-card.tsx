@@ -22,9 +22,8 @@ import {
   useWriteGate,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
-import type { DateTools } from "@/onboarding/wizard";
 import { core } from "@/wasm/core";
-import { openingEntries, startMoveProblem, type EntryRow } from "./business-rules";
+import { liveOpenings, startDateTools, startMoveProblem } from "@/onboarding/start-move";
 
 const CHANGE_METHODS = ["updateCompany"] as const;
 
@@ -58,24 +57,6 @@ export function StartDateCard() {
   );
 }
 
-function dateTools(today: string): DateTools {
-  return {
-    today,
-    addDays: (date, days) => core.addDays(date, days),
-    isIsoDate: (text) => core.isIsoDate(text),
-    yearStart: (date, start) => core.fiscalYearOf(date, start).from,
-  };
-}
-
-/** The opening entries dated up to the start that still stand. */
-async function liveOpenings(start: string): Promise<EntryRow[]> {
-  const rows = (await db.listEntries({ to: start })) as EntryRow[];
-  const openings = openingEntries(rows);
-  if (openings.length === 0) return openings;
-  // Only then are the entries after the start worth reading: one may reverse them.
-  return openingEntries(rows, (await db.listEntries({ from: core.addDays(start, 1) })) as EntryRow[]);
-}
-
 function StartDateDialog({ start, fiscalYearStart, onClose }: { start: string | null; fiscalYearStart: string; onClose: () => void }) {
   const today = useBookToday();
   const presets = today
@@ -91,7 +72,7 @@ function StartDateDialog({ start, fiscalYearStart, onClose }: { start: string | 
       if (!today) return;
       try {
         const openings = start && value.date !== start ? await liveOpenings(start) : [];
-        const refusal = startMoveProblem(value.date, start, openings, dateTools(today));
+        const refusal = startMoveProblem(value.date, start, openings, startDateTools(today));
         setProblem(refusal);
         if (refusal) return;
         if (value.date !== start) {

@@ -22,7 +22,7 @@ import {
 } from "@/kit";
 import { SettingsFrame } from "../frame/settings-frame";
 import { CategoryDialog } from "./category-dialog";
-import { CATEGORY_GROUPS, groupAccounts, type CategoryGroup } from "./category-rules";
+import { CATEGORY_GROUPS, groupAccounts, type CategoryGroup } from "@/books/record/category-rules";
 
 const TITLE = "Categories";
 const DESCRIPTION = "Money in, money out, where money lives";

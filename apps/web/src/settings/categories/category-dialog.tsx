@@ -7,7 +7,7 @@ import type { Account } from "@/books/record/categories";
 import { Field, FieldError, FieldLabel, FormDialog, Input, RadioGroup } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { CATEGORY_NAME_MAX, MONEY_KINDS, nameProblem, newCategoryArgs, type CategoryGroup, type MoneyKind } from "./category-rules";
+import { CATEGORY_NAME_MAX, MONEY_KINDS, nameProblem, newCategoryArgs, type CategoryGroup, type MoneyKind } from "@/books/record/category-rules";
 
 export interface CategoryDialogProps {
   group: CategoryGroup;

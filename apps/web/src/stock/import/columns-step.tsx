@@ -1,9 +1,9 @@
 // "What each column holds": the header row and a role per column, on the same model
 // as the statement import's column mapper (its header choices and preview).
 import { useState } from "react";
-import { ColumnRolesTable } from "@/bank/import/column-roles-table";
-import { columnCount, headerChoices } from "@/bank/import/mapper";
-import { Alert, AlertDescription, Button, Field, FieldLabel, Select } from "@/kit";
+import { ColumnMapperFields } from "@/bank/import/column-roles-table";
+import { columnCount } from "@/bank/import/mapper";
+import { Alert, AlertDescription, Button } from "@/kit";
 import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
 import { columnsFromRoles, guessHeaderRow, guessRoles, ITEM_ROLE_LABELS, ITEM_ROLES, type ItemColumns, type ItemRole } from "./item-rows";
 
@@ -34,9 +34,7 @@ export function ColumnsStep({
   const [roles, setRoles] = useState<ItemRole[]>(start.roles);
   const [error, setError] = useState<string | null>(null);
   const roleItems = ITEM_ROLES.map((role) => ({ value: role as ItemRole, label: ITEM_ROLE_LABELS[role] }));
-  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
-  const chooseHeader = (value: string) => {
-    const row = Number(value);
+  const chooseHeader = (row: number) => {
     setHeaderRow(row);
     setRoles(guessRoles(rows[row] ?? [], columns));
     setError(null);
@@ -54,16 +52,14 @@ export function ColumnsStep({
           <AlertDescription data-testid="columns-error">{error}</AlertDescription>
         </Alert>
       )}
-      <Field>
-        <FieldLabel id="item-header-row">{W.headerRow}</FieldLabel>
-        <Select items={headerItems} value={String(headerRow)} onValueChange={chooseHeader} aria-labelledby="item-header-row" />
-      </Field>
-      <ColumnRolesTable
+      <ColumnMapperFields
+        id="item-header-row"
+        headerLabel={W.headerRow}
         rows={rows}
         headerRow={headerRow}
+        onHeaderRow={chooseHeader}
         roles={roles}
         roleItems={roleItems}
-        fallback="ignore"
         onRole={(column, role) => {
           setError(null);
           setRoles((current) => current.map((each, at) => (at === column ? role : each)));

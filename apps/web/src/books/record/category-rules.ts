@@ -2,8 +2,8 @@
 // category passes before it is written: its name, and the code it takes from its
 // group's range so that a user who knows no chart never chooses one.
 import type { AccountType } from "@/wasm/core";
-import { firstFreeCode } from "@/books/account-codes";
-import { friendlyName, isMoneyAccount, type Account } from "@/books/record/categories";
+import { firstFreeCode } from "../account-codes";
+import { friendlyName, isMoneyAccount, type Account } from "./categories";
 
 export type CategoryGroupId = "in" | "out" | "money";
 export type MoneyKind = "mobileMoney" | "bank" | "cash";

@@ -1,0 +1,37 @@
+import { describe, expect, it } from "vitest";
+import type { Account } from "@/books";
+import { checkAccounts, skippedGroups, startPlan } from "./check-rules";
+
+describe("the check before a cash book comes in", () => {
+  const refuse = (reason: string | null) => () => reason;
+  it.each([
+    { name: "no start date", dates: ["2026-01-03"], start: null, reason: null, plan: { kind: "inside" } },
+    { name: "every row inside", dates: ["2026-01-05", "2026-02-01"], start: "2026-01-05", reason: null, plan: { kind: "inside" } },
+    { name: "rows before a start that can move", dates: ["2026-01-04", "2026-01-03", "2026-02-01"], start: "2026-01-05", reason: null, plan: { kind: "move", first: "2026-01-03", earlier: 2 } },
+    { name: "rows before a start that cannot move", dates: ["2015-01-03", "2026-02-01"], start: "2026-01-05", reason: "Pick a day in the last 10 years", plan: { kind: "leftOut", earlier: 1, reason: "Pick a day in the last 10 years" } },
+  ])("$name", ({ dates, start, reason, plan }) => {
+    expect(startPlan(dates, start, refuse(reason))).toEqual(plan);
+  });
+
+  it("groups the rows left out in the order shown, at most 40 a group, with the tab when there are several", () => {
+    const skipped = [
+      { row: 2, tab: "Jan", reason: "blank" as const },
+      ...Array.from({ length: 42 }, (_, at) => ({ row: at + 10, tab: "Feb", reason: "heading" as const })),
+      { row: 9, tab: "Jan", reason: "totals" as const },
+    ];
+    const groups = skippedGroups(skipped, true);
+    expect(groups.map((group) => [group.label, group.rows.length, group.more])).toEqual([
+      ["Totals", 1, 0],
+      ["Headings and notes", 40, 2],
+      ["Empty rows", 1, 0],
+    ]);
+    expect(groups[0]!.rows).toEqual(["Jan, row 9"]);
+    expect(skippedGroups(skipped.slice(0, 1), false)[0]!.rows).toEqual(["Row 2"]);
+  });
+
+  it("offers cash first, then mobile money, then bank, leaving out archived accounts", () => {
+    const account = (id: string, role: string, archived = false): Account => ({ id, code: id, name: id, type: "asset", role, archived });
+    const accounts = [account("bank", "bank"), account("mpesa", "mobileMoney"), account("old-cash", "cash", true), account("cash", "cash"), account("sales", "sales")];
+    expect(checkAccounts(accounts).map((each) => each.id)).toEqual(["cash", "mpesa", "bank"]);
+  });
+});
