@@ -46,6 +46,23 @@ async function sellSigned(page, bags, cash) {
   return done;
 }
 
+// Wanjiku manages the till and Otieno works it as cashier; her PIN proof.
+const MANAGER = { staffId: "staff-wanjiku", pin: "246810" };
+async function tillPeople(call) {
+  await call("saveStaffPin", [{ id: MANAGER.staffId, name: "Wanjiku", tillRole: "manager", pin: MANAGER.pin }]);
+  await call("saveStaffPin", [{ id: "staff-otieno", name: "Otieno", tillRole: "cashier", pin: "1357", manager: MANAGER }]);
+  return MANAGER;
+}
+
+async function otienoOpensTheTill(page) {
+  await page.goto("/till/");
+  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: /Otieno/ }).click();
+  await page.getByLabel("PIN", { exact: true }).fill("1357");
+  await page.getByRole("button", { name: "Start" }).click();
+  await page.getByRole("button", { name: "Open till" }).click();
+}
+
 // The return dialog for one bag of a signed sale, its reason given, ready to refund.
 async function returnOneBag(page, sale) {
   await page.getByRole("button", { name: "Return", exact: true }).click();
@@ -85,15 +102,8 @@ test("a till sale is signed by KRA before its receipt is printed, and part of it
 
 test("under a cashier's PIN the runner still records KRA's signature, so the signed sale can come back", { skip }, async () => {
   const { page, call } = await stationWithFlour();
-  const manager = { staffId: "staff-wanjiku", pin: "246810" };
-  await call("saveStaffPin", [{ id: manager.staffId, name: "Wanjiku", tillRole: "manager", pin: manager.pin }]);
-  await call("saveStaffPin", [{ id: "staff-otieno", name: "Otieno", tillRole: "cashier", pin: "1357", manager }]);
-  await page.goto("/till/");
-  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
-  await page.getByRole("button", { name: /Otieno/ }).click();
-  await page.getByLabel("PIN", { exact: true }).fill("1357");
-  await page.getByRole("button", { name: "Start" }).click();
-  await page.getByRole("button", { name: "Open till" }).click();
+  const manager = await tillPeople(call);
+  await otienoOpensTheTill(page);
   await page.getByRole("button", { name: "Cashier: Otieno" }).waitFor({ timeout: 10_000 });
 
   const done = await sellSigned(page, 1, "232");
@@ -178,9 +188,7 @@ test("with KRA away for the whole session the till keeps selling, and each recei
 test("an item KRA doesn't know is named on the stock list and in the cart before payment, and a manager sets it at the till with her PIN", { skip }, async () => {
   const { page, call } = await stationWithFlour();
   await call("saveStockItem", [{ name: "Sugar 1kg", taxClass: "standard", price: 18_000, cost: 15_000, openingQuantity: 10, date: TODAY }]);
-  const manager = { staffId: "staff-wanjiku", pin: "246810" };
-  await call("saveStaffPin", [{ id: manager.staffId, name: "Wanjiku", tillRole: "manager", pin: manager.pin }]);
-  await call("saveStaffPin", [{ id: "staff-otieno", name: "Otieno", tillRole: "cashier", pin: "1357", manager }]);
+  const manager = await tillPeople(call);
 
   // The stock list says so before anyone tries to sell it, and leads to where it is set.
   await page.goto("/stock");
@@ -191,12 +199,7 @@ test("an item KRA doesn't know is named on the stock list and in the cart before
   await shot(page, "stock-missing");
 
   // Otieno at the till: the cart names the sugar before payment; Wanjiku chooses it there.
-  await page.goto("/till/");
-  await page.getByText("Who's at the till?").waitFor({ timeout: 20_000 });
-  await page.getByRole("button", { name: /Otieno/ }).click();
-  await page.getByLabel("PIN", { exact: true }).fill("1357");
-  await page.getByRole("button", { name: "Start" }).click();
-  await page.getByRole("button", { name: "Open till" }).click();
+  await otienoOpensTheTill(page);
   await page.getByRole("list", { name: "Items" }).getByRole("button", { name: /Sugar 1kg/ }).click();
   const note = page.locator("[data-slot=till-etims-missing]");
   await note.getByText("Call a manager: they can choose it here with their PIN.", { exact: false }).waitFor({ timeout: 20_000 });
