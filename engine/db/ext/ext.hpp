@@ -114,8 +114,12 @@ bool actor_ext_access_allowed(const std::optional<core::Actor>& actor,
                               const InstalledExtension& installed, std::string_view method,
                               std::string_view perm);
 
-// ext_access_allowed, its no as NO_PERMISSION "Your role cannot do this with
-// this list. Ask the owner to give your role access.".
+// The extensions' own refusals of a member: a list their role may not use, and
+// setting features up without ext.manage. Both NO_PERMISSION.
+core::EngineError ext_list_refusal();
+core::EngineError ext_manage_refusal();
+
+// ext_access_allowed, its no as ext_list_refusal.
 core::Status require_ext_access(const BooksContext& ctx, const InstalledExtension& installed,
                                 std::string_view method, std::string_view perm);
 
