@@ -12,8 +12,8 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kMaxRunDepth = 3;
-constexpr std::int64_t kMaxRunsPerRoot = 20;
+constexpr std::size_t kMaxRunDepth = ext::kRunDepthBudget;
+constexpr auto kMaxRunsPerRoot = static_cast<std::int64_t>(ext::kRunsPerChangeBudget);
 constexpr std::int64_t kMaxRunsPerDay = 2000;
 
 constexpr std::string_view kTooDeep = "Automatic tasks started each other more than three deep.";
@@ -33,9 +33,9 @@ core::Result<std::optional<std::string_view>> over_run_budget(BooksContext& book
                                                               const std::string& day) {
   const WorkflowSession& session = books.state<WorkflowSession>();
   if (session.run_depth >= kMaxRunDepth) return kTooDeep;
-  const std::int64_t under_root = TAVORO_TRY(
-      query_count(books.connection,
-                  "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=? AND status<>'skipped'", {root}));
+  const std::int64_t under_root = TAVORO_TRY(query_count(
+      books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=? AND status<>'skipped'",
+      {root}));
   if (under_root >= kMaxRunsPerRoot) return kTooManyUnderRoot;
   const std::int64_t today = TAVORO_TRY(query_count(
       books.connection,
@@ -95,7 +95,8 @@ class RunScope {
 core::Result<bool> condition_holds(BooksContext& books, const RunState& run, std::int64_t number) {
   if (!run.start.workflow->when) return true;
   const ActingForScope acting_for(books, run.start);
-  const RunScope scope(books, run_actor(books, run.start, number, books.state<WorkflowSession>().acting_for));
+  const RunScope scope(
+      books, run_actor(books, run.start, number, books.state<WorkflowSession>().acting_for));
   const auto value = evaluate_expression(books, run, *run.start.workflow->when);
   if (!value) {
     return std::unexpected(ext_refusal(ExtRefusalCode::ConditionUnreadable, kConditionUnreadable));
@@ -176,7 +177,8 @@ core::Status take_run_steps(BooksContext& books, RunState& run, std::int64_t num
   core::Status steps;
   {
     const ActingForScope acting_for(books, start);
-    const RunScope scope(books, run_actor(books, start, number, books.state<WorkflowSession>().acting_for));
+    const RunScope scope(
+        books, run_actor(books, start, number, books.state<WorkflowSession>().acting_for));
     steps = write_transaction(books, [&run, &start](BooksContext& inner) {
       return run_steps(inner, run, start.workflow->steps);
     });

@@ -140,7 +140,8 @@ core::Result<bool> row_readable(BooksContext& books, const RowMap& row, std::str
 core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
                                    std::string_view table, std::string_view newest,
                                    const core::Json& ext_argument,
-                                   core::Result<core::Json> (*reply)(BooksContext&, const RowMap&)) {
+                                   core::Result<core::Json> (*reply)(BooksContext&,
+                                                                     const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
   const std::string sql = "SELECT * FROM " + std::string(table) +
                           " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest) +

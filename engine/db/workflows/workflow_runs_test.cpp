@@ -565,8 +565,8 @@ TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSuccee
     std::string role;
     std::vector<std::string> grants;
   };
-  const Member owner{"owner", "Owner",
-                     {"ext.use", "x.job.view", "x.job.edit", "x.job.finish", "money.edit"}};
+  const Member owner{
+      "owner", "Owner", {"ext.use", "x.job.view", "x.job.edit", "x.job.finish", "money.edit"}};
   const Member viewer{"viewer", "Viewer", {"ext.use"}};
   const Member outsider{"member without the list", "Accountant", {"ext.use"}};
   const Member money{"member with money.edit only", "Custom", {"ext.use", "money.edit"}};
@@ -578,18 +578,12 @@ TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSuccee
     std::string_view book_after;
   };
   const Case cases[] = {
-      {Act::Start, owner, "", "ready 0 1"},
-      {Act::Start, viewer, "", "ready 0 1"},
-      {Act::Start, outsider, kList, "ready 0 0"},
-      {Act::Start, money, kList, "ready 0 0"},
-      {Act::Retry, owner, "", "done 0 0"},
-      {Act::Retry, viewer, kList, "ready 0 0"},
-      {Act::Retry, outsider, kList, "ready 0 0"},
-      {Act::Retry, money, kList, "ready 0 0"},
-      {Act::Approve, owner, "", "ready 1 0"},
-      {Act::Approve, viewer, kNoOk, "ready 0 0"},
-      {Act::Approve, outsider, kList, "ready 0 0"},
-      {Act::Approve, money, kList, "ready 0 0"},
+      {Act::Start, owner, "", "ready 0 1"},         {Act::Start, viewer, "", "ready 0 1"},
+      {Act::Start, outsider, kList, "ready 0 0"},   {Act::Start, money, kList, "ready 0 0"},
+      {Act::Retry, owner, "", "done 0 0"},          {Act::Retry, viewer, kList, "ready 0 0"},
+      {Act::Retry, outsider, kList, "ready 0 0"},   {Act::Retry, money, kList, "ready 0 0"},
+      {Act::Approve, owner, "", "ready 1 0"},       {Act::Approve, viewer, kNoOk, "ready 0 0"},
+      {Act::Approve, outsider, kList, "ready 0 0"}, {Act::Approve, money, kList, "ready 0 0"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -598,8 +592,8 @@ TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSuccee
     ASSERT_EQ(rows_text("SELECT status FROM wf_runs WHERE id=?", {failed}), "failed");
     ASSERT_EQ(rows_text("SELECT status FROM wf_runs WHERE id=?", {held}), "held");
     sign_in(c.member);
-    const std::string label = std::string(c.member.name) + " act " +
-                              std::to_string(static_cast<int>(c.act));
+    const std::string label =
+        std::string(c.member.name) + " act " + std::to_string(static_cast<int>(c.act));
     if (c.act != Act::Start) {
       const std::string& run = c.act == Act::Retry ? failed : held;
       const std::string offered = c.act == Act::Retry ? "retry" : "approve";
