@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
@@ -242,27 +243,55 @@ core::Status read_kept_run(BooksContext& books, const RowMap& row, KeptRun& kept
   return {};
 }
 
+// The money the calls of a held run would move, their amounts worked out from
+// its record as the run would; none where one cannot be told before it runs.
+std::optional<std::int64_t> held_money(BooksContext& books, const RunStart& start) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services == nullptr || services->call_facts == nullptr) return std::nullopt;
+  auto run = new_run_state(books, start);
+  if (!run) return std::nullopt;
+  std::int64_t moved = 0;
+  for (const ext::Step& step : start.workflow->steps) {
+    if (step.branch) return std::nullopt;
+    if (!step.call) continue;
+    core::Json body = core::Json::object();
+    for (const auto& [key, value] : step.args.value_or(ext::JsonMap{})) {
+      auto worked_out = step_value(books, *run, value);
+      if (!worked_out) return std::nullopt;
+      body[key] = std::move(*worked_out);
+    }
+    const auto facts = services->call_facts(*step.call, body);
+    if (!facts) return std::nullopt;
+    if (!moves_money(*facts)) continue;
+    const auto sum = core::add_amounts(moved, facts->value_minor);
+    if (!sum) return std::nullopt;
+    moved = *sum;
+  }
+  return moved;
+}
+
 }  // namespace
 
-core::Result<std::vector<std::string>> run_caller_acts(BooksContext& books, const RowMap& row) {
-  std::vector<std::string> acts;
+core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
+  RunOffer offer;
   const std::string status = TAVORO_TRY(row_string(row, "status"));
-  if (status != "failed" && status != "held") return acts;
+  if (status != "failed" && status != "held") return offer;
   // A run its own value limit refused reads the same record again: a retry
   // would be refused the same way.
   const auto message = row.find("error_message");
   if (status == "failed" && message != row.end() &&
       std::holds_alternative<std::string>(message->second) &&
       std::get<std::string>(message->second) == kOverRunLimit)
-    return acts;
+    return offer;
   KeptRun kept;
-  if (!read_kept_run(books, row, kept)) return acts;
-  if (!require_ext_on(books, kept.installed.ext_id)) return acts;
+  if (!read_kept_run(books, row, kept)) return offer;
+  if (!require_ext_on(books, kept.installed.ext_id)) return offer;
   const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
   const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
   if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
-    acts.emplace_back(status == "held" ? "approve" : "retry");
-  return acts;
+    offer.acts.emplace_back(status == "held" ? "approve" : "retry");
+  if (status == "held") offer.held_minor = held_money(books, kept.start);
+  return offer;
 }
 
 core::Result<HoldReasons> hold_reasons(BooksContext& books, const RunStart& start) {

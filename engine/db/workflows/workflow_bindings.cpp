@@ -98,6 +98,25 @@ constexpr ReplyColumn kNoticeColumns[] = {
     {"createdAt", "created_at", ColumnForm::Text},
 };
 
+// The record a run is about as a person knows it: its list and what the list
+// shows it by (the number, or the display field as the caller may see it).
+// None for a run about no record, or one no longer kept.
+core::Result<core::Json> record_about(BooksContext& books, const RowMap& row) {
+  const core::Json record_id = text_or_null(row, "record_id");
+  if (record_id.is_null()) return core::Json();
+  const std::optional<XrRecordRow> kept =
+      TAVORO_TRY(load_xr_record(books, record_id.get<std::string>()));
+  if (!kept) return core::Json();
+  const auto list = load_ext_list(books, kept->type);
+  if (!list) return core::Json();
+  const auto record = read_xr_type_access(books, kept->id);
+  if (!record) return core::Json();
+  const std::string& display = list->type.display;
+  core::Json title = display == "number" ? core::Json(record->number.value_or(""))
+                                         : record->fields.value(display, core::Json());
+  return core::Json{{"type", kept->type}, {"title", std::move(title)}};
+}
+
 // A run as the caller sees it, with the acts they may take on it.
 core::Result<core::Json> run_reply(BooksContext& books, const RowMap& row) {
   core::Json reply = TAVORO_TRY(columns_reply(row, kRunColumns));
@@ -105,8 +124,10 @@ core::Result<core::Json> run_reply(BooksContext& books, const RowMap& row) {
   if (const core::Json code = text_or_null(row, "error_code"); !code.is_null())
     error = {{"code", code}, {"message", text_or_null(row, "error_message")}};
   reply["error"] = std::move(error);
-  std::vector<std::string> acts = TAVORO_TRY(run_caller_acts(books, row));
-  reply["acts"] = std::move(acts);
+  RunOffer offer = TAVORO_TRY(run_offer(books, row));
+  reply["acts"] = std::move(offer.acts);
+  reply["heldMinor"] = offer.held_minor ? core::Json(*offer.held_minor) : core::Json();
+  reply["record"] = TAVORO_TRY(record_about(books, row));
   return reply;
 }
 

@@ -116,11 +116,17 @@ enum class RunResume { Approve, Retry };
 // the caller's write; the run keeps its id and number.
 core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, RunResume resume);
 
-// What the signed-in principal may do with a kept run now, as the runs list
-// tells the interface: "retry" for a failed run, "approve" for a held one,
-// each only where check_run_caller lets it and the tap can succeed (a run its
-// own value limit refused is refused again on every retry).
-core::Result<std::vector<std::string>> run_caller_acts(BooksContext& books, const RowMap& row);
+// What the runs list tells the interface of a kept run for the signed-in
+// principal: the acts they may take now, "retry" for a failed run and
+// "approve" for a held one, each only where check_run_caller lets it and the
+// tap can succeed (a run its own value limit refused is refused again on every
+// retry); and for a held run, the money its OK would move, where its steps'
+// amounts can be worked out before they run.
+struct RunOffer {
+  std::vector<std::string> acts;
+  std::optional<std::int64_t> held_minor;
+};
+core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row);
 
 // Appends the event to the trace while a run is being traced; else nothing.
 void push_ext_trace_event(BooksContext& books, core::Json event);
