@@ -308,6 +308,12 @@ core::Status check_xr_unique(BooksContext& ctx, const XrList& list, std::string_
 core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
                              const core::Json& input);
 
+// The unique claims of an extension's live records under its installed
+// manifest, for an update that made a field unique: every value its records
+// already hold is claimed, unless two live records of a list share one, which
+// refuses (INVALID_INPUT naming the field and the values). Inside the write.
+core::Status claim_ext_unique_values(BooksContext& ctx, std::string_view ext_id);
+
 // The write of a record's change, inside the caller's write, after its checks.
 core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,
                              const XrMergedInput& merged, const core::Dims& dims);
