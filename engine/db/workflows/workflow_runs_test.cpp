@@ -603,8 +603,7 @@ TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSuccee
         shown = std::ranges::find(listed["acts"], core::Json(offered)) != listed["acts"].end();
         if (c.act == Act::Approve && c.refusal.empty()) {
           EXPECT_EQ(listed["heldMinor"], 30000) << "the OK says what it will post";
-          EXPECT_EQ(listed["record"],
-                    core::Json({{"type", "x.job.claim"}, {"title", "300.00"}}));
+          EXPECT_EQ(listed["record"], core::Json({{"type", "x.job.claim"}, {"title", "300.00"}}));
         }
       }
       EXPECT_EQ(shown, c.refusal.empty()) << label << ": offered only where it succeeds";

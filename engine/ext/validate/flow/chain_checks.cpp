@@ -29,7 +29,8 @@ std::size_t capped_times(std::size_t a, std::size_t b) {
 // per step that causes the event it listens to (an update once, however many
 // of its fields change).
 std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
-  if (listener.after) return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
+  if (listener.after)
+    return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
   if (!listener.record) return 0;
   const auto caused = [&](const std::string& effect) {
     return static_cast<std::size_t>(
@@ -38,9 +39,8 @@ std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
   if (listener.created == true) return caused("created");
   if (listener.transitioned) return caused("transitioned:" + *listener.transitioned);
   if (!listener.updated) return 0;
-  const bool any = std::ranges::any_of(*listener.updated, [&](const std::string& key) {
-    return caused("updated:" + key) > 0;
-  });
+  const bool any = std::ranges::any_of(
+      *listener.updated, [&](const std::string& key) { return caused("updated:" + key) > 0; });
   return any ? 1 : 0;
 }
 
@@ -53,7 +53,9 @@ struct Chain {
 class ChainWalk {
  public:
   ChainWalk(const Manifest& manifest, std::span<const WorkflowReach> reaches)
-      : workflows_(manifest.workflows), reaches_(reaches), chains_(reaches.size()),
+      : workflows_(manifest.workflows),
+        reaches_(reaches),
+        chains_(reaches.size()),
         walking_(reaches.size(), false) {}
 
   const Chain& of(std::size_t i) {
@@ -92,8 +94,8 @@ std::string trigger_pointer(std::size_t i) {
   return "/workflows/" + std::to_string(i) + "/trigger";
 }
 
-std::string chain_names(const std::vector<Workflow>& workflows, const std::vector<std::size_t>& path,
-                        std::string_view separator) {
+std::string chain_names(const std::vector<Workflow>& workflows,
+                        const std::vector<std::size_t>& path, std::string_view separator) {
   std::vector<std::string> names;
   for (const std::size_t k : path) names.push_back("`" + workflows[k].id + "`");
   return joined_texts(names, separator);
@@ -126,8 +128,8 @@ void check_chain_budgets(ValidationContext& context, std::span<const WorkflowRea
     // A task started by hand or by the clock starts alone; tasks that keep
     // starting each other have said so already.
     const Trigger& trigger = workflows[i].trigger;
-    const std::string key = trigger.manual || trigger.schedule ? "#" + std::to_string(i)
-                                                               : trigger_identity(trigger);
+    const std::string key =
+        trigger.manual || trigger.schedule ? "#" + std::to_string(i) : trigger_identity(trigger);
     const auto entry = per_change.try_emplace(key, std::pair{i, std::size_t{0}}).first;
     entry->second.second = chain.depth >= kCountCeiling
                                ? std::size_t{0}
@@ -136,12 +138,12 @@ void check_chain_budgets(ValidationContext& context, std::span<const WorkflowRea
   for (const auto& [identity, first_and_runs] : per_change) {
     const auto [first, runs] = first_and_runs;
     if (runs <= kRunsPerChangeBudget) continue;
-    context.add(FindingCode::LimitAboveBudget, trigger_pointer(first),
-                "one change can start " +
-                    (runs >= kCountCeiling ? "at least " + std::to_string(runs)
-                                           : std::to_string(runs)) +
-                    " tasks from `" + workflows[first].id + "`, the budget is " +
-                    std::to_string(kRunsPerChangeBudget));
+    context.add(
+        FindingCode::LimitAboveBudget, trigger_pointer(first),
+        "one change can start " +
+            (runs >= kCountCeiling ? "at least " + std::to_string(runs) : std::to_string(runs)) +
+            " tasks from `" + workflows[first].id + "`, the budget is " +
+            std::to_string(kRunsPerChangeBudget));
   }
 }
 
