@@ -84,8 +84,13 @@ bool actor_ext_access_allowed(const std::optional<core::Actor>& signed_in,
   if (installed.uninstalled)
     return view_permission_of_a_list(installed, perm) && holds(actor.permissions, "ext.manage");
   const std::string_view role = actor.role ? std::string_view(*actor.role) : std::string_view();
+  // "*" in a role's grants stands for every permission the block declares.
+  const bool declared =
+      std::ranges::any_of(installed.manifest.permissions,
+                          [perm](const ext::PermissionDef& own) { return own.id == perm; });
   for (const auto& [name, grants] : installed.roles) {
-    if (same_role_ignoring_case(name, role) && holds(grants, perm)) return true;
+    if (!same_role_ignoring_case(name, role)) continue;
+    if (holds(grants, perm) || (declared && holds(grants, "*"))) return true;
   }
   return false;
 }
