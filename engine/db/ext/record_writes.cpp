@@ -282,7 +282,10 @@ core::Status claim_list_unique_values(BooksContext& ctx, const XrList& list) {
       std::string(kXrRecordSelect) + " WHERE r.type=? AND r.discarded=0 ORDER BY r.rowid",
       {list.type.type}));
   std::vector<XrRecordRow> records;
-  for (const RowMap& row : rows) records.push_back(TAVORO_TRY(read_record_row(row)));
+  for (const RowMap& row : rows) {
+    XrRecordRow record = TAVORO_TRY(read_record_row(row));
+    records.push_back(std::move(record));
+  }
   for (const ext::Field& field : list.type.fields) {
     if (!field.unique) continue;
     // By the value's normal text: how many hold it, and as the first wrote it.
