@@ -474,6 +474,14 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
             "limit allows.")
       << "500.00 already moved today";
   EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
+  for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
+    const core::Json expected =
+        listed["id"] == over ? core::Json::array({"retry"}) : core::Json::array();
+    if (listed["id"] == dear || listed["id"] == over) {
+      EXPECT_EQ(listed["acts"], expected)
+          << "its own limit refuses every retry; the day's limit may allow it later";
+    }
+  }
 
   exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
   EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
