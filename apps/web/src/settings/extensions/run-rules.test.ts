@@ -54,7 +54,12 @@ describe("what a person can do with a run", () => {
     ["done", "done", ["retry", "approve"], undefined],
     ["skipped", "skipped", [], undefined],
   ] as const)("%s", (_name, status, acts, label) => {
-    expect(runAction({ status, acts: [...acts] })?.label).toBe(label);
+    expect(runAction({ status, acts: [...acts] }, () => true)?.label).toBe(label);
+  });
+
+  it("offers nothing the host does not serve", () => {
+    expect(runAction({ status: "held", acts: ["approve"] }, (method) => method !== "wfApproveRun")).toBeNull();
+    expect(runAction({ status: "failed", acts: ["retry"] }, (method) => method !== "wfRetryRun")).toBeNull();
   });
 });
 

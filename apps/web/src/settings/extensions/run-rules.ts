@@ -59,12 +59,13 @@ export type RunAction = { method: "wfApproveRun"; label: "Give the OK"; done: st
 
 /**
  * The button a run's line offers: only an act the engine said this member may take
- * and that can succeed, so a viewer never sees a tap their role would refuse.
+ * and that can succeed, and that this host serves, so a viewer never sees a tap their
+ * role would refuse.
  */
-export function runAction(run: Pick<WfRun, "status" | "acts">): RunAction | null {
+export function runAction(run: Pick<WfRun, "status" | "acts">, offers: (method: string) => boolean): RunAction | null {
   const acts = run.acts ?? [];
-  if (run.status === "held" && acts.includes("approve")) return { method: "wfApproveRun", label: "Give the OK", done: "Given the OK" };
-  if (run.status === "failed" && acts.includes("retry")) return { method: "wfRetryRun", label: "Try again", done: "Tried again" };
+  if (run.status === "held" && acts.includes("approve") && offers("wfApproveRun")) return { method: "wfApproveRun", label: "Give the OK", done: "Given the OK" };
+  if (run.status === "failed" && acts.includes("retry") && offers("wfRetryRun")) return { method: "wfRetryRun", label: "Try again", done: "Tried again" };
   return null;
 }
 

@@ -55,7 +55,7 @@ export function RunsList() {
       {runs.data.map((run) => {
         const manifest = manifestOf(run.extId);
         const names = runNames(run, manifest);
-        const action = runAction(run);
+        const action = runAction(run, frame.offers);
         const recordText = runRecordText(run, manifest);
         return (
           <li key={run.id} className="flex flex-col gap-0.5 p-4 text-sm">
