@@ -36,6 +36,8 @@ constexpr std::string_view kTripsManifest = R"({
      "display": "destination"}],
   "reports": [{"id": "cost_by_kind", "label": "Trip costs by kind", "record": "x.fleet.trip",
                "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"]},
+              {"id": "by_state", "label": "Trips by stage", "record": "x.fleet.trip",
+               "measure": {"op": "count"}, "groupBy": ["state"]},
               {"id": "monthly", "label": "Trip costs by kind and month", "record": "x.fleet.trip",
                "measure": {"op": "sum", "field": "cost"}, "groupBy": ["kind"],
                "byMonth": "created_at"}]
@@ -163,11 +165,11 @@ void BM_XrCreateOnALongList(benchmark::State& state) {
 }
 BENCHMARK(BM_XrCreateOnALongList)->Unit(benchmark::kMillisecond);
 
-void report_loop(benchmark::State& state, core::Json input) {
+void report_loop(benchmark::State& state, core::Json input, std::size_t rows = 3) {
   TripsBook& book = trips_book();
   for (auto _ : state) {
     core::Json report = bench_call(book.books, "xrReport", {input});
-    if (report["rows"].size() != 3) std::abort();
+    if (report["rows"].size() != rows) std::abort();
     benchmark::DoNotOptimize(report);
   }
 }
@@ -176,6 +178,12 @@ void BM_XrReportOfTheList(benchmark::State& state) {
   report_loop(state, {{"ext", "x.fleet"}, {"report", "cost_by_kind"}});
 }
 BENCHMARK(BM_XrReportOfTheList)->Unit(benchmark::kMillisecond);
+
+// The count of the trips in each of their two stages.
+void BM_XrReportOfTheListByState(benchmark::State& state) {
+  report_loop(state, {{"ext", "x.fleet"}, {"report", "by_state"}}, 2);
+}
+BENCHMARK(BM_XrReportOfTheListByState)->Unit(benchmark::kMillisecond);
 
 // By the month of the trips' own days.
 void BM_XrReportOfTheListByMonth(benchmark::State& state) {

@@ -28,6 +28,11 @@ struct Schedule {
   bool operator==(const Schedule&) const = default;
 };
 
+// What the engine lets automatic tasks do to one another: how deep tasks may
+// start each other from a person's change, and how many one change may start.
+inline constexpr std::size_t kRunDepthBudget = 3;
+inline constexpr std::size_t kRunsPerChangeBudget = 20;
+
 struct ManualTrigger {
   std::optional<std::string> record;  // a record type of this block
   std::optional<std::string> view;    // a view of this block

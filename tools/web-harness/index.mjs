@@ -166,6 +166,8 @@ export async function startHarness(options = {}) {
   if (clock && Number.isNaN(clock.getTime())) throw new Error(`The clock ${options.clock} is not an instant.`);
   const clockFile = clock ? path.join(root, "clock") : null;
   if (clock) await writeFile(clockFile, clock.toISOString());
+  const packageTrustFile = options.packageTrust ? path.join(root, "package-trust.json") : null;
+  if (packageTrustFile) await writeFile(packageTrustFile, JSON.stringify(options.packageTrust));
   const ownService = options.webService === true;
   const webService = ownService
     ? await (await import("../../tests/fakes/web-service/index.mjs")).startWebService({
@@ -173,11 +175,10 @@ export async function startHarness(options = {}) {
         engineBinary: options.engineBinary,
         clockFile,
         etimsLedger: options.etimsAgent ?? null,
+        packageTrustFile,
       })
     : (options.webService ?? null);
   const booksDirectory = path.join(root, "books");
-  const packageTrustFile = options.packageTrust ? path.join(root, "package-trust.json") : null;
-  if (packageTrustFile) await writeFile(packageTrustFile, JSON.stringify(options.packageTrust));
   const books = new EngineBooks({
     root: booksDirectory,
     binary: options.engineBinary ?? findEngineBinary(),

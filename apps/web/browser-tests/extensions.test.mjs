@@ -240,7 +240,7 @@ test("a trip sent over the limit runs the fleet's task: its row counts today's r
   await page.getByRole("tab", { name: "What it did" }).click();
   const listed = page.locator('[data-slot="wf-runs"] li');
   await listed.getByText("Tell the approvers · Fleet").waitFor();
-  await listed.getByText(`Record ${id}`).waitFor();
+  await listed.getByText("Trip Eldoret", { exact: false }).waitFor();
   await shot(page, "runs-full");
   assert.deepEqual(page.problems, []);
 });

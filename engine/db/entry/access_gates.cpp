@@ -42,8 +42,8 @@ core::Status principal_refusal_without_grant() {
 
 // The extension group's other reads are open to keys and parts as far as the
 // surface goes: the grant check then answers them, as it does every key.
-constexpr std::string_view kExtensionReads[] = {"xrLinked", "xrReport", "xrRevealField", "extList",
-                                                "extManifest"};
+constexpr std::string_view kExtensionReads[] = {"xrLinked",   "xrReport", "xrRevealField",
+                                                "extInspect", "extList",  "extManifest"};
 
 bool on_principal_surface(std::string_view method, const core::MethodEntry* entry,
                           ActorViaKind kind) {

@@ -130,7 +130,8 @@ TEST_F(GateTest, ExtensionMethodsRefuseAMissingGrantInTheirOwnWords) {
   constexpr std::string_view kKeyRefused =
       "NO_PERMISSION: This key or workflow does not hold the permission this action needs.";
   ctx->session_actor = actor_via(core::ActorVia::api_key("k1"), {"x.shop.view"});
-  for (const char* method : {"xrLinked", "xrReport", "xrRevealField", "extList", "extManifest"})
+  for (const char* method :
+       {"xrLinked", "xrReport", "xrRevealField", "extInspect", "extList", "extManifest"})
     EXPECT_EQ(refusal(method, {}), kKeyRefused) << method;
 
   set_module("approvals", true);
@@ -140,8 +141,8 @@ TEST_F(GateTest, ExtensionMethodsRefuseAMissingGrantInTheirOwnWords) {
             "NO_PERMISSION: Your role cannot do this with this list. Ask the owner to give your "
             "role access.");
   EXPECT_EQ(refusal("extUninstall", {"x.shop", "Done"}),
-            "NO_PERMISSION: Your role cannot set up your own lists and tasks. Ask the owner for "
-            "the right role.");
+            "NO_PERMISSION: Setting up features needs the right to set up your own lists and "
+            "tasks.");
 }
 
 TEST_F(GateTest, StationGateNeedsThisDeviceToBeTheLinkedStation) {

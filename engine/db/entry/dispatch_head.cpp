@@ -22,6 +22,7 @@
 #include "db/entry/command_group.hpp"
 #include "db/entry/head_steps.hpp"
 #include "db/entry/name_lists.hpp"
+#include "db/ext/ext.hpp"
 #include "db/hr_links/hr_links.hpp"
 #include "db/payroll_links/payroll_links.hpp"
 #include "db/pos/pos.hpp"
@@ -202,10 +203,7 @@ constexpr std::string_view kApproverGrant = "approvals.approve";
 // for the grant that sets extensions up.
 core::Status require_extension_grant(const BooksContext& books, std::string_view permission) {
   if (names_hold(books.session_actor->permissions, permission)) return {};
-  return std::unexpected(core::no_permission(
-      permission == "ext.manage"
-          ? "Your role cannot set up your own lists and tasks. Ask the owner for the right role."
-          : "Your role cannot do this with this list. Ask the owner to give your role access."));
+  return std::unexpected(permission == "ext.manage" ? ext_manage_refusal() : ext_list_refusal());
 }
 
 core::Status check_member_grant(const BooksContext& books, std::string_view method,

@@ -273,7 +273,7 @@ TEST_F(HeadTest, AMemberWithoutTheGrantHearsTheWordsOfTheMethodsOwnCheck) {
        "[]",
        {"ext.use"},
        "NO_PERMISSION",
-       "Your role cannot set up your own lists and tasks. Ask the owner for the right role."},
+       "Setting up features needs the right to set up your own lists and tasks."},
       {"setMeta", R"(["money.recent.cash","a-1"])", {"money.edit"}, "", ""},
       {"setMeta", R"(["etims.status","{}"])", {"tax.edit"}, "", ""},
       {"setMeta",

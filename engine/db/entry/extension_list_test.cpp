@@ -106,7 +106,7 @@ TEST_F(ExtensionListTest, HistoryIsKeptAsItWas) {
 }
 
 TEST_F(ExtensionListTest, ListAccessFollowsGrantsRolesAndInstallState) {
-  install(fleet(), {{"clerk", {"x.fleet.view"}}});
+  install(fleet(), {{"clerk", {"x.fleet.view"}}, {"Owner", {"*"}}});
   struct Case {
     const char* name;
     core::ActorVia via;
@@ -129,6 +129,8 @@ TEST_F(ExtensionListTest, ListAccessFollowsGrantsRolesAndInstallState) {
       {"own permission", member, std::nullopt, {"x.fleet.edit"}, false, "x.fleet.edit", true},
       {"role grant ignores case", member, "Clerk", {}, false, "x.fleet.view", true},
       {"role grant is exact on the permission", member, "Clerk", {}, false, "x.fleet.edit", false},
+      {"a role granted * holds the block's own", member, "Owner", {}, false, "x.fleet.edit", true},
+      {"* holds no permission of another block", member, "Owner", {}, false, "x.other.view", false},
       {"uninstalled: manager may view",
        member,
        std::nullopt,

@@ -114,8 +114,12 @@ bool actor_ext_access_allowed(const std::optional<core::Actor>& actor,
                               const InstalledExtension& installed, std::string_view method,
                               std::string_view perm);
 
-// ext_access_allowed, its no as NO_PERMISSION "Your role cannot do this with
-// this list. Ask the owner to give your role access.".
+// The extensions' own refusals of a member: a list their role may not use, and
+// setting features up without ext.manage. Both NO_PERMISSION.
+core::EngineError ext_list_refusal();
+core::EngineError ext_manage_refusal();
+
+// ext_access_allowed, its no as ext_list_refusal.
 core::Status require_ext_access(const BooksContext& ctx, const InstalledExtension& installed,
                                 std::string_view method, std::string_view perm);
 
@@ -303,6 +307,12 @@ core::Status check_xr_unique(BooksContext& ctx, const XrList& list, std::string_
                              const core::Json& input);
 core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_view record_id,
                              const core::Json& input);
+
+// The unique claims of an extension's live records under its installed
+// manifest, for an update that made a field unique: every value its records
+// already hold is claimed, unless two live records of a list share one, which
+// refuses (INVALID_INPUT naming the field and the values). Inside the write.
+core::Status claim_ext_unique_values(BooksContext& ctx, std::string_view ext_id);
 
 // The write of a record's change, inside the caller's write, after its checks.
 core::Status write_xr_update(BooksContext& ctx, const XrList& list, const XrRecordRow& row,

@@ -39,9 +39,7 @@ core::Result<core::Json> ext_manifest_body(BooksContext& books, std::string_view
   const std::string ext_id = TAVORO_TRY(require_text_value(args.empty() ? core::Json() : args[0]));
   const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
   if (!installed) return std::unexpected(core::not_found("No such list"));
-  if (!may_read_manifest(books, *installed))
-    return std::unexpected(core::no_permission(
-        "Your role cannot do this with this list. Ask the owner to give your role access."));
+  if (!may_read_manifest(books, *installed)) return std::unexpected(ext_list_refusal());
   return ext::manifest_to_value(installed->manifest);
 }
 

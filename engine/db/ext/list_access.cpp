@@ -9,9 +9,6 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kListRefused =
-    "Your role cannot do this with this list. Ask the owner to give your role access.";
-
 bool holds(std::span<const std::string> permissions, std::string_view perm) {
   return std::ranges::find(permissions, perm) != permissions.end();
 }
@@ -87,8 +84,13 @@ bool actor_ext_access_allowed(const std::optional<core::Actor>& signed_in,
   if (installed.uninstalled)
     return view_permission_of_a_list(installed, perm) && holds(actor.permissions, "ext.manage");
   const std::string_view role = actor.role ? std::string_view(*actor.role) : std::string_view();
+  // "*" in a role's grants stands for every permission the block declares.
+  const bool declared =
+      std::ranges::any_of(installed.manifest.permissions,
+                          [perm](const ext::PermissionDef& own) { return own.id == perm; });
   for (const auto& [name, grants] : installed.roles) {
-    if (same_role_ignoring_case(name, role) && holds(grants, perm)) return true;
+    if (!same_role_ignoring_case(name, role)) continue;
+    if (holds(grants, perm) || (declared && holds(grants, "*"))) return true;
   }
   return false;
 }
@@ -96,14 +98,14 @@ bool actor_ext_access_allowed(const std::optional<core::Actor>& signed_in,
 core::Status require_ext_access(const BooksContext& ctx, const InstalledExtension& installed,
                                 std::string_view method, std::string_view perm) {
   if (ext_access_allowed(ctx, installed, method, perm)) return {};
-  return std::unexpected(core::no_permission(kListRefused));
+  return std::unexpected(ext_list_refusal());
 }
 
 core::Status require_ext_access(BooksContext& ctx, const ExtRecordType& type,
                                 std::string_view method) {
   const std::optional<InstalledExtension> installed =
       TAVORO_TRY(load_ext_install(ctx, type.extension_id));
-  if (!installed) return std::unexpected(core::no_permission(kListRefused));
+  if (!installed) return std::unexpected(ext_list_refusal());
   return require_ext_access(ctx, *installed, method, type.view_permission);
 }
 
@@ -120,6 +122,16 @@ core::Result<std::vector<SwitchedOnExtension>> switched_on_extensions(BooksConte
     on.push_back({one.ext_id, one.manifest.name, one.manifest.requires_blocks.blocks});
   }
   return on;
+}
+
+core::EngineError ext_list_refusal() {
+  return core::no_permission(
+      "Your role cannot do this with this list. Ask the owner to give your role access.");
+}
+
+core::EngineError ext_manage_refusal() {
+  return core::no_permission(
+      "Setting up features needs the right to set up your own lists and tasks.");
 }
 
 }  // namespace tavoro::db

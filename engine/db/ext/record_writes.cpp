@@ -3,6 +3,8 @@
 // a numbered list, the per-field clocks that let two devices merge their edits,
 // and the unique values each live record claims. The unique check and the
 // number draw run inside the write, where a second writer cannot slip between.
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/identifier.hpp"
@@ -264,6 +266,56 @@ core::Status write_xr_unique(BooksContext& ctx, const XrList& list, std::string_
         "CONFLICT(id) DO UPDATE SET record_id=excluded.record_id",
         {xr_unique_claim_id(list.installed.ext_id, list.type.type, field.key, norm),
          list.installed.ext_id, list.type.type, field.key, norm, std::string(record_id)}));
+  }
+  return {};
+}
+
+// One list's live records under its fields as they now stand: a field that
+// became unique claims the values its records already hold, and two records
+// holding one value keep the change from standing, named so a person can
+// make them differ first.
+core::Status claim_list_unique_values(BooksContext& ctx, const XrList& list) {
+  const bool any_unique = std::ranges::any_of(list.type.fields, &ext::Field::unique);
+  if (!any_unique) return {};
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      ctx.connection,
+      std::string(kXrRecordSelect) + " WHERE r.type=? AND r.discarded=0 ORDER BY r.rowid",
+      {list.type.type}));
+  std::vector<XrRecordRow> records;
+  for (const RowMap& row : rows) {
+    XrRecordRow record = TAVORO_TRY(read_record_row(row));
+    records.push_back(std::move(record));
+  }
+  for (const ext::Field& field : list.type.fields) {
+    if (!field.unique) continue;
+    // By the value's normal text: how many hold it, and as the first wrote it.
+    std::map<std::string, std::pair<std::size_t, std::string>> holders;
+    std::vector<std::string> shared;
+    for (const XrRecordRow& record : records) {
+      const core::Json* value = xr_input_member(record.input, field.key);
+      if (value == nullptr) continue;
+      auto& [held, first] = holders[xr_unique_norm(*value)];
+      if (held == 0) first = value->is_string() ? value->get<std::string>() : value->dump();
+      if (++held == 2) shared.push_back(first);
+    }
+    if (shared.empty()) continue;
+    std::string named;
+    for (const std::string& value : shared) named += (named.empty() ? "" : ", ") + value;
+    return std::unexpected(core::invalid_input(field.label.value_or(field.key) +
+                                               ": more than one record already uses " + named +
+                                               ". Make them differ before this update."));
+  }
+  for (const XrRecordRow& record : records)
+    TAVORO_TRY(write_xr_unique(ctx, list, record.id, record.input));
+  return {};
+}
+
+core::Status claim_ext_unique_values(BooksContext& ctx, std::string_view ext_id) {
+  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(ctx, ext_id));
+  if (!installed) return {};
+  for (const ext::RecordType& type : installed->manifest.records) {
+    const XrList list{.installed = *installed, .type = type};
+    TAVORO_TRY(claim_list_unique_values(ctx, list));
   }
   return {};
 }

@@ -41,6 +41,25 @@ inline bool moves_money(const WorkflowCallFacts& facts) {
   return facts.class_rank == kPostRank || facts.class_rank >= kMoneyOutRank;
 }
 
+// A run's own value limit refusing its money.
+inline constexpr std::string_view kOverRunLimit =
+    "This automatic task would move more money in one run than its limit allows.";
+
+// Why a run waits for a person's OK before any step of it: a call past Setup,
+// a pivot, or money that a member entered on the record posted by a task that
+// neither an approval nor a person's own start set off.
+struct HoldReasons {
+  bool hold = false;
+  std::vector<std::string> permissions;  // what the person giving the OK must hold
+};
+
+core::Result<HoldReasons> hold_reasons(BooksContext& books, const RunStart& start);
+
+// The actor a run's steps act as: the workflow with its extension's grants,
+// for a person only those they hold too (none: the workflow's own).
+core::Actor run_actor(BooksContext& books, const RunStart& start, std::int64_t number,
+                      const std::optional<core::Actor>& person);
+
 // The values of the extension's slots and params: what is bound, else a
 // param's default.
 core::Result<core::Json> bound_values(BooksContext& books, const InstalledExtension& installed);

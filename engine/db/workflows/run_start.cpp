@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
@@ -12,8 +13,8 @@
 namespace tavoro::db {
 namespace {
 
-constexpr std::size_t kMaxRunDepth = 3;
-constexpr std::int64_t kMaxRunsPerRoot = 20;
+constexpr std::size_t kMaxRunDepth = ext::kRunDepthBudget;
+constexpr auto kMaxRunsPerRoot = static_cast<std::int64_t>(ext::kRunsPerChangeBudget);
 constexpr std::int64_t kMaxRunsPerDay = 2000;
 
 constexpr std::string_view kTooDeep = "Automatic tasks started each other more than three deep.";
@@ -23,65 +24,38 @@ constexpr std::string_view kTooManyToday =
 constexpr std::string_view kConditionUnreadable =
     "The condition of this automatic task could not be worked out.";
 
-core::Status check_run_budgets(BooksContext& books, const std::string& root) {
+// Which budget, if any, keeps this run from starting: how deep runs started
+// each other, how many one change let start, how many the extension let start
+// today. A run over one is kept as skipped with this reason, and the person's
+// own change stands.
+core::Result<std::optional<std::string_view>> over_run_budget(BooksContext& books,
+                                                              std::string_view ext_id,
+                                                              const std::string& root,
+                                                              const std::string& day) {
   const WorkflowSession& session = books.state<WorkflowSession>();
-  if (session.run_depth >= kMaxRunDepth)
-    return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooDeep));
-  const std::int64_t under_root = TAVORO_TRY(
-      query_count(books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=?", {root}));
-  if (under_root >= kMaxRunsPerRoot)
-    return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kTooManyUnderRoot));
-  return {};
-}
-
-// The runs the daily budget counts are those it let start.
-core::Result<bool> over_daily_budget(BooksContext& books, std::string_view ext_id,
-                                     const std::string& day) {
+  if (session.run_depth >= kMaxRunDepth) return kTooDeep;
+  const std::int64_t under_root = TAVORO_TRY(query_count(
+      books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=? AND status<>'skipped'",
+      {root}));
+  if (under_root >= kMaxRunsPerRoot) return kTooManyUnderRoot;
   const std::int64_t today = TAVORO_TRY(query_count(
       books.connection,
       "SELECT COUNT(*) AS n FROM wf_runs WHERE ext_id=? AND day=? AND status<>'skipped'",
       {std::string(ext_id), day}));
-  return today >= kMaxRunsPerDay;
+  if (today >= kMaxRunsPerDay) return kTooManyToday;
+  return std::nullopt;
 }
 
-// The workflow acts as itself: its extension's own grants and those its
-// scopes stand for, named by the workflow and numbered by the run.
-core::Actor all_workflow_grants(BooksContext& books, const RunStart& start, std::int64_t number) {
-  core::Actor actor;
-  actor.id = "ext:" + start.installed->ext_id + "/" + start.workflow->id;
-  actor.name = start.workflow->label;
-  actor.via = core::ActorVia::extension(start.installed->ext_id, start.workflow->id,
-                                        static_cast<std::uint32_t>(number));
-  for (const ext::PermissionDef& permission : start.installed->manifest.permissions)
-    actor.permissions.push_back(permission.id);
-  const WorkflowServices* services = books.find_state<WorkflowServices>();
-  if (services != nullptr && services->scope_permissions != nullptr) {
-    for (std::string& granted : services->scope_permissions(start.installed->manifest.scopes))
-      actor.permissions.push_back(std::move(granted));
-  }
-  return actor;
-}
-
-// For a run a member started by hand, only the grants that member holds too.
-core::Actor workflow_actor(BooksContext& books, const RunStart& start, std::int64_t number) {
-  core::Actor actor = all_workflow_grants(books, start, number);
-  const std::optional<core::Actor>& person = books.state<WorkflowSession>().acting_for;
-  if (!person) return actor;
-  std::erase_if(actor.permissions, [&](const std::string& perm) {
-    return !actor_ext_access_allowed(person, *start.installed, "wfStartRun", perm);
-  });
-  return actor;
-}
-
-// Who a run started by hand acts for, until its steps end: the principal
-// signed in (none for the device owner, who holds every grant). The runs its
-// steps trigger are the extension's own, as when the person takes the step.
+// Who a person's own act on a run acts for, until its steps end: the
+// principal signed in (none for the device owner, who holds every grant). The
+// runs its steps trigger are the extension's own, as when the person takes the
+// step.
 class ActingForScope {
  public:
   ActingForScope(BooksContext& books, const RunStart& start)
       : session_(books.state<WorkflowSession>()),
         saved_(std::exchange(session_.acting_for, std::nullopt)) {
-    if (start.started_by_hand) session_.acting_for = books.session_actor;
+    if (start.acts_for_caller) session_.acting_for = books.session_actor;
   }
   ~ActingForScope() { session_.acting_for = std::move(saved_); }
   ActingForScope(const ActingForScope&) = delete;
@@ -122,7 +96,8 @@ class RunScope {
 core::Result<bool> condition_holds(BooksContext& books, const RunState& run, std::int64_t number) {
   if (!run.start.workflow->when) return true;
   const ActingForScope acting_for(books, run.start);
-  const RunScope scope(books, workflow_actor(books, run.start, number));
+  const RunScope scope(
+      books, run_actor(books, run.start, number, books.state<WorkflowSession>().acting_for));
   const auto value = evaluate_expression(books, run, *run.start.workflow->when);
   if (!value) {
     return std::unexpected(ext_refusal(ExtRefusalCode::ConditionUnreadable, kConditionUnreadable));
@@ -130,13 +105,10 @@ core::Result<bool> condition_holds(BooksContext& books, const RunState& run, std
   return value->kind == ext::ExprValueKind::Boolean && value->boolean;
 }
 
-// A refusal that guards the whole change, not a fault of this run's steps: a
-// budget, or a step beyond the rights of the member the run acts for, who is
-// answered as the step was.
+// A refusal that guards the whole call, not a fault of this run's steps: a
+// step beyond the rights of the person the run acts for, who is answered as
+// the step was.
 bool ends_the_change(const BooksContext& books, const core::EngineError& error) {
-  if (error.code == ext_refusal_code(ExtRefusalCode::BudgetExceeded) &&
-      (error.message == kTooDeep || error.message == kTooManyUnderRoot))
-    return true;
   return books.find_state<WorkflowSession>()->acting_for && error.code == "NO_PERMISSION";
 }
 
@@ -176,14 +148,6 @@ bool reads_the_record(const core::Json& value) {
   return false;
 }
 
-// Why a run waits for a person's OK before any step of it: a call past Setup,
-// a pivot, or money that a member entered on the record posted by a task that
-// neither an approval nor a person's own start set off.
-struct HoldReasons {
-  bool hold = false;
-  std::vector<std::string> permissions;  // what the person giving the OK must hold
-};
-
 core::Status collect_holds(const RunStart& start, const WorkflowServices& services,
                            const std::vector<ext::Step>& steps, HoldReasons& reasons) {
   for (const ext::Step& step : steps) {
@@ -207,14 +171,6 @@ core::Status collect_holds(const RunStart& start, const WorkflowServices& servic
   return {};
 }
 
-core::Result<HoldReasons> hold_reasons(BooksContext& books, const RunStart& start) {
-  HoldReasons reasons;
-  const WorkflowServices* services = books.find_state<WorkflowServices>();
-  if (services == nullptr || services->call_facts == nullptr) return reasons;
-  TAVORO_TRY(collect_holds(start, *services, start.workflow->steps, reasons));
-  return reasons;
-}
-
 // Takes the run's steps as the workflow's own actor in a write level of their
 // own, and keeps the outcome on the run.
 core::Status take_run_steps(BooksContext& books, RunState& run, std::int64_t number) {
@@ -222,7 +178,8 @@ core::Status take_run_steps(BooksContext& books, RunState& run, std::int64_t num
   core::Status steps;
   {
     const ActingForScope acting_for(books, start);
-    const RunScope scope(books, workflow_actor(books, start, number));
+    const RunScope scope(
+        books, run_actor(books, start, number, books.state<WorkflowSession>().acting_for));
     steps = write_transaction(books, [&run, &start](BooksContext& inner) {
       return run_steps(inner, run, start.workflow->steps);
     });
@@ -248,16 +205,102 @@ core::Result<RunState> new_run_state(BooksContext& books, const RunStart& start)
 constexpr std::string_view kNotKept = "That automatic task run is not kept in these books.";
 constexpr std::string_view kNotHeld = "This automatic task is not waiting for an OK.";
 constexpr std::string_view kNotFailed = "Only an automatic task that failed can be tried again.";
-constexpr std::string_view kCannotApprove =
-    "Your role cannot give this automatic task its OK. Ask the owner.";
+// A kept run as a person's act on it starts it again: its extension and
+// workflow as installed now, its record as the run first read it.
+struct KeptRun {
+  InstalledExtension installed;
+  RunStart start;
+  bool approved = false;
+};
 
-bool holds_grant(const BooksContext& books, std::string_view permission) {
-  if (!books.session_actor) return true;
-  return std::ranges::find(books.session_actor->permissions, permission) !=
-         books.session_actor->permissions.end();
+core::Status read_kept_run(BooksContext& books, const RowMap& row, KeptRun& kept) {
+  const std::string ext_id = TAVORO_TRY(row_string(row, "ext_id"));
+  const std::string workflow_id = TAVORO_TRY(row_string(row, "workflow_id"));
+  std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
+  if (!installed || installed->uninstalled) return std::unexpected(core::not_found(kNotKept));
+  kept.installed = std::move(*installed);
+  const auto& workflows = kept.installed.manifest.workflows;
+  const auto workflow = std::ranges::find(workflows, workflow_id, &ext::Workflow::id);
+  if (workflow == workflows.end()) return std::unexpected(core::not_found(kNotKept));
+  const std::string record_text = TAVORO_TRY(row_string(row, "record_json"));
+  std::string trigger_key = TAVORO_TRY(row_string(row, "trigger_key"));
+  const auto record_id = row.find("record_id");
+  kept.start = RunStart{
+      .installed = &kept.installed,
+      .workflow = &*workflow,
+      .trigger_key = std::move(trigger_key),
+      .record_id = record_id != row.end() && std::holds_alternative<std::string>(record_id->second)
+                       ? std::optional<std::string>(std::get<std::string>(record_id->second))
+                       : std::nullopt,
+      .record = core::parse_json(record_text),
+      .started_by_hand = false,
+      .acts_for_caller = true};
+  kept.start.started_by_hand = kept.start.trigger_key == "manual";
+  if (kept.start.record.is_discarded()) return std::unexpected(core::storage_error());
+  const auto approved_by = row.find("approved_by");
+  kept.approved =
+      approved_by != row.end() && std::holds_alternative<std::string>(approved_by->second);
+  return {};
+}
+
+// The money the calls of a held run would move, their amounts worked out from
+// its record as the run would; none where one cannot be told before it runs.
+std::optional<std::int64_t> held_money(BooksContext& books, const RunStart& start) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services == nullptr || services->call_facts == nullptr) return std::nullopt;
+  auto run = new_run_state(books, start);
+  if (!run) return std::nullopt;
+  std::int64_t moved = 0;
+  for (const ext::Step& step : start.workflow->steps) {
+    if (step.branch) return std::nullopt;
+    if (!step.call) continue;
+    core::Json body = core::Json::object();
+    for (const auto& [key, value] : step.args.value_or(ext::JsonMap{})) {
+      auto worked_out = step_value(books, *run, value);
+      if (!worked_out) return std::nullopt;
+      body[key] = std::move(*worked_out);
+    }
+    const auto facts = services->call_facts(*step.call, body);
+    if (!facts) return std::nullopt;
+    if (!moves_money(*facts)) continue;
+    const auto sum = core::add_amounts(moved, facts->value_minor);
+    if (!sum) return std::nullopt;
+    moved = *sum;
+  }
+  return moved;
 }
 
 }  // namespace
+
+core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
+  RunOffer offer;
+  const std::string status = TAVORO_TRY(row_string(row, "status"));
+  if (status != "failed" && status != "held") return offer;
+  // A run its own value limit refused reads the same record again: a retry
+  // would be refused the same way.
+  const auto message = row.find("error_message");
+  if (status == "failed" && message != row.end() &&
+      std::holds_alternative<std::string>(message->second) &&
+      std::get<std::string>(message->second) == kOverRunLimit)
+    return offer;
+  KeptRun kept;
+  if (!read_kept_run(books, row, kept)) return offer;
+  if (!require_ext_on(books, kept.installed.ext_id)) return offer;
+  const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
+  const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
+  if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
+    offer.acts.emplace_back(status == "held" ? "approve" : "retry");
+  if (status == "held") offer.held_minor = held_money(books, kept.start);
+  return offer;
+}
+
+core::Result<HoldReasons> hold_reasons(BooksContext& books, const RunStart& start) {
+  HoldReasons reasons;
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services == nullptr || services->call_facts == nullptr) return reasons;
+  TAVORO_TRY(collect_holds(start, *services, start.workflow->steps, reasons));
+  return reasons;
+}
 
 core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                                                             const RunStart& start) {
@@ -272,8 +315,8 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
   WorkflowSession& session = books.state<WorkflowSession>();
   if (!session.root_run_id) session.root_run_id = TAVORO_TRY(new_id(books));
   const std::string root = *session.root_run_id;
-  TAVORO_TRY(check_run_budgets(books, root));
-  const bool over_budget = TAVORO_TRY(over_daily_budget(books, start.installed->ext_id, run.today));
+  const std::optional<std::string_view> over_budget =
+      TAVORO_TRY(over_run_budget(books, start.installed->ext_id, root, run.today));
   run.run_id = TAVORO_TRY(new_id(books));
   const std::string record_text = TAVORO_TRY(compact_json_text(start.record));
   TAVORO_TRY(sql_execute(
@@ -289,7 +332,7 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
                            "UPDATE wf_runs SET status='skipped',error_code=?,error_message=? "
                            "WHERE id=?",
                            {std::string(ext_refusal_code(ExtRefusalCode::BudgetExceeded)),
-                            std::string(kTooManyToday), run.run_id}));
+                            std::string(*over_budget), run.run_id}));
     return std::optional<std::string>{run.run_id};
   }
   const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, start));
@@ -311,35 +354,16 @@ core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, R
     return std::unexpected(core::invalid_input(kNotHeld));
   if (resume == RunResume::Retry && status != "failed")
     return std::unexpected(core::invalid_input(kNotFailed));
-  const std::string ext_id = TAVORO_TRY(row_string(*row, "ext_id"));
-  const std::string workflow_id = TAVORO_TRY(row_string(*row, "workflow_id"));
-  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
-  if (!installed || installed->uninstalled) return std::unexpected(core::not_found(kNotKept));
-  TAVORO_TRY(require_ext_on(books, ext_id));
-  const auto& workflows = installed->manifest.workflows;
-  const auto workflow = std::ranges::find(workflows, workflow_id, &ext::Workflow::id);
-  if (workflow == workflows.end()) return std::unexpected(core::not_found(kNotKept));
-  const std::string record_text = TAVORO_TRY(row_string(*row, "record_json"));
-  const std::string trigger_key = TAVORO_TRY(row_string(*row, "trigger_key"));
-  const auto record_id = row->find("record_id");
-  const RunStart start{
-      .installed = &*installed,
-      .workflow = &*workflow,
-      .trigger_key = trigger_key,
-      .record_id = record_id != row->end() && std::holds_alternative<std::string>(record_id->second)
-                       ? std::optional<std::string>(std::get<std::string>(record_id->second))
-                       : std::nullopt,
-      .record = core::parse_json(record_text),
-      .started_by_hand = trigger_key == "manual"};
-  if (start.record.is_discarded()) return std::unexpected(core::storage_error());
+  KeptRun kept;
+  TAVORO_TRY(read_kept_run(books, *row, kept));
+  TAVORO_TRY(require_ext_on(books, kept.installed.ext_id));
+  const RunStart& start = kept.start;
   const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, start));
-  const bool approved = std::holds_alternative<std::string>(row->at("approved_by"));
-  if (reasons.hold && (resume == RunResume::Approve || approved)) {
-    for (const std::string& permission : reasons.permissions) {
-      if (!holds_grant(books, permission))
-        return std::unexpected(core::no_permission(kCannotApprove));
-    }
-  }
+  const bool approved = kept.approved;
+  // Trying an approved run again runs what waited for the OK: it asks what
+  // the OK asks.
+  const bool gives_the_ok = resume == RunResume::Approve || (reasons.hold && approved);
+  TAVORO_TRY(check_run_caller(books, start, gives_the_ok ? RunAct::Approve : RunAct::Retry));
   if (resume == RunResume::Approve) {
     const std::string person = books.session_actor ? books.session_actor->id : "device-owner";
     TAVORO_TRY(sql_execute(books.connection, "UPDATE wf_runs SET approved_by=? WHERE id=?",

@@ -21,8 +21,6 @@ constexpr std::string_view kForeignList =
     "An automatic task can only make records of its own extension's lists.";
 constexpr std::string_view kNoTransition = "This record's list has no step of that name.";
 constexpr std::string_view kServiceMissing = "Public operations cannot be called here.";
-constexpr std::string_view kOverRunLimit =
-    "This automatic task would move more money in one run than its limit allows.";
 constexpr std::string_view kOverDailyCap =
     "This extension's automatic tasks would move more money today than its daily amount limit "
     "allows.";

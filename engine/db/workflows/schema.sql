@@ -2,14 +2,15 @@
 -- The runs of extension workflows on this device, each written by the write
 -- that ran it; a run whose steps failed keeps the failure for a person, a held
 -- run waits for a person's OK with the record as its trigger saw it, and a
--- skipped run is one the daily budget did not start.
+-- skipped run is one a budget (depth, per change, per day) did not start.
 CREATE TABLE wf_runs (
   id TEXT PRIMARY KEY,
   root_id TEXT NOT NULL,
   ext_id TEXT NOT NULL CHECK (length(ext_id) BETWEEN 3 AND 64),
   workflow_id TEXT NOT NULL,
   number INTEGER NOT NULL CHECK (number >= 1),
-  depth INTEGER NOT NULL CHECK (depth BETWEEN 1 AND 3),
+  -- A run one level past the depth budget of three is kept, skipped, at 4.
+  depth INTEGER NOT NULL CHECK (depth BETWEEN 1 AND 4),
   trigger_key TEXT NOT NULL,
   record_id TEXT,
   status TEXT NOT NULL CHECK (status IN ('running', 'done', 'failed', 'held', 'skipped')),

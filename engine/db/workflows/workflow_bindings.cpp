@@ -98,16 +98,40 @@ constexpr ReplyColumn kNoticeColumns[] = {
     {"createdAt", "created_at", ColumnForm::Text},
 };
 
-core::Result<core::Json> run_reply(const RowMap& row) {
+// The record a run is about as a person knows it: its list and what the list
+// shows it by (the number, or the display field as the caller may see it).
+// None for a run about no record, or one no longer kept.
+core::Result<core::Json> record_about(BooksContext& books, const RowMap& row) {
+  const core::Json record_id = text_or_null(row, "record_id");
+  if (record_id.is_null()) return core::Json();
+  const std::optional<XrRecordRow> kept =
+      TAVORO_TRY(load_xr_record(books, record_id.get<std::string>()));
+  if (!kept) return core::Json();
+  const auto list = load_ext_list(books, kept->type);
+  if (!list) return core::Json();
+  const auto record = read_xr_type_access(books, kept->id);
+  if (!record) return core::Json();
+  const std::string& display = list->type.display;
+  core::Json title = display == "number" ? core::Json(record->number.value_or(""))
+                                         : record->fields.value(display, core::Json());
+  return core::Json{{"type", kept->type}, {"title", std::move(title)}};
+}
+
+// A run as the caller sees it, with the acts they may take on it.
+core::Result<core::Json> run_reply(BooksContext& books, const RowMap& row) {
   core::Json reply = TAVORO_TRY(columns_reply(row, kRunColumns));
   core::Json error = nullptr;
   if (const core::Json code = text_or_null(row, "error_code"); !code.is_null())
     error = {{"code", code}, {"message", text_or_null(row, "error_message")}};
   reply["error"] = std::move(error);
+  RunOffer offer = TAVORO_TRY(run_offer(books, row));
+  reply["acts"] = std::move(offer.acts);
+  reply["heldMinor"] = offer.held_minor ? core::Json(*offer.held_minor) : core::Json();
+  reply["record"] = TAVORO_TRY(record_about(books, row));
   return reply;
 }
 
-core::Result<core::Json> notice_reply(const RowMap& row) {
+core::Result<core::Json> notice_reply(BooksContext&, const RowMap& row) {
   return columns_reply(row, kNoticeColumns);
 }
 
@@ -137,7 +161,8 @@ core::Result<bool> row_readable(BooksContext& books, const RowMap& row, std::str
 core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
                                    std::string_view table, std::string_view newest,
                                    const core::Json& ext_argument,
-                                   core::Result<core::Json> (*reply)(const RowMap&)) {
+                                   core::Result<core::Json> (*reply)(BooksContext&,
+                                                                     const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
   const std::string sql = "SELECT * FROM " + std::string(table) +
                           " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest) +
@@ -149,7 +174,7 @@ core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
     for (const RowMap& row : rows) {
       const bool readable = TAVORO_TRY(row_readable(books, row, method));
       if (!readable) continue;
-      core::Json one = TAVORO_TRY(reply(row));
+      core::Json one = TAVORO_TRY(reply(books, row));
       out.push_back(std::move(one));
       if (std::cmp_greater_equal(out.size(), kListedRows)) return out;
     }
@@ -209,7 +234,7 @@ core::Result<core::Json> started_run_reply(BooksContext& books, std::string_view
   const auto row = TAVORO_TRY(
       query_first_row(books.connection, "SELECT * FROM wf_runs WHERE id=?", {std::string(run_id)}));
   if (!row) return std::unexpected(core::storage_error());
-  return run_reply(*row);
+  return run_reply(books, *row);
 }
 
 // The record a manual start is about, as `$record` reads it.
@@ -245,12 +270,15 @@ core::Result<core::Json> wf_start_run_body(BooksContext& books, std::string_view
     if (paused.contains(workflow_id))
       return std::unexpected(ext_refusal(ExtRefusalCode::RunPaused, kPaused));
     const core::Json record = TAVORO_TRY(manual_record(inner, *manual, record_id));
-    run_id = TAVORO_TRY(start_workflow_run(inner, RunStart{.installed = &named.installed,
-                                                           .workflow = named.workflow,
-                                                           .trigger_key = "manual",
-                                                           .record_id = record_id,
-                                                           .record = record,
-                                                           .started_by_hand = true}));
+    const RunStart start{.installed = &named.installed,
+                         .workflow = named.workflow,
+                         .trigger_key = "manual",
+                         .record_id = record_id,
+                         .record = record,
+                         .started_by_hand = true,
+                         .acts_for_caller = true};
+    TAVORO_TRY(check_run_caller(inner, start, RunAct::Start));
+    run_id = TAVORO_TRY(start_workflow_run(inner, start));
     if (!run_id) return std::unexpected(core::invalid_input(kDidNotStart));
     return {};
   }));

@@ -188,8 +188,9 @@ TEST_F(WorkflowRunsTest, AFailingStepUndoesItsRunAndIsKeptOnItAndAPausedManualRu
             "RUN_PAUSED: This automatic task is paused.");
 }
 
-// Workflows that start each other, and one change that starts too many.
-TEST_F(WorkflowRunsTest, RunsBeyondTheirBudgetsRefuseTheWholeChange) {
+// Workflows that start each other, and one change that starts too many: the
+// run over a budget is skipped with its reason, the person's write stands.
+TEST_F(WorkflowRunsTest, ARunBeyondItsBudgetsIsSkippedAndThePersonsWriteStands) {
   core::Json loop = core::parse_json(R"({
     "manifest": 1, "id": "x.loop", "version": "1.0.0", "catalogue": 44,
     "name": "Loop", "summary": "Lines that make lines.", "place": "Stock",
@@ -203,10 +204,17 @@ TEST_F(WorkflowRunsTest, RunsBeyondTheirBudgetsRefuseTheWholeChange) {
                                                        "fields": {"note": "more"}}}]}]})");
   install(loop);
   const core::Json line = {{"id", "l1"}, {"type", "x.loop.line"}, {"fields", {{"note", "one"}}}};
-  EXPECT_EQ(refusal("xrCreate", {line}),
-            "BUDGET_EXCEEDED: Automatic tasks started each other more than three deep.");
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE type='x.loop.line'"), "0");
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs"), "0");
+  ok("xrCreate", {line});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE type='x.loop.line'"), "4")
+      << "the person's line and one of each of the three runs deep enough";
+  EXPECT_EQ(rows_text("SELECT depth||' '||status||' '||COALESCE(error_message,'-') FROM wf_runs "
+                      "ORDER BY depth"),
+            "1 done -; 2 done -; 3 done -; "
+            "4 skipped Automatic tasks started each other more than three deep.");
+  const core::Json listed = ok("wfRuns", {"x.loop"});
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0]["error"]["code"], "BUDGET_EXCEEDED");
+  exec("DELETE FROM wf_runs");
 
   core::Json wide = core::parse_json(kTripsBlock);
   wide["id"] = "x.wide";
@@ -220,11 +228,13 @@ TEST_F(WorkflowRunsTest, RunsBeyondTheirBudgetsRefuseTheWholeChange) {
                                  {"steps", core::Json::array()}});
   }
   install(wide);
-  EXPECT_EQ(refusal("xrCreate", {trip("t1", "Lamu", "500.00")}),
-            "BUDGET_EXCEEDED: One change started more than 20 automatic tasks.")
+  ok("xrCreate", {trip("t1", "Lamu", "500.00")});
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='t1'"), "1");
+  EXPECT_EQ(rows_text("SELECT status||' '||workflow_id||' '||error_message FROM wf_runs WHERE "
+                      "status='skipped'"),
+            "skipped w19 One change started more than 20 automatic tasks.")
       << "twenty watchers and the trips block's own run make twenty-one";
-  ok("xrCreate", {trip("t2", "Lamu", "5.00")});
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs"), "20");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE status='done'"), "20");
 }
 
 TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
@@ -464,10 +474,162 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
             "limit allows.")
       << "500.00 already moved today";
   EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
+  for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
+    const core::Json expected =
+        listed["id"] == over ? core::Json::array({"retry"}) : core::Json::array();
+    if (listed["id"] == dear || listed["id"] == over) {
+      EXPECT_EQ(listed["acts"], expected)
+          << "its own limit refuses every retry; the day's limit may allow it later";
+    }
+  }
 
   exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
   EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
   EXPECT_EQ(expenses(), "50000; 20000");
+}
+
+// Tasks moved open -> ready -> done, where only a holder of x.job.finish may
+// finish one; an on-create task that finishes its task (and fails while it is
+// open), a task started from the tasks view that tells the team, and claims
+// paid out by a task that waits for a person's OK.
+constexpr std::string_view kJobBlock = R"({
+  "manifest": 1, "id": "x.job", "version": "1.0.0", "catalogue": 44,
+  "name": "Jobs", "summary": "Tasks and claims.", "place": "Money",
+  "scopes": ["expenses.record@1"],
+  "permissions": [{"id": "x.job.view", "label": "See tasks"},
+                  {"id": "x.job.edit", "label": "Do tasks"},
+                  {"id": "x.job.finish", "label": "Finish tasks"}],
+  "records": [
+    {"type": "x.job.task", "label": {"one": "Task", "many": "Tasks"},
+     "permissions": {"view": "x.job.view", "edit": "x.job.edit"},
+     "fields": [{"key": "title", "type": "text"}],
+     "states": {"initial": "open", "list": ["open", "ready", "done"], "editableIn": ["open"],
+                "transitions": [{"from": "open", "action": "ready", "to": "ready"},
+                                {"from": "ready", "action": "finish", "to": "done",
+                                 "perm": "x.job.finish"}]},
+     "display": "title"},
+    {"type": "x.job.claim", "label": {"one": "Claim", "many": "Claims"},
+     "permissions": {"view": "x.job.view", "edit": "x.job.edit"},
+     "fields": [{"key": "amount", "type": "money"}], "display": "amount"}],
+  "views": [{"id": "tasks", "record": "x.job.task", "kind": "list", "columns": ["title"]}],
+  "workflows": [
+    {"id": "auto_finish", "label": "Finish new tasks",
+     "trigger": {"record": "x.job.task", "created": true},
+     "steps": [{"id": "finish", "transition": {"record": "$record", "action": "finish"}}]},
+    {"id": "tell_team", "label": "Tell the team",
+     "trigger": {"manual": {"view": "tasks"}},
+     "steps": [{"id": "note", "notify": {"to": [{"role": "Owner"}], "text": "Tasks wait"}}]},
+    {"id": "pay", "label": "Pay claims",
+     "trigger": {"record": "x.job.claim", "created": true},
+     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
+     "steps": [{"id": "expense", "call": "expenses.record@1",
+                "args": {"accountId": "acc-rent", "paidFrom": "acc-bank", "date": "2024-03-01",
+                         "amount": "$record.amount", "description": "Claim"}}]}]
+})";
+
+class WorkflowActsTest : public WorkflowRunsTest {
+ protected:
+  void SetUp() override {
+    WorkflowRunsTest::SetUp();
+    test_support::insert_money_chart(db());
+    install(core::parse_json(kJobBlock), {{"Viewer", {"x.job.view"}}});
+    ok("xrCreate", {{{"id", "t1"}, {"type", "x.job.task"}, {"fields", {{"title", "Roof"}}}}});
+    ok("xrTransition", {{{"id", "t1"}, {"action", "ready"}}});
+    ok("xrCreate", {{{"id", "c1"}, {"type", "x.job.claim"}, {"fields", {{"amount", "300.00"}}}}});
+  }
+
+  std::string run_of(std::string_view workflow) {
+    return rows_text("SELECT id FROM wf_runs WHERE workflow_id=?", {std::string(workflow)});
+  }
+
+  template <typename Member>
+  void sign_in(const Member& member) {
+    core::Actor actor = test_support::member_actor(member.grants);
+    actor.role = member.role;
+    books().session_actor = std::move(actor);
+  }
+
+  // What the book shows of the three acts: the task's state, the expenses
+  // posted and the notices written.
+  std::string book() {
+    return rows_text(
+        "SELECT (SELECT state FROM xr_derived WHERE record_id='t1')||' '||"
+        "(SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent')||' '||"
+        "(SELECT COUNT(*) FROM wf_notices)");
+  }
+};
+
+// A start, a retry and an OK are each the signed-in person's own act: the run
+// acts only within their grants and needs their access to its list, and the
+// runs list offers the retry and the OK exactly where they succeed.
+TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSucceeds) {
+  constexpr std::string_view kList =
+      "NO_PERMISSION: Your role cannot do this with this list. Ask the owner to give your role "
+      "access.";
+  constexpr std::string_view kNoOk =
+      "NO_PERMISSION: Your role cannot give this automatic task its OK. Ask the owner.";
+  struct Member {
+    std::string_view name;
+    std::string role;
+    std::vector<std::string> grants;
+  };
+  const Member owner{
+      "owner", "Owner", {"ext.use", "x.job.view", "x.job.edit", "x.job.finish", "money.edit"}};
+  const Member viewer{"viewer", "Viewer", {"ext.use"}};
+  const Member outsider{"member without the list", "Accountant", {"ext.use"}};
+  const Member money{"member with money.edit only", "Custom", {"ext.use", "money.edit"}};
+  enum class Act { Start, Retry, Approve };
+  struct Case {
+    Act act;
+    const Member& member;
+    std::string_view refusal;  // empty: the run is done
+    std::string_view book_after;
+  };
+  const Case cases[] = {
+      {Act::Start, owner, "", "ready 0 1"},         {Act::Start, viewer, "", "ready 0 1"},
+      {Act::Start, outsider, kList, "ready 0 0"},   {Act::Start, money, kList, "ready 0 0"},
+      {Act::Retry, owner, "", "done 0 0"},          {Act::Retry, viewer, kList, "ready 0 0"},
+      {Act::Retry, outsider, kList, "ready 0 0"},   {Act::Retry, money, kList, "ready 0 0"},
+      {Act::Approve, owner, "", "ready 1 0"},       {Act::Approve, viewer, kNoOk, "ready 0 0"},
+      {Act::Approve, outsider, kList, "ready 0 0"}, {Act::Approve, money, kList, "ready 0 0"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const std::string failed = run_of("auto_finish");
+    const std::string held = run_of("pay");
+    ASSERT_EQ(rows_text("SELECT status FROM wf_runs WHERE id=?", {failed}), "failed");
+    ASSERT_EQ(rows_text("SELECT status FROM wf_runs WHERE id=?", {held}), "held");
+    sign_in(c.member);
+    const std::string label =
+        std::string(c.member.name) + " act " + std::to_string(static_cast<int>(c.act));
+    if (c.act != Act::Start) {
+      const std::string& run = c.act == Act::Retry ? failed : held;
+      const std::string offered = c.act == Act::Retry ? "retry" : "approve";
+      bool shown = false;
+      for (const core::Json& listed : ok("wfRuns", {"x.job"})) {
+        if (listed["id"] != run) continue;
+        shown = std::ranges::find(listed["acts"], core::Json(offered)) != listed["acts"].end();
+        if (c.act == Act::Approve && c.refusal.empty()) {
+          EXPECT_EQ(listed["heldMinor"], 30000) << "the OK says what it will post";
+          EXPECT_EQ(listed["record"], core::Json({{"type", "x.job.claim"}, {"title", "300.00"}}));
+        }
+      }
+      EXPECT_EQ(shown, c.refusal.empty()) << label << ": offered only where it succeeds";
+    }
+    core::Result<core::Json> reply = core::Json();
+    if (c.act == Act::Start) reply = run("wfStartRun", {"x.job", "tell_team", nullptr});
+    if (c.act == Act::Retry) reply = run("wfRetryRun", {failed});
+    if (c.act == Act::Approve) reply = run("wfApproveRun", {held});
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(reply) << label << ": " << reply.error().message;
+      EXPECT_EQ((*reply)["status"], "done") << label;
+    } else {
+      ASSERT_FALSE(reply) << label;
+      EXPECT_EQ(reply.error().code + ": " + reply.error().message, c.refusal) << label;
+    }
+    books().session_actor.reset();
+    EXPECT_EQ(book(), c.book_after) << label;
+  }
 }
 
 // Two people giving one held run its OK at the same moment, each on a

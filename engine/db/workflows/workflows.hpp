@@ -81,13 +81,27 @@ struct RunStart {
   core::Json record = core::Json::object();  // what `$record.<key>` reads
   // Started by the signed-in principal by hand, not by a trigger.
   bool started_by_hand = false;
+  // The signed-in principal's own act (a start, a retry, an OK): the steps act
+  // only within their grants and a step beyond them refuses the whole call.
+  bool acts_for_caller = false;
 };
 
+// The three acts a person takes on a run.
+enum class RunAct { Start, Retry, Approve };
+
+// Whether the signed-in principal may take the act: they may view the run's
+// list (for a run about no list, one of the extension's), the run acting for
+// them would hold every grant its steps need, and for an OK they hold the
+// grants of the operations it waits on. Refused as the list or the step would
+// refuse them; the device owner always may.
+core::Status check_run_caller(BooksContext& books, const RunStart& start, RunAct act);
+
 // Starts and runs one workflow inside the caller's write, unless its `when`
-// does not hold (then none: no run). Refused with BUDGET_EXCEEDED more than
-// three levels deep or beyond 20 runs under one outermost write; a condition
-// that does not read or evaluate is CONDITION_UNREADABLE. Past 2,000 runs of the
-// extension in a day the run is kept as skipped and nothing of it is done. A run
+// does not hold (then none: no run). A condition that does not read or
+// evaluate is CONDITION_UNREADABLE. A run more than three levels deep, beyond
+// 20 runs under one outermost write or past 2,000 runs of the extension in a
+// day is kept as skipped with its reason (BUDGET_EXCEEDED) and nothing of it
+// is done; the change that started it stands. A run
 // whose steps call an operation that needs a person's OK is kept as held, with
 // nothing done, until wfApproveRun. A failing step ends the run with its steps
 // undone and the failure on the run (a to-do for a person unless the step says
@@ -101,6 +115,18 @@ enum class RunResume { Approve, Retry };
 // Runs a held run once a person gives the OK, or a failed one again, inside
 // the caller's write; the run keeps its id and number.
 core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, RunResume resume);
+
+// What the runs list tells the interface of a kept run for the signed-in
+// principal: the acts they may take now, "retry" for a failed run and
+// "approve" for a held one, each only where check_run_caller lets it and the
+// tap can succeed (a run its own value limit refused is refused again on every
+// retry); and for a held run, the money its OK would move, where its steps'
+// amounts can be worked out before they run.
+struct RunOffer {
+  std::vector<std::string> acts;
+  std::optional<std::int64_t> held_minor;
+};
+core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row);
 
 // Appends the event to the trace while a run is being traced; else nothing.
 void push_ext_trace_event(BooksContext& books, core::Json event);

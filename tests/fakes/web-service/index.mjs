@@ -92,7 +92,8 @@ function send(request, response, reply) {
  * `policy` (the security policy on HTML; false for none), `clockFile` (the
  * engines' fixed clock, as the harness's `clock` option writes it),
  * `etimsLedger` (the eTIMS ledger the stations' agents use: an EtimsHost of
- * the harness; without one no station proof verifies).
+ * the harness; without one no station proof verifies), `packageTrustFile` (the
+ * package keys the books' engines trust, as the harness's own engines do).
  */
 export async function startWebService(options = {}) {
   const hostName = options.hostName ?? SERVICE_HOST;
@@ -110,7 +111,7 @@ export async function startWebService(options = {}) {
   };
 
   let binary = options.engineBinary ?? null;
-  const engine = new EngineBooks({ root: path.join(root, "books"), binary, clockFile: options.clockFile });
+  const engine = new EngineBooks({ root: path.join(root, "books"), binary, clockFile: options.clockFile, packageTrustFile: options.packageTrustFile ?? null });
   // Found on first use, so tests of the service's own protocol need no engine build.
   Object.defineProperty(engine, "binary", { get: () => (binary ??= findEngineBinary()) });
 

@@ -107,9 +107,10 @@ core::Result<std::optional<std::string>> latest_activation_decision(BooksContext
 }
 
 // The records made under the earlier version get the derived rows the new one
-// asks for: an index a field gained, the first state of a list that gained
-// steps.
+// asks for (an index a field gained, the first state of a list that gained
+// steps) and the claims of the fields it made unique.
 core::Status rebuild_ext_records(BooksContext& books, std::string_view ext_id) {
+  TAVORO_TRY(claim_ext_unique_values(books, ext_id));
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection, "SELECT id FROM xr_records WHERE ext_id=?", {std::string(ext_id)}));
   for (const RowMap& row : rows) {

@@ -79,8 +79,7 @@ core::Status require_ext_manage(const BooksContext& books) {
   if (!books.session_actor) return {};
   const auto& permissions = books.session_actor->permissions;
   if (std::ranges::find(permissions, "ext.manage") != permissions.end()) return {};
-  return std::unexpected(core::no_permission(
-      "Setting up features needs the right to set up your own lists and tasks."));
+  return std::unexpected(ext_manage_refusal());
 }
 
 core::Result<std::optional<RoleGrants>> read_role_grants(const core::Json& argument) {

@@ -355,6 +355,41 @@ TEST_F(PackageSetupTest, AnUpgradeBringsTheRecordsAlreadyMadeAlong) {
   EXPECT_EQ(ok("xrTransition", {{{"id", "t-1"}, {"action", "send"}}})["state"], "sent");
 }
 
+// An update that makes a field unique claims the values the records already
+// hold: two live records sharing one keep it from standing, named; once they
+// differ, the old values are claimed like new ones.
+TEST_F(PackageSetupTest, AnUpgradeThatMakesAFieldUniqueClaimsTheValuesAlreadyKept) {
+  ASSERT_TRUE(install(stateless_fleet()));
+  ASSERT_TRUE(switch_on("Checked the settings"));
+  for (const auto& [id, destination] :
+       {std::pair{"t-1", "Nyeri"}, {"t-2", "Embu"}, {"t-3", "nyeri "}})
+    ok("xrCreate",
+       {{{"id", id}, {"type", "x.fleet.trip"}, {"fields", {{"destination", destination}}}}});
+  Json unique = stateless_fleet();
+  unique["version"] = "1.2.0";
+  unique["records"][0]["fields"][0]["unique"] = true;
+  EXPECT_EQ(upgrade(unique).error(),
+            core::invalid_input("Destination: more than one record already uses Nyeri. Make them "
+                                "differ before this update."));
+  EXPECT_EQ(ok("extList", {})[0]["version"], "1.1.0") << "the refused update changed nothing";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM xr_unique"), 0);
+
+  ok("xrDiscard", {"t-3", "Entered twice"});
+  const auto done = upgrade(unique);
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM xr_unique"), 2) << "Nyeri and Embu are claimed";
+  if (!(*done)["enabled"].get<bool>()) {
+    ASSERT_TRUE(switch_on("Destinations are unique now"));
+  }
+  EXPECT_EQ(run("xrCreate",
+                {{{"id", "t-4"}, {"type", "x.fleet.trip"}, {"fields", {{"destination", "EMBU"}}}}})
+                .error(),
+            core::invalid_input("Destination: another record already uses this"));
+  EXPECT_TRUE(run(
+      "xrCreate",
+      {{{"id", "t-5"}, {"type", "x.fleet.trip"}, {"fields", {{"destination", "Nyeri town"}}}}}));
+}
+
 TEST_F(PackageSetupTest, APackageOverItsSizeIsRefusedInTheWordsOfInspectionAndInstall) {
   Json package = test_support::signed_package(fleet_manifest(), key);
   package["padding"] = std::string(1'048'576, 'x');

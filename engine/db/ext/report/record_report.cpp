@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <unordered_map>
 
 #include "core/arg_record.hpp"
 #include "core/money.hpp"
@@ -130,10 +131,11 @@ constexpr std::string_view kKeptRecords =
     "r.discarded=0 AND COALESCE(json_extract(d.data_json,'$.discarded'),0)=0";
 
 // The one statement that reads the report's kept records, narrowed to its
-// days: one row per distinct stage, day and stored value of each detail the
-// report reads, with how many records share them. Records alike in all of
-// those give the same group, month and amount, so each such row stands for
-// its records, and a long list is read as the few rows they make.
+// days: per record its stage, month and the stored value of each detail the
+// report reads. Records alike in all of those give the same group, month and
+// amount, so they are counted together as they stream past (count_alike)
+// and a long list is worked out as the few kinds they make. Counting them in
+// a hash here costs a fraction of the sort a GROUP BY would make of them.
 struct ReportStatement {
   std::string sql;
   std::vector<SqlValue> params;
@@ -165,25 +167,69 @@ ReportStatement report_statement(const ext::Report& report,
   const bool by_created_month = period && *report.by_month == "created_at";
   std::string sql = std::string("SELECT d.state AS d_state,") +
                     (by_created_month ? "substr(r.created_at,1,7)" : "''") + " AS month";
-  std::string group_by = " GROUP BY 1,2";
   for (std::size_t i = 0; i < read_keys.size(); ++i) {
     params.emplace_back("$.\"" + read_keys[i] + "\"");
     sql += ",r.input_json->?" + std::to_string(params.size()) + " AS v" + std::to_string(i);
-    group_by += "," + std::to_string(i + 3);
   }
-  sql += ",COUNT(*) AS n" + from + group_by;
+  sql += from;
   return {std::move(sql), std::move(params)};
 }
 
+// Records alike in every column the statement reads (stage, month, values),
+// and how many of them there are.
+struct AlikeRecords {
+  std::vector<std::optional<std::string>> cells;
+  std::int64_t records = 0;
+};
+
+core::Result<std::vector<AlikeRecords>> count_alike(Connection& connection,
+                                                    const ReportStatement& statement,
+                                                    int cell_count) {
+  std::vector<AlikeRecords> kinds;
+  std::unordered_map<std::string, std::size_t> kind_of;
+  std::string key;
+  TAVORO_TRY(query_each_column_row(
+      connection, statement.sql, statement.params,
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        // Each cell as a null mark, or its length and bytes, so no two rows
+        // that differ share a key.
+        key.clear();
+        for (int i = 0; i < cell_count; ++i) {
+          const std::optional<std::string_view> cell = TAVORO_TRY(row.optional_text(i));
+          if (!cell) {
+            key += '\0';
+            continue;
+          }
+          key += '\1';
+          key += std::to_string(cell->size());
+          key += ':';
+          key += *cell;
+        }
+        const auto [found, fresh] = kind_of.try_emplace(key, kinds.size());
+        if (fresh) {
+          AlikeRecords kind;
+          for (int i = 0; i < cell_count; ++i) {
+            std::optional<std::string_view> cell = TAVORO_TRY(row.optional_text(i));
+            kind.cells.push_back(cell ? std::optional<std::string>(*cell) : std::nullopt);
+          }
+          kinds.push_back(std::move(kind));
+        }
+        ++kinds[found->second].records;
+        return RowFlow::Continue;
+      }));
+  return kinds;
+}
+
 // The record a grouped row stands for, as far as the report reads it.
-core::Result<XrRecordRow> grouped_record(const ext::Report& report, const RowMap& stored,
+core::Result<XrRecordRow> grouped_record(const ext::Report& report, const AlikeRecords& stored,
                                          std::span<const std::string> read_keys) {
   XrRecordRow row;
   row.type = report.record;
-  row.state = TAVORO_TRY(row_text(stored, "d_state"));
-  row.created_at = TAVORO_TRY(row_string(stored, "month"));
+  row.state = stored.cells[0];
+  if (!stored.cells[1]) return std::unexpected(core::storage_error());
+  row.created_at = *stored.cells[1];
   for (std::size_t i = 0; i < read_keys.size(); ++i) {
-    const std::optional<std::string> text = TAVORO_TRY(row_text(stored, "v" + std::to_string(i)));
+    const std::optional<std::string>& text = stored.cells[i + 2];
     if (!text) continue;
     core::Json value = core::parse_json(*text);
     if (value.is_discarded()) return std::unexpected(core::storage_error());
@@ -232,29 +278,27 @@ core::Result<core::Json> run_xr_report(BooksContext& ctx, const core::Json& argu
   read_keys.erase(repeated.begin(), repeated.end());
   std::erase(read_keys, std::string("state"));
   std::map<std::vector<std::string>, std::vector<core::Wide>> sums;
-  const auto [sql, params] = report_statement(*report, period, read_keys);
-  TAVORO_TRY(
-      query_each_row(ctx.connection, sql, params, [&](RowMap&& stored) -> core::Result<RowFlow> {
-        const XrRecordRow row = TAVORO_TRY(grouped_record(*report, stored, read_keys));
-        const std::int64_t records = TAVORO_TRY(row_int(stored, "n"));
-        std::size_t column = 0;
-        if (period && *report->by_month == "created_at") {
-          const auto month = std::ranges::find(period->months, row.created_at);
-          if (month == period->months.end()) return RowFlow::Continue;
-          column = static_cast<std::size_t>(month - period->months.begin());
-        } else if (period) {
-          const std::optional<std::string> date = record_date(*report, row);
-          const std::optional<std::size_t> found =
-              date ? month_column(*period, *date) : std::nullopt;
-          if (!found) return RowFlow::Continue;
-          column = *found;
-        }
-        const XrRecord record = build_xr_record_view(list.type, row);
-        std::vector<std::string> key = TAVORO_TRY(groups.key_of(record));
-        auto& group = sums.try_emplace(std::move(key), columns, core::Wide{0}).first->second;
-        group[column] += record_units(measure, record) * records;
-        return RowFlow::Continue;
-      }));
+  const ReportStatement statement = report_statement(*report, period, read_keys);
+  const std::vector<AlikeRecords> kinds =
+      TAVORO_TRY(count_alike(ctx.connection, statement, static_cast<int>(read_keys.size()) + 2));
+  for (const AlikeRecords& kind : kinds) {
+    const XrRecordRow row = TAVORO_TRY(grouped_record(*report, kind, read_keys));
+    std::size_t column = 0;
+    if (period && *report->by_month == "created_at") {
+      const auto month = std::ranges::find(period->months, row.created_at);
+      if (month == period->months.end()) continue;
+      column = static_cast<std::size_t>(month - period->months.begin());
+    } else if (period) {
+      const std::optional<std::string> date = record_date(*report, row);
+      const std::optional<std::size_t> found = date ? month_column(*period, *date) : std::nullopt;
+      if (!found) continue;
+      column = *found;
+    }
+    const XrRecord record = build_xr_record_view(list.type, row);
+    std::vector<std::string> key = TAVORO_TRY(groups.key_of(record));
+    auto& group = sums.try_emplace(std::move(key), columns, core::Wide{0}).first->second;
+    group[column] += record_units(measure, record) * kind.records;
+  }
 
   core::Json rows = core::Json::array();
   std::vector<core::Wide> totals(columns + 1, 0);

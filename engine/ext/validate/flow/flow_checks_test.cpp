@@ -232,5 +232,88 @@ TEST(FlowChecks, StepOpUsesAndMoneyStrings) {
   EXPECT_EQ(money_text_value("100000000000000000000"), std::nullopt);
 }
 
+// Five lists l0..l4 and the given tasks, each listening for new records of
+// the list it is given and making `makes` new records of the list after it.
+struct ChainTask {
+  int on;
+  int makes = 1;
+  int order = 0;  // 0: none
+  int to = -1;    // the list it makes records of; -1: the one after its own
+};
+
+std::vector<std::string> chain_findings(const std::vector<ChainTask>& tasks) {
+  std::string text = R"({"manifest":1,"id":"x.chain","version":"1.0.0","catalogue":44,)"
+                     R"("name":"Chain","summary":"S","place":"Home","records":[)";
+  for (int list = 0; list < 5; ++list) {
+    if (list > 0) text += ",";
+    const std::string type = "x.chain.l" + std::to_string(list);
+    text += R"({"type":")" + type + R"(","label":{"one":"L","many":"Ls"},)" +
+            R"("permissions":{"view":"x.chain.view","edit":"x.chain.edit"},)" +
+            R"("fields":[{"key":"note","type":"text"}],"display":"note"})";
+  }
+  text += R"(],"workflows":[)";
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    const ChainTask& task = tasks[i];
+    std::string steps;
+    for (int k = 0; k < task.makes; ++k) {
+      if (k > 0) steps += ",";
+      steps += R"({"id":"s)" + std::to_string(k) + R"(","onError":"stop","create":{"record":)" +
+               R"("x.chain.l)" + std::to_string(task.to < 0 ? task.on + 1 : task.to) +
+               R"(","fields":{}}})";
+    }
+    if (i > 0) text += ",";
+    text += R"({"id":"w)" + std::to_string(i) + R"(","label":"W",)" +
+            (task.order ? R"("order":)" + std::to_string(task.order) + "," : "") +
+            R"("trigger":{"record":"x.chain.l)" + std::to_string(task.on) +
+            R"(","created":true},"steps":[)" + steps +
+            R"(],"limits":{"steps":20,"postings":0,"value":"0"}})";
+  }
+  return flow_findings_of_text(text + "]}");
+}
+
+// Tasks that set each other off are held to the engine's budgets together,
+// before the block is added: how deep they go, and how many one change starts.
+TEST(FlowChecks, TasksThatStartEachOtherStayWithinTheBudgets) {
+  const auto over = [](std::string_view pointer, std::string_view detail) {
+    return "LIMIT_ABOVE_BUDGET " + std::string(pointer) + " " +
+           flow_message(FindingCode::LimitAboveBudget, detail);
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<ChainTask> tasks;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"three deep", {{0}, {1}, {2}}, {}},
+      {"four deep",
+       {{0}, {1}, {2}, {3}},
+       {over("/workflows/0/trigger",
+             "`w0` starts `w1` starts `w2` starts `w3`: 4 tasks deep, the budget is 3")}},
+      {"four deep, listed from the end",
+       {{3}, {2}, {1}, {0}},
+       {over("/workflows/3/trigger",
+             "`w3` starts `w2` starts `w1` starts `w0`: 4 tasks deep, the budget is 3")}},
+      {"two that start each other",
+       {{.on = 0}, {.on = 1, .to = 0}},
+       {over("/workflows/0/trigger",
+             "`w0` and `w1` can keep starting each other, the budget is 3")}},
+      {"twenty in one change", {{.on = 0, .makes = 19}, {.on = 1, .makes = 0}}, {}},
+      {"twenty-one in one change",
+       {{.on = 0, .makes = 20}, {.on = 1, .makes = 0}},
+       {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},
+      {"twenty-one over three levels",
+       {{.on = 0, .makes = 5}, {.on = 1, .makes = 3}, {.on = 2}},
+       {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},
+      {"twenty-one on one trigger",
+       [] {
+         std::vector<ChainTask> many;
+         for (int i = 1; i <= 21; ++i) many.push_back({.on = 4, .makes = 0, .order = i});
+         return many;
+       }(),
+       {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chain_findings(c.tasks), c.findings) << c.name;
+}
+
 }  // namespace
 }  // namespace tavoro::ext

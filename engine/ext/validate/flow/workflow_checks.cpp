@@ -63,8 +63,8 @@ bool steps_trigger_themselves(const Trigger& trigger, const TriggerScope& scope,
                              [&](const std::string& key) { return did("updated:" + key); });
 }
 
-void check_workflow(ValidationContext& context, const Workflow& workflow,
-                    const std::string& pointer) {
+WorkflowReach check_workflow(ValidationContext& context, const Workflow& workflow,
+                             const std::string& pointer) {
   const std::string trigger_pointer = pointer + "/trigger";
   const TriggerScope scope = check_trigger(context, workflow.trigger, trigger_pointer);
   StepContext steps = new_step_context(context, scope.record, scope.approved);
@@ -74,6 +74,8 @@ void check_workflow(ValidationContext& context, const Workflow& workflow,
   if (steps_trigger_themselves(workflow.trigger, scope, steps)) {
     context.add(FindingCode::TriggerLoop, trigger_pointer, workflow.id);
   }
+  return WorkflowReach{.effects = std::move(steps.effects),
+                       .called_ops = std::move(steps.called_ops)};
 }
 
 // Workflows listening on the same trigger run in their `order`, which must
@@ -152,10 +154,12 @@ void check_condition(StepContext& context, const core::Json& condition, std::str
 void check_flow(ValidationContext& context) {
   check_state_machines(context);
   const auto& workflows = context.manifest.workflows;
+  std::vector<WorkflowReach> reaches;
   for (std::size_t i = 0; i < workflows.size(); ++i) {
-    check_workflow(context, workflows[i], "/workflows/" + std::to_string(i));
+    reaches.push_back(check_workflow(context, workflows[i], "/workflows/" + std::to_string(i)));
   }
   check_shared_triggers(context);
+  check_chain_budgets(context, reaches);
 }
 
 }  // namespace tavoro::ext

@@ -75,7 +75,9 @@ function Lists({ tab, facts, onSwitchOn }: { tab: ExtTab; facts: PageFacts; onSw
       </ul>
     );
   }
-  if (!on.length) return <EmptyState bordered title="Nothing switched on yet" description="Add a ready-made list or make your own." />;
+  // Only what this member can do from here: there are no ready-made lists yet, and no
+  // list can be made on this screen, so the hint names the file button or the owner.
+  if (!on.length) return <EmptyState bordered title="Nothing switched on yet" description={facts.manage && facts.offers("extInspect") ? "Add one from a file with “Add from file”." : "Ask the owner to add the lists and tasks you need."} />;
   return (
     <div className="flex flex-col gap-3">
       {on.map((summary) => (

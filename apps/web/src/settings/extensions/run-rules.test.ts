@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { ranTodayText, runAction, runNames, runsTodayByExt, type WfRun } from "./run-rules";
+import { ranTodayText, runAction, runNames, runRecordText, runsTodayByExt, type WfRun } from "./run-rules";
 
 const run = (extId: string, startedAt: string, id = `${extId}-${startedAt}`): WfRun => ({
   id, extId, workflowId: "tell", number: 1, trigger: "transitioned", recordId: null,
-  status: "done", failedStep: null, todo: false, startedAt, error: null,
+  status: "done", failedStep: null, todo: false, startedAt, error: null, acts: [], heldMinor: null, record: null,
 });
 
 // The book's day runs three hours ahead of UTC, so a run at 22:00 UTC is already tomorrow.
@@ -45,15 +45,33 @@ describe("a run's names", () => {
 });
 
 describe("what a person can do with a run", () => {
-  const offered = (method: string) => method !== "nothing";
   it.each([
-    ["held", offered, "Give the OK"],
-    ["failed", offered, "Try again"],
-    ["done", offered, undefined],
-    ["skipped", offered, undefined],
-    ["held, the host offering no OK", (method: string) => method !== "wfApproveRun", undefined],
-  ] as const)("%s", (status, offers, label) => {
-    const state = status.split(",")[0] as WfRun["status"];
-    expect(runAction({ status: state }, offers)?.label).toBe(label);
+    ["held, the OK theirs to give", "held", ["approve"], "Give the OK"],
+    ["failed, theirs to retry", "failed", ["retry"], "Try again"],
+    ["held, the OK not theirs", "held", [], undefined],
+    ["failed, the retry not theirs or bound to fail", "failed", [], undefined],
+    ["held, offered only a retry", "held", ["retry"], undefined],
+    ["done", "done", ["retry", "approve"], undefined],
+    ["skipped", "skipped", [], undefined],
+  ] as const)("%s", (_name, status, acts, label) => {
+    expect(runAction({ status, acts: [...acts] }, () => true)?.label).toBe(label);
+  });
+
+  it("offers nothing the host does not serve", () => {
+    expect(runAction({ status: "held", acts: ["approve"] }, (method) => method !== "wfApproveRun")).toBeNull();
+    expect(runAction({ status: "failed", acts: ["retry"] }, (method) => method !== "wfRetryRun")).toBeNull();
+  });
+});
+
+describe("the record a run is about", () => {
+  const manifest = { records: [{ type: "x.job.claim", label: { one: "Claim", many: "Claims" } }] } as never;
+  it.each([
+    ["by its list and title", { recordId: "01MB", record: { type: "x.job.claim", title: "300.00" } }, "Claim 300.00"],
+    ["a list the manifest lacks", { recordId: "01MB", record: { type: "x.job.other", title: "A-1" } }, "Record A-1"],
+    ["with no title", { recordId: "01MB", record: { type: "x.job.claim", title: null } }, "Claim"],
+    ["one the member can't open", { recordId: "01MB", record: null }, "A record you can't open"],
+    ["about no record", { recordId: null, record: null }, null],
+  ] as const)("%s", (_name, run, text) => {
+    expect(runRecordText(run, manifest)).toBe(text);
   });
 });

@@ -16,6 +16,12 @@ export interface WfRun {
   todo: boolean;
   startedAt: string;
   error: { code: string; message: string | null } | null;
+  /** What the caller may do with the run now, as the engine judged it for them. */
+  acts: ("retry" | "approve")[];
+  /** For a held run, the money its OK would move, in minor units; null where it can't be told. */
+  heldMinor: number | null;
+  /** The record it is about, as the caller may see it. */
+  record: { type: string; title: string | number | null } | null;
 }
 
 /** The runs a row's count looks at: the newest hundred, so a busy book stays cheap. */
@@ -51,10 +57,24 @@ export const RUN_STATUS_TEXT: Record<WfRun["status"], string> = {
 /** What a person can do with a run from its line: give a held one its OK, try a failed one again. */
 export type RunAction = { method: "wfApproveRun"; label: "Give the OK"; done: string } | { method: "wfRetryRun"; label: "Try again"; done: string };
 
-export function runAction(run: Pick<WfRun, "status">, offers: (method: string) => boolean): RunAction | null {
-  if (run.status === "held" && offers("wfApproveRun")) return { method: "wfApproveRun", label: "Give the OK", done: "Given the OK" };
-  if (run.status === "failed" && offers("wfRetryRun")) return { method: "wfRetryRun", label: "Try again", done: "Tried again" };
+/**
+ * The button a run's line offers: only an act the engine said this member may take
+ * and that can succeed, and that this host serves, so a viewer never sees a tap their
+ * role would refuse.
+ */
+export function runAction(run: Pick<WfRun, "status" | "acts">, offers: (method: string) => boolean): RunAction | null {
+  const acts = run.acts ?? [];
+  if (run.status === "held" && acts.includes("approve") && offers("wfApproveRun")) return { method: "wfApproveRun", label: "Give the OK", done: "Given the OK" };
+  if (run.status === "failed" && acts.includes("retry") && offers("wfRetryRun")) return { method: "wfRetryRun", label: "Try again", done: "Tried again" };
   return null;
+}
+
+/** "Claim 300.00": the record by its list's name and what the list shows it by. */
+export function runRecordText(run: Pick<WfRun, "record" | "recordId">, manifest: Pick<Manifest, "records"> | undefined): string | null {
+  if (!run.record) return run.recordId ? "A record you can't open" : null;
+  const list = manifest?.records.find((each) => each.type === run.record?.type);
+  const title = run.record.title === null || run.record.title === "" ? null : String(run.record.title);
+  return [list?.label.one ?? "Record", title].filter(Boolean).join(" ");
 }
 
 export interface RunNames {

@@ -1,0 +1,150 @@
+// The budgets a block's tasks meet together: a task's steps can set off other
+// tasks of the block, and those others in turn. The engine skips a run deeper
+// than three or past twenty under one change, so a block whose tasks can go
+// past either is refused here, before it is added, rather than doing less than
+// it says at run time.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ext/validate/flow/flow_parts.hpp"
+
+namespace tavoro::ext {
+namespace {
+
+// Past the budgets the exact figure no longer matters; a cycle counts as past.
+constexpr std::size_t kCountCeiling = 1000;
+
+std::size_t capped_add(std::size_t a, std::size_t b) {
+  return std::min(a + b, kCountCeiling);
+}
+
+std::size_t capped_times(std::size_t a, std::size_t b) {
+  return a != 0 && b > kCountCeiling / a ? kCountCeiling : std::min(a * b, kCountCeiling);
+}
+
+// How many runs of `listener` one run of a workflow with `reach` starts: one
+// per step that causes the event it listens to (an update once, however many
+// of its fields change).
+std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
+  if (listener.after)
+    return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
+  if (!listener.record) return 0;
+  const auto caused = [&](const std::string& effect) {
+    return static_cast<std::size_t>(
+        std::ranges::count(reach.effects, std::pair{*listener.record, effect}));
+  };
+  if (listener.created == true) return caused("created");
+  if (listener.transitioned) return caused("transitioned:" + *listener.transitioned);
+  if (!listener.updated) return 0;
+  const bool any = std::ranges::any_of(
+      *listener.updated, [&](const std::string& key) { return caused("updated:" + key) > 0; });
+  return any ? 1 : 0;
+}
+
+struct Chain {
+  std::size_t depth = 0;          // runs deep, this one included
+  std::size_t runs = 0;           // runs in all, this one included
+  std::vector<std::size_t> path;  // the deepest chain, from this one
+};
+
+class ChainWalk {
+ public:
+  ChainWalk(const Manifest& manifest, std::span<const WorkflowReach> reaches)
+      : workflows_(manifest.workflows),
+        reaches_(reaches),
+        chains_(reaches.size()),
+        walking_(reaches.size(), false) {}
+
+  const Chain& of(std::size_t i) {
+    if (chains_[i]) return *chains_[i];
+    if (walking_[i]) return cycle_;
+    walking_[i] = true;
+    Chain chain{.depth = 1, .runs = 1, .path = {i}};
+    for (std::size_t j = 0; j < workflows_.size(); ++j) {
+      // A task that sets itself off has its own finding (TRIGGER_LOOP).
+      if (j == i) continue;
+      const std::size_t count = starts(reaches_[i], workflows_[j].trigger);
+      if (count == 0) continue;
+      const Chain& next = of(j);
+      chain.runs = capped_add(chain.runs, capped_times(count, next.runs));
+      if (next.depth + 1 > chain.depth) {
+        chain.depth = std::min(next.depth + 1, kCountCeiling);
+        chain.path = {i};
+        chain.path.insert(chain.path.end(), next.path.begin(), next.path.end());
+      }
+    }
+    walking_[i] = false;
+    chains_[i] = std::move(chain);
+    return *chains_[i];
+  }
+
+ private:
+  const std::vector<Workflow>& workflows_;
+  std::span<const WorkflowReach> reaches_;
+  std::vector<std::optional<Chain>> chains_;
+  std::vector<bool> walking_;
+  // A task that starts, through others, itself: deeper than any budget.
+  Chain cycle_{.depth = kCountCeiling, .runs = kCountCeiling, .path = {}};
+};
+
+std::string trigger_pointer(std::size_t i) {
+  return "/workflows/" + std::to_string(i) + "/trigger";
+}
+
+std::string chain_names(const std::vector<Workflow>& workflows,
+                        const std::vector<std::size_t>& path, std::string_view separator) {
+  std::vector<std::string> names;
+  for (const std::size_t k : path) names.push_back("`" + workflows[k].id + "`");
+  return joined_texts(names, separator);
+}
+
+std::string depth_detail(const std::vector<Workflow>& workflows, const Chain& chain) {
+  const std::string budget = ", the budget is " + std::to_string(kRunDepthBudget);
+  if (chain.depth >= kCountCeiling)
+    return chain_names(workflows, chain.path, " and ") + " can keep starting each other" + budget;
+  return chain_names(workflows, chain.path, " starts ") + ": " + std::to_string(chain.depth) +
+         " tasks deep" + budget;
+}
+
+}  // namespace
+
+void check_chain_budgets(ValidationContext& context, std::span<const WorkflowReach> reaches) {
+  const std::vector<Workflow>& workflows = context.manifest.workflows;
+  ChainWalk walk(context.manifest, reaches);
+  // One change starts every task listening to the event it causes: the tasks
+  // sharing a trigger count together.
+  std::map<std::string, std::pair<std::size_t, std::size_t>> per_change;  // first index, runs
+  bool too_deep = false;
+  for (std::size_t i = 0; i < workflows.size(); ++i) {
+    const Chain& chain = walk.of(i);
+    if (!too_deep && chain.depth > kRunDepthBudget) {
+      too_deep = true;
+      context.add(FindingCode::LimitAboveBudget, trigger_pointer(i),
+                  depth_detail(workflows, chain));
+    }
+    // A task started by hand or by the clock starts alone; tasks that keep
+    // starting each other have said so already.
+    const Trigger& trigger = workflows[i].trigger;
+    const std::string key =
+        trigger.manual || trigger.schedule ? "#" + std::to_string(i) : trigger_identity(trigger);
+    const auto entry = per_change.try_emplace(key, std::pair{i, std::size_t{0}}).first;
+    entry->second.second = chain.depth >= kCountCeiling
+                               ? std::size_t{0}
+                               : capped_add(entry->second.second, chain.runs);
+  }
+  for (const auto& [identity, first_and_runs] : per_change) {
+    const auto [first, runs] = first_and_runs;
+    if (runs <= kRunsPerChangeBudget) continue;
+    context.add(
+        FindingCode::LimitAboveBudget, trigger_pointer(first),
+        "one change can start " +
+            (runs >= kCountCeiling ? "at least " + std::to_string(runs) : std::to_string(runs)) +
+            " tasks from `" + workflows[first].id + "`, the budget is " +
+            std::to_string(kRunsPerChangeBudget));
+  }
+}
+
+}  // namespace tavoro::ext
