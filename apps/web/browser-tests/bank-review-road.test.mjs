@@ -33,6 +33,17 @@ async function receivables(call) {
   return rows.find((balance) => balance.accountId === id)?.signed ?? 0;
 }
 
+// The till's March statement through the import screen, then the review.
+async function importTillStatement(page) {
+  await page.goto("/money/import");
+  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Statement file").setInputFiles(STATEMENT);
+  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
+  await page.goto("/money/review");
+}
+
 async function pick(page, scope, label, search, option) {
   const picker = scope.getByRole("combobox", { name: label });
   await picker.click();
@@ -56,14 +67,7 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   assert.equal(invoice.status, "issued");
   assert.equal(await receivables(call), 120_000);
 
-  await page.goto("/money/import");
-  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
-  await page.getByLabel("Statement file").setInputFiles(STATEMENT);
-  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
-  await page.getByRole("button", { name: "Save" }).click();
-  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
-
-  await page.goto("/money/review");
+  await importTillStatement(page);
   await count(page).filter({ hasText: "4 lines" }).waitFor({ timeout: 20_000 });
   await row(page, "BRIAN KIPTOO").getByText("Suggested by a rule").waitFor();
   await shot(page, "waiting");
@@ -425,7 +429,7 @@ test("review: moves between own accounts recorded as transfers, suggested and pi
 });
 
 test("review: a payment already recorded is offered as its entry, never posted again as income", async () => {
-  const { page, call } = await pageOnSetUpBook(harness, "/money/import");
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
   await page.setViewportSize({ width: 1280, height: 1000 });
   const accounts = await call("listAccounts");
   const mpesa = accounts.find((account) => account.role === "mobileMoney");
@@ -438,13 +442,7 @@ test("review: a payment already recorded is offered as its entry, never posted a
   assert.equal((await call("getInvoice", [invoice.id])).status, "paid");
   const entriesBefore = (await call("listEntries", [{}])).length;
 
-  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
-  await page.getByLabel("Statement file").setInputFiles(STATEMENT);
-  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
-  await page.getByRole("button", { name: "Save" }).click();
-  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
-
-  await page.goto("/money/review");
+  await importTillStatement(page);
   const alicesLine = row(page, "ALICE MUTHONI");
   await alicesLine.waitFor({ timeout: 20_000 });
   await alicesLine.getByText(/^Already recorded: Payment for INV-0001 .*,\s2\sMar$/).waitFor({ timeout: 20_000 });
