@@ -8,6 +8,7 @@
 #include "importers/importers.hpp"
 #include "importers/reading.hpp"
 #include "importers/statement_text.hpp"
+#include "importers/summary_rows.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -210,6 +211,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   vote.note(result, order);
   const auto description_cells = cells_of(ColumnRole::Description);
   const auto detail_cells = cells_of(ColumnRole::Details);
+  const DirectionMarks marks = direction_marks(rows, match.row + 1, direction_cell);
+  SummaryRows summaries;
   for (std::size_t i = match.row + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (blank_row(row)) continue;
@@ -217,17 +220,26 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     if (layout.skip && layout.skip->search(raw)) continue;
     const std::size_t row_number = i + 1;
     std::optional<std::int64_t> amount;
+    std::optional<std::int64_t> in;
+    std::optional<std::int64_t> out;
     bool amount_given = false;
     if (amount_cell) {
       amount_given = !trim_text(cell_of(row, amount_cell)).empty();
       amount = read_amount(cell_of(row, amount_cell), currency.exponent);
     } else {
-      const auto in = read_amount(cell_of(row, in_cell), currency.exponent);
-      const auto out = read_amount(cell_of(row, out_cell), currency.exponent);
+      in = read_amount(cell_of(row, in_cell), currency.exponent);
+      out = read_amount(cell_of(row, out_cell), currency.exponent);
       amount_given = in.has_value() || out.has_value() ||
                      !trim_text(cell_of(row, in_cell)).empty() ||
                      !trim_text(cell_of(row, out_cell)).empty();
       if (in || out) amount = (in ? std::llabs(*in) : 0) - (out ? std::llabs(*out) : 0);
+    }
+    if (amount) *amount = signed_by(*amount, cell_of(row, direction_cell), marks);
+    const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent);
+    if (const auto kind = summary_kind(row)) {
+      summaries.add(*kind, row_number, raw, result.lines.size(),
+                    SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out});
+      continue;
     }
     const std::string& date_text = cell_of(row, date_cell);
     std::optional<std::string> date;
@@ -245,7 +257,6 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
                      raw));
       continue;
     }
-    *amount = signed_by(*amount, cell_of(row, direction_cell));
     if (const auto fee = read_amount(cell_of(row, fee_cell), currency.exponent)) {
       *amount -= std::llabs(*fee);
     }
@@ -263,7 +274,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     }
     line.description = std::move(description);
     line.amount = *amount;
-    line.balance = read_amount(cell_of(row, balance_cell), currency.exponent);
+    line.balance = balance;
     const std::string reference = squeeze_spaces(cell_of(row, reference_cell));
     if (!reference.empty()) line.reference = reference;
     line.source = source;
@@ -271,7 +282,9 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
+  summaries.give_balances(result);
   check_balances(result, line_rows, raws);
+  summaries.check_lines(result);
   return result;
 }
 

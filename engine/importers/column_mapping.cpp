@@ -8,6 +8,7 @@
 #include "core/result.hpp"
 #include "importers/importers.hpp"
 #include "importers/reading.hpp"
+#include "importers/summary_rows.hpp"
 
 namespace tavoro::importers {
 namespace {
@@ -57,9 +58,14 @@ constexpr HeaderWord kHeaderWords[] = {
     {"fecha valor", GuessRole::ValueDate},
     {"date de valeur", GuessRole::ValueDate},
     {"date valeur", GuessRole::ValueDate},
+    {"val. date", GuessRole::ValueDate},
+    {"val date", GuessRole::ValueDate},
+    {"value dt", GuessRole::ValueDate},
     {"dr/cr", GuessRole::Direction},
     {"cr/dr", GuessRole::Direction},
     {"d/c", GuessRole::Direction},
+    {"d/k", GuessRole::Direction},
+    {"k/d", GuessRole::Direction},
     {"c/d", GuessRole::Direction},
     {"debit/credit", GuessRole::Direction},
     {"credit/debit", GuessRole::Direction},
@@ -85,6 +91,10 @@ constexpr HeaderWord kHeaderWords[] = {
     {"type d'op\u00e9ration", GuessRole::Description, 3},
     {"nature de l'op\u00e9ration", GuessRole::Description, 3},
     {"tipo", GuessRole::Description, 3},
+    // A card's posting date follows the day the money moved, which the line keeps.
+    {"posting date", GuessRole::Date, 1},
+    {"post date", GuessRole::Date, 1},
+    {"date posted", GuessRole::Date, 1},
     {"date", GuessRole::Date},
     {"fecha", GuessRole::Date},
     {"datum", GuessRole::Date},
@@ -426,7 +436,7 @@ BalanceFit balance_fit(const std::vector<Line>& lines) {
 // One signed amount column: the user's word, else the running balance, says what a
 // plus is; with neither, a column of mostly plus amounts is left for the user to
 // confirm rather than read silently as money in.
-void settle_amount_sign(ReaderResult& result, std::optional<AmountSign> given) {
+AmountSign settle_amount_sign(ReaderResult& result, std::optional<AmountSign> given) {
   std::vector<Line>& lines = result.lines;
   AmountSign sign = AmountSign::PlusIn;
   if (given) {
@@ -444,6 +454,7 @@ void settle_amount_sign(ReaderResult& result, std::optional<AmountSign> given) {
   if (sign == AmountSign::PlusOut) {
     for (Line& line : lines) line.amount = -line.amount;
   }
+  return sign;
 }
 
 }  // namespace
@@ -472,6 +483,8 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     order = vote.order(default_order);
     vote.note(result, order);
   }
+  const DirectionMarks marks = direction_marks(rows, mapping.header_row + 1, mapping.direction);
+  SummaryRows summaries;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
   for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
@@ -481,6 +494,8 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     const std::string lower = lower_text(raw);
     const std::size_t row_number = i + 1;
     std::optional<std::int64_t> amount;
+    std::optional<std::int64_t> in;
+    std::optional<std::int64_t> out;
     bool amount_given = false;
     if (mapping.amount) {
       amount_given = !trim_text(cell_at(row, mapping.amount)).empty();
@@ -488,15 +503,21 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     } else {
       const std::string& in_cell = cell_at(row, mapping.money_in);
       const std::string& out_cell = cell_at(row, mapping.money_out);
-      const auto in = read_amount(in_cell, currency.exponent);
-      const auto out = read_amount(out_cell, currency.exponent);
+      in = read_amount(in_cell, currency.exponent);
+      out = read_amount(out_cell, currency.exponent);
       amount_given = !trim_text(in_cell).empty() || !trim_text(out_cell).empty();
       if ((in || trim_text(in_cell).empty() || trim_text(in_cell) == "-") &&
           (out || trim_text(out_cell).empty() || trim_text(out_cell) == "-") && (in || out)) {
         amount = (in ? std::abs(*in) : 0) - (out ? std::abs(*out) : 0);
       }
     }
-    if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction));
+    if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
+    const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent);
+    if (const auto kind = summary_kind(row)) {
+      summaries.add(*kind, row_number, raw, result.lines.size(),
+                    SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out});
+      continue;
+    }
     const auto date = read_date_in(cell_at(row, mapping.date), order);
     if (!date) {
       if (!amount_given || balance_row(lower)) continue;
@@ -515,7 +536,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line.date = *date;
     line.description = squeeze_spaces(cell_at(row, mapping.description));
     line.amount = *amount;
-    line.balance = read_amount(cell_at(row, mapping.balance), currency.exponent);
+    line.balance = balance;
     const std::string reference = squeeze_spaces(cell_at(row, mapping.reference));
     if (!reference.empty()) line.reference = reference;
     line.source = std::string(source);
@@ -523,8 +544,13 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  if (mapping.amount && !mapping.direction) settle_amount_sign(result, mapping.amount_sign);
+  if (mapping.amount && !mapping.direction &&
+      settle_amount_sign(result, mapping.amount_sign) == AmountSign::PlusOut) {
+    summaries.turn_amounts();
+  }
+  summaries.give_balances(result);
   check_balances(result, line_rows, raws);
+  summaries.check_lines(result);
   return result;
 }
 

@@ -37,6 +37,10 @@ inline constexpr std::string_view kBalanceBreakAtEnd =
     "The balance doesn't add up at the end of this statement. A transaction may be missing from "
     "this file.";
 
+inline constexpr std::string_view kBalanceBreakAtStart =
+    "The balance doesn't add up at the start of this statement. A transaction may be missing "
+    "from this file.";
+
 inline constexpr std::size_t kMaxFileBytes = 20'971'520;
 
 struct Currency {

@@ -329,12 +329,13 @@ void DateOrderVote::note(ReaderResult& result, DateOrder used) const {
 std::optional<bool> direction_of(std::string_view text) {
   const std::string word = lower_text(squeeze_spaces(text));
   // Dutch exports say "Af" and "Bij", Italian ones "Dare" and "Avere".
-  static constexpr std::array<std::string_view, 15> out = {
+  // Nordic and Polish exports mark D and K (debet, kredit).
+  static constexpr std::array<std::string_view, 16> out = {
       "dr",   "d",          "db",   "debit", "debito", "d\u00e9bito", "d\u00e9bit", "cargo",
-      "debe", "withdrawal", "soll", "s",     "af",     "dare",        "addebito"};
-  static constexpr std::array<std::string_view, 15> in = {
-      "cr",      "c",     "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono",    "haber",
-      "deposit", "haben", "h",      "in",      "bij",          "avere",       "accredito"};
+      "debe", "withdrawal", "soll", "s",     "af",     "dare",        "addebito",   "debet"};
+  static constexpr std::array<std::string_view, 17> in = {
+      "cr",    "c", "credit", "credito", "cr\u00e9dito", "cr\u00e9dit", "abono", "haber", "deposit",
+      "haben", "h", "in",     "bij",     "avere",        "accredito",   "k",     "kredit"};
   if (std::ranges::find(out, word) != out.end()) return false;
   if (std::ranges::find(in, word) != in.end()) return true;
   return std::nullopt;
@@ -344,6 +345,24 @@ std::int64_t signed_by(std::int64_t amount, std::string_view indicator) {
   const auto in = direction_of(indicator);
   if (!in) return amount;
   return *in ? std::llabs(amount) : -std::llabs(amount);
+}
+
+DirectionMarks direction_marks(const Rows& rows, std::size_t first_row,
+                               std::optional<std::size_t> column) {
+  DirectionMarks marks;
+  if (!column) return marks;
+  for (std::size_t r = first_row; r < rows.size(); ++r) {
+    if (*column >= rows[r].size()) continue;
+    if (const auto in = direction_of(rows[r][*column])) (*in ? marks.in : marks.out) = true;
+  }
+  return marks;
+}
+
+std::int64_t signed_by(std::int64_t amount, std::string_view indicator, DirectionMarks marks) {
+  if (trim_text(indicator).empty() && marks.in != marks.out) {
+    return marks.in ? -std::llabs(amount) : std::llabs(amount);
+  }
+  return signed_by(amount, indicator);
 }
 
 std::optional<std::string> date_from_serial(double serial, bool from_1904) {

@@ -56,6 +56,17 @@ class DateOrderVote {
 std::optional<bool> direction_of(std::string_view text);
 // The amount with the sign the indicator gives, when it gives one.
 std::int64_t signed_by(std::int64_t amount, std::string_view indicator);
+
+// Which sides a file's indicator column marks. A column that marks one side only
+// leaves the other blank, as a card statement prints "CR" beside its credits alone.
+struct DirectionMarks {
+  bool in = false;
+  bool out = false;
+};
+DirectionMarks direction_marks(const Rows& rows, std::size_t first_row,
+                               std::optional<std::size_t> column);
+// As signed_by, and a blank indicator beside a one-sided column is the other side.
+std::int64_t signed_by(std::int64_t amount, std::string_view indicator, DirectionMarks marks);
 // A spreadsheet's day serial (1900 or 1904 system) to "YYYY-MM-DD".
 std::optional<std::string> date_from_serial(double serial, bool from_1904);
 

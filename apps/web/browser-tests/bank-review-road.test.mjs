@@ -5,8 +5,10 @@
 // and posted, one posted line moves to another category (once refused in the engine's
 // words) and one is unmatched and linked back to its entry; receivables are settled.
 // Also: the waiting lines at 390 px, and a transfer between own accounts, its
-// suggestion hidden and shown again. The category rules beside the review: a rule
-// added with every condition (bad input told at its field, the engine's refusal in
+// suggestion hidden and shown again. An invoice's payment already recorded in the
+// books, arriving again on the statement, is offered as that payment ("Already
+// recorded", Link first), never posted again as a sale. The category rules beside
+// the review: a rule added with every condition (bad input told at its field, the engine's refusal in
 // the form), applied, deleted; a pack rule deleted and restored; a picked category
 // kept as the user's and learned as a rule.
 import assert from "node:assert/strict";
@@ -29,6 +31,17 @@ async function receivables(call) {
   const id = accounts.find((account) => account.role === "receivables").id;
   const rows = await call("balances", [{ to: TODAY }]);
   return rows.find((balance) => balance.accountId === id)?.signed ?? 0;
+}
+
+// The till's March statement through the import screen, then the review.
+async function importTillStatement(page) {
+  await page.goto("/money/import");
+  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Statement file").setInputFiles(STATEMENT);
+  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
+  await page.goto("/money/review");
 }
 
 async function pick(page, scope, label, search, option) {
@@ -54,14 +67,7 @@ test("review: an invoice matched, lines posted with suggestions, ignored and res
   assert.equal(invoice.status, "issued");
   assert.equal(await receivables(call), 120_000);
 
-  await page.goto("/money/import");
-  await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
-  await page.getByLabel("Statement file").setInputFiles(STATEMENT);
-  await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
-  await page.getByRole("button", { name: "Save" }).click();
-  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
-
-  await page.goto("/money/review");
+  await importTillStatement(page);
   await count(page).filter({ hasText: "4 lines" }).waitFor({ timeout: 20_000 });
   await row(page, "BRIAN KIPTOO").getByText("Suggested by a rule").waitFor();
   await shot(page, "waiting");
@@ -419,5 +425,53 @@ test("review: moves between own accounts recorded as transfers, suggested and pi
   assert.equal(new Set(posted.map((line) => line.entryId)).size, 2, "one transfer entry holds each pair");
   const fee = (await call("reconEvents")).find((event) => event.action === "transfer-fee" && /agent fee/.test(event.detail));
   assert.ok(fee, "the reason is kept with the transfer");
+  assert.deepEqual(page.problems, []);
+});
+
+test("review: a payment already recorded is offered as its entry, never posted again as income", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const accounts = await call("listAccounts");
+  const mpesa = accounts.find((account) => account.role === "mobileMoney");
+  await call("setBusinessProfile", [{ tillNumber: "5123456" }]);
+  const alice = await call("upsertContact", [{ kind: "customer", name: "Alice Muthoni", phone: "0722000111" }]);
+  const invoice = await call("createInvoice", [
+    { contactId: alice.id, issueDate: "2026-02-25", dueDate: "2026-03-10", lines: [{ description: "Maize flour", quantity: 1, unitPrice: 120_000, taxRateBps: 0 }] },
+  ]);
+  await call("recordInvoicePayment", [invoice.id, { date: "2026-03-02", moneyAccountId: mpesa.id }]);
+  assert.equal((await call("getInvoice", [invoice.id])).status, "paid");
+  const entriesBefore = (await call("listEntries", [{}])).length;
+
+  await importTillStatement(page);
+  const alicesLine = row(page, "ALICE MUTHONI");
+  await alicesLine.waitFor({ timeout: 20_000 });
+  await alicesLine.getByText(/^Already recorded: Payment for INV-0001 .*,\s2\sMar$/).waitFor({ timeout: 20_000 });
+  await page.getByText(/1 already recorded/).waitFor();
+  // Brian's payment has no entry yet: the rule's category stands for it.
+  await row(page, "BRIAN KIPTOO").getByText("Suggested by a rule").waitFor();
+  assert.equal(await alicesLine.getByText("Suggested by a rule").count(), 0);
+  const post = alicesLine.getByRole("button", { name: /^Post / });
+  assert.match((await post.getAttribute("class")) ?? "", /\bborder\b/, "Post steps back behind Link");
+  await shot(page, "recorded-waiting");
+
+  // Posting both lines at once books Brian's only; Alice's waits for its link.
+  await alicesLine.getByRole("checkbox", { name: "Select" }).check();
+  await row(page, "BRIAN KIPTOO").getByRole("checkbox", { name: "Select" }).check();
+  await page.getByRole("button", { name: "Post selected" }).click();
+  await row(page, "BRIAN KIPTOO").waitFor({ state: "detached", timeout: 10_000 });
+  assert.equal((await call("listEntries", [{}])).length, entriesBefore + 1, "one entry, for Brian's sale");
+
+  await alicesLine.getByRole("button", { name: /^Link / }).click();
+  const linking = page.getByRole("dialog", { name: "Match this line" });
+  await linking.getByText(/already booked/).waitFor();
+  await shot(page, "recorded-link");
+  await linking.getByRole("button", { name: "Match", exact: true }).click();
+  await linking.waitFor({ state: "detached", timeout: 10_000 });
+  await alicesLine.waitFor({ state: "detached", timeout: 10_000 });
+  const posted = await call("listStatementLines", ["posted"]);
+  const alices = posted.find((line) => /ALICE/.test(`${line.counterparty} ${line.description}`));
+  assert.ok(alices?.entryId, "the line is linked to the payment's entry");
+  assert.equal((await call("listEntries", [{}])).length, entriesBefore + 1, "the payment is in the books once");
+  await shot(page, "recorded-linked");
   assert.deepEqual(page.problems, []);
 });

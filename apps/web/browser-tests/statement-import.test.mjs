@@ -3,7 +3,8 @@
 // ("Nothing new"), an M-PESA PDF found by detection, a PDF that asks for a password, a
 // till export that goes to the M-PESA account of its till, an OFX file of two accounts,
 // a file whose dates could be read either way, files read by what they hold rather
-// than their names, and a card's statement whose signs the user is asked about.
+// than their names, a card's statement whose signs the user is asked about, and a
+// statement whose marker column and balance rows say which way and how much.
 // Skipped while the engine does not serve `importStatement`.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -24,6 +25,18 @@ const shot = screenshots("statement-import");
 // Column names no layout knows, so the mapper asks.
 const CSV = ["Col A,Col B,Col C,Col D", "2026-02-01,Opening deposit,5000.00,5000.00", "2026-02-03,Shop rent,-1200.00,3800.00", "2026-02-05,Sale to Wanjiru,450.50,4250.50", ""].join("\n");
 const csvFile = { name: "february.csv", mimeType: "text/csv", buffer: Buffer.from(CSV) };
+
+// A statement that marks only its credits ("CR", the rest blank), with a posting date
+// beside the transaction date and its opening and closing balances as rows of their own.
+const MARKED = [
+  "Transaction Date,Posting Date,Details,Amount,",
+  "30/04/2026,30/04/2026,Opening balance,10000.00,CR",
+  "01/05/2026,03/05/2026,Fuel Westlands,1000.00,",
+  "02/05/2026,04/05/2026,Sale to Wanjiru,500.00,CR",
+  "Closing balance,,,9500.00,CR",
+  "",
+].join("\n");
+const markedFile = { name: "may-marked.csv", mimeType: "text/csv", buffer: Buffer.from(MARKED) };
 
 let harness;
 
@@ -207,6 +220,27 @@ describe("statement import", { skip: served ? false : "the engine does not serve
     await saveAndWait(page);
     const card = (await call("listStatementLines", [null])).filter((line) => line.sourceFileName === "card-no-balance.csv" || ["Java Cafe", "Shell fuel", "Payment - thank you"].includes(line.description));
     assert.deepEqual(card.map((line) => [line.description, line.amount]).sort(), [["Java Cafe", -5000], ["Payment - thank you", 15000], ["Shell fuel", -3000]]);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test("a statement with a credits-only marker column and balance rows is read right", async () => {
+    const { page, call } = await pageOnImport();
+    await page.getByLabel("Statement file").setInputFiles(markedFile);
+    await page.getByText("Read as: Bank statement").waitFor({ timeout: 30_000 });
+    assert.equal(await page.getByLabel("Opening balance").inputValue(), "10,000.00");
+    assert.equal(await page.getByLabel("Closing balance").inputValue(), "9,500.00");
+    await shot(page, "marked-account");
+    await saveAndWait(page);
+    await page.getByText("2 transactions imported").waitFor();
+    await shot(page, "marked-result");
+    const lines = await call("listStatementLines", ["new"]);
+    assert.deepEqual(
+      lines.map((line) => [line.date, line.description, line.amount]),
+      [
+        ["2026-05-01", "Fuel Westlands", -100_000],
+        ["2026-05-02", "Sale to Wanjiru", 50_000],
+      ],
+    );
     assert.deepEqual(page.problems, []);
   });
 

@@ -77,6 +77,7 @@ describe("statement lines", () => {
   it.each([
     ["three suggested by rules and one without", [line("a", { suggestedAccountId: "sales", suggestionSource: "rule" }), line("b", { suggestedAccountId: "power", suggestionSource: "rule" }), line("c", { suggestedAccountId: "fees", suggestionSource: "rule" }), line("d")], "3 suggested, 1 waiting for a category"],
     ["none suggested", [line("a"), line("b")], "2 waiting for a category"],
+    ["one the books already record", [line("a", { suggestedAccountId: "sales", suggestionSource: "rule" }), line("b", { recordedEntryId: "e1" }), line("c")], "1 suggested, 1 already recorded, 1 waiting for a category"],
     ["every one suggested, posted lines aside", [line("a", { suggestedAccountId: "rent", suggestionSource: "user" }), line("x", { status: "posted" })], "1 suggested"],
   ])("counts the waiting lines as the import did: %s", (_, lines, words) => {
     expect(waitingWords(lines, "en-KE")).toBe(words);

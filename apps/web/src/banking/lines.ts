@@ -24,6 +24,8 @@ export interface StatementLine {
   suggestedTaxClass?: string | null;
   suggestionSource: "rule" | "ai" | "user" | null;
   entryId: string | null;
+  /** The entry of the books that already records a waiting line; the engine then guesses no category. */
+  recordedEntryId?: string | null;
 }
 
 export interface InvoiceMatch {
@@ -115,9 +117,22 @@ export function shownLines(lines: readonly StatementLine[], status: LineStatus, 
 export function waitingWords(lines: readonly StatementLine[], locale: string): string {
   const waiting = lines.filter((line) => line.status === "new");
   const suggested = waiting.filter((line) => line.suggestedAccountId !== null).length;
-  const open = waiting.length - suggested;
-  const parts = [suggested > 0 ? `${suggested.toLocaleString(locale)} suggested` : null, open > 0 ? `${open.toLocaleString(locale)} waiting for a category` : null];
+  const recorded = waiting.filter((line) => line.suggestedAccountId === null && Boolean(line.recordedEntryId)).length;
+  const open = waiting.length - suggested - recorded;
+  const parts = [
+    suggested > 0 ? `${suggested.toLocaleString(locale)} suggested` : null,
+    recorded > 0 ? `${recorded.toLocaleString(locale)} already recorded` : null,
+    open > 0 ? `${open.toLocaleString(locale)} waiting for a category` : null,
+  ];
   return parts.filter(Boolean).join(", ");
+}
+
+/**
+ * The entry that already records the line, unless the user picked a category: the line
+ * is offered as that match, never posted again as new money.
+ */
+export function recordedEntryOf(line: StatementLine, picks: ReadonlyMap<string, string>): string | null {
+  return picks.has(line.id) ? null : (line.recordedEntryId ?? null);
 }
 
 /** What the category column starts with: the user's pick, else the line's suggestion. */

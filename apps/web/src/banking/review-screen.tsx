@@ -43,6 +43,7 @@ import {
   PAGE_SIZE,
   pickedPair,
   postPlan,
+  recordedEntryOf,
   readSuggestionKey,
   SHOW_CHOICES,
   transferKey,
@@ -205,6 +206,7 @@ export function ReviewScreen() {
           if (!waiting) return status === "posted" ? <span className="truncate text-sm">{accountName(byId, line.suggestedAccountId)}</span> : null;
           const suggested = !picks.has(line.id) && line.suggestionSource ? SOURCE_WORDS[line.suggestionSource] : undefined;
           const category = chosenCategory(line, picks);
+          const recorded = recordedEntryOf(line, picks) ? matches.get(line.id)?.find((match) => match.kind === "entry" && match.id === line.recordedEntryId) : undefined;
           return (
             <span className="flex flex-col gap-1">
               <CategoryPicker line={line} accounts={accounts} value={category} onChange={(id) => pick(line.id, id)} label={`Category for ${lineTitle(line)}`} inRow />
@@ -217,6 +219,7 @@ export function ReviewScreen() {
                 />
               )}
               <span className="flex flex-wrap items-center gap-x-2 text-xs text-muted-foreground">
+                {recorded && <span>{`Already recorded: ${recorded.name}, ${formatDay(recorded.number, today, money.locale)}`}</span>}
                 {suggested && line.suggestedAccountId && <span>{suggested}</span>}
                 {category && frame.offers("learnRule") && (
                   <button type="button" className="underline underline-offset-4 hover:text-foreground" aria-label={`Always use this category for lines like ${lineTitle(line)}`} onClick={() => setOpened({ kind: "learn", line, accountId: category })}>
@@ -237,14 +240,17 @@ export function ReviewScreen() {
           const title = lineTitle(line);
           if (waiting) {
             const candidates = matches.get(line.id);
+            // Money the books already record is linked to its entry, not posted again.
+            const recorded = recordedEntryOf(line, picks) !== null && candidates?.some((match) => match.kind === "entry");
+            const first = recorded ? { kind: "entry", number: "" } : candidates?.[0];
             return (
               <span className="flex flex-wrap justify-end gap-1">
-                {candidates && (
-                  <Button size="sm" variant="outline" aria-label={candidates[0]!.kind === "entry" ? `Link ${title}` : undefined} onClick={() => setOpened({ kind: "match", line })}>
-                    {candidates[0]!.kind === "entry" ? "Link" : `Match ${candidates[0]!.number}`}
+                {first && (
+                  <Button size="sm" variant={recorded ? "default" : "outline"} aria-label={first.kind === "entry" ? `Link ${title}` : undefined} onClick={() => setOpened({ kind: "match", line })}>
+                    {first.kind === "entry" ? "Link" : `Match ${first.number}`}
                   </Button>
                 )}
-                <Button size="sm" aria-label={`Post ${title}`} disabled={write.busy} onClick={() => post([line])}>
+                <Button size="sm" variant={recorded ? "outline" : "default"} aria-label={`Post ${title}`} disabled={write.busy} onClick={() => post([line])}>
                   Post
                 </Button>
                 <Button size="sm" variant="ghost" aria-label={`Ignore ${title}`} onClick={() => setOpened({ kind: "ignore", lines: [line] })}>

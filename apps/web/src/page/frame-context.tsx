@@ -1,7 +1,8 @@
 // What the frame and every screen inside it read of the open business: its status,
 // today, the module switches, the gate, the counts, and the quick actions.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
-import { queryOptions, useQuery } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
+import { modulesQuery } from "./module-switches";
 import { useRouteBuilt } from "@/kit/route-built";
 import { bookContext } from "./book-context";
 import { useBookToday } from "./book-today";
@@ -17,7 +18,6 @@ import {
   useClosedMethodsVersion,
   type FrameGateContext,
 } from "./gate";
-import { gatedCall } from "./reads";
 
 export interface Counts {
   entries: number;
@@ -49,11 +49,7 @@ export interface FrameData {
   userId?: string | null;
 }
 
-export const modulesQuery = queryOptions({
-  queryKey: ["db", "modules"],
-  queryFn: () => gatedCall("listModules"),
-  meta: { inlineError: true },
-});
+export { modulesQuery };
 
 const FrameContext = createContext<FrameData | null>(null);
 

@@ -4,6 +4,7 @@
 #include "db/bank/lines/line_commands.hpp"
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/bank_rules.hpp"
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
+#include "db/bank/matching/suggestions.hpp"
 #include "db/bank_links/bank_links.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/device_events.hpp"
@@ -55,6 +57,29 @@ core::Result<std::optional<StoredStatementLine>> find_line(BooksContext& books,
   return std::unexpected(std::move(line).error());
 }
 
+// A waiting line that an entry of the books already records (an invoice's payment,
+// money recorded by hand) is that entry's: posting the guessed category as well
+// would count the money twice, so the line is offered as the match instead. The
+// user's own pick stands.
+core::Status offer_recorded_entries(BooksContext& books, core::Json& lines) {
+  const std::vector<EntryMatch> matches = TAVORO_TRY(statement_line_candidates(books));
+  std::map<std::string_view, const EntryMatch*> by_line;
+  for (const EntryMatch& match : matches) by_line.emplace(match.line_id, &match);
+  for (core::Json& line : lines) {
+    line["recordedEntryId"] = nullptr;
+    const auto found = by_line.find(line["id"].get_ref<const std::string&>());
+    if (found == by_line.end()) continue;
+    line["recordedEntryId"] = found->second->entry_id;
+    const core::Json& source = line["suggestionSource"];
+    if (source.is_string() && source.get_ref<const std::string&>() != "user") {
+      line["suggestedAccountId"] = nullptr;
+      line["suggestionSource"] = nullptr;
+      line["suggestedTaxClass"] = nullptr;
+    }
+  }
+  return {};
+}
+
 core::Result<core::Json> list_statement_lines_command(BooksContext& books, std::string_view,
                                                       std::span<const core::Json> args) {
   const std::optional<std::string> word = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 0)));
@@ -67,9 +92,11 @@ core::Result<core::Json> list_statement_lines_command(BooksContext& books, std::
   LinePage page;
   if (!paging.is_null()) page = TAVORO_TRY(core::read_checked_record<LinePage>(paging));
   core::Json reply = core::Json::array();
-  const RowHandler collect = [&reply, &page](RowMap&& row) -> core::Result<RowFlow> {
+  bool waiting = false;
+  const RowHandler collect = [&reply, &page, &waiting](RowMap&& row) -> core::Result<RowFlow> {
     if (page.limit && reply.size() >= *page.limit) return RowFlow::Stop;
     const StoredStatementLine line = TAVORO_TRY(read_statement_line_row(row));
+    waiting = waiting || line.status == StatementLineStatus::New;
     reply.push_back(statement_line_json(line));
     return RowFlow::Continue;
   };
@@ -81,6 +108,7 @@ core::Result<core::Json> list_statement_lines_command(BooksContext& books, std::
     TAVORO_TRY(query_each_row(books.connection, "SELECT * FROM statement_lines ORDER BY date,rowid",
                               {}, collect));
   }
+  if (waiting) TAVORO_TRY(offer_recorded_entries(books, reply));
   return reply;
 }
 

@@ -13,6 +13,10 @@ namespace tavoro::db {
 // entryId}, absent values as null.
 core::Json statement_line_json(const StoredStatementLine& line);
 
+// listStatementLines answers its waiting lines with `recordedEntryId` too: the
+// entry of the books that already records the line, else null; a rule's or the
+// assistant's category is then withheld.
+
 // listStatementLines, ignoreStatementLines and restoreStatementLines.
 BindingTable statement_line_bindings();
 

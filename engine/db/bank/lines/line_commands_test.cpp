@@ -169,7 +169,8 @@ TEST_F(StatementLinesTest, ListingByStatus) {
                          {"suggestedAccountId", nullptr},
                          {"suggestionSource", nullptr},
                          {"suggestedTaxClass", nullptr},
-                         {"entryId", nullptr}}));
+                         {"entryId", nullptr},
+                         {"recordedEntryId", nullptr}}));
   for (const char* args :
        {R"(["Posted"])", R"(["all"])", "[1]", R"([{"new":null}])", R"(["new", {"limit": -1}])",
         R"(["new", {"limit": "2"}])", R"(["new", {"count": 2}])", R"(["new", 2])"}) {

@@ -183,6 +183,39 @@ TEST_F(SuggestionTest, EntriesThatCannotRecordALineAreNotOffered) {
   EXPECT_EQ(entry_matches(), "a>four days before 4");
 }
 
+// Money the books already record (an invoice's payment, a sale recorded by hand)
+// is offered as its entry, never again under a guessed category.
+TEST_F(SuggestionTest, ALineTheBooksAlreadyRecordIsOfferedAsItsEntry) {
+  add_line(
+      {.id = "rule", .account = "1020", .amount = 10'000, .date = "2024-02-05", .source = "rule"});
+  add_line({.id = "ai", .account = "1020", .amount = 20'000, .date = "2024-02-05", .source = "ai"});
+  add_line(
+      {.id = "mine", .account = "1020", .amount = 30'000, .date = "2024-02-05", .source = "user"});
+  add_line(
+      {.id = "new", .account = "1020", .amount = 40'000, .date = "2024-02-05", .source = "rule"});
+  const std::string paid = booked("2024-02-04", "Payment of INV-0001", 10'000);
+  const std::string sale = booked("2024-02-05", "Cash sale", 20'000);
+  const std::string mine = booked("2024-02-05", "Own pick", 30'000);
+  const auto reply = call_with("listStatementLines", {"new"});
+  ASSERT_TRUE(reply) << reply.error().message;
+  std::string text;
+  for (const Json& line : *reply) {
+    if (!text.empty()) text += "; ";
+    const Json& entry = line["recordedEntryId"];
+    text +=
+        line["id"].get<std::string>() + " " +
+        (line["suggestedAccountId"].is_string() ? "guess" : "-") + " " +
+        (line["suggestionSource"].is_string() ? line["suggestionSource"].get<std::string>() : "-") +
+        " " +
+        (entry == paid   ? "paid"
+         : entry == sale ? "sale"
+         : entry == mine ? "mine"
+                         : "-");
+  }
+  // The user's own pick stands beside the match; a line nothing records keeps the rule's.
+  EXPECT_EQ(text, "rule - - paid; ai - - sale; mine guess user mine; new guess rule -");
+}
+
 TEST_F(SuggestionTest, DismissedKeysAreKeptOncePerKey) {
   const std::string longest(256, 'k');
   const struct {

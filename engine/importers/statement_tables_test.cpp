@@ -1,0 +1,215 @@
+// Whole small statement tables read by their guessed columns, the way the import
+// screen reads a file of an unknown bank: which way each amount goes, which rows are
+// balances rather than lines, and which of several dates is the line's.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "importers/importers.hpp"
+
+namespace tavoro::importers {
+namespace {
+
+struct TableLine {
+  std::string date;
+  std::int64_t amount = 0;
+};
+
+// A file, the lines it reads as, the balances it gives and how many issues it raises.
+struct TableCase {
+  TableCase(const char* name_, const char* csv_, std::vector<TableLine> lines_,
+            std::optional<std::int64_t> opening_ = std::nullopt,
+            std::optional<std::int64_t> closing_ = std::nullopt, std::size_t issues_ = 0)
+      : name(name_),
+        csv(csv_),
+        lines(std::move(lines_)),
+        opening(opening_),
+        closing(closing_),
+        issues(issues_) {}
+  const char* name;
+  const char* csv;
+  std::vector<TableLine> lines;
+  std::optional<std::int64_t> opening;
+  std::optional<std::int64_t> closing;
+  std::size_t issues;
+};
+
+ReaderResult read_table_text(const char* csv) {
+  ReaderInput input;
+  input.is_text = true;
+  input.text = csv;
+  auto read = generic_parse(input, Currency{}, false);
+  EXPECT_TRUE(read.has_value()) << read.error().message;
+  return read ? std::move(*read) : ReaderResult{};
+}
+
+void expect_read(const TableCase& c) {
+  SCOPED_TRACE(c.name);
+  const ReaderResult read = read_table_text(c.csv);
+  ASSERT_EQ(read.lines.size(), c.lines.size()) << to_json(read).dump();
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    EXPECT_EQ(read.lines[i].date, c.lines[i].date) << i;
+    EXPECT_EQ(read.lines[i].amount, c.lines[i].amount) << i;
+  }
+  EXPECT_EQ(read.opening_balance, c.opening);
+  EXPECT_EQ(read.closing_balance, c.closing);
+  EXPECT_EQ(read.issues.size(), c.issues) << to_json(read).dump();
+}
+
+const std::vector<TableLine> kRentThenSale = {{"2026-05-01", -100000}, {"2026-05-02", 50000}};
+
+// Amounts without a sign beside a column that says which way they go.
+TEST(StatementTables, ADirectionColumnSaysWhichWayEachAmountGoes) {
+  const TableCase cases[] = {
+      {"D/K", "Date,Description,Amount,D/K\n01/05/2026,Rent,1000.00,D\n02/05/2026,Sale,500.00,K\n",
+       kRentThenSale},
+      {"DR/CR",
+       "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,1000.00,DR\n"
+       "02/05/2026,Sale,500.00,CR\n",
+       kRentThenSale},
+      {"Debit and Credit under a Type header",
+       "Date,Details,Amount,Type\n01/05/2026,Rent,1000.00,Debit\n"
+       "02/05/2026,Sale,500.00,Credit\n",
+       kRentThenSale},
+      {"the sign column before the amount",
+       "Date,Description,Sign,Amount\n01/05/2026,Rent,D,1000.00\n02/05/2026,Sale,C,500.00\n",
+       kRentThenSale},
+      {"credits-only marker under no header, as a card statement prints it",
+       "Transaction Date,Description,Amount,\n01/05/2026,Rent,1000.00,\n"
+       "02/05/2026,Sale,500.00,CR\n03/05/2026,Shop,20.00,\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -2000}}},
+      {"credits-only marker headed Cr",
+       "Date,Description,Amount,Cr\n01/05/2026,Rent,1000.00,\n02/05/2026,Sale,500.00,CR\n",
+       kRentThenSale},
+      {"debits-only marker",
+       "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,1000.00,DR\n02/05/2026,Sale,500.00,\n",
+       kRentThenSale},
+      {"the marker beside signed amounts is the amount's own sign",
+       "Date,Description,Amount,Dr/Cr\n01/05/2026,Rent,-1000.00,DR\n"
+       "02/05/2026,Sale,500.00,CR\n",
+       kRentThenSale},
+  };
+  for (const TableCase& c : cases) expect_read(c);
+}
+
+// Opening balance, turnover and closing balance rows are checked, never lines.
+TEST(StatementTables, BalanceAndSummaryRowsAreCheckedNotImported) {
+  const TableCase cases[] = {
+      {"split columns with a running balance",
+       "Date,Description,Debit,Credit,Balance\n"
+       "01/05/2026,Opening balance,,,10000.00\n"
+       "01/05/2026,Rent,1000.00,,9000.00\n"
+       "02/05/2026,Sale,,500.00,9500.00\n"
+       "31/05/2026,Turnover,1000.00,500.00,\n"
+       "31/05/2026,Closing balance,,,9500.00\n",
+       kRentThenSale, 1000000, 950000},
+      {"brought and carried forward in the amount column",
+       "Date,Narrative,Amount\n30/04/2026,Balance b/f,10000.00\n01/05/2026,Rent,-1000.00\n"
+       "02/05/2026,Sale,500.00\n31/05/2026,Balance c/f,9500.00\n",
+       kRentThenSale, 1000000, 950000},
+      {"brought forward and a total row without a date",
+       "Date,Description,Money out,Money in\n30/04/2026,Brought forward,,10000.00\n"
+       "01/05/2026,Rent,1000.00,\n02/05/2026,Sale,,500.00\nTotal,,1000.00,500.00\n",
+       kRentThenSale, 1000000},
+      {"a record-type column",
+       "Record type,Date,Description,Amount,Balance\n"
+       "Opening balance,30/04/2026,Account 0123,10000.00,10000.00\n"
+       "Transaction,01/05/2026,Rent,-1000.00,9000.00\n"
+       "Transaction,02/05/2026,Sale,500.00,9500.00\n"
+       "Closing balance,31/05/2026,Account 0123,9500.00,9500.00\n",
+       kRentThenSale, 1000000, 950000},
+      {"a closing balance the lines do not reach",
+       "Date,Narrative,Amount\n30/04/2026,Opening balance,10000.00\n"
+       "01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n31/05/2026,Closing balance,9400.00\n",
+       kRentThenSale, 1000000, 940000, 1},
+      {"an opening balance that does not lead into the running balance",
+       "Date,Description,Debit,Credit,Balance\n01/05/2026,Opening balance,,,9999.00\n"
+       "01/05/2026,Rent,1000.00,,9000.00\n02/05/2026,Sale,,500.00,9500.00\n",
+       kRentThenSale, 999900, 950000, 1},
+      {"a turnover the lines do not reach",
+       "Date,Description,Debit,Credit\n01/05/2026,Rent,1000.00,\n02/05/2026,Sale,,500.00\n"
+       "31/05/2026,Turnover,1000.00,700.00\n",
+       kRentThenSale, std::nullopt, std::nullopt, 1},
+      {"a line whose payee starts like a summary word is a line",
+       "Date,Description,Amount\n01/05/2026,TOTAL ENERGIES FUEL,-1000.00\n"
+       "02/05/2026,Balance transfer from savings,500.00\n",
+       kRentThenSale},
+  };
+  for (const TableCase& c : cases) expect_read(c);
+}
+
+// A transaction or booking date is the line's date; a value date only when alone.
+TEST(StatementTables, TheTransactionDateIsTheLinesDate) {
+  const TableCase cases[] = {
+      {"transaction date before posting date",
+       "Transaction Date,Posting Date,Description,Amount\n"
+       "01/05/2026,03/05/2026,Rent,-1000.00\n02/05/2026,04/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"posting date before transaction date",
+       "Posting Date,Transaction Date,Description,Amount\n"
+       "03/05/2026,01/05/2026,Rent,-1000.00\n04/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"value date before booking date",
+       "Value Date,Booking Date,Description,Amount\n"
+       "03/05/2026,01/05/2026,Rent,-1000.00\n04/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"abbreviated value date",
+       "Val. Date,Trans. Date,Description,Amount\n"
+       "03/05/2026,01/05/2026,Rent,-1000.00\n04/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"operation date beside posting date",
+       "Posting date,Operation date,Description,Amount\n"
+       "03/05/2026,01/05/2026,Rent,-1000.00\n04/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"French operation and value dates",
+       "Date valeur,Date op\u00e9ration,Libell\u00e9,Montant\n"
+       "03/05/2026,01/05/2026,Rent,-1000.00\n04/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"a value date alone is the date",
+       "Value Date,Description,Amount\n01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+  };
+  for (const TableCase& c : cases) expect_read(c);
+}
+
+// A bank's known layout reads its marker column and balance rows by the same rules.
+TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
+  const core::Json profile = core::parse_json(R"({
+    "id": "test.card", "label": "Test Card",
+    "tables": [{"name": "card", "header": [
+      {"role": "date", "pattern": {"source": "transaction date", "flags": "i"}},
+      {"role": "ignore", "pattern": {"source": "posting date", "flags": "i"}},
+      {"role": "description", "pattern": {"source": "details", "flags": "i"}},
+      {"role": "amount", "pattern": {"source": "amount", "flags": "i"}},
+      {"role": "direction", "pattern": {"source": "cr", "flags": "i"}}]}]})");
+  ReaderInput input;
+  input.rows = parse_csv(
+      "Transaction Date,Posting Date,Details,Amount,Cr\n"
+      "30/04/2026,30/04/2026,Previous balance,5000.00,CR\n"
+      "01/05/2026,03/05/2026,Rent,1000.00,\n"
+      "02/05/2026,04/05/2026,Sale,500.00,CR\n"
+      ",,Closing balance,4500.00,CR\n");
+  const auto read = parse_bank(input, profile, Currency{}, {});
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  ASSERT_EQ(read->lines.size(), 2U) << to_json(*read).dump();
+  EXPECT_EQ(read->lines[0].date, "2026-05-01");
+  EXPECT_EQ(read->lines[0].amount, -100000);
+  EXPECT_EQ(read->lines[1].amount, 50000);
+  EXPECT_EQ(read->opening_balance, 500000);
+  EXPECT_EQ(read->closing_balance, 450000);
+  EXPECT_TRUE(read->issues.empty()) << to_json(*read).dump();
+}
+
+// Headers that name nothing still ask the user for the columns.
+TEST(StatementTables, UnguessableHeadersAskForTheColumns) {
+  ReaderInput input;
+  input.is_text = true;
+  input.text = "Col1,Col2,Col3\n01/05/2026,x,-1000.00\n02/05/2026,y,500.00\n";
+  EXPECT_FALSE(guess_mapping(parse_csv(input.text)).has_value());
+  const auto read = generic_parse(input, Currency{}, false);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().message, kInvalidMapping);
+}
+
+}  // namespace
+}  // namespace tavoro::importers

@@ -1,0 +1,183 @@
+// Balance and summary rows of statement tables.
+#include "importers/summary_rows.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "importers/reading.hpp"
+
+namespace tavoro::importers {
+namespace {
+
+// A phrase of a summary row: the whole cell, or, unless `whole`, its start followed
+// by no letter or digit ("Opening balance 01/05/2026", "Turnover May 2026"). Lone
+// words such as "total" or "balance" count only as the whole cell, so a payee
+// ("Total Energies") or a line ("Balance transfer") stays a line.
+struct SummaryPhrase {
+  std::string_view text;
+  SummaryKind kind;
+  bool whole = false;
+};
+
+// English, Spanish, French, German, Italian, Dutch and Swedish.
+constexpr SummaryPhrase kPhrases[] = {
+    {"opening balance", SummaryKind::Opening},  {"balance b/f", SummaryKind::Opening},
+    {"balance bf", SummaryKind::Opening},       {"balance brought forward", SummaryKind::Opening},
+    {"balance forward", SummaryKind::Opening},  {"brought forward", SummaryKind::Opening},
+    {"previous balance", SummaryKind::Opening}, {"starting balance", SummaryKind::Opening},
+    {"start balance", SummaryKind::Opening},    {"beginning balance", SummaryKind::Opening},
+    {"saldo inicial", SummaryKind::Opening},    {"saldo anterior", SummaryKind::Opening},
+    {"solde initial", SummaryKind::Opening},    {"solde pr\u00e9c\u00e9dent", SummaryKind::Opening},
+    {"ancien solde", SummaryKind::Opening},     {"anfangssaldo", SummaryKind::Opening},
+    {"alter kontostand", SummaryKind::Opening}, {"saldo iniziale", SummaryKind::Opening},
+    {"beginsaldo", SummaryKind::Opening},       {"ing\u00e5ende saldo", SummaryKind::Opening},
+    {"opening", SummaryKind::Opening, true},    {"b/f", SummaryKind::Opening, true},
+    {"closing balance", SummaryKind::Closing},  {"balance c/f", SummaryKind::Closing},
+    {"balance cf", SummaryKind::Closing},       {"balance carried forward", SummaryKind::Closing},
+    {"carried forward", SummaryKind::Closing},  {"ending balance", SummaryKind::Closing},
+    {"end balance", SummaryKind::Closing},      {"final balance", SummaryKind::Closing},
+    {"saldo final", SummaryKind::Closing},      {"solde final", SummaryKind::Closing},
+    {"nouveau solde", SummaryKind::Closing},    {"endsaldo", SummaryKind::Closing},
+    {"neuer kontostand", SummaryKind::Closing}, {"saldo finale", SummaryKind::Closing},
+    {"eindsaldo", SummaryKind::Closing},        {"utg\u00e5ende saldo", SummaryKind::Closing},
+    {"closing", SummaryKind::Closing, true},    {"c/f", SummaryKind::Closing, true},
+    {"turnover", SummaryKind::Turnover},        {"total debits", SummaryKind::Turnover},
+    {"total credits", SummaryKind::Turnover},   {"total debit", SummaryKind::Turnover},
+    {"total credit", SummaryKind::Turnover},    {"total withdrawals", SummaryKind::Turnover},
+    {"total deposits", SummaryKind::Turnover},  {"total money in", SummaryKind::Turnover},
+    {"total money out", SummaryKind::Turnover}, {"total turnover", SummaryKind::Turnover},
+    {"total for", SummaryKind::Turnover},       {"totals for", SummaryKind::Turnover},
+    {"total:", SummaryKind::Turnover},          {"total", SummaryKind::Turnover, true},
+    {"totals", SummaryKind::Turnover, true},    {"subtotal", SummaryKind::Turnover, true},
+    {"sub total", SummaryKind::Turnover, true}, {"grand total", SummaryKind::Turnover, true},
+    {"summe", SummaryKind::Turnover, true},     {"totale", SummaryKind::Turnover, true},
+    {"totaal", SummaryKind::Turnover, true},    {"summa", SummaryKind::Turnover, true},
+    {"balance", SummaryKind::Balance, true},    {"saldo", SummaryKind::Balance, true},
+    {"solde", SummaryKind::Balance, true},
+};
+
+bool word_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u >= 0x80;
+}
+
+std::optional<SummaryKind> cell_kind(std::string_view raw) {
+  if (raw.size() > kMaxHeadingBytes) return std::nullopt;
+  const std::string cell = lower_text(squeeze_spaces(raw));
+  if (cell.empty()) return std::nullopt;
+  for (const SummaryPhrase& phrase : kPhrases) {
+    if (cell == phrase.text) return phrase.kind;
+    if (phrase.whole || !cell.starts_with(phrase.text)) continue;
+    if (phrase.text.back() == ':' || !word_char(cell[phrase.text.size()])) return phrase.kind;
+  }
+  return std::nullopt;
+}
+
+std::int64_t sum_of(const std::vector<Line>& lines, std::size_t from, std::size_t to, int side) {
+  std::int64_t sum = 0;
+  for (std::size_t i = from; i < to && i < lines.size(); ++i) {
+    const std::int64_t amount = lines[i].amount;
+    if (side == 0 || (side > 0 && amount > 0) || (side < 0 && amount < 0)) sum += amount;
+  }
+  return sum;
+}
+
+// The balance a row carries: its running-balance cell, else its amount.
+std::optional<std::int64_t> balance_of(const SummaryFigures& f) {
+  if (f.balance) return f.balance;
+  if (f.amount) return f.amount;
+  if (!f.in && !f.out) return std::nullopt;
+  return std::llabs(f.in.value_or(0)) - std::llabs(f.out.value_or(0));
+}
+
+}  // namespace
+
+std::optional<SummaryKind> summary_kind(const Row& row) {
+  for (const std::string& cell : row) {
+    if (const auto kind = cell_kind(cell)) return kind;
+  }
+  return std::nullopt;
+}
+
+void SummaryRows::add(SummaryKind kind, std::size_t row, std::string raw, std::size_t lines_before,
+                      SummaryFigures figures) {
+  entries_.push_back(Entry{kind, row, std::move(raw), lines_before, figures});
+}
+
+void SummaryRows::turn_amounts() {
+  for (Entry& entry : entries_) {
+    if (entry.figures.amount) entry.figures.amount = -*entry.figures.amount;
+  }
+}
+
+void SummaryRows::give_balances(ReaderResult& result) {
+  const std::size_t lines = result.lines.size();
+  // An unnamed balance row stands at one end of the lines: the older end is the
+  // opening, so a file of newest lines first has its closing balance on top.
+  const bool newest_first = lines > 1 && result.lines.front().date > result.lines.back().date;
+  for (const Entry& entry : entries_) {
+    SummaryKind kind = entry.kind;
+    if (kind == SummaryKind::Turnover) continue;
+    if (kind == SummaryKind::Balance) {
+      const bool top = entry.lines_before == 0;
+      if (!top && entry.lines_before < lines) continue;  // a balance row amid the lines
+      kind = top != newest_first ? SummaryKind::Opening : SummaryKind::Closing;
+    }
+    const auto value = balance_of(entry.figures);
+    if (!value) continue;
+    if (kind == SummaryKind::Opening && !result.opening_balance) {
+      result.opening_balance = value;
+      given_opening_ = true;
+    }
+    if (kind == SummaryKind::Closing) {
+      result.closing_balance = value;
+      given_closing_ = true;
+    }
+  }
+}
+
+void SummaryRows::check_lines(ReaderResult& result) const {
+  const std::vector<Line>& lines = result.lines;
+  if (!lines.empty() && result.opening_balance) {
+    const bool newest_first = lines.front().date > lines.back().date;
+    const Line& oldest = newest_first ? lines.back() : lines.front();
+    if (oldest.balance) {
+      // Running balances carry the check from line to line; the opening row must
+      // lead into the first of them.
+      if (given_opening_ && *oldest.balance - oldest.amount != *result.opening_balance) {
+        result.issues.push_back(make_issue(0, std::string(kBalanceBreakAtStart), std::string()));
+      }
+    } else if (given_closing_ && result.closing_balance &&
+               *result.opening_balance + sum_of(lines, 0, lines.size(), 0) !=
+                   *result.closing_balance) {
+      result.issues.push_back(make_issue(0, std::string(kBalanceBreakAtEnd), std::string()));
+    }
+  }
+  std::size_t from = 0;
+  for (const Entry& entry : entries_) {
+    if (entry.kind != SummaryKind::Turnover) continue;
+    const std::size_t to = entry.lines_before;
+    const std::int64_t in = sum_of(lines, from, to, 1);
+    const std::int64_t out = -sum_of(lines, from, to, -1);
+    const SummaryFigures& f = entry.figures;
+    bool adds_up = true;
+    if (f.in || f.out) {
+      adds_up = std::llabs(f.in.value_or(0)) == in && std::llabs(f.out.value_or(0)) == out;
+    } else if (f.amount) {
+      // One figure may be the net of the period or the total of either side.
+      const std::int64_t total = std::llabs(*f.amount);
+      adds_up = *f.amount == in - out || total == in || total == out;
+    }
+    from = to;
+    if (adds_up) continue;
+    result.issues.push_back(make_issue(entry.row,
+                                       "The totals don't add up at row " +
+                                           std::to_string(entry.row) +
+                                           ". A transaction may be missing from this file.",
+                                       entry.raw));
+  }
+}
+
+}  // namespace tavoro::importers
