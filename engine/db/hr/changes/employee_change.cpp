@@ -20,10 +20,10 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -110,6 +110,7 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
       return std::vector<HrWarning>{};
     case EventKind::ProbationExtend:
       if (!data.probation_end) return std::unexpected(refused("Choose the new probation end date"));
+      TAVORO_TRY(check_hr_date_room(*data.probation_end));
       if (*data.probation_end <= start) {
         return std::unexpected(refused("The probation end must be after the start of employment"));
       }

@@ -15,7 +15,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/checklists/checklists.hpp"
 #include "db/hr/compliance/compliance_records.hpp"
-#include "db/hr/date_room/date_room.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"

@@ -14,7 +14,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/date_room/date_room.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/employees/employee_hire.hpp"
 #include "db/hr/employees/employee_store.hpp"

@@ -139,9 +139,9 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
                       "group_concat(json_extract(value,'$.definition.id'),',') FROM "
                       "json_each(data_json,'$.input.items')) FROM payroll_lines WHERE run_id=?",
                       {run}),
-            "0 exit:x-1:salary,exit:x-1:leave_pay,exit:x-1:notice_pay,exit:x-1:severance,"
-            "exit:x-1:service_pay,exit:x-1:overtime,exit:x-1:reimbursements")
-      << "the salary is paid through the dues' own lines";
+            "0 exit:x-1:salary,exit:x-1:leave_pay")
+      << "the salary is paid through the dues' own lines, and those of nothing due are left "
+         "out";
   EXPECT_EQ(settle("x-1")["payrollRunId"], run) << "settling again changes nothing";
   EXPECT_EQ(column("SELECT count(*) FROM exit_actions WHERE exit_id=? AND kind='payroll'"), "1");
 
