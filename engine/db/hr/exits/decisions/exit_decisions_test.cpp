@@ -14,6 +14,7 @@
 #include "core/stable_id.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_key.hpp"
 #include "db/base/write_transaction.hpp"
@@ -399,7 +400,47 @@ TEST_F(ExitDecisionsTest, ASubmittedExitShowsDuesThatChangedSinceTheyWereFrozen)
   EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "pay is not shown without payroll.view";
   ctx->session_actor.reset();
   ASSERT_EQ(code_of(approve("x-1")), "answered");
-  EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "approved: the frozen dues are paid";
+  const std::string approved = drift(ok("getExit", {Json("x-1")}));
+  EXPECT_NE(approved.find("Settling pays the approved figures"), std::string::npos)
+      << "approved and not settled, the change is still said where it is settled: " << approved;
+}
+
+// The same change made after approval, as a sync would bring it: said on the
+// exit and on the approver's item, which names the leaver, until settlement.
+TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSettled) {
+  const auto drift = [&] {
+    std::string texts;
+    const Json exit = ok("getExit", {Json("x-1")});
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == kDuesChangedCode) texts += warning["text"].get<std::string>();
+    }
+    return texts;
+  };
+  const auto item = [&] {
+    const auto line = describe_hr_approval(books(), "exit", "x-1", false);
+    return line ? line->value_or("none") : line.error().message;
+  };
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(drift(), "");
+  const std::string frozen = item();
+  EXPECT_TRUE(frozen.starts_with("Exit: Wanjiru, last day ")) << frozen;
+  EXPECT_EQ(frozen.find("dues changed"), std::string::npos) << frozen;
+
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2025-02-01"},
+                              {"basicPay", 70'000'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in January"}}});
+  EXPECT_NE(drift().find("Settling pays the approved figures"), std::string::npos) << drift();
+  EXPECT_NE(item().find("; dues changed since submission: now "), std::string::npos) << item();
+
+  settle("x-1");
+  ok("approvePayrollRun", {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")),
+                           nullptr});
+  EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+  EXPECT_EQ(drift(), "") << "settled: nothing left to decide";
+  EXPECT_EQ(item().find("dues changed"), std::string::npos) << item();
 }
 
 TEST_F(ExitDecisionsTest, ASettlementNoteIsAtMostAThousandBytes) {
