@@ -89,7 +89,8 @@ export async function approveExitInInbox(page, note, amount) {
   const waiting = page.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: "Exit" });
   if (amount) await waiting.getByText(amount).waitFor({ timeout: 20_000 });
   await waiting.getByRole("button", { name: "Approve" }).click({ timeout: 20_000 });
-  const approving = page.getByRole("dialog").filter({ hasText: "Approve Exit?" });
+  // The item names the leaver: "Approve Exit: <name>, last day …?".
+  const approving = page.getByRole("dialog").filter({ hasText: /Approve Exit: .+\?/ });
   // Whether the note is needed depends on who submitted the exit: the field says which.
   await approving.getByLabel(/^Note \((optional|needed)\)$/).fill(note);
   await approving.getByRole("button", { name: "Approve" }).click();
