@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
 
 const OWNER = "wanjiku@example.com";
 const BOOK = "Duka la Kuondoka";
@@ -16,12 +16,6 @@ const shot = screenshots("people-exit-dues");
 const harness = await harnessForFile({ webService: true, clock: "2026-06-25T07:00:00Z" });
 const fake = harness.webService;
 const ok = cloudCaller(fake);
-
-const procedure = {
-  reasonGiven: true, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
-  selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
-  alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
-};
 
 test("a raise back-dated after submission shows on the exit before it is approved", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });

@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook, waitUntil } from "./helpers.mjs";
-import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
 
 const OWNER = "wanjiku@example.com";
 const BOOK = "Duka la Tarehe";
@@ -15,12 +15,6 @@ const shot = screenshots("people-pay-dates");
 const harness = await harnessForFile({ webService: true, clock: "2026-03-02T07:00:00Z" });
 const fake = harness.webService;
 const ok = cloudCaller(fake);
-
-const procedure = {
-  reasonGiven: true, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
-  selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
-  alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
-};
 
 /** Starts the month's regular run from Payroll as a person does, and answers its id. */
 async function startRun(page) {

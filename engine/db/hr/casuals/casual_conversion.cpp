@@ -8,9 +8,9 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/casuals/casual_workers.hpp"
-#include "db/hr_links/date_room.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 

@@ -96,9 +96,9 @@ TEST_F(HrDateRoomTest, EachWriteTakesTheDayBeforeTheCalendarsLastYearAndRefusesT
        }},
       {"recordSalaryAdvance",
        [this](std::string_view day) {
-         return Json{{"employeeId", "e-1"},     {"amount", 10'000'00},
-                     {"moneyAccountId", account("1020")}, {"date", day},
-                     {"recoverPerRun", nullptr}, {"note", "Rent"}};
+         return Json{
+             {"employeeId", "e-1"}, {"amount", 10'000'00},      {"moneyAccountId", account("1020")},
+             {"date", day},         {"recoverPerRun", nullptr}, {"note", "Rent"}};
        }},
       {"saveContract",
        [](std::string_view day) { return test_support::contract_input("e-1", "permanent", day); }},

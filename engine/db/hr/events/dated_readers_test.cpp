@@ -75,11 +75,11 @@ class DatedReadersTest : public test_support::HrTest {
   }
 
   Json leave_on(std::string_view employee, std::string_view date) {
-    return Json{{"employeeId", employee}, {"typeId", "study"},
-                {"startDate", date},      {"endDate", date},
-                {"halfStart", false},     {"halfEnd", false},
-                {"reason", "Exam"},       {"attachmentId", nullptr},
-                {"expectedReturnDate", nullptr}, {"overrideNote", "Agreed"}};
+    return Json{
+        {"employeeId", employee},  {"typeId", "study"},       {"startDate", date},
+        {"endDate", date},         {"halfStart", false},      {"halfEnd", false},
+        {"reason", "Exam"},        {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+        {"overrideNote", "Agreed"}};
   }
 };
 
@@ -135,15 +135,16 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
   const Reader readers[] = {
       {"the run pays the rehire at the new pay",
        [&] { return line("e-1")["input"]["basicPay"].dump(); }, "4000000"},
-      {"the run pays the rise", [&] { return line("e-2")["input"]["basicPay"].dump(); },
-       "5000000"},
+      {"the run pays the rise", [&] { return line("e-2")["input"]["basicPay"].dump(); }, "5000000"},
       {"the run books the moved person to the new branch",
        [&] { return line("e-3")["employee"]["data"]["dims"]["branch"].dump(); }, "\"b-2\""},
       // 10 of June's 21 working days (1 June, Madaraka Day, is a holiday).
       {"the run pays the leaver to the last day",
        [&] { return line("e-4")["input"]["basicPay"].dump(); }, "1428571"},
       {"the headcount of the day counts the rehire, not the leaver",
-       [&] { return ok("payrollNext", {Json{{"today", "2026-06-26"}}})["headcount"].dump(); },
+       [&] {
+         return ok("payrollNext", {Json{{"today", "2026-06-26"}}})["headcount"].dump();
+       },
        "3"},
       {"the close counts everyone employed in the month",
        [&] {

@@ -15,9 +15,9 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr_links/date_room.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {

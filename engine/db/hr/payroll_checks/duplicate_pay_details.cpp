@@ -7,8 +7,8 @@
 
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
-#include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/payroll/employees/employee_input.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 

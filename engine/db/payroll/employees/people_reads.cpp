@@ -70,8 +70,9 @@ core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext&
 namespace {
 
 // Those the filter keeps (all without one) of everyone brought to the date.
-core::Result<std::vector<Employee>> pay_rows_of(BooksContext& books, std::string_view as_of,
-                                                const std::function<bool(const PayEmployeeAsOf&)>& keep) {
+core::Result<std::vector<Employee>> pay_rows_of(
+    BooksContext& books, std::string_view as_of,
+    const std::function<bool(const PayEmployeeAsOf&)>& keep) {
   std::vector<PayEmployeeAsOf> states = TAVORO_TRY(all_pay_employees_as_of(books, as_of));
   std::vector<Employee> employees;
   employees.reserve(states.size());

@@ -231,7 +231,8 @@ TEST_F(GeneratedInputTest, AnEarlierLineReadsTheSameWhateverWayItsTextIsWritten)
                             "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) "
                             "VALUES(?,?,'e-1',?)",
                             {SqlValue("l-" + run_id), SqlValue(run_id), SqlValue(text)}));
-    auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
+    auto items =
+        hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
     ASSERT_TRUE(items) << items.error().message << "\n" << text;
     EXPECT_EQ(described(PayrollLineInput{.items = *items}),
               owed_back ? std::vector<std::string>{"hr_adjustment:l-feb|HR adjustment Feb 2026 "

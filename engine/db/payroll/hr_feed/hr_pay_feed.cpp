@@ -49,8 +49,9 @@ HrEmployeeView hr_view_of_record(const std::string& id, const EmployeeInput& dat
 }
 
 core::Status require_employee_row(BooksContext& books, std::string_view employee_id) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
-      books.connection, "SELECT 1 FROM employees WHERE id=?", {SqlValue(std::string(employee_id))}));
+  const SqlValue found =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?",
+                              {SqlValue(std::string(employee_id))}));
   if (std::holds_alternative<std::monostate>(found)) {
     return std::unexpected(core::invalid_input("Employee not found"));
   }

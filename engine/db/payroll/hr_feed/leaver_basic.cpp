@@ -24,10 +24,8 @@ core::Result<std::optional<core::Amount>> basic_pay_to_last_day(
       TAVORO_TRY(holidays_between(books, period_start, period_end));
   const std::uint32_t divisor_milli =
       TAVORO_TRY(day_divisor(books, view, period_start, period_end, holidays));
-  const bool every_day =
-      view.settings.deduction_day_basis.value_or("") == "calendar_days_in_month";
-  const std::string first =
-      std::max(std::string(period_start), view.spell_start);
+  const bool every_day = view.settings.deduction_day_basis.value_or("") == "calendar_days_in_month";
+  const std::string first = std::max(std::string(period_start), view.spell_start);
   core::Wide paid_days = 0;  // the sum of each counted day's basic pay
   if (first <= last_day) {
     const std::vector<std::string> dates = TAVORO_TRY(core::dates_between(first, last_day));

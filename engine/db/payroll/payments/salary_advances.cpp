@@ -145,8 +145,9 @@ core::Result<std::vector<AdvanceBalance>> salary_advance_balances(
   if (rows.empty()) return std::vector<AdvanceBalance>();
   std::map<std::string, std::string> names;
   TAVORO_TRY(query_each_row(
-      books.connection, "SELECT id,COALESCE(json_extract(data_json,'$.name'),'') AS name FROM employees",
-      {}, [&](RowMap&& row) -> core::Result<RowFlow> {
+      books.connection,
+      "SELECT id,COALESCE(json_extract(data_json,'$.name'),'') AS name FROM employees", {},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::string_view id = TAVORO_TRY(row_str(row, "id"));
         const std::string_view name = TAVORO_TRY(row_str(row, "name"));
         names[std::string(id)] = std::string(name);

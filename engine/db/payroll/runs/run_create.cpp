@@ -50,7 +50,6 @@ core::Result<std::string> a_year_after(std::string_view date) {
   return core::clamped_date(std::int64_t{day.year} + 1, day.month, day.day);
 }
 
-
 // A leaver whose final pay another run of the month holds was paid to the last
 // day there; the regular run leaves them out, and refuses them when named.
 core::Result<std::vector<const Employee*>> without_final_pay_elsewhere(

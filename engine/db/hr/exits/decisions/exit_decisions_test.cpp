@@ -14,10 +14,10 @@
 #include "core/stable_id.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
-#include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_key.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
@@ -436,8 +436,8 @@ TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSe
   EXPECT_NE(item().find("; dues changed since submission: now "), std::string::npos) << item();
 
   settle("x-1");
-  ok("approvePayrollRun", {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")),
-                           nullptr});
+  ok("approvePayrollRun",
+     {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")), nullptr});
   EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
   EXPECT_EQ(drift(), "") << "settled: nothing left to decide";
   EXPECT_EQ(item().find("dues changed"), std::string::npos) << item();

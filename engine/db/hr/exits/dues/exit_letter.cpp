@@ -60,9 +60,8 @@ core::Result<HrFile> exit_letter_pdf(BooksContext& books, std::string_view exit_
   const std::vector<std::string> lines = TAVORO_TRY(exit_letter_lines(books, exit));
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   // Named for the person and their last day, as whoever saves it looks for it.
-  return hr_pdf_file(
-      file_name_slug("final-dues", employee.data.name + " " + exit.input.last_day), "Final dues",
-      lines);
+  return hr_pdf_file(file_name_slug("final-dues", employee.data.name + " " + exit.input.last_day),
+                     "Final dues", lines);
 }
 
 }  // namespace tavoro::db

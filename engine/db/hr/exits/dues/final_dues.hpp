@@ -24,8 +24,7 @@ core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput&
 // to now, when it differs from the one frozen at submission: a pay change
 // back-dated into the final month after the freeze, made here or arriving by
 // sync. None when they agree, the exit is settled or no dues compute now.
-core::Result<std::optional<core::Amount>> changed_dues_gross(BooksContext& books,
-                                                             const Exit& exit);
+core::Result<std::optional<core::Amount>> changed_dues_gross(BooksContext& books, const Exit& exit);
 
 // The same as a pay warning on the exit saying both figures, wherever the exit
 // is read to be decided or settled.
