@@ -2,12 +2,13 @@
 // real engine, on Kenyan cloud books: Kamau's resignation is submitted with his dues
 // frozen, then a raise back-dated into his final month is recorded; the exit waiting for
 // approval says what the dues come to now beside those frozen, apart from the warnings
-// reviewed at submission. Pages at 1360 px; screenshots go to
+// reviewed at submission. Otieno's exit is approved first and the raise arrives after: the
+// approver's item names him and the change, and the exit to settle says it. Pages at 1360 px; screenshots go to
 // build/web-screenshots/people-exit-dues-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
 
 const OWNER = "wanjiku@example.com";
 const BOOK = "Duka la Kuondoka";
@@ -15,12 +16,6 @@ const shot = screenshots("people-exit-dues");
 const harness = await harnessForFile({ webService: true, clock: "2026-06-25T07:00:00Z" });
 const fake = harness.webService;
 const ok = cloudCaller(fake);
-
-const procedure = {
-  reasonGiven: true, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
-  selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
-  alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
-};
 
 test("a raise back-dated after submission shows on the exit before it is approved", async () => {
   fake.addUser({ email: OWNER, twoFactor: true });
@@ -41,4 +36,33 @@ test("a raise back-dated after submission shows on the exit before it is approve
   const frozen = (submitted.dues.gross / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
   await changed.getByText(new RegExp(`not the ${frozen} frozen at submission`)).waitFor();
   await shot(page, "changed");
+});
+
+test("a raise back-dated after approval shows on the approver's item and on the exit to settle", async () => {
+  const owner = "otieno.owner@example.com";
+  fake.addUser({ email: owner, twoFactor: true });
+  const name = "Duka la Baadaye";
+  const book = fake.addBook({ owner, name });
+  await setUpCloudBook(fake, book, { owner, name });
+  for (const module of ["hr", "payroll", "final_dues", "approvals"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const otieno = await hirer(ok, book, owner, name)("Otieno Kariuki");
+  const exit = await ok(book, owner, "startExit", [{ employeeId: otieno, reason: "resignation", noticeGivenOn: "2026-06-01", lastDay: "2026-06-30", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  const submitted = await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
+  await approveExitInInbox(page, "Resignation letter on file");
+  await ok(book, owner, "recordPayChange", [{ employeeId: otieno, effectiveDate: "2026-06-01", basicPay: 3_600_000, recurringItems: [], note: "June raise, agreed late" }]);
+
+  // The approver's item, read as the approvals read it, names him and the change.
+  const state = await ok(book, owner, "approvalState", ["exit", exit.id]);
+  assert.equal(state.status, "approved");
+  const frozen = (submitted.dues.gross / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
+  await page.goto("/people/exits");
+  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Otieno Kariuki").first().click();
+  const card = page.locator("[data-slot=exit]");
+  await card.getByText("Approved", { exact: true }).waitFor({ timeout: 20_000 });
+  const changed = card.locator("[data-slot=exit-dues-changed]");
+  await changed.getByText(new RegExp(`not the ${frozen} frozen at submission\\. Settling pays the approved figures`)).waitFor({ timeout: 20_000 });
+  await card.getByRole("button", { name: "Settle through payroll" }).waitFor();
+  await shot(page, "changed-after-approval");
 });

@@ -47,6 +47,13 @@ const employee = (name, startDate, kind, overtimeEligible, managerId) => ({
   disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true, overtimeEligible,
 });
 
+/** The procedure evidence of a resignation, which asks for no hearing or notices. */
+export const RESIGNATION_PROCEDURE = {
+  reasonGiven: true, language: null, hearingOn: null, representativeAllowed: false, unionNotifiedOn: null, labourOfficerNotifiedOn: null, employeeNotifiedOn: null,
+  selectionBasis: null, contactAttempts: [], showCauseOn: null, performanceWarningOn: null, improvementPeriod: null, medicalReportOnFile: false,
+  alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
+};
+
 /** Hires `name` on the books as `owner` from 5 January 2026 (reporting to `managerId` when given); answers the employee id. */
 export function hirer(call, book, owner, employer) {
   return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05", managerId = null } = {}) => {
@@ -89,7 +96,8 @@ export async function approveExitInInbox(page, note, amount) {
   const waiting = page.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: "Exit" });
   if (amount) await waiting.getByText(amount).waitFor({ timeout: 20_000 });
   await waiting.getByRole("button", { name: "Approve" }).click({ timeout: 20_000 });
-  const approving = page.getByRole("dialog").filter({ hasText: "Approve Exit?" });
+  // The item names the leaver: "Approve Exit: <name>, last day …?".
+  const approving = page.getByRole("dialog").filter({ hasText: /Approve Exit: .+\?/ });
   // Whether the note is needed depends on who submitted the exit: the field says which.
   await approving.getByLabel(/^Note \((optional|needed)\)$/).fill(note);
   await approving.getByRole("button", { name: "Approve" }).click();

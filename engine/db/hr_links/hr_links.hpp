@@ -4,6 +4,7 @@
 // the effective HR pack. HR's records and methods sit above payroll, in db/hr.
 #pragma once
 
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/employee_claim.hpp"
 #include "db/hr_links/employee_exists.hpp"

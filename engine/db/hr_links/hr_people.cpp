@@ -46,6 +46,9 @@ core::Result<EmployeeAsOf> employee_as_of(BooksContext& books, const EmployeeRec
 
 core::Result<std::int64_t> active_employee_count(BooksContext& books, std::string_view month_start,
                                                  std::string_view month_end) {
+  if (g_hr_people_side != nullptr) {
+    return g_hr_people_side->employed_count(books, month_start, month_end);
+  }
   const std::uint32_t count = TAVORO_TRY(
       count_rows(books,
                  "SELECT COUNT(*) FROM employees WHERE json_extract(data_json,'$.active')=1 "

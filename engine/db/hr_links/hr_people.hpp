@@ -51,8 +51,10 @@ core::Result<std::optional<EmployeeRecord>> claim_employee_link(BooksContext& bo
 core::Result<EmployeeAsOf> employee_as_of(BooksContext& books, const EmployeeRecord& employee,
                                           std::string_view date);
 
-// The active employees employed at some time from `month_start` to `month_end`:
-// started by its end, not ended before its start.
+// The employees employed at some time from `month_start` to `month_end`, as
+// their dated events make them (a rehire dated in the month counts though it
+// was recorded before): started by its end, not ended before its start. Before
+// HR's side is installed, as the rows' start and end dates say.
 core::Result<std::int64_t> active_employee_count(BooksContext& books, std::string_view month_start,
                                                  std::string_view month_end);
 
@@ -63,6 +65,9 @@ class HrPeopleSide {
   virtual core::Result<EmployeeAsOf> employee_as_of(BooksContext& books,
                                                     const EmployeeRecord& employee,
                                                     std::string_view date) const = 0;
+  virtual core::Result<std::int64_t> employed_count(BooksContext& books,
+                                                    std::string_view month_start,
+                                                    std::string_view month_end) const = 0;
 
  protected:
   HrPeopleSide() = default;

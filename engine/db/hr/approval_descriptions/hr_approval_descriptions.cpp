@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "core/amount_text.hpp"
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
+#include "db/hr/exits/exits.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -120,6 +125,24 @@ core::Result<Line> swap_line(BooksContext& books, std::string_view id) {
          format_time_of_day(shift.start_minute);
 }
 
+// "Exit: Amina Otieno, last day 13 Mar 2026", and the dues as they now come to
+// when a pay change moved them after they were frozen.
+core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(document_row(books, "SELECT 1 AS found FROM exits WHERE id=?", id));
+  if (!row) return std::nullopt;
+  const Exit exit = TAVORO_TRY(load_exit(books, id));
+  const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
+  const std::string last_day = TAVORO_TRY(core::day_month_year_text(exit.input.last_day));
+  std::string line = "Exit: " + employee.data.name + ", last day " + last_day;
+  const std::optional<core::Amount> now = TAVORO_TRY(changed_dues_gross(books, exit));
+  if (now) {
+    line += "; dues changed since submission: now " + core::format_amount_text(*now) +
+            " gross, not " + core::format_amount_text(exit.dues->gross);
+  }
+  return line;
+}
+
 }  // namespace
 
 core::Result<std::optional<std::string>> describe_hr_approval(BooksContext& books,
@@ -129,7 +152,7 @@ core::Result<std::optional<std::string>> describe_hr_approval(BooksContext& book
   if (kind == "leave_request") return leave_line(books, document_id, for_assigned_approver);
   if (kind == "employee_change") return change_line(books, document_id);
   if (kind == "overtime") return overtime_line(books, document_id);
-  if (kind == "exit") return "Exit";
+  if (kind == "exit") return exit_line(books, document_id);
   if (kind == "job_opening") return opening_line(books, document_id);
   if (kind == "shift_swap") return swap_line(books, document_id);
   return std::nullopt;

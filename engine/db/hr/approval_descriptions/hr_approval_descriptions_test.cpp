@@ -157,7 +157,7 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
       {"overtime ot-1", "Overtime for Wanjiru: 2024-03-02, 2.5 hours"},
       {"overtime ot-2", "Overtime for Otieno: 2024-03-04, 1 hour"},
       {"overtime ot-gone", "none"},
-      {"exit any", "Exit"},
+      {"exit gone", "none"},
       {"leave_request l-gone", "none"},
       {"bill any", "none"},
   };

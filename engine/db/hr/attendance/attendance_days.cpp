@@ -24,7 +24,7 @@ core::Status check_mark(BooksContext& books, const HrEmployee& employee, std::st
     return std::unexpected(core::invalid_input("Enter at most 24 hours a day"));
   }
   TAVORO_TRY(check_text_limit(row.note, kAttendanceNoteBytes));
-  if (!employed_on_day(employee, date)) {
+  if (!employed_on(employee, date)) {
     return std::unexpected(
         core::invalid_input(employee.input.name + " is not employed on " + std::string(date)));
   }
@@ -39,11 +39,6 @@ core::Status check_mark(BooksContext& books, const HrEmployee& employee, std::st
 }
 
 }  // namespace
-
-bool employed_on_day(const HrEmployee& employee, std::string_view date) {
-  const std::optional<std::string>& end = employee.input.end_date;
-  return core::text_le(employee.input.start_date, date) && (!end || core::text_le(date, *end));
-}
 
 core::Result<bool> rest_day_for(const HrEmployee& employee, std::string_view date) {
   // Work patterns number the days Monday 1 to Sunday 7.

@@ -44,10 +44,6 @@ std::string_view attendance_source_word(AttendanceSource source);
 // Worked share of a day in thousandths: present 1,000, half 500, else 0.
 std::uint32_t worked_milli(AttendanceStatus status);
 
-// Whether the date falls inside the employment: on or after the start and, when
-// an end is recorded, on or before it.
-bool employed_on_day(const HrEmployee& employee, std::string_view date);
-
 // Whether the date's weekday is a rest day of the employee's work pattern.
 core::Result<bool> rest_day_for(const HrEmployee& employee, std::string_view date);
 

@@ -84,7 +84,7 @@ core::Result<std::vector<MarkedDay>> marked_days(BooksContext& books,
         const auto found = place.find(employee);
         if (found == place.end()) return RowFlow::Continue;
         const std::string_view date = TAVORO_TRY(row.text(1));
-        if (!employed_on_day(employees[found->second], date)) return RowFlow::Continue;
+        if (!employed_on(employees[found->second], date)) return RowFlow::Continue;
         MarkedDay day = TAVORO_TRY(marked_day_of(row, found->second));
         marked.push_back(std::move(day));
         return RowFlow::Continue;

@@ -190,7 +190,7 @@ core::Result<std::vector<SheetDay>> attendance_sheet(BooksContext& books, std::s
   const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
   std::vector<SheetDay> sheet;
   for (const HrEmployee& employee : employees) {
-    if (!employed_on_day(employee, date) || !employee_in_branch_scope(scope, employee)) continue;
+    if (!employed_on(employee, date) || !employee_in_branch_scope(scope, employee)) continue;
     const std::vector<AttendanceDay> stored =
         TAVORO_TRY(attendance_days_between(books, employee.id, date, date));
     if (!stored.empty()) {

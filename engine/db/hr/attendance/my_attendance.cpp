@@ -24,7 +24,7 @@ core::Result<std::vector<AttendanceDay>> my_attendance(BooksContext& books,
   const std::vector<LeaveDayPiece> leave =
       TAVORO_TRY(approved_leave_between(books, employee.id, start, end));
   for (const LeaveDayPiece& piece : leave) {
-    if (employed_on_day(employee, piece.date)) {
+    if (employed_on(employee, piece.date)) {
       days.try_emplace(piece.date,
                        suggested_attendance_day(employee, piece.date, AttendanceStatus::Leave));
     }
@@ -33,7 +33,7 @@ core::Result<std::vector<AttendanceDay>> my_attendance(BooksContext& books,
   for (const std::string& date : holidays) {
     TAVORO_TRY(core::parse_iso_date(date));
     const bool rest = TAVORO_TRY(rest_day_for(employee, date));
-    if (employed_on_day(employee, date) && !rest) {
+    if (employed_on(employee, date) && !rest) {
       days.try_emplace(date, suggested_attendance_day(employee, date, AttendanceStatus::Holiday));
     }
   }

@@ -16,7 +16,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/cases/hr_cases.hpp"
-#include "db/hr/date_room/date_room.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {

@@ -8,9 +8,9 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/casuals/casual_workers.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 
@@ -79,7 +79,7 @@ core::Status convert_casual(BooksContext& books, const ConvertCasualInput& input
       return std::unexpected(
           core::invalid_input("Choose term or permanent contract terms for this person"));
     }
-    if (!employed_on_day(employee, input.effective_date)) {
+    if (!employed_on(employee, input.effective_date)) {
       return std::unexpected(core::invalid_input("The employee is not employed on that date"));
     }
     return write_casual_conversion(ctx, input);

@@ -190,8 +190,7 @@ core::Result<std::vector<CasualRegisterRow>> casual_register(BooksContext& books
   std::vector<CasualRegisterRow> rows;
   const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
   for (const HrEmployee& employee : employees) {
-    if (employee.input.employment_type != EmploymentType::Casual ||
-        !employed_on_day(employee, as_at) ||
+    if (employee.input.employment_type != EmploymentType::Casual || !employed_on(employee, as_at) ||
         (query.employee_id && *query.employee_id != employee.id) ||
         !employee_in_branch_scope(scope, employee)) {
       continue;

@@ -20,12 +20,13 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_checks.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "pack-ke/hr_pack.hpp"
 
@@ -59,8 +60,10 @@ core::Status check_new_pay(BooksContext& books, const StoredEmployee& employee,
   return check_payroll_details(books, record);
 }
 
+// The line of managers as their dated events make it on the change's date.
 core::Status check_manager_line(BooksContext& books, std::string_view employee_id,
-                                const std::optional<std::string>& manager_id) {
+                                const std::optional<std::string>& manager_id,
+                                std::string_view effective_date) {
   std::optional<std::string> current = manager_id;
   for (int step = 0; current && !current->empty(); ++step) {
     if (step == kMaxManagerSteps) {
@@ -71,10 +74,13 @@ core::Status check_manager_line(BooksContext& books, std::string_view employee_i
           refused("This would make a reporting loop: they would end up managing their own "
                   "manager. Choose a different manager."));
     }
-    const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-        books.connection, "SELECT manager_id FROM employees WHERE id=?", {*current}));
-    if (!row) return std::unexpected(refused("Choose a manager from your people list"));
-    current = TAVORO_TRY(row_text(*row, "manager_id"));
+    const core::Result<PayEmployeeAsOf> manager =
+        pay_employee_as_of(books, *current, effective_date);
+    if (!manager && manager.error().code == "NOT_FOUND") {
+      return std::unexpected(refused("Choose a manager from your people list"));
+    }
+    if (!manager) return std::unexpected(manager.error());
+    current = manager->record.manager_id;
   }
   return {};
 }
@@ -110,6 +116,7 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
       return std::vector<HrWarning>{};
     case EventKind::ProbationExtend:
       if (!data.probation_end) return std::unexpected(refused("Choose the new probation end date"));
+      TAVORO_TRY(check_hr_date_room(*data.probation_end));
       if (*data.probation_end <= start) {
         return std::unexpected(refused("The probation end must be after the start of employment"));
       }
@@ -133,7 +140,8 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
       TAVORO_TRY(check_dimension_ids(books, *data.dims));
       break;
     case EventKind::Manager:
-      TAVORO_TRY(check_manager_line(books, input.employee_id, data.manager_id));
+      TAVORO_TRY(
+          check_manager_line(books, input.employee_id, data.manager_id, input.effective_date));
       break;
     case EventKind::Contract:
       if (data.contract_end && *data.contract_end < start) {

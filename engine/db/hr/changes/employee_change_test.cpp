@@ -109,7 +109,8 @@ TEST_F(EmployeeChangeTest, OnesOwnPayIsGuardedAndTheOwnersIsTold) {
 }
 
 TEST_F(EmployeeChangeTest, EachKindOfChangeIsCheckedBeforeAnythingIsWritten) {
-  exec("UPDATE employees SET manager_id='e-1' WHERE id='e-2'");
+  // The manager line is read from the events for the change's date, never the column.
+  record_event("e-2", EventKind::Manager, "2024-01-01", R"({"managerId":"e-1"})");
   struct Case {
     const char* kind;
     const char* data;
@@ -143,7 +144,8 @@ TEST_F(EmployeeChangeTest, EachKindOfChangeIsCheckedBeforeAnythingIsWritten) {
                      {"note", ""}};
     EXPECT_EQ(refusal("recordEmployeeEvent", {input}), c.expected) << c.kind << " " << c.data;
   }
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM employee_events"), "2") << "the two hires only";
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM employee_events"), "3")
+      << "the two hires and the manager only";
   books().session_actor = member_actor({"hr.edit"});
   EXPECT_EQ(refusal("recordEmployeeEvent", {Json{{"employeeId", "e-1"},
                                                  {"kind", "job"},

@@ -12,9 +12,9 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/hr/contracts/contracts.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 

@@ -1,7 +1,7 @@
 // The last day HR takes for what it works later dates out from, on a book
 // whose today is that day itself: each write takes 9998-12-31 and refuses the
 // calendar's last year, where the later steps would have no room.
-#include "db/hr/date_room/date_room.hpp"
+#include "db/hr_links/date_room.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +85,20 @@ TEST_F(HrDateRoomTest, EachWriteTakesTheDayBeforeTheCalendarsLastYearAndRefusesT
                      {"effectiveDate", day},
                      {"data", {{"jobTitle", "Supervisor"}}},
                      {"note", ""}};
+       }},
+      {"recordEmployeeEvent",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"},
+                     {"kind", "probation_extend"},
+                     {"effectiveDate", "9998-06-30"},
+                     {"data", {{"probationEnd", day}}},
+                     {"note", "Agreed with the employee"}};
+       }},
+      {"recordSalaryAdvance",
+       [this](std::string_view day) {
+         return Json{
+             {"employeeId", "e-1"}, {"amount", 10'000'00},      {"moneyAccountId", account("1020")},
+             {"date", day},         {"recoverPerRun", nullptr}, {"note", "Rent"}};
        }},
       {"saveContract",
        [](std::string_view day) { return test_support::contract_input("e-1", "permanent", day); }},

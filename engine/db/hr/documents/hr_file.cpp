@@ -29,6 +29,27 @@ core::Json serialize_hr_file(const HrFile& file) {
   return reply;
 }
 
+std::string file_name_slug(std::string_view prefix, std::string_view text) {
+  std::string slug;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 'A' && byte <= 'Z') {
+      slug += static_cast<char>(byte - 'A' + 'a');
+    } else if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) {
+      slug += c;
+    } else if (byte < 0x80 || byte >= 0xC0) {
+      // One dash per character: a character outside ASCII is one lead byte
+      // and its continuation bytes, which add nothing.
+      slug += '-';
+    }
+  }
+  const std::string head = std::string(prefix) + "-";
+  const std::size_t first = slug.find_first_not_of('-');
+  if (first == std::string::npos) return head;
+  const std::size_t last = slug.find_last_not_of('-');
+  return head + slug.substr(first, last - first + 1);
+}
+
 std::string safe_file_name(std::string_view text, std::string_view fallback) {
   std::string name;
   name.reserve(text.size());

@@ -32,6 +32,11 @@ core::Json serialize_hr_file(const HrFile& file);
 // or hide itself. Nothing usable left gives `fallback`.
 std::string safe_file_name(std::string_view text, std::string_view fallback = "document");
 
+// "review-amina-otieno-2026" of "review" and "Amina Otieno 2026": the text in
+// lower-case ASCII letters and digits, every other character one dash, dashes
+// at the ends dropped; the prefix alone (with its dash) when nothing is left.
+std::string file_name_slug(std::string_view prefix, std::string_view text);
+
 // A printed HR document: the title and the lines in the HR letter layout, named
 // after the stem (cleaned) with ".pdf". Same text, same bytes.
 HrFile hr_pdf_file(std::string_view stem, std::string_view title,

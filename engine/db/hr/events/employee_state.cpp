@@ -174,6 +174,8 @@ DerivedState derive_employee_state(std::string_view employee_id, const EmployeeI
   if (std::ranges::none_of(standing,
                            [](const EmployeeEvent* e) { return starts_spell(e->input.kind); })) {
     state.spells.push_back(record_spell);
+    // A record marked inactive with no last day is in service on no date.
+    if (record.active || record.end_date) state.service.push_back(record_spell);
   }
   std::vector<FutureChange> pending;
   for (const EmployeeEvent* event : standing) {
@@ -187,8 +189,14 @@ DerivedState derive_employee_state(std::string_view employee_id, const EmployeeI
         state.spells.back().end = date;
         state.exit_reason = data.reason;
       }
+      if (!state.service.empty() && state.service.back().start <= date) {
+        state.service.back().end = date;
+      }
       is_pending = !(date < as_of);
-    } else if (in_force) {
+    } else if (starts_spell(kind)) {
+      state.service.push_back(ServiceSpell{.start = date, .end = std::nullopt});
+    }
+    if (kind != EventKind::Exit && in_force) {
       if (starts_spell(kind)) {
         state.spells.push_back(ServiceSpell{.start = date, .end = std::nullopt});
         state.exit_reason.reset();

@@ -21,6 +21,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/events/employee_events.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 
@@ -30,13 +31,6 @@ enum class EmployeeStatus : std::uint8_t { Active, Probation, Suspended, Exited 
 inline constexpr std::array<std::string_view, 4> kEmployeeStatusWords{"active", "probation",
                                                                       "suspended", "exited"};
 std::string_view employee_status_name(EmployeeStatus status);
-
-struct ServiceSpell {
-  std::string start{};
-  std::optional<std::string> end{};  // the last day worked
-
-  bool operator==(const ServiceSpell&) const = default;
-};
 
 struct PayState {
   core::Amount basic_pay = 0;
@@ -85,6 +79,9 @@ struct DerivedState {
   EmployeeStateView view{};
   PayState pay{};  // always unmasked
   std::vector<ServiceSpell> spells{};
+  // Every spell the standing events give at any date, one dated after the date
+  // asked included: what says whether the person works on another day.
+  std::vector<ServiceSpell> service{};
   std::optional<std::string> probation_end{};
   std::optional<std::string> spell_end{};
   std::optional<std::string> exit_reason{};

@@ -11,9 +11,9 @@
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {

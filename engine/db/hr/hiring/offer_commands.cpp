@@ -6,9 +6,9 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/hiring/hiring.hpp"
 #include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {

@@ -12,11 +12,11 @@
 #include "core/unicode_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/views/field_classes.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
 

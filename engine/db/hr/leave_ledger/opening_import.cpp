@@ -14,10 +14,10 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {

@@ -15,9 +15,9 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/date_room/date_room.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -34,8 +34,7 @@ core::Json id_detail(std::string_view id) {
 }
 
 core::Status employed_on_start(const HrEmployee& employee, std::string_view start) {
-  const EmployeeInput& record = employee.input;
-  if (record.start_date > start || (record.end_date && *record.end_date < start)) {
+  if (!employed_on(employee, start)) {
     return std::unexpected(
         core::invalid_input("The employee is not employed on the first day of this leave"));
   }

@@ -13,9 +13,4 @@ core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_vi
   return hr_employee_from_row(books, *row, settings);
 }
 
-bool employed_on(const HrEmployee& employee, std::string_view date) {
-  const EmployeeInput& record = employee.input;
-  return record.start_date <= date && !(record.end_date && *record.end_date < date);
-}
-
 }  // namespace tavoro::db

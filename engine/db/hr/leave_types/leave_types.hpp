@@ -94,9 +94,6 @@ core::Status require_override_note(const std::vector<HrWarning>& warnings,
 // start. INVALID_INPUT "Employee not found".
 core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_view employee_id);
 
-// Not before the employment starts and not after an end recorded.
-bool employed_on(const HrEmployee& employee, std::string_view date);
-
 // "lt:" and the pack key.
 std::string pack_leave_type_id(std::string_view pack_key);
 

@@ -3,6 +3,7 @@
 #include "core/result.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/logins/employee_logins.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -28,6 +29,13 @@ class PeopleSide final : public HrPeopleSide {
       as_of.exit = EmployeeExit{.date = state.spell_end, .reason = state.exit_reason.value_or("")};
     }
     return as_of;
+  }
+
+  core::Result<std::int64_t> employed_count(BooksContext& books, std::string_view month_start,
+                                            std::string_view month_end) const override {
+    const std::vector<Employee> people =
+        TAVORO_TRY(employees_in_service(books, month_start, month_end));
+    return static_cast<std::int64_t>(people.size());
   }
 };
 

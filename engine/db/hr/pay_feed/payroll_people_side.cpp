@@ -37,6 +37,7 @@ PayEmployeeAsOf pay_view_of(StoredEmployee employee, const DerivedState& state,
   out.status = payroll_status(state.view.status);
   out.record = employee.data;
   copy_state_into_record(state, out.record);
+  out.service = state.service;
   out.employee = std::move(employee);
   return out;
 }

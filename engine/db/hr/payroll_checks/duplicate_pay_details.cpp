@@ -7,8 +7,10 @@
 
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/hr/payroll_checks/payroll_checks.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -68,10 +70,10 @@ std::string warning_code(std::string_view label) {
 }  // namespace
 
 core::Result<std::vector<PayrollWarning>> duplicate_pay_details(BooksContext& books) {
-  const std::vector<Employee> employees = TAVORO_TRY(list_employee_pay_rows(books));
+  const std::string today = TAVORO_TRY(books_today(books));
+  const std::vector<Employee> employees = TAVORO_TRY(employees_in_service(books, today, today));
   std::map<DetailKey, std::vector<std::string>> holders;
   for (const Employee& employee : employees) {
-    if (!employee.data.active) continue;
     for (DetailKey& key : detail_keys(employee.data)) {
       if (key.second.size() < kShortestKey || key.second.ends_with(':')) continue;
       holders[std::move(key)].push_back(employee.data.name);

@@ -53,7 +53,8 @@ core::Status add_arrears(BooksContext& books, const PayrollRun& run,
                          std::vector<ArrearsFeed>& arrears) {
   const HrPaySources& hr = hr_pay_sources();
   for (const PayrollLine& line : run.lines) {
-    const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, line.employee.id));
+    const HrEmployeeView view =
+        TAVORO_TRY(load_hr_employee(books, line.employee.id, run.period_end));
     const std::vector<HrPayEvent> history = TAVORO_TRY(hr.pay_history(books, view.id));
     const std::vector<ArrearsFeed> owed =
         TAVORO_TRY(hr.pay_arrears(books, view, history, run.period_start, run.period_end, run.id));

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "db/books/company/company.hpp"
+#include "db/hr/documents/hr_file.hpp"
 #include "db/hr/performance/perf_reviews.hpp"
 
 namespace tavoro::db {
@@ -93,23 +94,7 @@ core::Result<std::vector<std::string>> render_review_text(BooksContext& books,
 }
 
 std::string perf_review_file_name(const PerfReview& review) {
-  std::string slug;
-  for (const char c : review.employee_name + " " + review.cycle_name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 'A' && byte <= 'Z') {
-      slug += static_cast<char>(byte - 'A' + 'a');
-    } else if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) {
-      slug += c;
-    } else if (byte < 0x80 || byte >= 0xC0) {
-      // One dash per character: a character outside ASCII is one lead byte
-      // and its continuation bytes, which add nothing.
-      slug += '-';
-    }
-  }
-  const std::size_t first = slug.find_first_not_of('-');
-  if (first == std::string::npos) return "review-";
-  const std::size_t last = slug.find_last_not_of('-');
-  return "review-" + slug.substr(first, last - first + 1);
+  return file_name_slug("review", review.employee_name + " " + review.cycle_name);
 }
 
 core::Result<HrFile> perf_review_pdf(BooksContext& books, const PerfReview& review) {

@@ -43,9 +43,7 @@ DirectoryEmployee rota_person(const HrEmployee& employee) {
 // On the rota: inside the scope and employed at some time in the week.
 bool on_rota(const BranchScope& scope, const HrEmployee& employee, std::string_view monday,
              std::string_view sunday) {
-  const std::optional<std::string>& end = employee.input.end_date;
-  return employee_in_branch_scope(scope, employee) && employee.spell_start <= sunday &&
-         !(end && *end < monday);
+  return employee_in_branch_scope(scope, employee) && in_service(employee.service, monday, sunday);
 }
 
 // The pack's weekly limit in minutes, and whether it applies at all.

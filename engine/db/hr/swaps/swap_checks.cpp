@@ -47,8 +47,8 @@ core::Result<StoredShift> load_own_shift_for_swap(BooksContext& books, std::stri
 
 bool eligible_colleague(const HrEmployee& requester, const HrEmployee& candidate,
                         const StoredShift& shift) {
-  return candidate.id != requester.id && candidate.input.active &&
-         employed_on(candidate, shift.date) && candidate.dims.branch == shift.branch_id;
+  return candidate.id != requester.id && employed_on(candidate, shift.date) &&
+         candidate.dims.branch == shift.branch_id;
 }
 
 core::Result<bool> employee_free_during(BooksContext& books, const HrEmployee& employee,

@@ -32,7 +32,8 @@ bool contains(const std::vector<std::string>& dates, std::string_view date) {
 constexpr std::string_view kDayBasisMessage =
     "Choose working_days_in_month, calendar_days_in_month or fixed_divisor for deductions";
 
-// The day divisor in thousandths of a day.
+}  // namespace
+
 core::Result<std::uint32_t> day_divisor(BooksContext& books, const HrEmployeeView& employee,
                                         std::string_view start, std::string_view end,
                                         const std::vector<std::string>& period_holidays) {
@@ -58,8 +59,6 @@ core::Result<std::uint32_t> day_divisor(BooksContext& books, const HrEmployeeVie
   }
   return std::unexpected(core::invalid_input(kDayBasisMessage));
 }
-
-}  // namespace
 
 std::string format_milli(std::int64_t milli) {
   const bool negative = milli < 0;

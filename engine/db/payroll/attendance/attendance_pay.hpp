@@ -32,6 +32,13 @@ struct AttendancePay {
 core::Result<PayrollItem> hr_pay_item(std::string_view id, std::string_view label, bool earning,
                                       core::Amount amount);
 
+// The days a month's pay is shared over, in thousandths of a day, by the
+// settings' deduction basis: the month's working days, its calendar days or the
+// fixed divisor; a weekly employee's working days of the period.
+core::Result<std::uint32_t> day_divisor(BooksContext& books, const HrEmployeeView& employee,
+                                        std::string_view start, std::string_view end,
+                                        const std::vector<std::string>& period_holidays);
+
 // Thousandths as decimal text with three fraction digits: 2500 is "2.500".
 std::string format_milli(std::int64_t milli);
 

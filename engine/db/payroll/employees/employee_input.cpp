@@ -368,23 +368,6 @@ core::Result<EmployeeInput> read_employee_data_column(const RowMap& row) {
   return std::move(*read);
 }
 
-core::Result<std::vector<Employee>> list_employee_pay_rows(BooksContext& books) {
-  std::vector<Employee> employees;
-  TAVORO_TRY(query_each_row(
-      books.connection,
-      "SELECT id,data_json FROM employees ORDER BY json_extract(data_json,'$.name') COLLATE NOCASE",
-      {}, [&](RowMap&& row) -> core::Result<RowFlow> {
-        EmployeeInput data = TAVORO_TRY(read_employee_data_column(row));
-        const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-        TAVORO_TRY(core::check_identifier(id));
-        std::vector<std::string> warnings = statutory_id_warnings(data);
-        employees.push_back(Employee{
-            .id = std::string(id), .data = std::move(data), .warnings = std::move(warnings)});
-        return RowFlow::Continue;
-      }));
-  return employees;
-}
-
 std::vector<std::string> statutory_id_warnings(const EmployeeInput& input) {
   std::vector<std::string> warnings;
   const std::pair<std::string_view, const std::optional<std::string>*> numbers[] = {

@@ -172,10 +172,6 @@ core::Result<Employee> employee_record_from_json(const core::Json& value);
 // store's STORAGE_ERROR; a document that does not read is INVALID_DATABASE.
 core::Result<EmployeeInput> read_employee_data_column(const RowMap& row);
 
-// Every employee in name order (case of A to Z ignored), each with its
-// statutory-number warnings; the first row that fails ends the listing.
-core::Result<std::vector<Employee>> list_employee_pay_rows(BooksContext& books);
-
 // "Missing KRA PIN", "Missing NSSF number", "Missing SHA number" for absent or
 // blank numbers, then "Check KRA PIN; the format is unusual." for a present PIN
 // that is not P or A, nine digits and an upper-case letter.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/payroll_reading.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
 
@@ -274,16 +275,16 @@ class EmployeeRows : public test_support::PayrollTest {};
 TEST_F(EmployeeRows, TheListingIsInNameOrderAndStopsAtAnUnreadableRow) {
   store_employee("e-1", pay_record("Baraka", 0));
   store_employee("e-2", pay_record("akinyi", 0));
-  const auto listed = list_employee_pay_rows(books());
+  const auto listed = list_employee_pay_rows(books(), "2026-03-31");
   ASSERT_TRUE(listed) << listed.error().message;
   ASSERT_EQ(listed->size(), 2U);
   EXPECT_EQ((*listed)[0].id, "e-2") << "a lower-case a before an upper-case B";
   EXPECT_EQ((*listed)[1].data.name, "Baraka");
 
   store_employee_text("e-3", with_member("note", "x"));
-  const auto broken = list_employee_pay_rows(books());
+  const auto broken = list_employee_pay_rows(books(), "2026-03-31");
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().code, "INVALID_DATABASE");
+  EXPECT_EQ(broken.error().code, "STORAGE_ERROR");
 }
 
 TEST_F(EmployeeRows, LookupsOfOneEmployee) {

@@ -59,6 +59,7 @@ HrEmployee hr_employee_from_state(PayEmployeeAsOf state, std::optional<std::stri
                                   const PayLeaveSettings& settings) {
   HrEmployee view;
   view.id = state.employee.id;
+  view.service = std::move(state.service);
   view.input = std::move(state.record);
   view.input.overtime_eligible = view.input.overtime_eligible.value_or(false);
   view.input.start_date = state.spell_start;
@@ -82,6 +83,10 @@ core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap&
   PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, row_id, today));
   std::optional<std::string> staff_number = TAVORO_TRY(row_text(row, "staff_number"));
   return hr_employee_from_state(std::move(state), std::move(staff_number), settings);
+}
+
+bool employed_on(const HrEmployee& employee, std::string_view date) {
+  return in_service(employee.service, date, date);
 }
 
 std::optional<std::string> mask_optional_text(const std::optional<std::string>& text) {

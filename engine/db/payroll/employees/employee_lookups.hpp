@@ -33,7 +33,12 @@ struct HrEmployee {
   std::optional<std::string> manager_id{};
   core::Dims dims{};
   std::uint32_t weekly_hours_milli = 0;
+  std::vector<ServiceSpell> service{};  // at any date, as the dated events give them
 };
+
+// Whether the person works for the business on the date, whatever date the
+// view was brought to: a rehire dated after it counts on its days.
+bool employed_on(const HrEmployee& employee, std::string_view date);
 
 core::Result<HrEmployee> hr_employee_from_row(BooksContext& books, const RowMap& row,
                                               const PayLeaveSettings& settings);

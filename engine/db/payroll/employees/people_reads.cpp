@@ -1,7 +1,10 @@
 #include "db/payroll/employees/people_reads.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
+#include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/hr_links/effective_pack.hpp"
@@ -24,8 +27,14 @@ PayEmployeeAsOf state_on(StoredEmployee employee, std::string_view date) {
   } else if (employee.data.probation_end && date <= *employee.data.probation_end) {
     state.status = EmploymentStatus::Probation;
   }
+  // A record marked inactive with no end recorded is out of service on every
+  // date: there is no day its employment could be read to have ended on.
+  if (!employee.data.active && !state.spell_end) state.status = EmploymentStatus::Exited;
   state.record = employee.data;
   state.record.active = state.status != EmploymentStatus::Exited;
+  if (state.record.active || state.spell_end) {
+    state.service = {ServiceSpell{.start = state.spell_start, .end = state.spell_end}};
+  }
   state.employee = std::move(employee);
   return state;
 }
@@ -56,6 +65,48 @@ core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext&
                               return RowFlow::Continue;
                             }));
   return states;
+}
+
+namespace {
+
+// Those the filter keeps (all without one) of everyone brought to the date.
+core::Result<std::vector<Employee>> pay_rows_of(
+    BooksContext& books, std::string_view as_of,
+    const std::function<bool(const PayEmployeeAsOf&)>& keep) {
+  std::vector<PayEmployeeAsOf> states = TAVORO_TRY(all_pay_employees_as_of(books, as_of));
+  std::vector<Employee> employees;
+  employees.reserve(states.size());
+  for (PayEmployeeAsOf& state : states) {
+    if (keep && !keep(state)) continue;
+    TAVORO_TRY(core::check_identifier(state.employee.id));
+    std::vector<std::string> warnings = statutory_id_warnings(state.record);
+    employees.push_back(Employee{.id = std::move(state.employee.id),
+                                 .data = std::move(state.record),
+                                 .warnings = std::move(warnings)});
+  }
+  return employees;
+}
+
+}  // namespace
+
+bool in_service(std::span<const ServiceSpell> service, std::string_view first,
+                std::string_view last) {
+  return std::ranges::any_of(service, [&](const ServiceSpell& spell) {
+    return spell.start <= last && (!spell.end || first <= *spell.end);
+  });
+}
+
+core::Result<std::vector<Employee>> list_employee_pay_rows(BooksContext& books,
+                                                           std::string_view as_of) {
+  return pay_rows_of(books, as_of, nullptr);
+}
+
+core::Result<std::vector<Employee>> employees_in_service(BooksContext& books,
+                                                         std::string_view first,
+                                                         std::string_view last) {
+  return pay_rows_of(books, last, [&](const PayEmployeeAsOf& state) {
+    return in_service(state.service, first, last);
+  });
 }
 
 core::Result<bool> pay_details_held(BooksContext& books, std::string_view employee_id) {

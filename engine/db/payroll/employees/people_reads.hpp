@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,18 @@ namespace tavoro::db {
 
 enum class EmploymentStatus : std::uint8_t { Active, Probation, Exited };
 
+struct ServiceSpell {
+  std::string start{};
+  std::optional<std::string> end{};  // the last day worked
+
+  bool operator==(const ServiceSpell&) const = default;
+};
+
+// Whether one of the spells covers some day from `first` to `last`: the one
+// answer to "employed then?" for a day (first == last), a week or a pay period.
+bool in_service(std::span<const ServiceSpell> service, std::string_view first,
+                std::string_view last);
+
 // An employee's state at the end of a date.
 struct PayEmployeeAsOf {
   StoredEmployee employee{};
@@ -31,6 +44,8 @@ struct PayEmployeeAsOf {
   EmploymentStatus status = EmploymentStatus::Active;
   // The record brought to the date: `active` false once the employee has left.
   EmployeeInput record{};
+  // Every spell of service at any date, those that start after the date too.
+  std::vector<ServiceSpell> service{};
 };
 
 // HR's derivation of the state on a date, from the record and its events.
@@ -50,6 +65,20 @@ core::Result<PayEmployeeAsOf> pay_employee_as_of(BooksContext& books, std::strin
 // Every employee, exited ones included, by name (case of A to Z ignored) then id.
 core::Result<std::vector<PayEmployeeAsOf>> all_pay_employees_as_of(BooksContext& books,
                                                                    std::string_view date);
+
+// Every employee in the same order, each as a pay record brought to the date
+// (pay, job, dimensions, manager and spell of service as the dated events make
+// them then) with its statutory-number warnings: what a stored row says never
+// decides a dated fact, since a row derived as of its last event misses an
+// event dated after it.
+core::Result<std::vector<Employee>> list_employee_pay_rows(BooksContext& books,
+                                                           std::string_view as_of);
+
+// The employees in service at some time from `first` to `last`, each brought
+// to `last`, in the same order.
+core::Result<std::vector<Employee>> employees_in_service(BooksContext& books,
+                                                         std::string_view first,
+                                                         std::string_view last);
 
 // Whether a change of the employee's bank or M-Pesa details waits for a
 // second person (an open row of pay_detail_changes), holding the employee out

@@ -10,6 +10,7 @@
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 
 namespace tavoro::db {
@@ -185,7 +186,7 @@ core::Result<RunForFile> load_run_for_file(BooksContext& books, std::string_view
     if (a.employee.id != b.employee.id) return a.employee.id < b.employee.id;
     return a.id < b.id;
   });
-  const std::vector<Employee> current = TAVORO_TRY(list_employee_pay_rows(books));
+  const std::vector<Employee> current = TAVORO_TRY(list_employee_pay_rows(books, run.period_end));
   std::map<std::string_view, const Employee*> by_id;
   for (const Employee& employee : current) by_id.emplace(employee.id, &employee);
   for (PayrollLine& line : run.lines) {

@@ -15,6 +15,7 @@
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
+#include "db/payroll/hr_feed/leaver_basic.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -331,13 +332,16 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   if (view_from_record) {
     out.view = TAVORO_TRY(hr_view_of_current(books, employee));
   } else {
-    out.view = TAVORO_TRY(load_hr_employee(books, employee.id));
+    out.view = TAVORO_TRY(load_hr_employee(books, employee.id, run.period_end));
   }
   const HrEmployeeView& view = out.view;
   out.feed =
       TAVORO_TRY(gather_hr_pay_feed_of(books, view, run.period_start, run.period_end, run.id));
   if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
     input.basic_pay = TAVORO_TRY(segments_basic_pay(out.feed.pay_segments));
+    const std::optional<core::Amount> to_last_day = TAVORO_TRY(basic_pay_to_last_day(
+        books, view, out.feed.pay_segments, run.period_start, run.period_end));
+    if (to_last_day) input.basic_pay = *to_last_day;
   }
   const AttendancePay attendance =
       TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
@@ -397,7 +401,7 @@ core::Result<std::optional<HrPayrollSnapshot>> serialize_hr_pay_feed(
   if (run.kind == PayrollRunKind::OneOff) return std::nullopt;
   const HrPayFeed feed =
       TAVORO_TRY(gather_hr_pay_feed(books, employee_id, run.period_start, run.period_end, run.id));
-  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id));
+  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id, run.period_end));
   const std::vector<PayrollItem> adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
   return snapshot_of(feed, adjustments, generated);
 }

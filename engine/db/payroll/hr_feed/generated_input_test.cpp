@@ -144,7 +144,7 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
 
   // An absence recorded afterwards in February's 20 working days.
   hr.attendance = {{"2026-02-10", "absent"}};
-  auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
   ASSERT_TRUE(items) << items.error().message;
   EXPECT_EQ(described(PayrollLineInput{.items = *items}),
             std::vector<std::string>{
@@ -155,7 +155,7 @@ TEST_F(GeneratedInputTest, EarlierPostedPeriodsAreSquaredWithTheRecordsNow) {
   add_run(april);
   add_line("l-apr", april, "e-1", record,
            PayrollLineInput{.basic_pay = 3'000'000, .items = *items});
-  items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
   ASSERT_TRUE(items);
   EXPECT_TRUE(items->empty());
 }
@@ -178,12 +178,12 @@ TEST_F(GeneratedInputTest, AnEarlierPeriodIsSquaredAgainstWhatHrGeneratedForIt) 
   exec("UPDATE payroll_runs SET entry_id='en-feb' WHERE id='r-feb'");  // posted once stored
 
   const PayrollRunContext march = run_of("2026-03-01", "2026-03-31");
-  auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
   ASSERT_TRUE(items) << items.error().message;
   EXPECT_TRUE(items->empty());
 
   hr.attendance.clear();  // the absence withdrawn: February's deduction is paid back
-  items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+  items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
   ASSERT_TRUE(items) << items.error().message;
   EXPECT_EQ(described(PayrollLineInput{.items = *items}),
             std::vector<std::string>{
@@ -231,7 +231,8 @@ TEST_F(GeneratedInputTest, AnEarlierLineReadsTheSameWhateverWayItsTextIsWritten)
                             "INSERT INTO payroll_lines(id,run_id,employee_id,data_json) "
                             "VALUES(?,?,'e-1',?)",
                             {SqlValue("l-" + run_id), SqlValue(run_id), SqlValue(text)}));
-    auto items = hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1"));
+    auto items =
+        hr_adjustment_items(books(), march, *load_hr_employee(books(), "e-1", "2026-03-31"));
     ASSERT_TRUE(items) << items.error().message << "\n" << text;
     EXPECT_EQ(described(PayrollLineInput{.items = *items}),
               owed_back ? std::vector<std::string>{"hr_adjustment:l-feb|HR adjustment Feb 2026 "

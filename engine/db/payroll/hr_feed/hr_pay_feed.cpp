@@ -10,6 +10,7 @@
 #include "db/approvals/document_dims.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 
 namespace tavoro::db {
@@ -43,7 +44,18 @@ HrEmployeeView hr_view_of_record(const std::string& id, const EmployeeInput& dat
       hours && *hours >= 1 && *hours <= 168 ? *hours * 1000 : settings.weekly_hours_milli;
   view.settings = std::move(settings);
   view.spell_start = data.start_date;
+  view.spell_end = data.end_date;
   return view;
+}
+
+core::Status require_employee_row(BooksContext& books, std::string_view employee_id) {
+  const SqlValue found =
+      TAVORO_TRY(query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?",
+                              {SqlValue(std::string(employee_id))}));
+  if (std::holds_alternative<std::monostate>(found)) {
+    return std::unexpected(core::invalid_input("Employee not found"));
+  }
+  return {};
 }
 
 }  // namespace
@@ -92,31 +104,27 @@ core::Json hr_pay_feed_to_json(const HrPayFeed& feed) {
   return out;
 }
 
-core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id) {
+core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id,
+                                              std::string_view as_of) {
   HrLeaveSettings settings = TAVORO_TRY(hr_pay_sources().load_leave_settings(books));
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT id,data_json,user_id FROM employees WHERE id=?",
-                      {SqlValue(std::string(employee_id))}));
-  if (!row) return std::unexpected(core::invalid_input("Employee not found"));
-  const StoredEmployee employee = TAVORO_TRY(read_stored_employee_row(*row));
-  return hr_view_of_record(employee.id, employee.data, std::move(settings));
+  TAVORO_TRY(require_employee_row(books, employee_id));
+  const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, employee_id, as_of));
+  return hr_view_of_record(state.employee.id, state.record, std::move(settings));
 }
 
 core::Result<HrEmployeeView> hr_view_of_current(BooksContext& books, const Employee& current) {
   HrLeaveSettings settings = TAVORO_TRY(hr_pay_sources().load_leave_settings(books));
-  const SqlValue found = TAVORO_TRY(
-      query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?", {SqlValue(current.id)}));
-  if (std::holds_alternative<std::monostate>(found)) {
-    return std::unexpected(core::invalid_input("Employee not found"));
-  }
+  TAVORO_TRY(require_employee_row(books, current.id));
   return hr_view_of_record(current.id, current.data, std::move(settings));
 }
 
-core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried) {
-  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
-      books.connection, "SELECT data_json FROM employees WHERE id=?", {SqlValue(carried.id)}));
-  if (!row) return carried;
-  EmployeeInput record = TAVORO_TRY(read_employee_data_column(*row));
+core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried,
+                                         std::string_view as_of) {
+  const SqlValue found = TAVORO_TRY(
+      query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?", {SqlValue(carried.id)}));
+  if (std::holds_alternative<std::monostate>(found)) return carried;
+  PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, carried.id, as_of));
+  EmployeeInput record = std::move(state.record);
   record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
   std::vector<std::string> warnings = statutory_id_warnings(record);
   return Employee{.id = carried.id, .data = std::move(record), .warnings = std::move(warnings)};
@@ -125,7 +133,7 @@ core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& ca
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,
                                            std::string_view start, std::string_view end,
                                            std::string_view run_id) {
-  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id));
+  const HrEmployeeView view = TAVORO_TRY(load_hr_employee(books, employee_id, end));
   return gather_hr_pay_feed_of(books, view, start, end, run_id);
 }
 
@@ -187,7 +195,19 @@ core::Result<HrPayFeed> gather_hr_pay_feed_of(BooksContext& books, const HrEmplo
   }
 
   const std::vector<HrPayEvent> events = TAVORO_TRY(hr.pay_history(books, employee_id));
-  feed.pay_segments = TAVORO_TRY(hr.pay_segments(books, view, events, start, end));
+  // The view is brought to the period's last day; before the first pay event
+  // the period's first days are paid as the record stood on its first day.
+  HrEmployeeView opening = view;
+  const bool cut_inside = std::ranges::any_of(events, [&](const HrPayEvent& event) {
+    return event.effective_date > start && event.effective_date <= end;
+  });
+  const bool set_before = std::ranges::any_of(
+      events, [&](const HrPayEvent& event) { return event.effective_date <= start; });
+  if (cut_inside && !set_before) {
+    const PayEmployeeAsOf first_day = TAVORO_TRY(pay_employee_as_of(books, employee_id, start));
+    opening.basic_pay = first_day.record.basic_pay;
+  }
+  feed.pay_segments = TAVORO_TRY(hr.pay_segments(books, opening, events, start, end));
   for (const HrPayEvent& event : events) {
     if (event.effective_date > start && event.effective_date <= end) {
       feed.sources.push_back("event:" + event.id);

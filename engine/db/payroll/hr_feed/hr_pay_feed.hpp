@@ -45,20 +45,22 @@ core::Json hr_pay_feed_to_json(const HrPayFeed& feed);
 // {eventId, fromPeriod, toPeriod, amount, basis}.
 core::Json arrears_feed_to_json(const ArrearsFeed& entry);
 
-// The employee's HR view with the leave settings; INVALID_INPUT "Employee not
-// found" for no row.
-core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id);
+// The employee's HR view on the date (a run's last day) with the leave
+// settings; INVALID_INPUT "Employee not found" for no row.
+core::Result<HrEmployeeView> load_hr_employee(BooksContext& books, std::string_view employee_id,
+                                              std::string_view as_of);
 
 // The same view from a record the caller read from its row in this write, so
 // it is not read and parsed a second time; still "Employee not found" when the
 // row is gone.
 core::Result<HrEmployeeView> hr_view_of_current(BooksContext& books, const Employee& current);
 
-// The pay view of the employee a line carries: the stored record as it stands
-// now with its dimensions resolved and its statutory-number warnings, under the
-// line's employee id; the line's own copy when the row no longer exists. A
-// failing dimension check is passed on as it comes.
-core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried);
+// The pay view of the employee a line carries: the record brought to the date
+// (the run's last day) with its dimensions resolved and its statutory-number
+// warnings, under the line's employee id; the line's own copy when the row no
+// longer exists. A failing dimension check is passed on as it comes.
+core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried,
+                                         std::string_view as_of);
 
 // The feed of the employee for the period of a run; `run_id` only tells the
 // overtime claims this run already pays (empty outside any run). Writes nothing.

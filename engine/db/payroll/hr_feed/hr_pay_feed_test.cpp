@@ -140,21 +140,23 @@ TEST_F(HrPayFeedTest, ThePayViewIsTheRecordNowOrTheLinesOwnCopy) {
   exec("UPDATE employees SET data_json='" + employee_input_to_json(changed).dump() +
        "' WHERE id='e-m'");
   const Employee carried{.id = "e-m", .data = pay_record("Wanjiru", 3'000'000), .warnings = {}};
-  const auto now = load_pay_employee(books(), carried);
+  const auto now = load_pay_employee(books(), carried, "2026-03-31");
   ASSERT_TRUE(now) << now.error().message;
   EXPECT_EQ(now->id, "e-m");
   EXPECT_EQ(now->data.basic_pay, 3'500'000) << "the record as it stands now";
   EXPECT_EQ(now->warnings, std::vector<std::string>{"Missing KRA PIN"});
 
   const Employee gone{.id = "e-gone", .data = pay_record("Baraka", 1'000), .warnings = {"kept"}};
-  EXPECT_EQ(load_pay_employee(books(), gone), gone) << "no row: the line's copy as it is";
+  EXPECT_EQ(load_pay_employee(books(), gone, "2026-03-31"), gone)
+      << "no row: the line's copy as it is";
 
   core::Dims unknown;
   unknown.branch = "b-missing";
   changed.dims = unknown;
   exec("UPDATE employees SET data_json='" + employee_input_to_json(changed).dump() +
        "' WHERE id='e-m'");
-  EXPECT_FALSE(load_pay_employee(books(), carried)) << "a dimension that fails its check";
+  EXPECT_FALSE(load_pay_employee(books(), carried, "2026-03-31"))
+      << "a dimension that fails its check";
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ struct HrEmployeeView {
   std::vector<std::uint8_t> rest_days{};
   std::uint32_t weekly_hours_milli = 45'000;
   HrLeaveSettings settings{};
-  std::string spell_start{};  // first day of the current spell of service
+  std::string spell_start{};               // first day of the current spell of service
+  std::optional<std::string> spell_end{};  // its last day, when one is recorded
 };
 
 // One day of approved leave inside the asked dates.

@@ -150,7 +150,7 @@ TEST_F(PayHistoryTest, ABackDatedRiseIsPaidOnceInTheNextRun) {
   EXPECT_EQ(may_feed["arrears"], Json::array()) << "outside the May run its item settles them";
   EXPECT_EQ(may_feed["paySegments"][0]["basicPay"], 5'500'000);
 
-  const auto view = load_hr_employee(books(), "e-m");
+  const auto view = load_hr_employee(books(), "e-m", "2026-05-31");
   ASSERT_TRUE(view);
   const auto history = read_pay_history(books(), "e-m");
   ASSERT_TRUE(history);

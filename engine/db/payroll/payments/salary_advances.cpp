@@ -14,8 +14,10 @@
 #include "db/books/chart/account.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -142,8 +144,15 @@ core::Result<std::vector<AdvanceBalance>> salary_advance_balances(
   // the staff.
   if (rows.empty()) return std::vector<AdvanceBalance>();
   std::map<std::string, std::string> names;
-  const std::vector<Employee> employees = TAVORO_TRY(list_employee_pay_rows(books));
-  for (const Employee& employee : employees) names[employee.id] = employee.data.name;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT id,COALESCE(json_extract(data_json,'$.name'),'') AS name FROM employees", {},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+        const std::string_view name = TAVORO_TRY(row_str(row, "name"));
+        names[std::string(id)] = std::string(name);
+        return RowFlow::Continue;
+      }));
   for (const RowMap& row : rows) {
     SalaryAdvance advance = TAVORO_TRY(read_salary_advance(row));
     const std::string employee = advance.input.employee_id;
@@ -173,6 +182,8 @@ core::Result<SalaryAdvance> record_salary_advance(BooksContext& books,
   std::optional<SalaryAdvance> out;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
     TAVORO_TRY(check_lock_date(ctx, input.date));
+    // A run recovers the advance in the months after its date.
+    TAVORO_TRY(check_hr_date_room(input.date));
     if (input.amount < 1) {
       return std::unexpected(core::invalid_input("Enter an amount greater than zero"));
     }
@@ -181,7 +192,8 @@ core::Result<SalaryAdvance> record_salary_advance(BooksContext& books,
           core::invalid_input("Recover more than zero per run, or leave it blank"));
     }
     if (input.note) TAVORO_TRY(core::check_text_length(input.note->size(), kMaxAdvanceNoteBytes));
-    const std::vector<Employee> employees = TAVORO_TRY(list_employee_pay_rows(ctx));
+    // The advance is booked to the branch the employee worked at on its date.
+    const std::vector<Employee> employees = TAVORO_TRY(list_employee_pay_rows(ctx, input.date));
     const auto employee = std::find_if(employees.begin(), employees.end(), [&](const Employee& e) {
       return e.id == input.employee_id;
     });

@@ -6,6 +6,8 @@
 #include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/books/company/books_today.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/payroll_text.hpp"
 #include "db/payroll/payslips/payslips.hpp"
 
@@ -146,7 +148,8 @@ core::Result<PayrollP9> payroll_p9_rows(BooksContext& books, std::uint32_t year,
   }
 
   if (!rows.empty()) {
-    const std::vector<Employee> current = TAVORO_TRY(list_employee_pay_rows(books));
+    const std::string today = TAVORO_TRY(books_today(books));
+    const std::vector<Employee> current = TAVORO_TRY(list_employee_pay_rows(books, today));
     std::map<std::string_view, const Employee*> by_id;
     for (const Employee& employee : current) by_id.emplace(employee.id, &employee);
     for (auto& [id, snapshot] : latest) {

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <utility>
 
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -12,6 +13,11 @@
 
 namespace tavoro::db {
 namespace {
+
+// A stored date as people read it; one that does not read shows as it stands.
+std::string people_date(const std::string& date) {
+  return core::day_month_year_text(date).value_or(date);
+}
 
 using pack_ke::KePayrollRates;
 
@@ -287,12 +293,12 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
     warnings.emplace_back(kEarlierPerPeriodWarning);
   }
   if (person.start_date > context.period_start && person.start_date <= context.period_end) {
-    warnings.push_back("Started " + person.start_date +
+    warnings.push_back("Started " + people_date(person.start_date) +
                        ": basic pay covers the whole period unless you change it.");
   }
   if (person.end_date && *person.end_date >= context.period_start &&
       *person.end_date < context.period_end) {
-    warnings.push_back("Leaves " + *person.end_date +
+    warnings.push_back("Leaves " + people_date(*person.end_date) +
                        ": final pay. Add leave days or notice pay if due.");
   }
   if (!rates.verified) warnings.emplace_back(pack_ke::kUnverifiedPayrollRatesWarning);

@@ -227,7 +227,7 @@ std::vector<ResultCase> result_cases() {
        {48'000, 252'000, 137'500, 75'000, 4'487'500, 824'585, 240'000, 584'585, 1'097'085,
         3'902'915, 380'000, 5'380'000},
        "2025-02-01",
-       {"Started 2025-06-16: basic pay covers the whole period unless you change it."}},
+       {"Started 16 Jun 2025: basic pay covers the whole period unless you change it."}},
       // Not resident: no relief, PAYE is the whole 22,212.35 of the first case.
       {"a non-resident gets no relief",
        [](EmployeeInput& e) { e.resident = false; },

@@ -1,5 +1,6 @@
 #include "db/payroll/runs/payroll_next.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,16 +12,12 @@
 #include "db/base/query_records.hpp"
 #include "db/base/store.hpp"
 #include "db/payroll/due/payroll_due.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
 namespace {
-
-constexpr std::string_view kHeadcountSql =
-    "SELECT COUNT(*) FROM employees WHERE json_extract(data_json,'$.active')=1 AND "
-    "json_extract(data_json,'$.startDate')<=?1 AND (json_extract(data_json,'$.endDate') IS NULL "
-    "OR json_extract(data_json,'$.endDate')>=?1)";
 
 constexpr std::string_view kMonthRunsSql =
     "SELECT id FROM payroll_runs WHERE period=? AND status<>'discarded' AND "
@@ -107,14 +104,13 @@ core::Result<core::Json> payroll_next_command(BooksContext& books, std::string_v
   next.pay_date = TAVORO_TRY(parse_payroll_month(next.period));
   const std::string start = TAVORO_TRY(payroll_month_start(next.period));
   next.label = TAVORO_TRY(payroll_period_label(next.period, start, next.pay_date));
-  const SqlValue headcount =
-      TAVORO_TRY(query_scalar(books.connection, kHeadcountSql, {query.today}));
+  const std::vector<Employee> in_service =
+      TAVORO_TRY(employees_in_service(books, query.today, query.today));
+  const auto headcount = static_cast<std::int64_t>(in_service.size());
   const std::optional<PayrollRun> run = TAVORO_TRY(chosen_run(books, next.period));
   if (run) TAVORO_TRY(take_run(books, *run, next));
   const SqlValue last = TAVORO_TRY(query_scalar(books.connection, kLastPeriodSql, {next.period}));
   const auto* last_period = std::get_if<std::string>(&last);
-  const auto* people = std::get_if<std::int64_t>(&headcount);
-  if (people == nullptr) return std::unexpected(core::storage_error());
 
   core::Json reply = core::Json::object();
   reply["period"] = next.period;
@@ -123,7 +119,7 @@ core::Result<core::Json> payroll_next_command(BooksContext& books, std::string_v
   reply["status"] = next.status;
   reply["awaitingApproval"] = next.awaiting_approval;
   reply["runId"] = next.run_id ? core::Json(*next.run_id) : core::Json();
-  reply["headcount"] = *people;
+  reply["headcount"] = headcount;
   reply["lastPeriod"] = last_period ? core::Json(*last_period) : core::Json();
   if (last_period) {
     const core::Amount net = TAVORO_TRY(period_net(books, *last_period));

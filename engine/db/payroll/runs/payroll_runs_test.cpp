@@ -151,17 +151,21 @@ TEST_F(PayrollRunTest, MonthlyRunPaysEveryoneEmployedInTheMonthWorkedByHand) {
     EXPECT_FALSE(line_of(run, w.employee)["hrSnapshot"].is_null()) << w.employee;
   }
   EXPECT_EQ(line_of(run, "e-chege")["warnings"],
-            Json::array({"Started 2026-03-16: basic pay covers the whole period unless you change "
+            Json::array({"Started 16 Mar 2026: basic pay covers the whole period unless you change "
                          "it."}));
   EXPECT_EQ(line_of(run, "e-dalia")["warnings"],
-            Json::array({"Leaves 2026-03-20: final pay. Add leave days or notice pay if due."}));
+            Json::array({"Leaves 20 Mar 2026: final pay. Add leave days or notice pay if due."}));
 
-  // The joiner and the leaver are paid like Baraka until someone changes it.
+  // The joiner is paid like Baraka until someone changes it; the leaver only to
+  // the last day: 14 of March's 21 working days (the 20th is Idd ul Fitr), so
+  // 20,000.00: NSSF 540.00 + 660.00, SHIF 550.00, levy 300.00, taxable
+  // 17,950.00 whose 1,795.00 of tax the relief covers, net 17,950.00.
+  EXPECT_EQ(line_of(run, "e-dalia")["input"]["basicPay"], 2'000'000);
   const Json& totals = run["totals"];
-  EXPECT_EQ(totals["gross"], 10'000'000 + 3 * 3'000'000);
-  EXPECT_EQ(totals["paye"], 1'930'835 + 3 * 73'125);
-  EXPECT_EQ(totals["nssf"], 1'200'000 + 3 * 360'000);
-  EXPECT_EQ(totals["net"], 7'044'165 + 3 * 2'619'375);
+  EXPECT_EQ(totals["gross"], 10'000'000 + 2 * 3'000'000 + 2'000'000);
+  EXPECT_EQ(totals["paye"], 1'930'835 + 2 * 73'125);
+  EXPECT_EQ(totals["nssf"], 1'200'000 + 2 * 360'000 + 2 * 120'000);
+  EXPECT_EQ(totals["net"], 7'044'165 + 2 * 2'619'375 + 1'795'000);
   const std::string id = run["id"];
   EXPECT_EQ(rows_text("SELECT totals_json FROM payroll_runs WHERE id=?", {id}),
             run["totals"].dump());

@@ -16,6 +16,7 @@
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/payroll/due/payroll_due.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/employees/reply_redaction.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
@@ -47,13 +48,6 @@ constexpr std::string_view kPayDateReach =
 core::Result<std::string> a_year_after(std::string_view date) {
   const core::CalendarDay day = TAVORO_TRY(core::date_from_text(date));
   return core::clamped_date(std::int64_t{day.year} + 1, day.month, day.day);
-}
-
-bool employed_during(const Employee& employee, PayFrequency frequency, const PayPeriodDays& days) {
-  const EmployeeInput& data = employee.data;
-  if (data.frequency != frequency || !core::text_le(data.start_date, days.end)) return false;
-  if (data.end_date) return core::text_le(days.start, *data.end_date);
-  return data.active;
 }
 
 // A leaver whose final pay another run of the month holds was paid to the last
@@ -138,7 +132,14 @@ core::Result<PayrollRun> create_run(BooksContext& books, const CreatePayrollRun&
     TAVORO_TRY(check_lock_date(ctx, input.pay_date));
     const PayPeriodDays days = TAVORO_TRY(resolve_pay_period(input));
     TAVORO_TRY(check_pay_date_reach(days, input.pay_date));
-    const std::vector<Employee> registered = TAVORO_TRY(list_employee_pay_rows(ctx));
+    // Named people are looked for among everyone; else those in service in the
+    // period, as their dated events say, are paid.
+    std::vector<Employee> registered;
+    if (input.employee_ids) {
+      registered = TAVORO_TRY(list_employee_pay_rows(ctx, days.end));
+    } else {
+      registered = TAVORO_TRY(employees_in_service(ctx, days.start, days.end));
+    }
     std::vector<const Employee*> chosen;
     if (input.employee_ids) {
       const std::set<std::string> wanted(input.employee_ids->begin(), input.employee_ids->end());
@@ -153,7 +154,7 @@ core::Result<PayrollRun> create_run(BooksContext& books, const CreatePayrollRun&
       }
     } else {
       for (const Employee& employee : registered) {
-        if (employed_during(employee, input.frequency, days)) chosen.push_back(&employee);
+        if (employee.data.frequency == input.frequency) chosen.push_back(&employee);
       }
     }
     const std::string run_id = TAVORO_TRY(new_id(ctx));

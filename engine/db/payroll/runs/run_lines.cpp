@@ -13,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/generated_input.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
@@ -65,7 +66,7 @@ core::Result<PayrollLine> recalculate_on(BooksContext& books, const PayrollRun& 
                                          const PayrollLine& stored, const PayrollLineInput& input) {
   Employee employee = stored.employee;
   if (run.status == PayrollRunStatus::Draft) {
-    employee = TAVORO_TRY(load_pay_employee(books, stored.employee));
+    employee = TAVORO_TRY(load_pay_employee(books, stored.employee, run.period_end));
   }
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
   if (input.hr_note) TAVORO_TRY(core::check_text_length(input.hr_note->size(), kMaxHrNoteBytes));
@@ -278,7 +279,8 @@ core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_
     if (employee_ids.empty() || employee_ids.size() > 10'000) {
       return std::unexpected(core::invalid_input("Choose employees to add"));
     }
-    const std::vector<Employee> registered = TAVORO_TRY(list_employee_pay_rows(ctx));
+    const std::vector<Employee> registered =
+        TAVORO_TRY(list_employee_pay_rows(ctx, run.period_end));
     std::set<std::string> taken;
     for (const PayrollLine& line : run.lines) taken.insert(line.employee.id);
     std::vector<const Employee*> kept;

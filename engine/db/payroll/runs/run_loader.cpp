@@ -133,7 +133,7 @@ core::Result<std::vector<PayrollWarning>> outdated_hr_warnings(BooksContext& boo
   const EarlierLinesScope earlier_lines(books, context);
   for (const PayrollLine& line : run.lines) {
     if (!line.hr_snapshot) continue;
-    Employee read = TAVORO_TRY(load_pay_employee(books, line.employee));
+    Employee read = TAVORO_TRY(load_pay_employee(books, line.employee, run.period_end));
     const Employee& employee =
         kept ? kept->insert_or_assign(read.id, std::move(read)).first->second : read;
     const GeneratedPayrollInput fresh =

@@ -229,7 +229,7 @@ core::Result<std::vector<PayrollLine>> recalculate_lines(BooksContext& books, co
     if (read != current.end()) {
       employee = read->second;
     } else {
-      employee = TAVORO_TRY(load_pay_employee(books, stored.employee));
+      employee = TAVORO_TRY(load_pay_employee(books, stored.employee, run.period_end));
     }
     employee.data.dims = TAVORO_TRY(resolve_document_dimensions(books, employee.data.dims));
     EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));

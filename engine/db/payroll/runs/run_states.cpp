@@ -258,7 +258,7 @@ core::Result<PayrollRun> refresh_payroll_hr(BooksContext& books, std::string_vie
     const PayrollRun run = TAVORO_TRY(require_unposted_payroll_run(ctx, run_id));
     const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(ctx, run.id));
     for (const PayrollLine& line : run.lines) {
-      const Employee employee = TAVORO_TRY(load_pay_employee(ctx, line.employee));
+      const Employee employee = TAVORO_TRY(load_pay_employee(ctx, line.employee, run.period_end));
       const PayrollLineInput generated = TAVORO_TRY(hr_pay_feed(ctx, context, employee));
       TAVORO_TRY(save_request_pay_item_definitions(ctx, generated.items));
       const PayrollLineInput input = refreshed_input(line, generated);

@@ -154,6 +154,8 @@ core::Result<std::vector<PayrollItem>> final_pay_items(BooksContext& books,
     if (line.item == "overtime") already = overtime_items;
     if (line.item == "reimbursements") already = claim_items;
     const core::Amount remaining = TAVORO_TRY(money_sub(line.amount, already));
+    // Nothing due and nothing to take back: a payslip line of 0.00 says nothing.
+    if (remaining == 0) continue;
     PayrollItem item = TAVORO_TRY(dues_line_item(exit.id, line, remaining));
     items.push_back(std::move(item));
   }
@@ -316,7 +318,7 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   }
   if (line == nullptr) return std::unexpected(core::storage_error());
 
-  Employee employee = TAVORO_TRY(load_pay_employee(books, line->employee));
+  Employee employee = TAVORO_TRY(load_pay_employee(books, line->employee, exit.last_day));
   employee.data.dims = exit.dims;
   if (dues.estate_payee) employee.data.payment_method = CashPayment{};
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));

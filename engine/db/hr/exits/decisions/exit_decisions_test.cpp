@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "db/base/sync/claims.hpp"
 #include "db/base/sync/sync_key.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
@@ -139,9 +141,9 @@ TEST_F(ExitDecisionsTest, AnApprovedExitIsSettledByItsFinalPayAndReopenedWhenTha
                       "group_concat(json_extract(value,'$.definition.id'),',') FROM "
                       "json_each(data_json,'$.input.items')) FROM payroll_lines WHERE run_id=?",
                       {run}),
-            "0 exit:x-1:salary,exit:x-1:leave_pay,exit:x-1:notice_pay,exit:x-1:severance,"
-            "exit:x-1:service_pay,exit:x-1:overtime,exit:x-1:reimbursements")
-      << "the salary is paid through the dues' own lines";
+            "0 exit:x-1:salary,exit:x-1:leave_pay")
+      << "the salary is paid through the dues' own lines, and those of nothing due are left "
+         "out";
   EXPECT_EQ(settle("x-1")["payrollRunId"], run) << "settling again changes nothing";
   EXPECT_EQ(column("SELECT count(*) FROM exit_actions WHERE exit_id=? AND kind='payroll'"), "1");
 
@@ -399,7 +401,131 @@ TEST_F(ExitDecisionsTest, ASubmittedExitShowsDuesThatChangedSinceTheyWereFrozen)
   EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "pay is not shown without payroll.view";
   ctx->session_actor.reset();
   ASSERT_EQ(code_of(approve("x-1")), "answered");
-  EXPECT_EQ(drift(ok("getExit", {Json("x-1")})), "") << "approved: the frozen dues are paid";
+  const std::string approved = drift(ok("getExit", {Json("x-1")}));
+  EXPECT_NE(approved.find("Settling pays the approved figures"), std::string::npos)
+      << "approved and not settled, the change is still said where it is settled: " << approved;
+}
+
+// The same change made after approval, as a sync would bring it: said on the
+// exit and on the approver's item, which names the leaver, until settlement.
+TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSettled) {
+  const auto drift = [&] {
+    std::string texts;
+    const Json exit = ok("getExit", {Json("x-1")});
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == kDuesChangedCode) texts += warning["text"].get<std::string>();
+    }
+    return texts;
+  };
+  const auto item = [&] {
+    const auto line = describe_hr_approval(books(), "exit", "x-1", false);
+    return line ? line->value_or("none") : line.error().message;
+  };
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(drift(), "");
+  const std::string frozen = item();
+  EXPECT_TRUE(frozen.starts_with("Exit: Wanjiru, last day ")) << frozen;
+  EXPECT_EQ(frozen.find("dues changed"), std::string::npos) << frozen;
+
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2025-02-01"},
+                              {"basicPay", 70'000'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in January"}}});
+  EXPECT_NE(drift().find("Settling pays the approved figures"), std::string::npos) << drift();
+  EXPECT_NE(item().find("; dues changed since submission: now "), std::string::npos) << item();
+
+  settle("x-1");
+  ok("approvePayrollRun",
+     {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")), nullptr});
+  EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+  EXPECT_EQ(drift(), "") << "settled: nothing left to decide";
+  EXPECT_EQ(item().find("dues changed"), std::string::npos) << item();
+}
+
+// In any order of approval, settlement and the month's regular run, February's
+// salary paid across her runs is the 26,000.00 due to her last day (10 of the
+// month's 20 working days of 52,000.00): no regular run pays her past it once
+// the exit is approved, and a draft made before asks to be refreshed.
+TEST_F(ExitDecisionsTest, NoOrderOfApprovalSettlementAndRunPaysPastTheLastDay) {
+  const Json february{{"period", "2025-02"},
+                      {"frequency", "monthly"},
+                      {"payDate", "2025-02-27"},
+                      {"kind", "regular"}};
+  const auto regular = [&] { return ok("createPayrollRun", {february})["id"].get<std::string>(); };
+  const auto record = [&](const std::string& run, const Json& note = nullptr) {
+    ok("approvePayrollRun", {Json(run), note});
+  };
+  const auto settled = [&](const Json& note = nullptr) {
+    settle("x-1");
+    record(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"), note);
+  };
+  // Her basic and the final pay's salary line (a claw-back counting against it)
+  // in every run still standing.
+  const auto salary_paid = [&] {
+    core::Amount paid = 0;
+    const std::string text = rows_text(
+        "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
+        "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "r.status<>'discarded'");
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t to = std::min(text.find('\n', from), text.size());
+      const Json line = core::parse_json(text.substr(from, to - from));
+      paid += line["basicAmount"].get<core::Amount>();
+      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+        const Json& item = line["input"]["items"][i];
+        if (item["definition"]["id"] != "exit:x-1:salary") continue;
+        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+        paid += item["definition"]["kind"] == "deduction" ? -amount : amount;
+      }
+      from = to + 1;
+    }
+    return paid;
+  };
+  struct Order {
+    const char* what;
+    std::function<void()> steps;
+  };
+  const Order orders[] = {
+      {"approved, the run made, then settled",
+       [&] {
+         submit("x-1");
+         ASSERT_EQ(code_of(approve("x-1")), "answered");
+         const std::string run = regular();
+         EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"][0]["input"]["basicPay"], 26'000'00);
+         record(run);
+         settled();
+       }},
+      {"approved and settled, then the run made",
+       [&] {
+         submit("x-1");
+         ASSERT_EQ(code_of(approve("x-1")), "answered");
+         settled();
+         const std::string run = regular();
+         EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"], Json::array())
+             << "her final pay holds her month";
+       }},
+      {"the run drafted, then approved: the run asks for a refresh, which pays to the last day",
+       [&] {
+         const std::string run = regular();
+         submit("x-1");
+         ASSERT_EQ(code_of(approve("x-1")), "answered");
+         ok("refreshPayrollHr", {Json(run)});
+         EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"][0]["input"]["basicPay"], 26'000'00);
+         record(run);
+         settled();
+       }},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.what);
+    TearDown();
+    SetUp();
+    order.steps();
+    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+    EXPECT_EQ(salary_paid(), 26'000'00);
+  }
 }
 
 TEST_F(ExitDecisionsTest, ASettlementNoteIsAtMostAThousandBytes) {

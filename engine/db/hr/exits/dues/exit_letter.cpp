@@ -2,15 +2,22 @@
 
 #include <algorithm>
 
-#include "core/amount_text.hpp"
+#include "core/dates.hpp"
+#include "core/money_text.hpp"
 #include "db/books/company/company.hpp"
+#include "db/books/metrics/read_scope.hpp"
+#include "db/hr/documents/hr_file.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
 namespace {
 
+// "Leave pay" of "leave_pay".
 std::string line_label(std::string item) {
   std::ranges::replace(item, '_', ' ');
+  if (!item.empty() && item.front() >= 'a' && item.front() <= 'z') {
+    item.front() = static_cast<char>(item.front() - 'a' + 'A');
+  }
   return item;
 }
 
@@ -24,22 +31,26 @@ core::Result<std::vector<std::string>> exit_letter_lines(BooksContext& books, co
   const FinalDues& dues = *exit.dues;
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   const Company company = TAVORO_TRY(require_company(books));
+  const core::CurrencyStyle style = TAVORO_TRY(ai_money_style(books));
+  const auto money = [&](core::Amount amount) { return core::format_money(amount, style, true); };
+  const std::string last_day = TAVORO_TRY(core::day_month_year_text(exit.input.last_day));
   std::vector<std::string> lines{
-      company.name, "Employee: " + employee.data.name,   "Last day: " + exit.input.last_day,
+      company.name, "Employee: " + employee.data.name,   "Last day: " + last_day,
       "",           dues.basis.statutory_day_rate_basis, dues.basis.leave_day_rate_basis};
   for (const DuesLine* line :
        {&dues.salary_to_last_day, &dues.leave_pay, &dues.notice_pay, &dues.severance,
         &dues.service_pay, &dues.overtime_due, &dues.reimbursements_due}) {
-    lines.push_back(line_label(line->item) + ": " + core::format_amount_text(line->amount));
+    const std::string amount = TAVORO_TRY(money(line->amount));
+    lines.push_back(line_label(line->item) + ": " + amount);
   }
   for (const DuesRecovery& recovery : dues.recoveries) {
     // Leave and notice owed back already show, negative, on their own lines.
     if (recovery.source == "leave_pay" || recovery.source == "notice_pay") continue;
-    lines.push_back("Recovery (" + recovery_name(recovery) +
-                    "): " + core::format_amount_text(recovery.amount));
+    const std::string amount = TAVORO_TRY(money(recovery.amount));
+    lines.push_back("Recovery (" + recovery_name(recovery) + "): " + amount);
   }
-  lines.push_back("Net before statutory deductions: " +
-                  core::format_amount_text(dues.net_before_tax));
+  const std::string net = TAVORO_TRY(money(dues.net_before_tax));
+  lines.push_back("Net before statutory deductions: " + net);
   lines.push_back("The posted final payslip shows statutory deductions and the amount payable.");
   return lines;
 }
@@ -47,7 +58,10 @@ core::Result<std::vector<std::string>> exit_letter_lines(BooksContext& books, co
 core::Result<HrFile> exit_letter_pdf(BooksContext& books, std::string_view exit_id) {
   const Exit exit = TAVORO_TRY(load_exit(books, exit_id));
   const std::vector<std::string> lines = TAVORO_TRY(exit_letter_lines(books, exit));
-  return hr_pdf_file("final-dues-" + std::string(exit_id), "Final dues", lines);
+  const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
+  // Named for the person and their last day, as whoever saves it looks for it.
+  return hr_pdf_file(file_name_slug("final-dues", employee.data.name + " " + exit.input.last_day),
+                     "Final dues", lines);
 }
 
 }  // namespace tavoro::db

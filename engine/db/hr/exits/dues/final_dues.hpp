@@ -20,10 +20,14 @@ namespace tavoro::db {
 // checked first; the first failure ends it and no partial figures come back.
 core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput& input);
 
-// A submitted exit's frozen dues beside the dues its terms come to now (a pay
-// change back-dated into the final month, made after submission here or on
-// another device): when they differ, a pay warning on the exit saying both, so
-// the approver decides before approving. Dues that no longer compute add none.
+// The gross the terms of an exit not yet settled (submitted or approved) come
+// to now, when it differs from the one frozen at submission: a pay change
+// back-dated into the final month after the freeze, made here or arriving by
+// sync. None when they agree, the exit is settled or no dues compute now.
+core::Result<std::optional<core::Amount>> changed_dues_gross(BooksContext& books, const Exit& exit);
+
+// The same as a pay warning on the exit saying both figures, wherever the exit
+// is read to be decided or settled.
 core::Status note_dues_change(BooksContext& books, Exit& exit);
 
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT

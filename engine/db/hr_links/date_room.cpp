@@ -1,4 +1,4 @@
-#include "db/hr/date_room/date_room.hpp"
+#include "db/hr_links/date_room.hpp"
 
 #include <string>
 

@@ -1,0 +1,173 @@
+// Whatever an event makes true from a date is read for the date asked, by every
+// reader: changes recorded on 20 May 2026 to take effect on 1 June (a rehire of
+// someone who left in March, a rise, a branch move, and a leaver's last day in
+// mid-June) show in each reader for June, read in late June with nothing else
+// recorded. The rows the writes leave are derived as of the day they were
+// written, which is what a reader of them would get wrong.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/hr/testing/hr_fixture.hpp"
+#include "db/hr_links/hr_people.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class DatedReadersTest : public test_support::HrTest {
+ public:
+  void SetUp() override {
+    HrTest::SetUp();
+    for (const std::string_view id : {"hr", "approvals", "leave", "attendance", "payroll"}) {
+      set_module(id, true);
+    }
+    exec(
+        "INSERT INTO dimensions(id,kind,code,name) VALUES('b-1','branch','B1','Westlands'),"
+        "('b-2','branch','B2','Thika');"
+        "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+        "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',"
+        "0,0)");
+    host->now = "2025-01-01T06:00:00.000Z";
+    hire("e-1", "Wanjiru", R"({"basicPay":3000000,"dims":{"branch":"b-1"}})");
+    hire("e-2", "Baraka", R"({"basicPay":3000000,"dims":{"branch":"b-1"}})");
+    hire("e-3", "Chege", R"({"basicPay":3000000,"dims":{"branch":"b-1"}})");
+    hire("e-4", "Dalia", R"({"basicPay":3000000,"dims":{"branch":"b-1"}})");
+    record_event("e-1", EventKind::Exit, "2026-03-13", R"({"reason":"resignation"})");
+
+    // Recorded on 20 May, a month ahead.
+    host->now = "2026-05-20T06:00:00.000Z";
+    change("e-1", "rehire", R"({"jobTitle":"Driver","basicPay":4000000})");
+    ok("recordPayChange", {Json{{"employeeId", "e-2"},
+                                {"effectiveDate", "2026-06-01"},
+                                {"basicPay", 5'000'000},
+                                {"recurringItems", Json::array()},
+                                {"note", "Review"}}});
+    change("e-3", "transfer", R"({"dims":{"branch":"b-2"}})");
+    record_event("e-4", EventKind::Exit, "2026-06-15", R"({"reason":"resignation"})");
+    refresh("e-4");
+  }
+
+  void hire(std::string_view id, std::string name, std::string_view data) {
+    EmployeeInput input = test_support::pay_record(std::move(name), 3'000'000, "2025-01-01");
+    input.dims.branch = "b-1";
+    put(id, std::move(input));
+    record_event(id, EventKind::Hire, "2025-01-01", data);
+    refresh(id);
+  }
+
+  void change(std::string_view id, std::string_view kind, std::string_view data) {
+    ok("recordEmployeeEvent", {Json{{"employeeId", id},
+                                    {"kind", kind},
+                                    {"effectiveDate", "2026-06-01"},
+                                    {"data", core::parse_json(data)},
+                                    {"note", "Agreed"}}});
+  }
+
+  // The row brought up to its events as a write leaves it: as of its day.
+  void refresh(std::string_view id) {
+    const auto done = write_transaction(
+        *ctx, [&](BooksContext& books) { return refresh_employee_record(books, id); });
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  Json leave_on(std::string_view employee, std::string_view date) {
+    return Json{
+        {"employeeId", employee},  {"typeId", "study"},       {"startDate", date},
+        {"endDate", date},         {"halfStart", false},      {"halfEnd", false},
+        {"reason", "Exam"},        {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
+        {"overrideNote", "Agreed"}};
+  }
+};
+
+TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
+  EXPECT_EQ(stored("e-1")["active"], false) << "the row as of the day of the rehire's recording";
+  EXPECT_EQ(stored("e-2")["basicPay"], 3'000'000);
+  EXPECT_EQ(stored("e-3")["dims"]["branch"], "b-1");
+
+  // Planned in May for June: the rota reads the day planned, not the day of planning.
+  host->now = "2026-05-25T06:00:00.000Z";
+  EXPECT_EQ(refusal("saveShift", {Json{{"employeeId", "e-1"},
+                                       {"date", "2026-06-03"},
+                                       {"start", "08:00"},
+                                       {"end", "16:00"}}}),
+            "answered")
+      << "the rehire works from 1 June";
+  EXPECT_EQ(refusal("saveShift", {Json{{"employeeId", "e-4"},
+                                       {"date", "2026-06-16"},
+                                       {"start", "08:00"},
+                                       {"end", "16:00"}}}),
+            "INVALID_INPUT: Dalia is not employed on 2026-06-16");
+
+  host->now = "2026-06-26T06:00:00.000Z";
+  const Json june = ok("createPayrollRun", {Json{{"period", "2026-06"},
+                                                 {"frequency", "monthly"},
+                                                 {"payDate", "2026-06-29"},
+                                                 {"kind", "regular"}}});
+  const auto line = [&](std::string_view id) {
+    for (const Json& one : june["lines"]) {
+      if (one["employee"]["id"] == id) return one;
+    }
+    return Json();
+  };
+  const auto directory_row = [&](std::string_view id) {
+    for (const Json& one : ok("employeeDirectory", {Json{{"status", "all"}}})) {
+      if (one["id"] == id) return one;
+    }
+    return Json();
+  };
+  const auto rota_people = [&] {
+    std::string people;
+    const Json week = ok("shiftRota", {Json{{"weekStart", "2026-06-22"}}});
+    for (const Json& one : week["employees"]) {
+      people += one["id"].get<std::string>() + " ";
+    }
+    return people;
+  };
+  struct Reader {
+    const char* what;
+    std::function<std::string()> read;
+    std::string expected;
+  };
+  const Reader readers[] = {
+      {"the run pays the rehire at the new pay",
+       [&] { return line("e-1")["input"]["basicPay"].dump(); }, "4000000"},
+      {"the run pays the rise", [&] { return line("e-2")["input"]["basicPay"].dump(); }, "5000000"},
+      {"the run books the moved person to the new branch",
+       [&] { return line("e-3")["employee"]["data"]["dims"]["branch"].dump(); }, "\"b-2\""},
+      // 10 of June's 21 working days (1 June, Madaraka Day, is a holiday).
+      {"the run pays the leaver to the last day",
+       [&] { return line("e-4")["input"]["basicPay"].dump(); }, "1428571"},
+      {"the headcount of the day counts the rehire, not the leaver",
+       [&] {
+         return ok("payrollNext", {Json{{"today", "2026-06-26"}}})["headcount"].dump();
+       },
+       "3"},
+      {"the close counts everyone employed in the month",
+       [&] {
+         const auto count = active_employee_count(books(), "2026-06-01", "2026-06-30");
+         return count ? std::to_string(*count) : count.error().message;
+       },
+       "4"},
+      {"the directory shows the rehire active in the new job",
+       [&] {
+         const Json row = directory_row("e-1");
+         return row["active"].dump() + " " + row["jobTitle"].dump();
+       },
+       "true \"Driver\""},
+      {"the directory shows the new branch",
+       [&] { return directory_row("e-3")["dims"]["branch"].dump(); }, "\"b-2\""},
+      {"the rota lists those employed in the week", rota_people, "e-2 e-3 e-1 "},
+      {"leave is taken on a day of the new spell",
+       [&] { return refusal("recordLeave", {leave_on("e-1", "2026-06-24")}); }, "answered"},
+  };
+  for (const Reader& reader : readers) {
+    EXPECT_EQ(reader.read(), reader.expected) << reader.what;
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
