@@ -1,7 +1,7 @@
 // A dialog of one engine action (a payment, an undo, a void, a credit note): its fields,
 // Cancel and the action's button. A refusal stays in the dialog in the engine's own
 // sentence, with everything typed kept, so the person can correct it and try again.
-import { createContext, useContext, useState, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { Alert, AlertDescription, Button, FieldGroup, ResponsiveDialog, Spinner } from "@/kit";
 import { invalidateBooks } from "@/engine/query-client";
 import { formMessage } from "@/notify/errors";
@@ -41,6 +41,10 @@ export interface ActionDialogProps {
 export function ActionDialog({ title, description, confirmLabel, pendingLabel, destructive, onConfirm, onClose, children, confirmDisabled }: ActionDialogProps) {
   const [pending, setPending] = useState(false);
   const [problem, setProblem] = useState<Problem | null>(null);
+  // A refusal of one field takes the person to it, which may lie below the dialog's fold.
+  useEffect(() => {
+    if (problem?.field) document.getElementById(problem.field)?.focus();
+  }, [problem]);
   const confirm = async () => {
     setPending(true);
     setProblem(null);
@@ -100,6 +104,11 @@ export function ActionDialog({ title, description, confirmLabel, pendingLabel, d
       </form>
     </ResponsiveDialog>
   );
+}
+
+/** The dialog's standing refusal, for fields laid out by another screen's parts. */
+export function useDialogProblem(): Problem | null {
+  return useContext(ProblemContext);
 }
 
 /** A labelled control of an action dialog (the kit's fields belong to a form hook). */
