@@ -284,7 +284,8 @@ test("with locations on: the picker, a location holding nothing, one location's 
   assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "8");
   await dialog(page).getByRole("combobox", { name: "Location" }).click();
   await page.getByRole("option", { name: "Duka Ndogo" }).click();
-  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "0");
+  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "", "a zero waits as the placeholder");
+  assert.equal(await dialog(page).getByLabel("How many you counted").getAttribute("placeholder"), "0");
   await dialog(page).getByText("Books: 0 U on Today").waitFor();
   await shot(page, "location-count");
   assert.deepEqual(page.problems, []);
