@@ -5,6 +5,7 @@ import { useEffect, useMemo } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Outlet, useRouterState } from "@tanstack/react-router";
 import { AppLayout } from "@/app/app-layout";
+import { LeaveGuard } from "@/page/leave-question";
 import { bookContext, useWindowMoved } from "@/page/book-context";
 import { rootViewFor } from "@/app/guard";
 import { isPublicPath } from "@/page/paths";
@@ -46,11 +47,17 @@ export function RootView() {
   });
   switch (view) {
     case "route":
-      return <Outlet />;
+      return (
+        <>
+          <Outlet />
+          <LeaveGuard />
+        </>
+      );
     case "standalone":
       return (
         <StandaloneContext.Provider value={true}>
           <Outlet />
+          <LeaveGuard />
         </StandaloneContext.Provider>
       );
     case "moved":
@@ -65,6 +72,7 @@ export function RootView() {
       return (
         <AppLayout>
           <Outlet />
+          <LeaveGuard />
         </AppLayout>
       );
     case "pending":

@@ -15,7 +15,7 @@ export { errorMessages } from "./form/errors";
 export type { BaseFieldProps } from "./form/field-shell";
 export * from "./form/plain-rows";
 export * from "./form/app-form-dialog";
-export { unsavedForms, useUnsavedForm } from "./form/unsaved-forms";
+export { firstUnsavedForm, unsavedAsksOnClosing, unsavedForms, useUnsavedForm, type UnsavedFormOptions } from "./form/unsaved-forms";
 
 export * from "./grid/columns";
 export * from "./grid/data-grid";
