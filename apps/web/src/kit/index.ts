@@ -12,6 +12,7 @@ export * from "./counted";
 export * from "./form/form";
 export * from "./form/layout";
 export { errorMessages } from "./form/errors";
+export { fieldNamedIn, type LabelledField } from "./form/refusal-field";
 export type { BaseFieldProps } from "./form/field-shell";
 export * from "./form/plain-rows";
 export * from "./form/app-form-dialog";
