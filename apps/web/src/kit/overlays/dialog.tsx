@@ -398,10 +398,14 @@ export interface DiscardWords {
 
 const LEAVE_WORDS: DiscardWords = { title: "Leave without saving?", description: "What you typed here is lost.", confirmLabel: "Leave", cancelLabel: "Stay" };
 
-// A dialog's Cancel, by the word every form's footer uses for it, or marked as one.
+// A dialog's Cancel, by the word every form's footer uses for it, or marked as one; a
+// footer's last button is its action, even one named so (cancelling a claim).
 function isCancel(element: Element | null): element is HTMLButtonElement {
   const button = element?.closest("button");
-  return !!button && (button.hasAttribute("data-cancel") || button.textContent?.trim() === "Cancel");
+  if (!button) return false;
+  if (button.hasAttribute("data-cancel")) return true;
+  const buttons = button.parentElement ? [...button.parentElement.querySelectorAll("button")] : [];
+  return button.textContent?.trim() === "Cancel" && buttons.at(-1) !== button;
 }
 
 /**

@@ -21,9 +21,12 @@ function PlainDialog({ onClose }: { onClose: () => void }) {
       onOpenChange={(open) => !open && onClose()}
       title="Hire someone"
       footer={
-        <Button variant="outline" onClick={onClose}>
-          Cancel
-        </Button>
+        <>
+          <Button variant="outline" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button type="submit">Hire</Button>
+        </>
       }
     >
       <form aria-label="Hire someone">
