@@ -109,6 +109,7 @@ test("an item's history, the exports, a refused save and the page 390 px wide", 
   assert.equal(await dialog(page).getByLabel("Item name", { exact: true }).inputValue(), "maize flour 2KG");
   await shot(page, "refused");
   await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
 
   // The row opens its history: figures, then the opening stock movement.
   await page.getByRole("row", { name: /Maize flour 2kg/ }).click();
