@@ -140,7 +140,7 @@ test("withholding tax: an invoice paid less the 2% of VAT the customer withheld"
     await dialog.getByRole("button", { name: "Record payment" }).click();
     const field = dialog.getByLabel(label);
     await waitUntil(async () => (await field.getAttribute("aria-invalid")) === "true");
-    await waitUntil(() => field.evaluate((element) => element === document.activeElement), 5_000);
+    await waitUntil(() => field.evaluate((element) => element === globalThis.document.activeElement), 5_000);
     const describedBy = await field.getAttribute("aria-describedby");
     assert.equal(await dialog.locator(`[id="${describedBy.split(" ").at(-1)}"]`).innerText(), message);
   };
