@@ -16,9 +16,8 @@ export function Amount({ value, money, signed = false, exact = false, className 
   return (
     <span data-slot="amount" className={cn("whitespace-nowrap tabular-nums", className)}>
       {signed && value < 0 && MINUS}
-      {/* A space that does not break, so the amount reads and copies as "KSh 200". */}
-      <span className="font-mono text-[0.8em] text-muted-foreground">{money.currency.symbol}</span>
-      {"\u00A0"}
+      {/* A space, so the amount reads and copies as "KSh 200"; the span keeps it on one line. */}
+      <span className="font-mono text-[0.8em] text-muted-foreground">{money.currency.symbol}</span>{" "}
       {money.digits(value, exact)}
     </span>
   );

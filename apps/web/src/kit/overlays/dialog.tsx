@@ -424,8 +424,11 @@ function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined,
       if (next || !typed) onOpenChange?.(next);
       else ask(() => onOpenChange?.(false));
     },
+    // A secret (a PIN, a passphrase) is typed again, never kept: it is no work lost.
     onInput: (event: { target: EventTarget }) => {
-      if (event.target instanceof Element && event.target.closest("form")) setTyped(true);
+      const target = event.target;
+      if (target instanceof HTMLInputElement && target.type === "password") return;
+      if (target instanceof Element && target.closest("form")) setTyped(true);
     },
     onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
       const target = event.target instanceof Element ? event.target : null;

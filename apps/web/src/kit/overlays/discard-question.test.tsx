@@ -61,6 +61,25 @@ const CLOSERS: [string, (user: User) => Promise<void>][] = [
   ["Cancel", (user) => user.click(screen.getByRole("button", { name: "Cancel" }))],
 ];
 
+it("counts no secret typed as input to keep", async () => {
+  const user = userEvent.setup();
+  const onClose = vi.fn();
+  render(
+    <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title="Manager's PIN">
+      <form aria-label="Manager's PIN">
+        <label>
+          PIN
+          <Input type="password" defaultValue="" />
+        </label>
+      </form>
+    </ResponsiveDialog>,
+  );
+  await user.type(screen.getByLabelText("PIN"), "1234");
+  await user.keyboard("{Escape}");
+  expect(onClose).toHaveBeenCalledTimes(1);
+  expect(screen.queryByText("Leave without saving?")).toBeNull();
+});
+
 describe.each([1024, 390])("at %i pixels", (width) => {
   beforeEach(() => setWindowWidth(width));
 
