@@ -16,7 +16,7 @@ export { fieldNamedIn, type LabelledField } from "./form/refusal-field";
 export type { BaseFieldProps } from "./form/field-shell";
 export * from "./form/plain-rows";
 export * from "./form/app-form-dialog";
-export { firstUnsavedForm, unsavedAsksOnClosing, unsavedForms, useUnsavedForm, type UnsavedFormOptions } from "./form/unsaved-forms";
+export { firstUnsavedForm, unsavedAsksOnClosing, unsavedForms, useAnyUnsavedForm, useUnsavedForm, type UnsavedFormOptions } from "./form/unsaved-forms";
 
 export * from "./grid/columns";
 export * from "./grid/data-grid";

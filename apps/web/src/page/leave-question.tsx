@@ -3,7 +3,7 @@
 // window's closing ask. One question serves every form: each counts itself among the
 // unsaved forms (the kit's forms do so by themselves) and the page asks over them all.
 import { useBlocker } from "@tanstack/react-router";
-import { ConfirmDialog, firstUnsavedForm, unsavedAsksOnClosing, useUnsavedForm } from "@/kit";
+import { ConfirmDialog, firstUnsavedForm, unsavedAsksOnClosing, useAnyUnsavedForm, useUnsavedForm } from "@/kit";
 
 export const LEAVE_BODY = "What you typed here is lost.";
 
@@ -21,9 +21,15 @@ export function useLeaveQuestion(dirty: boolean, { name = "", body, onClosingWin
 /**
  * The page's one question before a navigation leaves unsaved input behind. A change of
  * the search alone stays on the screen (a dialog opened or closed through it asks for
- * itself), so only a move to another screen asks.
+ * itself), so only a move to another screen asks. The router waits on a blocker before
+ * every navigation, so one stands only while some input is unsaved: two navigations in
+ * a row elsewhere (a save that opens what it saved, then closes its dialog) stay in order.
  */
 export function LeaveGuard() {
+  return useAnyUnsavedForm() ? <UnsavedBlocker /> : null;
+}
+
+function UnsavedBlocker() {
   const blocker = useBlocker({
     shouldBlockFn: ({ current, next }) => current.pathname !== next.pathname && firstUnsavedForm() !== null,
     enableBeforeUnload: unsavedAsksOnClosing,

@@ -2,7 +2,7 @@
 // knows them by: when another window asks for the books, these are named
 // before the books move, so nothing typed is lost without a word; and leaving
 // the screen that holds one asks first (the page's leave question reads them).
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
 
 export interface UnsavedFormOptions {
   /** What the leave question says is lost, when not the usual words. */
@@ -16,6 +16,23 @@ interface Unsaved extends UnsavedFormOptions {
 }
 
 const open = new Map<symbol, Unsaved>();
+const listeners = new Set<() => void>();
+
+function changed(): void {
+  for (const listener of listeners) listener();
+}
+
+function subscribe(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+/** Whether some form on screen holds unsaved input, re-read as that changes. */
+export function useAnyUnsavedForm(): boolean {
+  return useSyncExternalStore(subscribe, () => open.size > 0);
+}
 
 /**
  * Counts the form as unsaved while `dirty` holds and it stays on screen. The answer
@@ -30,14 +47,16 @@ export function useUnsavedForm(name: string, dirty: boolean, { body, onClosingWi
     const own = Symbol(name);
     key.current = own;
     open.set(own, { name, ...(body !== undefined ? { body } : {}), ...(onClosingWindow ? { onClosingWindow } : {}) });
+    changed();
     return () => {
       open.delete(own);
       key.current = null;
+      changed();
     };
   }, [name, dirty, body, onClosingWindow]);
   return useCallback(() => {
     released.current = true;
-    if (key.current) open.delete(key.current);
+    if (key.current && open.delete(key.current)) changed();
   }, []);
 }
 
