@@ -424,11 +424,14 @@ function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined,
       if (next || !typed) onOpenChange?.(next);
       else ask(() => onOpenChange?.(false));
     },
-    // A secret (a PIN, a passphrase) is typed again, never kept: it is no work lost.
-    onInput: (event: { target: EventTarget }) => {
+    // A secret (a PIN, a passphrase) is typed again, never kept: it is no work lost. A
+    // dialog opened from this one (drawn elsewhere, its events passing through here)
+    // keeps its own input and asks for itself.
+    onInput: (event: { target: EventTarget; currentTarget: EventTarget }) => {
       const target = event.target;
+      if (!(target instanceof Element) || !(event.currentTarget instanceof Element) || !event.currentTarget.contains(target)) return;
       if (target instanceof HTMLInputElement && target.type === "password") return;
-      if (target instanceof Element && target.closest("form")) setTyped(true);
+      if (target.closest("form")) setTyped(true);
     },
     onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
       const target = event.target instanceof Element ? event.target : null;

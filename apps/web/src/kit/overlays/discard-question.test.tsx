@@ -80,6 +80,36 @@ it("counts no secret typed as input to keep", async () => {
   expect(screen.queryByText("Leave without saving?")).toBeNull();
 });
 
+it("leaves a dialog opened from another to ask for itself: what was typed there is not the outer one's", async () => {
+  const user = userEvent.setup();
+  const onClose = vi.fn();
+  function Outer() {
+    const [adding, setAdding] = useState(false);
+    return (
+      <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title="Incident">
+        <Button onClick={() => setAdding(true)}>Add action</Button>
+        {adding && (
+          <ResponsiveDialog open onOpenChange={(open) => !open && setAdding(false)} title="What needs doing" footer={<Button onClick={() => setAdding(false)}>Save</Button>}>
+            <form aria-label="What needs doing">
+              <label>
+                Action
+                <Input defaultValue="" />
+              </label>
+            </form>
+          </ResponsiveDialog>
+        )}
+      </ResponsiveDialog>
+    );
+  }
+  render(<Outer />);
+  await user.click(screen.getByRole("button", { name: "Add action" }));
+  await user.type(await screen.findByLabelText("Action"), "Fix a rail");
+  await user.click(screen.getByRole("button", { name: "Save" }));
+  await user.keyboard("{Escape}");
+  expect(onClose).toHaveBeenCalledTimes(1);
+  expect(screen.queryByText("Leave without saving?")).toBeNull();
+});
+
 describe.each([1024, 390])("at %i pixels", (width) => {
   beforeEach(() => setWindowWidth(width));
 
