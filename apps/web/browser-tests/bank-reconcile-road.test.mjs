@@ -104,6 +104,8 @@ test("reconcile: matched at the month end, a difference booked, signed off, a ch
   await correcting.getByRole("button", { name: "Save" }).click();
   await correcting.getByText("This changes a signed-off bank match. Reopen it first").waitFor({ timeout: 10_000 });
   await correcting.getByRole("button", { name: "Cancel" }).click();
+  // What was typed is thrown away only once that is said.
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
   assert.equal((await call("listStatements", [bank]))[0].closingBalance, 4_785_000);
 
   // The matched electricity line is under the signed match: unmatching it is refused.

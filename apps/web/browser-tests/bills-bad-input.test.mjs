@@ -106,7 +106,8 @@ test("bills: paid twice from two windows, an unknown supplier, a locked month an
   const quantity = matching.getByRole("textbox", { name: "Quantity tolerance" });
   const price = matching.getByRole("textbox", { name: "Price tolerance" });
   await price.waitFor();
-  assert.deepEqual([await quantity.inputValue(), await price.inputValue()], ["0", "1"], "the engine's defaults");
+  // A zero waits as the placeholder, to be typed over.
+  assert.deepEqual([await quantity.getAttribute("placeholder"), await quantity.inputValue(), await price.inputValue()], ["0", "", "1"], "the engine's defaults");
   await price.fill("100.01");
   await matching.getByRole("button", { name: "Save" }).click();
   await matching.getByText("Use a non-negative quantity tolerance and a price tolerance up to 100%").waitFor();

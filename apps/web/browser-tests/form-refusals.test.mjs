@@ -3,11 +3,13 @@
 // zero, a cash figure that is no number) and keeps what was typed; an invoice price
 // of "12,5oo" is kept and named at its field with every other refusal of the form; a
 // bill without a supplier is refused at the supplier. Nothing is saved on a refusal.
+// Then what is typed is kept: a bill's price typed over a pre-filled zero is the price
+// typed, and a filled bill, invoice or hire form asks before it is left or closed.
 // Screenshots go to build/web-screenshots/form-refusals-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, next, screenshots, soloShopAtMoney } from "./helpers.mjs";
-import { choose, pickAccount, purchasesOn } from "./purchases-seeds.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots, soloShopAtMoney } from "./helpers.mjs";
+import { choose, pickAccount, pickSupplier, purchasesOn } from "./purchases-seeds.mjs";
 
 const shot = screenshots("form-refusals");
 const harness = await harnessForFile({ clock: "2026-05-20T07:00:00Z" });
@@ -82,4 +84,68 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   assert.equal(await page.locator("[data-slot=engine-refusal]").count(), 0, "nothing at the foot of the form");
   assert.deepEqual(await call("listBills"), []);
   await shot(page, "bill-supplier");
+});
+
+test("a price typed over a zero is that price, and a filled form asks before it is left", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/bills/new", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (call) => {
+      await purchasesOn(call);
+      await call("saveStockItem", [{ name: "Bar soap", openingQuantity: 0, cost: 0, date: "2026-05-20" }]);
+      await call("upsertContact", [{ name: "Sabuni Distributors", kind: "supplier" }]);
+    },
+  });
+  await page.getByRole("heading", { level: 1, name: "New bill" }).waitFor({ timeout: 20_000 });
+  await pickSupplier(page, "Sabuni Distributors");
+  const line = page.getByRole("listitem", { name: "Line 1" });
+  const picker = line.getByRole("combobox", { name: "Account or item" });
+  await picker.click();
+  await picker.fill("Bar soap");
+  await page.getByRole("option", { name: /Bar soap/ }).click();
+  const price = line.getByLabel("Unit price");
+  assert.deepEqual([await price.inputValue(), await price.getAttribute("placeholder")], ["", "0.00"], "the zero waits as the placeholder");
+  await price.click();
+  await page.keyboard.type("200");
+  await line.getByLabel("Quantity").click();
+  await page.keyboard.type("3");
+  await line.getByLabel("Description").click();
+  assert.deepEqual([await price.inputValue(), await line.getByLabel("Quantity").inputValue()], ["200.00", "3"]);
+  await shot(page, "price-over-zero");
+
+  // Leaving through the sidebar asks; Stay keeps all that was typed.
+  const sidebar = page.getByRole("navigation").first();
+  await sidebar.getByRole("link", { name: "Invoices" }).click();
+  const question = page.getByRole("dialog", { name: "Leave without saving?" });
+  await question.getByText("What you typed here is lost.").waitFor();
+  await shot(page, "bill-leave-question");
+  await question.getByRole("button", { name: "Stay" }).click();
+  assert.equal(new URL(page.url()).pathname, "/bills/new");
+  assert.equal(await price.inputValue(), "200.00");
+  await sidebar.getByRole("link", { name: "Invoices" }).click();
+  await question.getByRole("button", { name: "Leave" }).click();
+  await page.waitForURL((url) => url.pathname === "/invoices");
+
+  // A filled new invoice left through the sidebar asks too.
+  await page.getByRole("link", { name: "New invoice" }).first().click();
+  const invoice = page.getByRole("form", { name: "New invoice" });
+  await invoice.locator("[data-slot=sale-line]").first().getByLabel(/what was sold/).fill("Bar soap");
+  await sidebar.getByRole("link", { name: "Bills" }).click();
+  await question.waitFor();
+  await question.getByRole("button", { name: "Leave" }).click();
+  await page.waitForURL((url) => url.pathname === "/bills");
+
+  // The hire form asks on Escape and on Cancel once a name is typed.
+  await page.goto("/people");
+  await page.getByRole("heading", { level: 1, name: "People" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Hire" }).first().click();
+  const hire = page.getByRole("dialog").filter({ hasText: "Hire someone" });
+  await hire.getByLabel("Full name").fill("Peter Otieno");
+  await page.keyboard.press("Escape");
+  const discard = page.getByRole("dialog", { name: "Leave without saving?" });
+  await discard.getByRole("button", { name: "Stay" }).click();
+  assert.equal(await hire.getByLabel("Full name").inputValue(), "Peter Otieno");
+  await hire.getByRole("button", { name: "Cancel" }).click();
+  await shot(page, "hire-discard-question");
+  await discard.getByRole("button", { name: "Leave" }).click();
+  await hire.waitFor({ state: "hidden" });
 });

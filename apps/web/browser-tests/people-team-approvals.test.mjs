@@ -91,8 +91,9 @@ test("a linked manager approves their team's leave and overtime, HR decides the 
   // Wanjiku's inbox: Kip's leave and her own overtime, each naming its person; no sum on leave.
   const hr = await openAs(OWNER, "/approvals", "Approvals", DESKTOP);
   const waiting = hr.getByRole("list", { name: "Waiting for you" });
-  const kipItem = waiting.getByRole("listitem", { name: "Annual leave for Kip Langat: 2026-06-08, 1 day" });
-  const ownItem = waiting.getByRole("listitem", { name: "Overtime for Wanjiku Kamau: 2026-05-16, 2.5 hours" });
+  // The engine's days read as the screens write them.
+  const kipItem = waiting.getByRole("listitem", { name: "Annual leave for Kip Langat: 8 Jun 2026, 1 day" });
+  const ownItem = waiting.getByRole("listitem", { name: "Overtime for Wanjiku Kamau: 16 May 2026, 2.5 hours" });
   await kipItem.waitFor({ timeout: 30_000 });
   await ownItem.waitFor();
   assert.doesNotMatch(await kipItem.innerText(), /KSh/);

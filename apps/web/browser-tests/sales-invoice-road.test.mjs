@@ -207,6 +207,7 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await refused.getByRole("button", { name: "Void invoice" }).click();
   await refused.getByText("This invoice has payments. Undo the payments before voiding it.").waitFor();
   await refused.getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
 
   for (const amount of ["1,000.00", "1,220.00"]) {
     await page.locator("[data-slot=invoice-payment]").filter({ hasText: amount }).getByRole("button", { name: "Undo" }).click();

@@ -78,6 +78,7 @@ test("categories: add to a group, refused names, a money account with its kind",
   assert.equal(await moneyDialog.getByRole("textbox", { name: "Name" }).inputValue(), "Third till");
   assert.equal((await call("listAccounts", [])).some((account) => account.name === "Third till"), false);
   await moneyDialog.getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
   await moneyDialog.waitFor({ state: "detached" });
 
   await page.setViewportSize({ width: 390, height: 844 });

@@ -147,7 +147,8 @@ describe("statement import", { skip: served ? false : "the engine does not serve
       await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
       // The business profile with its till comes with the account step.
       await page.getByRole("combobox", { name: "Account" }).filter({ hasText: /^M-PESA$/ }).waitFor({ timeout: 10_000 });
-      assert.equal(await page.getByLabel("Opening balance").inputValue(), "0.00");
+      assert.equal(await page.getByLabel("Opening balance").inputValue(), "", "a zero waits as the placeholder");
+      assert.equal(await page.getByLabel("Opening balance").getAttribute("placeholder"), "0.00");
       assert.equal(await page.getByLabel("Closing balance").inputValue(), "538.00");
       if (round === 1) await shot(page, "till-account");
       await saveAndWait(page);

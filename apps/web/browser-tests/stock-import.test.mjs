@@ -285,6 +285,7 @@ test("on the eTIMS device, a customs import is accepted into stock and another d
   await accept.locator("[data-slot=accept-problem]").getByText(/Your books are closed up to/).waitFor({ timeout: 20_000 });
   await shot(page, "accept-refused");
   await accept.getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
   await soda.getByText("Accepted", { exact: true }).waitFor({ timeout: 20_000 });
   await soda.getByText("KRA has it as accepted; it is not in your stock yet.").waitFor();
   await shot(page, "accepted-not-booked");

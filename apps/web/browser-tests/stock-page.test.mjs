@@ -109,6 +109,7 @@ test("an item's history, the exports, a refused save and the page 390 px wide", 
   assert.equal(await dialog(page).getByLabel("Item name", { exact: true }).inputValue(), "maize flour 2KG");
   await shot(page, "refused");
   await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  await page.getByRole("dialog", { name: "Leave without saving?" }).getByRole("button", { name: "Leave" }).click();
 
   // The row opens its history: figures, then the opening stock movement.
   await page.getByRole("row", { name: /Maize flour 2kg/ }).click();
@@ -284,7 +285,8 @@ test("with locations on: the picker, a location holding nothing, one location's 
   assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "8");
   await dialog(page).getByRole("combobox", { name: "Location" }).click();
   await page.getByRole("option", { name: "Duka Ndogo" }).click();
-  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "0");
+  assert.equal(await dialog(page).getByLabel("How many you counted").inputValue(), "", "a zero waits as the placeholder");
+  assert.equal(await dialog(page).getByLabel("How many you counted").getAttribute("placeholder"), "0");
   await dialog(page).getByText("Books: 0 U on Today").waitFor();
   await shot(page, "location-count");
   assert.deepEqual(page.problems, []);

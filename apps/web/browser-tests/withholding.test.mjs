@@ -1,6 +1,7 @@
 // Withholding tax on a Kenyan book in Chromium through the real engine: certificates
 // written by paying bills with an election, a certificate number filed from "To file",
-// the month's iTax worksheet saved with its warning, and the settings.
+// the month's iTax worksheet saved with its warning, and the settings; an invoice paid
+// less the VAT its customer withheld, with the certificate it gave.
 // Screenshots go to build/web-screenshots/withholding-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -104,4 +105,71 @@ test("withholding tax: file a certificate number and save the month's iTax works
   await page.getByRole("tab", { name: "By month" }).click();
   await march.waitFor();
   await shot(page, "by-month-narrow");
+});
+
+test("withholding tax: an invoice paid less the 2% of VAT the customer withheld", async () => {
+  let invoiceId = "";
+  const { page, call } = await pageOnSetUpBook(harness, "/invoices", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["withholding", true]);
+      const customer = await engine("upsertContact", [{ kind: "customer", name: "Kilimo Supplies Ltd", taxId: "P051111111A" }]);
+      const invoice = await engine("createInvoice", [
+        {
+          contactId: customer.id,
+          issueDate: "2026-05-04",
+          dueDate: "2026-06-03",
+          lines: [{ description: "Fertiliser", quantity: 1, unitPrice: 10_000_000, taxRateBps: 1_600, taxClass: "standard" }],
+        },
+      ]);
+      assert.equal(invoice.total, 11_600_000);
+      invoiceId = invoice.id;
+    },
+  });
+  await page.goto(`/invoices/${invoiceId}`);
+  await page.getByRole("button", { name: "Record payment" }).click();
+  const dialog = page.getByRole("dialog", { name: /Record a payment on/ });
+  await dialog.getByText("They paid less 2% and gave you a certificate.").waitFor({ timeout: 20_000 });
+  await dialog.getByRole("switch", { name: "Customer withheld VAT" }).click();
+  assert.equal(await dialog.getByLabel("VAT-able value").inputValue(), "100,000.00", "the net of the taxed line");
+  assert.equal(await dialog.getByLabel("Cash received").inputValue(), "114,000.00", "the outstanding less 2% of the value");
+  await dialog.getByText(/^Worked out: KSh ?2,000(\.00)?\. A different amount needs a note\.$/).waitFor();
+
+  // Each refusal stands at its own field, which reads as invalid.
+  const refusedAt = async (label, message) => {
+    await dialog.getByRole("button", { name: "Record payment" }).click();
+    const field = dialog.getByLabel(label);
+    await waitUntil(async () => (await field.getAttribute("aria-invalid")) === "true");
+    await waitUntil(() => field.evaluate((element) => element === globalThis.document.activeElement), 5_000);
+    const describedBy = await field.getAttribute("aria-describedby");
+    assert.equal(await dialog.locator(`[id="${describedBy.split(" ").at(-1)}"]`).innerText(), message);
+  };
+  await refusedAt("Certificate number", "Enter the certificate number");
+  await dialog.getByLabel("Certificate number").scrollIntoViewIfNeeded();
+  await shot(page, "customer-refused");
+  await dialog.getByLabel("Certificate number").fill(" CWV-2026-0001 ");
+  await dialog.getByLabel("VAT withheld").fill("1,900");
+  await refusedAt("Why it differs", "Explain the different amount");
+  await dialog.getByLabel("VAT withheld").fill("2,000.00");
+  await shot(page, "customer-withheld");
+  await dialog.getByRole("button", { name: "Record payment" }).click();
+  await dialog.waitFor({ state: "hidden", timeout: 20_000 });
+  await page.getByRole("heading", { level: 1, name: /Paid/ }).waitFor({ timeout: 20_000 });
+  const [certificate] = await call("withholdingCertificates");
+  assert.deepEqual(
+    { kind: certificate.kind, taxable: certificate.taxable, amount: certificate.amount, number: certificate.certificateNumber, invoiceId: certificate.invoiceId },
+    { kind: "customer_vat", taxable: 10_000_000, amount: 200_000, number: "CWV-2026-0001", invoiceId },
+  );
+  const payments = await call("listInvoicePayments", [invoiceId]);
+  assert.deepEqual(payments.map((each) => each.amount), [11_600_000], "one payment settles it: the cash and the VAT withheld");
+  await shot(page, "customer-paid");
+
+  await page.goto("/bills/withholding?tab=customers");
+  const rows = page.locator("[data-slot=withholding-certificates] tbody tr");
+  await rows.first().waitFor({ timeout: 20_000 });
+  assert.deepEqual(
+    (await rows.allInnerTexts()).map((text) => text.replace(/\s+/g, " ").replace(/KSh ?/g, "KSh ").trim()),
+    ["Today Kilimo Supplies Ltd P051111111A VAT withheld by customer · 2% KSh 100,000 KSh 2,000 CWV-2026-0001"],
+  );
+  await shot(page, "customer-listed");
 });

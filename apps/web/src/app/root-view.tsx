@@ -5,6 +5,7 @@ import { useEffect, useMemo } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Outlet, useRouterState } from "@tanstack/react-router";
 import { AppLayout } from "@/app/app-layout";
+import { LeaveGuard } from "@/page/leave-question";
 import { bookContext, useWindowMoved } from "@/page/book-context";
 import { rootViewFor } from "@/app/guard";
 import { isPublicPath } from "@/page/paths";
@@ -62,11 +63,17 @@ interface ViewProps {
 function View({ view, status, damage }: ViewProps) {
   switch (view) {
     case "route":
-      return <Outlet />;
+      return (
+        <>
+          <Outlet />
+          <LeaveGuard />
+        </>
+      );
     case "standalone":
       return (
         <StandaloneContext.Provider value={true}>
           <Outlet />
+          <LeaveGuard />
         </StandaloneContext.Provider>
       );
     case "moved":
@@ -81,6 +88,7 @@ function View({ view, status, damage }: ViewProps) {
       return (
         <AppLayout>
           <Outlet />
+          <LeaveGuard />
         </AppLayout>
       );
     case "pending":

@@ -94,7 +94,8 @@ it.each([
 it("a leave item reads whose days they are and shows no sum", async () => {
   engine.db.approvalInboxRows = vi.fn(async () => [{ ...row, docKind: "leave_request", docId: "l1", title: "Annual leave for Kamau Njoroge: 2026-03-09 to 2026-03-10, 2 days", counterparty: null, amount: 0, steps: 1, step: 1 }]);
   open();
-  const item = await screen.findByRole("listitem", { name: "Annual leave for Kamau Njoroge: 2026-03-09 to 2026-03-10, 2 days" });
+  // The engine's days read as the screens write them.
+  const item = await screen.findByRole("listitem", { name: "Annual leave for Kamau Njoroge: 9 Mar 2026 to 10 Mar 2026, 2 days" });
   expect(item).not.toHaveTextContent("KSh");
 });
 
@@ -107,7 +108,7 @@ it("approving one's own request: the field says a note is needed, and the engine
   });
   open();
   const user = userEvent.setup();
-  const item = await screen.findByRole("listitem", { name: own.title });
+  const item = await screen.findByRole("listitem", { name: "Overtime for Juma: 1 Mar 2026, 3 hours" });
   await user.click(within(item).getByRole("button", { name: "Approve" }));
   let dialog = await screen.findByRole("dialog");
   await user.click(within(dialog).getByRole("button", { name: "Approve" }));

@@ -10,7 +10,7 @@ import { STATUS_WORDS } from "@/approval-common/approval-records";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
@@ -80,7 +80,8 @@ function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money:
 function WaitingCard({ money }: { money: MoneyFormatter }) {
   const frame = useFrame();
   const rows = useQuery({ ...approvalInboxQuery, meta: { inlineError: true } });
-  const list = (rows.data ?? []) as InboxRow[];
+  // The engine's descriptions name days as stored; they read here as every screen writes them.
+  const list = useMemo(() => ((rows.data ?? []) as InboxRow[]).map((row) => ({ ...row, title: formatDaysInText(row.title, money.locale) })), [rows.data, money.locale]);
   const [deciding, setDeciding] = useState<Deciding>(null);
   const [noteRefusal, setNoteRefusal] = useState<string | null>(null);
   const canDecide = frame.offers("decideApproval");

@@ -208,6 +208,15 @@ describe("bank match", () => {
     expect(latestStatementEnd(statements, "cash")).toBeNull();
   });
 
+  it("ends a statement at its last line, not the day its file was cut", () => {
+    const statements = [
+      { moneyAccountId: "mpesa", periodEnd: "2026-05-29", lastLineDate: "2026-05-28" },
+      { moneyAccountId: "mpesa", periodEnd: "2026-04-30", lastLineDate: null },
+    ];
+    expect(latestStatementEnd(statements, "mpesa")).toBe("2026-05-28");
+    expect(startingDate("2026-05-29", "2026-01-01", latestStatementEnd(statements, "mpesa"))).toBe("2026-05-28");
+  });
+
   const cash = { id: "cash", role: "cash" };
   const mpesa = { id: "mpesa", role: "mobileMoney" };
   const bank = { id: "bank", role: "bank" };

@@ -153,11 +153,19 @@ export function startingDate(today: string, booksStart: string | null, statement
   return monthEnd ?? today;
 }
 
-/** The last day covered by the account's latest imported statement, if any. */
-export function latestStatementEnd(statements: readonly { moneyAccountId: string; periodEnd?: string | null }[], accountId: string | undefined): string | null {
+/**
+ * The last day the account's latest imported statement shows: its last line's date, as a
+ * file's stated period may run on to the day it was downloaded; its period's end for a
+ * statement of no lines.
+ */
+export function latestStatementEnd(
+  statements: readonly { moneyAccountId: string; periodEnd?: string | null; lastLineDate?: string | null }[],
+  accountId: string | undefined,
+): string | null {
   let latest: string | null = null;
   for (const statement of statements) {
-    if (statement.moneyAccountId === accountId && statement.periodEnd && (!latest || statement.periodEnd > latest)) latest = statement.periodEnd;
+    const end = statement.lastLineDate ?? statement.periodEnd;
+    if (statement.moneyAccountId === accountId && end && (!latest || end > latest)) latest = end;
   }
   return latest;
 }

@@ -75,7 +75,7 @@ export function ReconcileScreen() {
   // on the day the account's statement ends.
   const statements = useQuery({
     queryKey: ["db", "listStatements", null],
-    queryFn: async () => ((await db.listStatements()) ?? []) as { moneyAccountId: string; periodEnd?: string | null }[],
+    queryFn: async () => ((await db.listStatements()) ?? []) as { moneyAccountId: string; periodEnd?: string | null; lastLineDate?: string | null }[],
     enabled: frame.offers("listStatements"),
   });
   const company = useQuery(companyQuery).data;

@@ -28,21 +28,18 @@ vi.mock("@/notify/notify", () => ({ toast: { success: vi.fn(), error: vi.fn() } 
 vi.mock("@/page/book-today", () => ({ useBookToday: () => "2026-03-16" }));
 vi.mock("@/page/frame-context", () => ({ useFrame: () => ({ packId: "ke", status: { company: { currency: "KES" } }, offers: (method: string) => method !== "setBillWithholding", shows: () => true }) }));
 const navigate = vi.fn();
-// The last question the form put to the router: whether leaving now would ask.
-let wouldAsk: () => boolean = () => false;
 vi.mock("@tanstack/react-router", () => ({
   useNavigate: () => navigate,
   Link: ({ children }: { children: React.ReactNode }) => <a>{children}</a>,
-  useBlocker: ({ shouldBlockFn }: { shouldBlockFn: () => boolean }) => {
-    wouldAsk = shouldBlockFn;
-    return { status: "idle" };
-  },
 }));
 vi.mock("@/page/page-header", () => ({ PageHeader: ({ title }: { title: string }) => <h1>{title}</h1> }));
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { db } = await import("@/engine/client");
 const { BillForm } = await import("./bill-form");
+const { firstUnsavedForm } = await import("@/kit");
+// Whether leaving now would ask: the page's question asks while some form is unsaved.
+const wouldAsk = () => firstUnsavedForm() !== null;
 const { VoidDialog } = await import("./void-dialog");
 
 beforeAll(async () => {

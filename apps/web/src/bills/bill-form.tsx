@@ -25,7 +25,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { useLeaveQuestion } from "@/page/leave-question";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Alert, AlertDescription, AlertTitle, Button, DocumentSums, buttonClass, Input, Textarea, useUnsavedForm, DatePicker, useFarAheadCheck } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, DocumentSums, buttonClass, Input, Textarea, DatePicker, useFarAheadCheck } from "@/kit";
 import { formMessage, originalCode } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { core } from "@/wasm/core";
@@ -175,8 +175,7 @@ export function BillForm(props: BillFormProps) {
 
   const title = props.replacing ? `Replace ${props.bill?.number}` : props.bill ? `Draft ${props.bill.number}` : "New bill";
   const unsaved = draft !== saved.draft || elections !== saved.elections;
-  useUnsavedForm(title, unsaved);
-  const leave = useLeaveQuestion(unsaved);
+  const leave = useLeaveQuestion(unsaved, { name: title });
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader
@@ -260,7 +259,6 @@ export function BillForm(props: BillFormProps) {
         )}
         <Refusal message={refusal} />
         {dateQuestion}
-        {leave.element}
         <div className="flex flex-wrap justify-end gap-2">
           <Link to={"/bills" as never} className={buttonClass("ghost")}>
             Cancel

@@ -11,7 +11,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { useLeaveQuestion } from "@/page/leave-question";
 import { PageHeader } from "@/page/page-header";
 import { useFrame } from "@/page/frame-context";
-import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, useUnsavedForm, DatePicker } from "@/kit";
+import { Amount, Button, buttonClass, Card, CardContent, CardHeader, CardTitle, formatLongDate, Input, RetryAlert, Select, Spinner, Switch, Table, TableCell, TableHead, TableRow, Textarea, DatePicker } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { blankLine, isBlank, lineDraft, lineInput, ORDER_STATUS, type LineDraft } from "./bill-rules";
@@ -88,12 +88,10 @@ function OrderForm({ order, contactId }: { order?: PurchaseOrder; contactId?: st
   // is compared with how the form opened to name it as unsaved.
   const typed = JSON.stringify([supplier, date, expected, notes, lines]);
   const [opened] = useState(typed);
-  useUnsavedForm(title, typed !== opened);
-  const leave = useLeaveQuestion(typed !== opened);
+  const leave = useLeaveQuestion(typed !== opened, { name: title });
   return (
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader title={title} breadcrumb={<Crumb />} />
-      {leave.element}
       <form
         noValidate
         aria-label={title}

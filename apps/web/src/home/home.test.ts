@@ -317,7 +317,8 @@ describe("the queue and what is coming up, from the served reads", () => {
   it("builds every served kind with its words, urgency and place", () => {
     expect(servedQueue(reads).map((item) => [item.kind, item.urgency, item.text, item.amount, item.to])).toEqual([
       ["review", 2, "72 imported transactions need a category", undefined, "/money/review"],
-      ["billsDue", 0, "3 bills due this week", 13_000, "/bills"],
+      ["billsLate", 0, "1 bill is overdue", 5_000, "/bills"],
+      ["billsDue", 2, "2 bills due this week", 8_000, "/bills"],
       ["quotes", 3, "2 quotes waiting for a reply", undefined, "/invoices"],
       ["etims", 1, "1 invoice KRA hasn't signed", undefined, "/settings/etims"],
       ["wht", 2, "1 withholding certificate to file", undefined, "/tax"],

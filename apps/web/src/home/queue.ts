@@ -99,14 +99,17 @@ export function servedQueue(reads: ServedReads): QueueItem[] {
   const lines = reads.pendingLines ?? 0;
   push(lines > 0 && { kind: "review", group: "Books", urgency: 2, text: `${lines.toLocaleString("en")} imported ${plural(lines, "transaction needs", "transactions need")} a category`, to: "/money/review" });
 
+  // Bills past their due day are late, and said so; "due this week" is only what still has its day to come.
   const weekEnd = core.addDays(reads.today, QUEUE_DAYS);
   const week = (reads.billsDue ?? []).filter((day) => day.dueDate <= weekEnd);
-  const weekBills = week.reduce((sum, day) => sum + day.count, 0);
-  if (weekBills > 0) {
-    const late = week.some((day) => day.dueDate < reads.today);
-    const amount = week.reduce((sum, day) => sum + day.outstandingAsAt, 0);
-    push({ kind: "billsDue", group: "Pay", urgency: late ? 0 : 2, text: `${weekBills} ${plural(weekBills, "bill", "bills")} due this week`, amount, to: "/bills", search: { due: "week" } });
-  }
+  const billsRow = (days: typeof week, late: boolean) => {
+    const count = days.reduce((sum, day) => sum + day.count, 0);
+    const amount = days.reduce((sum, day) => sum + day.outstandingAsAt, 0);
+    const text = late ? `${count} ${plural(count, "bill is", "bills are")} overdue` : `${count} ${plural(count, "bill", "bills")} due this week`;
+    return count > 0 && ({ kind: late ? "billsLate" : "billsDue", group: "Pay", urgency: late ? 0 : 2, text, amount, to: "/bills", search: { due: "week" } } as const);
+  };
+  push(billsRow(week.filter((day) => day.dueDate < reads.today), true));
+  push(billsRow(week.filter((day) => day.dueDate >= reads.today), false));
 
   const sent = (reads.quotes ?? []).filter((quote) => quote.status === "sent").length;
   push(sent > 0 && { kind: "quotes", group: "Collect", urgency: 3, text: `${sent} ${plural(sent, "quote", "quotes")} waiting for a reply`, to: "/invoices", search: { tab: "quotes" } });

@@ -2,11 +2,17 @@
 // void the invoice, credit it with a credit note, settle it from the customer's credit.
 import { useId, useState } from "react";
 import { friendlyName, type Account } from "@/books";
+import {
+  CustomerWithheldFields,
+  customerWithheldFieldOf,
+  useCustomerWithholdingRecorder,
+} from "@/books/withholding/customer-withheld-fields";
+import { EMPTY_CUSTOMER_WITHHELD, type CustomerWithheldDraft } from "@/books/withholding/customer-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
-import { ActionDialog, DialogField, InputProblem } from "./action-dialog";
+import { ActionDialog, DialogField, InputProblem, useDialogProblem } from "./action-dialog";
 import { creditLines } from "./sales-rules";
 import type { Invoice, InvoicePayment } from "./sales-types";
 
@@ -25,15 +31,37 @@ function readAmount(text: string, money: MoneyFormatter): number | null | "unrea
   return money.parse(text) ?? "unread";
 }
 
-export function PaymentDialog({ invoice, money, today, onClose, accounts }: Base & { accounts: readonly Account[] }) {
+// The customer-withheld block under the dialog's standing refusal.
+function WithheldBlock(props: Omit<Parameters<typeof CustomerWithheldFields>[0], "problem">) {
+  return <CustomerWithheldFields {...props} problem={useDialogProblem()} />;
+}
+
+export interface PaymentDialogProps extends Base {
+  accounts: readonly Account[];
+  /** What a customer may still withhold VAT on, when the books offer it for this invoice. */
+  withholdable?: number | null;
+}
+
+export function PaymentDialog({ invoice, money, today, onClose, accounts, withholdable = null }: PaymentDialogProps) {
   const id = useId();
   const [accountId, setAccountId] = useState(accounts[0]?.id ?? "");
   const [date, setDate] = useState(today);
   const [amount, setAmount] = useState(money.plain(invoice.outstanding));
   const [reference, setReference] = useState("");
+  const [withheld, setWithheld] = useState<CustomerWithheldDraft>(EMPTY_CUSTOMER_WITHHELD);
+  const recorder = useCustomerWithholdingRecorder();
+  const withholding = withholdable !== null && withheld.on;
   const confirm = async () => {
     const read = readAmount(amount, money);
-    if (read === "unread") throw new InputProblem(AMOUNT_NOT_READ, `${id}-amount`);
+    if (read === "unread" || (withholding && read === null)) throw new InputProblem(AMOUNT_NOT_READ, `${id}-amount`);
+    if (withholding) {
+      const payment = { invoiceId: invoice.id, date, moneyAccountId: accountId, cash: read ?? 0, paymentReference: reference };
+      const refused = await recorder.save(withheld, payment);
+      if (refused) throw new InputProblem(refused, customerWithheldFieldOf(refused));
+      toast.success(`Payment recorded on ${invoice.number}`);
+      void invalidateBooks();
+      return;
+    }
     const reply = (await db.recordInvoicePayment(invoice.id, {
       date,
       moneyAccountId: accountId,
@@ -51,12 +79,15 @@ export function PaymentDialog({ invoice, money, today, onClose, accounts }: Base
       <DialogField label="Date" htmlFor={`${id}-date`}>
         <DatePicker id={`${id}-date`} value={date} onValueChange={(next) => setDate(next ?? "")} />
       </DialogField>
-      <DialogField label="Amount" htmlFor={`${id}-amount`} hint="More than is owed stays with the customer as credit.">
+      <DialogField label={withholding ? "Cash received" : "Amount"} htmlFor={`${id}-amount`} hint="More than is owed stays with the customer as credit.">
         <Input id={`${id}-amount`} inputMode="decimal" className="text-right tabular-nums" value={amount} onChange={(event) => setAmount(event.target.value)} />
       </DialogField>
       <DialogField label="Reference" htmlFor={`${id}-reference`}>
         <Input id={`${id}-reference`} value={reference} placeholder="M-PESA code or bank reference" onChange={(event) => setReference(event.target.value)} />
       </DialogField>
+      {withholdable !== null && (
+        <WithheldBlock draft={withheld} onChange={setWithheld} outstanding={invoice.outstanding} left={withholdable} onCash={(cash) => setAmount(money.plain(cash))} money={money} />
+      )}
     </ActionDialog>
   );
 }

@@ -47,6 +47,7 @@ import type { CreditNote, Invoice, InvoicePayment, PostedEntry } from "./sales-t
 import { Facts, ScreenWaiting } from "./screen-parts";
 import { EtimsLinesNote } from "./etims-lines-note";
 import { FiscalCard } from "./fiscal-card";
+import { useWithholdable } from "./withholdable";
 
 type NewSearch = { contactId?: string; copyOf?: string; draft?: string };
 
@@ -186,6 +187,7 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
   const frame = useFrame();
   const { money, formatDate } = setup;
   const [opened, setOpened] = useState<Opened | null>(null);
+  const withholdable = useWithholdable(invoice);
   const canEdit = useMethodsAllowed("recordInvoicePayment");
   const canVoid = useMethodsAllowed("voidInvoice");
   const canCredit = useMethodsAllowed("createCreditNote");
@@ -341,7 +343,7 @@ function InvoiceView({ setup, invoice, justIssued }: { setup: SalesSetup; invoic
         </article>
       </PrintOnly>
       {opened?.kind === "pay" && (
-        <PaymentDialog invoice={invoice} money={money} today={setup.today} accounts={setup.moneyPlaces} onClose={() => setOpened(null)} />
+        <PaymentDialog invoice={invoice} money={money} today={setup.today} accounts={setup.moneyPlaces} withholdable={withholdable} onClose={() => setOpened(null)} />
       )}
       {opened?.kind === "undo" && <UndoPaymentDialog invoice={invoice} money={money} today={setup.today} payment={opened.payment} onClose={() => setOpened(null)} />}
       {opened?.kind === "void" && <VoidDialog invoice={invoice} onClose={() => setOpened(null)} />}

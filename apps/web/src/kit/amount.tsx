@@ -16,7 +16,8 @@ export function Amount({ value, money, signed = false, exact = false, className 
   return (
     <span data-slot="amount" className={cn("whitespace-nowrap tabular-nums", className)}>
       {signed && value < 0 && MINUS}
-      <span className="mr-[0.25em] font-mono text-[0.8em] text-muted-foreground">{money.currency.symbol}</span>
+      {/* A space, so the amount reads and copies as "KSh 200"; the span keeps it on one line. */}
+      <span className="font-mono text-[0.8em] text-muted-foreground">{money.currency.symbol}</span>{" "}
       {money.digits(value, exact)}
     </span>
   );

@@ -9,6 +9,11 @@ export function formatDayText(text: string, locale = DEFAULT_LOCALE, withYear = 
   return dayAndMonth(text, locale, withYear);
 }
 
+/** A sentence with "YYYY-MM-DD" days in it (an engine's description), its days written as the screens write them. */
+export function formatDaysInText(text: string, locale = DEFAULT_LOCALE): string {
+  return text.replace(/\b\d{4}-\d{2}-\d{2}\b/g, (day) => (isIsoDay(day) ? formatDayText(day, locale, true) : day));
+}
+
 export function formatDayRange(from: string, to: string, locale = DEFAULT_LOCALE): string {
   if (from === to) return formatDayText(from, locale, true);
   return `${formatDayText(from, locale, false)} – ${formatDayText(to, locale, true)}`;

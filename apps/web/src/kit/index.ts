@@ -12,10 +12,11 @@ export * from "./counted";
 export * from "./form/form";
 export * from "./form/layout";
 export { errorMessages } from "./form/errors";
+export { fieldNamedIn, type LabelledField } from "./form/refusal-field";
 export type { BaseFieldProps } from "./form/field-shell";
 export * from "./form/plain-rows";
 export * from "./form/app-form-dialog";
-export { unsavedForms, useUnsavedForm } from "./form/unsaved-forms";
+export { firstUnsavedForm, unsavedAsksOnClosing, unsavedForms, useAnyUnsavedForm, useUnsavedForm, type UnsavedFormOptions } from "./form/unsaved-forms";
 
 export * from "./grid/columns";
 export * from "./grid/data-grid";

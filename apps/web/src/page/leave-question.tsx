@@ -1,42 +1,50 @@
-// Leaving a screen whose form holds input not yet saved through the app's own
-// navigation asks first, so nothing typed is lost without a word; a screen may also
-// have the window's closing ask.
+// Leaving a screen that holds a form not yet saved, through the app's own navigation,
+// asks first, so nothing typed is lost without a word; a form may also have the
+// window's closing ask. One question serves every form: each counts itself among the
+// unsaved forms (the kit's forms do so by themselves) and the page asks over them all.
 import { useBlocker } from "@tanstack/react-router";
-import { useEffect, useRef, type ReactNode } from "react";
-import { ConfirmDialog } from "@/kit";
+import { ConfirmDialog, firstUnsavedForm, unsavedAsksOnClosing, useAnyUnsavedForm, useUnsavedForm } from "@/kit";
+
+export const LEAVE_BODY = "What you typed here is lost.";
 
 export interface LeaveQuestion {
-  /** The dialog, placed anywhere in the screen. */
-  element: ReactNode;
   /** The form saved and goes on by itself: its next navigation leaves without asking. */
   release: () => void;
 }
 
-export function useLeaveQuestion(dirty: boolean, { body = "What you typed here is lost.", onClosingWindow = false }: { body?: string; onClosingWindow?: boolean } = {}): LeaveQuestion {
-  // Read when the navigation happens, which may be in the same moment a save lands.
-  const unsaved = useRef(dirty);
-  const released = useRef(false);
-  useEffect(() => {
-    unsaved.current = dirty;
-  }, [dirty]);
-  const asks = () => unsaved.current && !released.current;
-  const blocker = useBlocker({ shouldBlockFn: asks, enableBeforeUnload: () => onClosingWindow && asks(), withResolver: true });
-  const element = (
+/** A screen's own input, other than a kit form's, counted among the unsaved forms. */
+export function useLeaveQuestion(dirty: boolean, { name = "", body, onClosingWindow = false }: { name?: string; body?: string; onClosingWindow?: boolean } = {}): LeaveQuestion {
+  const release = useUnsavedForm(name, dirty, { ...(body !== undefined ? { body } : {}), onClosingWindow });
+  return { release };
+}
+
+/**
+ * The page's one question before a navigation leaves unsaved input behind. A change of
+ * the search alone stays on the screen (a dialog opened or closed through it asks for
+ * itself), so only a move to another screen asks. The router waits on a blocker before
+ * every navigation, so one stands only while some input is unsaved: two navigations in
+ * a row elsewhere (a save that opens what it saved, then closes its dialog) stay in order.
+ */
+export function LeaveGuard() {
+  return useAnyUnsavedForm() ? <UnsavedBlocker /> : null;
+}
+
+function UnsavedBlocker() {
+  const blocker = useBlocker({
+    shouldBlockFn: ({ current, next }) => current.pathname !== next.pathname && firstUnsavedForm() !== null,
+    enableBeforeUnload: unsavedAsksOnClosing,
+    withResolver: true,
+  });
+  return (
     <ConfirmDialog
       open={blocker.status === "blocked"}
       onOpenChange={(open) => !open && blocker.reset?.()}
       title="Leave without saving?"
-      description={body}
+      description={firstUnsavedForm()?.body ?? LEAVE_BODY}
       cancelLabel="Stay"
       confirmLabel="Leave"
       destructive
       onConfirm={() => blocker.proceed?.()}
     />
   );
-  return {
-    element,
-    release: () => {
-      released.current = true;
-    },
-  };
 }

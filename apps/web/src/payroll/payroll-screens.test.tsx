@@ -262,6 +262,19 @@ describe("a recorded run's money", () => {
     await waitFor(() => expect(engine.db.recordPayrollPayment).toHaveBeenCalledWith({ runId: "r1", employeeId: "e1", amount: 3_902_915, moneyAccountId: "bank1", date: "2026-12-31", note: null }));
   });
 
+  it("puts the engine's refusal of the payment date at the date, as a sentence", async () => {
+    engine.db.recordPayrollPayment = vi.fn().mockRejectedValueOnce(new DbError("Date this payment on or after 31 Dec 2026, the pay date of December 2026", "INVALID_INPUT"));
+    open("/payroll/r1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Pay Achieng Otieno" }));
+    const dialog = await screen.findByRole("dialog");
+    await user.click(within(dialog).getByRole("button", { name: "Pay" }));
+    const refusal = await within(dialog).findByText("Date this payment on or after 31 Dec 2026, the pay date of December 2026.");
+    expect(refusal.id).toBe("pay-date-error");
+    expect(within(dialog).getByRole("button", { name: /Payment date/ })).toHaveAttribute("aria-invalid", "true");
+    expect(dialog.querySelector("[data-slot=refusal]")).toBeNull();
+  });
+
   it("settles PAYE from money out on the bank statement; the engine's refusal stays in the dialog", async () => {
     engine.db.settlePayroll = vi.fn().mockRejectedValueOnce(new DbError("This statement line is already linked", "INVALID_INPUT")).mockResolvedValueOnce({});
     open("/payroll/r1");
@@ -274,7 +287,7 @@ describe("a recorded run's money", () => {
     await user.click(await screen.findByRole("option", { name: /KRA PAYE/ }));
     expect(within(dialog).queryByLabelText("Amount")).toBeNull();
     await user.click(within(dialog).getByRole("button", { name: "Settle" }));
-    expect(await within(dialog).findByText("This statement line is already linked")).toBeInTheDocument();
+    expect(await within(dialog).findByText("This statement line is already linked.")).toBeInTheDocument();
     await user.click(within(dialog).getByRole("button", { name: "Settle" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(engine.db.settlePayroll).toHaveBeenLastCalledWith({ runId: "r1", payee: { kind: "liability", liability: "payePayable" }, statementLineId: "sl1", note: null });

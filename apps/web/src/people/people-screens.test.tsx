@@ -293,7 +293,7 @@ describe("the profile", () => {
     expect(engine.toasts).toContain("Change reversed");
   });
 
-  it("changes pay from the Pay card with the recurring items as they are", async () => {
+  it("changes pay from the Pay card with the recurring items as they are, and says overtime is paid from then", async () => {
     const items = [{ definition: { id: "d1", name: "House allowance" }, rate: 1_000_000, unitsMilli: 1000 }];
     engine.db.employeeProfile = vi.fn(async () => profile({ state: { employeeId: "e1", asOf: TODAY, status: "active", pay: { kind: "value", value: { basicPay: 5_000_000, recurringItems: items } } } }));
     engine.db.recordPayChange = vi.fn(async () => event("p2", "pay"));
@@ -304,9 +304,12 @@ describe("the profile", () => {
     await user.clear(within(dialog).getByLabelText("New basic pay"));
     await user.type(within(dialog).getByLabelText("New basic pay"), "55,000");
     await user.type(within(dialog).getByLabelText("Reason"), "Annual review");
+    const overtime = within(dialog).getByRole("switch", { name: "Paid overtime" });
+    expect(overtime).not.toBeChecked();
+    await user.click(overtime);
     await user.click(within(dialog).getByRole("button", { name: "Record pay change" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    expect(engine.db.recordPayChange).toHaveBeenCalledWith({ employeeId: "e1", effectiveDate: TODAY, basicPay: 5_500_000, recurringItems: items, note: "Annual review" });
+    expect(engine.db.recordPayChange).toHaveBeenCalledWith({ employeeId: "e1", effectiveDate: TODAY, basicPay: 5_500_000, recurringItems: items, overtimeEligible: true, note: "Annual review" });
     expect(engine.toasts).toContain("Pay change recorded");
   });
 

@@ -103,6 +103,7 @@ export const WORDS = {
   basicPay: "Basic pay",
   basicPayHint: "Per pay period; a day rate for daily pay.",
   resident: "Resident for tax",
+  overtimeEligible: "Paid overtime",
   disability: "Has the disability exemption",
   paymentMethod: "Pay net pay by",
   paymentMethods: { mpesa: "M-PESA", bank: "Bank transfer", cash: "Cash" },

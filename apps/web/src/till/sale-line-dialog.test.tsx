@@ -56,7 +56,7 @@ describe("the sale line dialog", () => {
     await user.type(screen.getByLabelText("Discount %"), "150");
     expect(screen.getByLabelText("Discount")).toHaveValue("450");
     expect(screen.getByTestId("line-after-discount")).toHaveTextContent("KSh 0");
-    await user.type(screen.getByLabelText("Discount"), "{Backspace}");
+    await user.type(screen.getByLabelText("Discount"), "{End}{Backspace}");
     expect(screen.getByLabelText("Discount %")).toHaveValue("");
     expect(screen.getByLabelText("Discount")).toHaveValue("45");
     await user.keyboard("{Enter}");

@@ -7,6 +7,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
+#include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/bank/statements/statement_volume.hpp"
 #include "db/bank_links/bank_links.hpp"
@@ -102,6 +103,7 @@ core::Result<StoredStatement> read_statement_row(const RowMap& row) {
   statement.closing_balance = TAVORO_TRY(statement_balance(row, "closing_balance"));
   statement.currency = TAVORO_TRY(row_str(row, "currency"));
   statement.imported_at = TAVORO_TRY(row_str(row, "imported_at"));
+  statement.last_line_date = TAVORO_TRY(row_optional_date(row, "last_line_date"));
   return statement;
 }
 
@@ -115,12 +117,15 @@ core::Result<std::vector<StoredStatement>> list_statements(
   };
   if (money_account_id) {
     TAVORO_TRY(query_each_row(books.connection,
-                              "SELECT * FROM statements WHERE money_account_id=? ORDER BY "
-                              "period_end DESC,imported_at DESC",
+                              "SELECT *,(SELECT MAX(date) FROM statement_lines l WHERE "
+                              "l.statement_id=statements.id) AS last_line_date FROM statements "
+                              "WHERE money_account_id=? ORDER BY period_end DESC,imported_at DESC",
                               {*money_account_id}, collect));
   } else {
     TAVORO_TRY(query_each_row(books.connection,
-                              "SELECT * FROM statements ORDER BY period_end DESC,imported_at DESC",
+                              "SELECT *,(SELECT MAX(date) FROM statement_lines l WHERE "
+                              "l.statement_id=statements.id) AS last_line_date FROM statements "
+                              "ORDER BY period_end DESC,imported_at DESC",
                               {}, collect));
   }
   return statements;
@@ -138,6 +143,7 @@ core::Json statement_json(const StoredStatement& statement) {
   out["closingBalance"] = statement_amount_json(statement.closing_balance);
   out["currency"] = statement.currency;
   out["importedAt"] = statement.imported_at;
+  out["lastLineDate"] = core::optional_json(statement.last_line_date);
   return out;
 }
 

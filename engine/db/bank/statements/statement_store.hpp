@@ -30,6 +30,9 @@ struct StoredStatement {
   std::optional<core::Amount> closing_balance;
   std::string currency;
   std::string imported_at;
+  // The date of its latest line: a statement's stated period may run past its last
+  // line (a file cut on the day it was downloaded), and a bank match is done to a line.
+  std::optional<std::string> last_line_date;
 
   bool operator==(const StoredStatement&) const = default;
 };

@@ -45,6 +45,18 @@ class StatementsTest : public ImportTest {
   }
 };
 
+TEST_F(StatementsTest, ListedWithTheDateOfTheirLastLine) {
+  // The file's own period runs to the day it was downloaded, past its last line.
+  host->now = "2024-05-29T10:00:00.000Z";
+  imported(
+      Json::array({import_line("2024-05-02", "Sale", 1000), import_line("2024-05-28", "Rent", -500),
+                   import_line("2024-05-10", "Sale", 700)}),
+      {{"moneyAccountId", bank}, {"periodStart", "2024-05-01"}, {"periodEnd", "2024-05-29"}});
+  const Json statement = (*call("listStatements", R"([")" + bank + R"("])"))[0];
+  EXPECT_EQ(statement["periodEnd"], "2024-05-29");
+  EXPECT_EQ(statement["lastLineDate"], "2024-05-28");
+}
+
 TEST_F(StatementsTest, ListedLatestPeriodEndFirstThenLatestImport) {
   const std::string jan = import_file(bank, "jan", "2024-01-01", "2024-01-31");
   const std::string feb = import_file(bank, "feb", "2024-02-01", "2024-02-29");
@@ -64,7 +76,8 @@ TEST_F(StatementsTest, ListedLatestPeriodEndFirstThenLatestImport) {
                          {"openingBalance", nullptr},
                          {"closingBalance", nullptr},
                          {"currency", "KES"},
-                         {"importedAt", "2024-01-05T10:00:00.000Z"}}));
+                         {"importedAt", "2024-01-05T10:00:00.000Z"},
+                         {"lastLineDate", nullptr}}));
   for (const char* args : {"[5]", R"([""])", R"([["x"]])"}) {
     const auto refused = call("listStatements", args);
     ASSERT_FALSE(refused) << args;

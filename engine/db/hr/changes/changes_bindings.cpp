@@ -1,6 +1,7 @@
 #include "db/hr/changes/changes_bindings.hpp"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
@@ -12,13 +13,15 @@ namespace {
 
 using Args = std::span<const core::Json>;
 
-// A dated change of basic pay and the whole list of recurring items after it.
+// A dated change of basic pay and the whole list of recurring items after it, and
+// whether overtime is paid from then when that is said.
 struct PayChangeInput {
   std::string employee_id{};
   std::string effective_date{};
   core::Amount basic_pay = 0;
   std::vector<PayrollItem> recurring_items{};
   std::string note{};
+  std::optional<bool> overtime_eligible{};
 };
 
 constexpr auto record_fields(core::RecordTag<PayChangeInput>) {
@@ -28,7 +31,8 @@ constexpr auto record_fields(core::RecordTag<PayChangeInput>) {
       core::member<&R::effective_date, core::as_date>("effectiveDate"),
       core::member<&R::basic_pay, core::as_amount>("basicPay"),
       core::member<&R::recurring_items, core::as_list<payroll_item_from_json>>("recurringItems"),
-      core::member<&R::note, core::as_text>("note"));
+      core::member<&R::note, core::as_text>("note"),
+      core::member<&R::overtime_eligible, core::as_bool>("overtimeEligible"));
 }
 
 struct ReverseInput {
@@ -58,6 +62,7 @@ core::Result<core::Json> record_pay_change_body(BooksContext& books, std::string
   core::Json data = core::Json::object();
   data["basicPay"] = pay.basic_pay;
   data["recurringItems"] = std::move(items);
+  if (pay.overtime_eligible) data["overtimeEligible"] = *pay.overtime_eligible;
   const EmployeeEventInput input{.employee_id = pay.employee_id,
                                  .kind = EventKind::Pay,
                                  .effective_date = pay.effective_date,

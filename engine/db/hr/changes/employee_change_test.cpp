@@ -43,6 +43,17 @@ class EmployeeChangeTest : public test_support::ApprovalTest<test_support::HrTes
   }
 };
 
+TEST_F(EmployeeChangeTest, APayChangeSaysWhetherOvertimeIsPaid) {
+  EXPECT_FALSE(stored("e-1").value("overtimeEligible", false));
+  Json change = pay_change("e-1", 5'000'000);
+  change["overtimeEligible"] = true;
+  ok("recordPayChange", {change});
+  EXPECT_TRUE(stored("e-1").value("overtimeEligible", false));
+  ok("recordPayChange", {pay_change("e-1", 5'200'000)});
+  EXPECT_TRUE(stored("e-1").value("overtimeEligible", false))
+      << "a change that does not say keeps it";
+}
+
 // A rise from 50,000.00 to 55,000.00 a month is 60,000.00 a year.
 TEST_F(EmployeeChangeTest, APolicyHoldsAPayChangeLargerThanItsMinimum) {
   policy("employee_change", 6'000'000, Json::array({role_step("HR")}));

@@ -69,6 +69,13 @@ std::string format_milli(std::int64_t milli) {
   return (negative ? "-" : "") + std::to_string(size / 1000) + "." + fraction;
 }
 
+std::string format_milli_short(std::int64_t milli) {
+  std::string text = format_milli(milli);
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
 core::Result<PayrollItem> hr_pay_item(std::string_view id, std::string_view label, bool earning,
                                       core::Amount amount) {
   TAVORO_TRY(core::check_identifier(id));

@@ -41,6 +41,9 @@ core::Result<std::uint32_t> day_divisor(BooksContext& books, const HrEmployeeVie
 
 // Thousandths as decimal text with three fraction digits: 2500 is "2.500".
 std::string format_milli(std::int64_t milli);
+// As format_milli, as people write a count: without the zeros after its last digit
+// ("4", "1.5").
+std::string format_milli_short(std::int64_t milli);
 
 core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployeeView& employee,
                                            std::string_view start, std::string_view end,

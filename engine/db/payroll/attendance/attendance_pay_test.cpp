@@ -235,4 +235,11 @@ TEST(AttendanceDeductionTotal, CountsOnlyTheAttendanceDeductions) {
 }
 
 }  // namespace
+TEST(FormatMilliShort, WritesACountWithoutItsTrailingZeros) {
+  const std::pair<std::int64_t, std::string> cases[] = {{4000, "4"}, {1500, "1.5"}, {250, "0.25"},
+                                                        {0, "0"},    {10000, "10"}, {-1500, "-1.5"},
+                                                        {1, "0.001"}};
+  for (const auto& [milli, text] : cases) EXPECT_EQ(format_milli_short(milli), text) << milli;
+}
+
 }  // namespace tavoro::db

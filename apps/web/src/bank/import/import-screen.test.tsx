@@ -161,7 +161,9 @@ describe("statement import screen", () => {
     expect(await screen.findByTestId("held-elsewhere")).toHaveTextContent(
       "1 of these 2 transactions are already in Bank account. Importing them into another account counts them twice.",
     );
-    expect(screen.getByLabelText("Opening balance")).toHaveValue("0.00");
+    // A zero read from the statement waits as the placeholder, to be typed over.
+    expect(screen.getByLabelText("Opening balance")).toHaveValue("");
+    expect(screen.getByLabelText("Opening balance")).toHaveAttribute("placeholder", "0.00");
     expect(screen.getByLabelText("Closing balance")).toHaveValue("1,550.00");
     await user.click(screen.getByRole("button", { name: "Save" }));
     await screen.findByText("2 transactions imported");

@@ -2,7 +2,7 @@
 // value open to correction, and the save that makes the draft bill. Nothing is sent
 // while the form still lacks something; the engine's refusal stands under the form.
 import { useRef, useState } from "react";
-import { Button, Input, SwitchRow, DatePicker, useUnsavedForm } from "@/kit";
+import { Button, Input, SwitchRow, DatePicker } from "@/kit";
 import { useLeaveQuestion } from "@/page/leave-question";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
@@ -54,9 +54,8 @@ export function CaptureReview({ bill, passes, etims, fileName, onAgain, onSaved 
   const amounts = useAmountProblems();
   const callIdFor = useCallIds();
   const set = (change: Partial<CaptureForm>) => setForm((current) => ({ ...current, ...change }));
-  useUnsavedForm("Captured bill", !saved);
   // A bill read from a photo is work not yet saved from the start.
-  const leave = useLeaveQuestion(!saved);
+  const leave = useLeaveQuestion(!saved, { name: "Captured bill" });
 
   const save = async () => {
     setRefusal(null);
@@ -80,7 +79,6 @@ export function CaptureReview({ bill, passes, etims, fileName, onAgain, onSaved 
   const candidates = bill.supplierMatch === "must_ask" ? bill.supplierCandidates : [];
   return (
     <div className="flex flex-col gap-4">
-      {leave.element}
       <ReadingsCard bill={bill} fileName={fileName} money={money} />
       <form
         noValidate

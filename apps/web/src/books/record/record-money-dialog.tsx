@@ -58,6 +58,8 @@ export interface RecordMoneyDialogProps {
   direction?: Direction;
 }
 
+const DISCARD_ENTRY = { title: "Discard this entry?", description: "What you typed here is not saved yet.", confirmLabel: "Discard", cancelLabel: "Keep editing" };
+
 /** The record form as a dialog; the frame's quick add and the money screen open it. */
 export function RecordMoneyDialog({ open, onOpenChange, direction = "in" }: RecordMoneyDialogProps) {
   if (!open) return null;
@@ -361,27 +363,19 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
     </form.AppForm>
   );
 
-  // Escape, a click outside or the close button would drop what was typed: ask first.
-  const dismiss = async (next: boolean) => {
-    if (submitting) return;
-    if (!next && dirty) {
-      const discard = await ask({
-        title: "Discard this entry?",
-        description: "What you typed here is not saved yet.",
-        confirmLabel: "Discard",
-        cancelLabel: "Keep editing",
-        destructive: true,
-      });
-      if (!discard) return;
-    }
-    onOpenChange(next);
+  // Escape, a click outside, the close button or Cancel would drop what was typed: the
+  // dialog asks first.
+  const dismiss = (next: boolean) => {
+    if (!submitting) onOpenChange(next);
   };
 
   return (
     <ResponsiveDialog
       open
-      onOpenChange={(next) => void dismiss(next)}
+      onOpenChange={dismiss}
       dismissible={!submitting}
+      unsaved={dirty}
+      discardWords={DISCARD_ENTRY}
       title={out ? "Record money out" : "Record money in"}
       footer={footer}
     >

@@ -213,7 +213,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
-  const leave = useLeaveQuestion(dirty, { body: WORDS.leaveBody, onClosingWindow: true });
+  useLeaveQuestion(dirty, { body: WORDS.leaveBody, onClosingWindow: true });
 
   const changeBranch = (next: BranchKey) => setWorking(workingOf(lines, months, next));
   const setCell = useCallback((accountId: string, slot: number, amount: number) => {
@@ -468,7 +468,6 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
         confirmLabel={WORDS.importFigures}
         onConfirm={() => (ask?.kind === "import" ? importCsv(ask.csv, null) : undefined)}
       />
-      {leave.element}
     </section>
   );
 }

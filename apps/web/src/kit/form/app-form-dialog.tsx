@@ -23,6 +23,7 @@ export interface AppFormDialogProps {
 export function AppFormDialog({ title, submitLabel, pendingLabel, onClose, children }: AppFormDialogProps) {
   const form = useFormContext();
   const submitting = useStore(form.store, (state) => state.isSubmitting);
+  const dirty = useStore(form.store, (state) => state.isDirty);
   const footer = (
     <>
       <Button variant="outline" disabled={submitting} onClick={onClose}>
@@ -32,7 +33,7 @@ export function AppFormDialog({ title, submitLabel, pendingLabel, onClose, child
     </>
   );
   return (
-    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={title} footer={footer}>
+    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} unsaved={dirty} title={title} footer={footer}>
       <Form aria-label={title}>
         <FieldGroup>
           <FormErrorSummary />

@@ -63,7 +63,7 @@ export function TextField(given: TextFieldProps) {
       autoFocus={props.autoFocus}
       maxLength={props.maxLength}
       readOnly={props.readOnly}
-      selectOnFocus={props.selectOnFocus ?? false}
+      {...(props.selectOnFocus !== undefined ? { selectOnFocus: props.selectOnFocus } : {})}
       onChange={(event) => field.handleChange(event.target.value)}
     />
   );

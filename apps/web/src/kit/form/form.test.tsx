@@ -242,9 +242,16 @@ describe("the form's dialog", () => {
     expect(screen.getByRole("textbox", { name: "Name" })).toHaveValue("Westlands");
     expect(onClose).not.toHaveBeenCalled();
 
-    // Idle again, it closes on Escape as on Cancel.
+    // Idle again, Cancel and Escape ask before what was typed is thrown away.
     await user.click(screen.getByRole("button", { name: "Cancel" }));
+    await user.click(await screen.findByRole("button", { name: "Leave" }));
+    expect(onClose).toHaveBeenCalledTimes(1);
     await user.keyboard("{Escape}");
+    await user.click(await screen.findByRole("button", { name: "Stay" }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("textbox", { name: "Name" })).toHaveValue("Westlands");
+    await user.keyboard("{Escape}");
+    await user.click(await screen.findByRole("button", { name: "Leave" }));
     await waitFor(() => expect(onClose).toHaveBeenCalledTimes(2));
   });
 });

@@ -1,7 +1,7 @@
 // The form hook every screen uses (`useAppForm` with `AppField` and the field components
 // by name) and the form parts dialogs place in their bodies and footers.
 import { createFormHook, useStore, type AnyFormApi } from "@tanstack/react-form";
-import type { FormHTMLAttributes, MouseEvent, ReactNode } from "react";
+import { useState, type FormHTMLAttributes, type MouseEvent, type ReactNode } from "react";
 import { Alert, AlertDescription } from "../ui/alert";
 import { Button, type ButtonProps } from "../ui/button";
 import { Spinner } from "../ui/loading";
@@ -35,8 +35,13 @@ export function Form({ children, ...props }: Omit<FormHTMLAttributes<HTMLFormEle
   const form = useFormContext();
   // A form with changes not yet saved is named by its label to another window
   // that asks for the books, before they move.
-  const dirty = useStore(form.store, (state) => state.isDirty);
-  useUnsavedForm(props["aria-label"] ?? "", dirty && !!props["aria-label"]);
+  // A form that is saving goes on by itself (to the saved record, say), and one saved
+  // holds nothing unsaved until it is changed again.
+  const { isDirty, isSubmitting, isSubmitSuccessful, values } = useStore(form.store, (state) => state);
+  const [saved, setSaved] = useState<{ values: unknown } | null>(null);
+  if (isSubmitSuccessful && saved === null) setSaved({ values });
+  if (!isSubmitSuccessful && saved !== null) setSaved(null);
+  useUnsavedForm(props["aria-label"] ?? "", isDirty && !isSubmitting && values !== saved?.values);
   return (
     <form
       noValidate

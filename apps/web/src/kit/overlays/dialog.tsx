@@ -13,6 +13,7 @@ import {
   type ReactNode,
 } from "react";
 import { cn } from "../cn";
+import { Button } from "../ui/button";
 import { CloseIcon } from "../icons";
 import { BREAKPOINTS, useMinWidth } from "../use-min-width";
 import { LinkedText } from "@/notify/screen-links";
@@ -379,6 +380,99 @@ export interface ResponsiveDialogProps {
   /** Classes of the centred dialog (a wider one, say). */
   desktopClassName?: string;
   dismissible?: boolean;
+  /**
+   * Whether the dialog holds input not yet saved, when its form knows (a kit form's
+   * changes); otherwise anything typed into a form in it counts.
+   */
+  unsaved?: boolean;
+  /** The words of the question asked before unsaved input is thrown away. */
+  discardWords?: DiscardWords;
+}
+
+export interface DiscardWords {
+  title: string;
+  description: string;
+  confirmLabel: string;
+  cancelLabel: string;
+}
+
+const LEAVE_WORDS: DiscardWords = { title: "Leave without saving?", description: "What you typed here is lost.", confirmLabel: "Leave", cancelLabel: "Stay" };
+
+// A dialog's Cancel, by the word every form's footer uses for it, or marked as one; a
+// footer's last button is its action, even one named so (cancelling a claim).
+function isCancel(element: Element | null): element is HTMLButtonElement {
+  const button = element?.closest("button");
+  if (!button) return false;
+  if (button.hasAttribute("data-cancel")) return true;
+  const buttons = button.parentElement ? [...button.parentElement.querySelectorAll("button")] : [];
+  return button.textContent?.trim() === "Cancel" && buttons.at(-1) !== button;
+}
+
+/**
+ * Input typed into a dialog's form is never thrown away without a word: once something
+ * was typed, Escape, a click outside, the close button and the footer's Cancel ask
+ * first. The dialog's own save closes it as before.
+ */
+function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined, unsaved: boolean | undefined, words: DiscardWords) {
+  const [typedInto, setTyped] = useState(false);
+  const typed = unsaved ?? typedInto;
+  const [asking, setAsking] = useState<(() => void) | null>(null);
+  const passing = useRef(false);
+  const ask = (go: () => void) => setAsking(() => go);
+  return {
+    onOpenChange: (next: boolean) => {
+      if (next || !typed) onOpenChange?.(next);
+      else ask(() => onOpenChange?.(false));
+    },
+    // A secret (a PIN, a passphrase) is typed again, never kept: it is no work lost. A
+    // dialog opened from this one (drawn elsewhere, its events passing through here)
+    // keeps its own input and asks for itself.
+    onInput: (event: { target: EventTarget; currentTarget: EventTarget }) => {
+      const target = event.target;
+      if (!(target instanceof Element) || !(event.currentTarget instanceof Element) || !event.currentTarget.contains(target)) return;
+      if (target instanceof HTMLInputElement && target.type === "password") return;
+      if (target.closest("form")) setTyped(true);
+    },
+    onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
+      const target = event.target instanceof Element ? event.target : null;
+      if (!typed || passing.current || !isCancel(target)) return;
+      // The footer may be drawn anew while the question is open: its Cancel is found again.
+      const footer = target!.closest("[data-slot=dialog-footer], [data-slot=drawer-footer]");
+      event.preventDefault();
+      event.stopPropagation();
+      ask(() => {
+        const button = footer?.isConnected ? [...footer.querySelectorAll("button")].find((each) => isCancel(each)) : target!.closest("button");
+        passing.current = true;
+        button?.click();
+        passing.current = false;
+      });
+    },
+    question: (
+      <Dialog open={asking !== null} onOpenChange={(open) => !open && setAsking(null)}>
+        <DialogContent showCloseButton={false} className="sm:max-w-sm">
+          <DialogHeader>
+            <DialogTitle>{words.title}</DialogTitle>
+            <DialogDescription>{words.description}</DialogDescription>
+          </DialogHeader>
+          <DialogFooter>
+            <Button variant="outline" onClick={() => setAsking(null)}>
+              {words.cancelLabel}
+            </Button>
+            <Button
+              variant="destructive"
+              onClick={() => {
+                const go = asking;
+                setAsking(null);
+                go?.();
+              }}
+            >
+              {words.confirmLabel}
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+    ),
+  };
 }
 
 /** The dialog every form uses: centred from the medium breakpoint, a bottom drawer below it. */
@@ -393,10 +487,13 @@ export function ResponsiveDialog({
   className,
   desktopClassName,
   dismissible = true,
+  unsaved,
+  discardWords = LEAVE_WORDS,
 }: ResponsiveDialogProps) {
   const wide = useMinWidth(BREAKPOINTS.md);
+  const discard = useDiscardQuestion(onOpenChange, unsaved, discardWords);
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
+    <Dialog open={open} onOpenChange={discard.onOpenChange}>
       {trigger && <DialogTrigger>{trigger}</DialogTrigger>}
       {wide ? (
         <DialogContent
@@ -407,10 +504,15 @@ export function ResponsiveDialog({
             <DialogTitle>{title}</DialogTitle>
             {description && <DialogDescription>{description}</DialogDescription>}
           </DialogHeader>
-          <div data-slot="responsive-dialog-body" className={cn("min-h-0 flex-1 overflow-y-auto px-6 pb-4", className)}>
+          <div data-slot="responsive-dialog-body" className={cn("min-h-0 flex-1 overflow-y-auto px-6 pb-4", className)} onInput={discard.onInput}>
             {children}
           </div>
-          {footer && <DialogFooter className="border-t p-4 px-6">{footer}</DialogFooter>}
+          {footer && (
+            <DialogFooter className="border-t p-4 px-6" onClickCapture={discard.onFooterClick}>
+              {footer}
+            </DialogFooter>
+          )}
+          {discard.question}
         </DialogContent>
       ) : (
         <DrawerContent dismissible={dismissible} className="max-h-[92vh]">
@@ -418,8 +520,11 @@ export function ResponsiveDialog({
             <DialogTitle className="text-left">{title}</DialogTitle>
             {description && <DialogDescription>{description}</DialogDescription>}
           </DrawerHeader>
-          <DrawerBody className={className}>{children}</DrawerBody>
-          {footer && <DrawerFooter>{footer}</DrawerFooter>}
+          <DrawerBody className={className} onInput={discard.onInput}>
+            {children}
+          </DrawerBody>
+          {footer && <DrawerFooter onClickCapture={discard.onFooterClick}>{footer}</DrawerFooter>}
+          {discard.question}
         </DrawerContent>
       )}
     </Dialog>

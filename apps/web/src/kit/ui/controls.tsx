@@ -24,23 +24,50 @@ const FIELD_BOX =
 
 export interface InputProps extends InputHTMLAttributes<HTMLInputElement> {
   /**
-   * A field that starts with a value the person usually replaces (a quantity of 1):
-   * entering it selects its text, so typing "4" gives 4, not 14.
+   * Entering the field selects its text, so typing "4" over a quantity of 1 gives 4, not
+   * 14. Money and number fields (a decimal or numeric keyboard, or `type="number"`) do
+   * so unless told otherwise.
    */
   selectOnFocus?: boolean;
 }
 
-export const Input = forwardRef<HTMLInputElement, InputProps>(function Input({ className, type = "text", selectOnFocus = false, onFocus, onMouseUp, ...props }, ref) {
+/** Whether an input takes money or a number: the keyboard it asks for says so. */
+export function takesNumber(props: Pick<InputHTMLAttributes<HTMLInputElement>, "type" | "inputMode">): boolean {
+  return props.type === "number" || props.inputMode === "decimal" || props.inputMode === "numeric";
+}
+
+// A zero as a form writes it before anything is typed ("0", "0.00", "0,000").
+function isZero(value: InputHTMLAttributes<HTMLInputElement>["value"]): boolean {
+  if (typeof value === "number") return value === 0;
+  return typeof value === "string" && /^[+-]?0+(?:[.,]0+)?$/.test(value.trim());
+}
+
+export const Input = forwardRef<HTMLInputElement, InputProps>(function Input(
+  { className, type = "text", selectOnFocus, onFocus, onMouseUp, onChange, value, placeholder, ...props },
+  ref,
+) {
+  const numeric = takesNumber({ type, inputMode: props.inputMode });
+  const selects = selectOnFocus ?? numeric;
   // A click's own mouse-up would put the caret back and undo the selection made on focus.
   const justFocused = useRef(false);
+  // A number field pre-filled with zero shows it as its placeholder until typed into, so
+  // what is typed never lands beside the zero; its value is still the zero meanwhile.
+  const [typed, setTyped] = useState(false);
+  const zeroShownEmpty = numeric && !typed && !props.readOnly && !props.disabled && isZero(value);
   return (
     <input
       ref={ref}
       type={type}
       data-slot="input"
       className={cn(FIELD_BOX, "h-9 py-1", className)}
+      value={zeroShownEmpty ? "" : value}
+      placeholder={zeroShownEmpty ? (placeholder ?? String(value)) : placeholder}
+      onChange={(event) => {
+        setTyped(true);
+        onChange?.(event);
+      }}
       onFocus={(event) => {
-        if (selectOnFocus) {
+        if (selects) {
           event.currentTarget.select();
           justFocused.current = true;
         }

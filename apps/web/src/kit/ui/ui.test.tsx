@@ -59,9 +59,10 @@ describe("CopyField", () => {
 });
 
 describe("amounts", () => {
-  it("shows the symbol apart and a minus sign when signed", () => {
+  it("shows the symbol apart, a space after it, and a minus sign when signed", () => {
     const { container } = render(<Amount value={-150_050} money={money} signed />);
-    expect(container).toHaveTextContent("\u2212KSh1,500.50");
+    expect(container.textContent).toBe("\u2212KSh 1,500.50");
+    expect(render(<Amount value={20_000} money={money} />).container.textContent).toBe("KSh 200");
   });
 
   it.each([

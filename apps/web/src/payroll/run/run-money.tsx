@@ -8,7 +8,8 @@ import { friendlyName, moneyAccounts } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, DatePicker, GatedConfirmDialog, Input, OfflineReason, RefusalAlert, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow, useMethodsAllowed, useWriteGate } from "@/kit";
+import { Badge, Button, FieldError, fieldNamedIn, Card, CardContent, CardDescription, CardHeader, CardTitle, DatePicker, GatedConfirmDialog, Input, OfflineReason, RefusalAlert, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow, useMethodsAllowed, useWriteGate } from "@/kit";
+import { classify, formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { balancesQuery, paymentsQuery } from "../payroll-reads";
 import type { PayrollBalance, PayrollPayment, PayrollRun } from "../payroll-types";
@@ -153,6 +154,15 @@ export function RunMoney({ run }: { run: PayrollRun }) {
 }
 
 /** Paying one payee, or settling a statutory liability (or all of them) for this run. */
+type PayField = "account" | "date" | "amount";
+// The pay dialog's fields as a refusal names them: a date before an account, as "from"
+// is no field's name.
+const PAY_FIELDS = [
+  { label: WORDS.paymentDate, id: "date" },
+  { label: WORDS.amount, id: "amount" },
+  { label: "Money account", id: "account" },
+];
+
 function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Paying; owed: number; onClose: () => void }) {
   const format = usePayrollFormat();
   const chart = useQuery(accountsQuery);
@@ -165,7 +175,8 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
   const [date, setDate] = useState(() => firstPaymentDay(run, format.today));
   const [amountText, setAmountText] = useState(() => format.codec.format(owed));
   const [note, setNote] = useState("");
-  const [refusal, setRefusal] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<{ message: string; field?: PayField | undefined } | null>(null);
+  const at = (field: PayField) => (refusal?.field === field ? refusal.message : null);
   const employee = paying.balance?.employeeId ? run.lines.find((line) => line.employee.id === paying.balance?.employeeId)?.employee : undefined;
   const account = accountId || paidFromFor(places, employee?.data.paymentMethod ?? null);
   const lineId = account.startsWith(LINE_PREFIX) ? account.slice(LINE_PREFIX.length) : null;
@@ -174,11 +185,11 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
 
   const confirm = () => {
     if (!account) {
-      setRefusal(WORDS.chooseMoneyAccount);
+      setRefusal({ message: WORDS.chooseMoneyAccount, field: "account" });
       return false as const;
     }
     if (!lineId && (amount === null || amount <= 0)) {
-      setRefusal(WORDS.amountRequired);
+      setRefusal({ message: WORDS.amountRequired, field: "amount" });
       return false as const;
     }
     setRefusal(null);
@@ -195,7 +206,8 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
         await db.recordPayrollPayment({ runId: run.id, ...payeeOf(paying.balance), amount: value, moneyAccountId: account, date, note: trimmed });
       }
     } catch (error) {
-      setRefusal(engineSentence(error));
+      const message = formMessage(error);
+      setRefusal({ message, field: classify(error) === "INVALID_INPUT" ? (fieldNamedIn(message, PAY_FIELDS) as PayField | undefined) : undefined });
       throw error;
     }
     await invalidateBooks();
@@ -206,11 +218,12 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method={paying.settle ? "settlePayroll" : "recordPayrollPayment"} title={title} description={WORDS.owed(format.figure(owed))} confirmLabel={paying.settle ? WORDS.settle : WORDS.pay} onConfirm={confirm}>
       <div className="flex flex-col gap-3">
-        <RefusalAlert refusal={refusal} />
+        <RefusalAlert refusal={refusal && !refusal.field ? refusal.message : null} />
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.paidFrom}
           <Select
             aria-label={WORDS.paidFrom}
+            aria-invalid={!!at("account") || undefined}
             items={[
               ...places.map((a) => ({ value: a.id, label: friendlyName(a.name), group: WORDS.moneyAccounts })),
               ...paidOut.map((line) => ({ value: `${LINE_PREFIX}${line.id}`, label: `${format.day(line.date)} · ${line.description} · ${format.figure(-line.amount)}`, group: WORDS.statementLines })),
@@ -219,16 +232,32 @@ function PayDialog({ run, paying, owed, onClose }: { run: PayrollRun; paying: Pa
             onValueChange={setAccountId}
             placeholder={WORDS.chooseMoneyAccount}
           />
+          <FieldError id="pay-account-error" messages={at("account") ? [at("account")!] : []} />
         </label>
         {!lineId && (
           <>
             <label className="flex flex-col gap-2 text-sm font-medium">
               {WORDS.paymentDate}
-              <DatePicker aria-label={WORDS.paymentDate} value={date} onValueChange={(day) => setDate(day ?? firstPaymentDay(run, format.today))} formatDate={format.day} />
+              <DatePicker
+                aria-label={WORDS.paymentDate}
+                aria-invalid={!!at("date") || undefined}
+                {...(at("date") ? { "aria-describedby": "pay-date-error" } : {})}
+                value={date}
+                onValueChange={(day) => setDate(day ?? firstPaymentDay(run, format.today))}
+                formatDate={format.day}
+              />
+              <FieldError id="pay-date-error" messages={at("date") ? [at("date")!] : []} />
             </label>
             <label className="flex flex-col gap-2 text-sm font-medium">
               {WORDS.amount}
-              <Input inputMode="decimal" value={amountText} onChange={(event) => setAmountText(event.target.value)} />
+              <Input
+                inputMode="decimal"
+                value={amountText}
+                aria-invalid={!!at("amount") || undefined}
+                aria-describedby={at("amount") ? "pay-amount-error" : undefined}
+                onChange={(event) => setAmountText(event.target.value)}
+              />
+              <FieldError id="pay-amount-error" messages={at("amount") ? [at("amount")!] : []} />
             </label>
           </>
         )}

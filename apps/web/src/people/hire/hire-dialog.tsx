@@ -147,6 +147,7 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
               </form.AppField>
             </FieldRow>
             <form.AppField name="resident">{(field) => <field.SwitchField label={WORDS.resident} />}</form.AppField>
+            <form.AppField name="overtimeEligible">{(field) => <field.SwitchField label={WORDS.overtimeEligible} />}</form.AppField>
             <form.AppField name="disabilityExemption">{(field) => <field.SwitchField label={WORDS.disability} />}</form.AppField>
 
             <FieldSeparator>{WORDS.payment}</FieldSeparator>

@@ -36,3 +36,7 @@ it.each([
 ] as const)("refuses %s of %s before asking the engine", (key, text) => {
   expect(checkHireForm(form({ [key]: text }))).toEqual({ [key]: "Enter a whole number" });
 });
+
+it.each([true, false])("sends whether overtime is paid (%s), so a claim of a person paid for it needs no note", (paid) => {
+  expect(hireInput(form({ overtimeEligible: paid }), EMPLOYER).employee.overtimeEligible).toBe(paid);
+});

@@ -37,6 +37,8 @@ export interface HireForm {
   frequency: PayFrequency;
   basicPay: number | null;
   resident: boolean;
+  /** Overtime is paid to this person: a claim of theirs needs no note for it. */
+  overtimeEligible: boolean;
   disabilityExemption: boolean;
   method: "mpesa" | "bank" | "cash";
   mpesaNumber: string;
@@ -80,6 +82,7 @@ export function blankHireForm(today: string): HireForm {
     frequency: "monthly",
     basicPay: null,
     resident: true,
+    overtimeEligible: false,
     disabilityExemption: false,
     method: "mpesa",
     mpesaNumber: "",
@@ -157,6 +160,7 @@ export function employeeOf(form: HireForm): EmployeeInput {
     endDate: null,
     jobTitle: orNull(form.jobTitle),
     resident: form.resident,
+    overtimeEligible: form.overtimeEligible,
     disabilityExemption: form.disabilityExemption,
     disabilityExpiry: null,
     basicPay: form.basicPay ?? 0,

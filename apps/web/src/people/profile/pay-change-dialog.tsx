@@ -1,5 +1,6 @@
-// "Change pay": a dated change of basic pay, recorded as a pay event with its reason. The
-// recurring items go back as they are; the engine may hold the change for approval.
+// "Change pay": a dated change of basic pay and of whether overtime is paid, recorded as
+// a pay event with its reason. The recurring items go back as they are; the engine may
+// hold the change for approval.
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { AppFormDialog, useAppForm } from "@/kit";
@@ -12,12 +13,13 @@ import { WORDS } from "../people-words";
 interface PayChangeForm {
   effectiveDate: string;
   basicPay: number | null;
+  overtimeEligible: boolean;
   note: string;
 }
 
 export function PayChangeDialog({ employeeId, pay, format, onClose }: { employeeId: string; pay: PayState; format: PeopleFormat; onClose: () => void }) {
   const form = useAppForm({
-    defaultValues: { effectiveDate: format.today, basicPay: pay.basicPay, note: "" } as PayChangeForm,
+    defaultValues: { effectiveDate: format.today, basicPay: pay.basicPay, overtimeEligible: pay.overtimeEligible === true, note: "" } as PayChangeForm,
     validators: {
       onSubmit: ({ value }: { value: PayChangeForm }) => {
         const fields: Record<string, string> = {};
@@ -29,7 +31,7 @@ export function PayChangeDialog({ employeeId, pay, format, onClose }: { employee
     onSubmit: async ({ value, formApi }) => {
       let event: EmployeeEvent;
       try {
-        event = (await db.recordPayChange({ employeeId, effectiveDate: value.effectiveDate, basicPay: value.basicPay, recurringItems: pay.recurringItems, note: value.note.trim() })) as EmployeeEvent;
+        event = (await db.recordPayChange({ employeeId, effectiveDate: value.effectiveDate, basicPay: value.basicPay, recurringItems: pay.recurringItems, overtimeEligible: value.overtimeEligible, note: value.note.trim() })) as EmployeeEvent;
       } catch (error) {
         showRefusal(formApi, error, () => null);
         return;
@@ -46,6 +48,7 @@ export function PayChangeDialog({ employeeId, pay, format, onClose }: { employee
         <form.AppField name="basicPay">
           {(field) => <field.MoneyField label={WORDS.newBasicPay} description={WORDS.basicPayHint} parse={(text) => format.codec.parse(text)} format={(minor) => format.codec.format(minor)} currency={format.codec.currency.symbol} />}
         </form.AppField>
+        <form.AppField name="overtimeEligible">{(field) => <field.SwitchField label={WORDS.overtimeEligible} />}</form.AppField>
         <form.AppField name="note">{(field) => <field.TextareaField label={WORDS.reason} maxLength={1000} />}</form.AppField>
       </AppFormDialog>
     </form.AppForm>

@@ -3,8 +3,8 @@
 // the one engine call, under one request key per dialog so a repeated save records once.
 import { db } from "@/engine/client";
 import { core } from "@/wasm/core";
-import type { WithholdingCertificate } from "@/books/withholding/records";
-import { isVatClass } from "./rules";
+import type { WithholdingCertificate } from "./records";
+import { isVatClass } from "@/bill-withholding/codes";
 
 export const CUSTOMER_VAT_RATE_BPS = 200;
 
@@ -69,10 +69,14 @@ function differs(draft: CustomerWithheldDraft): boolean {
   return draft.amountOverride !== null && draft.amountOverride !== workedVat(draft.taxable ?? 0);
 }
 
+export const VALUE_MISSING = "Enter the VAT-able value";
+export const CERTIFICATE_MISSING = "Enter the certificate number";
+export const NOTE_MISSING = "Explain the different amount";
+
 export function customerWithheldProblem(draft: CustomerWithheldDraft): string | null {
-  if (draft.taxable === null || draft.taxable <= 0) return "Enter the VAT-able value";
-  if (draft.certificateNumber.trim() === "") return "Enter the certificate number";
-  if (differs(draft) && draft.note.trim() === "") return "Explain the different amount";
+  if (draft.taxable === null || draft.taxable <= 0) return VALUE_MISSING;
+  if (draft.certificateNumber.trim() === "") return CERTIFICATE_MISSING;
+  if (differs(draft) && draft.note.trim() === "") return NOTE_MISSING;
   return null;
 }
 

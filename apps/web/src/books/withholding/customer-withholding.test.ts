@@ -2,7 +2,7 @@
 // VAT a customer withheld: the value left to withhold on, the worked 2% over the real
 // core module, the refusals, the call's input and one request key per dialog.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { WithholdingCertificate } from "@/books/withholding/records";
+import type { WithholdingCertificate } from "./records";
 import type { CustomerWithheldDraft, WithheldPayment } from "./customer-withholding";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
