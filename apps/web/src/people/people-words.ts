@@ -255,6 +255,9 @@ export const WORDS = {
   email: "Email",
   sendInvite: "Send invite",
   invited: (email: string) => `Invitation recorded for ${email}`,
+  inviteOnDevice: "These books are on this device, for one person. Move them to the cloud to invite people.",
+  inviteSent: (email: string) => `Invitation sent to ${email}`,
+  inviteLasts: "The link works for 7 days. They join as Employee and land on their own space.",
   emailRequired: "Enter an email address",
 
   // Recording a change

@@ -1,14 +1,17 @@
 // The person's login: linked to one team member's login, which then uses self-service for
-// this person's own records, or not linked, with an invitation recorded for an address.
+// this person's own records, or not linked, with an invitation sent to an address.
 import { useState } from "react";
 import { AppFormDialog, Button, Card, CardContent, CardHeader, CardTitle, NoteDialog, useAppForm, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
-import { showRefusal } from "@/parties/refusals";
+import { cloudMessage } from "@/online/cloud-errors";
+import { showFormError, showRefusal } from "@/parties/refusals";
+import { isStepUpCancelled } from "@/signin/step-up";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
+import { TeamInviteFailed, invitePerson } from "./invite-person";
 
 type Open = "link" | "invite" | "unlink" | null;
 
@@ -42,13 +45,18 @@ function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: ()
     defaultValues: { email: "" },
     validators: { onSubmit: ({ value }) => (value.email.trim() ? undefined : { fields: { email: WORDS.emailRequired } }) },
     onSubmit: async ({ value, formApi }) => {
+      let sent;
       try {
-        await db.inviteEmployee({ employeeId, email: value.email.trim() });
+        sent = await invitePerson(employeeId, value.email.trim());
       } catch (error) {
-        showRefusal(formApi, error, () => null);
+        if (error instanceof TeamInviteFailed) {
+          if (!isStepUpCancelled(error.reason)) showFormError(formApi, cloudMessage(error.reason));
+        } else {
+          showRefusal(formApi, error, () => null);
+        }
         return;
       }
-      toast.success(WORDS.invited(value.email.trim()));
+      toast.success(sent.title, { description: sent.description });
       onClose();
     },
   });
