@@ -168,6 +168,14 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     };
   }
 
+  // Who asks, on every path of a member's request that reaches the engine (a
+  // call, an upload, a download): the member, the book's station session, and
+  // the address the member signed in with, which takes up an employee
+  // invitation sent to it.
+  function memberOf(book, claims) {
+    return { actor: actorOf(claims), station: sessionOf(book, claims), loginEmail: claims.email };
+  }
+
   /** The book's station status as its engine answers it, or null when the book cannot say (no company yet). */
   async function stationStatus(book) {
     const reply = await engine.request(book.bookId, "etimsStationStatus", [], undefined, sessionOf(book, null));
@@ -177,8 +185,8 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
   async function callEngine(book, method, args, claims) {
     const bookId = book.bookId;
     if (method !== "status") {
-      // The address the member signed in with goes with them: an employee invited there is theirs to take up.
-      const reply = await engine.request(bookId, method, args, actorOf(claims), sessionOf(book, claims), claims.email);
+      const { actor, station, loginEmail } = memberOf(book, claims);
+      const reply = await engine.request(bookId, method, args, actor, station, loginEmail);
       if (reply.ok && method === "etimsStationClaim") await onStationClaim?.(book, resultText(reply), claims);
       return reply;
     }
@@ -262,7 +270,7 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     if (mime) head.mime = mime;
     if (entryId !== undefined) head.entryId = entryId;
     const fingerprint = createHash("sha256").update(JSON.stringify(head)).update(ctx.raw).digest("hex");
-    return once(ctx, book, claims, areasOf(policies, method, []), fingerprint, () => engine.raw(head, ctx.raw));
+    return once(ctx, book, claims, areasOf(policies, method, []), fingerprint, () => engine.raw(head, ctx.raw, memberOf(book, claims)));
   }
 
   // The file's bytes, its metadata as base64 JSON in `tavoro-attachment`; an id
@@ -272,7 +280,7 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     if (refused) return refused;
     const id = decodedOrNull(rest);
     if (id === null) return { status: 400, json: failure("INVALID_INPUT", "Invalid database request") };
-    const reply = await engine.holder({ businessId: book.bookId, method: "getAttachment", args: [id] });
+    const reply = await engine.holder({ businessId: book.bookId, method: "getAttachment", args: [id] }, memberOf(book, claims));
     if (!reply.ok) return answer(reply);
     if (!reply.bytes) return { status: 404, json: failure("NOT_FOUND", "Attachment not found") };
     const length = reply.bytes.readUInt32LE(0);

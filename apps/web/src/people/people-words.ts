@@ -259,6 +259,11 @@ export const WORDS = {
   inviteSent: (email: string) => `Invitation sent to ${email}`,
   inviteLasts: "The link works for 7 days. They join as Employee and land on their own space.",
   emailRequired: "Enter an email address",
+  invitedTo: (email: string) => `Invitation sent to ${email}, not yet taken up.`,
+  withdrawInvite: "Withdraw invitation",
+  withdrawInviteTitle: "Withdraw this invitation?",
+  withdrawInviteHint: "The link in the email stops working, and signing in with that address no longer reaches this record.",
+  inviteWithdrawn: "Invitation withdrawn",
 
   // Recording a change
   recordChange: "Record change",

@@ -4,8 +4,10 @@
 // the person in. Device books have no team to invite to.
 import { db } from "@/engine/client";
 import { activeBusiness } from "@/device/businesses";
+import { record } from "@/base/json-answer";
 import { cloudApi } from "@/online/cloud-api";
-import { guarded } from "@/signin/step-up";
+import { cloudMessage } from "@/online/cloud-errors";
+import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { WORDS } from "../people-words";
 
 export const EMPLOYEE_ROLE = "Employee";
@@ -22,17 +24,54 @@ export class TeamInviteFailed extends Error {
   }
 }
 
+function cloudBookId(): string | null {
+  const business = activeBusiness();
+  return business.mode === "cloud" && typeof business.bookId === "string" ? business.bookId : null;
+}
+
+/** What the person reads of a failed team call; null when they closed the step-up themselves. */
+export function teamFailureMessage(failure: TeamInviteFailed): string | null {
+  return isStepUpCancelled(failure.reason) ? null : cloudMessage(failure.reason);
+}
+
 export async function invitePerson(employeeId: string, email: string): Promise<InviteSent> {
   await db.inviteEmployee({ employeeId, email });
-  const business = activeBusiness();
-  if (business.mode !== "cloud" || typeof business.bookId !== "string") {
-    return { title: WORDS.invited(email), description: WORDS.inviteOnDevice };
-  }
-  const bookId = business.bookId;
+  const bookId = cloudBookId();
+  if (bookId === null) return { title: WORDS.invited(email), description: WORDS.inviteOnDevice };
   try {
     await guarded(() => cloudApi.invite(bookId, { email, role: EMPLOYEE_ROLE }));
   } catch (error) {
     throw new TeamInviteFailed(error);
   }
   return { title: WORDS.inviteSent(email), description: WORDS.inviteLasts };
+}
+
+/**
+ * Withdraws the invitation both ways: the books forget the address, so no login
+ * takes up the record through it, and the team's invitations still waiting for
+ * that address are withdrawn, so the link in the mail no longer lets anyone in.
+ */
+export async function withdrawInvitation(employeeId: string, note: string): Promise<string> {
+  const email = String(await db.withdrawEmployeeInvite({ id: employeeId, note }));
+  const bookId = cloudBookId();
+  if (bookId === null) return email;
+  try {
+    await guarded(async () => {
+      let cursor: string | undefined;
+      do {
+        const page = await cloudApi.invites(bookId, cursor);
+        for (const raw of page.items) {
+          const invite = record(raw);
+          const pending = (invite.status ?? "pending") === "pending";
+          if (pending && String(invite.email ?? "").toLowerCase() === email.toLowerCase()) {
+            await cloudApi.revokeInvite(bookId, String(invite._id ?? invite.id));
+          }
+        }
+        cursor = page.nextCursor;
+      } while (cursor);
+    });
+  } catch (error) {
+    throw new TeamInviteFailed(error);
+  }
+  return email;
 }

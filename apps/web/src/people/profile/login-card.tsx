@@ -4,16 +4,15 @@ import { useState } from "react";
 import { AppFormDialog, Button, Card, CardContent, CardHeader, CardTitle, NoteDialog, useAppForm, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
+import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { cloudMessage } from "@/online/cloud-errors";
 import { showFormError, showRefusal } from "@/parties/refusals";
-import { isStepUpCancelled } from "@/signin/step-up";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
-import { TeamInviteFailed, invitePerson } from "./invite-person";
+import { TeamInviteFailed, invitePerson, teamFailureMessage, withdrawInvitation } from "./invite-person";
 
-type Open = "link" | "invite" | "unlink" | null;
+type Open = "link" | "invite" | "unlink" | "withdraw" | null;
 
 function LinkDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
   const form = useAppForm({
@@ -50,7 +49,8 @@ function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: ()
         sent = await invitePerson(employeeId, value.email.trim());
       } catch (error) {
         if (error instanceof TeamInviteFailed) {
-          if (!isStepUpCancelled(error.reason)) showFormError(formApi, cloudMessage(error.reason));
+          const message = teamFailureMessage(error);
+          if (message) showFormError(formApi, message);
         } else {
           showRefusal(formApi, error, () => null);
         }
@@ -74,6 +74,7 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
   const canLink = useMethodsAllowed("linkEmployeeUser");
   const canUnlink = useMethodsAllowed("unlinkEmployeeUser");
   const canInvite = useMethodsAllowed("inviteEmployee");
+  const canWithdraw = useMethodsAllowed("withdrawEmployeeInvite");
   const id = profile.directory.id;
   const userId = profile.userId;
   return (
@@ -83,6 +84,7 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
       </CardHeader>
       <CardContent className="flex flex-col gap-3 text-sm">
         <p className={userId ? undefined : "text-muted-foreground"}>{userId ? WORDS.linkedTo(userId) : WORDS.noLogin}</p>
+        {!userId && profile.invitedEmail && <p>{WORDS.invitedTo(profile.invitedEmail)}</p>}
         <div className="flex flex-wrap gap-2">
           {userId && canUnlink && (
             <Button size="sm" variant="outline" onClick={() => setOpen("unlink")}>
@@ -94,6 +96,11 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
               {WORDS.invite}
             </Button>
           )}
+          {!userId && profile.invitedEmail && canWithdraw && (
+            <Button size="sm" variant="outline" onClick={() => setOpen("withdraw")}>
+              {WORDS.withdrawInvite}
+            </Button>
+          )}
           {!userId && canLink && (
             <Button size="sm" variant="outline" onClick={() => setOpen("link")}>
               {WORDS.linkLogin}
@@ -103,6 +110,28 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
       </CardContent>
       {open === "link" && <LinkDialog employeeId={id} onClose={() => setOpen(null)} />}
       {open === "invite" && <InviteDialog employeeId={id} onClose={() => setOpen(null)} />}
+      <NoteDialog
+        open={open === "withdraw"}
+        onOpenChange={(next) => !next && setOpen(null)}
+        method="withdrawEmployeeInvite"
+        title={WORDS.withdrawInviteTitle}
+        description={WORDS.withdrawInviteHint}
+        noteOptional
+        destructive
+        confirmLabel={WORDS.withdrawInvite}
+        onConfirm={async (note) => {
+          try {
+            await withdrawInvitation(id, note);
+          } catch (error) {
+            const message = error instanceof TeamInviteFailed ? teamFailureMessage(error) : formMessage(error);
+            if (message) toast.error(message);
+            void invalidateBooks();
+            throw error;
+          }
+          toast.success(WORDS.inviteWithdrawn);
+          void invalidateBooks();
+        }}
+      />
       <NoteDialog
         open={open === "unlink"}
         onOpenChange={(next) => !next && setOpen(null)}
