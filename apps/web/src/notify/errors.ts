@@ -284,3 +284,19 @@ export function offersRetry(value: unknown, code: ErrorCode): boolean {
   const original = originalCode(value);
   return RETRYABLE.has(code) && !(original !== undefined && NEVER_RETRY.has(original));
 }
+
+// Refusals for want of access that are not shown as FORBIDDEN: a member outside
+// what their kind of sign-in reaches.
+const ACCESS_CODES = new Set(["OUT_OF_SURFACE", "PRINCIPAL_CEILING", "OUT_OF_COVERAGE"]);
+
+/**
+ * What a read refused for want of access says, or null when it failed for
+ * another reason. Trying again never turns such a refusal round: the person
+ * needs access (or a linked login) first.
+ */
+export function accessRefusal(value: unknown): string | null {
+  const code = originalCode(value) ?? "";
+  if (SELF_SERVICE_CODES.has(code)) return formMessage(value);
+  if (classify(value) === "FORBIDDEN" || ACCESS_CODES.has(code)) return MESSAGES.FORBIDDEN;
+  return null;
+}
