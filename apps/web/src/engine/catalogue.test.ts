@@ -24,7 +24,7 @@ describe("the method catalogue", () => {
     const kinds: Record<string, number> = {};
     for (const policy of Object.values(METHOD_POLICIES)) kinds[policy.kind] = (kinds[policy.kind] ?? 0) + 1;
     expect(Object.keys(METHOD_POLICIES)).toHaveLength(792);
-    expect(kinds).toEqual({ Read: 417, Write: 341, Admin: 23, LocalOnly: 10 });
+    expect(kinds).toEqual({ Read: 417, Write: 342, Admin: 23, LocalOnly: 10 });
     expect(READ_METHODS.size).toBe(417);
   });
 

@@ -269,9 +269,9 @@ const SELF_SERVICE_CODES = new Set(["NOT_LINKED", "LEAVER_READ_ONLY"]);
 // The engine's own validation sentence where it has one, so the user reads what to fix.
 export function formMessage(value: unknown): string {
   const own = text(value, "message").trim();
-  if (own && SELF_SERVICE_CODES.has(originalCode(value) ?? "")) return /[.!?]$/.test(own) ? own : `${own}.`;
-  if (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own)) return errorMessage(value);
-  // The engine names days as "YYYY-MM-DD"; beside date fields they read as the fields do.
+  const selfService = own !== "" && SELF_SERVICE_CODES.has(originalCode(value) ?? "");
+  if (!selfService && (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own))) return errorMessage(value);
+  // The engine names days as "YYYY-MM-DD"; on screen they read as the screen's dates do.
   const worded = own.replace(/\b\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])\b/g, (day) => shortDate(day));
   return /[.!?]$/.test(worded) ? worded : `${worded}.`;
 }

@@ -7,6 +7,7 @@ import { activeBusiness } from "@/device/businesses";
 import { record } from "@/base/json-answer";
 import { cloudApi } from "@/online/cloud-api";
 import { cloudMessage } from "@/online/cloud-errors";
+import { bookContext } from "@/page/book-context";
 import { guarded, isStepUpCancelled } from "@/signin/step-up";
 import { WORDS } from "../people-words";
 
@@ -25,6 +26,7 @@ export class TeamInviteFailed extends Error {
 }
 
 function cloudBookId(): string | null {
+  if (!bookContext().isCloud) return null;
   const business = activeBusiness();
   return business.mode === "cloud" && typeof business.bookId === "string" ? business.bookId : null;
 }
