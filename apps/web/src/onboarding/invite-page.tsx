@@ -31,7 +31,7 @@ function dropInviteToken(): void {
 }
 
 type Outcome =
-  | { kind: "joined"; orgId: string; role: string }
+  | { kind: "joined"; bookId: string; role: string }
   | { kind: "unusable" }
   | { kind: "mismatch" }
   | { kind: "signin" }
@@ -53,7 +53,9 @@ export function InvitePage() {
       try {
         const answer = await cloudApi.acceptInvite(token as string);
         dropInviteToken();
-        return { kind: "joined", orgId: String(answer.orgId ?? ""), role: String(answer.role ?? "") };
+        // The service names the books joined; an older answer names only the organisation.
+        const bookId = typeof answer.bookId === "string" && answer.bookId !== "" ? answer.bookId : String(answer.orgId ?? "");
+        return { kind: "joined", bookId, role: String(answer.role ?? "") };
       } catch (error) {
         const outcome = outcomeOf((error as { code?: string }).code ?? "");
         if (outcome.kind === "unusable") dropInviteToken();
@@ -112,12 +114,12 @@ export function InvitePage() {
   }
   switch (outcome.kind) {
     case "joined": {
-      const business = cloudBusinessFor(outcome.orgId);
+      const business = cloudBusinessFor(outcome.bookId);
       return page(
         "Join your team's books",
         <div className="grid gap-3">
           <p>You joined as {outcome.role.charAt(0).toUpperCase() + outcome.role.slice(1)}</p>
-          <Button onClick={() => openJoined(outcome.orgId)}>{business ? "Open the books" : "Go to my books"}</Button>
+          <Button onClick={() => openJoined(outcome.bookId)}>{business ? "Open the books" : "Go to my books"}</Button>
         </div>,
       );
     }

@@ -87,7 +87,7 @@ describe("accepting an invitation", () => {
   // On a device that had no books, the set-up wizard is no way into the team's books.
   it("opens the books joined from the service's list when this device has none of them", async () => {
     window.history.replaceState(null, "", `/cloud/invite#${token}`);
-    replies["/api/cloud/invites/accept"] = { body: { orgId: "org1book9", role: "Employee" } };
+    replies["/api/cloud/invites/accept"] = { body: { orgId: "org_7f3a", bookId: "org1book9", role: "Employee" } };
     replies["/api/cloud/books"] = {
       body: { books: [{ bookId: "org1book9", name: "Duka Ltd", serverUrl: "https://books.example.com", status: "active" }] },
     };

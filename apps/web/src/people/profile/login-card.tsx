@@ -57,6 +57,7 @@ function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: ()
         return;
       }
       toast.success(sent.title, { description: sent.description });
+      void invalidateBooks();
       onClose();
     },
   });
