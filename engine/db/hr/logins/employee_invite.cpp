@@ -69,7 +69,8 @@ core::Result<InviteeRefusal> invitee_refusal(BooksContext& books, const StoredEm
 
 core::Status check_invitee(BooksContext& books, const StoredEmployee& employee) {
   TAVORO_TRY(check_login_rights(books, employee));
-  switch (TAVORO_TRY(invitee_refusal(books, employee))) {
+  const InviteeRefusal refusal = TAVORO_TRY(invitee_refusal(books, employee));
+  switch (refusal) {
     case InviteeRefusal::Linked:
       return std::unexpected(core::invalid_input("This person already has a linked login"));
     case InviteeRefusal::Left:
@@ -158,7 +159,8 @@ core::Result<std::optional<EmployeeRecord>> write_claim_link(BooksContext& books
     // As the book stands at the write: an invitation to someone who has since
     // left links nobody, and one taken meanwhile is nobody else's to take.
     const StoredEmployee employee = TAVORO_TRY(load_employee(ctx, employee_id));
-    switch (TAVORO_TRY(invitee_refusal(ctx, employee))) {
+    const InviteeRefusal refusal = TAVORO_TRY(invitee_refusal(ctx, employee));
+    switch (refusal) {
       case InviteeRefusal::Linked:
         return std::unexpected(core::hr_forbidden(kHrForbiddenMessage));
       case InviteeRefusal::Left:
