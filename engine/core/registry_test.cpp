@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 417}, {"Write", 341}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 417}, {"Write", 342}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -76,7 +76,7 @@ TEST(Registry, RowCountsPerPermission) {
       {"assets.edit", 11},
       {"hr.sensitive", 10},
       {"budgets.view", 7},
-      {"team.manage", 7},
+      {"team.manage", 8},
       {"approvals.approve", 6},
       {"etims.sign", 6},
       {"ext.manage", 6},
@@ -103,7 +103,7 @@ TEST(Registry, RowCountsPerModule) {
       {"etims", 27},
       {"extensions", 26},
       {"final_dues", 5},
-      {"hr", 66},
+      {"hr", 67},
       {"leave", 25},
       {"locations", 18},
       {"payment_runs", 18},

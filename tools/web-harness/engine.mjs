@@ -204,6 +204,18 @@ export class LineProcess {
 }
 
 /**
+ * The member part of a line: who asks, the station session of a host serving a
+ * cloud book, and the address the member signed in with (which goes only with
+ * a member). Every kind of line carries it alike.
+ */
+function memberPart({ actor, station, loginEmail } = {}) {
+  return {
+    ...(actor === undefined ? {} : { actor, ...(loginEmail ? { loginEmail } : {}) }),
+    ...(station === undefined ? {} : { station }),
+  };
+}
+
+/**
  * One open book: requests go in as lines and replies come back in order. With
  * `after` (the exit of the book's previous engine) it starts once that has
  * ended, so the previous engine closes as the book's last connection and
@@ -243,21 +255,22 @@ class EngineProcess {
    * signed in with, which takes up an employee invitation sent to it.
    */
   request(method, args = [], actor = undefined, station = undefined, loginEmail = undefined) {
-    const line = actor === undefined ? { method, args } : { method, args, actor, ...(loginEmail ? { loginEmail } : {}) };
-    return this.send(station === undefined ? line : { ...line, station });
+    return this.send({ method, args, ...memberPart({ actor, station, loginEmail }) });
   }
 
   /**
    * A JSON db_request as the desktop's books holder serves it: {ok: true,
    * result}, {ok: true, bytes} (a Buffer) or {ok: false, code, message}.
+   * `member` ({actor, station, loginEmail}, as for `request`) is who asks; none
+   * on the desktop.
    */
-  holder(envelope) {
-    return this.send({ host: envelope });
+  holder(envelope, member = {}) {
+    return this.send({ host: envelope, ...memberPart(member) });
   }
 
-  /** A raw db_request body: `head` is {businessId, method, mime?, entryId?}. */
-  raw(head, body) {
-    return this.send({ raw: { ...head, size: body.length } }, body);
+  /** A raw db_request body: `head` is {businessId, method, mime?, entryId?}; `member` as for `holder`. */
+  raw(head, body, member = {}) {
+    return this.send({ raw: { ...head, size: body.length }, ...memberPart(member) }, body);
   }
 
   async sqliteVersion() {
@@ -320,13 +333,13 @@ export class EngineBooks {
   }
 
   /** A JSON db_request through the books holder's code (see EngineProcess.holder). */
-  holder(envelope) {
-    return this.engine(envelope.businessId).holder(envelope);
+  holder(envelope, member = {}) {
+    return this.engine(envelope.businessId).holder(envelope, member);
   }
 
   /** A raw db_request body through the books holder's code. */
-  raw(head, body) {
-    return this.engine(head.businessId).raw(head, body);
+  raw(head, body, member = {}) {
+    return this.engine(head.businessId).raw(head, body, member);
   }
 
   /**

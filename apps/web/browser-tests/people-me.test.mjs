@@ -6,8 +6,8 @@
 // withdraws it, asks again and opens the PDF once HR issued it; she asks HR to change
 // her phone and withdraws it; as Kamau's manager she sees him in her team and declines
 // the leave he asked her to approve; Kamau finds his teammate Chebet away on the team
-// calendar. Last, her employment ended, /me reads on and asks
-// nothing. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-me-*.png.
+// calendar. Last, her employment ended, /me reads on, says what she may still do, and
+// offers nothing to ask for, leave included. Pages at 1360 and 390 px; screenshots go to build/web-screenshots/people-me-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
@@ -213,5 +213,11 @@ test("an employee's own space: summary, pay, documents, letters, profile changes
   assert.equal(await left.getByRole("button", { name: "Ask for a letter" }).count(), 0);
   await left.getByRole("button", { name: "Download (JSON)" }).waitFor();
   await shot(left, "read-only-390");
+  // What she may still do is said, and only that is offered: her leave reads, nothing is asked.
+  await left.locator("[data-slot=me-read-only]").getByText(/You can still read your payslips, leave, documents and profile/).waitFor();
+  await tab(left, "Time");
+  await left.getByRole("table", { name: "Balances" }).getByText("Annual leave").waitFor({ timeout: 20_000 });
+  assert.equal(await left.getByRole("button", { name: "Request leave" }).count(), 0, "a leaver asks for no leave");
+  await shot(left, "read-only-time-390");
   assert.deepEqual(left.problems.filter((problem) => !/status of 404/.test(problem)), []);
 });

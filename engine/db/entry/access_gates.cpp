@@ -114,6 +114,15 @@ core::Result<std::optional<std::string>> last_reading_day(const EmployeeExit& ex
   return last_day;
 }
 
+// NOT_LINKED as the gate's other refusals, but a leaver past the reading time
+// is told so: asking HR to link a login would not bring the records back.
+core::EngineError records_closed(std::string_view last_day) {
+  core::EngineError error = core::not_linked();
+  error.message = "Your employment has ended, and your records here could be read until " +
+                  std::string(last_day) + ". Ask HR for copies of them.";
+  return error;
+}
+
 }  // namespace
 
 core::Status extension_guard(const BooksContext& books, std::string_view method,
@@ -148,7 +157,7 @@ core::Status check_employment_access(const EmployeeAsOf& employee, std::string_v
   }
   if (!exit) return std::unexpected(core::storage_error());
   const std::optional<std::string> last_day = TAVORO_TRY(last_reading_day(*exit));
-  if (last_day && today > *last_day) return std::unexpected(core::not_linked());
+  if (last_day && today > *last_day) return std::unexpected(records_closed(*last_day));
   return {};
 }
 

@@ -34,6 +34,10 @@ TEST(EmploymentAccess, LeaversReadUntilTheEndOfFebruaryAfterTheirExit) {
   const EmployeeAsOf resigned = left_employee("2024-06-30", "resignation");
   EXPECT_EQ(outcome(check_employment_access(resigned, "2025-02-28", kRead)), "pass");
   EXPECT_EQ(outcome(check_employment_access(resigned, "2025-03-01", kRead)), "NOT_LINKED");
+  // Past the reading time a leaver is told so, never to ask HR for a link.
+  EXPECT_EQ(check_employment_access(resigned, "2025-07-01", kRead).error().message,
+            "Your employment has ended, and your records here could be read until 2025-02-28. "
+            "Ask HR for copies of them.");
   EXPECT_EQ(outcome(check_employment_access(resigned, "2024-07-01", kWrite)), "LEAVER_READ_ONLY");
 
   const EmployeeAsOf before_leap_year = left_employee("2027-03-01", "dismissal");

@@ -1,6 +1,11 @@
 // The employee a session claims to be and the address the member signed in
 // with, both set by the host for the session; the self-service gate links the
 // claimed employee to the user only when HR invited that address.
+// Only a host that serves members sets them: the books server of cloud books
+// (tavoro-call's lines stand for it). The desktop program and the browser
+// engine serve device books, where nobody signs in as a member and the device
+// owner acts; a member's requests on cloud books go to the books server from
+// either, never through their engine.
 #pragma once
 
 #include <optional>

@@ -6,10 +6,10 @@
 // repeated key gets the first answer without a second write; each write that
 // went through is told to the book's event streams (server-sent events).
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { HttpError, corsHeaders, isJson } from "./http.mjs";
+import { ENGINE_CATALOGUE } from "./catalogue.mjs";
 import { readTicket } from "./cloud.mjs";
 import { now } from "./state.mjs";
 import { sessionKey } from "./station.mjs";
@@ -17,37 +17,6 @@ import { sessionKey } from "./station.mjs";
 const METHOD_NAME = /^[A-Za-z0-9]{1,64}$/;
 const SQLITE_HEADER = Buffer.from("SQLite format 3\0", "latin1");
 const KEEP_ALIVE_MS = 15_000;
-const CATALOGUE = path.join(REPO_ROOT, "apps", "web", "src", "engine", "catalogue.generated.ts");
-
-// The first part of a method's permission names the area whose screens it changes.
-const AREA_OF_GRANT = {
-  sales: "sales", purchases: "purchases", money: "money", stock: "stock", people: "people", hr: "people",
-  attendance: "people", payroll: "payroll", assets: "assets", budgets: "budgets", reports: "books", tax: "tax",
-  etims: "tax", approvals: "approvals", requests: "requests", books: "books", settings: "settings",
-  team: "team", ext: "ext", api: "settings",
-};
-
-/**
- * The engine's method policies, and its built-in role names by the lower-case
- * id under which the service stores a built-in role ("owner" for "Owner").
- */
-function readCatalogue() {
-  const policies = new Map();
-  const builtInRoles = new Map();
-  if (!existsSync(CATALOGUE)) return { policies, builtInRoles };
-  const text = readFileSync(CATALOGUE, "utf8");
-  const row = /"(\w+)": \{ kind: "(\w+)", module: "[\w.]*", permission: "([\w.]*)"(?:, served: \w+)? \}/g;
-  for (const [, method, kind, permission] of text.matchAll(row)) {
-    policies.set(method, { kind, permission, area: AREA_OF_GRANT[permission.split(".")[0]] ?? "books" });
-  }
-  const roles = /export const BUILT_IN_ROLES[^{]*\{([^}]*)\}/.exec(text)?.[1] ?? "";
-  for (const [, name] of roles.matchAll(/^\s*"([^"]+)": \[/gm)) builtInRoles.set(name.toLowerCase(), name);
-  // A catalogue whose rows this reader no longer knows would let every grant
-  // pass, or leave every Owner short of what the engine grants its Owner.
-  if (policies.size === 0) throw new Error(`No method rows read from ${CATALOGUE}: its row form changed.`);
-  if (builtInRoles.size === 0) throw new Error(`No built-in roles read from ${CATALOGUE}: their form changed.`);
-  return { policies, builtInRoles };
-}
 
 const failure = (code, message) => ({ ok: false, error: { code, message } });
 
@@ -88,7 +57,9 @@ function resultText(reply) {
  * it to that station exactly as the book holds it.
  */
 export function createBooksServer({ state, engine, ticketSecret, onStationClaim = null }) {
-  const { policies, builtInRoles } = readCatalogue();
+  const { policies } = ENGINE_CATALOGUE;
+  // A built-in role goes to the engine under the engine's name for it.
+  const builtInRoles = new Map(ENGINE_CATALOGUE.builtInRoles.map((role) => [role.name.toLowerCase(), role.name]));
 
   function closeEngine(bookId) {
     const open = engine.open.get(bookId);
@@ -168,6 +139,14 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     };
   }
 
+  // Who asks, on every path of a member's request that reaches the engine (a
+  // call, an upload, a download): the member, the book's station session, and
+  // the address the member signed in with, which takes up an employee
+  // invitation sent to it.
+  function memberOf(book, claims) {
+    return { actor: actorOf(claims), station: sessionOf(book, claims), loginEmail: claims.email };
+  }
+
   /** The book's station status as its engine answers it, or null when the book cannot say (no company yet). */
   async function stationStatus(book) {
     const reply = await engine.request(book.bookId, "etimsStationStatus", [], undefined, sessionOf(book, null));
@@ -177,8 +156,8 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
   async function callEngine(book, method, args, claims) {
     const bookId = book.bookId;
     if (method !== "status") {
-      // The address the member signed in with goes with them: an employee invited there is theirs to take up.
-      const reply = await engine.request(bookId, method, args, actorOf(claims), sessionOf(book, claims), claims.email);
+      const { actor, station, loginEmail } = memberOf(book, claims);
+      const reply = await engine.request(bookId, method, args, actor, station, loginEmail);
       if (reply.ok && method === "etimsStationClaim") await onStationClaim?.(book, resultText(reply), claims);
       return reply;
     }
@@ -262,7 +241,7 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     if (mime) head.mime = mime;
     if (entryId !== undefined) head.entryId = entryId;
     const fingerprint = createHash("sha256").update(JSON.stringify(head)).update(ctx.raw).digest("hex");
-    return once(ctx, book, claims, areasOf(policies, method, []), fingerprint, () => engine.raw(head, ctx.raw));
+    return once(ctx, book, claims, areasOf(policies, method, []), fingerprint, () => engine.raw(head, ctx.raw, memberOf(book, claims)));
   }
 
   // The file's bytes, its metadata as base64 JSON in `tavoro-attachment`; an id
@@ -272,7 +251,7 @@ export function createBooksServer({ state, engine, ticketSecret, onStationClaim 
     if (refused) return refused;
     const id = decodedOrNull(rest);
     if (id === null) return { status: 400, json: failure("INVALID_INPUT", "Invalid database request") };
-    const reply = await engine.holder({ businessId: book.bookId, method: "getAttachment", args: [id] });
+    const reply = await engine.holder({ businessId: book.bookId, method: "getAttachment", args: [id] }, memberOf(book, claims));
     if (!reply.ok) return answer(reply);
     if (!reply.bytes) return { status: 404, json: failure("NOT_FOUND", "Attachment not found") };
     const length = reply.bytes.readUInt32LE(0);

@@ -249,3 +249,41 @@ test("an attachment goes in through the books holder and comes back with its met
   const withoutGrant = await upload(PNG, { "content-type": "image/png", "idempotency-key": "key-viewer" });
   assert.deepEqual([withoutGrant.status, withoutGrant.json().error.code], [403, "NO_PERMISSION"]);
 });
+
+// The server's own grant check off, what stops a member is the engine: it must
+// hear who asks on an upload and a download as it does on a call.
+test("every path to the engine goes as the ticket's member: a call, an upload and a download", async () => {
+  const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 4, 5, 6]);
+  const added = await fake.request("POST", `/v1/books/${book.bookId}/attachments`, {
+    body: PNG,
+    headers: { authorization: `Bearer ${ticket}`, "content-type": "image/png" },
+  });
+  const { id } = added.json().result;
+  fake.state.settings.checkGrants = false;
+  ticket = fake.ticket(book.bookId, "clerk@example.com");
+  const paths = [
+    ["a call", "NO_PERMISSION", () => rpc("setMeta", ["checklist.fake", "1"])],
+    [
+      "an upload",
+      "HR_FORBIDDEN",
+      () =>
+        fake.request("POST", `/v1/books/${book.bookId}/attachments`, {
+          body: PNG,
+          headers: { authorization: `Bearer ${ticket}`, "content-type": "image/png" },
+        }),
+    ],
+    [
+      "a download",
+      "HR_FORBIDDEN",
+      () =>
+        fake.request("GET", `/v1/books/${book.bookId}/attachments/${encodeURIComponent(id)}`, {
+          headers: { authorization: `Bearer ${ticket}` },
+        }),
+    ],
+  ];
+  // The device owner, whom the engine took for anyone the server named nobody, would have passed.
+  for (const [label, code, send] of paths) {
+    const answer = await send();
+    assert.deepEqual([answer.status, answer.json().error?.code], [400, code], label);
+  }
+});

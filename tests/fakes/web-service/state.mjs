@@ -4,6 +4,7 @@
 // starts it afresh. Its clock can be moved on, so code and ticket expiry are
 // tested without waiting.
 import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { ENGINE_CATALOGUE } from "./catalogue.mjs";
 import { newSecret, totpFor } from "./totp.mjs";
 
 export const SESSION_COOKIE = "tavoro.session";
@@ -19,11 +20,14 @@ export const ALL_GRANTS = [
   "ext.manage", "api.manage", "etims.sign",
 ];
 
-/** The grants a ticket carries for a member's role (a member's own `perms` win). */
+/**
+ * The grants a ticket carries for a member's role (a member's own `perms` win):
+ * the engine's built-in roles under the lower-case names the service stores
+ * them by, and `staff`, the fixtures' own member role, which the service
+ * offers nobody.
+ */
 export const ROLE_GRANTS = {
-  owner: ALL_GRANTS,
-  admin: ALL_GRANTS,
-  accountant: ALL_GRANTS.filter((grant) => !["team.manage", "api.manage", "ext.manage"].includes(grant)),
+  ...Object.fromEntries(ENGINE_CATALOGUE.builtInRoles.map((role) => [role.name.toLowerCase(), role.permissions])),
   staff: ["sales.view", "sales.edit", "requests.create", "attendance.record", "stock.view"],
 };
 

@@ -7,30 +7,22 @@
 import { randomUUID } from "node:crypto";
 import { HttpError } from "./http.mjs";
 import { requireFresh, requireSession } from "./auth.mjs";
+import { ENGINE_CATALOGUE } from "./catalogue.mjs";
 import { ALL_GRANTS, ROLE_GRANTS, findUserByEmail, memberGrants, now } from "./state.mjs";
 
 const fail = (status, code, message) => {
   throw new HttpError(status, code, message);
 };
 
+// A custom role may hold any grant but the station's, which only a linked station carries.
 const ALL = ALL_GRANTS.filter((grant) => grant !== "etims.sign");
-const VIEW_ALL = ALL.filter((grant) => grant.endsWith(".view"));
 
-/** The built-in roles the fake offers, in the service's order, with their grants. */
-export const BUILT_IN_ROLES = [
-  ["Owner", ALL],
-  ["Admin", ALL.filter((grant) => grant !== "api.manage")],
-  ["Accountant", ROLE_GRANTS.accountant],
-  ["Approver", [...VIEW_ALL.filter((grant) => !grant.startsWith("hr.") && !grant.startsWith("payroll.")), "approvals.approve"]],
-  ["HR and payroll", ["hr.view", "hr.edit", "hr.sensitive", "payroll.view", "payroll.edit", "people.view"]],
-  ["Sales", ["sales.view", "sales.edit", "stock.view", "people.view", "reports.view", "requests.create"]],
-  ["Purchasing", ["purchases.view", "purchases.edit", "stock.view", "people.view", "requests.create"]],
-  ["Store", ["stock.view", "stock.edit", "requests.create"]],
-  ["HR", ["hr.view", "hr.edit", "attendance.record"]],
-  ["Employee", ["requests.create"]],
-  ["Viewer", VIEW_ALL.filter((grant) => !grant.startsWith("hr.") && !grant.startsWith("payroll."))],
-  ["Staff", ROLE_GRANTS.staff],
-].map(([name, permissions]) => ({ name, permissions, builtin: true }));
+/** The built-in roles the service offers: the engine's, in its order, with their grants. */
+export const BUILT_IN_ROLES = ENGINE_CATALOGUE.builtInRoles.map(({ name, permissions }) => ({
+  name,
+  permissions: [...permissions],
+  builtin: true,
+}));
 
 const builtInNamed = (name) =>
   BUILT_IN_ROLES.find((role) => role.name.toLowerCase() === String(name ?? "").trim().toLowerCase());

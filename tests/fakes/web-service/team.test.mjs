@@ -2,7 +2,9 @@
 // roles that can't be made or deleted, support access and the activity log.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { readCatalogue } from "./catalogue.mjs";
 import { sharedFake } from "./shared-fake.mjs";
+import { ROLE_GRANTS } from "./state.mjs";
 
 const fake = await sharedFake();
 
@@ -129,4 +131,35 @@ test("team management goes with the grant, also through a custom role, and an in
   }
   const gone = await a("POST", `${base}/members/role`, { userId: "no-such-user", role: "Viewer" });
   assert.deepEqual([gone.status, gone.body.code], [409, "CONFLICT"]);
+});
+
+// The service offers the engine's built-in roles with the engine's grants, so
+// what a member may do never depends on which side asks.
+test("built-in roles: the engine's twelve in its order, with its grants", async () => {
+  const { base } = team("roles@example.com");
+  const roles = (await as("roles@example.com")("GET", `${base}/roles`)).body.roles.filter((role) => role.builtin);
+  assert.deepEqual(roles.map((role) => role.name), [
+    "Owner", "Admin", "Accountant", "Sales", "Purchasing", "Store", "HR and payroll",
+    "Approver", "Viewer", "Employee", "Setup helper", "HR",
+  ]);
+  const grants = Object.fromEntries(roles.map((role) => [role.name, role.permissions]));
+  assert.deepEqual(grants.HR, ["hr.view", "hr.edit", "hr.sensitive", "attendance.record", "requests.create"]);
+  assert.deepEqual(grants["HR and payroll"], [
+    "hr.view", "hr.edit", "hr.sensitive", "attendance.record", "people.view", "people.edit",
+    "payroll.view", "payroll.edit", "requests.create",
+  ]);
+  assert.deepEqual(grants.Employee, ["requests.create"]);
+  assert.equal(grants.Owner.length, 32);
+  assert.ok(!grants.Admin.includes("api.manage"));
+  // A member given a built-in role carries exactly its grants on their ticket.
+  assert.deepEqual(ROLE_GRANTS.hr, grants.HR);
+  assert.deepEqual(ROLE_GRANTS["hr and payroll"], grants["HR and payroll"]);
+});
+
+test("the catalogue reader refuses a catalogue whose roles it cannot read, rather than granting nothing", () => {
+  const row = '  "x": { kind: "Read", module: "", permission: "sales.view", served: true },\n';
+  assert.throws(() => readCatalogue(`${row}export const BUILT_IN_ROLES = {\n  Owner: ["sales.view"],\n};`), /built-in roles/);
+  assert.throws(() => readCatalogue(`${row}export const BUILT_IN_ROLES = {\n  "Owner": [],\n};`), /built-in roles/);
+  const read = readCatalogue(`${row}export const BUILT_IN_ROLES = {\n  "Owner": ["sales.view", "sales.edit"],\n};`);
+  assert.deepEqual(read.builtInRoles, [{ name: "Owner", permissions: ["sales.view", "sales.edit"] }]);
 });

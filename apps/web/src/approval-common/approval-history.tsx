@@ -22,7 +22,7 @@ export function ApprovalHistory({ kind, id }: { kind: string; id: string }) {
   const locale = localeForPack(frame.packId);
   const history = useQuery(approvalHistoryQuery(kind, id));
   if (history.isPending) return <Skeleton className="h-16 w-full" />;
-  if (history.error) return <RetryAlert title={APPROVAL_WORDS.historyFailed} onRetry={() => void history.refetch()} />;
+  if (history.error) return <RetryAlert title={APPROVAL_WORDS.historyFailed} onRetry={() => void history.refetch()} error={history.error} />;
   const records = history.data ?? [];
   if (records.length === 0) return <p className="text-sm text-muted-foreground">{APPROVAL_WORDS.noDecisions}</p>;
   return (

@@ -112,7 +112,7 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
 
   let body;
   if (rows.isPending) body = <Skeleton className="h-24 w-full" />;
-  else if (rows.error) body = <RetryAlert title={INBOX_WORDS.waitingFailed} onRetry={() => void rows.refetch()} />;
+  else if (rows.error) body = <RetryAlert title={INBOX_WORDS.waitingFailed} onRetry={() => void rows.refetch()} error={rows.error} />;
   else if (list.length === 0) body = <EmptyState title={INBOX_WORDS.waitingEmpty} description={INBOX_WORDS.waitingEmptyBody} />;
   else
     body = (

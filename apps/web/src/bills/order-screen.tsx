@@ -144,7 +144,7 @@ export function NewOrderScreen() {
 export function OrderScreen() {
   const { id } = useParams({ strict: false }) as { id: string };
   const order = useQuery(orderQuery(id));
-  if (!order.data) return order.isError ? <RetryAlert title="Couldn't open this order" onRetry={() => void order.refetch()} /> : <Spinner />;
+  if (!order.data) return order.isError ? <RetryAlert title="Couldn't open this order" onRetry={() => void order.refetch()} error={order.error} /> : <Spinner />;
   if (order.data.status === "draft") return <OrderForm key={order.data.id} order={order.data} />;
   return <OrderDetails order={order.data} />;
 }

@@ -81,7 +81,7 @@ export function RunsScreen() {
           Finished
         </Button>
       </div>
-      {runs.isError && <RetryAlert title="Couldn't read the payment runs" onRetry={() => void runs.refetch()} />}
+      {runs.isError && <RetryAlert title="Couldn't read the payment runs" onRetry={() => void runs.refetch()} error={runs.error} />}
       {runs.isPending && <Spinner />}
       {runs.isSuccess && shown.length === 0 && <EmptyState size="sm" title="No payment runs here" description="A run pays many suppliers' bills through one bulk file for your bank." />}
       {shown.length > 0 && (
@@ -392,7 +392,7 @@ export function RunScreen() {
   const [layout, setLayout] = useState("generic");
   const [dialog, setDialog] = useState<"confirm" | "end" | null>(null);
   const { refusal, busy, write } = useRunWrite();
-  if (!run.data) return run.isError ? <RetryAlert title="Couldn't open this payment run" onRetry={() => void run.refetch()} /> : <Spinner />;
+  if (!run.data) return run.isError ? <RetryAlert title="Couldn't open this payment run" onRetry={() => void run.refetch()} error={run.error} /> : <Spinner />;
   const current = run.data;
   const fileReady = current.status === "approved" || current.status === "file_produced";
   const ending = runEnding(current.status);

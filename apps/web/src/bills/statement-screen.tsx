@@ -51,7 +51,7 @@ export function StatementScreen() {
         </Labelled>
       </div>
       {statement.isError && <Refusal message={formMessage(statement.error)} />}
-      {statement.isError && <RetryAlert title="Couldn't read this statement" onRetry={() => void statement.refetch()} />}
+      {statement.isError && <RetryAlert title="Couldn't read this statement" onRetry={() => void statement.refetch()} error={statement.error} />}
       {statement.isPending && <Spinner />}
       {data && (
         <div className="overflow-x-auto">

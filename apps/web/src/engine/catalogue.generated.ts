@@ -393,6 +393,7 @@ const POLICY_ROWS = {
   "addHrAttachment": { kind: "Write", module: "hr", permission: "hr.edit", served: true },
   "linkEmployeeUser": { kind: "Write", module: "hr", permission: "team.manage", served: true },
   "unlinkEmployeeUser": { kind: "Write", module: "hr", permission: "team.manage", served: true },
+  "withdrawEmployeeInvite": { kind: "Write", module: "hr", permission: "team.manage", served: true },
   "inviteEmployee": { kind: "Write", module: "hr", permission: "team.manage", served: true },
   "recordPayChange": { kind: "Write", module: "hr", permission: "payroll.edit", served: true },
   "confirmPayDetailChange": { kind: "Write", module: "hr", permission: "payroll.edit", served: true },

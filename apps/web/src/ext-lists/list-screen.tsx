@@ -81,7 +81,7 @@ function Rows({ summary, manifest, type }: { summary: ExtSummary; manifest: Mani
         )
       )}
       {page.isError ? (
-        <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void page.refetch()} />
+        <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void page.refetch()} error={page.error} />
       ) : (
         <DataGrid
           table={table}

@@ -52,7 +52,7 @@ export function GroupPage() {
 
   let body;
   if (groupView.isPending) body = <Skeleton className="h-64" />;
-  else if (groupView.isError) body = <RetryAlert title={GROUP_WORDS.couldNotLoad} description={engineSentence(groupView.error)} onRetry={() => void groupView.refetch()} />;
+  else if (groupView.isError) body = <RetryAlert title={GROUP_WORDS.couldNotLoad} description={engineSentence(groupView.error)} onRetry={() => void groupView.refetch()} error={groupView.error} />;
   else {
     const data = groupView.data;
     const saved = data.setup;

@@ -52,6 +52,10 @@ describe("messages", () => {
     expect(formMessage(new DbError("Your login isn't linked to an employee record. Ask HR to link it.", "NOT_LINKED"))).toBe(
       "Your login isn't linked to an employee record. Ask HR to link it.",
     );
+    // A leaver past the reading time reads when it closed, as the screens write days.
+    expect(
+      formMessage(new DbError("Your employment has ended, and your records here could be read until 2026-02-28. Ask HR for copies of them.", "NOT_LINKED")),
+    ).toBe("Your employment has ended, and your records here could be read until 28 Feb 2026. Ask HR for copies of them.");
     expect(formMessage(new DbError("", "INVALID_AMOUNT"))).toBe(
       "That amount couldn't be saved. Enter an amount greater than zero.",
     );

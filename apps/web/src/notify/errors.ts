@@ -269,9 +269,9 @@ const SELF_SERVICE_CODES = new Set(["NOT_LINKED", "LEAVER_READ_ONLY"]);
 // The engine's own validation sentence where it has one, so the user reads what to fix.
 export function formMessage(value: unknown): string {
   const own = text(value, "message").trim();
-  if (own && SELF_SERVICE_CODES.has(originalCode(value) ?? "")) return /[.!?]$/.test(own) ? own : `${own}.`;
-  if (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own)) return errorMessage(value);
-  // The engine names days as "YYYY-MM-DD"; beside date fields they read as the fields do.
+  const selfService = own !== "" && SELF_SERVICE_CODES.has(originalCode(value) ?? "");
+  if (!selfService && (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own))) return errorMessage(value);
+  // The engine names days as "YYYY-MM-DD"; on screen they read as the screen's dates do.
   const worded = own.replace(/\b\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])\b/g, (day) => shortDate(day));
   return /[.!?]$/.test(worded) ? worded : `${worded}.`;
 }
@@ -283,4 +283,20 @@ export function codeMessage(code: ErrorCode): string {
 export function offersRetry(value: unknown, code: ErrorCode): boolean {
   const original = originalCode(value);
   return RETRYABLE.has(code) && !(original !== undefined && NEVER_RETRY.has(original));
+}
+
+// Refusals for want of access that are not shown as FORBIDDEN: a member outside
+// what their kind of sign-in reaches.
+const ACCESS_CODES = new Set(["OUT_OF_SURFACE", "PRINCIPAL_CEILING", "OUT_OF_COVERAGE"]);
+
+/**
+ * What a read refused for want of access says, or null when it failed for
+ * another reason. Trying again never turns such a refusal round: the person
+ * needs access (or a linked login) first.
+ */
+export function accessRefusal(value: unknown): string | null {
+  const code = originalCode(value) ?? "";
+  if (SELF_SERVICE_CODES.has(code)) return formMessage(value);
+  if (classify(value) === "FORBIDDEN" || ACCESS_CODES.has(code)) return MESSAGES.FORBIDDEN;
+  return null;
 }

@@ -9,8 +9,9 @@ import { cloudApi } from "@/online/cloud-api";
 import { CentredPage } from "@/signin/parts";
 import { SignInMethods } from "@/signin/methods";
 import { displayName, signOut, useSession } from "@/signin/session";
+import { openJoinedBook } from "./join-team";
 import { inviteTokenOf, INVITE_PATH } from "./links";
-import { cloudBusinessFor, openBusiness } from "./open-business";
+import { cloudBusinessFor } from "./open-business";
 
 export const INVITE_TOKEN_KEY = "tavoro.cloud.invite";
 
@@ -30,7 +31,7 @@ function dropInviteToken(): void {
 }
 
 type Outcome =
-  | { kind: "joined"; orgId: string; role: string }
+  | { kind: "joined"; bookId: string; role: string }
   | { kind: "unusable" }
   | { kind: "mismatch" }
   | { kind: "signin" }
@@ -52,7 +53,9 @@ export function InvitePage() {
       try {
         const answer = await cloudApi.acceptInvite(token as string);
         dropInviteToken();
-        return { kind: "joined", orgId: String(answer.orgId ?? ""), role: String(answer.role ?? "") };
+        // The service names the books joined; an older answer names only the organisation.
+        const bookId = typeof answer.bookId === "string" && answer.bookId !== "" ? answer.bookId : String(answer.orgId ?? "");
+        return { kind: "joined", bookId, role: String(answer.role ?? "") };
       } catch (error) {
         const outcome = outcomeOf((error as { code?: string }).code ?? "");
         if (outcome.kind === "unusable") dropInviteToken();
@@ -72,11 +75,20 @@ export function InvitePage() {
       {body}
     </CentredPage>
   );
+  const goHome = () => window.location.assign("/");
   const myBooks = (
-    <Button variant="outline" onClick={() => window.location.assign("/")}>
+    <Button variant="outline" onClick={goHome}>
       Go to my books
     </Button>
   );
+  // The books joined open, whether this device knew them or not; the start page
+  // only when the service does not list them (yet).
+  const openJoined = (bookId: string) => {
+    openJoinedBook(bookId).then(
+      (opened) => opened || goHome(),
+      () => goHome(),
+    );
+  };
 
   if (!token) {
     return page("This invitation link is incomplete", <p>Open the link from the email again, or ask for a new invitation.</p>);
@@ -102,12 +114,12 @@ export function InvitePage() {
   }
   switch (outcome.kind) {
     case "joined": {
-      const business = cloudBusinessFor(outcome.orgId);
+      const business = cloudBusinessFor(outcome.bookId);
       return page(
         "Join your team's books",
         <div className="grid gap-3">
           <p>You joined as {outcome.role.charAt(0).toUpperCase() + outcome.role.slice(1)}</p>
-          {business ? <Button onClick={() => void openBusiness(business.id)}>Open the books</Button> : myBooks}
+          <Button onClick={() => openJoined(outcome.bookId)}>{business ? "Open the books" : "Go to my books"}</Button>
         </div>,
       );
     }

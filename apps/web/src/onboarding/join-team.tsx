@@ -49,6 +49,23 @@ async function openTeamBook(book: TeamBook): Promise<void> {
   await openBusiness(record.id);
 }
 
+/**
+ * Opens the cloud book just joined, as "Join a team" does: this device's record
+ * of it, else one made from the service's list. Answers false when the list
+ * does not hold it (yet).
+ */
+export async function openJoinedBook(bookId: string): Promise<boolean> {
+  const known = cloudBusinessFor(bookId);
+  if (known) {
+    await openBusiness(known.id);
+    return true;
+  }
+  const book = teamBooks(await cloudApi.books()).find((each) => each.bookId === bookId);
+  if (!book) return false;
+  await openTeamBook(book);
+  return true;
+}
+
 export function JoinTeamDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   return (
     <Dialog open={open} onOpenChange={(next) => !next && onClose()}>

@@ -9,6 +9,13 @@ import { InvitePage, INVITE_TOKEN_KEY } from "./invite-page";
 import { JoinTeamDialog } from "./join-team";
 import { staffMessage } from "./staff-recovery-page";
 import { AuthError } from "@/signin/auth-client";
+import { businessStore } from "@/device/businesses";
+import { openBusiness } from "./open-business";
+
+vi.mock("./open-business", async (original) => ({
+  ...(await original<typeof import("./open-business")>()),
+  openBusiness: vi.fn(async () => {}),
+}));
 
 type Reply = { status?: number; body?: unknown };
 let replies: Record<string, Reply>;
@@ -75,6 +82,23 @@ describe("accepting an invitation", () => {
       { token: token.toLowerCase() },
     ]);
     expect(sessionStorage.getItem(INVITE_TOKEN_KEY)).toBeNull();
+  });
+
+  // On a device that had no books, the set-up wizard is no way into the team's books.
+  it("opens the books joined from the service's list when this device has none of them", async () => {
+    window.history.replaceState(null, "", `/cloud/invite#${token}`);
+    replies["/api/cloud/invites/accept"] = { body: { orgId: "org_7f3a", bookId: "org1book9", role: "Employee" } };
+    replies["/api/cloud/books"] = {
+      body: { books: [{ bookId: "org1book9", name: "Duka Ltd", serverUrl: "https://books.example.com", status: "active" }] },
+    };
+    const register = vi
+      .spyOn(businessStore, "registerCloud")
+      .mockImplementation((input) => ({ id: "b-joined", mode: "cloud", ...input }) as ReturnType<typeof businessStore.registerCloud>);
+    wrap(<InvitePage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Go to my books" }));
+    await waitFor(() => expect(openBusiness).toHaveBeenCalledWith("b-joined"));
+    expect(register).toHaveBeenCalledWith({ bookId: "org1book9", serverUrl: "https://books.example.com", name: "Duka Ltd" });
+    register.mockRestore();
   });
 
   it.each([

@@ -6,13 +6,15 @@ import { modulesQuery } from "./module-switches";
 import { useRouteBuilt } from "@/kit/route-built";
 import { bookContext } from "./book-context";
 import { useBookToday } from "./book-today";
-import { countsQuery } from "./shared-reads";
+import { countsQuery, myHomeQuery } from "./shared-reads";
 import { statusQuery, type BookStatus } from "./status";
 import { MethodGateProvider } from "@/kit/overlays/gate";
 import type { MoneyDirection } from "./entry-points";
 import { useBookAccess } from "./book-access";
 import {
+  closedToLeaver,
   methodOffered,
+  moduleOn,
   modulesFrom,
   routeVisible,
   useClosedMethodsVersion,
@@ -90,6 +92,10 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
     [modules.data, access.grants, access.loading, built, areaBuilt],
   );
   const hasCompany = !!status?.company;
+  // A member whose employment has ended reads their own space and asks for nothing.
+  const homeAsked = hasCompany && !modules.isPending && moduleOn(gate, "self_service") && methodOffered("myHome", gate);
+  const home = useQuery({ ...myHomeQuery, enabled: homeAsked }).data as { readOnly?: unknown } | undefined;
+  const leaver = homeAsked && home?.readOnly === true;
   const countsOn = hasCompany && methodOffered("counts", gate);
   const counts = useQuery({ ...countsQuery(today), enabled: countsOn, meta: { inlineError: true } }).data as
     | Counts
@@ -103,12 +109,12 @@ export function useFrameFacts(): Omit<FrameData, "quick"> {
       gate,
       modulesReady: !modules.isPending,
       // `closedVersion` re-runs the gate when the engine closes a method.
-      offers: (method: string) => closedVersion >= 0 && methodOffered(method, gate),
+      offers: (method: string) => closedVersion >= 0 && methodOffered(method, gate) && !(leaver && closedToLeaver(method)),
       shows: (path: string) => routeVisible(path, gate),
       counts: countsOn ? counts : undefined,
       userId: access.userId,
     }),
-    [status, today, isCloud, gate, modules.isPending, closedVersion, countsOn, counts, access.userId],
+    [status, today, isCloud, gate, modules.isPending, closedVersion, countsOn, counts, access.userId, leaver],
   );
 }
 

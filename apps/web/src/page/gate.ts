@@ -3,7 +3,7 @@
 // an engine method by the catalogue, the module switches and whether the engine serves
 // it at all.
 import { useSyncExternalStore } from "react";
-import { PERMISSIONS, type Grant } from "@/engine/catalogue";
+import { METHOD_POLICIES, PERMISSIONS, type Grant } from "@/engine/catalogue";
 import { methodAvailable, type MethodContext } from "@/engine/method-policy";
 
 export { builtAreas, builtRoutes, type RouterLike } from "@/kit/route-built";
@@ -140,4 +140,18 @@ export function modulesFrom(list: unknown): Record<string, boolean> {
     if (typeof row.id === "string") switches[row.id] = row.enabled !== false;
   }
   return switches;
+}
+
+// The shift swaps take the self-service gate's write form though their module is attendance.
+const LEAVER_CLOSED_SWAPS = new Set(["requestShiftSwap", "respondShiftSwap", "withdrawShiftSwap"]);
+
+/**
+ * What a leaver's self-service refuses (LEAVER_READ_ONLY): every write of their
+ * own space. A leaver still reads their payslips, leave, documents and profile
+ * and downloads their data, until the end of February after the year they left.
+ */
+export function closedToLeaver(method: string): boolean {
+  const policy = METHOD_POLICIES[method as keyof typeof METHOD_POLICIES];
+  if (policy === undefined || policy.kind !== "Write") return false;
+  return policy.module === "self_service" || LEAVER_CLOSED_SWAPS.has(method);
 }

@@ -9,8 +9,13 @@ export function showRefusal(form: AnyFormApi, error: unknown, fieldOf: (message:
   const message = formMessage(error);
   const field = classify(error) === "INVALID_INPUT" ? fieldOf(message) : null;
   if (field) form.setFieldMeta(field, (meta) => ({ ...meta, errorMap: { ...meta.errorMap, onServer: message } }));
-  else form.setErrorMap({ onServer: message });
+  else showFormError(form, message);
   return message;
+}
+
+/** A sentence from elsewhere (the cloud service) shown above the form, as a refusal is. */
+export function showFormError(form: AnyFormApi, message: string): void {
+  form.setErrorMap({ onServer: message });
 }
 
 /** The field's own refusal and the form's go once the field changes. */

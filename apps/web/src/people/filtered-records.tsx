@@ -20,7 +20,7 @@ interface FilteredRecordsProps<F extends string, T> {
 
 export function FilteredRecords<F extends string, T>({ read, loadFailed, none, filter, noMatch, listLabel, count, row }: FilteredRecordsProps<F, T>) {
   if (read.isPending) return <Skeleton className="h-48" />;
-  if (read.isError) return <RetryAlert title={loadFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={loadFailed} onRetry={() => void read.refetch()} error={read.error} />;
   if (read.data.length === 0 && filter.value === filter.all) return <EmptyState bordered title={none.title} description={none.description} action={none.action} />;
   return (
     <div className="flex flex-col gap-3">

@@ -22,7 +22,7 @@ interface ListCardProps<T> {
 export function ListCard<T>({ title, description, read, loadFailed, empty, add, above, rows, children }: ListCardProps<T>) {
   let body;
   if (read.isPending) body = <Skeleton className="h-24" />;
-  else if (read.isError) body = <RetryAlert title={loadFailed} onRetry={() => void read.refetch()} />;
+  else if (read.isError) body = <RetryAlert title={loadFailed} onRetry={() => void read.refetch()} error={read.error} />;
   else if (read.data.length === 0) body = <EmptyState size="sm" title={empty.title} description={empty.description} />;
   else body = <ul className="flex flex-col divide-y text-sm">{rows(read.data)}</ul>;
   return (

@@ -63,6 +63,7 @@ function profile(fields: Partial<EmployeeProfile> = {}): EmployeeProfile {
       customFields: { kind: "value", value: { "Shoe size": "42" } },
     },
     userId: null,
+    invitedEmail: null,
     warnings: [{ code: "missing_statutory_number", text: "Missing NSSF number" }],
     ...fields,
   };

@@ -144,6 +144,8 @@ export interface EmployeeProfile {
   state: EmployeeAsOf;
   fields: Record<string, Masked>;
   userId: string | null;
+  /** Where the invitation nobody has taken up went; shown only to those who manage the team. */
+  invitedEmail: string | null;
   warnings: Warning[];
 }
 

@@ -256,7 +256,15 @@ export const WORDS = {
   email: "Email",
   sendInvite: "Send invite",
   invited: (email: string) => `Invitation recorded for ${email}`,
+  inviteOnDevice: "These books are on this device, for one person. Move them to the cloud to invite people.",
+  inviteSent: (email: string) => `Invitation sent to ${email}`,
+  inviteLasts: "The link works for 7 days. They join as Employee and land on their own space.",
   emailRequired: "Enter an email address",
+  invitedTo: (email: string) => `Invitation sent to ${email}, not yet taken up.`,
+  withdrawInvite: "Withdraw invitation",
+  withdrawInviteTitle: "Withdraw this invitation?",
+  withdrawInviteHint: "The link in the email stops working, and signing in with that address no longer reaches this record.",
+  inviteWithdrawn: "Invitation withdrawn",
 
   // Recording a change
   recordChange: "Record change",

@@ -86,7 +86,7 @@ export function FeaturesTab({ view, reports }: { view: ReportView; reports: Feat
       {reply.isPending ? (
         <Skeleton className="h-40 w-full" />
       ) : reply.isError ? (
-        <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void reply.refetch()} />
+        <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void reply.refetch()} error={reply.error} />
       ) : !table || table.rows.length === 0 ? (
         <EmptyState bordered title="Nothing in these months yet" />
       ) : (

@@ -254,7 +254,7 @@ export function NewRequestPage() {
   let body;
   if (!frame.offers("saveRequest")) body = <EmptyState bordered title={REQUEST_WORDS.unavailable[unavailableReason("saveRequest", { served: methodServed, moduleOn: moduleOn(frame.gate, "requests") })]} />;
   else if (editing && existing.isPending) body = <Skeleton className="h-64 w-full" />;
-  else if (editing && (existing.error || !existing.data)) body = <RetryAlert title={approvalSentence(existing.error)} onRetry={() => void existing.refetch()} />;
+  else if (editing && (existing.error || !existing.data)) body = <RetryAlert title={approvalSentence(existing.error)} onRetry={() => void existing.refetch()} error={existing.error} />;
   else {
     const initial = editing && existing.data ? draftOfRequest(existing.data, codec.format) : newRequestDraft(search.kind ?? "purchase");
     body = <RequestForm key={`${search.id ?? ""}|${search.kind ?? ""}`} initial={initial} editing={editing} />;

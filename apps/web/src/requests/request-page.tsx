@@ -183,7 +183,7 @@ export function RequestPage() {
     return (
       <div className="mx-auto w-full max-w-3xl">
         <PageHeader title={REQUEST_WORDS.requestFailed} breadcrumb={back} />
-        <RetryAlert title={approvalSentence(read.error)} onRetry={() => void read.refetch()} />
+        <RetryAlert title={approvalSentence(read.error)} onRetry={() => void read.refetch()} error={read.error} />
       </div>
     );
 

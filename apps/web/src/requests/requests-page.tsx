@@ -30,7 +30,7 @@ export function RequestsPage() {
   let body;
   if (!served) body = <EmptyState bordered title={REQUEST_WORDS.unavailable[unavailableReason("listRequests", { served: methodServed, moduleOn: moduleOn(frame.gate, "requests") })]} />;
   else if (requests.isPending) body = <Skeleton className="h-40 w-full" />;
-  else if (requests.error) body = <RetryAlert title={REQUEST_WORDS.listFailed} onRetry={() => void requests.refetch()} />;
+  else if (requests.error) body = <RetryAlert title={REQUEST_WORDS.listFailed} onRetry={() => void requests.refetch()} error={requests.error} />;
   else if ((requests.data ?? []).length === 0) body = <EmptyState bordered title={REQUEST_WORDS.emptyTitle} description={REQUEST_WORDS.emptyBody} action={add || undefined} />;
   else
     body = (

@@ -90,7 +90,7 @@ function TaxBody({ pack, today, open, view, money, formatDue, filingPanel }: {
     return (
       <>
         <PageHeader title="Tax" breadcrumb={month} />
-        <RetryAlert title="Your tax figures could not be read." onRetry={() => void facts.refetch()} />
+        <RetryAlert title="Your tax figures could not be read." onRetry={() => void facts.refetch()} error={facts.error} />
       </>
     );
   }

@@ -143,6 +143,7 @@ constexpr std::string_view kHrDirectoryMethods[] = {
     "submitMyOvertime",
     "unlinkEmployeeUser",
     "updateExit",
+    "withdrawEmployeeInvite",
     "withdrawEmploymentLetter",
     "withdrawProfileChange",
 };

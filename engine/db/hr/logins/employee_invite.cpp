@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/store.hpp"
+#include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
@@ -53,15 +54,30 @@ bool same_address(std::string_view a, std::string_view b) {
   return ascii_lower(trim_white_space(a)) == ascii_lower(trim_white_space(b));
 }
 
-core::Status check_invitee(BooksContext& books, const StoredEmployee& employee) {
-  TAVORO_TRY(check_login_rights(books, employee));
-  if (employee.user_id) {
-    return std::unexpected(core::invalid_input("This person already has a linked login"));
-  }
+// Who an invitation may still reach: a current employee with no login. The
+// invitation and its claim both ask it inside their write, so a person linked
+// or gone meanwhile is neither invited nor taken up.
+enum class InviteeRefusal { None, Linked, Left };
+
+core::Result<InviteeRefusal> invitee_refusal(BooksContext& books, const StoredEmployee& employee) {
+  if (employee.user_id) return InviteeRefusal::Linked;
   const std::string today = TAVORO_TRY(books_today(books));
   const DerivedState state = TAVORO_TRY(employee_state_on(books, employee, today, false));
-  if (state.view.status == EmployeeStatus::Exited) {
-    return std::unexpected(core::invalid_input("This person has left. Invite only current staff."));
+  if (state.view.status == EmployeeStatus::Exited) return InviteeRefusal::Left;
+  return InviteeRefusal::None;
+}
+
+core::Status check_invitee(BooksContext& books, const StoredEmployee& employee) {
+  TAVORO_TRY(check_login_rights(books, employee));
+  const InviteeRefusal refusal = TAVORO_TRY(invitee_refusal(books, employee));
+  switch (refusal) {
+    case InviteeRefusal::Linked:
+      return std::unexpected(core::invalid_input("This person already has a linked login"));
+    case InviteeRefusal::Left:
+      return std::unexpected(
+          core::invalid_input("This person has left. Invite only current staff."));
+    case InviteeRefusal::None:
+      break;
   }
   return {};
 }
@@ -136,12 +152,23 @@ core::Result<std::optional<StoredEmployee>> find_employee(BooksContext& books,
 }
 
 core::Result<std::optional<EmployeeRecord>> write_claim_link(BooksContext& books,
-                                                             const StoredEmployee& employee,
+                                                             std::string_view employee_id,
                                                              const Invitation& invitation,
                                                              std::string_view user_id) {
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    // As the book stands at the write: an invitation to someone who has since
+    // left links nobody, and one taken meanwhile is nobody else's to take.
+    const StoredEmployee employee = TAVORO_TRY(load_employee(ctx, employee_id));
+    const InviteeRefusal refusal = TAVORO_TRY(invitee_refusal(ctx, employee));
+    switch (refusal) {
+      case InviteeRefusal::Linked:
+        return std::unexpected(core::hr_forbidden(kHrForbiddenMessage));
+      case InviteeRefusal::Left:
+        return std::unexpected(core::not_linked());
+      case InviteeRefusal::None:
+        break;
+    }
     const std::string now = TAVORO_TRY(clock_now_text(ctx));
-    // Only an invitation nobody has claimed meanwhile is taken.
     const std::int64_t taken = TAVORO_TRY(
         sql_execute(ctx.connection,
                     "UPDATE employee_invitations SET claimed_at=?,claimed_by=? "
@@ -189,7 +216,7 @@ core::Result<std::optional<EmployeeRecord>> claim_employee(BooksContext& books,
       !same_address(invitation->email, *login_email)) {
     return refuse_claim(books, employee_id, user_id);
   }
-  return write_claim_link(books, *employee, *invitation, user_id);
+  return write_claim_link(books, employee->id, *invitation, user_id);
 }
 
 }  // namespace
@@ -204,6 +231,39 @@ core::Result<std::string> invite_employee(BooksContext& books, const core::Json&
     return write_employee_invite(ctx, employee.id, email);
   }));
   return input.employee_id;
+}
+
+core::Result<std::optional<std::string>> pending_invitation_email(BooksContext& books,
+                                                                  std::string_view employee_id) {
+  const std::optional<Invitation> invitation = TAVORO_TRY(latest_invitation(books, employee_id));
+  if (!invitation || invitation->claimed) return std::nullopt;
+  return invitation->email;
+}
+
+core::Result<std::string> withdraw_employee_invite(BooksContext& books,
+                                                   const core::Json& argument) {
+  const EmployeeAction action = TAVORO_TRY(core::read_checked_record<EmployeeAction>(argument));
+  const std::string note = action.note.value_or("");
+  TAVORO_TRY(check_text_limit(note, kMaxLoginNoteBytes));
+  std::string email;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const StoredEmployee employee = TAVORO_TRY(load_employee(ctx, action.id));
+    TAVORO_TRY(check_login_rights(ctx, employee));
+    const std::optional<std::string> pending =
+        TAVORO_TRY(pending_invitation_email(ctx, employee.id));
+    if (!pending) {
+      return std::unexpected(core::invalid_input("No invitation is waiting for this person"));
+    }
+    email = *pending;
+    // Only invitations nobody took up go; a claimed one is the history of a link.
+    TAVORO_TRY(sql_execute(ctx.connection,
+                           "DELETE FROM employee_invitations WHERE employee_id=? AND "
+                           "claimed_at IS NULL",
+                           {SqlValue(employee.id)}));
+    return write_audit_log(ctx, "hr.employee.invite_withdrawn",
+                           {{"employeeId", employee.id}, {"email", email}, {"note", note}});
+  }));
+  return email;
 }
 
 core::Result<std::optional<EmployeeRecord>> claim_invited_employee(BooksContext& books,

@@ -28,6 +28,16 @@ core::Status unlink_employee_user(BooksContext& books, const core::Json& argumen
 // inviteEmployee: records the invitation to the address; the employee's id.
 core::Result<std::string> invite_employee(BooksContext& books, const core::Json& argument);
 
+// withdrawEmployeeInvite: the employee's invitation nobody has taken up is
+// withdrawn, so no login takes up the record through it; the address it went
+// to (the team's own invitation to it is the caller's to withdraw as well).
+core::Result<std::string> withdraw_employee_invite(BooksContext& books, const core::Json& argument);
+
+// The address of the employee's latest invitation while nobody has taken it
+// up; none when there is no such invitation.
+core::Result<std::optional<std::string>> pending_invitation_email(BooksContext& books,
+                                                                  std::string_view employee_id);
+
 // The employee the session's claim names for the claiming user, or, when it
 // names none, the employee whose latest unclaimed invitation went to the
 // session's address: linked through the employee's latest invitation when the

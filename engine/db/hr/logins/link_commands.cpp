@@ -22,23 +22,11 @@ struct EmployeeLinkInput {
   std::string note;
 };
 
-// The common HR action: the employee and an optional note.
-struct EmployeeAction {
-  std::string id;
-  std::optional<std::string> note;
-};
-
 constexpr auto record_fields(core::RecordTag<EmployeeLinkInput>) {
   using R = EmployeeLinkInput;
   return core::list_fields(core::member<&R::employee_id, core::as_text>("employeeId"),
                            core::member<&R::user_id, core::as_text>("userId"),
                            core::member<&R::note, core::as_text>("note"));
-}
-
-constexpr auto record_fields(core::RecordTag<EmployeeAction>) {
-  using R = EmployeeAction;
-  return core::fields(core::member<&R::id, core::as_text>("id"),
-                      core::member<&R::note, core::as_text>("note"));
 }
 
 core::Result<std::string> linked_employee_name(const EmployeeRecord& employee) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/arg_record.hpp"
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
 #include "db/payroll/employees/employee_input.hpp"
@@ -13,6 +14,18 @@
 namespace tavoro::db {
 
 inline constexpr std::size_t kMaxLoginNoteBytes = 1000;
+
+// The common HR action: the employee and an optional note.
+struct EmployeeAction {
+  std::string id;
+  std::optional<std::string> note;
+};
+
+constexpr auto record_fields(core::RecordTag<EmployeeAction>) {
+  using R = EmployeeAction;
+  return core::fields(core::member<&R::id, core::as_text>("id"),
+                      core::member<&R::note, core::as_text>("note"));
+}
 
 // team.manage, and payroll.edit as well when the employee has pay on record:
 // in the stored record or in any event it ever had. HR_FORBIDDEN otherwise.

@@ -26,6 +26,12 @@ core::Result<core::Json> invite_employee_body(BooksContext& books, std::string_v
   return employee_id;
 }
 
+core::Result<core::Json> withdraw_employee_invite_body(BooksContext& books, std::string_view,
+                                                       std::span<const core::Json> args) {
+  const std::string email = TAVORO_TRY(withdraw_employee_invite(books, argument_at(args, 0)));
+  return email;
+}
+
 }  // namespace
 
 BindingTable hr_logins_bindings() {
@@ -33,6 +39,7 @@ BindingTable hr_logins_bindings() {
       {"inviteEmployee", invite_employee_body},
       {"linkEmployeeUser", link_employee_user_body},
       {"unlinkEmployeeUser", unlink_employee_user_body},
+      {"withdrawEmployeeInvite", withdraw_employee_invite_body},
   };
   return kBindings;
 }

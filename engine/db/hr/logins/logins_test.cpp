@@ -326,5 +326,60 @@ TEST_F(LoginsTest, OnlyCurrentStaffWithoutALoginCanBeInvitedAtAValidAddress) {
   EXPECT_EQ(ok("inviteEmployee", {Json::array({"e-1", "w@example.com"})}), Json("e-1"));
 }
 
+// The invitation and its claim ask the same question at their write: a person
+// invited while at work who has left by the day they sign in is not linked.
+TEST_F(LoginsTest, AnInvitationTakenUpAfterThePersonLeftLinksNobody) {
+  put("e-3", unpaid("Baraka", "2024-03-01"));
+  EXPECT_EQ(invite("e-3", "baraka@example.com"), "answered");
+  set_now("2024-03-02T08:00:00.000Z");
+  sign_in("m-3", std::nullopt, "baraka@example.com");
+  EXPECT_EQ(self_service(), "NOT_LINKED");
+  sign_in("m-3", "e-3", "baraka@example.com");
+  EXPECT_EQ(self_service(), "NOT_LINKED");
+  EXPECT_EQ(login_of("e-3"), "null");
+  EXPECT_EQ(rows_text("SELECT claimed_by FROM employee_invitations"), "null");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='hr.employee.linked'"), 0);
+}
+
+TEST_F(LoginsTest, AWithdrawnInvitationIsTakenUpByNobody) {
+  const auto withdraw = [this](std::string_view employee) {
+    return refusal("withdrawEmployeeInvite", {Json{{"id", employee}, {"note", "Wrong address"}}});
+  };
+  EXPECT_EQ(withdraw("e-1"), "INVALID_INPUT: No invitation is waiting for this person");
+  invite("e-1", "old@example.com");
+  invite("e-1", "Wanjiru@Example.com");
+  EXPECT_EQ(ok("employeeProfile", {"e-1"})["invitedEmail"], "Wanjiru@Example.com");
+  EXPECT_EQ(ok("withdrawEmployeeInvite", {Json{{"id", "e-1"}}}), Json("Wanjiru@Example.com"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_invitations"), 0);
+  EXPECT_EQ(Json::parse(audits("hr.employee.invite_withdrawn"))["email"], "Wanjiru@Example.com");
+  EXPECT_EQ(ok("employeeProfile", {"e-1"})["invitedEmail"], nullptr);
+  EXPECT_EQ(withdraw("e-1"), "INVALID_INPUT: No invitation is waiting for this person");
+
+  // Neither the address nor a claim naming the record takes it up now.
+  sign_in("m-1", std::nullopt, "wanjiru@example.com");
+  EXPECT_EQ(self_service(), "NOT_LINKED");
+  sign_in("m-1", "e-1", "wanjiru@example.com");
+  EXPECT_EQ(self_service(), "HR_FORBIDDEN");
+  EXPECT_EQ(login_of("e-1"), "null");
+
+  // A taken-up invitation is the history of a link: nothing waits to withdraw.
+  sign_out();
+  invite("e-2", "otieno@example.com");
+  sign_in("m-2", std::nullopt, "otieno@example.com");
+  EXPECT_EQ(self_service(), "e-2");
+  sign_out();
+  EXPECT_EQ(withdraw("e-2"), "INVALID_INPUT: No invitation is waiting for this person");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_invitations WHERE employee_id='e-2'"), 1);
+}
+
+// Where an invitation went is for those who manage the team.
+TEST_F(LoginsTest, OnlyTeamManagersSeeWhereAnInvitationWent) {
+  invite("e-1", "wanjiru@example.com");
+  as_hr({"hr.view", "hr.edit"});
+  EXPECT_EQ(ok("employeeProfile", {"e-1"})["invitedEmail"], nullptr);
+  as_hr({"hr.view", "team.manage"});
+  EXPECT_EQ(ok("employeeProfile", {"e-1"})["invitedEmail"], "wanjiru@example.com");
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/logins/employee_logins.hpp"
 #include "db/hr/views/field_classes.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
@@ -108,6 +109,9 @@ core::Result<EmployeeProfile> employee_view(BooksContext& books, std::string_vie
         key, own || blank(value) ? shown(value) : mask_field(books, key, value, on_date));
   }
   if (own || hr_permission_held(books, kHrViewGrant)) profile.user_id = employee.user_id;
+  if (!employee.user_id && hr_permission_held(books, kTeamManageGrant)) {
+    profile.invited_email = TAVORO_TRY(pending_invitation_email(books, employee.id));
+  }
   if (own || hr_permission_held(books, kHrSensitiveGrant)) {
     for (const std::string& text : statutory_id_warnings(employee.data)) {
       profile.warnings.push_back(overridable_warning("missing_statutory_number", text));
@@ -126,6 +130,8 @@ core::Json employee_profile_to_json(const EmployeeProfile& profile) {
   json["state"] = employee_state_view_to_json(profile.state);
   json["fields"] = std::move(fields);
   json["userId"] = profile.user_id ? core::Json(*profile.user_id) : core::Json(nullptr);
+  json["invitedEmail"] =
+      profile.invited_email ? core::Json(*profile.invited_email) : core::Json(nullptr);
   json["warnings"] = std::move(warnings);
   return json;
 }

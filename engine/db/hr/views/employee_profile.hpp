@@ -41,6 +41,9 @@ struct EmployeeProfile {
   EmployeeStateView state;
   std::vector<std::pair<std::string, Masked>> fields;  // in ascending key order
   std::optional<std::string> user_id;
+  // Where the invitation nobody has taken up went; only for those who manage
+  // the team, who may withdraw it.
+  std::optional<std::string> invited_email;
   std::vector<HrWarning> warnings;
 };
 

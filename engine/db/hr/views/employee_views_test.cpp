@@ -177,8 +177,8 @@ TEST_F(EmployeeViews, TheProfileMethodNeedsHrViewAndShowsTheStateOnTheDate) {
   EXPECT_EQ(refusal("employeeProfile", {core::Json(7)}), "INVALID_INPUT: Enter a text value");
   std::vector<std::string> order;
   for (const auto& member : today.items()) order.push_back(member.key());
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"directory", "state", "fields", "userId", "warnings"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"directory", "state", "fields", "userId",
+                                             "invitedEmail", "warnings"}));
 }
 
 class Directory : public EmployeeViews {

@@ -19,6 +19,7 @@ namespace tavoro::db {
 // The grants the classes name.
 inline constexpr std::string_view kHrViewGrant = "hr.view";
 inline constexpr std::string_view kHrSensitiveGrant = "hr.sensitive";
+inline constexpr std::string_view kTeamManageGrant = "team.manage";
 inline constexpr std::string_view kPayrollViewGrant = "payroll.view";
 inline constexpr std::string_view kPayrollEditGrant = "payroll.edit";
 

@@ -22,7 +22,7 @@ export function ClassesTab() {
   const saveGate = useWriteGate(["saveAssetClass"]);
 
   if (classes.isPending || accounts.isPending) return <Skeleton className="h-64" />;
-  if (classes.isError || accounts.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([classes.refetch(), accounts.refetch()])} />;
+  if (classes.isError || accounts.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([classes.refetch(), accounts.refetch()])} error={classes.error ?? accounts.error} />;
 
   const codeOf = new Map(accounts.data.map((a) => [a.id, a.code]));
   return (

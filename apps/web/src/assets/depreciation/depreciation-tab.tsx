@@ -51,7 +51,7 @@ export function DepreciationTab({ onAdd, noClasses }: { onAdd: () => void; noCla
   if (chosen === null && month !== null) setChosen(month);
 
   if (register.isPending || runs.isPending) return <Skeleton className="h-64" />;
-  if (register.isError || runs.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([register.refetch(), runs.refetch()])} />;
+  if (register.isError || runs.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([register.refetch(), runs.refetch()])} error={register.error ?? runs.error} />;
   if (rows.length === 0) {
     return (
       <EmptyState

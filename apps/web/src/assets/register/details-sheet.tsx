@@ -100,7 +100,7 @@ export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; 
         {history.isPending ? (
           <Skeleton className="h-24" />
         ) : history.isError ? (
-          <RetryAlert title={engineSentence(history.error)} onRetry={() => void history.refetch()} />
+          <RetryAlert title={engineSentence(history.error)} onRetry={() => void history.refetch()} error={history.error} />
         ) : lines.length === 0 ? (
           <p className="text-sm text-muted-foreground">{WORDS.noMovements}</p>
         ) : (

@@ -121,7 +121,7 @@ export function RegisterTab({ onOpen, onAdd, noClasses }: { onOpen: (open: Open)
   ];
 
   if (register.isPending) return <Skeleton className="h-64" />;
-  if (register.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void register.refetch()} />;
+  if (register.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void register.refetch()} error={register.error} />;
 
   if (rows.length === 0 && asAt >= today) {
     return (

@@ -72,7 +72,7 @@ export function BudgetEditor() {
     return (
       <section className="mx-auto flex max-w-6xl flex-col gap-4">
         <PageHeader title={WORDS.title} />
-        <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([list.refetch(), accounts.refetch()])} />
+        <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([list.refetch(), accounts.refetch()])} error={list.error ?? accounts.error} />
       </section>
     );
   }

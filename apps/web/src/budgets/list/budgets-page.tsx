@@ -49,7 +49,7 @@ export function BudgetsPage() {
 
   const body = (() => {
     if (list.isError || accounts.isError) {
-      return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([list.refetch(), accounts.refetch()])} />;
+      return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([list.refetch(), accounts.refetch()])} error={list.error ?? accounts.error} />;
     }
     if (!list.data || !accounts.data || company.isPending) return <Skeleton className="h-48 w-full" />;
     if (families.length === 0) {

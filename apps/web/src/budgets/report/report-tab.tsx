@@ -151,7 +151,7 @@ function VersionReport({ budget, versions, onChoose, today, money, business }: V
         </Alert>
       )}
       {report.isError ? (
-        <RetryAlert title={WORDS.reportFailed} description={formMessage(report.error)} onRetry={() => void report.refetch()} />
+        <RetryAlert title={WORDS.reportFailed} description={formMessage(report.error)} onRetry={() => void report.refetch()} error={report.error} />
       ) : !view ? (
         <Skeleton className="h-64 w-full" />
       ) : (

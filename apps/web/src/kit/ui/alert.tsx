@@ -2,6 +2,7 @@
 import type { HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
 import { Button } from "./button";
+import { accessRefusal } from "@/notify/errors";
 import { LinkedText } from "@/notify/screen-links";
 
 export type AlertVariant = "default" | "destructive" | "warning" | "success" | "info";
@@ -51,7 +52,32 @@ export function AlertAction({ className, ...props }: HTMLAttributes<HTMLDivEleme
 }
 
 /** A read that failed, said in the screen's words, with one way to ask again. */
-export function RetryAlert({ title, description, onRetry }: { title: ReactNode; description?: ReactNode; onRetry: () => void }) {
+export const ACCESS_NEEDED = "You need access to see this";
+
+/**
+ * A read that failed, with "Try again". Given the failure, a refusal for want
+ * of access says so instead, with nothing to retry.
+ */
+export function RetryAlert({
+  title,
+  description,
+  onRetry,
+  error,
+}: {
+  title: ReactNode;
+  description?: ReactNode;
+  onRetry: () => void;
+  error?: unknown;
+}) {
+  const refused = error === undefined || error === null ? null : accessRefusal(error);
+  if (refused !== null) {
+    return (
+      <Alert>
+        <AlertTitle>{ACCESS_NEEDED}</AlertTitle>
+        <AlertDescription>{refused}</AlertDescription>
+      </Alert>
+    );
+  }
   return (
     <Alert variant="destructive">
       <AlertTitle>{title}</AlertTitle>

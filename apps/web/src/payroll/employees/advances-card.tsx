@@ -43,7 +43,7 @@ export function AdvancesCard({ employees }: { employees: readonly Employee[] }) 
       </CardHeader>
       <CardContent>
         {advances.isError ? (
-          <RetryAlert title={WORDS.loadFailed} onRetry={() => void advances.refetch()} />
+          <RetryAlert title={WORDS.loadFailed} onRetry={() => void advances.refetch()} error={advances.error} />
         ) : rows.length === 0 ? (
           <p className="text-sm text-muted-foreground">{WORDS.noAdvances}</p>
         ) : (

@@ -85,7 +85,7 @@ export function EmployeesTab() {
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
 
   if (employees.isPending) return <Skeleton className="h-64" />;
-  if (employees.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void employees.refetch()} />;
+  if (employees.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void employees.refetch()} error={employees.error} />;
 
   const addButton = hireGate === "ready" ? (
     <Link to="/people" search={{ hire: true } as never} className={buttonClass("default", "sm")}>

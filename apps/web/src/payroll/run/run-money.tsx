@@ -62,7 +62,7 @@ export function RunMoney({ run }: { run: PayrollRun }) {
   const [undoing, setUndoing] = useState<PayrollPayment | null>(null);
 
   if (!run.entryId || run.reversalEntryId) return null;
-  if (balances.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void balances.refetch()} />;
+  if (balances.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void balances.refetch()} error={balances.error} />;
   if (balances.isPending) return <Skeleton className="h-48" />;
   const rows = balances.data ?? [];
   const statutoryOwed = rows.some((b) => isStatutory(b) && b.outstanding > 0);

@@ -42,7 +42,7 @@ export function RunPage() {
         {missing ? (
           <EmptyState bordered title={WORDS.runNotFound} action={<Link to="/payroll" className={buttonClass("outline", "sm")}>{WORDS.backToRuns}</Link>} />
         ) : (
-          <RetryAlert title={WORDS.loadFailed} onRetry={() => void run.refetch()} />
+          <RetryAlert title={WORDS.loadFailed} onRetry={() => void run.refetch()} error={run.error} />
         )}
       </section>
     );

@@ -50,7 +50,7 @@ export function RunsTab({ onEmployees }: { onEmployees: () => void }) {
   const table = useDataGrid({ data: rows, columns, getRowId: (row) => row.id });
 
   if (runs.isPending) return <Skeleton className="h-64" />;
-  if (runs.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void runs.refetch()} />;
+  if (runs.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void runs.refetch()} error={runs.error} />;
 
   const noEmployees = employees.isSuccess && employees.data.length === 0;
   const newButton = createGate !== "hidden" && (

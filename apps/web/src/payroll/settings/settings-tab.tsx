@@ -18,7 +18,7 @@ export function SettingsTab() {
   const [editing, setEditing] = useState<{ item: PayItemDefinition | null } | null>(null);
 
   if (items.isPending || settings.isPending) return <Skeleton className="h-64" />;
-  if (items.isError || settings.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([items.refetch(), settings.refetch()])} />;
+  if (items.isError || settings.isError) return <RetryAlert title={WORDS.loadFailed} onRetry={() => void Promise.all([items.refetch(), settings.refetch()])} error={items.error ?? settings.error} />;
 
   return (
     <div className="flex flex-col gap-4">

@@ -101,7 +101,7 @@ export function CasualsTab() {
 
   let body;
   if (register.isPending) body = <Skeleton className="h-40" />;
-  else if (register.isError) body = <RetryAlert title={WORDS.casualsFailed} onRetry={() => void register.refetch()} />;
+  else if (register.isError) body = <RetryAlert title={WORDS.casualsFailed} onRetry={() => void register.refetch()} error={register.error} />;
   else if (register.data.length === 0) body = <EmptyState size="sm" title={WORDS.noCasuals} description={WORDS.noCasualsHint} />;
   else
     body = (

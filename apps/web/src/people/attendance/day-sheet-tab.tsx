@@ -138,7 +138,7 @@ export function DaySheetTab({ day, branch, onDay, onBranch }: { day: string; bra
 
   let body;
   if (sheet.isPending || people.isPending) body = <Skeleton className="h-64" />;
-  else if (sheet.isError || people.isError) body = <RetryAlert title={WORDS.sheetFailed} onRetry={() => void Promise.all([sheet.refetch(), people.refetch()])} />;
+  else if (sheet.isError || people.isError) body = <RetryAlert title={WORDS.sheetFailed} onRetry={() => void Promise.all([sheet.refetch(), people.refetch()])} error={sheet.error ?? people.error} />;
   else body = <SheetForm key={`${day}|${branch}|${sheet.dataUpdatedAt}|${people.dataUpdatedAt}`} day={day} base={sheetLines(sheet.data, people.data, day, branch)} />;
 
   return (

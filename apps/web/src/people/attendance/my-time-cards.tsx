@@ -40,7 +40,7 @@ export function MyClockCard() {
 
   let state;
   if (last.isPending) state = <Skeleton className="h-6 w-48" />;
-  else if (last.isError) state = <RetryAlert title={WORDS.clockFailed} onRetry={() => void last.refetch()} />;
+  else if (last.isError) state = <RetryAlert title={WORDS.clockFailed} onRetry={() => void last.refetch()} error={last.error} />;
   else if (!last.data) state = <p className="text-sm text-muted-foreground">{WORDS.notClockedYet}</p>;
   else {
     const day = clock.day(last.data.at);
@@ -76,7 +76,7 @@ export function MyOvertimeCard() {
 
   let body;
   if (claims.isPending) body = <Skeleton className="h-20" />;
-  else if (claims.isError) body = <RetryAlert title={WORDS.myOvertimeFailed} onRetry={() => void claims.refetch()} />;
+  else if (claims.isError) body = <RetryAlert title={WORDS.myOvertimeFailed} onRetry={() => void claims.refetch()} error={claims.error} />;
   else if (claims.data.length === 0) body = <EmptyState size="sm" title={WORDS.noMyClaims} />;
   else
     body = (

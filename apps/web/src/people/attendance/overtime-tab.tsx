@@ -108,7 +108,7 @@ export function OvertimeTab() {
 
   let body;
   if (claims.isPending) body = <Skeleton className="h-40" />;
-  else if (claims.isError) body = <RetryAlert title={WORDS.overtimeFailed} onRetry={() => void claims.refetch()} />;
+  else if (claims.isError) body = <RetryAlert title={WORDS.overtimeFailed} onRetry={() => void claims.refetch()} error={claims.error} />;
   else if (claims.data.length === 0) body = <EmptyState size="sm" title={WORDS.noClaims} description={WORDS.noClaimsHint} />;
   else
     body = (

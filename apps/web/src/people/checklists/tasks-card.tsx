@@ -42,7 +42,7 @@ export function TasksCard({ employeeId, format }: { employeeId?: string; format:
 
   let body;
   if (tasks.isPending) body = <Skeleton className="h-16" />;
-  else if (tasks.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void tasks.refetch()} />;
+  else if (tasks.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void tasks.refetch()} error={tasks.error} />;
   else if (tasks.data.length === 0) body = <EmptyState size="sm" title={filter === "open" ? W.noOpenTasks : W.noTasks} description={employeeId ? undefined : W.noOpenTasksHint} />;
   else
     body = (

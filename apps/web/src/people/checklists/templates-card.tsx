@@ -17,7 +17,7 @@ export function TemplatesCard() {
 
   let body;
   if (templates.isPending) body = <Skeleton className="h-16" />;
-  else if (templates.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void templates.refetch()} />;
+  else if (templates.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void templates.refetch()} error={templates.error} />;
   else if (current.length === 0) body = <EmptyState size="sm" title={W.noChecklists} description={W.noChecklistsHint} />;
   else
     body = (

@@ -47,7 +47,7 @@ function DutiesCard({ format }: { format: PeopleFormat }) {
   const duties = useQuery(complianceQuery(format.today));
   let body;
   if (duties.isPending) body = <Skeleton className="h-24" />;
-  else if (duties.isError) body = <RetryAlert title={COMPLIANCE_WORDS.loadFailed} onRetry={() => void duties.refetch()} />;
+  else if (duties.isError) body = <RetryAlert title={COMPLIANCE_WORDS.loadFailed} onRetry={() => void duties.refetch()} error={duties.error} />;
   else if (duties.data.prompts.length === 0) body = <EmptyState size="sm" title={COMPLIANCE_WORDS.allMet} description={COMPLIANCE_WORDS.allMetHint} />;
   else body = <ReminderList reminders={duties.data.prompts} format={format} dated={false} />;
   const summary = duties.data && (
@@ -73,7 +73,7 @@ function RecordsCard({ format }: { format: PeopleFormat }) {
   const [editing, setEditing] = useState<ComplianceRecord | "new" | null>(null);
   let body;
   if (records.isPending) body = <Skeleton className="h-24" />;
-  else if (records.isError) body = <RetryAlert title={COMPLIANCE_WORDS.loadFailed} onRetry={() => void records.refetch()} />;
+  else if (records.isError) body = <RetryAlert title={COMPLIANCE_WORDS.loadFailed} onRetry={() => void records.refetch()} error={records.error} />;
   else if (records.data.length === 0) body = <EmptyState size="sm" title={COMPLIANCE_WORDS.noRecords} description={COMPLIANCE_WORDS.noRecordsHint} />;
   else
     body = (

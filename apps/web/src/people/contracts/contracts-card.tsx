@@ -88,7 +88,7 @@ export function ContractsCard({ employeeId, employeeName, format }: { employeeId
 
   let body;
   if (contracts.isPending) body = <Skeleton className="h-16" />;
-  else if (contracts.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void contracts.refetch()} />;
+  else if (contracts.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void contracts.refetch()} error={contracts.error} />;
   else if (versions.length === 0) body = <EmptyState size="sm" title={WORDS.noContracts} description={WORDS.noContractsHint} />;
   else body = <ul className="flex flex-col divide-y">{versions.map(row)}</ul>;
 

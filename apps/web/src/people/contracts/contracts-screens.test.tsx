@@ -47,6 +47,7 @@ beforeEach(() => {
       state: { employeeId: "e1", asOf: TODAY, status: "active", pay: { kind: "hidden" } },
       fields: { name: { kind: "value", value: "Achieng Otieno" } },
       userId: null,
+      invitedEmail: null,
       warnings: [],
     })),
     employeeContracts: vi.fn(async () => [version(1, "issued"), version(2, "draft", [{ code: "probation_clause_missing", text: "Write the probation clause into the contract.", law: "Employment Act s.42", overridable: true }])]),

@@ -188,7 +188,7 @@ export function DirectoryPage() {
 
   let body;
   if (people.isPending) body = <Skeleton className="h-64" />;
-  else if (people.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void people.refetch()} />;
+  else if (people.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void people.refetch()} error={people.error} />;
   else if (rows.length === 0 && !filtering) body = <EmptyState bordered title={WORDS.noPeople} description={WORDS.noPeopleHint} action={hireButton || undefined} />;
   else
     body = (

@@ -50,7 +50,7 @@ export function CaseView({ caseId, name }: { caseId: string; name: (employeeId: 
   };
   const letter = useMethodsGranted("caseLetterPdf");
   if (read.isPending) return <Skeleton className="h-64" />;
-  if (read.isError) return <RetryAlert title={W.caseFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={W.caseFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const hrCase: HrCase = read.data;
   const closed = isClosed(hrCase.status);
   const close = () => setOpen(null);

@@ -56,7 +56,7 @@ function LettersRead() {
         <CardTitle>{W.myLetters}</CardTitle>
         <CardDescription>{W.myLettersHint}</CardDescription>
       </CardHeader>
-      <CardContent>{read.isError ? <RetryAlert title={W.myLettersFailed} onRetry={() => void read.refetch()} /> : <Letters letters={letters} />}</CardContent>
+      <CardContent>{read.isError ? <RetryAlert title={W.myLettersFailed} onRetry={() => void read.refetch()} error={read.error} /> : <Letters letters={letters} />}</CardContent>
     </Card>
   );
 }

@@ -29,7 +29,7 @@ export function CertificateTab({ exit }: { exit: Exit }) {
   const offered = actionsFor(exit);
   let body;
   if (read.isPending) body = <Skeleton className="h-48" />;
-  else if (read.isError) body = <RetryAlert title={W.certificateFailed} description={formMessage(read.error)} onRetry={() => void read.refetch()} />;
+  else if (read.isError) body = <RetryAlert title={W.certificateFailed} description={formMessage(read.error)} onRetry={() => void read.refetch()} error={read.error} />;
   else {
     const data = read.data;
     body = (

@@ -53,7 +53,7 @@ function DraftDues({ exit }: { exit: Exit }) {
       .catch(() => undefined);
   let body;
   if (preview.isPending) body = <Skeleton className="h-48" />;
-  else if (preview.isError) body = <RetryAlert title={W.duesFailed} description={formMessage(preview.error)} onRetry={() => void preview.refetch()} />;
+  else if (preview.isError) body = <RetryAlert title={W.duesFailed} description={formMessage(preview.error)} onRetry={() => void preview.refetch()} error={preview.error} />;
   else body = <DuesTable dues={preview.data} shownCodes={shown} />;
   return (
     <section className="flex flex-col gap-3" aria-label={W.duesPreview}>

@@ -93,7 +93,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
   const paySeen = useMethodsGranted("previewFinalDues");
   const review = useReviewWarnings(read.data, paySeen);
   if (read.isPending) return <Skeleton className="h-64" />;
-  if (read.isError) return <RetryAlert title={W.exitFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={W.exitFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const exit: Exit = read.data;
   const offered = actionsFor(exit);
   const close = () => setOpen(null);

@@ -18,7 +18,7 @@ export function RemindersCard() {
   const { shown, hidden, showAll } = useFirstShown(reminders.data ?? [], FIRST_SHOWN);
   let body;
   if (reminders.isPending) body = <Skeleton className="h-16" />;
-  else if (reminders.isError) body = <RetryAlert title={COMPLIANCE_WORDS.remindersLoadFailed} onRetry={() => void reminders.refetch()} />;
+  else if (reminders.isError) body = <RetryAlert title={COMPLIANCE_WORDS.remindersLoadFailed} onRetry={() => void reminders.refetch()} error={reminders.error} />;
   else if (reminders.data.length === 0) body = <EmptyState size="sm" title={COMPLIANCE_WORDS.noReminders} />;
   else
     body = (

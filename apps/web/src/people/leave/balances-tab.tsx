@@ -70,7 +70,7 @@ function Balances({ employeeId, asAt, types }: { employeeId: string; asAt: strin
   const format = usePeopleFormat();
   const balances = useQuery(leaveBalancesQuery(employeeId, asAt));
   if (balances.isPending) return <Skeleton className="h-24" />;
-  if (balances.isError) return <RetryAlert title={WORDS.balancesFailed} onRetry={() => void balances.refetch()} />;
+  if (balances.isError) return <RetryAlert title={WORDS.balancesFailed} onRetry={() => void balances.refetch()} error={balances.error} />;
   if (balances.data.length === 0) return <EmptyState size="sm" title={WORDS.noBalances} description={WORDS.noBalancesHint} />;
   return <BalanceTable balances={balances.data} types={types} today={format.today} />;
 }
@@ -112,7 +112,7 @@ function Ledger({ employeeId, asAt, types }: { employeeId: string; asAt: string;
   const ledger = useQuery(leaveLedgerQuery(employeeId));
   const balances = useQuery(leaveBalancesQuery(employeeId, asAt));
   if (ledger.isPending) return <Skeleton className="h-24" />;
-  if (ledger.isError) return <RetryAlert title={WORDS.ledgerFailed} onRetry={() => void ledger.refetch()} />;
+  if (ledger.isError) return <RetryAlert title={WORDS.ledgerFailed} onRetry={() => void ledger.refetch()} error={ledger.error} />;
   const lines = ledgerLines(ledger.data, balances.data ?? [], types, format.day);
   if (lines.length === 0) return <EmptyState size="sm" title={WORDS.noLedger} />;
   return (

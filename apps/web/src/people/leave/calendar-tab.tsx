@@ -79,7 +79,7 @@ export function CalendarTab({ read = leaveCalendarQuery }: { read?: CalendarRead
   const wide = useMinWidth(BREAKPOINTS.md);
   let body;
   if (calendar.isPending) body = <Skeleton className="h-40" />;
-  else if (calendar.isError) body = <RetryAlert title={WORDS.calendarFailed} onRetry={() => void calendar.refetch()} />;
+  else if (calendar.isError) body = <RetryAlert title={WORDS.calendarFailed} onRetry={() => void calendar.refetch()} error={calendar.error} />;
   else if (calendar.data.length === 0) body = <EmptyState size="sm" title={WORDS.nobodyAway} />;
   else body = wide ? <MonthGrid rows={awayRows(calendar.data)} month={month} /> : <AwayList entries={calendar.data} />;
   return (

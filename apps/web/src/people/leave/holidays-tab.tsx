@@ -74,7 +74,7 @@ export function HolidaysTab() {
 
   let body;
   if (holidays.isPending) body = <Skeleton className="h-40" />;
-  else if (holidays.isError) body = <RetryAlert title={WORDS.holidaysFailed} onRetry={() => void holidays.refetch()} />;
+  else if (holidays.isError) body = <RetryAlert title={WORDS.holidaysFailed} onRetry={() => void holidays.refetch()} error={holidays.error} />;
   else if (holidays.data.length === 0) body = <EmptyState size="sm" title={WORDS.noHolidays} />;
   else
     body = (

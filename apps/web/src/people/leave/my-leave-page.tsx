@@ -73,7 +73,7 @@ export function MyLeaveSection() {
 
   let body;
   if (mine.isPending) body = <Skeleton className="h-64" />;
-  else if (mine.isError) body = <RetryAlert title={WORDS.myFailed} onRetry={() => void mine.refetch()} />;
+  else if (mine.isError) body = <RetryAlert title={WORDS.myFailed} onRetry={() => void mine.refetch()} error={mine.error} />;
   else {
     const { balances, requests, types, warnings } = mine.data;
     body = (

@@ -55,7 +55,7 @@ export function RequestsTab({ filter, onFilter }: { filter: RequestFilter; onFil
 
   let body;
   if (requests.isPending) body = <Skeleton className="h-40" />;
-  else if (requests.isError) body = <RetryAlert title={WORDS.requestsFailed} onRetry={() => void requests.refetch()} />;
+  else if (requests.isError) body = <RetryAlert title={WORDS.requestsFailed} onRetry={() => void requests.refetch()} error={requests.error} />;
   else if (requests.data.length === 0)
     body = <EmptyState bordered title={filter === "submitted" ? WORDS.noneWaiting : WORDS.noRequests} description={WORDS.noRequestsHint} />;
   else

@@ -61,7 +61,7 @@ export function TypesTab() {
 
   let body;
   if (types.isPending) body = <Skeleton className="h-40" />;
-  else if (types.isError) body = <RetryAlert title={WORDS.typesFailed} onRetry={() => void types.refetch()} />;
+  else if (types.isError) body = <RetryAlert title={WORDS.typesFailed} onRetry={() => void types.refetch()} error={types.error} />;
   else if (types.data.length === 0) body = <EmptyState bordered title={WORDS.noTypes} description={WORDS.noTypesHint} action={seedButton || undefined} />;
   else
     body = (

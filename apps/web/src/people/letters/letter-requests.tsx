@@ -44,7 +44,7 @@ export function LetterRequests({ waitingOnly }: { waitingOnly: boolean }) {
   };
   let body;
   if (letters.isPending) body = <Skeleton className="h-24" />;
-  else if (letters.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void letters.refetch()} />;
+  else if (letters.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void letters.refetch()} error={letters.error} />;
   else if (letters.data.length === 0) body = <EmptyState size="sm" title={waitingOnly ? WORDS.none : WORDS.noneAll} />;
   else
     body = (

@@ -99,7 +99,7 @@ export function MyLettersCard({ readOnly }: { readOnly: boolean }) {
   const [asking, setAsking] = useState(false);
   let body;
   if (letters.isPending) body = <Skeleton className="h-20" />;
-  else if (letters.isError) body = <RetryAlert title={WORDS.lettersFailed} onRetry={() => void letters.refetch()} />;
+  else if (letters.isError) body = <RetryAlert title={WORDS.lettersFailed} onRetry={() => void letters.refetch()} error={letters.error} />;
   else if (letters.data.length === 0) body = <EmptyState size="sm" title={WORDS.noLetters} />;
   else
     body = (

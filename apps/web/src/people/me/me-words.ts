@@ -9,7 +9,8 @@ export const ME_WORDS = {
   tabsLabel: "My work",
   tabs: { time: "Time", pay: "Pay", documents: "Documents", profile: "Profile", team: "Team" },
   readOnly: "Your employment has ended, so self-service is read-only.",
-  readOnlyHint: "You can still read and download your records.",
+  readOnlyHint:
+    "You can still read your payslips, leave, documents and profile, and download your data, until the end of February after the year you left. Nothing new can be asked for here.",
 
   // Home summary
   homeFailed: "Your summary could not be loaded.",

@@ -75,7 +75,7 @@ export function MyPayCard() {
   const p9 = useMethodsAllowed("myP9");
   let body;
   if (payslips.isPending) body = <Skeleton className="h-32" />;
-  else if (payslips.isError) body = <RetryAlert title={WORDS.payslipsFailed} onRetry={() => void payslips.refetch()} />;
+  else if (payslips.isError) body = <RetryAlert title={WORDS.payslipsFailed} onRetry={() => void payslips.refetch()} error={payslips.error} />;
   else if (payslips.data.length === 0) body = <EmptyState size="sm" title={WORDS.noPayslips} description={WORDS.noPayslipsHint} />;
   else body = <PayslipList payslips={payslips.data} />;
   const years = payYears(payslips.data ?? []);

@@ -87,7 +87,7 @@ export function MyPoliciesCard({ readOnly, noticeApart }: { readOnly: boolean; n
   const [reading, setReading] = useState<MyPolicy | null>(null);
   let body;
   if (policies.isPending) body = <Skeleton className="h-20" />;
-  else if (policies.isError) body = <RetryAlert title={WORDS.policiesFailed} onRetry={() => void policies.refetch()} />;
+  else if (policies.isError) body = <RetryAlert title={WORDS.policiesFailed} onRetry={() => void policies.refetch()} error={policies.error} />;
   else if (shown.length === 0) body = <EmptyState size="sm" title={WORDS.noPolicies} />;
   else
     body = (
@@ -114,7 +114,7 @@ export function PrivacyNoticeCard({ readOnly }: { readOnly: boolean }) {
   const [reading, setReading] = useState(false);
   let body;
   if (notice.isPending) body = <Skeleton className="h-10" />;
-  else if (notice.isError) body = <RetryAlert title={WORDS.privacyFailed} onRetry={() => void notice.refetch()} />;
+  else if (notice.isError) body = <RetryAlert title={WORDS.privacyFailed} onRetry={() => void notice.refetch()} error={notice.error} />;
   else if (!notice.data) body = <p className="text-sm text-muted-foreground">{WORDS.noPrivacy}</p>;
   else
     body = (

@@ -26,7 +26,7 @@ function MyProfileCards() {
   const format = usePeopleFormat();
   const profile = useQuery(myProfileQuery);
   if (profile.isPending) return <Skeleton className="h-64" />;
-  if (profile.isError) return <RetryAlert title={WORDS.profileFailed} onRetry={() => void profile.refetch()} />;
+  if (profile.isError) return <RetryAlert title={WORDS.profileFailed} onRetry={() => void profile.refetch()} error={profile.error} />;
   const groups = groupFields(profile.data.fields)
     .map(([klass, rows]) => [klass, rows.filter(([name]) => !NOT_SHOWN_TO_SELF.has(name))] as const)
     .filter(([, rows]) => rows.length > 0);
@@ -92,7 +92,7 @@ function MyChangesCard({ readOnly }: { readOnly: boolean }) {
   const [asking, setAsking] = useState(false);
   let body;
   if (changes.isPending) body = <Skeleton className="h-16" />;
-  else if (changes.isError) body = <RetryAlert title={WORDS.changesFailed} onRetry={() => void changes.refetch()} />;
+  else if (changes.isError) body = <RetryAlert title={WORDS.changesFailed} onRetry={() => void changes.refetch()} error={changes.error} />;
   else if (changes.data.length === 0) body = <EmptyState size="sm" title={WORDS.noChanges} />;
   else
     body = (

@@ -50,7 +50,7 @@ function MyApprovalsCard({ readOnly }: { readOnly: boolean }) {
   const [deciding, setDeciding] = useState<Deciding | null>(null);
   let body;
   if (approvals.isPending) body = <Skeleton className="h-16" />;
-  else if (approvals.isError) body = <RetryAlert title={WORDS.approvalsFailed} onRetry={() => void approvals.refetch()} />;
+  else if (approvals.isError) body = <RetryAlert title={WORDS.approvalsFailed} onRetry={() => void approvals.refetch()} error={approvals.error} />;
   else if (approvals.data.length === 0) body = <EmptyState size="sm" title={WORDS.noApprovals} />;
   else
     body = (
@@ -135,7 +135,7 @@ function MyTeamCard({ team }: { team: MyTeamMember[] }) {
 export function MyTeamSection() {
   const team = useQuery(myTeamQuery);
   if (team.isPending) return <Skeleton className="h-32" />;
-  if (team.isError) return <RetryAlert title={WORDS.teamFailed} onRetry={() => void team.refetch()} />;
+  if (team.isError) return <RetryAlert title={WORDS.teamFailed} onRetry={() => void team.refetch()} error={team.error} />;
   if (team.data.length === 0) return null;
   return <MyTeamCard team={team.data} />;
 }

@@ -35,7 +35,7 @@ function ReviewRow({ review, onOpen }: { review: PerfReview; onOpen: () => void 
 function CycleReviews({ cycle, onReview }: { cycle: PerfCycle; onReview: (id: string) => void }) {
   const reviews = useQuery(cycleReviewsQuery(cycle.id));
   if (reviews.isPending) return <Skeleton className="h-24" />;
-  if (reviews.isError) return <RetryAlert title={W.reviewsFailed} onRetry={() => void reviews.refetch()} />;
+  if (reviews.isError) return <RetryAlert title={W.reviewsFailed} onRetry={() => void reviews.refetch()} error={reviews.error} />;
   if (reviews.data.length === 0) return <EmptyState size="sm" title={W.noReviews} description={W.noReviewsHint} />;
   return (
     <ul className="flex flex-col divide-y" aria-label={W.reviews}>
@@ -57,7 +57,7 @@ export function CycleView({ cycleId, onReview }: { cycleId: string; onReview: (i
     addPeople: useMethodsAllowed(["addPerfReviews", "employeeDirectory"]),
   };
   if (read.isPending) return <Skeleton className="h-64" />;
-  if (read.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const cycle = read.data;
   const may = cycleActions(cycle);
   const close = () => setOpen(null);

@@ -91,7 +91,7 @@ function MyReviewsRead({ readOnly }: { readOnly: boolean }) {
       </CardHeader>
       <CardContent>
         {read.isError ? (
-          <RetryAlert title={W.myReviewsFailed} onRetry={() => void read.refetch()} />
+          <RetryAlert title={W.myReviewsFailed} onRetry={() => void read.refetch()} error={read.error} />
         ) : (
           <ul className="flex flex-col divide-y" aria-label={W.myReviews}>
             {read.data.map((review) => (

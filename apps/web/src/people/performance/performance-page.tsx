@@ -83,7 +83,7 @@ export function PerformancePage() {
   else if (search.review) body = <ReviewView reviewId={search.review} />;
   else if (search.cycle) body = <CycleView cycleId={search.cycle} onReview={(review) => setSearch({ ...search, review })} />;
   else if (cycles.isPending) body = <Skeleton className="h-48" />;
-  else if (cycles.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void cycles.refetch()} />;
+  else if (cycles.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void cycles.refetch()} error={cycles.error} />;
   else if (cycles.data.length === 0) body = <EmptyState bordered title={W.none} description={W.noneHint} action={newButton || undefined} />;
   else
     body = (

@@ -31,7 +31,7 @@ export function ReviewView({ reviewId }: { reviewId: string }) {
   };
   const pdf = useMethodsGranted("perfReviewPdf");
   if (read.isPending) return <Skeleton className="h-64" />;
-  if (read.isError) return <RetryAlert title={W.reviewFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={W.reviewFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const review: PerfReview = read.data;
   const may = reviewActions(review);
   const close = () => setOpen(null);

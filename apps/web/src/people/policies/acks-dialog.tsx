@@ -32,7 +32,7 @@ function AckList({ policy }: { policy: HrPolicy }) {
   const format = usePeopleFormat();
   const nameOf = (id: string) => people.data?.find((person) => person.id === id)?.name ?? id;
   if (acks.isPending) return <Skeleton className="h-16" />;
-  if (acks.isError) return <RetryAlert title={WORDS.acksFailed} onRetry={() => void acks.refetch()} />;
+  if (acks.isError) return <RetryAlert title={WORDS.acksFailed} onRetry={() => void acks.refetch()} error={acks.error} />;
   const current = acks.data.filter((ack) => ack.input.version === policy.input.version);
   if (current.length === 0) return <EmptyState size="sm" title={WORDS.noAcks} />;
   return (

@@ -30,7 +30,7 @@ export function PoliciesPage() {
   const actions = canSave && <Button onClick={() => setEditing(blankPolicyForm())}>{WORDS.newPolicy}</Button>;
   let body;
   if (policies.isPending) body = <Skeleton className="h-40" />;
-  else if (policies.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void policies.refetch()} />;
+  else if (policies.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void policies.refetch()} error={policies.error} />;
   else if (policies.data.length === 0) body = <EmptyState bordered title={WORDS.none} description={WORDS.noneHint} />;
   else
     body = (

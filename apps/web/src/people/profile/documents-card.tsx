@@ -35,7 +35,7 @@ export function DocumentsCard({ employeeId, format }: { employeeId: string; form
   const [archiving, setArchiving] = useState<EmployeeDocument | null>(null);
   let body;
   if (documents.isPending) body = <Skeleton className="h-16" />;
-  else if (documents.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void documents.refetch()} />;
+  else if (documents.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void documents.refetch()} error={documents.error} />;
   else if (documents.data.length === 0) body = <EmptyState size="sm" title={WORDS.noDocuments} />;
   else
     body = (

@@ -24,7 +24,7 @@ export function HistoryCard({ employeeId, format }: { employeeId: string; format
 
   let body;
   if (events.isPending) body = <Skeleton className="h-24" />;
-  else if (events.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void events.refetch()} />;
+  else if (events.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void events.refetch()} error={events.error} />;
   else if (events.data.length === 0) body = <EmptyState size="sm" title={WORDS.noHistory} />;
   else {
     const reversed = reversedIds(events.data);

@@ -1,16 +1,18 @@
 // The person's login: linked to one team member's login, which then uses self-service for
-// this person's own records, or not linked, with an invitation recorded for an address.
+// this person's own records, or not linked, with an invitation sent to an address.
 import { useState } from "react";
 import { AppFormDialog, Button, Card, CardContent, CardHeader, CardTitle, NoteDialog, useAppForm, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
+import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { showRefusal } from "@/parties/refusals";
+import { showFormError, showRefusal } from "@/parties/refusals";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
+import { TeamInviteFailed, invitePerson, teamFailureMessage, withdrawInvitation } from "./invite-person";
 
-type Open = "link" | "invite" | "unlink" | null;
+type Open = "link" | "invite" | "unlink" | "withdraw" | null;
 
 function LinkDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
   const form = useAppForm({
@@ -42,13 +44,20 @@ function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: ()
     defaultValues: { email: "" },
     validators: { onSubmit: ({ value }) => (value.email.trim() ? undefined : { fields: { email: WORDS.emailRequired } }) },
     onSubmit: async ({ value, formApi }) => {
+      let sent;
       try {
-        await db.inviteEmployee({ employeeId, email: value.email.trim() });
+        sent = await invitePerson(employeeId, value.email.trim());
       } catch (error) {
-        showRefusal(formApi, error, () => null);
+        if (error instanceof TeamInviteFailed) {
+          const message = teamFailureMessage(error);
+          if (message) showFormError(formApi, message);
+        } else {
+          showRefusal(formApi, error, () => null);
+        }
         return;
       }
-      toast.success(WORDS.invited(value.email.trim()));
+      toast.success(sent.title, { description: sent.description });
+      void invalidateBooks();
       onClose();
     },
   });
@@ -66,6 +75,7 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
   const canLink = useMethodsAllowed("linkEmployeeUser");
   const canUnlink = useMethodsAllowed("unlinkEmployeeUser");
   const canInvite = useMethodsAllowed("inviteEmployee");
+  const canWithdraw = useMethodsAllowed("withdrawEmployeeInvite");
   const id = profile.directory.id;
   const userId = profile.userId;
   return (
@@ -75,6 +85,7 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
       </CardHeader>
       <CardContent className="flex flex-col gap-3 text-sm">
         <p className={userId ? undefined : "text-muted-foreground"}>{userId ? WORDS.linkedTo(userId) : WORDS.noLogin}</p>
+        {!userId && profile.invitedEmail && <p>{WORDS.invitedTo(profile.invitedEmail)}</p>}
         <div className="flex flex-wrap gap-2">
           {userId && canUnlink && (
             <Button size="sm" variant="outline" onClick={() => setOpen("unlink")}>
@@ -86,6 +97,11 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
               {WORDS.invite}
             </Button>
           )}
+          {!userId && profile.invitedEmail && canWithdraw && (
+            <Button size="sm" variant="outline" onClick={() => setOpen("withdraw")}>
+              {WORDS.withdrawInvite}
+            </Button>
+          )}
           {!userId && canLink && (
             <Button size="sm" variant="outline" onClick={() => setOpen("link")}>
               {WORDS.linkLogin}
@@ -95,6 +111,28 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
       </CardContent>
       {open === "link" && <LinkDialog employeeId={id} onClose={() => setOpen(null)} />}
       {open === "invite" && <InviteDialog employeeId={id} onClose={() => setOpen(null)} />}
+      <NoteDialog
+        open={open === "withdraw"}
+        onOpenChange={(next) => !next && setOpen(null)}
+        method="withdrawEmployeeInvite"
+        title={WORDS.withdrawInviteTitle}
+        description={WORDS.withdrawInviteHint}
+        noteOptional
+        destructive
+        confirmLabel={WORDS.withdrawInvite}
+        onConfirm={async (note) => {
+          try {
+            await withdrawInvitation(id, note);
+          } catch (error) {
+            const message = error instanceof TeamInviteFailed ? teamFailureMessage(error) : formMessage(error);
+            if (message) toast.error(message);
+            void invalidateBooks();
+            throw error;
+          }
+          toast.success(WORDS.inviteWithdrawn);
+          void invalidateBooks();
+        }}
+      />
       <NoteDialog
         open={open === "unlink"}
         onOpenChange={(next) => !next && setOpen(null)}

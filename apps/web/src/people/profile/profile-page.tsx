@@ -45,7 +45,7 @@ export function ProfilePage() {
         {missing ? (
           <EmptyState bordered title={WORDS.notFound} action={<Link to="/people" className={buttonClass("outline", "sm")}>{WORDS.backToPeople}</Link>} />
         ) : (
-          <RetryAlert title={WORDS.loadFailed} onRetry={() => void profile.refetch()} />
+          <RetryAlert title={WORDS.loadFailed} onRetry={() => void profile.refetch()} error={profile.error} />
         )}
       </section>
     );

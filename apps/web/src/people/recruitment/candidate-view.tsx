@@ -32,7 +32,7 @@ export function CandidateView({ candidateId, openingId }: { candidateId: string;
   const read = useQuery(candidateQuery(candidateId));
   const opening = useQuery(openingQuery(openingId));
   if (read.isPending) return <Skeleton className="h-64" />;
-  if (read.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const candidate = read.data;
   return (
     <div className="grid grid-cols-1 gap-4 lg:grid-cols-[minmax(0,2fr)_minmax(0,1fr)]">

@@ -30,7 +30,7 @@ export function OpeningView({ openingId, onCandidate }: { openingId: string; onC
     candidate: useMethodsAllowed("saveCandidate"),
   };
   if (read.isPending) return <Skeleton className="h-64" />;
-  if (read.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const opening = read.data;
   const may = openingActions(opening);
   const close = () => setOpen(null);

@@ -53,7 +53,7 @@ export function PipelineBoard({ opening, onCandidate }: { opening: JobOpening; o
   const candidates = useQuery(candidatesQuery(opening.id));
   let body;
   if (candidates.isPending) body = <Skeleton className="h-40" />;
-  else if (candidates.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void candidates.refetch()} />;
+  else if (candidates.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void candidates.refetch()} error={candidates.error} />;
   else
     body = (
       <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-6">

@@ -14,7 +14,7 @@ export function SettingsTab() {
   const settings = useQuery(settingsQuery);
   let body;
   if (settings.isPending) body = <Skeleton className="h-20" />;
-  else if (settings.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void settings.refetch()} />;
+  else if (settings.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void settings.refetch()} error={settings.error} />;
   else body = <RetentionForm key={settings.data.retentionMonths} settings={settings.data} />;
   return (
     <Card role="region" aria-label={W.settings} className="max-w-xl">

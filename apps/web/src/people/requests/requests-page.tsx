@@ -41,7 +41,7 @@ export function RequestsPage() {
   };
   let body;
   if (requests.isPending) body = <Skeleton className="h-40" />;
-  else if (requests.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void requests.refetch()} />;
+  else if (requests.isError) body = <RetryAlert title={WORDS.loadFailed} onRetry={() => void requests.refetch()} error={requests.error} />;
   else if (requests.data.length === 0) body = <EmptyState bordered title={filter === "pending" ? WORDS.none : WORDS.noneAll} />;
   else
     body = (

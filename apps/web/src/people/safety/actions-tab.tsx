@@ -10,7 +10,7 @@ export function ActionsTab() {
   const actions = useQuery(actionsQuery);
   let body;
   if (actions.isPending) body = <Skeleton className="h-24" />;
-  else if (actions.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void actions.refetch()} />;
+  else if (actions.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void actions.refetch()} error={actions.error} />;
   else body = <ActionList actions={actions.data} source={{ kind: "other", id: null }} />;
   return (
     <Card size="sm" role="region" aria-label={W.actions}>

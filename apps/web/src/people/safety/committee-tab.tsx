@@ -19,7 +19,7 @@ export function CommitteeTab() {
   const [member, setMember] = useState<SafetyMember | "new" | null>(null);
   const [meeting, setMeeting] = useState<SafetyMeeting | "new" | null>(null);
   if (committee.isPending) return <Skeleton className="h-32" />;
-  if (committee.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void committee.refetch()} />;
+  if (committee.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void committee.refetch()} error={committee.error} />;
   const view: SafetyCommittee = committee.data;
   const current = view.members.filter((one) => one.current);
   return (

@@ -23,7 +23,7 @@ export function IncidentSheet({ id, format, onClose }: { id: string; format: Peo
   const title = incident.data ? W.incidentTitle(W.kinds[incident.data.input.kind], format.day(incident.data.input.occurredOn)) : W.incidents;
   let body;
   if (incident.isPending) body = <Skeleton className="h-32" />;
-  else if (incident.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void incident.refetch()} />;
+  else if (incident.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void incident.refetch()} error={incident.error} />;
   else body = <IncidentBody incident={incident.data} format={format} />;
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={title} desktopClassName="sm:max-w-2xl">

@@ -18,7 +18,7 @@ export function InspectionsTab() {
   const [editing, setEditing] = useState<InspectionTemplate | "new" | null>(null);
   const [recording, setRecording] = useState<InspectionTemplate | null>(null);
   if (view.isPending) return <Skeleton className="h-32" />;
-  if (view.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void view.refetch()} />;
+  if (view.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void view.refetch()} error={view.error} />;
   const { templates, recent } = view.data;
   return (
     <div className="flex flex-col gap-4">

@@ -12,7 +12,7 @@ export function OverviewTab({ onTab }: { onTab: (tab: SafetyTab) => void }) {
   const format = usePeopleFormat();
   const overview = useQuery(overviewQuery);
   if (overview.isPending) return <Skeleton className="h-32" />;
-  if (overview.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void overview.refetch()} />;
+  if (overview.isError) return <RetryAlert title={W.loadFailed} onRetry={() => void overview.refetch()} error={overview.error} />;
   const figures = overview.data;
   const tile = (tab: SafetyTab, label: string, value: ReactNode, description?: string) => (
     <button type="button" className="rounded-xl text-left focus-visible:ring-2 focus-visible:ring-ring" aria-label={`${label}: ${value}`} onClick={() => onTab(tab)}>

@@ -30,7 +30,7 @@ export function SettingsPage() {
   );
   let body;
   if (settings.isPending) body = <Skeleton className="h-96" />;
-  else if (settings.isError) body = <RetryAlert title={WORDS.settingsFailed} onRetry={() => void settings.refetch()} />;
+  else if (settings.isError) body = <RetryAlert title={WORDS.settingsFailed} onRetry={() => void settings.refetch()} error={settings.error} />;
   else body = <SettingsBody settings={settings.data} />;
   return (
     <section className="mx-auto flex w-full max-w-3xl flex-col gap-4">

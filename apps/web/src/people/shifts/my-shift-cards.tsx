@@ -105,7 +105,7 @@ export function MyShiftsCard() {
 
   let body;
   if (shifts.isPending) body = <Skeleton className="h-20" />;
-  else if (shifts.isError) body = <RetryAlert title={WORDS.myShiftsFailed} onRetry={() => void shifts.refetch()} />;
+  else if (shifts.isError) body = <RetryAlert title={WORDS.myShiftsFailed} onRetry={() => void shifts.refetch()} error={shifts.error} />;
   else if (shifts.data.length === 0) body = <EmptyState size="sm" title={WORDS.noMyShifts} />;
   else
     body = (
@@ -199,7 +199,7 @@ export function MySwapsCard() {
   // The swap record does not say which side the reader is on: their own shifts or punch do.
   const me = shifts.data?.[0]?.employeeId ?? clock.data?.employeeId ?? null;
   if (swaps.isPending) return <Skeleton className="h-20" />;
-  if (swaps.isError) return <RetryAlert title={WORDS.mySwapsFailed} onRetry={() => void swaps.refetch()} />;
+  if (swaps.isError) return <RetryAlert title={WORDS.mySwapsFailed} onRetry={() => void swaps.refetch()} error={swaps.error} />;
   if (swaps.data.length === 0) return null;
   return (
     <Card>

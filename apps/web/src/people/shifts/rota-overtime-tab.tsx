@@ -64,7 +64,7 @@ export function RotaOvertimeTab({ week, branch }: { week: string; branch: Branch
 
   let body;
   if (overtime.isPending) body = <Skeleton className="h-40" />;
-  else if (overtime.isError) body = <RetryAlert title={WORDS.overtimeFailed} onRetry={() => void overtime.refetch()} />;
+  else if (overtime.isError) body = <RetryAlert title={WORDS.overtimeFailed} onRetry={() => void overtime.refetch()} error={overtime.error} />;
   else if (overtime.data.length === 0) body = <EmptyState size="sm" title={WORDS.noOvertime} description={WORDS.noOvertimeHint} />;
   else
     body = (

@@ -88,7 +88,7 @@ export function RotaTab({ week, branch, onWeek, onBranch }: { week: string; bran
 
   let body;
   if (rota.isPending) body = <Skeleton className="h-80" />;
-  else if (rota.isError) body = <RetryAlert title={WORDS.rotaFailed} onRetry={() => void rota.refetch()} />;
+  else if (rota.isError) body = <RetryAlert title={WORDS.rotaFailed} onRetry={() => void rota.refetch()} error={rota.error} />;
   else if (lines.length === 0) body = <EmptyState size="sm" title={WORDS.noPeople} description={WORDS.noPeopleHint} />;
   else {
     const grid = {

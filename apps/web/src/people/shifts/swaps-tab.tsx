@@ -108,7 +108,7 @@ export function SwapsTab() {
   const swaps = useQuery(shiftSwapsQuery);
   let body;
   if (swaps.isPending) body = <Skeleton className="h-40" />;
-  else if (swaps.isError) body = <RetryAlert title={WORDS.swapsFailed} onRetry={() => void swaps.refetch()} />;
+  else if (swaps.isError) body = <RetryAlert title={WORDS.swapsFailed} onRetry={() => void swaps.refetch()} error={swaps.error} />;
   else if (swaps.data.length === 0) body = <EmptyState size="sm" title={WORDS.noSwaps} description={WORDS.noSwapsHint} />;
   else
     body = (

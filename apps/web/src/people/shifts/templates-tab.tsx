@@ -97,7 +97,7 @@ export function TemplatesTab() {
 
   let body;
   if (templates.isPending) body = <Skeleton className="h-40" />;
-  else if (templates.isError) body = <RetryAlert title={WORDS.templatesFailed} onRetry={() => void templates.refetch()} />;
+  else if (templates.isError) body = <RetryAlert title={WORDS.templatesFailed} onRetry={() => void templates.refetch()} error={templates.error} />;
   else if (templates.data.length === 0) body = <EmptyState size="sm" title={WORDS.noTemplates} description={WORDS.noTemplatesHint} />;
   else
     body = (

@@ -18,7 +18,7 @@ export function CostsTab() {
   let body;
   if (backwards) body = <p className="text-sm text-destructive">{W.periodBackwards}</p>;
   else if (report.isPending) body = <Skeleton className="h-24" />;
-  else if (report.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void report.refetch()} />;
+  else if (report.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void report.refetch()} error={report.error} />;
   else if (report.data.courses.length === 0) body = <EmptyState size="sm" title={W.noCosts} />;
   else body = <CostTables report={report.data} format={format} />;
   return (

@@ -22,7 +22,7 @@ function MyTraining() {
   const mine = useQuery(myTrainingQuery);
   let body;
   if (mine.isPending) body = <Skeleton className="h-20" />;
-  else if (mine.isError) body = <RetryAlert title={W.myLoadFailed} onRetry={() => void mine.refetch()} />;
+  else if (mine.isError) body = <RetryAlert title={W.myLoadFailed} onRetry={() => void mine.refetch()} error={mine.error} />;
   else if (mine.data.sessions.length === 0 && mine.data.certificates.length === 0) body = <EmptyState size="sm" title={W.myNothing} description={W.myNothingHint} />;
   else
     body = (

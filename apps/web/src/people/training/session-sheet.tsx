@@ -37,7 +37,7 @@ export function SessionSheet({ id, format, onClose }: { id: string; format: Peop
   const title = session.data ? W.sessionTitle(session.data.courseTitle, format.day(session.data.startsOn)) : W.sessions;
   let body;
   if (session.isPending) body = <Skeleton className="h-32" />;
-  else if (session.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void session.refetch()} />;
+  else if (session.isError) body = <RetryAlert title={W.loadFailed} onRetry={() => void session.refetch()} error={session.error} />;
   else body = <SessionBody session={session.data} format={format} />;
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={title} desktopClassName="sm:max-w-2xl">

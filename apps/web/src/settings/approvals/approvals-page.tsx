@@ -144,7 +144,7 @@ export function ApprovalsPage() {
   let body;
   if (!readable) body = <EmptyState bordered title={POLICY_WORDS.featureOff} />;
   else if (policies.isPending) body = <Skeleton className="h-32 w-full" />;
-  else if (policies.error) body = <RetryAlert title={POLICY_WORDS.loadFailed} onRetry={() => void policies.refetch()} />;
+  else if (policies.error) body = <RetryAlert title={POLICY_WORDS.loadFailed} onRetry={() => void policies.refetch()} error={policies.error} />;
   else if (list.length === 0)
     body = (
       <EmptyState

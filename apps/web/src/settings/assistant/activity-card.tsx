@@ -36,7 +36,7 @@ export function ActivityCard({ team }: { team: boolean }) {
 
   let body;
   if (page.isPending) body = <Skeleton className="h-24 w-full" />;
-  else if (page.error) body = <RetryAlert title="The assistant's activity could not be read" onRetry={() => void page.refetch()} />;
+  else if (page.error) body = <RetryAlert title="The assistant's activity could not be read" onRetry={() => void page.refetch()} error={page.error} />;
   else if (page.data.rows.length === 0) body = <EmptyState title="The assistant has not proposed any changes yet." />;
   else
     body = (

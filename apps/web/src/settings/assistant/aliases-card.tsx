@@ -99,7 +99,7 @@ export function AliasesCard({ shareNames }: { shareNames: boolean }) {
   const names = useRecordNames();
   let body;
   if (aliases.isPending) body = <Skeleton className="h-24 w-full" />;
-  else if (aliases.error) body = <RetryAlert title="The names could not be read" onRetry={() => void aliases.refetch()} />;
+  else if (aliases.error) body = <RetryAlert title="The names could not be read" onRetry={() => void aliases.refetch()} error={aliases.error} />;
   else
     body = (
       <>

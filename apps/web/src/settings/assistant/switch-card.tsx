@@ -28,7 +28,7 @@ export function SwitchCard() {
   };
   let body;
   if (enabled.isPending) body = <Skeleton className="h-10 w-full" />;
-  else if (enabled.error) body = <RetryAlert title="Whether the assistant is on could not be read" onRetry={() => void enabled.refetch()} />;
+  else if (enabled.error) body = <RetryAlert title="Whether the assistant is on could not be read" onRetry={() => void enabled.refetch()} error={enabled.error} />;
   else
     body = (
       <SwitchRow

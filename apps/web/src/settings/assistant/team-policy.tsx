@@ -240,7 +240,7 @@ export function TeamPolicyCard({ codec }: { codec: FieldMoneyCodec }) {
         </CardContent>
       ) : policy.error ? (
         <CardContent>
-          <RetryAlert title="The AI policy could not be read" onRetry={() => void policy.refetch()} />
+          <RetryAlert title="The AI policy could not be read" onRetry={() => void policy.refetch()} error={policy.error} />
         </CardContent>
       ) : (
         <PolicyEditor key={JSON.stringify(policy.data)} saved={policy.data} codec={codec} />

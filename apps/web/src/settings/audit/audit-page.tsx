@@ -143,7 +143,7 @@ function AuditLog({ canExport }: { canExport: boolean }) {
     );
   } else if (log.isError) {
     body = (
-      <RetryAlert title="The audit log could not be read." onRetry={() => void log.refetch()} />
+      <RetryAlert title="The audit log could not be read." onRetry={() => void log.refetch()} error={log.error} />
     );
   } else if (rows.length === 0 && !log.hasNextPage) {
     body = <EmptyState bordered title={filtered ? "Nothing matches these filters" : "Nothing recorded yet"} />;

@@ -77,7 +77,7 @@ export function CategoriesPage() {
     // Adding over an unread chart would offer codes and names that are already taken.
     return (
       <SettingsFrame title={TITLE} description={DESCRIPTION}>
-        <RetryAlert title="Your categories could not be read." onRetry={() => void accounts.refetch()} />
+        <RetryAlert title="Your categories could not be read." onRetry={() => void accounts.refetch()} error={accounts.error} />
       </SettingsFrame>
     );
   }

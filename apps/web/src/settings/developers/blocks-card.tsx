@@ -32,7 +32,7 @@ export function BlocksCard({ manage }: { manage: boolean }) {
   const [adding, setAdding] = useState<string | null>(null);
   let body;
   if (list.isPending) body = <Skeleton className="h-12" />;
-  else if (list.isError) body = <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void list.refetch()} />;
+  else if (list.isError) body = <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void list.refetch()} error={list.error} />;
   else if (list.data.length === 0) body = <EmptyState bordered size="sm" title="No blocks installed" />;
   else
     body = (

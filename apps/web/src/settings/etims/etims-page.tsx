@@ -37,7 +37,7 @@ function FiscalDevice() {
   const device = useQuery(deviceStatusQuery);
   const now = useMinuteClock();
   if (device.isPending || book.isPending) return <Skeleton className="h-40 w-full" />;
-  if (device.error && !device.data) return <RetryAlert title={failureText(device.error)} onRetry={() => void device.refetch()} />;
+  if (device.error && !device.data) return <RetryAlert title={failureText(device.error)} onRetry={() => void device.refetch()} error={device.error} />;
   const status = device.data;
   if (book.data?.state === "off" && !status?.configured) return <SetupCard device={status} />;
   if (!status) return <SetupCard device={undefined} />;

@@ -74,7 +74,7 @@ function ItemMappingList({ client }: { client: EtimsClient }) {
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
         {items.error ? (
-          <RetryAlert title="Couldn't read your items." onRetry={() => void items.refetch()} />
+          <RetryAlert title="Couldn't read your items." onRetry={() => void items.refetch()} error={items.error} />
         ) : !rows ? (
           <Skeleton className="h-24 w-full" />
         ) : rows.length === 0 ? (

@@ -84,7 +84,7 @@ function SetupStep({ summary, onNext }: { summary: ExtSummary; onNext: (summary:
   const [busy, setBusy] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
   if (manifest.isPending) return <Skeleton className="h-40" />;
-  if (manifest.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void manifest.refetch()} />;
+  if (manifest.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void manifest.refetch()} error={manifest.error} />;
   const shown = values ?? initialSetup(manifest.data);
   const next = async () => {
     setBusy(true);
@@ -147,7 +147,7 @@ export function AddSheet({ packageText, onClose }: { packageText: string; onClos
 
   let body;
   if (inspect.isPending) body = <Skeleton className="h-64" />;
-  else if (inspect.isError) body = <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void inspect.refetch()} />;
+  else if (inspect.isError) body = <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void inspect.refetch()} error={inspect.error} />;
   else if (stage.step === "setup") body = <SetupStep summary={stage.summary} onNext={(summary) => setStage({ step: "switch", summary })} />;
   else if (stage.step === "switch") body = <SwitchStep summary={stage.summary} onDone={onClose} />;
   else {

@@ -50,7 +50,7 @@ function Lists({ tab, facts, onSwitchOn }: { tab: ExtTab; facts: PageFacts; onSw
   if (tab === "runs") return <RunsList />;
   if (tab === "ready") return <EmptyState bordered title="No ready-made lists here yet" description="Ready-made lists for your trade show here." />;
   if (list.isPending) return <Skeleton className="h-32 w-full" />;
-  if (list.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void list.refetch()} />;
+  if (list.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void list.refetch()} error={list.error} />;
   const { on, removed } = byTab(list.data);
   if (tab === "removed") {
     if (!removed.length) return <EmptyState bordered title="Nothing removed" description="Removed lists keep their entries here." />;

@@ -47,7 +47,7 @@ export function RunsList() {
   // A manifest that can't be read leaves the ids on screen rather than hiding the run.
   const manifests = useQueries({ queries: frame.offers("extManifest") ? extIds.map((id) => ({ ...manifestQuery(id), retry: false })) : [] });
   if (runs.isPending) return <Skeleton className="h-32 w-full" />;
-  if (runs.isError) return <RetryAlert title="Couldn't load what the automatic tasks did" onRetry={() => void runs.refetch()} />;
+  if (runs.isError) return <RetryAlert title="Couldn't load what the automatic tasks did" onRetry={() => void runs.refetch()} error={runs.error} />;
   if (!runs.data.length) return <EmptyState bordered title="No automatic task has run yet" description="Each time one runs, it shows here." />;
   const manifestOf = (extId: string) => manifests[extIds.indexOf(extId)]?.data;
   return (

@@ -1,10 +1,10 @@
 // The team page's rules, apart from its screens: who may change whose role,
 // the order of members and roles, how an invitation's time left and a role's
-// grants read, the sign-in rule choices, and the one table that turns a cloud
-// error code into what the user reads.
+// grants read and the sign-in rule choices; the cloud error table lives with
+// the cloud calls (online/cloud-errors).
 import { BUILT_IN_ROLES, PERMISSIONS } from "@/engine/catalogue";
 import type { DateRange, RangePreset } from "@/kit/pickers/date-picker";
-import { CloudApiError, browserOffline } from "@/online/errors";
+export { CLOUD_ERRORS, cloudCode, cloudMessage } from "@/online/cloud-errors";
 
 export interface Member {
   _id: string;
@@ -349,48 +349,11 @@ export function minutesLabel(minutes: number): string {
   return `${minutes} minutes`;
 }
 
-export const CLOUD_ERRORS: Record<string, string> = {
-  UNAUTHORIZED: "Sign in again to keep working on these books.",
-  FORBIDDEN: "You don't have access to this. Ask an Owner.",
-  LAST_OWNER: "Every team needs an Owner. Make someone else an Owner first.",
-  ROLE_IN_USE: "Someone still has this role. Give them another role first, and withdraw pending invites for it.",
-  BUILTIN_ROLE: "Built-in roles can't be changed. Copy it and edit the copy.",
-  ROLE_NOT_FOUND: "That role no longer exists. Refresh and try again.",
-  INVALID_PERMISSION: "One of those permissions isn't available. Refresh and try again.",
-  INVITE_UNAVAILABLE: "This invitation has expired, been used or been withdrawn. Ask for a new one.",
-  EMAIL_MISMATCH: "This invitation is for a different email address.",
-  EMAIL_FAILED: "The invitation email couldn't be sent. Check the address and try again.",
-  CLOUD_DISABLED: "Cloud books are switched off here.",
-  SECOND_FACTOR_SETUP: "Switch on two-step sign-in first. Your team needs it.",
-  SESSION_TOO_OLD: "Your team asks everyone to sign in again after a while. Sign in again.",
-  STEP_UP_REQUIRED: "Confirm it's you to make this change.",
-  EMAIL_UNVERIFIED: "Sign in with a code sent to this email, then open the invitation again.",
-  STAFF_UNKNOWN: "That email isn't a Tavoro support account.",
-  SECOND_FACTOR_REQUIRED: "Sign in again and enter the code from your authenticator app.",
-  CONFLICT: "This changed while you were working. Refresh and try again.",
-  TOO_LARGE: "That is too large to upload.",
-  OFFLINE: "You're offline. Connect and try again.",
-  UNAVAILABLE: "Tavoro Cloud is not answering. Try again in a moment.",
-};
-
 // Only the activity download has these two.
 export const EXPORT_ERRORS: Record<string, string> = {
   RATE_LIMITED: "That's five downloads today. Try again tomorrow.",
   TOO_MANY_ENTRIES: "Too many entries for one file. Choose fewer days.",
 };
-
-/** The code of a failed cloud call; a network failure is OFFLINE only while the browser is offline. */
-export function cloudCode(error: unknown): string {
-  if (error instanceof CloudApiError) return error.code;
-  if (error instanceof TypeError) return browserOffline() ? "OFFLINE" : "UNAVAILABLE";
-  const code = record(error).code;
-  return typeof code === "string" && code !== "" ? code : "UNAVAILABLE";
-}
-
-export function cloudMessage(error: unknown, extra: Record<string, string> = {}): string {
-  const code = cloudCode(error);
-  return extra[code] ?? CLOUD_ERRORS[code] ?? CLOUD_ERRORS.UNAVAILABLE!;
-}
 
 // The activity download's ranges; the service keeps a year, so nothing starts earlier.
 export const ALL_OF_THE_YEAR = "All of the past year";

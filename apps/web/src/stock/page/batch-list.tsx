@@ -49,7 +49,7 @@ export function BatchRows({ batches, money, day, locale, onWriteOff, label }: Ba
 export function BatchList({ itemId, money, day, locale, onWriteOff }: { itemId: string; money: MoneyFormatter; day: (date: string) => string; locale: string; onWriteOff?: (batch: StockBatch) => void }) {
   const read = useQuery(itemBatchesQuery(itemId));
   if (read.isPending) return <Skeleton className="h-16" />;
-  if (read.isError) return <RetryAlert title={PAGE_WORDS.batchesFailed} onRetry={() => void read.refetch()} />;
+  if (read.isError) return <RetryAlert title={PAGE_WORDS.batchesFailed} onRetry={() => void read.refetch()} error={read.error} />;
   const { batches, unassigned } = batchesOf(read.data, itemId);
   return (
     <section aria-label={PAGE_WORDS.batches} className="flex flex-col gap-1">

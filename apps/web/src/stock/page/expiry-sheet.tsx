@@ -48,7 +48,7 @@ function Recall({ day, locale }: Pick<ExpirySheetProps, "day" | "locale">) {
         (recall.isPending ? (
           <Skeleton className="h-12" />
         ) : recall.isError ? (
-          <RetryAlert title={engineSentence(recall.error)} onRetry={() => void recall.refetch()} />
+          <RetryAlert title={engineSentence(recall.error)} onRetry={() => void recall.refetch()} error={recall.error} />
         ) : (
           <div data-slot="recall" className="flex flex-col gap-1 text-sm">
             <p className="font-medium">{PAGE_WORDS.onShelf(formatQuantity(recall.data.onHand, locale))}</p>
@@ -93,7 +93,7 @@ export function ExpirySheet({ today, money, day, locale, onWriteOff, onClose }: 
         {report.isPending ? (
           <Skeleton className="h-24" />
         ) : report.isError ? (
-          <RetryAlert title={engineSentence(report.error)} onRetry={() => void report.refetch()} />
+          <RetryAlert title={engineSentence(report.error)} onRetry={() => void report.refetch()} error={report.error} />
         ) : (
           <div className="flex flex-col gap-4">
             <div className="grid grid-cols-2 gap-3 text-sm">

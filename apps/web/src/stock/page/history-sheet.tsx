@@ -59,7 +59,7 @@ export function HistorySheet({ item, items, nameOf, byLocation, batchesShown, mo
           {moves.isPending ? (
             <Skeleton className="h-24" />
           ) : moves.isError ? (
-            <RetryAlert title={PAGE_WORDS.movesFailed} onRetry={() => void moves.refetch()} />
+            <RetryAlert title={PAGE_WORDS.movesFailed} onRetry={() => void moves.refetch()} error={moves.error} />
           ) : moves.data.length === 0 ? (
             <p className="text-sm text-muted-foreground">{PAGE_WORDS.noMoves}</p>
           ) : (

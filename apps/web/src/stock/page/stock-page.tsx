@@ -327,7 +327,7 @@ export function StockPage() {
 
   let body;
   if (itemsRead.isPending) body = <Skeleton className="h-64" />;
-  else if (itemsRead.isError) body = <RetryAlert title="Couldn't load your stock" onRetry={() => void itemsRead.refetch()} />;
+  else if (itemsRead.isError) body = <RetryAlert title="Couldn't load your stock" onRetry={() => void itemsRead.refetch()} error={itemsRead.error} />;
   else if (items.length === 0)
     body = (
       <EmptyState
@@ -372,7 +372,7 @@ export function StockPage() {
         {locationState === "loading" ? (
           <Skeleton className="h-64" />
         ) : locationState === "failed" ? (
-          <RetryAlert title={PAGE_WORDS.locationFailed} onRetry={() => void byLocation.refetch()} />
+          <RetryAlert title={PAGE_WORDS.locationFailed} onRetry={() => void byLocation.refetch()} error={byLocation.error} />
         ) : locationState === "none" ? (
           <EmptyState
             bordered

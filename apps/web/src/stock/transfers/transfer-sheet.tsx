@@ -86,7 +86,7 @@ export function TransferSheet({ transferId, nameOf, items, onEdit, onClose }: Tr
       <SheetContent className="w-full overflow-y-auto p-6 sm:max-w-xl" aria-label={title}>
         <SheetTitle className="pr-8 break-words">{title}</SheetTitle>
         {read.isPending && <Skeleton className="h-40 w-full" />}
-        {read.isError && <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} />}
+        {read.isError && <RetryAlert title={W.loadFailed} onRetry={() => void read.refetch()} error={read.error} />}
         {transfer && (
           <>
             <SheetDescription className="flex flex-wrap items-center gap-2">

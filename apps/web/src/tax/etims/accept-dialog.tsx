@@ -156,7 +156,7 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
   const supplier = rowTitle(row);
   let body;
   if (!usable || (lines.data && lines.data.length === 0)) body = <p className="text-sm">KRA&apos;s record has no lines. Refresh, then accept.</p>;
-  else if (lines.error) body = <RetryAlert title="Couldn't load the invoice's lines." onRetry={() => void lines.refetch()} />;
+  else if (lines.error) body = <RetryAlert title="Couldn't load the invoice's lines." onRetry={() => void lines.refetch()} error={lines.error} />;
   else if (!lines.data || !accounts.data) body = <Skeleton className="h-32 w-full" />;
   else
     body = (

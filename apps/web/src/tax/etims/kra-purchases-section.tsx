@@ -185,7 +185,7 @@ function KraPurchasesList({ today, money, day, client = defaultClient }: KraPurc
         </Button>
       </div>
       {rows.error ? (
-        <RetryAlert title="Couldn't read the supplier invoices from KRA." onRetry={() => void rows.refetch()} />
+        <RetryAlert title="Couldn't read the supplier invoices from KRA." onRetry={() => void rows.refetch()} error={rows.error} />
       ) : !rows.data ? (
         <Skeleton className="h-24 w-full" />
       ) : list.length === 0 ? (

@@ -29,7 +29,7 @@ export function PinList({ local, canSave }: { local: boolean; canSave: boolean }
         {people.isPending ? (
           <Skeleton className="h-16" />
         ) : people.isError ? (
-          <RetryAlert title={engineSentence(people.error)} onRetry={() => void people.refetch()} />
+          <RetryAlert title={engineSentence(people.error)} onRetry={() => void people.refetch()} error={people.error} />
         ) : (
           <ul className="divide-y">
             {list.map((person) => (

@@ -35,7 +35,7 @@ export function HeldSheet({ money, manager, onRingUp, onClose }: { money: (minor
         {held.isPending ? (
           <Skeleton className="h-24" />
         ) : held.isError ? (
-          <RetryAlert title={engineSentence(held.error)} onRetry={() => void held.refetch()} />
+          <RetryAlert title={engineSentence(held.error)} onRetry={() => void held.refetch()} error={held.error} />
         ) : held.data.length === 0 ? (
           <EmptyState size="sm" title={W.noHeld} />
         ) : (

@@ -75,7 +75,7 @@ function Till() {
 
   let body;
   if (status.isPending || session.isPending) body = <Skeleton className="h-96" aria-label={W.loading} />;
-  else if (status.isError || session.isError) body = <RetryAlert title={engineSentence(status.error ?? session.error)} onRetry={() => void Promise.all([status.refetch(), session.refetch()])} />;
+  else if (status.isError || session.isError) body = <RetryAlert title={engineSentence(status.error ?? session.error)} onRetry={() => void Promise.all([status.refetch(), session.refetch()])} error={status.error ?? session.error} />;
   else if (status.data.pinsOn && !status.data.cashier) body = <WhoIsAtTill till={till} status={status.data} />;
   else if (!session.data) body = <OpenTillPanel till={till} today={frame.today} money={money} onOpened={setTill} />;
   else body = <SaleScreen till={till} status={status.data} session={session.data} money={money} manager={manager} locale={locale} full={!!route.full} />;
@@ -286,7 +286,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
 
   let itemsBody;
   if (items.isPending) itemsBody = <Skeleton className="h-64" />;
-  else if (items.isError) itemsBody = <RetryAlert title={engineSentence(items.error)} onRetry={() => void items.refetch()} />;
+  else if (items.isError) itemsBody = <RetryAlert title={engineSentence(items.error)} onRetry={() => void items.refetch()} error={items.error} />;
   else if (forSale.length === 0)
     itemsBody = (
       <EmptyState

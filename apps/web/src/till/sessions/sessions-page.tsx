@@ -31,7 +31,7 @@ export function SessionsPage() {
 
   let body;
   if (sessions.isPending) body = <Skeleton className="h-48" />;
-  else if (sessions.isError) body = <RetryAlert title={engineSentence(sessions.error)} onRetry={() => void sessions.refetch()} />;
+  else if (sessions.isError) body = <RetryAlert title={engineSentence(sessions.error)} onRetry={() => void sessions.refetch()} error={sessions.error} />;
   else if (sessions.data.length === 0) body = <EmptyState bordered title={W.noSessions} />;
   else
     body = (
@@ -86,12 +86,12 @@ function SummarySheet({ session, business, money, onClose }: { session: PosSessi
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={`${W.shiftSummary} · ${session.till}`} desktopClassName="sm:max-w-2xl">
       <div className="flex flex-col gap-4" data-slot="session-summary">
-        {report.isPending ? <Skeleton className="h-24" /> : report.isError ? <RetryAlert title={engineSentence(report.error)} onRetry={() => void report.refetch()} /> : <ShiftSummary report={report.data} money={money.format} />}
+        {report.isPending ? <Skeleton className="h-24" /> : report.isError ? <RetryAlert title={engineSentence(report.error)} onRetry={() => void report.refetch()} error={report.error} /> : <ShiftSummary report={report.data} money={money.format} />}
         <h3 className="font-medium">{W.receipts}</h3>
         {sales.isPending ? (
           <Skeleton className="h-24" />
         ) : sales.isError ? (
-          <RetryAlert title={engineSentence(sales.error)} onRetry={() => void sales.refetch()} />
+          <RetryAlert title={engineSentence(sales.error)} onRetry={() => void sales.refetch()} error={sales.error} />
         ) : sales.data.length === 0 ? (
           <p className="text-sm text-muted-foreground">{W.noReceipts}</p>
         ) : (
@@ -122,7 +122,7 @@ function Reprint({ saleId, business, money, onClose }: { saleId: string; busines
   const sale = useQuery(saleQuery(saleId));
   return (
     <ResponsiveDialog open onOpenChange={(open) => !open && onClose()} title={[SALE_WORDS.reprint, SALE_WORDS.copy].join(" · ")}>
-      {sale.isPending ? <Skeleton className="h-64" /> : sale.isError ? <RetryAlert title={engineSentence(sale.error)} onRetry={() => void sale.refetch()} /> : <ReceiptView sale={sale.data} business={business} money={money.input} copy />}
+      {sale.isPending ? <Skeleton className="h-64" /> : sale.isError ? <RetryAlert title={engineSentence(sale.error)} onRetry={() => void sale.refetch()} error={sale.error} /> : <ReceiptView sale={sale.data} business={business} money={money.input} copy />}
     </ResponsiveDialog>
   );
 }
