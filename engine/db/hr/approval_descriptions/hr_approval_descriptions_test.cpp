@@ -304,7 +304,7 @@ TEST_F(HrApprovalDescriptionsTest, TheInboxSaysWhenApprovingNeedsANote) {
 
 // A manager step goes to the login linked to the requester's manager, who
 // finds it among their own approvals and decides it; with no manager who could
-// decide, it goes to HR and says so.
+// decide, it goes to HR and says why.
 TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr) {
   exec("DELETE FROM approval_policies");
   policy("leave_request", 0, Json::array({{{"kind", "manager"}}}));
@@ -320,10 +320,12 @@ TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr)
   };
   const std::vector<Case> cases = {
       {"managed by Otieno, who has a login", "m-2", "person m-7, no note"},
-      {"managed by Njeri, who has no login", "m-4", "hr_group, No linked manager; sent to HR"},
-      {"their own manager", "m-5", "hr_group, No linked manager; sent to HR"},
-      {"managed by Achieng, who has left", "m-6", "hr_group, No linked manager; sent to HR"},
-      {"with no manager", "m-1", "hr_group, No linked manager; sent to HR"},
+      {"managed by Njeri, who has no login", "m-4",
+       "hr_group, The manager, Njeri, has no linked login; sent to HR"},
+      {"their own manager", "m-5", "hr_group, Chebet is their own manager; sent to HR"},
+      {"managed by Achieng, who has left", "m-6",
+       "hr_group, The manager, Achieng, has left; sent to HR"},
+      {"with no manager", "m-1", "hr_group, No manager on Wanjiru's record; sent to HR"},
   };
   std::string baraka;
   for (const Case& c : cases) {
