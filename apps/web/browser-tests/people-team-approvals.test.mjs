@@ -67,7 +67,7 @@ test("a linked manager approves their team's leave and overtime, HR decides the 
   assert.equal(jumaState.routingNote, null);
   const ownState = await ok(book, OWNER, "approvalState", ["overtime", ownOvertime.id]);
   assert.deepEqual(ownState.policy.steps, [{ kind: "hr_group" }]);
-  assert.equal(ownState.routingNote, "No linked manager; sent to HR");
+  assert.equal(ownState.routingNote, "No manager on Wanjiku Kamau's record; sent to HR");
 
   // Amina finds Juma's leave and overtime among her own approvals and approves both.
   const manager = await openAs(AMINA, "/me?tab=team", "My work", DESKTOP);
