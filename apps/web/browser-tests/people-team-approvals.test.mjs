@@ -72,8 +72,8 @@ test("a linked manager approves their team's leave and overtime, HR decides the 
   // Amina finds Juma's leave and overtime among her own approvals and approves both.
   const manager = await openAs(AMINA, "/me?tab=team", "My work", DESKTOP);
   const mine = manager.getByRole("list", { name: "Waiting for you" });
-  const jumaLeaveItem = mine.getByRole("listitem", { name: /^Annual leave for Juma Otieno: 2026-06-03 to 2026-06-04, 2 days/ });
-  const jumaOvertimeItem = mine.getByRole("listitem", { name: /^Overtime for Juma Otieno: 2026-05-18, 3 hours/ });
+  const jumaLeaveItem = mine.getByRole("listitem", { name: /^Annual leave for Juma Otieno: 3 Jun 2026 to 4 Jun 2026, 2 days/ });
+  const jumaOvertimeItem = mine.getByRole("listitem", { name: /^Overtime for Juma Otieno: 18 May 2026, 3 hours/ });
   await jumaLeaveItem.waitFor({ timeout: 30_000 });
   await jumaOvertimeItem.waitFor();
   await shot(manager, "manager-approvals");
@@ -91,8 +91,8 @@ test("a linked manager approves their team's leave and overtime, HR decides the 
   // Wanjiku's inbox: Kip's leave and her own overtime, each naming its person; no sum on leave.
   const hr = await openAs(OWNER, "/approvals", "Approvals", DESKTOP);
   const waiting = hr.getByRole("list", { name: "Waiting for you" });
-  const kipItem = waiting.getByRole("listitem", { name: "Annual leave for Kip Langat: 2026-06-08, 1 day" });
-  const ownItem = waiting.getByRole("listitem", { name: "Overtime for Wanjiku Kamau: 2026-05-16, 2.5 hours" });
+  const kipItem = waiting.getByRole("listitem", { name: "Annual leave for Kip Langat: 8 Jun 2026, 1 day" });
+  const ownItem = waiting.getByRole("listitem", { name: "Overtime for Wanjiku Kamau: 16 May 2026, 2.5 hours" });
   await kipItem.waitFor({ timeout: 30_000 });
   await ownItem.waitFor();
   assert.doesNotMatch(await kipItem.innerText(), /KSh/);
