@@ -56,8 +56,10 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   const std::string start = TAVORO_TRY(row_string(*row, "start_date"));
   const std::string end = TAVORO_TRY(row_string(*row, "end_date"));
   const std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
-  std::string line = name + " for " + person + ": " + TAVORO_TRY(core::day_month_year_text(start));
-  if (end != start) line += " to " + TAVORO_TRY(core::day_month_year_text(end));
+  const std::string first = TAVORO_TRY(core::day_month_year_text(start));
+  const std::string last = TAVORO_TRY(core::day_month_year_text(end));
+  std::string line = name + " for " + person + ": " + first;
+  if (end != start) line += " to " + last;
   line += ", " + milli_count(days, "day");
   // Only a type that asks for a certificate says whether one came.
   const std::int64_t needs_certificate = TAVORO_TRY(row_int(*row, "requires_document"));
@@ -78,8 +80,8 @@ core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
   const std::string person = TAVORO_TRY(row_string(*row, "person"));
   const std::string date = TAVORO_TRY(row_string(*row, "date"));
   const std::int64_t hours = TAVORO_TRY(row_int(*row, "hours_milli"));
-  return "Overtime for " + person + ": " + TAVORO_TRY(core::day_month_year_text(date)) + ", " +
-         milli_count(hours, "hour");
+  const std::string day = TAVORO_TRY(core::day_month_year_text(date));
+  return "Overtime for " + person + ": " + day + ", " + milli_count(hours, "hour");
 }
 
 // A pay change is named, never priced.
@@ -121,9 +123,9 @@ core::Result<Line> swap_line(BooksContext& books, std::string_view id) {
   const StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(*row));
   const RotaLookups context = TAVORO_TRY(rota_lookups(books));
   const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
+  const std::string day = TAVORO_TRY(core::day_month_year_text(shift.date));
   return "Shift swap: " + swap_person_name(context, swap, "requester_employee_id") + " to " +
-         swap_person_name(context, swap, "colleague_employee_id") + ", " +
-         TAVORO_TRY(core::day_month_year_text(shift.date)) + " " +
+         swap_person_name(context, swap, "colleague_employee_id") + ", " + day + " " +
          format_time_of_day(shift.start_minute);
 }
 
