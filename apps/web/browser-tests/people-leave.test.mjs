@@ -290,7 +290,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await picker.getByRole("combobox", { name: "Year" }).selectOption("2027");
   await picker.getByRole("combobox", { name: "Month" }).selectOption({ label: "January" });
   await picker.getByRole("button", { name: "4 January 2027", exact: true }).click();
-  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Lapsed at the carry-over cap" }).waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Lapsed at the carry-over cap · Annual leave" }).waitFor({ timeout: 20_000 });
   const [lapsed] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng, asAt: "2027-01-04" }])).filter((row) => row.typeId === "lt:ke.annual");
   assert.ok(lapsed.lapsedMilli > 0, JSON.stringify(lapsed));
   assert.equal(lapsed.accruedMilli + lapsed.adjustedMilli - lapsed.takenMilli - lapsed.lapsedMilli, lapsed.availableMilli);
