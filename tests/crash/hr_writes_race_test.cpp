@@ -124,6 +124,50 @@ std::string requested_leave_id(BooksContext& books) {
   return id;
 }
 
+Json hr_case_opening() {
+  return Json{{"employeeId", "e-1"},
+              {"kind", "discipline"},
+              {"category", "lateness"},
+              {"openedOn", "2024-02-01"}};
+}
+
+Json letter_asked() {
+  return Json{{"addressee", ""}, {"purpose", "A bank loan"}};
+}
+
+std::string asked_letter(BooksContext& books) {
+  books.session_actor = employee_e1();
+  const std::string id = id_of(ok_reply(books, "requestEmploymentLetter", {letter_asked()}));
+  books.session_actor.reset();
+  return id;
+}
+
+Json policy_draft() {
+  return Json{{"kind", "handbook"},
+              {"title", "Staff handbook"},
+              {"version", 1},
+              {"bodyMd", "# Hours\nWe open at eight."}};
+}
+
+std::string course_of(BooksContext& books) {
+  return id_of(ok_reply(books, "saveTrainingCourse",
+                        {Json{{"title", "First aid"}, {"validityMonths", nullptr}}}));
+}
+
+Json training_session(std::string_view course) {
+  return Json{
+      {"courseId", course}, {"startsOn", "2024-03-11"}, {"endsOn", "2024-03-11"}, {"cost", 0}};
+}
+
+Json job_opening() {
+  return Json{{"title", "Till operator"}, {"headcount", 2}, {"employmentType", "permanent"}};
+}
+
+Json night_shift() {
+  return Json{{"name", "Night"},   {"start", "22:00"},   {"end", "06:00"}, {"breakMinutes", 30},
+              {"overnight", true}, {"colour", "violet"}, {"label", "N"}};
+}
+
 Json company_day() {
   return Json{
       {"date", "2024-03-13"}, {"name", "Company day"}, {"source", "company"}, {"archived", false}};
@@ -247,6 +291,63 @@ const std::vector<WriteRow>& write_rows() {
                                {"recurringItems", Json::array()},
                                {"note", "Review"}}});
        }},
+      {"openHrCase", [](BooksContext&) { return by_owner({hr_case_opening()}); }},
+      {"closeHrCase",
+       [](BooksContext& books) {
+         const std::string id = id_of(ok_reply(books, "openHrCase", {hr_case_opening()}));
+         return by_owner({Json{{"id", id}, {"note", "Done"}}});
+       }},
+      {"requestEmploymentLetter", [](BooksContext&) { return by_employee({letter_asked()}); }},
+      {"issueEmploymentLetter",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", asked_letter(books)}, {"note", "Signed by the owner"}}});
+       }},
+      {"declineEmploymentLetter",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", asked_letter(books)}, {"note", "Too long"}}});
+       }},
+      {"withdrawEmploymentLetter",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", asked_letter(books)}}});
+       }},
+      {"savePolicy", [](BooksContext&) { return by_owner({policy_draft()}); }},
+      {"issuePolicy",
+       [](BooksContext& books) {
+         return by_owner({Json(id_of(ok_reply(books, "savePolicy", {policy_draft()})))});
+       }},
+      {"saveTrainingCourse",
+       [](BooksContext&) {
+         return by_owner({Json{{"title", "First aid"}, {"validityMonths", nullptr}}});
+       }},
+      {"saveTrainingSession",
+       [](BooksContext& books) { return by_owner({training_session(course_of(books))}); }},
+      {"cancelTrainingSession",
+       [](BooksContext& books) {
+         const std::string id =
+             id_of(ok_reply(books, "saveTrainingSession", {training_session(course_of(books))}));
+         return by_owner({Json{{"id", id}, {"note", "Trainer unwell"}}});
+       }},
+      {"saveJobOpening", [](BooksContext&) { return by_owner({job_opening()}); }},
+      {"submitJobOpening",
+       [](BooksContext& books) {
+         return by_owner({Json(id_of(ok_reply(books, "saveJobOpening", {job_opening()})))});
+       }},
+      {"closeJobOpening",
+       [](BooksContext& books) {
+         const std::string id = id_of(ok_reply(books, "saveJobOpening", {job_opening()}));
+         ok_reply(books, "submitJobOpening", {Json(id)});
+         return by_owner({Json{{"id", id}, {"note", "Filled"}}});
+       }},
+      {"saveRecruitmentSettings",
+       [](BooksContext&) {
+         return by_owner({Json{{"retentionMonths", 1}}});
+       }},
+      {"saveShiftTemplate", [](BooksContext&) { return by_owner({night_shift()}); }},
+      {"archiveShiftTemplate",
+       [](BooksContext& books) {
+         const Json saved = ok_reply(books, "saveShiftTemplate", {night_shift()});
+         return by_owner({Json{{"id", id_of(saved)}, {"note", "Not used"}}});
+       }},
       {"seedLeaveTypes", [](BooksContext&) { return by_owner({}); }},
       {"seedHrDefaults", [](BooksContext&) { return by_owner({}); }},
       {"inviteEmployee",
@@ -279,13 +380,9 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "addPerfCheckIn",
       "addPerfReviews",
       "archiveEmployeeDocument",
-      "archiveShiftTemplate",
       "archiveTrainingCertificate",
       "attachCandidateCv",
-      "cancelTrainingSession",
       "claimRotaOvertime",
-      "closeHrCase",
-      "closeJobOpening",
       "closePerfCycle",
       "closeSafetyIncident",
       "completeClearanceItem",
@@ -298,7 +395,6 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "decideMyApproval",
       "decideProfileChange",
       "decideShiftSwap",
-      "declineEmploymentLetter",
       "deleteCandidateData",
       "finishSafetyAction",
       "handoverAsset",
@@ -309,12 +405,9 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "importOpeningLeaveCsv",
       "investigateSafetyIncident",
       "issueContract",
-      "issueEmploymentLetter",
-      "issuePolicy",
       "markContractSigned",
       "moveCandidate",
       "mySelfReview",
-      "openHrCase",
       "openPerfCycle",
       "recordAttendance",
       "recordEmployeeEvent",
@@ -323,7 +416,6 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "recordPolicyAck",
       "refreshPayrollHr",
       "reportMyIncident",
-      "requestEmploymentLetter",
       "requestProfileChange",
       "requestShiftSwap",
       "respondShiftSwap",
@@ -337,32 +429,24 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "saveHrSettings",
       "saveInspectionTemplate",
       "saveJobOffer",
-      "saveJobOpening",
       "saveLeaveType",
       "savePerfCycle",
       "savePerfGoals",
-      "savePolicy",
-      "saveRecruitmentSettings",
       "saveSafetyAction",
       "saveSafetyIncident",
       "saveSafetyMeeting",
       "saveSafetyMember",
       "saveScorecard",
-      "saveShiftTemplate",
       "saveTrainingCertificate",
-      "saveTrainingCourse",
-      "saveTrainingSession",
       "sendJobOffer",
       "setTrainingAttendance",
       "settleExit",
       "signMyReview",
       "signPerfReview",
       "startChecklist",
-      "submitJobOpening",
       "submitLeave",
       "submitManagerReview",
       "submitMyOvertime",
-      "withdrawEmploymentLetter",
       "withdrawProfileChange",
       "withdrawShiftSwap",
   };
@@ -429,7 +513,9 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
   void seed() {
     auto books = open("s-");
     ASSERT_TRUE(books) << books.error().message;
-    test_support::set_up_shared_book(*books, {"hr", "approvals", "leave", "attendance", "assets"});
+    test_support::set_up_shared_book(
+        *books, {"hr", "approvals", "leave", "attendance", "assets", "discipline", "training",
+                 "recruitment", "performance", "safety", "final_dues"});
     for (const std::string& insert : test_support::payroll_role_account_inserts(true)) {
       ASSERT_TRUE(sql_execute(books->connection, insert));
     }
