@@ -328,7 +328,7 @@ export const WORDS = {
   removeOverride: (field: string) => `Remove ${field}`,
   addOverride: "Add a departure",
   overrideField: "Default",
-  overrideFieldHint: "The pack's name for it, such as probation.maxMonths or overtimeBps.weekday.",
+  overrideFieldHint: "Choose one of the pack's defaults, such as overtimeBps.weekday",
   overrideValue: "Your value",
   overrideNote: "Why it differs",
   saveSettings: "Save settings",
