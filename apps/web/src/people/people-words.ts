@@ -328,7 +328,7 @@ export const WORDS = {
   removeOverride: (field: string) => `Remove ${field}`,
   addOverride: "Add a departure",
   overrideField: "Default",
-  overrideFieldHint: "Choose one of the pack's defaults, such as overtimeBps.weekday",
+  overrideFieldHint: "Choose a default",
   overrideValue: "Your value",
   overrideNote: "Why it differs",
   saveSettings: "Save settings",

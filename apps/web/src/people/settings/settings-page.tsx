@@ -45,7 +45,9 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
   // The departure a refused save names, marked where it stands in the list.
   const [refused, setRefused] = useState<{ index: number; message: string } | null>(null);
   const refusedRow = useRef<HTMLLIElement>(null);
-  useEffect(() => refusedRow.current?.scrollIntoView({ block: "center" }), [refused]);
+  useEffect(() => {
+    refusedRow.current?.scrollIntoView?.({ block: "center" });
+  }, [refused]);
   const pack = useQuery(packDefaultsQuery);
   const fieldLabel = useId();
   const form = useAppForm({
