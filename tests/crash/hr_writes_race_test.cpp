@@ -62,20 +62,8 @@ core::Actor employee_e1() {
   return test_support::member_actor({});
 }
 
-Json study_leave(std::string_view start, std::string_view end) {
-  return Json{{"typeId", "study"},
-              {"startDate", start},
-              {"endDate", end},
-              {"halfStart", false},
-              {"halfEnd", false},
-              {"reason", "Exams"},
-              {"attachmentId", nullptr},
-              {"expectedReturnDate", nullptr},
-              {"overrideNote", "Agreed with the team"}};
-}
-
 Json recorded_leave(std::string_view start, std::string_view end) {
-  Json leave = study_leave(start, end);
+  Json leave = test_support::study_leave(start, end);
   leave["employeeId"] = "e-1";
   return leave;
 }
@@ -118,8 +106,8 @@ std::string recorded_leave_id(BooksContext& books) {
 
 std::string requested_leave_id(BooksContext& books) {
   books.session_actor = employee_e1();
-  const std::string id =
-      id_of(ok_reply(books, "requestLeave", {study_leave("2024-03-11", "2024-03-12")}));
+  const std::string id = id_of(
+      ok_reply(books, "requestLeave", {test_support::study_leave("2024-03-11", "2024-03-12")}));
   books.session_actor.reset();
   return id;
 }
@@ -248,7 +236,9 @@ const std::vector<WriteRow>& write_rows() {
                                {"note", "Back early"}}});
        }},
       {"requestLeave",
-       [](BooksContext&) { return by_employee({study_leave("2024-03-11", "2024-03-12")}); }},
+       [](BooksContext&) {
+         return by_employee({test_support::study_leave("2024-03-11", "2024-03-12")});
+       }},
       {"cancelMyLeave",
        [](BooksContext& books) {
          return by_employee({Json{{"id", requested_leave_id(books)}}});
