@@ -156,6 +156,37 @@ Json night_shift() {
               {"overnight", true}, {"colour", "violet"}, {"label", "N"}};
 }
 
+Json company_leave_type() {
+  return Json{{"id", nullptr},
+              {"packKey", nullptr},
+              {"name", "Bonus days"},
+              {"unit", "working_days"},
+              {"entitlementMilli", 5000},
+              {"accrual", "upfront"},
+              {"payTiers", Json::array()},
+              {"eligibleAfterMonths", 0},
+              {"carryOverMaxMilli", nullptr},
+              {"expiryMonths", nullptr},
+              {"requiresDocument", false},
+              {"minNoticeDays", 0},
+              {"statutoryMinMilli", 0},
+              {"healthClass", false},
+              {"pausesAccrual", false},
+              {"showTypeToTeam", true},
+              {"archived", false}};
+}
+
+Json address_change() {
+  return Json{{"changes", Json{{"address", "Kisumu"}}}, {"note", ""}};
+}
+
+std::string asked_change(BooksContext& books) {
+  books.session_actor = employee_e1();
+  const std::string id = id_of(ok_reply(books, "requestProfileChange", {address_change()}));
+  books.session_actor.reset();
+  return id;
+}
+
 Json company_day() {
   return Json{
       {"date", "2024-03-13"}, {"name", "Company day"}, {"source", "company"}, {"archived", false}};
@@ -338,6 +369,16 @@ const std::vector<WriteRow>& write_rows() {
          const Json saved = ok_reply(books, "saveShiftTemplate", {night_shift()});
          return by_owner({Json{{"id", id_of(saved)}, {"note", "Not used"}}});
        }},
+      {"saveLeaveType", [](BooksContext&) { return by_owner({company_leave_type()}); }},
+      {"requestProfileChange", [](BooksContext&) { return by_employee({address_change()}); }},
+      {"withdrawProfileChange",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", asked_change(books)}, {"note", "Changed my mind"}}});
+       }},
+      {"decideProfileChange",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", asked_change(books)}, {"approve", true}}});
+       }},
       {"seedLeaveTypes", [](BooksContext&) { return by_owner({}); }},
       {"seedHrDefaults", [](BooksContext&) { return by_owner({}); }},
       {"inviteEmployee",
@@ -383,7 +424,6 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "decideHrCase",
       "decideHrCaseAppeal",
       "decideMyApproval",
-      "decideProfileChange",
       "decideShiftSwap",
       "deleteCandidateData",
       "finishSafetyAction",
@@ -406,7 +446,6 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "recordPolicyAck",
       "refreshPayrollHr",
       "reportMyIncident",
-      "requestProfileChange",
       "requestShiftSwap",
       "respondShiftSwap",
       "reverseEmployeeEvent",
@@ -419,7 +458,6 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "saveHrSettings",
       "saveInspectionTemplate",
       "saveJobOffer",
-      "saveLeaveType",
       "savePerfCycle",
       "savePerfGoals",
       "saveSafetyAction",
@@ -437,7 +475,6 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "submitLeave",
       "submitManagerReview",
       "submitMyOvertime",
-      "withdrawProfileChange",
       "withdrawShiftSwap",
   };
   return kNotYet;
