@@ -41,6 +41,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {{21000, 10000}},
           .eligible_after_months = 0,
           .expiry_months = 18,
+          .carry_over_max_milli = std::nullopt,
           .statutory_min_milli = 21000,
           .requires_document = false,
           .min_notice_days = 0,
@@ -59,6 +60,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {{7000, 10000}, {7000, 5000}},
           .eligible_after_months = 2,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = 0,
           .statutory_min_milli = 14000,
           .requires_document = true,
           .min_notice_days = 0,
@@ -77,6 +79,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {{3000, 10000}},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = 0,
           .statutory_min_milli = 3000,
           .requires_document = false,
           .min_notice_days = 7,
@@ -95,6 +98,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {{14000, 10000}},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = 0,
           .statutory_min_milli = 14000,
           .requires_document = false,
           .min_notice_days = 0,
@@ -113,6 +117,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {{1000, 10000}},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = 0,
           .statutory_min_milli = 1000,
           .requires_document = false,
           .min_notice_days = 0,
@@ -131,6 +136,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {{3000, 10000}},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = std::nullopt,
           .statutory_min_milli = 0,
           .requires_document = false,
           .min_notice_days = 0,
@@ -149,6 +155,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = std::nullopt,
           .statutory_min_milli = 0,
           .requires_document = false,
           .min_notice_days = 0,
@@ -167,6 +174,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = std::nullopt,
           .statutory_min_milli = 0,
           .requires_document = false,
           .min_notice_days = 0,
@@ -185,6 +193,7 @@ std::vector<LeaveTypeSeed> ke_leave_types() {
           .pay_tiers = {},
           .eligible_after_months = 0,
           .expiry_months = std::nullopt,
+          .carry_over_max_milli = std::nullopt,
           .statutory_min_milli = 0,
           .requires_document = false,
           .min_notice_days = 0,
@@ -352,6 +361,8 @@ core::Json leave_type_json(const LeaveTypeSeed& leave) {
   out["eligibleAfterMonths"] = leave.eligible_after_months;
   out["expiryMonths"] =
       leave.expiry_months ? core::Json(*leave.expiry_months) : core::Json(nullptr);
+  out["carryOverMaxMilli"] =
+      leave.carry_over_max_milli ? core::Json(*leave.carry_over_max_milli) : core::Json(nullptr);
   out["statutoryMinMilli"] = leave.statutory_min_milli;
   out["requiresDocument"] = leave.requires_document;
   out["minNoticeDays"] = leave.min_notice_days;

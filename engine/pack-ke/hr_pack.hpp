@@ -44,6 +44,9 @@ struct LeaveTypeSeed {
   std::uint32_t eligible_after_months = 0;
   // Absent: the entitlement never lapses.
   std::optional<std::uint32_t> expiry_months;
+  // The most a leave year passes into the next; absent: no limit. Leave
+  // granted per year or per event passes nothing on (0).
+  std::optional<std::uint32_t> carry_over_max_milli;
   std::uint32_t statutory_min_milli = 0;
   bool requires_document = false;
   std::uint32_t min_notice_days = 0;

@@ -35,19 +35,6 @@ constexpr std::string_view kStudyLeave =
     "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
     "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',0,0)";
 
-// The employee's own request for study leave over the days.
-Json study_leave(std::string_view start, std::string_view end) {
-  return Json{{"typeId", "study"},
-              {"startDate", start},
-              {"endDate", end},
-              {"halfStart", false},
-              {"halfEnd", false},
-              {"reason", "Exams"},
-              {"attachmentId", nullptr},
-              {"expectedReturnDate", nullptr},
-              {"overrideNote", "Agreed with the team"}};
-}
-
 // The employee cancels while the manager approves, from two processes: the
 // cancel either comes first (nothing is booked) or after the approval (the
 // days it booked are given back); never a cancel answered while the leave
@@ -65,7 +52,7 @@ TEST_F(LeaveCancelProcessTest, ACancelRacingAnApprovalNeverLeavesTheDaysTaken) {
     for (int week = 0; week < kTrials; ++week) {
       const std::string monday = *core::add_days("2024-03-11", 7 * week);
       const std::string friday = *core::add_days(monday, 4);
-      const std::vector<Json> request{study_leave(monday, friday)};
+      const std::vector<Json> request{test_support::study_leave(monday, friday)};
       const auto submitted = bound_body("requestLeave")(*books, "requestLeave", request);
       ASSERT_TRUE(submitted) << submitted.error().message;
       ids.push_back((*submitted)["id"]);

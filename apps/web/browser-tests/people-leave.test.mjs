@@ -290,7 +290,7 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   await picker.getByRole("combobox", { name: "Year" }).selectOption("2027");
   await picker.getByRole("combobox", { name: "Month" }).selectOption({ label: "January" });
   await picker.getByRole("button", { name: "4 January 2027", exact: true }).click();
-  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Lapsed at the carry-over cap" }).waitFor({ timeout: 20_000 });
+  await owner.locator("[data-slot=ledger-row]").filter({ hasText: "Lapsed at the carry-over cap · Annual leave" }).waitFor({ timeout: 20_000 });
   const [lapsed] = (await ok(book, OWNER, "leaveBalances", [{ employeeId: achieng, asAt: "2027-01-04" }])).filter((row) => row.typeId === "lt:ke.annual");
   assert.ok(lapsed.lapsedMilli > 0, JSON.stringify(lapsed));
   assert.equal(lapsed.accruedMilli + lapsed.adjustedMilli - lapsed.takenMilli - lapsed.lapsedMilli, lapsed.availableMilli);
@@ -307,4 +307,47 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   // Cloud books on the desktop ask the host for a station proof it does not hold.
   assert.deepEqual([...owner.missing], ["/ipc/etims_station_proof"]);
   assert.deepEqual(owner.problems.filter((problem) => !/status of 404/.test(problem)), []);
+});
+
+// Three years on the books: annual leave of 2023 expired last June and still counted
+// until HR decides it, shown apart with its decisions at hand; sick, paternity and
+// maternity leave granted afresh each year, the years before lapsed, none carried over.
+test("a person hired three years back reads balances that add up, the expired days apart and no event leave carried over", async () => {
+  const owner = "njeri@example.com";
+  fake.addUser({ email: owner, twoFactor: true });
+  const book = fake.addBook({ owner, name: BOOK, members: [] });
+  await setUpCloudBook(fake, book, { owner, name: BOOK });
+  for (const module of ["hr", "approvals", "leave"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const hired = await ok(book, owner, "hireEmployee", [{ employee: employee("Baraka Mwangi", "2023-06-05"), contract: { kind: "permanent", startDate: "2023-06-05", particulars: particulars("Baraka Mwangi", "2023-06-05") } }]);
+  const baraka = hired.directory.id;
+  await ok(book, owner, "seedLeaveTypes");
+  const balances = Object.fromEntries((await ok(book, owner, "leaveBalances", [{ employeeId: baraka }])).map((row) => [row.typeId, row]));
+  for (const [type, available] of [["lt:ke.annual", 61_250], ["lt:ke.sick", 14_000], ["lt:ke.paternity", 14_000], ["lt:ke.maternity", 3_000]]) {
+    const row = balances[type];
+    assert.equal(row.availableMilli, available, type);
+    assert.equal(row.accruedMilli + row.adjustedMilli - row.takenMilli - row.lapsedMilli, row.availableMilli, `${type} adds up`);
+  }
+
+  const hr = await openAs(book, owner, `/people/${baraka}`, "Baraka Mwangi");
+  await hr.getByRole("link", { name: "Leave", exact: true }).click();
+  await hr.getByRole("tab", { name: "Balances", selected: true }).waitFor();
+  const annual = hr.locator("[data-slot=leave-balance]").filter({ hasText: "Annual leave" });
+  await annual.waitFor({ timeout: 20_000 });
+  await annual.locator("[data-slot=leave-expired]").getByText(/^10\.5 days expired on .*: still in Available until forfeited, paid out or extended/).waitFor();
+  await annual.getByText("incl. 10.5 days expired").waitFor();
+  await annual.getByText("61.5 days", { exact: false }).first().waitFor();
+  const sick = hr.locator("[data-slot=leave-balance]").filter({ hasText: "Sick leave" });
+  assert.match(await sick.innerText(), /50\s+0\s+0\s+36\s+14 days/, "the sick row reads as it adds up");
+  await shot(hr, "three-years");
+  await narrow(hr, "three-years");
+
+  // HR forfeits the expired days from the row: the dialog comes filled in.
+  await annual.getByRole("button", { name: "Forfeit" }).click();
+  const forfeit = dialog(hr, "Forfeit leave days");
+  assert.equal(await forfeit.getByRole("textbox", { name: "Days" }).inputValue(), "10.5");
+  await forfeit.getByRole("textbox", { name: "Note" }).fill("Not taken in time, agreed with Baraka");
+  await forfeit.getByRole("button", { name: "Save" }).click();
+  await annual.getByText("51 days").waitFor({ timeout: 20_000 });
+  assert.equal(await annual.locator("[data-slot=leave-expired]").count(), 0, "decided, the expired days are gone from the row");
+  await shot(hr, "three-years-forfeited");
 });

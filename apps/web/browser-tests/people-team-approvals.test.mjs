@@ -67,13 +67,13 @@ test("a linked manager approves their team's leave and overtime, HR decides the 
   assert.equal(jumaState.routingNote, null);
   const ownState = await ok(book, OWNER, "approvalState", ["overtime", ownOvertime.id]);
   assert.deepEqual(ownState.policy.steps, [{ kind: "hr_group" }]);
-  assert.equal(ownState.routingNote, "No linked manager; sent to HR");
+  assert.equal(ownState.routingNote, "No manager on Wanjiku Kamau's record; sent to HR");
 
   // Amina finds Juma's leave and overtime among her own approvals and approves both.
   const manager = await openAs(AMINA, "/me?tab=team", "My work", DESKTOP);
   const mine = manager.getByRole("list", { name: "Waiting for you" });
-  const jumaLeaveItem = mine.getByRole("listitem", { name: /^Annual leave for Juma Otieno: 2026-06-03 to 2026-06-04, 2 days/ });
-  const jumaOvertimeItem = mine.getByRole("listitem", { name: /^Overtime for Juma Otieno: 2026-05-18, 3 hours/ });
+  const jumaLeaveItem = mine.getByRole("listitem", { name: /^Annual leave for Juma Otieno: 3 Jun 2026 to 4 Jun 2026, 2 days/ });
+  const jumaOvertimeItem = mine.getByRole("listitem", { name: /^Overtime for Juma Otieno: 18 May 2026, 3 hours/ });
   await jumaLeaveItem.waitFor({ timeout: 30_000 });
   await jumaOvertimeItem.waitFor();
   await shot(manager, "manager-approvals");

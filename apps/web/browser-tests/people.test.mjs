@@ -253,20 +253,25 @@ test("the people settings are read and saved whole, and a refusal keeps what was
   await form.getByText("Retirement age must be from 40 to 80.").waitFor();
   await shot(page, "settings-refused");
   await form.getByLabel("Retirement age").fill("65");
-  // A default that is not in the pack is refused at the save, named, and nothing is stored.
-  const depart = async (field) => {
-    await form.getByLabel("Default", { exact: true }).fill(field);
-    await form.getByLabel("Your value").fill("30");
+  // The default is one of the pack's, chosen by its name. One the holiday calendar cannot
+  // honour is refused at the save, named, marked at its row, and nothing is stored.
+  const depart = async (field, value) => {
+    await form.getByRole("combobox", { name: "Default" }).click();
+    await page.keyboard.type(field);
+    await page.getByRole("option", { name: new RegExp(`^${field.replaceAll(".", "\\.")} = `) }).click();
+    await form.getByLabel("Your value").fill(value);
     await form.getByLabel("Why it differs").fill("Longer notice by contract");
     await form.getByRole("button", { name: "Add a departure" }).click();
   };
-  await depart("noticeDays");
+  await depart("holidays.fixed.0.monthDay", "02-30");
   await form.getByRole("button", { name: "Save settings" }).click();
-  await form.getByText('The country default override "noticeDays" can\'t be used: unknown country default.').waitFor();
+  const refused = form.locator("[data-slot=refused-override]");
+  await refused.getByText('The country default override "holidays.fixed.0.monthDay" can\'t be used: a fixed holiday must use a valid MM-DD date.').waitFor();
+  assert.equal(await refused.getAttribute("aria-invalid"), "true");
   await shot(page, "settings-override-refused");
   assert.deepEqual((await engine("hrSettings")).packOverrides, []);
-  await form.getByRole("button", { name: "Remove noticeDays" }).click();
-  await depart("probation.noticeDays");
+  await form.getByRole("button", { name: "Remove holidays.fixed.0.monthDay" }).click();
+  await depart("probation.noticeDays", "30");
   await form.getByRole("button", { name: "Save settings" }).click();
   await page.getByText("People settings saved").waitFor();
   const saved = await engine("hrSettings");

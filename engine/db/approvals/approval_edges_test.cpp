@@ -49,7 +49,7 @@ TEST_F(ApprovalEdgeTest, ASubmissionMustMatchItsDocumentAndIsMadeOnce) {
   const std::string id = held["id"];
   // No one's manager is known yet: the step goes to HR, and says so.
   EXPECT_EQ(held["policy"]["steps"], Json::array({{{"kind", "hr_group"}}}));
-  EXPECT_EQ(held["routingNote"], "No linked manager; sent to HR");
+  EXPECT_EQ(held["routingNote"], "No employee record linked to the requester; sent to HR");
 
   const auto submit = [&](std::int64_t amount, Json branch) {
     return refusal("submitForApproval", {Json{{"docKind", "journal"},

@@ -106,15 +106,20 @@ core::Result<std::optional<std::string>> describe_people_approval(BooksContext& 
                                                                   std::string_view kind,
                                                                   std::string_view document_id);
 
-// The login of the requester's manager, which only HR can tell from its
-// records: HR, above, installs it with its methods. None when the requester
-// has no employee record, no manager, or a manager without a login of their
-// own (and none before then): a manager step then goes to HR.
-using ManagerLoginFinder = core::Result<std::optional<std::string>> (*)(
-    BooksContext& books, std::string_view requester_id);
-void install_manager_login_finder(ManagerLoginFinder finder);
-core::Result<std::optional<std::string>> find_manager_login(BooksContext& books,
-                                                            std::string_view requester_id);
+// Where a manager step of the requester goes, which only HR can tell from its
+// records: HR, above, installs it with its methods. The login of the
+// requester's manager; or none, with the note the step carries to HR saying
+// why (no employee record, no manager, their own manager, a manager without a
+// login of their own or one who has left). Before then, none: "No linked
+// manager; sent to HR".
+struct ManagerRoute {
+  std::optional<std::string> login;
+  std::string hr_note;
+};
+using ManagerRouteFinder = core::Result<ManagerRoute> (*)(BooksContext& books,
+                                                          std::string_view requester_id);
+void install_manager_route_finder(ManagerRouteFinder finder);
+core::Result<ManagerRoute> find_manager_route(BooksContext& books, std::string_view requester_id);
 
 // What dispatch's branch check reads of a document: its requester and branch.
 struct ApprovalDocumentScope {

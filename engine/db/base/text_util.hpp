@@ -30,4 +30,8 @@ std::optional<std::string> trim_optional_text(const std::optional<std::string>& 
 // ASCII capitals lowered; every other byte kept.
 std::string ascii_lower(std::string_view text);
 
+// Whether `a` comes before `b` as people order names: ASCII case aside, and a
+// run of digits by its number, so "Guard 2" before "Guard 10".
+bool natural_text_less(std::string_view a, std::string_view b);
+
 }  // namespace tavoro::db

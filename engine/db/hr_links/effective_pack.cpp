@@ -15,6 +15,7 @@
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
+#include "db/hr_links/holidays.hpp"
 #include "db/hr_links/pack_record.hpp"
 #include "db/hr_links/settings.hpp"
 
@@ -26,6 +27,10 @@ constexpr std::string_view kRuleTextsQuery =
     " (SELECT data_json FROM hr_settings WHERE id=1) AS settings";
 constexpr std::uint32_t kMaxRestDayEvery = 31;
 constexpr std::uint32_t kMaxOvertimeBps = 50'000;
+
+std::string field_in_quotes(std::string_view field) {
+  return "\"" + std::string(field) + "\"";
+}
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -108,30 +113,6 @@ bool marks_verified(const core::Json& before, const core::Json& after) {
   return false;
 }
 
-// The field an override names, as far as it can be read (in either form).
-std::string field_of(const core::Json& element) {
-  const core::Json* field = nullptr;
-  if (element.is_object() && element.contains("field")) field = &element["field"];
-  if (element.is_array() && !element.empty()) field = &element[0];
-  return field != nullptr && field->is_string() ? field->get<std::string>() : std::string();
-}
-
-// A refused override named by its field; one already stored also says where
-// it is changed, since every HR and payroll reader stops at it until then.
-core::EngineError override_refusal(std::string_view field, const core::EngineError& reason,
-                                   bool stored) {
-  std::string why = reason.message;
-  if (why.ends_with('.')) why.pop_back();
-  if (!why.empty()) why[0] = ascii_lower(why.substr(0, 1))[0];
-  std::string message =
-      "The country default override \"" + std::string(field) + "\" can't be used: " + why + ".";
-  if (stored) {
-    message +=
-        " Change or remove it in People settings, under Departures from the pack's defaults.";
-  }
-  return core::invalid_input(message);
-}
-
 core::Status apply_override(const core::Json& base, core::Json& pack, const Override& item) {
   TAVORO_TRY(check_required_text(item.note, kMaxOverrideNoteBytes,
                                  "Add a note for the country default override"));
@@ -163,6 +144,9 @@ core::Result<pack_ke::HrPack> read_patched_pack(const core::Json& pack) {
   if (!rates_in_range(*effective)) {
     return std::unexpected(core::invalid_input("Check the rest-day interval and overtime rates"));
   }
+  // What the readers work out from the rules is worked out here too, so a
+  // rule they would refuse is refused at the save, by the override's name.
+  TAVORO_TRY(check_pack_holidays(effective->holidays));
   return effective;
 }
 
@@ -179,9 +163,14 @@ core::Result<pack_ke::HrPack> pack_with_overrides(BooksContext& books,
   std::optional<pack_ke::HrPack> effective;
   for (const Override& item : overrides) {
     const core::Status applied = apply_override(unpatched, pack, item);
-    if (!applied) return std::unexpected(override_refusal(item.field, applied.error(), stored));
+    if (!applied) {
+      return std::unexpected(
+          pack_override_refusal(field_in_quotes(item.field), applied.error(), stored));
+    }
     core::Result<pack_ke::HrPack> read = read_patched_pack(pack);
-    if (!read) return std::unexpected(override_refusal(item.field, read.error(), stored));
+    if (!read)
+      return std::unexpected(
+          pack_override_refusal(field_in_quotes(item.field), read.error(), stored));
     effective = std::move(*read);
   }
   return std::move(*effective);
@@ -215,12 +204,10 @@ core::Result<pack_ke::HrPack> effective_hr_pack_of(BooksContext& books,
     if (settings.is_discarded()) return std::unexpected(core::storage_error());
     const auto listed = settings.is_object() ? settings.find("packOverrides") : settings.end();
     if (listed != settings.end() && listed->is_array()) {
-      for (const core::Json& element : *listed) {
+      for (std::size_t position = 0; position < listed->size(); ++position) {
+        const core::Json& element = (*listed)[position];
         core::Result<Override> item = read_override(element);
-        if (!item) {
-          return std::unexpected(override_refusal(
-              field_of(element), core::invalid_input("Check the country default override"), true));
-        }
+        if (!item) return std::unexpected(unreadable_override_refusal(element, position));
         overrides.push_back(std::move(*item));
       }
     }

@@ -20,11 +20,19 @@ class EffectivePack : public test_support::HrSettingsTest {
  protected:
   // A stored override's refusal as every reader gives it: the override named,
   // why, and where it is changed.
-  static std::string stored_refusal(std::string field, std::string reason) {
+  static std::string refusal_of(std::string_view name, std::string reason, bool stored) {
     if (reason.ends_with('.')) reason.pop_back();
     reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    return "The country default override \"" + field + "\" can't be used: " + reason +
-           ". Change or remove it in People settings, under Departures from the pack's defaults.";
+    std::string message =
+        "The country default override " + std::string(name) + " can't be used: " + reason + ".";
+    if (stored) {
+      message +=
+          " Change or remove it in People settings, under Departures from the pack's defaults.";
+    }
+    return message;
+  }
+  static std::string stored_refusal(std::string_view field, std::string reason) {
+    return refusal_of("\"" + std::string(field) + "\"", std::move(reason), true);
   }
   static std::string field_of(const core::Json& item) {
     const core::Json& field = item.is_array() ? item[0] : item["field"];
@@ -120,6 +128,8 @@ TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
   core::Json extra = override_of("restDayEvery", 7);
   extra["more"] = 1;
   core::Json partial_rates = core::Json{{"weekday", 15000}};
+  const std::string holiday = "A fixed holiday must use a valid MM-DD date";
+  const std::string gazetted = "A gazetted holiday must use a valid date";
   struct Case {
     core::Json item;
     std::string expected;
@@ -148,6 +158,13 @@ TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
       {override_of("overtimeBps", partial_rates), value},
       {core::Json::array({"restDayEvery", 6, "Agreed"}), "ok"},
       {core::Json::array({"restDayEvery", 6}), "Check the country default override"},
+      // The holiday calendar is worked out as its readers work it out.
+      {override_of("holidays.fixed.0.monthDay", "12-31"), "ok"},
+      {override_of("holidays.fixed.0.monthDay", "02-30"), holiday},
+      {override_of("holidays.fixed.0.monthDay", "02-29"), holiday},
+      {override_of("holidays.fixed.0.monthDay", "2-3"), holiday},
+      {override_of("holidays.gazetted.0.date", "2027-02-30"), gazetted},
+      {override_of("holidays.gazetted.0.date", "2027-03-11"), "ok"},
   };
   use_pack("ke");
   for (const Case& c : kenya) {
@@ -156,6 +173,20 @@ TEST_F(EffectivePack, AnOverrideThatCannotBeAppliedStopsTheReadWithItsMessage) {
               c.expected == "ok" ? c.expected : stored_refusal(field_of(c.item), c.expected))
         << c.item.dump();
   }
+  for (const Case& c : kenya) {
+    const auto read = read_override(c.item);
+    if (!read) continue;
+    const core::Status saved = check_pack_overrides(*ctx, std::vector<Override>{*read});
+    EXPECT_EQ(saved ? std::string("ok") : saved.error().message,
+              c.expected == "ok" ? c.expected
+                                 : refusal_of("\"" + field_of(c.item) + "\"", c.expected, false))
+        << "the save refuses what the readers would: " << c.item.dump();
+  }
+  // An element that is no override at all is named by its place in the list.
+  store_overrides(core::Json::array({override_of("restDayEvery", 6), 5}));
+  EXPECT_EQ(outcome(), refusal_of("number 2", "Check the country default override", true));
+  store_overrides(core::Json::array({core::Json{{"field", "restDayEvery"}}}));
+  EXPECT_EQ(outcome(), stored_refusal("restDayEvery", "Check the country default override"));
   store_overrides(core::Json::array({override_of("nowhere", 1), override_of("x", 1, "")}));
   EXPECT_EQ(outcome(), stored_refusal("nowhere", unknown)) << "the first bad override decides";
   use_pack("za");

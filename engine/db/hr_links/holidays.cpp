@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <variant>
 
@@ -143,6 +144,23 @@ std::vector<Holiday> merged(PackHolidays pack, std::vector<Holiday> stored, bool
 }
 
 }  // namespace
+
+core::Status check_pack_holidays(const pack_ke::HolidayRules& rules) {
+  // A fixed day such as 02-29 holds only in leap years.
+  std::set<std::int32_t> years{2024, 2025};
+  for (const pack_ke::GazettedHoliday& gazetted : rules.gazetted) {
+    const core::Result<core::CalendarDay> day = core::date_from_text(gazetted.date);
+    if (!day || !core::parse_iso_date(gazetted.date)) {
+      return std::unexpected(core::invalid_input("A gazetted holiday must use a valid date"));
+    }
+    years.insert(day->year);
+  }
+  for (const std::int32_t year : years) {
+    HolidayMap holidays;
+    TAVORO_TRY(add_pack_year(holidays, rules, year));
+  }
+  return {};
+}
 
 core::Result<std::vector<Holiday>> holidays_between(BooksContext& books, std::string_view first,
                                                     std::string_view last, bool with_archived) {

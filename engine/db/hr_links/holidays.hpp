@@ -11,6 +11,7 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "pack-ke/hr_pack.hpp"
 
 namespace tavoro::db {
 
@@ -34,6 +35,11 @@ core::Result<std::vector<Holiday>> holidays_between(BooksContext& books, std::st
 core::Result<std::set<std::string>> holiday_dates_between(BooksContext& books,
                                                           std::string_view first,
                                                           std::string_view last);
+
+// Whether the calendar can be worked out from the rules in every year: the
+// same derivation the readers run, over a leap year, a common one and the
+// year of each gazetted day; INVALID_INPUT as a reader would refuse.
+core::Status check_pack_holidays(const pack_ke::HolidayRules& rules);
 
 // Whether a holiday that is not archived falls on the date: the one test of a
 // single day that leave, attendance, overtime and the rota all use.

@@ -81,7 +81,11 @@ TEST_F(HolidayCalendar, ASundayHolidayIsObservedOnMondayOnlyWhenThePackSaysSo) {
   use_fixed(core::Json::array({fixed_day("05-01", "Labour Day")}), false);
   EXPECT_EQ(listed("2022-05-01", "2022-05-02"), "2022-05-01 Labour Day pack");
   use_fixed(core::Json::array({fixed_day("02-30", "No such day")}), false);
-  EXPECT_EQ(listed("2022-05-01", "2022-05-02"), "A fixed holiday must use a valid MM-DD date");
+  EXPECT_EQ(listed("2022-05-01", "2022-05-02"),
+            "The country default override \"holidays.fixed\" can't be used: a fixed holiday must "
+            "use a valid MM-DD date. Change or remove it in People settings, under Departures from "
+            "the pack's defaults.")
+      << "a day no year has is named by the override that gave it";
 }
 
 TEST_F(HolidayCalendar, AStoredRowAddsOrArchivesAHolidayOfTheSameDateAndName) {

@@ -70,6 +70,7 @@ constexpr auto record_fields(core::RecordTag<LeaveTypeSeed>) {
       member<&R::pay_tiers, core::as_list<as_pack_record<PackPayTier>>>("payTiers"),
       member<&R::eligible_after_months, as_u32>("eligibleAfterMonths"),
       member<&R::expiry_months, as_u32>("expiryMonths"),
+      member<&R::carry_over_max_milli, as_u32>("carryOverMaxMilli"),
       member<&R::statutory_min_milli, as_u32>("statutoryMinMilli"),
       member<&R::requires_document, as_bool>("requiresDocument"),
       member<&R::min_notice_days, as_u32>("minNoticeDays"),

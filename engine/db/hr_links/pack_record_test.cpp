@@ -59,12 +59,14 @@ TEST(HrPackRecord, ReadsEachMemberStrictly) {
   }
 }
 
-TEST(HrPackRecord, OnlyExpiryMonthsMayBeAbsent) {
+TEST(HrPackRecord, OnlyTheExpiryAndTheCarryOverMayBeAbsent) {
   core::Json pack = kenya_json();
   pack["leaveTypes"][0].erase("expiryMonths");
+  pack["leaveTypes"][1].erase("carryOverMaxMilli");
   const auto read = read_hr_pack(pack);
   ASSERT_TRUE(read);
   EXPECT_FALSE(read->leave_types[0].expiry_months);
+  EXPECT_FALSE(read->leave_types[1].carry_over_max_milli);
   pack["leaveTypes"][0].erase("source");
   EXPECT_FALSE(read_hr_pack(pack));
   core::Json no_value = kenya_json();

@@ -13,6 +13,7 @@
 #include "db/base/company_pack.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_rules.hpp"
+#include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/leave_settings.hpp"
@@ -36,6 +37,20 @@ core::Result<core::Json> as_any(const core::Json& value) {
 
 core::Result<Override> as_override(const core::Json& value) {
   return read_override(value);
+}
+
+// Why the stored settings do not read: an override that is not one is named,
+// as the pack's readers name it; anything else is damaged storage.
+core::EngineError stored_settings_refusal(const core::Json& stored) {
+  const auto listed = stored.is_object() ? stored.find("packOverrides") : stored.end();
+  if (listed != stored.end() && listed->is_array()) {
+    for (std::size_t position = 0; position < listed->size(); ++position) {
+      if (!read_override((*listed)[position])) {
+        return unreadable_override_refusal((*listed)[position], position);
+      }
+    }
+  }
+  return core::storage_error();
 }
 
 core::Status refuse(std::string_view message) {
@@ -122,6 +137,31 @@ core::Result<Override> read_override(const core::Json& value) {
   return core::read_record<Override>(value);
 }
 
+core::EngineError pack_override_refusal(std::string_view name, const core::EngineError& reason,
+                                        bool stored) {
+  std::string why = reason.message;
+  if (why.ends_with('.')) why.pop_back();
+  if (!why.empty()) why[0] = ascii_lower(why.substr(0, 1))[0];
+  std::string message =
+      "The country default override " + std::string(name) + " can't be used: " + why + ".";
+  if (stored) {
+    message +=
+        " Change or remove it in People settings, under Departures from the pack's defaults.";
+  }
+  return core::invalid_input(message);
+}
+
+core::EngineError unreadable_override_refusal(const core::Json& element, std::size_t position) {
+  const core::Json* field = nullptr;
+  if (element.is_object() && element.contains("field")) field = &element["field"];
+  if (element.is_array() && !element.empty()) field = &element[0];
+  const std::string name = field != nullptr && field->is_string()
+                               ? "\"" + field->get<std::string>() + "\""
+                               : "number " + std::to_string(position + 1);
+  return pack_override_refusal(name, core::invalid_input("Check the country default override"),
+                               true);
+}
+
 core::Json override_json(const Override& item) {
   core::Json out = core::Json::object();
   out["field"] = item.field;
@@ -172,8 +212,9 @@ core::Result<HrSettings> load_hr_settings(BooksContext& books) {
   const std::optional<RowMap> row = TAVORO_TRY(query_first_row(books.connection, kSettingsRow, {}));
   if (!row) return default_hr_settings(books);
   const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
-  core::Result<HrSettings> settings = read_hr_settings(core::parse_json(text));
-  if (!settings) return std::unexpected(core::storage_error());
+  const core::Json stored = core::parse_json(text);
+  core::Result<HrSettings> settings = read_hr_settings(stored);
+  if (!settings) return std::unexpected(stored_settings_refusal(stored));
   return settings;
 }
 

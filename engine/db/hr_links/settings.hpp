@@ -37,6 +37,16 @@ inline constexpr std::size_t kMaxOverrideNoteBytes = 1000;
 core::Result<Override> read_override(const core::Json& value);
 core::Json override_json(const Override& item);
 
+// A refused override, called by `name` (its field in quotes, or its place in
+// the list); one already stored also says where it is changed, since every HR
+// and payroll reader stops at it until then. INVALID_INPUT.
+core::EngineError pack_override_refusal(std::string_view name, const core::EngineError& reason,
+                                        bool stored);
+
+// The refusal of the stored element at `position` of the overrides that does
+// not read as one: named by its field where one can be read, else "number N".
+core::EngineError unreadable_override_refusal(const core::Json& element, std::size_t position);
+
 struct HrSettings {
   // Rest days, 1 = Monday to 7 = Sunday.
   std::vector<std::uint8_t> work_pattern{6, 7};

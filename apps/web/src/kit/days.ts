@@ -1,5 +1,6 @@
-// Days kept in thousandths (leave balances, entitlements) as people read them: 7.5 days,
-// 1 day, 3 months, and what is left rounded to the half day a person can take.
+// Days kept in thousandths (leave balances, entitlements) as people read them: whole or
+// half days and months, the half a person can take (62.167 days reads as 62 days, 1.917
+// months as 2 months). `daysText` keeps the thousandths, for the fields that edit them.
 
 export type DayUnit = "working_days" | "calendar_days" | "months";
 
@@ -11,19 +12,27 @@ export function daysText(milli: number): string {
   return `${sign}${whole.toLocaleString("en")}${rest ? `.${rest}` : ""}`;
 }
 
-/** "7 days", "1 day", "3 months" in the type's unit. */
-export function amountText(milli: number, unit: DayUnit = "working_days"): string {
-  const one = Math.abs(milli) === 1000;
-  const word = unit === "months" ? (one ? "month" : "months") : one ? "day" : "days";
-  return `${daysText(milli)} ${word}`;
-}
-
-/** Thousandths of a day to whole and half days, to the nearest half. */
+/** Thousandths of a day to whole and half days, to the nearest half (halves away from 0). */
 export function halfDays(milli: number): number {
-  return Math.round(milli / 500) / 2;
+  const halves = Math.round(Math.abs(milli) / 500) / 2;
+  return milli < 0 && halves !== 0 ? -halves : halves;
 }
 
-/** What is left of a balance in its type's unit, to the nearest half. */
+/** The number alone as a person reads it, to the nearest half: "62", "10.5". */
+export function shownDays(milli: number): string {
+  return daysText(halfDays(milli) * 1000);
+}
+
+/** "7 days", "1 day", "3 months" in the type's unit, to the nearest half: the one way
+ * every screen writes an amount of leave. */
+export function amountText(milli: number, unit: DayUnit = "working_days"): string {
+  const halves = halfDays(milli);
+  const one = Math.abs(halves) === 1;
+  const word = unit === "months" ? (one ? "month" : "months") : one ? "day" : "days";
+  return `${daysText(halves * 1000)} ${word}`;
+}
+
+/** What is left of a balance in its type's unit: the same words as every amount. */
 export function leftText(milli: number, unit?: DayUnit): string {
-  return amountText(halfDays(milli) * 1000, unit);
+  return amountText(milli, unit);
 }

@@ -53,6 +53,14 @@ export const documentsQuery = (id: string) =>
     meta: { inlineError: true },
   });
 
+// The country pack's rules as the readers take them, the departures applied: the names
+// a departure may take.
+export const packDefaultsQuery = queryOptions({
+  queryKey: ["db", "people", "pack-defaults"],
+  queryFn: async () => (await db.leaveDefaults()) as unknown,
+  meta: { inlineError: true },
+});
+
 // The stored settings, or the defaults every reader uses before the first save; reading writes nothing.
 export const settingsQuery = queryOptions({
   queryKey: ["db", "people", "settings"],

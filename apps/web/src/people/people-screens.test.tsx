@@ -487,6 +487,7 @@ describe("the people settings", () => {
 
   it("goes back whole with what was changed; the engine's refusal shows above the form", async () => {
     engine.db.hrSettings = vi.fn(async () => stored);
+    engine.db.leaveDefaults = vi.fn(async () => ({ noticeDays: 28, overtimeBps: { weekday: 15_000, weekdayVerified: true } }));
     engine.db.saveHrSettings = vi
       .fn()
       .mockRejectedValueOnce(new DbError("Weekly hours must be from 1 to 168", "INVALID_INPUT"))
@@ -502,7 +503,10 @@ describe("the people settings", () => {
     await user.clear(within(form).getByLabelText("Normal hours a week"));
     await user.type(within(form).getByLabelText("Normal hours a week"), "42.5");
     // A documented departure: its value reads as JSON where it can.
-    await user.type(within(form).getByLabelText("Default"), "noticeDays");
+    // The default is one of the pack's, offered with what it holds now; research flags are not.
+    await user.click(within(form).getByRole("combobox", { name: "Default" }));
+    expect(screen.queryByRole("option", { name: /weekdayVerified/ })).toBeNull();
+    await user.click(await screen.findByRole("option", { name: "noticeDays = 28" }));
     await user.type(within(form).getByLabelText("Your value"), "30");
     await user.type(within(form).getByLabelText("Why it differs"), "Longer notice by contract");
     await user.click(within(form).getByRole("button", { name: "Add a departure" }));
@@ -514,5 +518,27 @@ describe("the people settings", () => {
       weeklyHoursMilli: 42_500,
       packOverrides: [...stored.packOverrides, { field: "noticeDays", value: 30, note: "Longer notice by contract" }],
     });
+  });
+
+  it("marks the departure a refused save names where it stands, and unmarks it once removed", async () => {
+    const two = { ...stored, packOverrides: [...stored.packOverrides, { field: "holidays.fixed.0.monthDay", value: "02-30", note: "Our day" }] };
+    engine.db.hrSettings = vi.fn(async () => two);
+    engine.db.leaveDefaults = vi.fn(async () => ({}));
+    const refusal = 'The country default override "holidays.fixed.0.monthDay" can\'t be used: a fixed holiday must use a valid MM-DD date.';
+    engine.db.saveHrSettings = vi.fn().mockRejectedValue(new DbError(refusal, "INVALID_INPUT"));
+    open("/people/settings");
+    const user = userEvent.setup();
+    const form = await screen.findByRole("form", { name: "People settings" });
+    await user.click(within(form).getByRole("button", { name: "Save settings" }));
+    const marked = await waitFor(() => {
+      const row = form.querySelector("[data-slot=refused-override]");
+      expect(row).not.toBeNull();
+      return row as HTMLElement;
+    });
+    expect(marked).toHaveAttribute("aria-invalid", "true");
+    expect(within(marked).getByText(refusal)).toBeInTheDocument();
+    expect(within(marked).getByText(/holidays\.fixed\.0\.monthDay/, { selector: ".font-medium" })).toBeInTheDocument();
+    await user.click(within(marked).getByRole("button", { name: /holidays\.fixed\.0\.monthDay/ }));
+    expect(form.querySelector("[data-slot=refused-override]")).toBeNull();
   });
 });

@@ -337,7 +337,7 @@ export const WORDS = {
   removeOverride: (field: string) => `Remove ${field}`,
   addOverride: "Add a departure",
   overrideField: "Default",
-  overrideFieldHint: "The pack's name for it, such as probation.maxMonths or overtimeBps.weekday.",
+  overrideFieldHint: "Choose a default",
   overrideValue: "Your value",
   overrideNote: "Why it differs",
   saveSettings: "Save settings",

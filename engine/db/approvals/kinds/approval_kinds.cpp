@@ -70,8 +70,8 @@ PeopleApprovalDescriber& people_describer() {
   return describer;
 }
 
-ManagerLoginFinder& manager_login_finder() {
-  static ManagerLoginFinder finder = nullptr;
+ManagerRouteFinder& manager_route_finder() {
+  static ManagerRouteFinder finder = nullptr;
   return finder;
 }
 
@@ -165,14 +165,13 @@ core::Result<std::optional<std::string>> describe_people_approval(BooksContext& 
   return describer(books, kind, document_id);
 }
 
-void install_manager_login_finder(ManagerLoginFinder finder) {
-  manager_login_finder() = finder;
+void install_manager_route_finder(ManagerRouteFinder finder) {
+  manager_route_finder() = finder;
 }
 
-core::Result<std::optional<std::string>> find_manager_login(BooksContext& books,
-                                                            std::string_view requester_id) {
-  const ManagerLoginFinder finder = manager_login_finder();
-  if (finder == nullptr) return std::nullopt;
+core::Result<ManagerRoute> find_manager_route(BooksContext& books, std::string_view requester_id) {
+  const ManagerRouteFinder finder = manager_route_finder();
+  if (finder == nullptr) return ManagerRoute{std::nullopt, "No linked manager; sent to HR"};
   return finder(books, requester_id);
 }
 

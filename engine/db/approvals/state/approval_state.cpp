@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::string_view kOnlyApprover =
     "You are the only member who can approve. Add a note to approve another step.";
-constexpr std::string_view kSentToHr = "No linked manager; sent to HR";
 
 core::Result<DecisionRows> load_decision_rows(BooksContext& books, std::string_view kind,
                                               std::string_view document_id) {
@@ -277,7 +276,10 @@ core::Result<ApprovalState> approval_state_from(BooksContext& books, std::string
   }
   if (static_cast<std::size_t>(state.step) < state.policy->steps.size() &&
       state.policy->steps[static_cast<std::size_t>(state.step)].kind == ApprovalStepKind::HrGroup) {
-    state.routing_note = std::string(kSentToHr);
+    // Said as the books stand now: a requester given a manager since is routed
+    // to HR by the policy itself, and no note is owed.
+    const ManagerRoute route = TAVORO_TRY(find_manager_route(books, state.requester_id));
+    if (!route.login) state.routing_note = route.hr_note;
   }
   return state;
 }
@@ -347,7 +349,8 @@ core::Status route_manager_steps(BooksContext& books, std::string_view requester
     return step.kind == ApprovalStepKind::Manager;
   });
   if (!has_manager_step) return {};
-  std::optional<std::string> manager = TAVORO_TRY(find_manager_login(books, requester_id));
+  const ManagerRoute route = TAVORO_TRY(find_manager_route(books, requester_id));
+  std::optional<std::string> manager = route.login;
   if (manager && *manager == requester_id) manager.reset();
   for (ApprovalStep& step : policy.steps) {
     if (step.kind != ApprovalStepKind::Manager) continue;

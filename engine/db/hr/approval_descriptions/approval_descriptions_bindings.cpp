@@ -44,7 +44,7 @@ BindingTable hr_approval_descriptions_bindings() {
   install_people_approval_describer(describe_for_lists);
   // Manager steps are routed at submission to the login HR links to the
   // requester's manager.
-  install_manager_login_finder(manager_login_of);
+  install_manager_route_finder(manager_route_of);
   static constexpr MethodBinding kBindings[] = {
       {"decideMyApproval", decide_my_approval_body},
       {"myApprovals", my_approvals_body},

@@ -42,7 +42,9 @@ std::string milli_count(std::int64_t milli, std::string_view unit) {
 core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool assigned) {
   const std::optional<RowMap> row = TAVORO_TRY(document_row(
       books,
-      "SELECT t.name,t.health_class,l.attachment_id,l.start_date,l.end_date,l.days_milli,"
+      "SELECT "
+      "t.name,t.health_class,t.requires_document,l.attachment_id,l.start_date,l.end_date,l.days_"
+      "milli,"
       "json_extract(e.data_json,'$.name') AS person FROM leave_requests l JOIN leave_types t ON "
       "t.id=l.type_id JOIN employees e ON e.id=l.employee_id WHERE l.id=?",
       id));
@@ -58,10 +60,14 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   const std::string start = TAVORO_TRY(row_string(*row, "start_date"));
   const std::string end = TAVORO_TRY(row_string(*row, "end_date"));
   const std::int64_t days = TAVORO_TRY(row_int(*row, "days_milli"));
-  std::string line = name + " for " + person + ": " + start;
-  if (end != start) line += " to " + end;
+  const std::string first = TAVORO_TRY(core::day_month_year_text(start));
+  const std::string last = TAVORO_TRY(core::day_month_year_text(end));
+  std::string line = name + " for " + person + ": " + first;
+  if (end != start) line += " to " + last;
   line += ", " + milli_count(days, "day");
-  if (assigned) {
+  // Only a type that asks for a certificate says whether one came.
+  const std::int64_t needs_certificate = TAVORO_TRY(row_int(*row, "requires_document"));
+  if (assigned && needs_certificate != 0) {
     const std::optional<std::string> attachment = TAVORO_TRY(row_text(*row, "attachment_id"));
     line += std::string(", certificate attached: ") + (attachment ? "yes" : "no");
   }
@@ -78,7 +84,8 @@ core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
   const std::string person = TAVORO_TRY(row_string(*row, "person"));
   const std::string date = TAVORO_TRY(row_string(*row, "date"));
   const std::int64_t hours = TAVORO_TRY(row_int(*row, "hours_milli"));
-  return "Overtime for " + person + ": " + date + ", " + milli_count(hours, "hour");
+  const std::string day = TAVORO_TRY(core::day_month_year_text(date));
+  return "Overtime for " + person + ": " + day + ", " + milli_count(hours, "hour");
 }
 
 // A pay change is named, never priced.
@@ -120,8 +127,9 @@ core::Result<Line> swap_line(BooksContext& books, std::string_view id) {
   const StoredShiftSwap swap = TAVORO_TRY(read_shift_swap_row(*row));
   const RotaLookups context = TAVORO_TRY(rota_lookups(books));
   const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
+  const std::string day = TAVORO_TRY(core::day_month_year_text(shift.date));
   return "Shift swap: " + swap_person_name(context, swap, "requester_employee_id") + " to " +
-         swap_person_name(context, swap, "colleague_employee_id") + ", " + shift.date + " " +
+         swap_person_name(context, swap, "colleague_employee_id") + ", " + day + " " +
          format_time_of_day(shift.start_minute);
 }
 

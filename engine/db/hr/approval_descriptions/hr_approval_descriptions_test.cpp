@@ -30,7 +30,7 @@ class HrApprovalDescriptionsTest : public test_support::ApprovalTest<test_suppor
     exec(
         "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
         "requires_document,health_class,archived) VALUES"
-        "('sick','Sick leave','working_days',30000,'upfront','[]',0,1,0),"
+        "('sick','Sick leave','working_days',30000,'upfront','[]',1,1,0),"
         "('annual','Annual leave','working_days',21000,'upfront','[]',0,0,0)");
     hire("e-1", "Wanjiru", "m-1");
     hire("e-7", "Otieno", "m-7");
@@ -61,11 +61,15 @@ class HrApprovalDescriptionsTest : public test_support::ApprovalTest<test_suppor
   // One day of leave.
   std::string request_leave(std::string_view user, std::string_view type,
                             std::string_view day = "2024-03-11") {
-    const Json input = {{"typeId", type},          {"startDate", day},
-                        {"endDate", day},          {"halfStart", false},
-                        {"halfEnd", false},        {"reason", "Unwell"},
-                        {"attachmentId", nullptr}, {"expectedReturnDate", nullptr},
-                        {"overrideNote", nullptr}};
+    const Json input = {{"typeId", type},
+                        {"startDate", day},
+                        {"endDate", day},
+                        {"halfStart", false},
+                        {"halfEnd", false},
+                        {"reason", "Unwell"},
+                        {"attachmentId", nullptr},
+                        {"expectedReturnDate", nullptr},
+                        {"overrideNote", "Certificate to follow"}};
     const auto reply = as(member(user), "requestLeave", {input});
     EXPECT_TRUE(reply) << reply.error().message;
     return reply ? (*reply)["id"].get<std::string>() : std::string();
@@ -93,16 +97,16 @@ TEST_F(HrApprovalDescriptionsTest, ASickLeaveRequestNamesItsTypeOnlyToThoseWhoMa
   const std::vector<std::string> sensitive = {"approvals.approve", "hr.view", "hr.sensitive"};
   const std::vector<Case> cases = {
       {"the desktop owner", std::nullopt, "approvalInboxRows", "title",
-       "Sick leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
+       "Sick leave for Wanjiru: 11 Mar 2024, 1 day | Annual leave for Wanjiru: 18 Mar 2024, 1 day"},
       {"a member without hr.sensitive", member("m-7", approving), "approvalInboxRows", "title",
-       "Leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
+       "Leave for Wanjiru: 11 Mar 2024, 1 day | Annual leave for Wanjiru: 18 Mar 2024, 1 day"},
       {"the same in the state list", member("m-7", approving), "approvalInbox", "label",
-       "Leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
+       "Leave for Wanjiru: 11 Mar 2024, 1 day | Annual leave for Wanjiru: 18 Mar 2024, 1 day"},
       {"a member with hr.sensitive", member("m-7", sensitive), "approvalInboxRows", "title",
-       "Sick leave for Wanjiru: 2024-03-11, 1 day | Annual leave for Wanjiru: 2024-03-18, 1 day"},
+       "Sick leave for Wanjiru: 11 Mar 2024, 1 day | Annual leave for Wanjiru: 18 Mar 2024, 1 day"},
       {"the approver named on the step, without any grant", member("m-7"), "myApprovals", "label",
-       "Sick leave for Wanjiru: 2024-03-11, 1 day, certificate attached: no | Annual leave for "
-       "Wanjiru: 2024-03-18, 1 day, certificate attached: no"},
+       "Sick leave for Wanjiru: 11 Mar 2024, 1 day, certificate attached: no | Annual leave for "
+       "Wanjiru: 18 Mar 2024, 1 day"},
   };
   for (const Case& c : cases) {
     const auto reply = as(c.actor, c.method, {});
@@ -150,12 +154,12 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
       {"employee_change c-transfer", "Transfer for Wanjiru"},
       {"employee_change c-contract", "Contract change for Wanjiru"},
       {"employee_change c-gone", "none"},
-      {"shift_swap w-1", "Shift swap: Wanjiru to Otieno, 2024-03-05 07:30"},
-      {"shift_swap w-2", "Shift swap: Wanjiru to Otieno, 2024-03-06 00:05"},
+      {"shift_swap w-1", "Shift swap: Wanjiru to Otieno, 5 Mar 2024 07:30"},
+      {"shift_swap w-2", "Shift swap: Wanjiru to Otieno, 6 Mar 2024 00:05"},
       {"job_opening o-1", "Opening: Cashier (1 place)"},
       {"job_opening o-3", "Opening: Rider (3 places)"},
-      {"overtime ot-1", "Overtime for Wanjiru: 2024-03-02, 2.5 hours"},
-      {"overtime ot-2", "Overtime for Otieno: 2024-03-04, 1 hour"},
+      {"overtime ot-1", "Overtime for Wanjiru: 2 Mar 2024, 2.5 hours"},
+      {"overtime ot-2", "Overtime for Otieno: 4 Mar 2024, 1 hour"},
       {"overtime ot-gone", "none"},
       {"exit gone", "none"},
       {"leave_request l-gone", "none"},
@@ -278,7 +282,7 @@ TEST_F(HrApprovalDescriptionsTest, TheDecisionAnswersTheStateWithTheApproversLin
                           {Json("leave_request"), Json(sick), Json(true), Json("Get well")});
   ASSERT_TRUE(decided) << decided.error().message;
   EXPECT_EQ((*decided)["label"],
-            "Sick leave for Wanjiru: 2024-03-11, 1 day, certificate attached: no");
+            "Sick leave for Wanjiru: 11 Mar 2024, 1 day, certificate attached: no");
   EXPECT_EQ((*decided)["status"], "pending_approval");
   EXPECT_EQ((*decided)["step"], 1);
 }
@@ -304,7 +308,7 @@ TEST_F(HrApprovalDescriptionsTest, TheInboxSaysWhenApprovingNeedsANote) {
 
 // A manager step goes to the login linked to the requester's manager, who
 // finds it among their own approvals and decides it; with no manager who could
-// decide, it goes to HR and says so.
+// decide, it goes to HR and says why.
 TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr) {
   exec("DELETE FROM approval_policies");
   policy("leave_request", 0, Json::array({{{"kind", "manager"}}}));
@@ -320,10 +324,12 @@ TEST_F(HrApprovalDescriptionsTest, AManagerStepGoesToTheManagersLoginOrElseToHr)
   };
   const std::vector<Case> cases = {
       {"managed by Otieno, who has a login", "m-2", "person m-7, no note"},
-      {"managed by Njeri, who has no login", "m-4", "hr_group, No linked manager; sent to HR"},
-      {"their own manager", "m-5", "hr_group, No linked manager; sent to HR"},
-      {"managed by Achieng, who has left", "m-6", "hr_group, No linked manager; sent to HR"},
-      {"with no manager", "m-1", "hr_group, No linked manager; sent to HR"},
+      {"managed by Njeri, who has no login", "m-4",
+       "hr_group, The manager, Njeri, has no linked login; sent to HR"},
+      {"their own manager", "m-5", "hr_group, Chebet is their own manager; sent to HR"},
+      {"managed by Achieng, who has left", "m-6",
+       "hr_group, The manager, Achieng, has left; sent to HR"},
+      {"with no manager", "m-1", "hr_group, No manager on Wanjiru's record; sent to HR"},
   };
   std::string baraka;
   for (const Case& c : cases) {

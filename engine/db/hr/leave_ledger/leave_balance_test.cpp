@@ -183,6 +183,35 @@ TEST_F(LeaveBalanceTest, UnusedDaysBeyondTheCarryOverCapDoNotReachTheNextYear) {
   }
 }
 
+// Sick, maternity, paternity and pre-adoptive leave are granted afresh each
+// leave year: three years on, the balance is the running year's grant, never
+// the years before added up; annual leave still carries its days.
+TEST_F(LeaveBalanceTest, TheKenyanEventLeaveCarriesNothingIntoTheNextYear) {
+  set_module("hr", true);
+  set_module("leave", true);
+  ok("seedLeaveTypes", {});
+  put("e-1", person("Wanjiru", "2023-06-05"));
+  row("e-1", "lt:ke.sick", LeaveLedgerKind::Taken, -2'000, "2025-03-03", "2025");
+  struct Case {
+    const char* type;
+    std::int64_t available;
+  };
+  for (const Case& c : {Case{"lt:ke.sick", 14'000}, Case{"lt:ke.paternity", 14'000},
+                        Case{"lt:ke.maternity", 3'000}, Case{"lt:ke.pre_adoptive", 1'000}}) {
+    const LeaveBalance got = balance("e-1", c.type, "2026-05-20");
+    EXPECT_EQ(got.available_milli, c.available) << c.type;
+    EXPECT_EQ(got.accrued_milli + got.adjusted_milli - got.taken_milli - got.lapsed_milli,
+              got.available_milli)
+        << c.type << ": the unused years lapse at their end, and the row adds up";
+  }
+  const LeaveBalance sick = balance("e-1", "lt:ke.sick", "2026-05-20");
+  EXPECT_EQ(sick.lapses, (std::vector<LeaveLapse>{{.date = "2023-12-31", .days_milli = 8'167},
+                                                  {.date = "2024-12-31", .days_milli = 14'000},
+                                                  {.date = "2025-12-31", .days_milli = 12'000}}));
+  EXPECT_GT(balance("e-1", "lt:ke.annual", "2026-05-20").available_milli, 21'000)
+      << "annual leave keeps what it carries until it expires";
+}
+
 TEST_F(LeaveBalanceTest, ListsTypesWithRowsOrAccrual) {
   put("e-1", person("Wanjiru", "2023-01-01"));
   add_type(TypeRow{.id = "annual"});

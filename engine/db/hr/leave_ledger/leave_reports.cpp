@@ -46,21 +46,25 @@ core::Result<std::string> as_at_or_today(BooksContext& books,
   return books_today(books);
 }
 
+// Named by whose days and which leave they are: the reminder stands among
+// everyone's on HR's home.
 core::Result<std::optional<HrReminder>> expiry_reminder(const HrEmployee& employee,
+                                                        const LeaveTypeInput& type,
                                                         const LeaveExpiring& entry,
                                                         std::string_view as_at) {
   if (entry.days_milli <= 0) return std::optional<HrReminder>{};
   const std::int64_t days_left = TAVORO_TRY(core::days_between(as_at, entry.date));
   if (days_left > kLastReminderDay) return std::optional<HrReminder>{};
-  const std::string days = format_milli(entry.days_milli);
+  const std::string days = employee.input.name + "'s " +
+                           leave_amount_text(entry.days_milli, type.unit) + " of " + type.name;
   HrReminder reminder{.code = "leave_expires_90",
                       .employee_id = employee.id,
                       .due_on = entry.date,
-                      .text = days + " leave days expire soon.",
+                      .text = days + " expire soon.",
                       .law = "EA s.28(4)"};
   if (days_left < 0) {
     reminder.code = "leave_expired";
-    reminder.text = days + " days expired: forfeit, pay out or extend with a note.";
+    reminder.text = days + " expired: forfeit, pay out or extend with a note.";
   } else if (days_left <= kSoonReminderDay) {
     reminder.code = "leave_expires_30";
   }
@@ -77,7 +81,8 @@ core::Result<std::vector<HrReminder>> expiry_reminders_of(BooksContext& books,
     if (!type.expiry_months) continue;
     const LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, type, as_at));
     for (const LeaveExpiring& entry : balance.expiring) {
-      std::optional<HrReminder> reminder = TAVORO_TRY(expiry_reminder(employee, entry, as_at));
+      std::optional<HrReminder> reminder =
+          TAVORO_TRY(expiry_reminder(employee, type, entry, as_at));
       if (reminder) reminders.push_back(std::move(*reminder));
     }
   }

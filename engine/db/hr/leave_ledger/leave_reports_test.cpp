@@ -43,10 +43,11 @@ TEST_F(LeaveReportsTest, DaysAboutToExpireAreRemindedFromNinetyDaysAhead) {
   // The 2023 days expire on 30 June 2024.
   const Case cases[] = {
       {"2024-03-31", ""},
-      {"2024-04-01", "leave_expires_90 5.000 leave days expire soon."},
-      {"2024-05-31", "leave_expires_30 5.000 leave days expire soon."},
-      {"2024-06-30", "leave_expires_30 5.000 leave days expire soon."},
-      {"2024-07-01", "leave_expired 5.000 days expired: forfeit, pay out or extend with a note."},
+      {"2024-04-01", "leave_expires_90 Wanjiru's 5 days of annual expire soon."},
+      {"2024-05-31", "leave_expires_30 Wanjiru's 5 days of annual expire soon."},
+      {"2024-06-30", "leave_expires_30 Wanjiru's 5 days of annual expire soon."},
+      {"2024-07-01",
+       "leave_expired Wanjiru's 5 days of annual expired: forfeit, pay out or extend with a note."},
   };
   for (const Case& c : cases) {
     std::string got;

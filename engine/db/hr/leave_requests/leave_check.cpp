@@ -29,14 +29,6 @@ std::uint32_t saturating_add(std::uint32_t a, std::int64_t b) {
       std::min<std::int64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// Days as a person reads them in a warning: "2", "1.5", "12.826", never "2.000".
-std::string days_as_read(std::int64_t milli) {
-  std::string text = format_milli(milli);
-  while (text.ends_with('0')) text.pop_back();
-  if (text.ends_with('.')) text.pop_back();
-  return text;
-}
-
 bool has_pack_key(const LeaveTypeInput& type, std::string_view key) {
   return type.pack_key && *type.pack_key == key;
 }
@@ -74,10 +66,13 @@ core::Result<std::uint32_t> block_weeks(BooksContext& books) {
   return 0;
 }
 
-// EA s.28(2): a year's leave must leave room for one block of the pack's weeks.
+// EA s.28(2): a year's leave must leave room for one block of the pack's weeks,
+// counted with what the rest of the year still earns: a short leave in May
+// leaves the months to come.
 core::Result<std::optional<HrWarning>> two_week_block(
     BooksContext& books, const HrEmployee& employee, const LeaveTypeInput& type,
-    const LeaveRequestInput& input, std::int64_t balance_after, std::uint32_t days) {
+    const LeaveRequestInput& input, std::string_view as_at, std::int64_t available_now,
+    std::int64_t balance_after, std::uint32_t days) {
   const std::uint32_t weeks = TAVORO_TRY(block_weeks(books));
   const std::int64_t working_days =
       std::max<std::int64_t>(7 - static_cast<std::int64_t>(employee.rest_days.size()), 1);
@@ -90,6 +85,12 @@ core::Result<std::optional<HrWarning>> two_week_block(
   }
   const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
   const LeaveYear year = TAVORO_TRY(leave_year_of(settings, input.start_date));
+  if (core::text_le(as_at, year.last_day)) {
+    const LeaveBalance at_year_end =
+        TAVORO_TRY(leave_balance(books, employee, type, year.last_day));
+    const std::int64_t still_earned = at_year_end.available_milli - available_now;
+    if (balance_after + still_earned >= block) return std::nullopt;
+  }
   const std::int64_t blocks =
       TAVORO_TRY(count_of(books,
                           "SELECT COUNT(*) FROM leave_requests WHERE employee_id=? AND type_id=? "
@@ -172,16 +173,16 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
   }
   if (preview.balance_after_milli < 0 && type.accrual != "none" && !type.health_class) {
     warnings.push_back(warning("leave_balance_negative",
-                               "Available " + days_as_read(balance.available_milli - pending) +
-                                   ", requesting " + days_as_read(count.days_milli) + ".",
+                               "Available " + leave_days_text(balance.available_milli - pending) +
+                                   ", requesting " + leave_days_text(count.days_milli) + ".",
                                std::nullopt));
   }
   if (type.accrual == "none" && type.entitlement_milli != 0 &&
       count.days_milli > type.entitlement_milli) {
-    warnings.push_back(
-        warning("leave_over_entitlement",
-                type.name + " is usually up to " + days_as_read(type.entitlement_milli) + " days.",
-                std::nullopt));
+    warnings.push_back(warning(
+        "leave_over_entitlement",
+        type.name + " is usually up to " + leave_days_text(type.entitlement_milli) + " days.",
+        std::nullopt));
   }
   std::int64_t unpaid = 0;
   for (const LeaveSplit& line : count.split) {
@@ -189,7 +190,7 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
   }
   if (unpaid > 0 && !type.pauses_accrual && !type.pay_tiers.empty()) {
     warnings.push_back(warning("leave_unpaid_days",
-                               days_as_read(unpaid) + " days are beyond paid " +
+                               leave_days_text(unpaid) + " days are beyond paid " +
                                    ascii_lower(type.name) + " and will be unpaid.",
                                law_if(type.health_class, "EA s.30")));
   }
@@ -212,8 +213,9 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
           law_if(has_pack_key(type, kMaternityKey), "EA s.29")));
     }
   }
-  std::optional<HrWarning> block = TAVORO_TRY(
-      two_week_block(books, employee, type, input, preview.balance_after_milli, count.days_milli));
+  std::optional<HrWarning> block =
+      TAVORO_TRY(two_week_block(books, employee, type, input, as_at, balance.available_milli,
+                                preview.balance_after_milli, count.days_milli));
   if (block) warnings.push_back(std::move(*block));
   return preview;
 }

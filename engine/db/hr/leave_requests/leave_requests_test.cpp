@@ -165,10 +165,13 @@ TEST_F(LeaveRequestsTest, ThePreviewWarnsByTheRulesOfTheTypeAndTheBook) {
        "leave_overlap||This overlaps other leave already booked."},
       {leave("e-1", "lt:ke.maternity", "2024-03-04", "2024-03-31"),
        "leave_short_notice|EA s.29|Maternity leave needs 7 days' written notice."},
-      // One month of annual leave earned; three days asked for, and none of
-      // the year left for two uninterrupted weeks.
+      // One month of annual leave earned and three days asked for: the months
+      // to come still earn two uninterrupted weeks.
       {leave("e-2", "lt:ke.annual", "2024-03-04", "2024-03-06"),
-       "leave_balance_negative||Available 1.75, requesting 3.; "
+       "leave_balance_negative||Available 1.75, requesting 3."},
+      // Ten months earned by December, 17.5 days; eight of them leave the year
+      // no two uninterrupted weeks.
+      {leave("e-2", "lt:ke.annual", "2024-12-02", "2024-12-11"),
        "leave_no_two_week_block|EA s.28(2)|Leave year 2024 would have no block of 2 working "
        "weeks."},
   };

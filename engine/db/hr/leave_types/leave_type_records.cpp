@@ -7,6 +7,7 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
 
 namespace tavoro::db {
 
@@ -178,6 +179,20 @@ std::uint32_t saturating_add_milli(std::uint32_t a, std::uint32_t b) {
   return b > std::numeric_limits<std::uint32_t>::max() - a
              ? std::numeric_limits<std::uint32_t>::max()
              : a + b;
+}
+
+std::string leave_days_text(std::int64_t milli) {
+  std::string text = format_milli(milli);
+  while (text.ends_with('0')) text.pop_back();
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
+std::string leave_amount_text(std::int64_t milli, std::string_view unit) {
+  const bool one = milli == 1'000 || milli == -1'000;
+  const std::string_view word =
+      unit == "months" ? (one ? "month" : "months") : (one ? "day" : "days");
+  return leave_days_text(milli) + " " + std::string(word);
 }
 
 }  // namespace tavoro::db

@@ -37,6 +37,7 @@ core::Status insert_seed(BooksContext& books, const pack_ke::LeaveTypeSeed& seed
                      .entitlement_milli = seed.entitlement_milli,
                      .accrual = std::string(pack_ke::leave_accrual_word(seed.accrual)),
                      .eligible_after_months = seed.eligible_after_months,
+                     .carry_over_max_milli = seed.carry_over_max_milli,
                      .expiry_months = seed.expiry_months,
                      .requires_document = seed.requires_document,
                      .min_notice_days = seed.min_notice_days,

@@ -97,6 +97,12 @@ core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_vi
 // "lt:" and the pack key.
 std::string pack_leave_type_id(std::string_view pack_key);
 
+// Thousandths of a day (or month) as a person reads them: 10.5, 21, 1.75.
+std::string leave_days_text(std::int64_t milli);
+
+// The same with the type's unit: "10.5 days", "1 day", "3 months".
+std::string leave_amount_text(std::int64_t milli, std::string_view unit);
+
 // The saveLeaveType body: checks hr.edit, validates, warns, and writes in one
 // write transaction; gives the type as stored.
 core::Result<LeaveTypeInput> save_leave_type(BooksContext& books, const LeaveTypeInput& input);

@@ -53,26 +53,6 @@ core::Result<core::Json> submit_overtime_body(BooksContext& books, std::string_v
   return overtime_claim_to_json(claim);
 }
 
-core::Status check_cancellable(const OvertimeClaim& claim, std::string_view note) {
-  switch (claim.status) {
-    case OvertimeStatus::Rejected:
-    case OvertimeStatus::Cancelled:
-      return std::unexpected(core::invalid_input("This claim is already closed"));
-    case OvertimeStatus::Approved:
-      if (trim_white_space(note).empty()) {
-        return std::unexpected(core::invalid_input("Add a note to cancel approved overtime"));
-      }
-      break;
-    case OvertimeStatus::Paid:
-      return std::unexpected(
-          core::invalid_input("This overtime is paid. Reverse the payroll run to undo it."));
-    case OvertimeStatus::Draft:
-    case OvertimeStatus::Submitted:
-      break;
-  }
-  return core::check_text_length(note.size(), kMaxOvertimeNoteBytes);
-}
-
 core::Result<core::Json> cancel_overtime_body(BooksContext& books, std::string_view,
                                               std::span<const core::Json> args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
@@ -81,8 +61,7 @@ core::Result<core::Json> cancel_overtime_body(BooksContext& books, std::string_v
   const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, claim.input.employee_id));
   TAVORO_TRY(require_employee_in_scope(books, employee));
   const std::string note = action.note.value_or("");
-  TAVORO_TRY(check_cancellable(claim, note));
-  const OvertimeClaim cancelled = TAVORO_TRY(cancel_overtime_claim(books, claim, note));
+  const OvertimeClaim cancelled = TAVORO_TRY(cancel_overtime_claim(books, claim.id, note));
   return overtime_claim_to_json(cancelled);
 }
 

@@ -137,9 +137,10 @@ core::Result<core::Amount> estimate_overtime_amount(const HrEmployee& employee,
 // names (already loaded); its own write, nested inside an open one.
 core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrEmployee& employee,
                                                   const OvertimeInput& input);
-// The write body of a cancellation, the command's checks done: withdraws a
-// submitted claim's approval and sets it cancelled; its own write.
-core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const OvertimeClaim& claim,
+// A cancellation, the caller's rights checked: the claim's state checked in
+// the write, a submitted claim's approval withdrawn and the claim set
+// cancelled; its own write.
+core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, std::string_view id,
                                                   std::string_view note);
 // Inside the deciding write: the approval's status carried into the claim; a
 // cancelled, paid or missing claim is left as it is. The first claims the

@@ -10,6 +10,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
@@ -40,6 +41,26 @@ core::Result<OvertimeClaim> in_overtime_write(
     return {};
   }));
   return claim;
+}
+
+core::Status check_cancellable(const OvertimeClaim& claim, std::string_view note) {
+  switch (claim.status) {
+    case OvertimeStatus::Rejected:
+    case OvertimeStatus::Cancelled:
+      return std::unexpected(core::invalid_input("This claim is already closed"));
+    case OvertimeStatus::Approved:
+      if (trim_white_space(note).empty()) {
+        return std::unexpected(core::invalid_input("Add a note to cancel approved overtime"));
+      }
+      break;
+    case OvertimeStatus::Paid:
+      return std::unexpected(
+          core::invalid_input("This overtime is paid. Reverse the payroll run to undo it."));
+    case OvertimeStatus::Draft:
+    case OvertimeStatus::Submitted:
+      break;
+  }
+  return core::check_text_length(note.size(), kMaxOvertimeNoteBytes);
 }
 
 }  // namespace
@@ -91,20 +112,22 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
   });
 }
 
-core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, const OvertimeClaim& claim,
+core::Result<OvertimeClaim> cancel_overtime_claim(BooksContext& books, std::string_view id,
                                                   std::string_view note) {
-  return in_overtime_write(
-      books, claim.id, "overtime.cancel", [&](BooksContext& inner) -> core::Status {
-        if (claim.status == OvertimeStatus::Submitted) {
-          TAVORO_TRY(withdraw_approval_submission(inner, kOvertimeKind, claim.id, false));
-        }
-        TAVORO_TRY(sql_execute(inner.connection,
-                               "UPDATE overtime_claims SET status='cancelled' WHERE id=?",
-                               {claim.id}));
-        core::Json detail = claim_id_detail(claim.id);
-        detail["note"] = note;
-        return write_audit_log(inner, "hr.overtime.cancelled", detail);
-      });
+  return in_overtime_write(books, id, "overtime.cancel", [&](BooksContext& inner) -> core::Status {
+    // Read inside the write: a second cancel at the same moment finds the
+    // claim closed, and an approval committed first asks for its note.
+    const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(inner, id));
+    TAVORO_TRY(check_cancellable(claim, note));
+    if (claim.status == OvertimeStatus::Submitted) {
+      TAVORO_TRY(withdraw_approval_submission(inner, kOvertimeKind, claim.id, false));
+    }
+    TAVORO_TRY(sql_execute(inner.connection,
+                           "UPDATE overtime_claims SET status='cancelled' WHERE id=?", {claim.id}));
+    core::Json detail = claim_id_detail(claim.id);
+    detail["note"] = note;
+    return write_audit_log(inner, "hr.overtime.cancelled", detail);
+  });
 }
 
 core::Status write_overtime_decided_status(BooksContext& books, std::string_view id,

@@ -25,7 +25,10 @@ core::Result<std::int64_t> pending_request_count(BooksContext& books,
       "SELECT (SELECT COUNT(*) FROM requests WHERE requester_id=?1 AND status IN "
       "('submitted','pending_approval'))+(SELECT COUNT(*) FROM profile_change_requests WHERE "
       "employee_id=?2 AND status='pending')+(SELECT COUNT(*) FROM leave_requests WHERE "
-      "employee_id=?2 AND status='submitted') AS n",
+      "employee_id=?2 AND status='submitted')+(SELECT COUNT(*) FROM overtime_claims WHERE "
+      "employee_id=?2 AND status='submitted')+(SELECT COUNT(*) FROM shift_swaps WHERE "
+      "requester_employee_id=?2 AND status IN ('asked','accepted','pending_approval'))+"
+      "(SELECT COUNT(*) FROM employment_letters WHERE employee_id=?2 AND status='requested') AS n",
       {SqlValue(current_actor(books).id), SqlValue(linked.employee.id)}));
   if (!row) return std::unexpected(core::storage_error());
   return row_int(*row, "n");

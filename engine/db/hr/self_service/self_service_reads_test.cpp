@@ -140,7 +140,7 @@ TEST_F(SelfServiceReadsTest, TheHomeCountsWhatStillWaitsAndThePoliciesLeftToRead
     }
   };
   // Two of the member's own requests wait; one of the employee's profile
-  // changes; one of their leave requests.
+  // changes; one of their leave requests; one overtime claim.
   insert_each(
       "INSERT INTO requests(id,kind,data_json,created_at,requester_id,status) VALUES",
       {"'purchase','{}','2024-03-01','m-1','submitted'",
@@ -160,6 +160,12 @@ TEST_F(SelfServiceReadsTest, TheHomeCountsWhatStillWaitsAndThePoliciesLeftToRead
        "'lt:ke.annual','2024-03-06','2024-03-06',1000,'{}','m-1','x','x','e-1','rejected'",
        "'lt:ke.annual','2024-03-07','2024-03-07',1000,'{}','m-1','x','x','e-1','cancelled'",
        "'lt:ke.annual','2024-03-04','2024-03-04',1000,'{}','m-2','x','x','e-2','submitted'"});
+  insert_each(
+      "INSERT INTO overtime_claims(id,employee_id,date,hours_milli,class,rate_bps,status,"
+      "requester_id,created_at) VALUES",
+      {"'e-1','2024-02-24',2000,'rest_day',20000,'submitted','m-1','x'",
+       "'e-1','2024-02-25',2000,'rest_day',20000,'approved','m-1','x'",
+       "'e-2','2024-02-24',2000,'rest_day',20000,'submitted','m-2','x'"});
   // Current: the handbook's issued first version (its second is a draft) and
   // the harassment policy's second; the dress code is read, safety archived.
   exec(
@@ -176,7 +182,7 @@ TEST_F(SelfServiceReadsTest, TheHomeCountsWhatStillWaitsAndThePoliciesLeftToRead
 
   act_as("e-1");
   const Json home = ok("myHome", {});
-  EXPECT_EQ(home["pendingRequests"], 4);
+  EXPECT_EQ(home["pendingRequests"], 5);
   std::vector<std::string> to_read;
   for (const Json& policy : home["policiesToRead"]) {
     to_read.push_back(policy["id"].get<std::string>());

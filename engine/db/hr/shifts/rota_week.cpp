@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
+#include "db/base/text_util.hpp"
 #include "db/hr/leave_ledger/leave_reports.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/shifts/shifts.hpp"
@@ -175,6 +176,12 @@ core::Result<RotaWeek> rota_week_view(BooksContext& books, const RotaQuery& quer
     ids.insert(employee.id);
     week.employees.push_back(std::move(employee));
   }
+  // Numbered names read in their order: "Guard 2" before "Guard 10".
+  std::ranges::stable_sort(week.employees, [](const HrEmployee& a, const HrEmployee& b) {
+    if (natural_text_less(a.input.name, b.input.name)) return true;
+    if (natural_text_less(b.input.name, a.input.name)) return false;
+    return a.id < b.id;
+  });
   const std::string day_before = TAVORO_TRY(core::add_days(week.week_start, -1));
   const std::vector<StoredShift> active =
       TAVORO_TRY(list_shifts_between(books, day_before, sunday, ids, true));

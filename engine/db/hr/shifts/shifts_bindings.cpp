@@ -88,16 +88,21 @@ core::Result<core::Json> remove_shift_body(BooksContext& books, std::string_view
   const BranchScope scope = TAVORO_TRY(require_rota_access(books, std::nullopt));
   const std::string note = action.note.value_or("");
   TAVORO_TRY(check_text_limit(note, kMaxRemovalNote));
-  const StoredShift shift = TAVORO_TRY(load_shift(books, action.id));
-  auto employee = load_leave_employee(books, shift.employee_id);
-  if (!employee) return std::unexpected(core::invalid_input("Employee not found"));
-  if (!employee_in_branch_scope(scope, *employee)) {
-    return std::unexpected(core::branch_forbidden());
-  }
-  if (!shift.active) return std::unexpected(core::invalid_input("This shift is already removed"));
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& inner) { return remove_shift(inner, shift, note); }));
-  const StoredShift removed = TAVORO_TRY(load_shift(books, shift.id));
+  // The shift is read and checked inside the write: a second removal at the
+  // same moment finds it removed, and writes no second notice or audit row.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const StoredShift shift = TAVORO_TRY(load_shift(inner, action.id));
+    auto employee = load_leave_employee(inner, shift.employee_id);
+    if (!employee) return std::unexpected(core::invalid_input("Employee not found"));
+    if (!employee_in_branch_scope(scope, *employee)) {
+      return std::unexpected(core::branch_forbidden());
+    }
+    if (!shift.active) {
+      return std::unexpected(core::invalid_input("This shift is already removed"));
+    }
+    return remove_shift(inner, shift, note);
+  }));
+  const StoredShift removed = TAVORO_TRY(load_shift(books, action.id));
   const RotaLookups lookups = TAVORO_TRY(rota_lookups(books));
   const Shift built = TAVORO_TRY(build_shift(lookups, removed));
   return shift_to_json(built);

@@ -135,6 +135,20 @@ TEST_F(ShiftsTest, AShiftPlannedFromANightTypeTakesItsTimesAndWarnsOfItsConflict
   EXPECT_EQ(ok("saveShift", {shift("e-1", "2024-03-06", "07:00", "15:00")})["warnings"].size(), 0U);
 }
 
+// The rota lists numbered names by their number, not as text.
+TEST_F(ShiftsTest, TheRotaListsNumberedNamesInTheirOrder) {
+  int n = 10;
+  for (const char* name : {"Guard 10", "Guard 2", "guard 1"}) {
+    hire("e-" + std::to_string(++n), name, "2023-01-01", "");
+  }
+  std::string names;
+  const Json rota = ok("shiftRota", {Json{{"weekStart", "2024-03-04"}}});
+  for (const Json& person : rota["employees"]) {
+    names += person.value("name", "") + "; ";
+  }
+  EXPECT_EQ(names, "Baraka; guard 1; Guard 2; Guard 10; Wanjiru; ");
+}
+
 TEST_F(ShiftsTest, PlanningRefusesWhatCannotBePlanned) {
   hire("e-4", "Dedan", "2024-03-10", "dedan@example.com");
   Json no_end = shift("e-1", "2024-03-04", "08:00", "16:00");

@@ -99,14 +99,16 @@ core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInpu
     return std::unexpected(core::invalid_input("Choose a different week to copy into"));
   }
   const std::unique_ptr<WeekPeople> people = TAVORO_TRY(week_people(books, scope));
-  const std::vector<StoredShift> sources =
-      TAVORO_TRY(active_week_shifts(books, input.from_week, *people));
   const std::int64_t offset = TAVORO_TRY(core::days_between(input.from_week, input.to_week));
   const std::string to_sunday = TAVORO_TRY(week_end(input.to_week));
-  const LeaveDaySet leave =
-      TAVORO_TRY(approved_leave_days(books, people->list, input.to_week, to_sunday));
   WeekChange change;
+  // The week copied from, the leave and the week copied into are read inside
+  // the write, so a copy or clear at the same moment is seen, never undone.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const std::vector<StoredShift> sources =
+        TAVORO_TRY(active_week_shifts(inner, input.from_week, *people));
+    const LeaveDaySet leave =
+        TAVORO_TRY(approved_leave_days(inner, people->list, input.to_week, to_sunday));
     if (input.replace) {
       const std::vector<StoredShift> old_shifts =
           TAVORO_TRY(active_week_shifts(inner, input.to_week, *people));
@@ -141,10 +143,12 @@ core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& 
                                           const BranchScope& scope) {
   TAVORO_TRY(check_week_start(query.week_start));
   const std::unique_ptr<WeekPeople> people = TAVORO_TRY(week_people(books, scope));
-  const std::vector<StoredShift> shifts =
-      TAVORO_TRY(active_week_shifts(books, query.week_start, *people));
   WeekChange change;
+  // Read inside the write: a second clear at the same moment finds the week
+  // empty, and removes nothing twice.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const std::vector<StoredShift> shifts =
+        TAVORO_TRY(active_week_shifts(inner, query.week_start, *people));
     for (const StoredShift& shift : shifts) {
       TAVORO_TRY(remove_shift(inner, shift, "Week cleared"));
       ++change.removed;

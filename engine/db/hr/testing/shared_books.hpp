@@ -41,6 +41,19 @@ inline void insert_linked_employee(BooksContext& books, std::string_view id,
        std::string(kFixedNow), std::string(kFixedNow)}));
 }
 
+// The employee's own request for study leave over the days, warnings noted.
+inline core::Json study_leave(std::string_view start, std::string_view end) {
+  return core::Json{{"typeId", "study"},
+                    {"startDate", start},
+                    {"endDate", end},
+                    {"halfStart", false},
+                    {"halfEnd", false},
+                    {"reason", "Exams"},
+                    {"attachmentId", nullptr},
+                    {"expectedReturnDate", nullptr},
+                    {"overrideNote", "Agreed with the team"}};
+}
+
 // Leave that waits for a manager's approval, the leave types of `types_sql`
 // stored, and Wanjiru linked to the login m-1.
 inline void set_up_leave_book(BooksContext& books, std::string_view types_sql) {

@@ -13,18 +13,25 @@ import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { directoryQuery } from "../people-reads";
 import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-reads";
-import { amountText, daysText } from "@/kit/days";
+import { amountText, daysText, shownDays } from "@/kit/days";
 import type { LeaveBalance, LeaveLedgerEntry, LeaveType, ManualMovement } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
-import { MOVEMENT_METHODS, MovementDialog } from "./movement-dialog";
+import { MOVEMENT_METHODS, MovementDialog, type MovementPreset } from "./movement-dialog";
 import { OpeningsImportDialog } from "./openings-import-dialog";
 
 const MOVEMENTS = Object.keys(MOVEMENT_METHODS) as ManualMovement[];
 
 export const typeNamed = (types: readonly LeaveType[] | undefined, id: string) => types?.find((type) => type.id === id);
 
-/** The balance table every leave screen shows: the employee's own and HR's. */
-export function BalanceTable({ balances, types, today }: { balances: readonly LeaveBalance[]; types: readonly LeaveType[] | undefined; today: string }) {
+/** Expired days still inside the available figure, brought to HR's decision: a forfeit or
+ * a pay-out of them (use is drawn from the oldest days first, so either takes the expired
+ * ones). */
+export type ExpiredDecision = (kind: "forfeit" | "encashment", preset: MovementPreset) => void;
+
+/** The balance table every leave screen shows: the employee's own and HR's. Days that
+ * have expired stay in Available until someone decides them, and the row says so: shown
+ * apart under the type, counted in Available, with HR's decisions at hand. */
+export function BalanceTable({ balances, types, today, onExpired }: { balances: readonly LeaveBalance[]; types: readonly LeaveType[] | undefined; today: string; onExpired?: ExpiredDecision }) {
   const format = usePeopleFormat();
   return (
     <Table aria-label={WORDS.tabs.balances}>
@@ -42,22 +49,41 @@ export function BalanceTable({ balances, types, today }: { balances: readonly Le
         {balances.map((balance) => {
           const type = typeNamed(types, balance.typeId);
           const unit = type?.unit;
-          const expiring = balance.expiring.filter(([, milli]) => milli > 0);
+          const expiring = balance.expiring.filter(([date, milli]) => milli > 0 && date >= today);
+          const expired = balance.expiring.filter(([date, milli]) => milli > 0 && date < today);
+          const expiredMilli = expired.reduce((sum, [, milli]) => sum + milli, 0);
           return (
             <TableRow key={balance.typeId} data-slot="leave-balance">
               <TableCell>
                 <span className="font-medium">{type?.name ?? WORDS.title}</span>
+                {expired.map(([date, milli]) => (
+                  <span key={date} className="block text-xs text-warning-foreground" data-slot="leave-expired">
+                    {WORDS.expired(amountText(milli, unit), format.day(date))}
+                    {onExpired && type?.id && (
+                      <span className="ml-2 inline-flex gap-1">
+                        {(["forfeit", "encashment"] as const).map((kind) => (
+                          <Button key={kind} size="xs" variant="outline" onClick={() => onExpired(kind, { typeId: type.id!, days: daysText(milli), leaveYear: "" })}>
+                            {WORDS.movements[kind]}
+                          </Button>
+                        ))}
+                      </span>
+                    )}
+                  </span>
+                ))}
                 {expiring.map(([date, milli]) => (
                   <span key={date} className="block text-xs text-muted-foreground">
-                    {(date < today ? WORDS.expired : WORDS.expiring)(amountText(milli, unit), format.day(date))}
+                    {WORDS.expiring(amountText(milli, unit), format.day(date))}
                   </span>
                 ))}
               </TableCell>
-              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.accruedMilli)}</TableCell>
-              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.takenMilli)}</TableCell>
-              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.adjustedMilli)}</TableCell>
-              <TableCell className="hidden text-right tabular-nums sm:table-cell">{daysText(balance.lapsedMilli)}</TableCell>
-              <TableCell className="text-right font-medium tabular-nums">{amountText(balance.availableMilli, unit)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{shownDays(balance.accruedMilli)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{shownDays(balance.takenMilli)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{shownDays(balance.adjustedMilli)}</TableCell>
+              <TableCell className="hidden text-right tabular-nums sm:table-cell">{shownDays(balance.lapsedMilli)}</TableCell>
+              <TableCell className="text-right font-medium tabular-nums">
+                {amountText(balance.availableMilli, unit)}
+                {expiredMilli > 0 && <span className="block text-xs font-normal text-muted-foreground">{WORDS.includesExpired(amountText(expiredMilli, unit))}</span>}
+              </TableCell>
             </TableRow>
           );
         })}
@@ -66,13 +92,13 @@ export function BalanceTable({ balances, types, today }: { balances: readonly Le
   );
 }
 
-function Balances({ employeeId, asAt, types }: { employeeId: string; asAt: string; types: readonly LeaveType[] | undefined }) {
+function Balances({ employeeId, asAt, types, onExpired }: { employeeId: string; asAt: string; types: readonly LeaveType[] | undefined; onExpired?: ExpiredDecision }) {
   const format = usePeopleFormat();
   const balances = useQuery(leaveBalancesQuery(employeeId, asAt));
   if (balances.isPending) return <Skeleton className="h-24" />;
   if (balances.isError) return <RetryAlert title={WORDS.balancesFailed} onRetry={() => void balances.refetch()} error={balances.error} />;
   if (balances.data.length === 0) return <EmptyState size="sm" title={WORDS.noBalances} description={WORDS.noBalancesHint} />;
-  return <BalanceTable balances={balances.data} types={types} today={format.today} />;
+  return <BalanceTable balances={balances.data} types={types} today={format.today} onExpired={onExpired} />;
 }
 
 interface LedgerLine {
@@ -133,7 +159,7 @@ function Ledger({ employeeId, asAt, types }: { employeeId: string; asAt: string;
 export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | undefined; onEmployee: (id: string | undefined) => void }) {
   const format = usePeopleFormat();
   const [asAt, setAsAt] = useState(format.today);
-  const [moving, setMoving] = useState<ManualMovement | null>(null);
+  const [moving, setMoving] = useState<{ kind: ManualMovement; preset?: MovementPreset } | null>(null);
   const [importing, setImporting] = useState(false);
   const people = useQuery(directoryQuery("all", ""));
   const types = useQuery(leaveTypesQuery);
@@ -170,7 +196,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
         <>
           <Card>
             <CardContent>
-              <Balances employeeId={employeeId} asAt={asAt} types={types.data} />
+              <Balances employeeId={employeeId} asAt={asAt} types={types.data} onExpired={allowed.forfeit || allowed.encashment ? (kind, preset) => allowed[kind] && setMoving({ kind, preset }) : undefined} />
             </CardContent>
           </Card>
           <Card>
@@ -180,7 +206,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
             <CardContent className="flex flex-col gap-3">
               <div className="flex flex-wrap gap-2">
                 {MOVEMENTS.filter((kind) => allowed[kind]).map((kind) => (
-                  <Button key={kind} size="sm" variant="outline" disabled={!types.data} onClick={() => setMoving(kind)}>
+                  <Button key={kind} size="sm" variant="outline" disabled={!types.data} onClick={() => setMoving({ kind })}>
                     {WORDS.movements[kind]}
                   </Button>
                 ))}
@@ -190,7 +216,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
           </Card>
         </>
       )}
-      {moving && employeeId && types.data && <MovementDialog kind={moving} employeeId={employeeId} types={types.data} onClose={() => setMoving(null)} />}
+      {moving && employeeId && types.data && <MovementDialog kind={moving.kind} preset={moving.preset} employeeId={employeeId} types={types.data} onClose={() => setMoving(null)} />}
       {importing && <OpeningsImportDialog onClose={() => setImporting(false)} />}
     </div>
   );

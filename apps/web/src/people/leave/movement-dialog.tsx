@@ -26,10 +26,17 @@ interface MovementForm {
   note: string;
 }
 
-export function MovementDialog({ kind, employeeId, types, onClose }: { kind: ManualMovement; employeeId: string; types: readonly LeaveType[]; onClose: () => void }) {
+/** Expired days brought to a decision: the type, the days and the leave year they came from. */
+export interface MovementPreset {
+  typeId: string;
+  days: string;
+  leaveYear: string;
+}
+
+export function MovementDialog({ kind, employeeId, types, preset, onClose }: { kind: ManualMovement; employeeId: string; types: readonly LeaveType[]; preset?: MovementPreset; onClose: () => void }) {
   const format = usePeopleFormat();
   const form = useAppForm({
-    defaultValues: { typeId: "", days: "", effectiveDate: format.today, leaveYear: "", note: "" } as MovementForm,
+    defaultValues: { typeId: preset?.typeId ?? "", days: preset?.days ?? "", effectiveDate: format.today, leaveYear: preset?.leaveYear ?? "", note: "" } as MovementForm,
     validators: {
       onSubmit: ({ value }: { value: MovementForm }) => {
         const fields: Record<string, string> = {};

@@ -5,19 +5,19 @@
 import { useQuery } from "@tanstack/react-query";
 import { useStore } from "@tanstack/react-form";
 import { Link } from "@tanstack/react-router";
-import { useState } from "react";
-import { Button, Card, CardContent, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, RetryAlert, Skeleton, SubmitButton, TextRow, useAppForm, useWriteGate } from "@/kit";
+import { useEffect, useId, useRef, useState } from "react";
+import { Button, Card, CardContent, ComboboxPicker, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, RetryAlert, Skeleton, SubmitButton, TextRow, useAppForm, useWriteGate } from "@/kit";
 import { db } from "@/engine/client";
 import { queryClient } from "@/engine/query-client";
 import { CloseIcon } from "@/kit/icons";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/page/page-header";
 import { showRefusal } from "@/parties/refusals";
-import { settingsQuery } from "../people-reads";
+import { packDefaultsQuery, settingsQuery } from "../people-reads";
 import type { HrSettings } from "../people-types";
 import { WORDS } from "../people-words";
 import { usePrivacyNoticeOptions } from "./privacy-notices";
-import { checkSettingsForm, overrideValue, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
+import { checkSettingsForm, overrideValue, packFieldOptions, refusedOverride, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
 
 const options = <K extends string>(words: Record<K, string>) => (Object.keys(words) as K[]).map((value) => ({ value, label: words[value] }));
 
@@ -42,6 +42,14 @@ export function SettingsPage() {
 
 function SettingsBody({ settings }: { settings: HrSettings }) {
   const gate = useWriteGate(["saveHrSettings"]);
+  // The departure a refused save names, marked where it stands in the list.
+  const [refused, setRefused] = useState<{ index: number; message: string } | null>(null);
+  const refusedRow = useRef<HTMLLIElement>(null);
+  useEffect(() => {
+    refusedRow.current?.scrollIntoView?.({ block: "center" });
+  }, [refused]);
+  const pack = useQuery(packDefaultsQuery);
+  const fieldLabel = useId();
   const form = useAppForm({
     defaultValues: settingsForm(settings),
     validators: {
@@ -55,9 +63,12 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
       try {
         saved = (await db.saveHrSettings(settingsOf(value))) as HrSettings;
       } catch (error) {
-        showRefusal(formApi, error, () => null);
+        const message = showRefusal(formApi, error, () => null);
+        const index = refusedOverride(message, value.packOverrides);
+        setRefused(index === null ? null : { index, message });
         return;
       }
+      setRefused(null);
       // The saved document is the one stored: no need to read it again.
       queryClient.setQueryData(settingsQuery.queryKey, saved);
       formApi.reset(settingsForm(saved));
@@ -121,15 +132,30 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
                   ) : (
                     <ul className="flex flex-col divide-y text-sm">
                       {list.state.value.map((override, index) => (
-                        <li key={`${override.field}-${index}`} className="flex items-start justify-between gap-2 py-2">
+                        <li
+                          key={`${override.field}-${index}`}
+                          ref={refused?.index === index ? refusedRow : undefined}
+                          aria-invalid={refused?.index === index || undefined}
+                          data-slot={refused?.index === index ? "refused-override" : undefined}
+                          className={`flex items-start justify-between gap-2 py-2 ${refused?.index === index ? "rounded-md border border-destructive px-2" : ""}`}
+                        >
                           <span className="flex flex-col">
                             <span className="font-medium">
                               {override.field}: {JSON.stringify(override.value)}
                             </span>
                             <span className="text-muted-foreground">{override.note}</span>
+                            {refused?.index === index && <span className="text-destructive">{refused.message}</span>}
                           </span>
                           {!readOnly && (
-                            <Button variant="ghost" size="icon-sm" aria-label={WORDS.removeOverride(override.field)} onClick={() => list.removeValue(index)}>
+                            <Button
+                              variant="ghost"
+                              size="icon-sm"
+                              aria-label={WORDS.removeOverride(override.field)}
+                              onClick={() => {
+                                list.removeValue(index);
+                                setRefused(null);
+                              }}
+                            >
                               <CloseIcon />
                             </Button>
                           )}
@@ -142,7 +168,19 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
               {!readOnly && (
                 <div className="flex flex-col gap-3 rounded-md border border-dashed p-3" data-slot="new-override">
                   <div className="grid gap-3 sm:grid-cols-3">
-                    <TextRow label={WORDS.overrideField} hint={WORDS.overrideFieldHint} value={draft.field} maxLength={128} onChange={(field) => setDraft({ ...draft, field })} />
+                    <div className="flex flex-col gap-1.5 text-sm">
+                      <span id={fieldLabel} className="font-medium">
+                        {WORDS.overrideField}
+                      </span>
+                      <ComboboxPicker
+                        aria-labelledby={fieldLabel}
+                        title={WORDS.overrideField}
+                        placeholder={WORDS.overrideFieldHint}
+                        options={packFieldOptions(pack.data)}
+                        value={draft.field || null}
+                        onValueChange={(field) => setDraft({ ...draft, field: field ?? "" })}
+                      />
+                    </div>
                     <TextRow label={WORDS.overrideValue} value={draft.value} maxLength={1000} onChange={(value) => setDraft({ ...draft, value })} />
                     <TextRow label={WORDS.overrideNote} value={draft.note} maxLength={1000} onChange={(note) => setDraft({ ...draft, note })} />
                   </div>

@@ -84,3 +84,50 @@ export function settingsOf(form: SettingsForm): HrSettings {
     packOverrides: form.packOverrides,
   };
 }
+
+/** The place every default of the pack's JSON form takes in an override, with what it
+ * holds now, so the departure names one of them: leaf values only, joined by full stops
+ * (overtimeBps.weekday, leaveTypes.0.entitlementMilli), a default of the list by its key. */
+export function packFieldOptions(pack: unknown): { value: string; label: string }[] {
+  const out: { value: string; label: string }[] = [];
+  const walk = (node: unknown, path: string[]) => {
+    if (Array.isArray(node)) {
+      node.forEach((item, index) => walk(item, [...path, String(index)]));
+    } else if (node !== null && typeof node === "object") {
+      for (const [key, value] of Object.entries(node)) {
+        // A research flag is never the owner's to set.
+        if (!key.toLowerCase().includes("verified")) walk(value, [...path, key]);
+      }
+    } else if (path.length > 0) {
+      const field = path.join(".");
+      // A default of the list reads by its own key: defaults.3.value is probation.maxMonths.
+      const parent = path.length >= 2 ? lookup(pack, path.slice(0, -1)) : undefined;
+      const named = parent && typeof parent === "object" && "key" in parent && path.at(-1) === "value" ? ` (${String((parent as { key: unknown }).key)})` : "";
+      out.push({ value: field, label: `${field}${named} = ${JSON.stringify(node)}` });
+    }
+  };
+  walk(pack, []);
+  return out;
+}
+
+function lookup(node: unknown, path: readonly string[]): unknown {
+  let at = node;
+  for (const step of path) at = at !== null && typeof at === "object" ? (at as Record<string, unknown>)[step] : undefined;
+  return at;
+}
+
+/** The override a refused save names ("The country default override "x" can't be used: …"),
+ * by its field or its place in the list, so its row can be marked where it stands. */
+export function refusedOverride(message: string, overrides: readonly { field: string }[]): number | null {
+  const quoted = /^The country default override "(.*?)" can't be used/.exec(message);
+  if (quoted) {
+    const index = overrides.findIndex((item) => item.field === quoted[1]);
+    return index >= 0 ? index : null;
+  }
+  const placed = /^The country default override number (\d+) can't be used/.exec(message);
+  if (placed) {
+    const index = Number(placed[1]) - 1;
+    return index < overrides.length ? index : null;
+  }
+  return null;
+}

@@ -56,20 +56,25 @@ core::Result<HrFile> certificate_of_service_pdf(BooksContext& books,
 
 core::Result<Exit> issue_certificate(BooksContext& books, std::string_view exit_id,
                                      std::string_view note) {
-  const Exit exit = TAVORO_TRY(load_exit(books, exit_id));
-  if (exit.certificate_issued_on) return exit_as_hr_sees_it(books, exit_id);
-  if (exit.status == ExitStatus::Draft || exit.status == ExitStatus::Cancelled) {
-    return std::unexpected(core::invalid_input("Submit the exit before issuing its certificate"));
-  }
+  // Read and checked inside the write: a second issue at the same moment finds
+  // the first one's date, and a cancel committed first is seen as cancelled.
   std::optional<Exit> issued;
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    const std::string today = TAVORO_TRY(books_today(inner));
-    TAVORO_TRY(record_exit_action(inner, exit.id, "certificate",
-                                  core::Json{{"issuedOn", today}, {"note", note}}));
-    TAVORO_TRY(sql_execute(inner.connection, "UPDATE exits SET certificate_issued_on=? WHERE id=?",
-                           {today, exit.id}));
-    TAVORO_TRY(write_audit_log(inner, "hr.certificate.issued",
-                               core::Json{{"exitId", exit.id}, {"issuedOn", today}}));
+    const Exit exit = TAVORO_TRY(load_exit(inner, exit_id));
+    if (!exit.certificate_issued_on) {
+      if (exit.status == ExitStatus::Draft || exit.status == ExitStatus::Cancelled) {
+        return std::unexpected(
+            core::invalid_input("Submit the exit before issuing its certificate"));
+      }
+      const std::string today = TAVORO_TRY(books_today(inner));
+      TAVORO_TRY(record_exit_action(inner, exit.id, "certificate",
+                                    core::Json{{"issuedOn", today}, {"note", note}}));
+      TAVORO_TRY(sql_execute(inner.connection,
+                             "UPDATE exits SET certificate_issued_on=? WHERE id=?",
+                             {today, exit.id}));
+      TAVORO_TRY(write_audit_log(inner, "hr.certificate.issued",
+                                 core::Json{{"exitId", exit.id}, {"issuedOn", today}}));
+    }
     issued = TAVORO_TRY(exit_as_hr_sees_it(inner, exit.id));
     return {};
   }));

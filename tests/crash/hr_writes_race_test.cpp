@@ -1,0 +1,649 @@
+// Every HR write called twice at the same moment from two processes on one book
+// file leaves what the same two calls leave one after the other: the same
+// answers and the same number of rows in every table. A check made before its
+// write transaction lets both calls through where one after the other the
+// second is refused (two certificates, two audit rows for one removal); made
+// inside it, the second writer sees what the first committed. The methods
+// come from HR's binding tables, so a new write has a row here or fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/registry.hpp"
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/employees/employee_store.hpp"
+#include "db/hr/events/employee_events.hpp"
+#include "db/hr/hr.hpp"
+#include "db/hr/testing/shared_books.hpp"
+#include "db/hr_links/testing/employee_rows.hpp"
+#include "db/payroll/testing/role_accounts.hpp"
+#include "forked_pair.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+namespace fs = std::filesystem;
+
+// The call a row races: its arguments and who makes it (the device owner when
+// no one is named).
+struct RacedCall {
+  std::vector<Json> args;
+  std::optional<core::Actor> actor;
+};
+
+// One HR write: what its call needs recorded first (on the seeded book, as
+// the device owner), and the call raced.
+struct WriteRow {
+  std::string_view method;
+  std::function<RacedCall(BooksContext& books)> prepare;
+};
+
+Json ok_reply(BooksContext& books, std::string_view method, std::vector<Json> args) {
+  const auto reply = dispatch(books, method, args);
+  EXPECT_TRUE(reply) << method << ": " << reply.error().message;
+  return reply ? *reply : Json();
+}
+
+std::string id_of(const Json& reply) {
+  return reply.is_object() ? reply.value("id", "") : "";
+}
+
+core::Actor employee_e1() {
+  return test_support::member_actor({});
+}
+
+Json recorded_leave(std::string_view start, std::string_view end) {
+  Json leave = test_support::study_leave(start, end);
+  leave["employeeId"] = "e-1";
+  return leave;
+}
+
+Json exit_of(std::string_view employee) {
+  return Json{{"employeeId", employee},
+              {"reason", "resignation"},
+              {"noticeGivenOn", "2024-03-01"},
+              {"lastDay", "2024-03-31"},
+              {"noticeMode", "worked"},
+              {"procedure", Json{{"reasonGiven", false},
+                                 {"representativeAllowed", false},
+                                 {"contactAttempts", Json::array()},
+                                 {"medicalReportOnFile", false},
+                                 {"overrides", Json::array()}}},
+              {"overrides", Json::array()}};
+}
+
+Json shift_on(std::string_view date) {
+  return Json{{"employeeId", "e-1"}, {"date", date}, {"start", "08:00"}, {"end", "16:00"}};
+}
+
+std::string started_exit(BooksContext& books) {
+  return id_of(ok_reply(books, "startExit", {exit_of("e-2")}));
+}
+
+std::string submitted_exit(BooksContext& books) {
+  const std::string id = started_exit(books);
+  ok_reply(books, "submitExit", {Json{{"id", id}, {"note", "Handover agreed"}}});
+  return id;
+}
+
+std::string planned_shift(BooksContext& books, std::string_view date = "2024-03-05") {
+  return ok_reply(books, "saveShift", {shift_on(date)})["shift"].value("id", "");
+}
+
+std::string recorded_leave_id(BooksContext& books) {
+  return id_of(ok_reply(books, "recordLeave", {recorded_leave("2024-03-11", "2024-03-12")}));
+}
+
+std::string requested_leave_id(BooksContext& books) {
+  books.session_actor = employee_e1();
+  const std::string id = id_of(
+      ok_reply(books, "requestLeave", {test_support::study_leave("2024-03-11", "2024-03-12")}));
+  books.session_actor.reset();
+  return id;
+}
+
+Json hr_case_opening() {
+  return Json{{"employeeId", "e-1"},
+              {"kind", "discipline"},
+              {"category", "lateness"},
+              {"openedOn", "2024-02-01"}};
+}
+
+Json letter_asked() {
+  return Json{{"addressee", ""}, {"purpose", "A bank loan"}};
+}
+
+std::string asked_letter(BooksContext& books) {
+  books.session_actor = employee_e1();
+  const std::string id = id_of(ok_reply(books, "requestEmploymentLetter", {letter_asked()}));
+  books.session_actor.reset();
+  return id;
+}
+
+Json policy_draft() {
+  return Json{{"kind", "handbook"},
+              {"title", "Staff handbook"},
+              {"version", 1},
+              {"bodyMd", "# Hours\nWe open at eight."}};
+}
+
+std::string course_of(BooksContext& books) {
+  return id_of(ok_reply(books, "saveTrainingCourse",
+                        {Json{{"title", "First aid"}, {"validityMonths", nullptr}}}));
+}
+
+Json training_session(std::string_view course) {
+  return Json{
+      {"courseId", course}, {"startsOn", "2024-03-11"}, {"endsOn", "2024-03-11"}, {"cost", 0}};
+}
+
+Json job_opening() {
+  return Json{{"title", "Till operator"}, {"headcount", 2}, {"employmentType", "permanent"}};
+}
+
+Json night_shift() {
+  return Json{{"name", "Night"},   {"start", "22:00"},   {"end", "06:00"}, {"breakMinutes", 30},
+              {"overnight", true}, {"colour", "violet"}, {"label", "N"}};
+}
+
+Json company_leave_type() {
+  return Json{{"id", nullptr},
+              {"packKey", nullptr},
+              {"name", "Bonus days"},
+              {"unit", "working_days"},
+              {"entitlementMilli", 5000},
+              {"accrual", "upfront"},
+              {"payTiers", Json::array()},
+              {"eligibleAfterMonths", 0},
+              {"carryOverMaxMilli", nullptr},
+              {"expiryMonths", nullptr},
+              {"requiresDocument", false},
+              {"minNoticeDays", 0},
+              {"statutoryMinMilli", 0},
+              {"healthClass", false},
+              {"pausesAccrual", false},
+              {"showTypeToTeam", true},
+              {"archived", false}};
+}
+
+Json address_change() {
+  return Json{{"changes", Json{{"address", "Kisumu"}}}, {"note", ""}};
+}
+
+std::string asked_change(BooksContext& books) {
+  books.session_actor = employee_e1();
+  const std::string id = id_of(ok_reply(books, "requestProfileChange", {address_change()}));
+  books.session_actor.reset();
+  return id;
+}
+
+Json company_day() {
+  return Json{
+      {"date", "2024-03-13"}, {"name", "Company day"}, {"source", "company"}, {"archived", false}};
+}
+
+Json leave_movement(std::int64_t days_milli, std::string_view note) {
+  return Json{{"employeeId", "e-1"},     {"typeId", "lt:ke.annual"},
+              {"daysMilli", days_milli}, {"effectiveDate", "2024-02-01"},
+              {"leaveYear", ""},         {"note", note}};
+}
+
+Json overtime_claim() {
+  return Json{{"employeeId", "e-1"}, {"date", "2024-02-24"}, {"hoursMilli", 2000},
+              {"class", "rest_day"}, {"rateBps", nullptr},   {"note", "Stocktake"}};
+}
+
+RacedCall by_owner(std::vector<Json> args) {
+  return RacedCall{std::move(args), std::nullopt};
+}
+
+RacedCall by_employee(std::vector<Json> args) {
+  return RacedCall{std::move(args), employee_e1()};
+}
+
+// One valid call of each HR write, on the seeded book.
+const std::vector<WriteRow>& write_rows() {
+  static const std::vector<WriteRow> kRows = {
+      {"issueCertificate",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", submitted_exit(books)}, {"note", nullptr}}});
+       }},
+      {"cancelExit",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", started_exit(books)}, {"note", "Stays on"}}});
+       }},
+      {"submitExit",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", started_exit(books)}, {"note", "Handover agreed"}}});
+       }},
+      {"startExit", [](BooksContext&) { return by_owner({exit_of("e-2")}); }},
+      {"updateExit",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", started_exit(books)}, {"input", exit_of("e-2")}}});
+       }},
+      {"removeShift",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", planned_shift(books)}, {"note", "Not needed"}}});
+       }},
+      {"saveShift", [](BooksContext&) { return by_owner({shift_on("2024-03-05")}); }},
+      {"clearShiftWeek",
+       [](BooksContext& books) {
+         planned_shift(books);
+         return by_owner({Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
+       }},
+      {"copyShiftWeek",
+       [](BooksContext& books) {
+         planned_shift(books);
+         return by_owner({Json{{"fromWeek", "2024-03-04"},
+                               {"toWeek", "2024-03-11"},
+                               {"branchId", nullptr},
+                               {"replace", true}}});
+       }},
+      {"publishShiftWeek",
+       [](BooksContext& books) {
+         planned_shift(books);
+         return by_owner({Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
+       }},
+      {"recordLeave",
+       [](BooksContext&) { return by_owner({recorded_leave("2024-03-11", "2024-03-12")}); }},
+      {"cancelLeave",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", recorded_leave_id(books)}, {"note", "Plans changed"}}});
+       }},
+      {"shortenLeave",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", recorded_leave_id(books)},
+                               {"actualEndDate", "2024-03-11"},
+                               {"note", "Back early"}}});
+       }},
+      {"requestLeave",
+       [](BooksContext&) {
+         return by_employee({test_support::study_leave("2024-03-11", "2024-03-12")});
+       }},
+      {"cancelMyLeave",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", requested_leave_id(books)}}});
+       }},
+      {"clockIn",
+       [](BooksContext&) {
+         return by_employee({Json{{"deviceId", nullptr}}});
+       }},
+      {"clockOut",
+       [](BooksContext& books) {
+         // Clocked in an hour before the fixed clock's now.
+         EXPECT_TRUE(sql_execute(books.connection,
+                                 "INSERT INTO clock_events(id,employee_id,at,kind,source,actor_id,"
+                                 "created_at) VALUES('k-1','e-1','2024-03-01T08:30:00.000Z','in',"
+                                 "'phone','m-1','2024-03-01T08:30:00.000Z')"));
+         return by_employee({Json{{"deviceId", nullptr}}});
+       }},
+      {"saveHoliday", [](BooksContext&) { return by_owner({company_day()}); }},
+      {"archiveHoliday",
+       [](BooksContext& books) {
+         ok_reply(books, "saveHoliday", {company_day()});
+         return by_owner({company_day()});
+       }},
+      {"adjustLeave", [](BooksContext&) { return by_owner({leave_movement(2'000, "Agreed")}); }},
+      {"forfeitLeave", [](BooksContext&) { return by_owner({leave_movement(3'000, "Lapsed")}); }},
+      {"encashLeave", [](BooksContext&) { return by_owner({leave_movement(3'000, "Paid out")}); }},
+      {"setOpeningLeave",
+       [](BooksContext&) { return by_owner({leave_movement(5'000, "Brought forward")}); }},
+      {"submitOvertime", [](BooksContext&) { return by_owner({overtime_claim()}); }},
+      {"cancelOvertime",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", id_of(ok_reply(books, "submitOvertime", {overtime_claim()}))},
+                               {"note", "Wrong day"}}});
+       }},
+      {"recordPayChange",
+       [](BooksContext&) {
+         return by_owner({Json{{"employeeId", "e-1"},
+                               {"effectiveDate", "2024-03-01"},
+                               {"basicPay", 3'500'000},
+                               {"recurringItems", Json::array()},
+                               {"note", "Review"}}});
+       }},
+      {"openHrCase", [](BooksContext&) { return by_owner({hr_case_opening()}); }},
+      {"closeHrCase",
+       [](BooksContext& books) {
+         const std::string id = id_of(ok_reply(books, "openHrCase", {hr_case_opening()}));
+         return by_owner({Json{{"id", id}, {"note", "Done"}}});
+       }},
+      {"requestEmploymentLetter", [](BooksContext&) { return by_employee({letter_asked()}); }},
+      {"issueEmploymentLetter",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", asked_letter(books)}, {"note", "Signed by the owner"}}});
+       }},
+      {"declineEmploymentLetter",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", asked_letter(books)}, {"note", "Too long"}}});
+       }},
+      {"withdrawEmploymentLetter",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", asked_letter(books)}}});
+       }},
+      {"savePolicy", [](BooksContext&) { return by_owner({policy_draft()}); }},
+      {"issuePolicy",
+       [](BooksContext& books) {
+         return by_owner({Json(id_of(ok_reply(books, "savePolicy", {policy_draft()})))});
+       }},
+      {"saveTrainingCourse",
+       [](BooksContext&) {
+         return by_owner({Json{{"title", "First aid"}, {"validityMonths", nullptr}}});
+       }},
+      {"saveTrainingSession",
+       [](BooksContext& books) { return by_owner({training_session(course_of(books))}); }},
+      {"cancelTrainingSession",
+       [](BooksContext& books) {
+         const std::string id =
+             id_of(ok_reply(books, "saveTrainingSession", {training_session(course_of(books))}));
+         return by_owner({Json{{"id", id}, {"note", "Trainer unwell"}}});
+       }},
+      {"saveJobOpening", [](BooksContext&) { return by_owner({job_opening()}); }},
+      {"submitJobOpening",
+       [](BooksContext& books) {
+         return by_owner({Json(id_of(ok_reply(books, "saveJobOpening", {job_opening()})))});
+       }},
+      {"closeJobOpening",
+       [](BooksContext& books) {
+         const std::string id = id_of(ok_reply(books, "saveJobOpening", {job_opening()}));
+         ok_reply(books, "submitJobOpening", {Json(id)});
+         return by_owner({Json{{"id", id}, {"note", "Filled"}}});
+       }},
+      {"saveRecruitmentSettings",
+       [](BooksContext&) {
+         return by_owner({Json{{"retentionMonths", 1}}});
+       }},
+      {"saveShiftTemplate", [](BooksContext&) { return by_owner({night_shift()}); }},
+      {"archiveShiftTemplate",
+       [](BooksContext& books) {
+         const Json saved = ok_reply(books, "saveShiftTemplate", {night_shift()});
+         return by_owner({Json{{"id", id_of(saved)}, {"note", "Not used"}}});
+       }},
+      {"saveLeaveType", [](BooksContext&) { return by_owner({company_leave_type()}); }},
+      {"requestProfileChange", [](BooksContext&) { return by_employee({address_change()}); }},
+      {"withdrawProfileChange",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", asked_change(books)}, {"note", "Changed my mind"}}});
+       }},
+      {"decideProfileChange",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", asked_change(books)}, {"approve", true}}});
+       }},
+      {"seedLeaveTypes", [](BooksContext&) { return by_owner({}); }},
+      {"seedHrDefaults", [](BooksContext&) { return by_owner({}); }},
+      {"inviteEmployee",
+       [](BooksContext&) {
+         return by_owner({Json{{"employeeId", "e-2"}, {"email", "otieno@example.com"}}});
+       }},
+      {"linkEmployeeUser",
+       [](BooksContext&) {
+         return by_owner({Json{{"employeeId", "e-2"}, {"userId", "m-2"}, {"note", "Set up"}}});
+       }},
+      {"unlinkEmployeeUser",
+       [](BooksContext&) {
+         return by_owner({Json{{"id", "e-1"}, {"note", "Left the team"}}});
+       }},
+  };
+  return kRows;
+}
+
+// The HR writes whose race is still to be written: each leaves this list when
+// its row above is added. A write in neither fails the coverage test.
+const std::set<std::string_view>& writes_not_yet_raced() {
+  static const std::set<std::string_view> kNotYet = {
+      "acknowledgeContract",
+      "acknowledgePolicy",
+      "acknowledgePrivacyNotice",
+      "addHrAttachment",
+      "addHrCaseStep",
+      "addMyAttachment",
+      "addMyCheckIn",
+      "addPerfCheckIn",
+      "addPerfReviews",
+      "archiveEmployeeDocument",
+      "archiveTrainingCertificate",
+      "attachCandidateCv",
+      "claimRotaOvertime",
+      "closePerfCycle",
+      "closeSafetyIncident",
+      "completeClearanceItem",
+      "completeHrTask",
+      "completeTrainingSession",
+      "confirmPayDetailChange",
+      "convertCasual",
+      "decideHrCase",
+      "decideHrCaseAppeal",
+      "decideMyApproval",
+      "decideShiftSwap",
+      "deleteCandidateData",
+      "finishSafetyAction",
+      "handoverAsset",
+      "hireCandidate",
+      "hireEmployee",
+      "importAttendanceCsv",
+      "importEmployeesCsv",
+      "importOpeningLeaveCsv",
+      "investigateSafetyIncident",
+      "issueContract",
+      "markContractSigned",
+      "moveCandidate",
+      "mySelfReview",
+      "openPerfCycle",
+      "recordAttendance",
+      "recordEmployeeEvent",
+      "recordInspection",
+      "recordOfferResponse",
+      "recordPolicyAck",
+      "refreshPayrollHr",
+      "reportMyIncident",
+      "requestShiftSwap",
+      "respondShiftSwap",
+      "reverseEmployeeEvent",
+      "saveCandidate",
+      "saveChecklistTemplate",
+      "saveComplianceRecord",
+      "saveContract",
+      "saveEmployee",
+      "saveEmployeeDocument",
+      "saveHrSettings",
+      "saveInspectionTemplate",
+      "saveJobOffer",
+      "savePerfCycle",
+      "savePerfGoals",
+      "saveSafetyAction",
+      "saveSafetyIncident",
+      "saveSafetyMeeting",
+      "saveSafetyMember",
+      "saveScorecard",
+      "saveTrainingCertificate",
+      "sendJobOffer",
+      "setTrainingAttendance",
+      "settleExit",
+      "signMyReview",
+      "signPerfReview",
+      "startChecklist",
+      "submitLeave",
+      "submitManagerReview",
+      "submitMyOvertime",
+      "withdrawShiftSwap",
+  };
+  return kNotYet;
+}
+
+// Every method HR binds whose registry row is a write.
+std::set<std::string_view> hr_write_methods() {
+  std::set<std::string_view> names;
+  for (const BindingTable& table : hr_bindings()) {
+    for (const MethodBinding& binding : table) {
+      const core::MethodEntry* entry = core::find_method(binding.name);
+      if (entry != nullptr && entry->kind != core::MethodKind::Read) names.insert(binding.name);
+    }
+  }
+  return names;
+}
+
+TEST(HrWritesRaced, EveryHrWriteHasARow) {
+  std::set<std::string_view> rows;
+  for (const WriteRow& row : write_rows()) {
+    EXPECT_TRUE(rows.insert(row.method).second) << row.method << " has two rows";
+    EXPECT_FALSE(writes_not_yet_raced().contains(row.method)) << row.method;
+  }
+  for (const std::string_view method : hr_write_methods()) {
+    EXPECT_TRUE(rows.contains(method) || writes_not_yet_raced().contains(method))
+        << method << " is an HR write with no row in the race table";
+  }
+}
+
+// The rows of every table of the book, by table.
+std::map<std::string, std::int64_t> table_counts(BooksContext& books) {
+  std::map<std::string, std::int64_t> counts;
+  const auto tables = query_all_rows(books.connection,
+                                     "SELECT name FROM sqlite_master WHERE type='table' AND name "
+                                     "NOT LIKE 'sqlite_%' ORDER BY name");
+  EXPECT_TRUE(tables) << tables.error().message;
+  if (!tables) return counts;
+  for (const RowMap& row : *tables) {
+    const std::string name = row_string(row, "name").value_or("");
+    counts[name] =
+        test_support::query_int(books.connection, "SELECT COUNT(*) FROM \"" + name + "\"");
+  }
+  return counts;
+}
+
+class HrWritesRaceTest : public test_support::ForkedPairTest {
+ protected:
+  fs::path book() const { return dir / "books.sqlite3"; }
+
+  // Copies the book file at `from` over the one the connections open.
+  void put_book(const fs::path& from) {
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(book().string() + suffix);
+    fs::copy_file(from, book(), fs::copy_options::overwrite_existing);
+  }
+
+  void keep_book(const fs::path& to) {
+    fs::copy_file(book(), to, fs::copy_options::overwrite_existing);
+  }
+
+  // A Kenyan company with HR, leave, approvals and the rota on: Wanjiru (e-1)
+  // linked to the login m-1, Otieno (e-2) with no login, study leave that
+  // needs no document.
+  void seed() {
+    auto books = open("s-");
+    ASSERT_TRUE(books) << books.error().message;
+    test_support::set_up_shared_book(
+        *books, {"hr", "approvals", "leave", "attendance", "assets", "discipline", "training",
+                 "recruitment", "performance", "safety", "final_dues"});
+    for (const std::string& insert : test_support::payroll_role_account_inserts(true)) {
+      ASSERT_TRUE(sql_execute(books->connection, insert));
+    }
+    ok_reply(*books, "seedLeaveTypes", {});
+    ASSERT_TRUE(sql_execute(
+        books->connection,
+        "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+        "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',"
+        "0,0)"));
+    for (const auto& [id, name] : {std::pair{"e-1", "Wanjiru"}, std::pair{"e-2", "Otieno"}}) {
+      EmployeeInput input = test_support::pay_record(name, 3'000'000, "2023-01-01");
+      input.id = id;
+      input.overtime_eligible = true;
+      const auto hired = write_transaction(*books, [&](BooksContext& inner) -> core::Status {
+        TAVORO_TRY(store_employee(inner, id, nullptr, input, true));
+        const EmployeeEventInput hire{.employee_id = id,
+                                      .kind = EventKind::Hire,
+                                      .effective_date = "2023-01-01",
+                                      .data = Json::object(),
+                                      .note = ""};
+        TAVORO_TRY(insert_employee_event(inner, hire, std::nullopt));
+        return {};
+      });
+      ASSERT_TRUE(hired) << hired.error().message;
+    }
+    ASSERT_TRUE(
+        sql_execute(books->connection, "UPDATE employees SET user_id='m-1' WHERE id='e-1'"));
+  }
+
+  // The answers, sorted, and the table counts the row's two calls leave: one
+  // after the other, or raced with the second child held back by `stagger`.
+  struct Effect {
+    std::vector<std::string> answers;
+    std::map<std::string, std::int64_t> counts;
+  };
+
+  Effect one_after_the_other(const RacedCall& call, std::string_view method) {
+    Effect effect;
+    auto books = open("q-");
+    if (!books) return effect;
+    books->session_actor = call.actor;
+    for (int n = 0; n < 2; ++n) {
+      effect.answers.push_back(outcome(dispatch(*books, method, call.args)));
+    }
+    std::ranges::sort(effect.answers);
+    effect.counts = table_counts(*books);
+    return effect;
+  }
+
+  Effect raced(const RacedCall& call, std::string_view method, std::chrono::microseconds stagger) {
+    Effect effect;
+    const auto outcomes = race(
+        [&](BooksContext& books, int) {
+          books.session_actor = call.actor;
+          return outcome(dispatch(books, method, call.args));
+        },
+        stagger);
+    effect.answers.assign(outcomes.begin(), outcomes.end());
+    std::ranges::sort(effect.answers);
+    auto books = open("c-");
+    if (books) effect.counts = table_counts(*books);
+    return effect;
+  }
+};
+
+// A few staggers per write, so some races land inside the other writer's
+// window whatever each spends before its transaction.
+constexpr std::array<std::chrono::microseconds, 3> kStaggers{
+    std::chrono::microseconds(0), std::chrono::microseconds(150), std::chrono::microseconds(600)};
+
+TEST_F(HrWritesRaceTest, TwoCallsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
+  seed();
+  const fs::path seeded = dir / "seeded.sqlite3";
+  const fs::path prepared = dir / "prepared.sqlite3";
+  keep_book(seeded);
+  for (const WriteRow& row : write_rows()) {
+    put_book(seeded);
+    RacedCall call;
+    {
+      auto books = open("p-");
+      ASSERT_TRUE(books) << books.error().message;
+      call = row.prepare(*books);
+    }
+    keep_book(prepared);
+    put_book(prepared);
+    const Effect serial = one_after_the_other(call, row.method);
+    ASSERT_FALSE(serial.answers.empty()) << row.method;
+    EXPECT_TRUE(std::ranges::find(serial.answers, "ok") != serial.answers.end())
+        << row.method << ": the row's call is refused: " << serial.answers.front();
+    for (const std::chrono::microseconds stagger : kStaggers) {
+      put_book(prepared);
+      const Effect both = raced(call, row.method, stagger);
+      EXPECT_EQ(both.answers, serial.answers) << row.method << " at " << stagger.count() << " us";
+      for (const auto& [table, count] : serial.counts) {
+        EXPECT_EQ(both.counts.contains(table) ? both.counts.at(table) : -1, count)
+            << row.method << " at " << stagger.count() << " us leaves another number of rows in "
+            << table;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
