@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/ai/testing/planner_fixture.hpp"
 #include "db/base/store.hpp"
@@ -93,6 +95,41 @@ TEST_F(AssistantExecuteTest, ACatalogueReadIsReshapedForTheAssistant) {
   const auto plain = call("listAccounts");
   ASSERT_TRUE(plain);
   EXPECT_NE(plain->dump().find("Till 0712345678"), std::string::npos) << "the person's own read";
+}
+
+// A read by name is a page of at most 200 rows, as the assistant's own find
+// is: 450 accounts come in three pages, every one once, and the phone number
+// in a name stays hidden on every page.
+TEST_F(AssistantExecuteTest, AReadByNameComesAPageAtATime) {
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<449) INSERT INTO "
+      "accounts(id,code,name,type) SELECT 'many-'||i,'9'||printf('%04d',i),'Till 0712345678 '||i,"
+      "'asset' FROM n");
+  const std::int64_t all = count("SELECT COUNT(*) FROM accounts");
+  std::set<std::string> seen;
+  std::vector<std::string> pages;
+  Json cursor = nullptr;
+  for (int page = 0; page < 5; ++page) {
+    const std::string args =
+        R"(["listAccounts", [], )" +
+        (cursor.is_null() ? std::string("null") : Json{{"cursor", cursor}}.dump()) + "]";
+    const auto reply = call("aiExecute", args);
+    ASSERT_TRUE(reply) << args << ": " << reply.error().message;
+    EXPECT_EQ(reply->dump().find("0712345678"), std::string::npos) << "page " << page;
+    for (const Json& row : (*reply)["rows"]) seen.insert(row["id"].get<std::string>());
+    pages.push_back((*reply)["scope"].dump());
+    cursor = (*reply)["next_cursor"];
+    if (cursor.is_null()) break;
+  }
+  const std::string total = std::to_string(all);
+  EXPECT_EQ(pages, (std::vector<std::string>{
+                       R"({"returned":200,"total":)" + total + R"(,"truncated":true})",
+                       R"({"returned":200,"total":)" + total + R"(,"truncated":true})",
+                       R"({"returned":)" + std::to_string(all - 400) + R"(,"total":)" + total +
+                           R"(,"truncated":false})"}));
+  EXPECT_EQ(static_cast<std::int64_t>(seen.size()), all) << "every account once";
+  EXPECT_EQ(execute_refusal(R"(["listAccounts", [], {"cursor":"ten"}])"),
+            "INVALID_INPUT: Use the returned cursor.");
 }
 
 TEST_F(AssistantExecuteTest, ADirectPlannerPreviewsItsOneOperation) {
