@@ -57,6 +57,7 @@ struct AccountVariance {
   std::string account_id;
   bool expense = false;
   core::Amount variance = 0;
+  bool budgeted = true;  // the budget has a line for the account
 };
 struct AssetDepreciation {
   std::string asset_id;

@@ -518,7 +518,9 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
       {"budget_overrun",
        [](ChecksTest& t) {
          t.fake.budgets = {{"bg-1", "f", 1, true}, {"bg-2", "f", 2, true}, {"bg-3", "f", 3, false}};
-         t.fake.variances = {{"acc-exp", true, 300}, {"acc-inc", false, 500}};
+         // Spending on an account the budget has no line for is no overrun.
+         t.fake.variances = {
+             {"acc-exp", true, 300}, {"acc-inc", false, 500}, {"acc-unplanned", true, 700, false}};
        },
        [](ChecksTest& t) {
          t.fake.budgets = {{"bg-2", "f", 2, true}, {"bg-3", "f", 3, false}};

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
 
 #include "core/result.hpp"
 #include "db/assets/assets.hpp"
@@ -82,10 +84,14 @@ core::Result<std::vector<AccountVariance>> check_budget_variances(BooksContext& 
                                                                   std::string_view to) {
   const BudgetReportQuery query{std::string(budget_id), std::string(from), std::string(to), {}};
   const std::vector<BudgetReportRow> rows = TAVORO_TRY(budget_report(books, query));
+  const Budget budget = TAVORO_TRY(load_budget(books, budget_id));
+  std::set<std::string_view> planned;
+  for (const BudgetLine& line : budget.lines) planned.insert(line.account_id);
   std::vector<AccountVariance> variances;
   for (const BudgetReportRow& row : rows) {
-    variances.push_back(AccountVariance{
-        row.account_id, row.account_type == core::AccountType::Expense, row.variance});
+    variances.push_back(AccountVariance{row.account_id,
+                                        row.account_type == core::AccountType::Expense,
+                                        row.variance, planned.contains(row.account_id)});
   }
   return variances;
 }
