@@ -226,8 +226,9 @@ export function createBooksSession(host: EngineHost): BooksSession {
   let assistantRemote: RemoteTransport | null = null;
   let assistantRemoteCall: Caller | null = null;
   const assistantPending = new Set<Promise<unknown>>();
+  // A call already in the form of aiExecute (a later page of a list) goes as it is.
   const deviceAssistant = queuedCaller((method, args) =>
-    method === "status" ? client.status() : hostCall("aiExecute", [method, args]),
+    method === "status" ? client.status() : hostCall("aiExecute", method === "aiExecute" ? args : [method, args]),
   );
   const assistantCall: Caller = (method, args) => {
     if (host.openAssistant) {
