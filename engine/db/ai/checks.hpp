@@ -5,6 +5,7 @@
 // which the entry hands in as `BusinessCheckReads`.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -31,6 +32,9 @@ struct CheckFinding {
 
   bool operator==(const CheckFinding&) const = default;
 };
+
+// The most findings one check answers; its scope counts the rest.
+inline constexpr std::size_t kCheckFindingsShown = 200;
 
 struct CheckResult {
   std::string check;

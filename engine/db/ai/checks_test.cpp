@@ -638,6 +638,28 @@ TEST_F(ChecksTest, AFindingCarriesItsSummaryAmountAndOperation) {
   EXPECT_EQ(written["scope"]["book_revision"], "0");
 }
 
+// A check that finds more than it may show answers the first 200, and its
+// scope counts them all.
+TEST_F(ChecksTest, ACheckShowsAtMostTwoHundredFindingsAndCountsTheRest) {
+  for (const int bills : {200, 250}) {
+    TearDown();
+    SetUp();
+    fake.outstanding = 700;
+    for (int i = 0; i < bills; ++i) {
+      bill("b-" + std::to_string(1000 + i), "NULL", "2025-06-01");
+    }
+    const auto result = run_ai_check(*ctx, services, "checkDueUnpaid",
+                                     ReadPeriod{std::nullopt, "2025-06-01", "2025-06-30"});
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->findings.size(), 200U) << bills;
+    EXPECT_EQ(result->findings.front().id, "due_unpaid:b-1000") << bills;
+    const Json scope = write_check_result(*result)["scope"];
+    EXPECT_EQ(scope["returned"], 200) << bills;
+    EXPECT_EQ(scope["total"], bills) << bills;
+    EXPECT_EQ(scope["truncated"], bills > 200) << bills;
+  }
+}
+
 TEST_F(ChecksTest, NetPayFromNothingAlwaysMovesAndAFallIsNegative) {
   payslips(0, 1);
   EXPECT_EQ(finding_ids("net_pay_change_unusual", "2025-06-01", "2025-06-30").size(), 1U);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "db/ai/document_status_sql.hpp"
 #include "db/assets/assets.hpp"
 #include "db/books/company/close_checklist.hpp"
 #include "db/books/company/company.hpp"
@@ -13,6 +14,7 @@
 #include "db/books/metrics/read_period.hpp"
 #include "db/books/metrics/read_scope.hpp"
 #include "db/budgets/budgets.hpp"
+#include "db/base/store.hpp"
 #include "db/entry/bound_methods.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/purchases/bills/bill_record.hpp"
@@ -23,9 +25,15 @@
 namespace tavoro::db {
 namespace {
 
+// The bill's total less what its live payments paid, as the bill itself reads
+// it, without reading the rest of the bill: the check asks it of every bill due.
 core::Result<core::Amount> check_bill_outstanding(BooksContext& books, std::string_view bill_id) {
-  const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
-  return bill.outstanding;
+  const SqlValue open = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT d.total-" TAVORO_AI_BILL_PAID " FROM bills d WHERE d.id=?",
+      {std::string(bill_id)}));
+  const auto* amount = std::get_if<std::int64_t>(&open);
+  if (amount == nullptr) return std::unexpected(core::invalid_input("Bill not found"));
+  return core::safe_amount(*amount);
 }
 
 core::Result<std::vector<std::optional<std::string>>> check_bill_match_lines(
