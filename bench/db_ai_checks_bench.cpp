@@ -1,8 +1,8 @@
 // The assistant's 32 book checks, one after another over all time, on a book
 // file whose journal holds a million lines, with 20,000 invoices and 20,000
-// issued bills beside it, most of them due and unpaid and 6,000 of one supplier: the query checks walk the journal and the documents,
-// the business checks ask the domains for their figures. The module switches
-// are passed over, so every check runs however the book is set up.
+// issued bills beside it, most of them due and unpaid and 6,000 of one supplier: the query checks
+// walk the journal and the documents, the business checks ask the domains for their figures. The
+// module switches are passed over, so every check runs however the book is set up.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -55,7 +55,7 @@ std::size_t rows_within_bytes(const core::Json& rows, std::size_t rest) {
   return kept;
 }
 
-core::Json page_scope(std::size_t returned, std::uint64_t total, bool more) {
+core::Json page_scope(std::size_t returned, std::size_t total, bool more) {
   return {{"returned", returned}, {"total", total}, {"truncated", more}};
 }
 
@@ -96,11 +96,11 @@ core::Result<core::Json> page_for_assistant(core::Json reply, AssistantPage page
   }
   // Only the page's rows are reshaped: the rest never reach the assistant.
   core::Json& all = list_of(reply, key);
-  const std::uint64_t total = all.size();
-  const std::uint64_t first = std::min(page.offset, total);
-  const std::uint64_t end = std::min<std::uint64_t>(first + kAssistantPageRows, total);
+  const std::size_t total = all.size();
+  const std::size_t first = page.offset < total ? static_cast<std::size_t>(page.offset) : total;
+  const std::size_t end = std::min(first + kAssistantPageRows, total);
   core::Json rows = core::Json::array();
-  for (std::uint64_t i = first; i < end; ++i) rows.push_back(std::move(all[i]));
+  for (std::size_t i = first; i < end; ++i) rows.push_back(std::move(all[i]));
   all = std::move(rows);
   // A list within one page stays as the method gives it; a longer one, or a
   // later page, comes with the signal.
@@ -117,7 +117,7 @@ core::Result<core::Json> page_for_assistant(core::Json reply, AssistantPage page
     if (kept == 0) return std::unexpected(core::too_large(kTooLarge));
     shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(kept), shown.end());
   }
-  const std::uint64_t next = first + kept;
+  const std::size_t next = first + kept;
   const bool more = next < total;
   if (!paged_before && !more) return shaped;
   if (whole_list) {
