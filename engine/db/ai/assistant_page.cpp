@@ -61,6 +61,17 @@ core::Json page_scope(std::size_t returned, std::size_t total, bool more) {
 
 }  // namespace
 
+core::Result<std::uint64_t> cursor_offset(std::string_view digits, std::uint64_t limit,
+                                          std::string_view too_far) {
+  std::uint64_t offset = 0;
+  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
+  if (digits.empty() || fault != std::errc() || end != digits.data() + digits.size()) {
+    return std::unexpected(core::invalid_input("Use the returned cursor."));
+  }
+  if (offset > limit) return std::unexpected(core::too_large(too_far));
+  return offset;
+}
+
 core::Result<AssistantPage> read_assistant_page(const core::Json& argument) {
   if (argument.is_null()) return AssistantPage{};
   if (!argument.is_object())
@@ -71,15 +82,9 @@ core::Result<AssistantPage> read_assistant_page(const core::Json& argument) {
   const core::Json* cursor = core::json_member(argument, "cursor");
   if (cursor == nullptr || cursor->is_null()) return AssistantPage{};
   if (!cursor->is_string()) return std::unexpected(core::invalid_input("Use the returned cursor."));
-  const std::string& digits = cursor->get_ref<const std::string&>();
-  std::uint64_t offset = 0;
-  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
-  if (digits.empty() || fault != std::errc() || end != digits.data() + digits.size()) {
-    return std::unexpected(core::invalid_input("Use the returned cursor."));
-  }
-  if (offset > kOffsetLimit) {
-    return std::unexpected(core::too_large("Narrow the read before paging further."));
-  }
+  const std::uint64_t offset =
+      TAVORO_TRY(cursor_offset(cursor->get_ref<const std::string&>(), kOffsetLimit,
+                               "Narrow the read before paging further."));
   return AssistantPage{offset};
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -23,6 +24,12 @@ inline constexpr std::size_t kAssistantReplyBytes = 256 * 1024;
 struct AssistantPage {
   std::uint64_t offset = 0;
 };
+
+// The row a page's cursor names: its decimal digits, at most `limit`;
+// INVALID_INPUT "Use the returned cursor." for any other text, TOO_LARGE with
+// `too_far` past the limit.
+core::Result<std::uint64_t> cursor_offset(std::string_view digits, std::uint64_t limit,
+                                          std::string_view too_far);
 
 // `{"cursor": "200"}`, or null or absent for the first page.
 core::Result<AssistantPage> read_assistant_page(const core::Json& argument);
