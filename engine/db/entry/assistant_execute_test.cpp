@@ -208,12 +208,13 @@ TEST_F(AssistantExecuteTest, TheCloudAssistantReadsEveryListAPageAtATime) {
     std::vector<std::size_t> pages;
     Json cursor = nullptr;
     for (int page = 0; page < 5; ++page) {
-      const std::string args = "[\"" + std::string(list.method) + "\", " +
-                               std::string(list.args) + ", " +
+      const std::string args = "[\"" + std::string(list.method) + "\", " + std::string(list.args) +
+                               ", " +
                                (cursor.is_null() ? "null" : Json{{"cursor", cursor}}.dump()) + "]";
       const auto reply = call("aiExecute", args);
       ASSERT_TRUE(reply) << args << ": " << reply.error().message;
-      ASSERT_TRUE((*reply)["rows"].is_array()) << list.method << " " << reply->dump().substr(0, 200);
+      ASSERT_TRUE((*reply)["rows"].is_array())
+          << list.method << " " << reply->dump().substr(0, 200);
       for (const Json& row : (*reply)["rows"]) seen.insert(row["id"].get<std::string>());
       pages.push_back((*reply)["rows"].size());
       EXPECT_EQ((*reply)["scope"]["total"], all) << list.method;
