@@ -20,7 +20,7 @@ export type ToolResult =
   | { callId: string; ok: true; value: unknown }
   | { callId: string; ok: false; error: { code: string; message: string } };
 
-/** Calls one engine method as the assistant (on a device book, through `aiExecute`). */
+/** Calls one engine method as the assistant (through `aiExecute`, which pages a long list). */
 export type AssistantCall = (method: string, args: unknown[]) => Promise<unknown>;
 
 export interface ToolContext {
