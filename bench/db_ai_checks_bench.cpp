@@ -1,8 +1,8 @@
 // The assistant's 32 book checks, one after another over all time, on a book
 // file whose journal holds a million lines, with 20,000 invoices and 20,000
-// bills beside it: the query checks walk the journal and the documents,
-// the business checks ask the domains for their figures. The module switches
-// are passed over, so every check runs however the book is set up.
+// issued bills beside it, most of them due and unpaid and 6,000 of one supplier: the query checks
+// walk the journal and the documents, the business checks ask the domains for their figures. The
+// module switches are passed over, so every check runs however the book is set up.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -36,10 +36,14 @@ core::JournalDraft checked_day_draft(const std::array<std::string, 4>& accounts,
 }
 
 // 20,000 invoices of 200 customers, posted on the journal's first entries, and
-// 20,000 bills of 200 suppliers whose supplier numbers repeat now and then, as
-// the duplicate-bill check must pair them. Written as rows: the checks read the
+// 20,000 bills issued on the next ones: each with two lines, one of them
+// standard-rated and one a class the supplier has not used before now and
+// then; 6,000 of one supplier, the rest of 199; past due on the period's end,
+// and one in three paid in full by a payment of its own, so the other two
+// thirds are due and unpaid. Supplier numbers repeat now and then, as the
+// duplicate-bill check must pair them. Written as rows: the checks read the
 // tables, and a book built bill by bill through the engine would take minutes.
-void add_documents(BooksContext& books) {
+void add_documents(BooksContext& books, const std::string& expense, const std::string& bank) {
   exec_or_abort(
       books,
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<199)"
@@ -53,9 +57,26 @@ void add_documents(BooksContext& books) {
       " ELSE 11600 END,(SELECT id FROM entries WHERE seq=1+i) FROM n;"
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<19999)"
       " INSERT INTO bills(requester_id,id,number,contact_id,supplier_number,issue_date,"
-      "due_date,status,total,input_json) SELECT 'device-owner','bill-'||i,'BILL-'||i,"
-      "'sup-'||(i%200),'S-'||(i%19000),'2024-0'||(1+i%6)||'-1'||(i%9),"
-      "'2024-0'||(1+i%6)||'-2'||(i%9),'draft',1000+i,'{}' FROM n;");
+      "due_date,status,total,input_json,entry_id) SELECT 'device-owner','bill-'||i,'BILL-'||i,"
+      "CASE WHEN i%10<3 THEN 'sup-0' ELSE 'sup-'||(1+i%199) END,'S-'||(i%19000),"
+      "'2024-0'||(1+i%6)||'-1'||(i%9),'2024-0'||(1+i%6)||'-2'||(i%9),'open',1000+i,'{}',"
+      "(SELECT id FROM entries WHERE seq=20001+i) FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<19999)"
+      " INSERT INTO bill_lines(id,bill_id,line_no,account_id,quantity,unit_price,tax_class,net,"
+      "vat) SELECT 'bl-'||i||'-1','bill-'||i,1,'" +
+          expense +
+          "',1,800,'standard',800,128 FROM n UNION ALL SELECT 'bl-'||i||'-2','bill-'||i,2,'" +
+          expense +
+          "',1,72+i,CASE i%7 WHEN 0 THEN 'exempt' WHEN 1 THEN 'zero_rated' ELSE 'standard' END,"
+          "72+i,0 FROM n;"
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+3 FROM n WHERE i<19997)"
+          " INSERT INTO supplier_payments(id,contact_id,date,money_account_id,amount,entry_id,"
+          "input_json) SELECT 'pay-'||i,b.contact_id,b.due_date,'" +
+          bank +
+          "',b.total,(SELECT id FROM entries WHERE seq=40001+i),'{}' FROM n JOIN bills b ON "
+          "b.id='bill-'||i;"
+          "INSERT INTO bill_payments(id,payment_id,bill_id,amount) SELECT 'bp-'||substr(id,5),id,"
+          "'bill-'||substr(id,5),amount FROM supplier_payments WHERE id LIKE 'pay-%';");
 }
 
 void BM_AllChecksOnAMillionLines(benchmark::State& state) {
@@ -71,7 +92,7 @@ void BM_AllChecksOnAMillionLines(benchmark::State& state) {
       if (made == 250'000) return std::nullopt;
       return checked_day_draft(accounts, made++);
     });
-    add_documents(filling);
+    add_documents(filling, accounts[3], accounts[2]);
   }
   BooksContext books = open_or_abort(book.path());
   AiCheckServices services = assistant_check_services();
@@ -88,6 +109,7 @@ void BM_AllChecksOnAMillionLines(benchmark::State& state) {
       findings += result->findings.size();
     }
     benchmark::DoNotOptimize(findings);
+    state.counters["findings"] = static_cast<double>(findings);
   }
 }
 BENCHMARK(BM_AllChecksOnAMillionLines)->UseRealTime()->Unit(benchmark::kMillisecond);

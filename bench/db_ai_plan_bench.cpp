@@ -1,11 +1,15 @@
 // The assistant's planning of one change of 50 money operations (each one
-// recorded spending, read against the chart and kept as a precondition) on a
-// book file whose journal holds a million lines, as aiPlan plans it: the
-// operations checked against the catalogue, the switches and the grants, the
-// steps and undo entries laid out, and the preview run that rolls them back.
+// recorded spending, read against the chart and kept as a precondition) as
+// aiPlan plans it: the operations checked against the catalogue, the switches
+// and the grants, the steps and undo entries laid out, and the preview run that
+// rolls them back. On the report book, whose chart holds 1,000 accounts of
+// every type with branches, departments and projects, and whose journal holds
+// a million lines (TAVORO_REPORT_BOOK names another): the planning's cost
+// follows the chart's set-up, which a shop's four accounts never showed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,22 +17,38 @@
 #include "changes/change_operation.hpp"
 #include "changes/plan_record.hpp"
 #include "db/ai/plan/change_planner.hpp"
+#include "db/base/store.hpp"
 #include "db/entry/assistant_bindings.hpp"
+#include "report_book.hpp"
 
 namespace tavoro::db {
 namespace {
 
-std::vector<changes::ChangeOperation> fifty_spendings(const AiBenchChart& chart) {
+constexpr std::int64_t kDefaultBookLines = 1'000'000;
+
+std::string account_where(BooksContext& books, std::string_view where) {
+  auto value = query_scalar(books.connection, "SELECT id FROM accounts WHERE " +
+                                                  std::string(where) + " ORDER BY code LIMIT 1");
+  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
+  return std::get<std::string>(*value);
+}
+
+std::vector<changes::ChangeOperation> fifty_spendings(BooksContext& books) {
+  AiBenchChart chart;
+  chart.bank = account_where(books, "role='bank'");
+  chart.adjustments = account_where(books, "type='expense' AND archived=0");
   auto read = changes::read_change_operations(fifty_spendings_json(chart));
   if (!read) std::abort();
   return std::move(*read);
 }
 
-void BM_PlanFiftyOperationsOnAMillionLines(benchmark::State& state) {
-  TempBook book;
-  const AiBenchChart chart = fill_million_line_book(book);
-  BooksContext books = open_or_abort(book.path());
-  const std::vector<changes::ChangeOperation> operations = fifty_spendings(chart);
+void BM_PlanFiftyOperationsOnAThousandAccountChart(benchmark::State& state) {
+  TempBook made_here;
+  const char* named = std::getenv("TAVORO_REPORT_BOOK");
+  const bool given = named != nullptr && *named != '\0';
+  BooksContext books = open_report_book(given ? std::string(named) : made_here.path());
+  if (!given) generate_report_book(books, kDefaultBookLines, nullptr);
+  const std::vector<changes::ChangeOperation> operations = fifty_spendings(books);
   for (auto _ : state) {
     auto plan = plan_change_set(books, assistant_planner_calls(), operations);
     if (!plan) {
@@ -38,7 +58,9 @@ void BM_PlanFiftyOperationsOnAMillionLines(benchmark::State& state) {
     benchmark::DoNotOptimize(plan->preview.step_count);
   }
 }
-BENCHMARK(BM_PlanFiftyOperationsOnAMillionLines)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanFiftyOperationsOnAThousandAccountChart)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavoro::db

@@ -85,13 +85,20 @@ constexpr std::array kCheckTexts{
         "bill.void"},
     CheckText{"vat_class_unusual",
               "Bill uses a tax class not used on earlier live bills from this supplier.",
-              "SELECT DISTINCT b.id FROM bills b JOIN bill_lines l ON l.bill_id=b.id WHERE"
-              " b.status<>'void' AND b.issue_date BETWEEN ?1 AND ?2 AND EXISTS(SELECT 1 FROM bills"
-              " old WHERE old.contact_id=b.contact_id AND old.issue_date<b.issue_date AND"
-              " old.entry_id IS NOT NULL AND old.status<>'void') AND NOT EXISTS(SELECT 1 FROM bills"
-              " old JOIN bill_lines ol ON ol.bill_id=old.id WHERE old.contact_id=b.contact_id AND"
-              " old.issue_date<b.issue_date AND old.entry_id IS NOT NULL AND old.status<>'void' AND"
-              " ol.tax_class=l.tax_class)",
+              // Each supplier's first posted bill, and the day each class first
+              // appeared on one, are found once: weighing every bill against
+              // every earlier bill of its supplier grew with the square of them.
+              "WITH posted AS MATERIALIZED (SELECT id,contact_id,issue_date FROM bills WHERE"
+              " entry_id IS NOT NULL AND status<>'void'),"
+              " first_bill AS MATERIALIZED (SELECT contact_id,MIN(issue_date) AS day FROM posted"
+              " GROUP BY contact_id),"
+              " first_class AS MATERIALIZED (SELECT p.contact_id,l.tax_class,MIN(p.issue_date) AS"
+              " day FROM posted p JOIN bill_lines l ON l.bill_id=p.id GROUP BY p.contact_id,"
+              "l.tax_class)"
+              " SELECT DISTINCT b.id FROM bills b JOIN first_bill f ON f.contact_id=b.contact_id"
+              " AND f.day<b.issue_date JOIN bill_lines l ON l.bill_id=b.id LEFT JOIN first_class c"
+              " ON c.contact_id=b.contact_id AND c.tax_class=l.tax_class WHERE b.status<>'void'"
+              " AND b.issue_date BETWEEN ?1 AND ?2 AND (c.day IS NULL OR c.day>=b.issue_date)",
               ""},
     CheckText{"received_not_billed",
               "Live receipt has quantity not covered by a live supplier bill.",

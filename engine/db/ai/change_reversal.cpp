@@ -274,7 +274,6 @@ class ReversalPlanner {
     for (auto record = receipt_.created.rbegin(); record != receipt_.created.rend(); ++record) {
       if (record->step != stock.step || record->table != "stock_moves") continue;
       std::optional<changes::Step> step = TAVORO_TRY(stock_reversal_step(*record, today_));
-      if (step && step->method == "recordStockMove") TAVORO_TRY(warn_of_negative_stock(*record));
       if (step) plan_.steps.push_back(std::move(*step));
     }
     return {};
@@ -298,26 +297,6 @@ class ReversalPlanner {
                                      " paid since. Undoing voids it, and the " +
                                      core::format_amount_text(paid) +
                                      " paid becomes credit with the supplier.");
-    return {};
-  }
-
-  // Taking back what a count or adjustment added when the stock has been used
-  // since leaves less than nothing on hand.
-  core::Status warn_of_negative_stock(const changes::AiCreatedRecord& record) {
-    if (!record.item_id || !record.quantity_milli || *record.quantity_milli < 1) return {};
-    const std::optional<RowMap> row = TAVORO_TRY(
-        query_first_row(books_.connection,
-                        "SELECT name,CAST(ROUND(quantity*1000) AS INTEGER) AS milli FROM "
-                        "stock_items WHERE id=? AND track_quantity=1",
-                        {*record.item_id}));
-    if (!row) return {};
-    const std::int64_t held = TAVORO_TRY(row_int(*row, "milli"));
-    const std::int64_t after = held - *record.quantity_milli;
-    if (after >= 0) return {};
-    const std::string name = TAVORO_TRY(row_string(*row, "name"));
-    plan_.preview.warnings.push_back("Stock of " + name +
-                                     " goes negative: " + format_thousandths(held) +
-                                     " on hand becomes " + format_thousandths(after) + ".");
     return {};
   }
 

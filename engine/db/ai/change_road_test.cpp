@@ -6,6 +6,7 @@
 // of the books before, after the apply and after the undo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -797,6 +798,85 @@ TEST_F(ChangeRoadTest, AnUndoSaysWhatItDoesToWhatHappenedSince) {
   ok("aiChangeReject", {ok("aiChangeUndo", {Json(counted)})["id"]});
   EXPECT_EQ(undo_warnings(counted),
             R"(["Stock of Maize flour goes negative: 1.000 on hand becomes -1.000."])");
+}
+
+// Whatever kind of change an undo takes back, one check after its trial run
+// says before the tap where it leaves stock or money below zero: the stock it
+// brought in used since, the money it recorded spent since. An undo that only
+// puts back what was taken warns of nothing.
+TEST_F(ChangeRoadTest, EveryUndoThatTakesStockOrMoneyBelowZeroSaysSo) {
+  // Everything the bank holds, taken out by hand.
+  const auto spend_the_bank = [&] {
+    const std::int64_t held = std::stoll(reading(kBank));
+    if (held < 1) return;
+    ok("postEntry",
+       {Json{{"date", "2024-02-25"},
+             {"memo", "Spent by hand"},
+             {"source", "manual"},
+             {"lines", Json::array({Json{{"accountId", marks["{6200}"]}, {"amount", held}},
+                                    Json{{"accountId", marks["{1020}"]}, {"amount", -held}}})}},
+        Json()});
+  };
+  const auto discard = [&](std::string_view item, std::int64_t quantity,
+                           std::string_view location) {
+    Json move = {{"itemId", marks[std::string(item)]},
+                 {"date", "2024-02-25"},
+                 {"kind", "discard"},
+                 {"quantity", quantity},
+                 {"confirmOversell", true}};
+    if (!location.empty()) move["locationId"] = location;
+    ok("recordStockMove", {move});
+  };
+  const struct {
+    std::string_view name;
+    Prepare prepare;
+    std::string_view operation;
+    std::function<void()> since;
+    std::string_view warnings;
+  } kCases[] = {
+      {"money received, then spent", nullptr, R"({"op":"transaction.create",
+         "date":"2024-02-10","accountId":"{1020}","amount":"250.00","direction":"in",
+         "categoryId":"{4000}","details":"Till","amount_basis":"inclusive"})",
+       spend_the_bank, R"(["KCB Current goes below zero: 0.00 becomes -250.00."])"},
+      {"an invoice's payment, then spent", &ChangeRoadTest::issued_invoice,
+       R"({"op":"invoice.record_payment","id":"{issued}","amount":"100.00",
+         "date":"2024-02-15","accountId":"{1020}","amount_basis":"inclusive"})",
+       spend_the_bank, R"(["KCB Current goes below zero: 0.00 becomes -100.00."])"},
+      {"a count, then used", nullptr,
+       R"({"op":"stock.adjust","itemId":"{maize}","reason":"count","quantity":"5"})",
+       [&] { discard("{maize}", 5, ""); },
+       R"(["Stock of Maize flour goes negative: 0.000 on hand becomes -2.000."])"},
+      {"a transfer, then sold at the receiving branch", &ChangeRoadTest::salt_at_shop,
+       R"({"op":"stock.transfer","fromLocationId":"loc-shop","toLocationId":"loc-store",
+         "date":"2024-02-10","lines":[{"itemId":"{salt}","quantity":"3"}],"note":"Restock"})",
+       [&] { discard("{salt}", 3, "loc-store"); },
+       R"(["Stock of Salt at Store goes negative: 0.000 on hand becomes -3.000."])"},
+      {"a bill paid, the bank spent: the undo puts the money back", &ChangeRoadTest::owed_bill,
+       R"({"op":"bill.pay","id":"{owed}","amount":"100.00","date":"2024-02-20",
+         "accountId":"{1020}"})",
+       spend_the_bank, "[]"},
+      {"stock damaged: the undo puts it back", nullptr,
+       R"({"op":"stock.adjust","itemId":"{maize}","reason":"damaged","quantity":"1"})",
+       [&] { discard("{maize}", 1, ""); }, "[]"},
+  };
+  int row = 0;
+  for (const auto& c : kCases) {
+    if (c.prepare != nullptr) (this->*c.prepare)();
+    const std::string call = "below-zero-" + std::to_string(++row);
+    const Json proposed = ok(
+        "aiChangeSave",
+        {Json{
+            {"callId", call},
+            {"title", c.name},
+            {"operations", Json::array({core::parse_json(with_ids(std::string(c.operation)))})}}});
+    const Json outcome =
+        ok("aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")});
+    ASSERT_EQ(outcome["change"]["status"], "applied") << c.name;
+    c.since();
+    const Json undo = ok("aiChangeUndo", {proposed["id"]});
+    EXPECT_EQ(undo["preview"]["warnings"].dump(), c.warnings) << c.name;
+    ok("aiChangeReject", {undo["id"]});
+  }
 }
 
 // A change whose amounts do not hold together is refused when proposed, and

@@ -790,6 +790,25 @@ TEST_F(CheckedBookTest, EachPlantedFaultIsFoundByItsCheckAlone) {
   expect_each_found(*this, plants());
 }
 
+// The year's plan has no line for repairs: spending on them overruns nothing,
+// while spending past the rent's line does.
+TEST_F(CheckedBookTest, AnExpenseTheBudgetNeverPlannedIsNoOverrun) {
+  answered("createAccount", {{{"code", "6400"}, {"name", "Repairs"}, {"type", "expense"}}});
+  answered(
+      "postEntry",
+      {Json{{"date", "2024-02-20"},
+            {"memo", "Door repaired"},
+            {"source", "manual"},
+            {"lines", Json::array({Json{{"accountId", account("6400")}, {"amount", 12'345}},
+                                   Json{{"accountId", account("1020")}, {"amount", -12'345}}})}},
+       Json()});
+  EXPECT_EQ(every_check()["budget_overrun"], std::vector<std::string>{});
+  spent("2024-02-20", 1'323'456);
+  const std::string plan = rows_text("SELECT id FROM budgets");
+  EXPECT_EQ(every_check()["budget_overrun"],
+            std::vector<std::string>{"budget_overrun:" + plan + ":" + account("6100")});
+}
+
 // Kenyan payroll rates start in February 2025, so the pay checks have a book
 // of their own: a cook hired through HR, February's run recorded, paid and its
 // deductions settled, and March's run made at the month's close.

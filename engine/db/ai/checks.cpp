@@ -87,8 +87,13 @@ core::Result<CheckResult> run_ai_check(BooksContext& books, const AiCheckService
   } else {
     result.findings = TAVORO_TRY(run_book_check(books, style, row->key, bounds));
   }
+  // Every finding goes to the remote assistant: two checks answered 18.6 MB
+  // and 9.4 MB on a book of a million lines. The first ones are shown; the
+  // scope counts them all, and says what narrows the rest.
   const std::uint64_t count = result.findings.size();
-  result.scope = TAVORO_TRY(describe_read_filters(books, resolved, ListQuery{}, count, count,
+  if (result.findings.size() > kCheckFindingsShown) result.findings.resize(kCheckFindingsShown);
+  const std::uint64_t shown = result.findings.size();
+  result.scope = TAVORO_TRY(describe_read_filters(books, resolved, ListQuery{}, shown, count,
                                                   kCheckVisibility, check_summary(row->key)));
   return result;
 }

@@ -5,6 +5,7 @@
 // which the entry hands in as `BusinessCheckReads`.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -32,6 +33,9 @@ struct CheckFinding {
   bool operator==(const CheckFinding&) const = default;
 };
 
+// The most findings one check answers; its scope counts the rest.
+inline constexpr std::size_t kCheckFindingsShown = 200;
+
 struct CheckResult {
   std::string check;
   ReadScope scope;
@@ -57,6 +61,7 @@ struct AccountVariance {
   std::string account_id;
   bool expense = false;
   core::Amount variance = 0;
+  bool budgeted = true;  // the budget has a line for the account
 };
 struct AssetDepreciation {
   std::string asset_id;

@@ -171,7 +171,8 @@ core::Result<Findings> budget_overrun_findings(const BusinessCheckRun& run) {
     const auto lines =
         TAVORO_TRY(run.reads().budget_variances(run.books, budget->id, start, run.period.end));
     for (const AccountVariance& line : lines) {
-      if (!line.expense || line.variance <= 0) continue;
+      // An account the budget never planned has nothing to overrun.
+      if (!line.expense || !line.budgeted || line.variance <= 0) continue;
       TAVORO_TRY(keep_finding(out, run.finding({budget->id, line.account_id}, line.variance)));
     }
   }

@@ -518,7 +518,9 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
       {"budget_overrun",
        [](ChecksTest& t) {
          t.fake.budgets = {{"bg-1", "f", 1, true}, {"bg-2", "f", 2, true}, {"bg-3", "f", 3, false}};
-         t.fake.variances = {{"acc-exp", true, 300}, {"acc-inc", false, 500}};
+         // Spending on an account the budget has no line for is no overrun.
+         t.fake.variances = {
+             {"acc-exp", true, 300}, {"acc-inc", false, 500}, {"acc-unplanned", true, 700, false}};
        },
        [](ChecksTest& t) {
          t.fake.budgets = {{"bg-2", "f", 2, true}, {"bg-3", "f", 3, false}};
@@ -634,6 +636,28 @@ TEST_F(ChecksTest, AFindingCarriesItsSummaryAmountAndOperation) {
                              R"("suggested_op":"bill.pay"})"));
   EXPECT_EQ(written["scope"]["visibility"], "Permitted check; current record state");
   EXPECT_EQ(written["scope"]["book_revision"], "0");
+}
+
+// A check that finds more than it may show answers the first 200, and its
+// scope counts them all.
+TEST_F(ChecksTest, ACheckShowsAtMostTwoHundredFindingsAndCountsTheRest) {
+  for (const int bills : {200, 250}) {
+    TearDown();
+    SetUp();
+    fake.outstanding = 700;
+    for (int i = 0; i < bills; ++i) {
+      bill("b-" + std::to_string(1000 + i), "NULL", "2025-06-01");
+    }
+    const auto result = run_ai_check(*ctx, services, "checkDueUnpaid",
+                                     ReadPeriod{std::nullopt, "2025-06-01", "2025-06-30"});
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(result->findings.size(), 200U) << bills;
+    EXPECT_EQ(result->findings.front().id, "due_unpaid:b-1000") << bills;
+    const Json scope = write_check_result(*result)["scope"];
+    EXPECT_EQ(scope["returned"], 200) << bills;
+    EXPECT_EQ(scope["total"], bills) << bills;
+    EXPECT_EQ(scope["truncated"], bills > 200) << bills;
+  }
 }
 
 TEST_F(ChecksTest, NetPayFromNothingAlwaysMovesAndAFallIsNegative) {

@@ -16,6 +16,7 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "core/sha256.hpp"
+#include "db/ai/below_zero.hpp"
 #include "db/ai/intent_checks.hpp"
 #include "db/ai/result_checks.hpp"
 #include "db/ai/run_values.hpp"
@@ -55,13 +56,6 @@ constexpr std::string_view kLineAfterSource =
 
 core::EngineError preview_rollback() {
   return core::EngineError{std::string(kPreviewRollbackCode), "Preview only."};
-}
-
-core::Result<std::int64_t> integer_in_query(BooksContext& books, std::string_view sql) {
-  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql));
-  const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(core::storage_error());
-  return *number;
 }
 
 // A JSON integer within the safe range of minor units, else INVALID_AMOUNT.
@@ -336,10 +330,11 @@ core::Result<std::int64_t> step_money_measure(const core::Json& value) {
 }
 
 core::Status measure_preview_effects(BooksContext& books, const AiEngineCalls& calls,
-                                     changes::Plan& plan, PreviewCapture& capture) {
+                                     changes::Plan& plan, PreviewCapture& capture,
+                                     PreviewWarnings warnings) {
   const AiEngineCall& call = calls.call;
-  const std::int64_t start_seq =
-      TAVORO_TRY(integer_in_query(books, "SELECT COALESCE(MAX(seq),0) FROM entries"));
+  const LedgerMarks marks = TAVORO_TRY(ledger_marks(books));
+  const std::int64_t start_seq = marks.entry_seq;
   TAVORO_TRY(require_read_backs_allowed(books, plan.steps));
   const PlanStepRun run = TAVORO_TRY(run_plan_steps(books, call, plan.steps));
   TAVORO_TRY(fill_stock_lines(plan, run.results));
@@ -352,19 +347,23 @@ core::Status measure_preview_effects(BooksContext& books, const AiEngineCalls& c
   const std::int64_t steps_size = TAVORO_TRY(steps_money_size(plan, run.results));
   plan.preview.amount = std::max(movement.debits, steps_size);
   TAVORO_TRY(fill_effects(books, call, plan, movement, currency));
+  if (warnings == PreviewWarnings::BelowZero) {
+    const std::vector<std::string> below = TAVORO_TRY(below_zero_warnings(books, marks));
+    plan.preview.warnings.insert(plan.preview.warnings.end(), below.begin(), below.end());
+  }
   capture.expected = canonical_run_values(run.results, run.names());
   capture.finished = true;
   return std::unexpected(preview_rollback());
 }
 
 core::Status run_preview_rollback(BooksContext& books, const AiEngineCalls& calls,
-                                  changes::Plan& plan) {
+                                  changes::Plan& plan, PreviewWarnings warnings) {
   // Whatever the preview claims belongs to the preview alone, and the claim of
   // the surrounding write comes back whatever happened.
   std::optional<PendingClaim> surrounding = std::exchange(books.pending_claim, std::nullopt);
   PreviewCapture capture;
   const core::Status outcome = write_transaction(books, [&](BooksContext& inner) {
-    return measure_preview_effects(inner, calls, plan, capture);
+    return measure_preview_effects(inner, calls, plan, capture, warnings);
   });
   books.pending_claim = std::move(surrounding);
   if (outcome) return std::unexpected(core::storage_error());

@@ -33,18 +33,24 @@ struct PreviewCapture {
   bool finished = false;
 };
 
+// What a preview warns of beyond what its planner said: an undo warns of the
+// stock and money it takes below zero.
+enum class PreviewWarnings : std::uint8_t { PlannersOwn, BelowZero };
+
 // Runs the plan's steps and fills its preview (amount, effects, stock lines,
 // file previews), `expected` and `post_expected`; the books are left exactly as
 // they were, the surrounding write's sync claim included. Any plan may be
 // previewed, a partial one too. A step's or a measurement's error is returned
 // unchanged.
 core::Status run_preview_rollback(BooksContext& books, const AiEngineCalls& calls,
-                                  changes::Plan& plan);
+                                  changes::Plan& plan,
+                                  PreviewWarnings warnings = PreviewWarnings::PlannersOwn);
 
 // The body of the preview's write: always ends with AI_PREVIEW_ROLLBACK once it
 // has filled the plan and the capture.
 core::Status measure_preview_effects(BooksContext& books, const AiEngineCalls& calls,
-                                     changes::Plan& plan, PreviewCapture& capture);
+                                     changes::Plan& plan, PreviewCapture& capture,
+                                     PreviewWarnings warnings);
 
 // The largest money value (minor units) a step's result or argument speaks of:
 // a journal counts its debits, a list sums its elements.

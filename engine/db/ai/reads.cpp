@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/actor.hpp"
+#include "db/ai/assistant_page.hpp"
 #include "db/ai/collection_projection.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/read_projection.hpp"
@@ -219,15 +219,9 @@ core::Result<std::uint32_t> find_offset(const std::optional<std::string>& cursor
   if (!cursor) return 0U;
   std::string_view digits = *cursor;
   if (digits.starts_with('+')) digits.remove_prefix(1);
-  std::uint32_t offset = 0;
-  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
-  if (digits.empty() || fault != std::errc() || end != digits.data() + digits.size()) {
-    return std::unexpected(core::invalid_input("Use the returned cursor."));
-  }
-  if (offset > kFindOffsetLimit) {
-    return std::unexpected(core::too_large("Narrow the filter before paging further."));
-  }
-  return offset;
+  const std::uint64_t offset = TAVORO_TRY(
+      cursor_offset(digits, kFindOffsetLimit, "Narrow the filter before paging further."));
+  return static_cast<std::uint32_t>(offset);
 }
 
 core::Result<std::string> find_order(const CollectionProjection& list,

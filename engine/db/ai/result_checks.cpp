@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -229,10 +230,13 @@ void gather_run_texts(const core::Json& value, std::vector<std::string>& texts) 
 }
 
 void narrow_plan_reads(changes::Plan& plan) {
-  std::vector<std::string> named;
+  std::vector<std::string> texts;
   for (const changes::Step& step : plan.steps) {
-    for (const core::Json& arg : step.args) gather_run_texts(arg, named);
+    for (const core::Json& arg : step.args) gather_run_texts(arg, texts);
   }
+  // Looked up once for every record of every read: a chart of 1,000 accounts
+  // against the texts of 50 steps.
+  const std::set<std::string, std::less<>> named(texts.begin(), texts.end());
   for (changes::Assertion& read : plan.pre) {
     if (!read.selection.empty() || !read.expected.is_array()) continue;
     const bool records = std::ranges::all_of(read.expected, [](const core::Json& element) {
@@ -245,8 +249,7 @@ void narrow_plan_reads(changes::Plan& plan) {
         const core::Json id = core::json_member_or_null(element, member);
         if (!id.is_string()) continue;
         const std::string& text = id.get_ref<const std::string&>();
-        if (std::ranges::find(named, text) != named.end() &&
-            std::ranges::find(selection, text) == selection.end()) {
+        if (named.contains(text) && std::ranges::find(selection, text) == selection.end()) {
           selection.push_back(text);
         }
       }

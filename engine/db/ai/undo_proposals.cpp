@@ -113,7 +113,7 @@ core::Result<Plan> plan_turn_undo(BooksContext& books, const AiEngineCalls& call
     preview.title = std::string(kNothingToUndo);
     preview.summary = std::string(kNothingToUndoSummary);
   }
-  TAVORO_TRY(run_preview_rollback(books, calls, merged));
+  TAVORO_TRY(run_preview_rollback(books, calls, merged, PreviewWarnings::BelowZero));
   return merged;
 }
 

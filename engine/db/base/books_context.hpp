@@ -76,6 +76,9 @@ struct BooksContext {
   // Open write levels; 0 when no write is open.
   std::uint32_t write_depth = 0;
   bool in_dispatch = false;
+  // True while the request's own call, not one nested in it, is in the
+  // dispatcher: the assistant may name its tool call only as a request of its own.
+  bool outermost_call = false;
   // Raised by the assistant's step runner only while it dispatches a step of a
   // plan (previewed, or approved and applied): the dispatcher head lets the
   // assistant run its change methods then and only then.

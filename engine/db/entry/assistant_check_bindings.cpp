@@ -2,9 +2,13 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
 
 #include "core/result.hpp"
+#include "db/ai/document_status_sql.hpp"
 #include "db/assets/assets.hpp"
+#include "db/base/store.hpp"
 #include "db/books/company/close_checklist.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/module_switches.hpp"
@@ -21,9 +25,15 @@
 namespace tavoro::db {
 namespace {
 
+// The bill's total less what its live payments paid, as the bill itself reads
+// it, without reading the rest of the bill: the check asks it of every bill due.
 core::Result<core::Amount> check_bill_outstanding(BooksContext& books, std::string_view bill_id) {
-  const Bill bill = TAVORO_TRY(get_bill(books, bill_id));
-  return bill.outstanding;
+  const SqlValue open = TAVORO_TRY(query_scalar(
+      books.connection, "SELECT d.total-" TAVORO_AI_BILL_PAID " FROM bills d WHERE d.id=?",
+      {std::string(bill_id)}));
+  const auto* amount = std::get_if<std::int64_t>(&open);
+  if (amount == nullptr) return std::unexpected(core::invalid_input("Bill not found"));
+  return core::safe_amount(*amount);
 }
 
 core::Result<std::vector<std::optional<std::string>>> check_bill_match_lines(
@@ -82,10 +92,14 @@ core::Result<std::vector<AccountVariance>> check_budget_variances(BooksContext& 
                                                                   std::string_view to) {
   const BudgetReportQuery query{std::string(budget_id), std::string(from), std::string(to), {}};
   const std::vector<BudgetReportRow> rows = TAVORO_TRY(budget_report(books, query));
+  const Budget budget = TAVORO_TRY(load_budget(books, budget_id));
+  std::set<std::string_view> planned;
+  for (const BudgetLine& line : budget.lines) planned.insert(line.account_id);
   std::vector<AccountVariance> variances;
   for (const BudgetReportRow& row : rows) {
-    variances.push_back(AccountVariance{
-        row.account_id, row.account_type == core::AccountType::Expense, row.variance});
+    variances.push_back(AccountVariance{row.account_id,
+                                        row.account_type == core::AccountType::Expense,
+                                        row.variance, planned.contains(row.account_id)});
   }
   return variances;
 }

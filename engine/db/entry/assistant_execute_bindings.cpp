@@ -7,6 +7,7 @@
 
 #include "core/actor.hpp"
 #include "core/result.hpp"
+#include "db/ai/assistant_page.hpp"
 #include "db/ai/plan/single_operation_planner.hpp"
 #include "db/ai/step_runner.hpp"
 #include "db/base/arg_readers.hpp"
@@ -17,18 +18,22 @@ namespace tavoro::db {
 namespace {
 
 // The nested call is never the outermost one, so the entry leaves its reply
-// as it is; it is reshaped here, once.
+// as it is; it is reshaped here, once, to the page the third argument names.
 core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
                                       std::span<const core::Json> args) {
   const std::string method = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const core::Json& list = argument_at(args, 1);
   if (!list.is_array()) return std::unexpected(core::fields_error());
   const std::vector<core::Json> nested_args(list.begin(), list.end());
+  const AssistantPage page = TAVORO_TRY(read_assistant_page(argument_at(args, 2)));
   // The assistant acts for the nested call alone, and a tool call is never a
   // step of an approved plan: the person and the marker are back after it.
   const AssistantCallScope scope(books, false);
   core::Json reply = TAVORO_TRY(dispatch(books, method, nested_args));
-  return reshape_for_assistant(books, method, std::move(reply));
+  // Only the page's rows are projected; the rest never reach the assistant.
+  return page_for_assistant(std::move(reply), page, [&](core::Json rows) {
+    return reshape_for_assistant(books, method, std::move(rows));
+  });
 }
 
 core::Result<core::Json> direct_planner_body(BooksContext& books, std::string_view method,

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/registry.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
 #include "db/base/store.hpp"
 
@@ -26,7 +29,18 @@ class AssistantExecuteTest : public test_support::PlannerTest {
     const auto reply = call("aiExecute", args);
     return reply ? "answered" : reply.error().code + ": " + reply.error().message;
   }
+
+  // As a cloud book's assistant ticket makes it: the request itself is the
+  // assistant's, for a member with these grants.
+  void as_cloud_assistant(std::vector<std::string> grants) {
+    ctx->session_actor = test_support::actor_via(core::ActorVia::assistant(), std::move(grants));
+  }
 };
+
+std::vector<std::string> every_grant() {
+  const auto names = core::grant_names();
+  return {names.begin(), names.end()};
+}
 
 TEST_F(AssistantExecuteTest, TheNestedCallPassesTheAssistantGate) {
   const struct {
@@ -53,20 +67,30 @@ TEST_F(AssistantExecuteTest, TheNestedCallPassesTheAssistantGate) {
        "greater than zero where required."},
       {R"(["listAccounts", []])", "answered"},
   };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(execute_refusal(c.args), c.outcome) << c.args;
+  // On a device book the person's request names the tool call; on cloud books
+  // the request is the assistant's own, and the gate answers the same.
+  for (const bool cloud : {false, true}) {
+    if (cloud) as_cloud_assistant(every_grant());
+    for (const auto& c : kCases) {
+      EXPECT_EQ(execute_refusal(c.args), c.outcome) << (cloud ? "cloud " : "device ") << c.args;
+    }
   }
+  ctx->session_actor.reset();
   EXPECT_TRUE(call("upsertContact", R"([{"kind":"customer","name":"Kamau"}])"))
       << "the person may call what the assistant may only propose";
 }
 
 TEST_F(AssistantExecuteTest, ASwitchedOffAssistantStillAnswersWhetherItIsOn) {
   ASSERT_TRUE(call("aiEnabledSave", "[false]"));
-  const auto enabled = call("aiExecute", R"(["aiEnabled", []])");
-  ASSERT_TRUE(enabled) << enabled.error().message;
-  EXPECT_EQ(*enabled, Json(false));
-  EXPECT_EQ(execute_refusal(R"(["aiFind", [{"collection":"accounts"}]])"),
-            "MODULE_OFF: The assistant is switched off for this book.");
+  for (const bool cloud : {false, true}) {
+    if (cloud) as_cloud_assistant(every_grant());
+    const auto enabled = call("aiExecute", R"(["aiEnabled", []])");
+    ASSERT_TRUE(enabled) << cloud << ": " << enabled.error().message;
+    EXPECT_EQ(*enabled, Json(false)) << cloud;
+    EXPECT_EQ(execute_refusal(R"(["aiFind", [{"collection":"accounts"}]])"),
+              "MODULE_OFF: The assistant is switched off for this book.")
+        << cloud;
+  }
 }
 
 TEST_F(AssistantExecuteTest, TheAssistantActsForTheNestedCallAlone) {
@@ -93,6 +117,119 @@ TEST_F(AssistantExecuteTest, ACatalogueReadIsReshapedForTheAssistant) {
   const auto plain = call("listAccounts");
   ASSERT_TRUE(plain);
   EXPECT_NE(plain->dump().find("Till 0712345678"), std::string::npos) << "the person's own read";
+}
+
+// A read by name is a page of at most 200 rows, as the assistant's own find
+// is: 450 accounts come in three pages, every one once, and the phone number
+// in a name stays hidden on every page.
+TEST_F(AssistantExecuteTest, AReadByNameComesAPageAtATime) {
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<449) INSERT INTO "
+      "accounts(id,code,name,type) SELECT 'many-'||i,'9'||printf('%04d',i),'Till 0712345678 '||i,"
+      "'asset' FROM n");
+  const std::int64_t all = count("SELECT COUNT(*) FROM accounts");
+  std::set<std::string> seen;
+  std::vector<std::string> pages;
+  Json cursor = nullptr;
+  for (int page = 0; page < 5; ++page) {
+    const std::string args =
+        R"(["listAccounts", [], )" +
+        (cursor.is_null() ? std::string("null") : Json{{"cursor", cursor}}.dump()) + "]";
+    const auto reply = call("aiExecute", args);
+    ASSERT_TRUE(reply) << args << ": " << reply.error().message;
+    EXPECT_EQ(reply->dump().find("0712345678"), std::string::npos) << "page " << page;
+    for (const Json& row : (*reply)["rows"]) seen.insert(row["id"].get<std::string>());
+    pages.push_back((*reply)["scope"].dump());
+    cursor = (*reply)["next_cursor"];
+    if (cursor.is_null()) break;
+  }
+  const std::string total = std::to_string(all);
+  EXPECT_EQ(pages, (std::vector<std::string>{
+                       R"({"returned":200,"total":)" + total + R"(,"truncated":true})",
+                       R"({"returned":200,"total":)" + total + R"(,"truncated":true})",
+                       R"({"returned":)" + std::to_string(all - 400) + R"(,"total":)" + total +
+                           R"(,"truncated":false})"}));
+  EXPECT_EQ(static_cast<std::int64_t>(seen.size()), all) << "every account once";
+  EXPECT_EQ(execute_refusal(R"(["listAccounts", [], {"cursor":"ten"}])"),
+            "INVALID_INPUT: Use the returned cursor.");
+}
+
+// On cloud books the assistant's reads come as aiExecute of their own and are
+// bounded where the device book's are: a Viewer's reads of four lists of 450
+// rows come in pages of 200, 200 and the rest, every row once, with where the
+// next page starts; a list the Viewer may not read stays refused.
+TEST_F(AssistantExecuteTest, TheCloudAssistantReadsEveryListAPageAtATime) {
+  constexpr int kRows = 450;
+  const std::string numbers =
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" +
+      std::to_string(kRows - 1) + ") ";
+  exec(numbers +
+       "INSERT INTO accounts(id,code,name,type) SELECT 'many-'||i,'9'||printf('%04d',i),"
+       "'Till '||i,'asset' FROM n");
+  exec(numbers + "INSERT INTO contacts(id,kind,name) SELECT 'c-'||i,'customer','Duka '||i FROM n");
+  exec(numbers +
+       "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
+       "lines_json,subtotal,tax,total) SELECT 'inv-'||i,printf('INV-%04d',i),'c-1','Duka 1',"
+       "'2026-11-02','2026-12-02','draft','[]',1000,0,1000 FROM n");
+  // One draft bill made as a person makes it, and copies of it.
+  const Json line = {{"description", "Paper"},
+                     {"quantity", 1},
+                     {"unitPrice", 10'000},
+                     {"accountId", account("6200")},
+                     {"taxClass", "non_vat"}};
+  const std::string bill =
+      keep("{bill}", "createBill",
+           {Json{{"contactId", "c-1"}, {"issueDate", "2026-11-02"}, {"lines", {line}}}});
+  exec(numbers +
+       "INSERT INTO bills(requester_id,id,number,contact_id,issue_date,due_date,status,total,"
+       "input_json) SELECT requester_id,'bill-'||i,printf('B-%04d',i),contact_id,issue_date,"
+       "due_date,status,total,input_json FROM bills, n WHERE bills.id='" +
+       bill + "' AND i>0");
+  const struct {
+    std::string_view method;
+    std::string_view args;
+    std::string_view table;
+  } kLists[] = {
+      {"listAccounts", "[]", "accounts"},
+      {"listContacts", "[{}]", "contacts"},
+      {"listInvoices", "[null]", "invoices"},
+      {"listBills", "[]", "bills"},
+  };
+  const core::BuiltinRole* viewer = nullptr;
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    if (role.name == "Viewer") viewer = &role;
+  }
+  ASSERT_NE(viewer, nullptr);
+  as_cloud_assistant({viewer->grants.begin(), viewer->grants.end()});
+  for (const auto& list : kLists) {
+    const std::int64_t all = count("SELECT COUNT(*) FROM " + std::string(list.table));
+    ASSERT_GE(all, kRows) << list.method;
+    std::set<std::string> seen;
+    std::vector<std::size_t> pages;
+    Json cursor = nullptr;
+    for (int page = 0; page < 5; ++page) {
+      const std::string args = "[\"" + std::string(list.method) + "\", " + std::string(list.args) +
+                               ", " +
+                               (cursor.is_null() ? "null" : Json{{"cursor", cursor}}.dump()) + "]";
+      const auto reply = call("aiExecute", args);
+      ASSERT_TRUE(reply) << args << ": " << reply.error().message;
+      ASSERT_TRUE((*reply)["rows"].is_array())
+          << list.method << " " << reply->dump().substr(0, 200);
+      for (const Json& row : (*reply)["rows"]) seen.insert(row["id"].get<std::string>());
+      pages.push_back((*reply)["rows"].size());
+      EXPECT_EQ((*reply)["scope"]["total"], all) << list.method;
+      cursor = (*reply)["next_cursor"];
+      if (cursor.is_null()) break;
+    }
+    const auto rest = static_cast<std::size_t>(all - 400);
+    EXPECT_EQ(pages, (std::vector<std::size_t>{200, 200, rest})) << list.method;
+    EXPECT_EQ(static_cast<std::int64_t>(seen.size()), all) << list.method << ": every row once";
+  }
+  set_module("payroll", true);
+  EXPECT_EQ(execute_refusal(R"(["payrollRuns", []])"),
+            "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission "
+            "is needed.")
+      << "payroll is not the Viewer's to read";
 }
 
 TEST_F(AssistantExecuteTest, ADirectPlannerPreviewsItsOneOperation) {

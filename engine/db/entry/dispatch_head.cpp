@@ -110,6 +110,7 @@ core::Status check_till_lock(BooksContext& books, std::string_view method, const
 // ---- step 2: assistant ceiling -------------------------------------------------
 
 constexpr std::string_view kAssistantModule = "ai";
+constexpr std::string_view kAssistantToolCall = "aiExecute";
 
 core::Status check_assistant_switched_on(BooksContext& books, const MethodEntry* entry) {
   if (has_fact(entry, MethodFact::AiWhileOff)) return {};
@@ -139,6 +140,11 @@ core::Status check_assistant_ceiling(BooksContext& books, std::string_view metho
                                      const MethodEntry* entry, std::span<const core::Json> args) {
   if (!via_assistant(books)) return {};
   if (is_ai_excluded_method(method)) return std::unexpected(core::ai_ceiling(kAiNotAvailable));
+  // On cloud books the assistant's tickets make the request itself the
+  // assistant's, and its tool calls come as aiExecute of their own: the call it
+  // names meets this gate in turn, switched-off book included. Within any call
+  // it stays outside the assistant's reach.
+  if (method == kAssistantToolCall && books.outermost_call) return {};
   TAVORO_TRY(check_assistant_switched_on(books, entry));
   if (method == "aiChangeApply" && argument_at(args, 2) == "tap") {
     return std::unexpected(core::ai_ceiling("Only the signed-in person can approve this change."));

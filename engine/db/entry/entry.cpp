@@ -110,9 +110,11 @@ core::Result<core::Json> dispatch(BooksContext& books, std::string_view method,
   install_domain_sides();
   if (!books.in_dispatch) install_workflow_runs(books, kWorkflowServices);
   const bool nested = std::exchange(books.in_dispatch, true);
+  const bool outermost = std::exchange(books.outermost_call, !nested);
   const bool by_assistant = called_by_assistant(books);
   core::Result<core::Json> result = run_route(books, method, args);
   books.in_dispatch = nested;
+  books.outermost_call = outermost;
   if (!result || nested) return result;
   if (books.write_depth == 0) take_waiting_runs_forward(books, method);
   if (by_assistant) return reshape_for_assistant(books, method, std::move(*result));

@@ -19,6 +19,9 @@
 // starts a turn, the model's `question` and the person's `answer`, the tool
 // calls, the text and `done`.
 //
+// A call to a method by name may carry `cursor`, the `next_cursor` of the page
+// before, for the page after it.
+//
 // Each call may say what its result must look like (`expect`: ok, code); a
 // result that does not is kept in `mismatches`, so a test can see that the
 // interface reported what the engine answered.
@@ -164,10 +167,12 @@ function advance(thread, turn) {
     key: call.id ?? null,
     name: call.name,
     arguments: fill(turn, call.arguments ?? {}),
+    ...(call.cursor === undefined ? {} : { cursor: fill(turn, call.cursor) }),
     expect: call.expect ?? null,
   }));
   for (const call of turn.pending) {
-    emit(thread, { type: "tool_call", turnId: turn.id, callId: call.callId, name: call.name, arguments: call.arguments });
+    const { callId, name, arguments: args, cursor } = call;
+    emit(thread, { type: "tool_call", turnId: turn.id, callId, name, arguments: args, ...(cursor === undefined ? {} : { cursor }) });
   }
 }
 
@@ -302,7 +307,9 @@ const ROUTES = {
   "GET /pending": (ctx, userId) => {
     const thread = threadOf(ctx, userId, threadIdOf(ctx.url.searchParams.get("threadId")));
     const calls = thread.turns.flatMap((turn) =>
-      turn.state === "running" ? turn.pending.map(({ callId, name, arguments: args }) => ({ turnId: turn.id, callId, name, arguments: args })) : [],
+      turn.state === "running"
+        ? turn.pending.map(({ callId, name, arguments: args, cursor }) => ({ turnId: turn.id, callId, name, arguments: args, ...(cursor === undefined ? {} : { cursor }) }))
+        : [],
     );
     return { json: { calls } };
   },

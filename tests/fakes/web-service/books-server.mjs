@@ -30,8 +30,9 @@ function decodedOrNull(text) {
   }
 }
 
-/** The areas a write touches: its own, or those of the calls inside a batch. */
+/** The areas a write touches: its own, those of the calls inside a batch, or that of the assistant's call. */
 function areasOf(policies, method, args) {
+  if (method === "aiExecute" && typeof args[0] === "string") return [policies.get(args[0])?.area ?? "books"];
   const found = new Set();
   const visit = (value) => {
     if (Array.isArray(value)) value.forEach(visit);

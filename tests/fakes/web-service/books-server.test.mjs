@@ -5,8 +5,13 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { request as httpsRequest } from "node:https";
+import path from "node:path";
 import { after, before, beforeEach, test } from "node:test";
+import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
 import { startWebService } from "./index.mjs";
+
+const KE = JSON.parse(readFileSync(path.join(REPO_ROOT, "apps", "web", "src", "packs", "ke.json"), "utf8"));
+const VIEWER = ["sales.view", "purchases.view", "money.view", "stock.view", "people.view", "assets.view", "budgets.view", "reports.view", "tax.view"];
 
 let fake;
 let book;
@@ -21,12 +26,14 @@ beforeEach(async () => {
   fake.addUser({ email: "clerk@example.com" });
   fake.addUser({ email: "viewer@example.com" });
   fake.addUser({ email: "sales@example.com" });
+  fake.addUser({ email: "reader@example.com" });
   book = fake.addBook({
     owner: "owner@example.com",
     members: [
       { email: "clerk@example.com", role: "staff" },
       { email: "viewer@example.com", role: "staff", perms: ["money.view"] },
       { email: "sales@example.com", role: "sales", perms: ["sales.view", "team.manage"] },
+      { email: "reader@example.com", role: "viewer", perms: VIEWER },
     ],
   });
   ticket = fake.ticket(book.bookId, "owner@example.com");
@@ -285,5 +292,45 @@ test("every path to the engine goes as the ticket's member: a call, an upload an
   for (const [label, code, send] of paths) {
     const answer = await send();
     assert.deepEqual([answer.status, answer.json().error?.code], [400, code], label);
+  }
+});
+
+// The assistant's tickets make each request the assistant's; its tool call is
+// aiExecute of its own, which answers a long list a page at a time, as on a
+// device book. A read goes without a key and tells no stream of a change.
+test("the assistant's ticket reads a Viewer's long list a page at a time through aiExecute", async () => {
+  const CONTACTS = 230;
+  const setup = {
+    name: "Duka", packId: KE.id, packVersion: KE.version, currency: KE.currency.code, fiscalYearStart: KE.fiscalYearStart,
+    startDate: "2026-01-01", accounts: KE.chartOfAccounts, rules: KE.defaultRules,
+  };
+  for (const [method, args] of [["setupCompany", [setup]], ["setModuleEnabled", ["ai", true]]]) {
+    const done = await rpc(method, args, `key-${method}`);
+    assert.equal(done.status, 200, JSON.stringify(done.json()));
+  }
+  const steps = Array.from({ length: CONTACTS }, (_, i) => ({ method: "upsertContact", args: [{ kind: "customer", name: `Duka ${i + 1}` }] }));
+  const made = await rpc("batch", [steps], "key-contacts");
+  assert.equal(made.status, 200, JSON.stringify(made.json()).slice(0, 300));
+  const events = book.events.length;
+
+  ticket = fake.ticket(book.bookId, "reader@example.com", "ai");
+  const first = await rpc("aiExecute", ["listContacts", [{}]]);
+  assert.equal(first.status, 200, JSON.stringify(first.json()).slice(0, 300));
+  const page = first.json().result;
+  assert.deepEqual([page.rows.length, page.next_cursor, page.scope], [200, "200", { returned: 200, total: CONTACTS, truncated: true }]);
+  const last = (await rpc("aiExecute", ["listContacts", [{}], { cursor: page.next_cursor }])).json().result;
+  assert.deepEqual([last.rows.length, last.next_cursor, last.scope], [30, null, { returned: 30, total: CONTACTS, truncated: false }]);
+  assert.equal(new Set([...page.rows, ...last.rows].map((row) => row.id)).size, CONTACTS, "every contact once");
+  assert.equal(book.events.length, events, "the reads are no change");
+
+  // The call it names meets the assistant's gate and the member's grants in the engine.
+  const refusals = [
+    [["aiExecute", ["listContacts", [{}]]], "OUT_OF_COVERAGE"],
+    [["upsertContact", [{ kind: "customer", name: "Kamau" }]], "AI_CEILING"],
+    [["payrollRuns", []], "NO_PERMISSION"],
+  ];
+  for (const [args, code] of refusals) {
+    const refused = await rpc("aiExecute", args, `key-${args[0]}`);
+    assert.deepEqual([refused.status, refused.json().error?.code], [400, code], args[0]);
   }
 });

@@ -180,7 +180,7 @@ async function follow(service: TurnService, id: string, turnId: string, signal: 
     if (event.type === "tool_call") {
       const outcome = await runToolCall(
         service.call,
-        { callId: String(event.callId), turnId, name: event.name, arguments: event.arguments },
+        { callId: String(event.callId), turnId, name: event.name, arguments: event.arguments, cursor: event.cursor },
         { threadId: id, typedMessages: typedMessages(threadOf(id)) },
       );
       if (outcome.change) putChange(id, outcome.change);

@@ -83,6 +83,22 @@ describe("a tool call", () => {
     const broken = await runToolCall(call, { callId: "k", turnId: "u", name: "change.propose", arguments: "all of it" }, context);
     expect(broken.result.ok).toBe(false);
   });
+
+  it("asks for a later page of a list read by name with the cursor the page before gave", async () => {
+    const page = { rows: [{ id: "inv-201" }], next_cursor: "400", scope: { returned: 200, total: 60_000, truncated: true } };
+    const { call, calls } = engine({ aiExecute: page, listInvoices: [{ id: "inv-1" }] });
+    const cases: [unknown, [string, unknown[]]][] = [
+      [undefined, ["listInvoices", [{ limit: 5 }]]],
+      [null, ["listInvoices", [{ limit: 5 }]]],
+      ["200", ["aiExecute", ["listInvoices", [{ limit: 5 }], { cursor: "200" }]]],
+    ];
+    for (const [cursor, expected] of cases) {
+      calls.length = 0;
+      const outcome = await runToolCall(call, { callId: "k", turnId: "u", name: "listInvoices", arguments: [{ limit: 5 }], cursor }, context);
+      expect(calls, String(cursor)).toEqual([expected]);
+      expect(outcome.result.ok).toBe(true);
+    }
+  });
 });
 
 describe("a turn", () => {

@@ -12,13 +12,15 @@ export interface ToolCall {
   turnId: string;
   name: unknown;
   arguments: unknown;
+  /** For a method called by name: the `next_cursor` of the page before, for the page after it. */
+  cursor?: unknown;
 }
 
 export type ToolResult =
   | { callId: string; ok: true; value: unknown }
   | { callId: string; ok: false; error: { code: string; message: string } };
 
-/** Calls one engine method as the assistant (on a device book, through `aiExecute`). */
+/** Calls one engine method as the assistant (through `aiExecute`, which pages a long list). */
 export type AssistantCall = (method: string, args: unknown[]) => Promise<unknown>;
 
 export interface ToolContext {
@@ -158,9 +160,12 @@ export async function runToolCall(call: AssistantCall, toolCall: ToolCall, conte
       return { result: { callId, ok: true, value } };
     }
     // Any other name goes to the engine as it came: its gate answers what is
-    // outside the assistant's reach, so nothing here decides what may run.
+    // outside the assistant's reach, so nothing here decides what may run. The
+    // engine answers a long list a page at a time; a later page names its cursor.
     const args = Array.isArray(toolCall.arguments) ? toolCall.arguments : [toolCall.arguments];
-    return { result: { callId, ok: true, value: await call(String(name), args) } };
+    const { cursor } = toolCall;
+    const value = cursor === undefined || cursor === null ? await call(String(name), args) : await call("aiExecute", [String(name), args, { cursor }]);
+    return { result: { callId, ok: true, value } };
   } catch (error) {
     return { result: { callId, ok: false, error: failureOf(error) } };
   }

@@ -242,18 +242,25 @@ describe("the books session", () => {
     expect(context).toHaveBeenCalledWith("ZA", "en-ZA");
   });
 
-  it("runs the assistant's calls through aiExecute on a device book, and status from db", async () => {
+  // Both ways the engine pages what the assistant reads: every call it makes is one aiExecute.
+  it.each(["device", "cloud"] as const)("runs the assistant's calls through aiExecute on a %s book, a later page as it came", async (kind) => {
     const sent: [string, unknown[]][] = [];
-    const books = createBooksSession(
-      nativeHost(async (method, args) => {
-        sent.push([method, args]);
-        return method === "status" ? { ready: true } : "done";
-      }),
-    );
+    const record = async (method: string, args: unknown[]) => {
+      sent.push([method, args]);
+      return method === "status" ? { ready: true } : "done";
+    };
+    const remote = Object.assign(record, { managesOrdering: true as const, drain: async () => {}, isOwnRequest: () => false });
+    const host: EngineHost =
+      kind === "device"
+        ? nativeHost(record)
+        : { kind: "cloud", businessId: "b", transport: Object.assign(async () => ({}), { managesOrdering: true }), openAssistant: () => remote };
+    const books = createBooksSession(host);
     await expect(books.assistant.createBill({ total: 5 })).resolves.toBe("done");
+    await expect(books.assistant.aiExecute("listInvoices", [null], { cursor: "200" })).resolves.toBe("done");
     await expect(books.assistant.status()).resolves.toEqual({ ready: true });
     expect(sent).toEqual([
       ["aiExecute", ["createBill", [{ total: 5 }]]],
+      ["aiExecute", ["listInvoices", [null], { cursor: "200" }]],
       ["status", []],
     ]);
   });

@@ -224,13 +224,16 @@ export function createBooksSession(host: EngineHost): BooksSession {
     return result;
   });
 
-  // The assistant's tool loop has a client of its own: a second cloud transport,
-  // or on a device book every method run through aiExecute.
+  // The assistant's tool loop has a client of its own: on cloud books a second
+  // cloud transport, whose tickets make each request the assistant's. Either
+  // way every method runs through aiExecute, which answers a long list a page
+  // at a time; a call already in its form (a later page) goes as it is.
   let assistantRemote: RemoteTransport | null = null;
   let assistantRemoteCall: Caller | null = null;
   const assistantPending = new Set<Promise<unknown>>();
+  const executeArgs = (method: string, args: unknown[]) => (method === "aiExecute" ? args : [method, args]);
   const deviceAssistant = queuedCaller((method, args) =>
-    method === "status" ? client.status() : hostCall("aiExecute", [method, args]),
+    method === "status" ? client.status() : hostCall("aiExecute", executeArgs(method, args)),
   );
   const assistantCall: Caller = (method, args) => {
     if (host.openAssistant) {
@@ -238,7 +241,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
         assistantRemote = host.openAssistant();
         assistantRemoteCall = callerOf(assistantRemote);
       }
-      return assistantRemoteCall(method, args);
+      return method === "status" ? assistantRemoteCall(method, args) : assistantRemoteCall("aiExecute", executeArgs(method, args));
     }
     return deviceAssistant(method, args);
   };

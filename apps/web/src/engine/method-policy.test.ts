@@ -23,6 +23,10 @@ describe("isReadMethod", () => {
     ["a nested batch", "batch", [[step("listBills"), { method: "batch", args: [[step("balances")]] }]], false],
     ["a batch without a step list", "batch", [], false],
     ["a batch whose step has no method", "batch", [[{ args: [] }]], false],
+    ["the assistant's read", "aiExecute", ["listInvoices", [null], { cursor: "200" }], true],
+    ["the assistant's change", "aiExecute", ["aiChangeSave", [{}]], false],
+    ["the assistant's call naming itself", "aiExecute", ["aiExecute", ["listBills", []]], false],
+    ["the assistant's call naming nothing", "aiExecute", [], false],
   ])("%s", (_case, method, args, read) => {
     expect(isReadMethod(method, args as unknown[])).toBe(read);
   });

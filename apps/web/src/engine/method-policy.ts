@@ -20,9 +20,11 @@ function stepMethod(step: unknown): string | undefined {
 
 /**
  * Whether the call only reads. A `batch` reads only when its first argument is a
- * list of steps that are all reads and none a nested `batch`.
+ * list of steps that are all reads and none a nested `batch`; the assistant's
+ * `aiExecute` when the method it names reads.
  */
 export function isReadMethod(method: string, args: unknown[]): boolean {
+  if (method === "aiExecute") return typeof args[0] === "string" && args[0] !== "aiExecute" && READ_METHODS.has(args[0]);
   if (method !== "batch") return READ_METHODS.has(method);
   const steps = args[0];
   if (!Array.isArray(steps)) return false;

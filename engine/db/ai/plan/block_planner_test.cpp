@@ -135,7 +135,7 @@ const BlockCase kBlockCases[] = {
        "moneyAccountId":"{1020}","paymentDate":"2024-02-20","lines":[
        {"billId":"{bill Bank supplier}","amount":"40.00"},
        {"billId":"{bill Bank supplier}","amount":"60.00"}]}})",
-     "getBill,getBill", "createPaymentRun",
+     "getBill", "createPaymentRun",
      R"([{"branchId":null,"lines":[{"amount":4000,"billId":"{bill Bank supplier}"},{"amount":6000,"billId":"{bill Bank supplier}"}],"moneyAccountId":"{1020}","note":null,"paymentDate":"2024-02-20"}])",
      "Created:0:payment_runs:cancelPaymentRun", "Create payment run|-|Draft for review"},
     {"run submitted", R"({"op":"payment_run.submit","id":"{run}"})", "getPaymentRun",

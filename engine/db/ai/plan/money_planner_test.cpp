@@ -147,12 +147,12 @@ const MoneyCase kMoneyCases[] = {
      "Reverse transaction|Booked|Entered twice", R"(["{spend}"])"},
     {"recategorise",
      R"({"op":"transaction.update","id":"{spend}","patch":{"categoryId":"{rounding}"}})",
-     "recategorize", "listEntries,listAccounts,listAccounts", "Restore:recategorize/listEntries",
+     "recategorize", "listEntries,listAccounts", "Restore:recategorize/listEntries",
      "Correct transaction|Booked|Recorded reversal and replacement",
      R"([{"entryId":"{spend}","newAccountId":"{rounding}"}])"},
     {"replace", R"({"op":"transaction.update","id":"{spend}","patch":{"amount":"80.00"},
        "amount_basis":"exclusive"})",
-     "reverseEntry,recordMoney", "listEntries,listAccounts,listAccounts",
+     "reverseEntry,recordMoney", "listEntries,listAccounts",
      "Restore:postEntry/listEntries,Created:1:entries:reverseEntry",
      "Correct transaction|Booked|Recorded reversal and replacement",
      R"([{"amount":8000,"categoryAccountId":"{power}","contactId":null,"date":"2024-02-05","dims":{},"direction":"out","memo":"Booked","moneyAccountId":"{bank}"}])",
@@ -160,7 +160,7 @@ const MoneyCase kMoneyCases[] = {
     {"split", R"({"op":"transaction.split","id":"{spend}","amount_basis":"inclusive","parts":[
        {"amount":"60.00","categoryId":"{power}","details":"Meter"},
        {"amount":"40.00","categoryId":"{rounding}"}]})",
-     "reverseEntry,postEntry", "listEntries,listAccounts,listAccounts,listAccounts",
+     "reverseEntry,postEntry", "listEntries,listAccounts",
      "Restore:postEntry/listEntries,Created:1:entries:reverseEntry",
      "Split transaction|Booked|2 categories", "", 1},
     {"pair", R"({"op":"transfer.pair","outId":"line-out","inId":"line-in"})", "postTransfer",
@@ -169,8 +169,7 @@ const MoneyCase kMoneyCases[] = {
      R"([{"inLineId":"line-in","outLineId":"line-out","overrideReason":"Approved assistant transfer"}])"},
     {"categorise", R"({"op":"categorise","transactionIds":["line-power","{spend}","line-power"],
        "categoryId":"{rounding}","alsoCreateRule":{"match":"KPLC Token"}})",
-     "postStatementLines,recategorize,addRule",
-     "listStatementLines,listAccounts,listEntries,listAccounts,listAccounts",
+     "postStatementLines,recategorize,addRule", "listStatementLines,listAccounts,listEntries",
      "Created:0:entries:reverseEntry,Restore:recategorize/listEntries,Created:2:rules:deleteRule",
      "Categorise transactions|-|2 transactions",
      R"([{"accountId":"{rounding}","label":"Categorise details containing KPLC Token","match":{"descriptionIncludes":["kplc token"]},"priority":100}])",
@@ -309,13 +308,13 @@ TEST_F(MoneyPlannerTest, TheBookSwitchesAndTheActorsGrantsComeFirst) {
 }
 
 TEST_F(MoneyPlannerTest, AChangeOfMoreThanFiveHundredStepUnitsIsRefused) {
-  // Categorising n new lines takes n steps and n + 1 reads (the lines, then each
-  // line's category): 124 lines make 497 units, 125 make 501.
+  // Categorising n new lines takes n steps and two reads (the lines, then the
+  // category, read once for them all): 166 lines make 500 units, 167 make 503.
   std::string ids;
-  for (int i = 0; i < 125; ++i) {
+  for (int i = 0; i < 167; ++i) {
     const std::string id = "bulk-" + std::to_string(i);
     add_line({.id = id, .account = "1020", .amount = -100});
-    if (i == 124) {
+    if (i == 166) {
       EXPECT_EQ(
           refusal(R"([{"op":"categorise","categoryId":"{power}","transactionIds":[)" + ids + "]}]"),
           "answered");

@@ -113,6 +113,13 @@ core::Result<core::Json> plan_read(PlannerContext& context, std::string_view met
                                    std::vector<core::Json> args) {
   TAVORO_TRY(ai_require_read_permission(context.books, method));
   args = value_trees(std::move(args));
+  // Planning writes nothing, so a read made again answers as it did; each
+  // operation of a change reading the whole chart afresh, and keeping it as a
+  // precondition of its own, made a change's planning follow the chart's size.
+  const auto held = std::ranges::find_if(context.plan.pre, [&](const changes::Assertion& read) {
+    return read.method == method && read.args == args;
+  });
+  if (held != context.plan.pre.end()) return held->expected;
   core::Json reply = TAVORO_TRY(context.calls.call(context.books, method, args));
   core::Json result = plan_value_tree(std::move(reply));
   std::vector<AiTaintSource> sources = read_taint_sources(result);

@@ -25,7 +25,8 @@ enum class AiTaintSource : std::uint8_t;
 
 namespace tavoro::db {
 
-// Runs an assistant read and keeps it, with its answer, as a precondition.
+// Runs an assistant read and keeps it, with its answer, as a precondition; the
+// same read again in one planning answers what the first did.
 core::Result<core::Json> plan_read(PlannerContext& context, std::string_view method,
                                    std::vector<core::Json> args);
 
