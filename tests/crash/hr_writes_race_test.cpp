@@ -475,6 +475,7 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "submitLeave",
       "submitManagerReview",
       "submitMyOvertime",
+      "withdrawEmployeeInvite",
       "withdrawShiftSwap",
   };
   return kNotYet;
