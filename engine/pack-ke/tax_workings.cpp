@@ -183,7 +183,9 @@ Result<LeftOutInput> left_out_input(const TaxWorkingInput& input) {
     out.vat = TAVORO_TRY(core::add_amounts(out.vat, purchase.vat));
     const std::string_view reason = TAVORO_TRY(left_out_reason(purchase.reason));
     const std::string vat = TAVORO_TRY(format_ksh(purchase.vat));
-    const std::string date = TAVORO_TRY(itax_date(purchase.date));
+    // Read on screen, the day is written as the screens write days; the iTax files
+    // keep KRA's own form.
+    const std::string date = TAVORO_TRY(core::day_month_year_text(purchase.date));
     each.push_back(rate_line(purchase.name + ", " + date, vat + " VAT: " + std::string(reason)));
   }
   const std::string total = TAVORO_TRY(format_ksh(out.vat));

@@ -200,7 +200,7 @@ TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
         rate("Input VAT left out",
              "1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KSh "
              "8,965.52 of input VAT."),
-        rate("Stock from the market, 10/03/2024", "KSh 8,965.52 VAT: no eTIMS invoice number yet"),
+        rate("Stock from the market, 10 Mar 2024", "KSh 8,965.52 VAT: no eTIMS invoice number yet"),
         line("VAT withheld by customers", 0), result("VAT credit carried forward", 956'000)}},
       {"three left out turn the credit into VAT payable",
        std::vector<LeftOut>{{"Duka", "2024-03-02", 1'000'000, "missing-pin"},
@@ -210,9 +210,9 @@ TEST(KenyanTaxWorkings, VatClaimsOnlyTheInputVatThePurchasesFileClaims) {
         rate("Input VAT left out",
              "3 purchases left out: no eTIMS invoice or supplier PIN yet. They would add KSh "
              "20,000.00 of input VAT."),
-        rate("Duka, 02/03/2024", "KSh 10,000.00 VAT: no supplier PIN yet"),
-        rate("Jua Kali, 03/03/2024", "KSh 5,000.00 VAT: the supplier PIN is not a KRA PIN"),
-        rate("Mama Njeri, 04/03/2024", "KSh 5,000.00 VAT: the eTIMS invoice number does not read"),
+        rate("Duka, 2 Mar 2024", "KSh 10,000.00 VAT: no supplier PIN yet"),
+        rate("Jua Kali, 3 Mar 2024", "KSh 5,000.00 VAT: the supplier PIN is not a KRA PIN"),
+        rate("Mama Njeri, 4 Mar 2024", "KSh 5,000.00 VAT: the eTIMS invoice number does not read"),
         line("VAT withheld by customers", 0), result("VAT payable", 147'448)}},
   };
   const auto book = [](std::optional<std::vector<LeftOut>> left_out) {

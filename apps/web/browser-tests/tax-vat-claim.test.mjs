@@ -54,7 +54,7 @@ test("the VAT working claims what Section F claims, a credit reads as one and Se
   await input.waitFor({ timeout: 20_000 });
   assert.match(await input.innerText(), /KSh 12,000\.00/);
   await screen.getByText("1 purchase left out: no eTIMS invoice or supplier PIN yet. It would add KSh 8,965.52 of input VAT.").waitFor();
-  const market = screen.getByRole("row").filter({ hasText: "Stock from the market, 10/12/2026" });
+  const market = screen.getByRole("row").filter({ hasText: "Stock from the market, 10 Dec 2026" });
   assert.match(await market.innerText(), /KSh 8,965\.52 VAT: no eTIMS invoice number yet/);
   assert.match(await screen.getByRole("row").filter({ hasText: "VAT credit carried forward" }).innerText(), /KSh 9,560\.00/);
   assert.equal(await screen.getByRole("row").filter({ hasText: "VAT credit brought forward" }).count(), 0);

@@ -112,7 +112,7 @@ TEST_F(TaxWorkingRoadTest, AKenyanVatWorkingClaimsOnlyPurchasesWithTheirEvidence
   const std::string march =
       "Output VAT (on sales) 160; Input VAT (on purchases) 0; Input VAT left out 1 purchase left "
       "out: no eTIMS invoice or supplier PIN yet. It would add KSh 0.80 of input VAT.; Till "
-      "takings, 06/03/2024 KSh 0.80 VAT: no eTIMS invoice number yet; VAT withheld by customers "
+      "takings, 6 Mar 2024 KSh 0.80 VAT: no eTIMS invoice number yet; VAT withheld by customers "
       "0; ";
   EXPECT_EQ(figures(), march + "VAT payable 160; ");
   // What a working computed outside the engine is given to claim the same.
