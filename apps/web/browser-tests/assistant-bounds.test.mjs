@@ -1,14 +1,16 @@
 // The assistant's reads and undos in Chromium through the real engine: a
 // scripted turn lists the invoices of a book of 450 a page at a time (200, 200
-// and the last 50, each page naming where the next starts), and an undo of a
-// stock transfer whose stock was sold at the receiving branch says before the
-// tap that the branch's stock goes below zero.
+// and the last 50, each page naming where the next starts); on cloud books a
+// Viewer's assistant lists 260 invoices the same way, 200 and then the last 60;
+// and an undo of a stock transfer whose stock was sold at the receiving branch
+// says before the tap that the branch's stock goes below zero.
 // Screenshots go to build/web-screenshots/assistant-bounds-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { useScript } from "../../../tests/fakes/web-service/assistant.mjs";
-import { harnessForFile, screenshots } from "./helpers.mjs";
+import { assistantOf, useScript } from "../../../tests/fakes/web-service/assistant.mjs";
+import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
 import { askInThread, assertResultsAsExpected, ownerPage, postedResults } from "./assistant-helpers.mjs";
+import { cloudCaller } from "./people-seeds.mjs";
 
 const shot = screenshots("assistant-bounds");
 const harness = await harnessForFile({ webService: true });
@@ -55,6 +57,89 @@ test("the assistant lists the invoices of a large book a page at a time", async 
     ["200", "400", null],
   );
   for (const value of pages) assert.ok(JSON.stringify(value).length < 256 * 1024, "each page within the bound");
+});
+
+/** The pages the turns of the service's one thread were given. */
+function pagesGiven(service) {
+  const [threadId] = service.threads.keys();
+  return service.threads.get(threadId).turns.flatMap((turn) => turn.reported.map(({ result }) => result.value));
+}
+
+test("on cloud books a Viewer's assistant lists the invoices a page at a time", async () => {
+  const fake = harness.webService;
+  const OWNER = "akinyi@example.com";
+  const VIEWER = "otieno@example.com";
+  const BOOK = "Akinyi Wholesale";
+  const CLOUD_INVOICES = 260;
+  delete fake.state.assistant;
+  fake.addUser({ email: OWNER, twoFactor: true });
+  fake.addUser({ email: VIEWER, name: "Otieno" });
+  const book = fake.addBook({
+    owner: OWNER,
+    name: BOOK,
+    members: [
+      {
+        email: VIEWER,
+        role: "Viewer",
+        perms: ["sales.view", "purchases.view", "money.view", "stock.view", "people.view", "assets.view", "budgets.view", "reports.view", "tax.view"],
+      },
+    ],
+  });
+  await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  const call = cloudCaller(fake);
+  await call(book, OWNER, "setModuleEnabled", ["ai", true]);
+  const customer = await call(book, OWNER, "upsertContact", [{ kind: "customer", name: "Wanjiru Stores" }]);
+  const invoice = (i) => ({
+    method: "createInvoice",
+    args: [
+      {
+        contactId: customer.id,
+        issueDate: "2026-11-02",
+        dueDate: "2026-12-02",
+        draft: true,
+        lines: [{ description: `Delivery ${i + 1}`, quantity: 1, unitPrice: 10_000, taxRateBps: 0 }],
+      },
+    ],
+  });
+  await call(book, OWNER, "batch", [Array.from({ length: CLOUD_INVOICES }, (_, i) => invoice(i))]);
+
+  const service = assistantOf(fake.state);
+  service.scripts.push({
+    name: "cloud-invoices-by-page",
+    steps: [
+      { calls: [{ id: "first", name: "listInvoices", arguments: [null], expect: { ok: true } }] },
+      { calls: [{ id: "second", name: "listInvoices", arguments: [null], cursor: "{{first.next_cursor}}", expect: { ok: true } }] },
+    ],
+    answer:
+      "Read {{first.scope.returned}} of {{first.scope.total}}, more: {{first.scope.truncated}}; then the last {{second.scope.returned}} from {{first.next_cursor}}, more: {{second.scope.truncated}}.",
+  });
+  useScript(fake.state, "cloud-invoices-by-page");
+  harness.host.auth.token = fake.signIn(VIEWER).token;
+  const page = await pageBeforeTheInterface(harness);
+  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: BOOK });
+  await page.goto("/assistant");
+  await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor({ timeout: 30_000 });
+  await askInThread(page, "List all my invoices");
+  await page.getByText(`Read 200 of ${CLOUD_INVOICES}, more: true; then the last 60 from 200, more: false.`).waitFor();
+  await shot(page, "cloud-viewer-pages");
+
+  const [threadId] = service.threads.keys();
+  assert.deepEqual(postedResults(service, threadId), Array(2).fill(["listInvoices", true, null]));
+  assertResultsAsExpected(service);
+  const pages = pagesGiven(service);
+  assert.equal(new Set(pages.flatMap((value) => value.rows.map((row) => row.number))).size, CLOUD_INVOICES, "every invoice once");
+  assert.deepEqual(
+    pages.map((value) => value.next_cursor),
+    ["200", null],
+  );
+  // Every call of the Viewer's assistant went to the books server as one aiExecute under an assistant ticket.
+  const asked = fake.requests
+    .filter((request) => request.path === `/v1/books/${book.bookId}/rpc` && request.body?.args?.[0] === "listInvoices")
+    .map((request) => [request.body.method, request.body.args.slice(2)]);
+  assert.deepEqual(asked, [
+    ["aiExecute", []],
+    ["aiExecute", [{ cursor: "200" }]],
+  ]);
 });
 
 test("an undo of a transfer whose stock was sold since warns before the tap", async () => {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/registry.hpp"
+#include "db/ai/assistant_page.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
 #include "db/base/store.hpp"
 
@@ -230,6 +231,25 @@ TEST_F(AssistantExecuteTest, TheCloudAssistantReadsEveryListAPageAtATime) {
             "NO_PERMISSION: Your role cannot perform this action. Tell the user what permission "
             "is needed.")
       << "payroll is not the Viewer's to read";
+}
+
+// A book of 60,000 invoices: the list was 40 MB the assistant would have sent
+// on; a Viewer's cloud assistant now reads its first page, within the bytes,
+// with the count of them all.
+TEST_F(AssistantExecuteTest, SixtyThousandInvoicesAreOnePageForTheCloudAssistant) {
+  exec("INSERT INTO contacts(id,kind,name) VALUES('c-1','customer','Duka 1')");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<59999) "
+      "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
+      "lines_json,subtotal,tax,total) SELECT 'inv-'||i,printf('INV-%05d',i),'c-1','Duka 1',"
+      "'2026-11-02','2026-12-02','draft','[]',1000,0,1000 FROM n");
+  as_cloud_assistant({"sales.view"});
+  const auto reply = call("aiExecute", R"(["listInvoices", [null]])");
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ((*reply)["rows"].size(), kAssistantPageRows);
+  EXPECT_EQ((*reply)["next_cursor"], "200");
+  EXPECT_EQ((*reply)["scope"].dump(), R"({"returned":200,"total":60000,"truncated":true})");
+  EXPECT_LE(reply->dump().size(), kAssistantReplyBytes);
 }
 
 TEST_F(AssistantExecuteTest, ADirectPlannerPreviewsItsOneOperation) {
