@@ -338,6 +338,8 @@ const SHEET_SIDE: Record<SheetSide, string> = {
   bottom: "inset-x-0 bottom-0 h-auto border-t",
 };
 
+const OVERLAY_CONTENT = "[data-slot=sheet-content], [data-slot=dialog-content], [data-slot=drawer-content]";
+
 // What a sheet holding a form asks before its input is thrown away, handed to its content.
 const SheetDiscard = createContext<ReturnType<typeof useDiscardQuestion> | null>(null);
 
@@ -370,10 +372,15 @@ export function SheetContent({
   ...rest
 }: ContentProps & { side?: SheetSide }) {
   const discard = useContext(SheetDiscard);
+  // A dialog opened from the sheet (its form) is drawn inside the sheet's element and
+  // asks for itself: only what is typed in the sheet's own part counts here.
+  const own = (event: { target: EventTarget; currentTarget: EventTarget }) =>
+    event.target instanceof Element && event.target.closest(OVERLAY_CONTENT) === event.currentTarget;
   return (
     <Ariakit.Dialog
-      onInput={discard?.onInput}
-      onClickCapture={discard?.onFooterClick}
+      onInput={(event) => own(event) && discard?.onInput(event)}
+      onClickCapture={(event) => own(event) && discard?.onFooterClick(event)}
+      onSubmit={(event) => own(event) && discard?.onSubmit()}
       backdrop={<div className={BACKDROP} data-slot="sheet-overlay" />}
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible}
@@ -456,6 +463,9 @@ function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined,
       if (target instanceof HTMLInputElement && target.type === "password") return;
       if (target.closest("form")) setTyped(true);
     },
+    // A form sent from a sheet that stays open (a rule added to the list) holds nothing
+    // unsaved any more; what is typed next counts again.
+    onSubmit: () => setTyped(false),
     onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
       const target = event.target instanceof Element ? event.target : null;
       if (!typed || passing.current || !isCancel(target)) return;
