@@ -380,7 +380,6 @@ export function SheetContent({
     <Ariakit.Dialog
       onInput={(event) => own(event) && discard?.onInput(event)}
       onClickCapture={(event) => own(event) && discard?.onFooterClick(event)}
-      onSubmit={(event) => own(event) && discard?.onSubmit()}
       backdrop={<div className={BACKDROP} data-slot="sheet-overlay" />}
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible}
@@ -463,9 +462,6 @@ function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined,
       if (target instanceof HTMLInputElement && target.type === "password") return;
       if (target.closest("form")) setTyped(true);
     },
-    // A form sent from a sheet that stays open (a rule added to the list) holds nothing
-    // unsaved any more; what is typed next counts again.
-    onSubmit: () => setTyped(false),
     onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
       const target = event.target instanceof Element ? event.target : null;
       if (!typed || passing.current || !isCancel(target)) return;

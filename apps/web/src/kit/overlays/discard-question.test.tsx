@@ -105,30 +105,6 @@ it("counts no secret typed as input to keep", async () => {
   expect(screen.queryByText("Leave without saving?")).toBeNull();
 });
 
-it("lets a sheet whose inline form was sent close at once: what was typed is in the list now", async () => {
-  const user = userEvent.setup();
-  const onClose = vi.fn();
-  render(
-    <Sheet open onOpenChange={(open) => !open && onClose()}>
-      <SheetContent>
-        <SheetTitle>Rules</SheetTitle>
-        <form aria-label="Add a rule" onSubmit={(event) => event.preventDefault()}>
-          <label>
-            Text has
-            <Input defaultValue="" />
-          </label>
-          <Button type="submit">Add</Button>
-        </form>
-      </SheetContent>
-    </Sheet>,
-  );
-  await user.type(screen.getByLabelText("Text has"), "matatu");
-  await user.click(screen.getByRole("button", { name: "Add" }));
-  await user.keyboard("{Escape}");
-  expect(onClose).toHaveBeenCalledTimes(1);
-  expect(screen.queryByText("Leave without saving?")).toBeNull();
-});
-
 it("leaves a dialog opened from another to ask for itself: what was typed there is not the outer one's", async () => {
   const user = userEvent.setup();
   const onClose = vi.fn();
