@@ -338,8 +338,6 @@ const SHEET_SIDE: Record<SheetSide, string> = {
   bottom: "inset-x-0 bottom-0 h-auto border-t",
 };
 
-const OVERLAY_CONTENT = "[data-slot=sheet-content], [data-slot=dialog-content], [data-slot=drawer-content]";
-
 // What a sheet holding a form asks before its input is thrown away, handed to its content.
 const SheetDiscard = createContext<ReturnType<typeof useDiscardQuestion> | null>(null);
 
@@ -372,14 +370,10 @@ export function SheetContent({
   ...rest
 }: ContentProps & { side?: SheetSide }) {
   const discard = useContext(SheetDiscard);
-  // A dialog opened from the sheet (its form) is drawn inside the sheet's element and
-  // asks for itself: only what is typed in the sheet's own part counts here.
-  const own = (event: { target: EventTarget; currentTarget: EventTarget }) =>
-    event.target instanceof Element && event.target.closest(OVERLAY_CONTENT) === event.currentTarget;
   return (
     <Ariakit.Dialog
-      onInput={(event) => own(event) && discard?.onInput(event)}
-      onClickCapture={(event) => own(event) && discard?.onFooterClick(event)}
+      onInput={discard?.onInput}
+      onClickCapture={discard?.onFooterClick}
       backdrop={<div className={BACKDROP} data-slot="sheet-overlay" />}
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible}
