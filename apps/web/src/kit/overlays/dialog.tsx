@@ -2,8 +2,6 @@
 // dismissal, portal). Below the medium breakpoint a responsive dialog becomes a drawer.
 import * as Ariakit from "@ariakit/react";
 import {
-  createContext,
-  useContext,
   useEffect,
   useId,
   useRef,
@@ -338,24 +336,7 @@ const SHEET_SIDE: Record<SheetSide, string> = {
   bottom: "inset-x-0 bottom-0 h-auto border-t",
 };
 
-// What a sheet holding a form asks before its input is thrown away, handed to its content.
-const SheetDiscard = createContext<ReturnType<typeof useDiscardQuestion> | null>(null);
-
-export interface SheetProps extends OverlayRootProps {
-  /** Whether the sheet holds input not yet saved, when its form knows; otherwise anything typed into a form in it counts. */
-  unsaved?: boolean;
-  discardWords?: DiscardWords;
-}
-
-/** A side sheet: like every dialog, it asks before throwing away what was typed into its form. */
-export function Sheet({ onOpenChange, unsaved, discardWords = LEAVE_WORDS, children, ...rest }: SheetProps) {
-  const discard = useDiscardQuestion(onOpenChange, unsaved, discardWords);
-  return (
-    <Dialog {...rest} onOpenChange={discard.onOpenChange}>
-      <SheetDiscard.Provider value={discard}>{children}</SheetDiscard.Provider>
-    </Dialog>
-  );
-}
+export const Sheet = Dialog;
 export const SheetTrigger = DialogTrigger;
 export const SheetClose = DialogClose;
 export const SheetTitle = DialogTitle;
@@ -369,11 +350,8 @@ export function SheetContent({
   children,
   ...rest
 }: ContentProps & { side?: SheetSide }) {
-  const discard = useContext(SheetDiscard);
   return (
     <Ariakit.Dialog
-      onInput={discard?.onInput}
-      onClickCapture={discard?.onFooterClick}
       backdrop={<div className={BACKDROP} data-slot="sheet-overlay" />}
       hideOnEscape={dismissible}
       hideOnInteractOutside={dismissible}
@@ -385,7 +363,6 @@ export function SheetContent({
     >
       {children}
       {showCloseButton && <CloseButton disabled={!dismissible} />}
-      {discard?.question}
     </Ariakit.Dialog>
   );
 }

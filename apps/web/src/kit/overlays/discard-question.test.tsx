@@ -9,7 +9,7 @@ import { useAppForm } from "../form/form";
 import { setWindowWidth } from "../test/setup";
 import { Button } from "../ui/button";
 import { Input } from "../ui/controls";
-import { ResponsiveDialog, Sheet, SheetContent, SheetTitle } from "./dialog";
+import { ResponsiveDialog } from "./dialog";
 
 vi.mock("@/wasm/core", () => import("../test/fake-core"));
 
@@ -50,33 +50,8 @@ function KitFormDialog({ onClose }: { onClose: () => void }) {
   );
 }
 
-// A side sheet of a form (a contact, a bank rule), closed by its own footer's Cancel.
-function SheetOfAForm({ onClose }: { onClose: () => void }) {
-  const [name, setName] = useState("");
-  return (
-    <Sheet open onOpenChange={(open) => !open && onClose()}>
-      <SheetContent>
-        <SheetTitle>New contact</SheetTitle>
-        <form aria-label="New contact">
-          <label>
-            Name
-            <Input value={name} onChange={(event) => setName(event.target.value)} />
-          </label>
-        </form>
-        <div>
-          <Button variant="outline" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button type="submit">Save</Button>
-        </div>
-      </SheetContent>
-    </Sheet>
-  );
-}
-
 const DIALOGS: [string, (onClose: () => void) => ReactElement][] = [
   ["a dialog of plain inputs", (onClose) => <PlainDialog onClose={onClose} />],
-  ["a side sheet of a form", (onClose) => <SheetOfAForm onClose={onClose} />],
   ["a kit form's dialog", (onClose) => <KitFormDialog onClose={onClose} />],
 ];
 
