@@ -1,15 +1,13 @@
 // The book's first reads from the entry module: sent once the engine client can call,
-// never for a public page or a cloud book, and not sent again when the boot asks for them.
+// never for a public page, and not sent again when the boot asks for them.
 import { queryClient } from "@/engine/query-client";
 import { startBookReads } from "./first-screen";
 import { startEarlyReads } from "./early-reads";
 
 const sent: string[] = [];
 let helpers: () => Promise<void> = async () => {};
-let cloud = false;
 
 vi.mock("@/wasm/helpers", () => ({ loadHelpers: () => helpers() }));
-vi.mock("@/device/businesses", () => ({ isCloudBook: () => cloud }));
 vi.mock("@/host/desktop", () => ({ isDesktopHost: () => false, loadDeviceIdentity: async () => ({}) }));
 vi.mock("@/engine/client", () => ({
   isUnservedError: () => false,
@@ -33,7 +31,6 @@ function at(pathname: string) {
 beforeEach(() => {
   sent.length = 0;
   helpers = async () => {};
-  cloud = false;
   queryClient.clear();
 });
 
@@ -50,13 +47,6 @@ describe("early reads", () => {
     startBookReads(queryClient, pathname === "/index.html" ? "/" : pathname);
     await vi.waitFor(() => expect(queryClient.isFetching()).toBe(0));
     expect(sent).toEqual(reads);
-  });
-
-  it("leaves a cloud book's reads to the boot, which opens it once the page's sign-in is set up", async () => {
-    at("/");
-    cloud = true;
-    await startEarlyReads();
-    expect(sent).toEqual([]);
   });
 
   it("leaves the reads to the boot when the helpers module cannot start", async () => {
