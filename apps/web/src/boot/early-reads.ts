@@ -3,7 +3,6 @@
 // and, in the desktop host, the device identity, so they go before the main module
 // has run (about a tenth of a second on a two-core machine) and the first screen
 // finds them answered. The boot asks for them again and gets the same reads.
-import { isCloudBook } from "@/device/businesses";
 import { queryClient } from "@/engine/query-client";
 import { isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
 import { loadHelpers } from "@/wasm/helpers";
@@ -16,9 +15,6 @@ export async function startEarlyReads(): Promise<void> {
   } catch {
     return;
   }
-  // A cloud book is opened by the main module once it has set up the page's sign-in;
-  // its first reads wait for that.
-  if (isCloudBook()) return;
   // The desktop window's boot page is its home.
   const pathname = window.location.pathname === "/index.html" ? "/" : window.location.pathname;
   startBookReads(queryClient, pathname);
