@@ -40,14 +40,12 @@ export default defineConfig(({ mode }) => ({
     assetsInlineLimit: 0,
     sourcemap: false,
     // The entry chunk is what the first screen needs before any route's own
-    // chunk: React, the router, the form and table cores, the accessible
-    // primitives and the kit (about 1 MB, 300 kB gzipped). Only the engine
-    // client, the query cache and the host stand apart, because the entry module
-    // sends the book's first reads through them before the main module has run.
-    // Splitting further would only make more files loaded at the same moment:
-    // the desktop program serves them from its own memory and the web build's
-    // service worker keeps them after the first visit. The limit is set above
-    // it, so a screen's chunk or the entry growing past it still warns.
+    // chunk: React, the router, the query cache, the form and table cores, the
+    // accessible primitives, the kit and the engine host (about 1.1 MB, 340 kB
+    // gzipped). Splitting it would only make more files loaded at the same
+    // moment: the desktop program serves them from its own memory and the web
+    // build's service worker keeps them after the first visit. The limit is
+    // set above it, so a screen's chunk or the entry growing past it still warns.
     chunkSizeWarningLimit: 1300,
     rolldownOptions: {
       output: {

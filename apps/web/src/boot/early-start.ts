@@ -1,7 +1,7 @@
 // What the boot waits for first, started by the entry module while the main
 // module is still being read: the compiling of the core and helpers modules and,
-// in the desktop host, the device identity's read from the keychain, and the book's
-// first reads. Each used to wait for the main module to run first.
+// in the desktop host, the device identity's read from the keychain. Each used
+// to wait for the main module to run first.
 import { startTimed } from "@/boot/timings";
 import { isDesktopHost, loadDeviceIdentity } from "@/host/desktop";
 import { coreModuleUrl, helpersModuleUrl } from "@/wasm/asset-urls";
@@ -12,8 +12,4 @@ export function startBootLoads(): void {
   precompileModule(helpersModuleUrl);
   precompileModule(coreModuleUrl);
   if (isDesktopHost()) startTimed("keychainMs", loadDeviceIdentity);
-  void import("@/boot/early-reads").then(
-    (reads) => reads.startEarlyReads(),
-    () => undefined,
-  );
 }

@@ -8,7 +8,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import type { ParsedLocation } from "@tanstack/react-router";
 import type { AppRouter } from "@/app/router";
 import { isPublicPath, isSetupPath } from "@/page/paths";
-import { modulesQuery } from "@/page/module-switches";
+import { modulesQuery } from "@/page/frame-context";
 import { statusQuery } from "@/page/status";
 
 type RouteComponents = Record<string, { options: { component?: { preload?: () => Promise<void> } } } | undefined>;
@@ -30,17 +30,10 @@ export function loadFirstScreenCode(router: AppRouter): void {
 export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp: () => boolean): void {
   const { pathname } = router.latestLocation;
   if (isPublicPath(pathname)) return;
-  startBookReads(client, pathname);
-  if (!isSetupPath(pathname) && notSetUp()) loadScreenCode(router, router.buildLocation({ to: "/setup" }));
-}
-
-// The status and the module switches of the book at `pathname`; asked again, a read
-// already on its way or in is not sent twice.
-export function startBookReads(client: QueryClient, pathname: string): void {
-  if (isPublicPath(pathname)) return;
   // A failure stays in the cache for the guard, which reads again.
   void client.prefetchQuery(statusQuery);
   // The frame draws no screen before the module switches: asked for by the frame, they
   // would queue behind every read its screen sends first (the engine answers in turn).
   void client.prefetchQuery(modulesQuery);
+  if (!isSetupPath(pathname) && notSetUp()) loadScreenCode(router, router.buildLocation({ to: "/setup" }));
 }

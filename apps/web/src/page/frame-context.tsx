@@ -1,8 +1,7 @@
 // What the frame and every screen inside it read of the open business: its status,
 // today, the module switches, the gate, the counts, and the quick actions.
 import { createContext, useContext, useMemo, type ReactNode } from "react";
-import { useQuery } from "@tanstack/react-query";
-import { modulesQuery } from "./module-switches";
+import { queryOptions, useQuery } from "@tanstack/react-query";
 import { useRouteBuilt } from "@/kit/route-built";
 import { bookContext } from "./book-context";
 import { useBookToday } from "./book-today";
@@ -20,6 +19,7 @@ import {
   useClosedMethodsVersion,
   type FrameGateContext,
 } from "./gate";
+import { gatedCall } from "./reads";
 
 export interface Counts {
   entries: number;
@@ -51,7 +51,11 @@ export interface FrameData {
   userId?: string | null;
 }
 
-export { modulesQuery };
+export const modulesQuery = queryOptions({
+  queryKey: ["db", "modules"],
+  queryFn: () => gatedCall("listModules"),
+  meta: { inlineError: true },
+});
 
 const FrameContext = createContext<FrameData | null>(null);
 
