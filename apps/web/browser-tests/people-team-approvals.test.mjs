@@ -120,7 +120,7 @@ test("a linked manager approves their team's leave and overtime, HR decides the 
   const inviting = dialog(hr, "Invite to Tavoro");
   await inviting.getByLabel("Email").fill(CHEBET);
   await inviting.getByRole("button", { name: "Send invite" }).click();
-  await hr.getByText(`Invitation recorded for ${CHEBET}`).waitFor({ timeout: 20_000 });
+  await hr.getByText(`Invitation sent to ${CHEBET}`).waitFor({ timeout: 20_000 });
   await hr.context().close();
 
   // She signs in with that address; her home is her own space, and she is linked.

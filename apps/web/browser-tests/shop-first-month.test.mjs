@@ -7,8 +7,8 @@
 // a cashier's PIN signed by KRA, and the month's VAT screen read against its iTax files
 // and against what was typed. On the way: an idle minute with eTIMS set up counted
 // (host calls and runner passes), the invoice's unknown item chosen on its form and the
-// invoice signed on issue, the match signed off before the day's till sales (asked
-// first), March's pay run paid on its pay date with the month's P&L to its last day,
+// invoice signed on issue, the match signed off as at the statement's last line (so the
+// day's till sales still come in), March's pay run paid on its pay date with the month's P&L to its last day,
 // and the till sale's stock movement recorded as sent under the cashier's PIN; the flour
 // KRA doesn't know yet named on the stock list and in the till's cart, where the manager
 // picks its category with her PIN while the cashier holds the till. Needs the eTIMS
@@ -211,10 +211,11 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   const search = page.getByRole("search", { name: "Bank match" });
   await search.getByRole("combobox", { name: "Account" }).click();
   await page.getByRole("option", { name: /M-PESA/ }).first().click();
-  // In the books' first month the match starts at today, not at a month end before them.
+  // In the books' first month the match starts at the statement's last line, not at a month
+  // end before the books nor at today, whose till sales are still to come.
   const start = page.locator('[data-slot="recon-new"]');
-  await start.getByText("Start the bank match of M-PESA as at 31 Mar 2026").waitFor({ timeout: 20_000 });
-  await start.getByText("The imported statement says KSh 8,148.00 on 31 Mar 2026.").waitFor();
+  await start.getByText("Start the bank match of M-PESA as at 20 Mar 2026").waitFor({ timeout: 20_000 });
+  await start.getByText(/^The imported statement says KSh 8,148\.00/).waitFor();
   await shot(page, "15-reconcile-start");
   assert.equal(await start.getByLabel("Statement balance").inputValue(), "8,148.00", "the statement's closing balance is offered");
   await start.getByRole("button", { name: "Save" }).click();
@@ -227,10 +228,10 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByRole("button", { name: "Sign off", exact: true }).click();
   const signing = page.getByRole("dialog", { name: "Sign off this bank match" });
   await signing.getByLabel("Your name").fill("Mama Njeri");
-  // The match's day is today, before the day's till sales: signing it off is asked first.
-  await signing.locator("[data-slot=recon-day-open]").getByText(/^This day isn't over yet\./).waitFor();
-  await shot(page, "18-reconcile-sign-today");
-  await signing.getByRole("button", { name: "Sign off anyway", exact: true }).click();
+  // The match's day is over, so signing it off leaves today's till sales free to come in.
+  assert.equal(await signing.locator("[data-slot=recon-day-open]").count(), 0);
+  await shot(page, "18-reconcile-sign");
+  await signing.getByRole("button", { name: "Sign off", exact: true }).click();
   await signing.waitFor({ state: "detached", timeout: 10_000 });
   await page.locator('[data-slot="recon-signed"]').getByText("Signed off by Mama Njeri on 31 Mar 2026").waitFor();
   await shot(page, "18-reconcile-signed");
@@ -439,12 +440,6 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await shot(page, "30-till-cart");
   await page.getByRole("button", { name: /^Pay KSh 464/ }).first().click();
   const payment = page.getByRole("dialog", { name: "Payment" });
-  // M-PESA's match is signed off for today: the till says who can reopen it, and cash still goes.
-  await payment.getByRole("radio", { name: "M-PESA" }).click();
-  await payment.getByLabel("M-PESA code").fill("QJK7X2L9PA");
-  await page.getByRole("button", { name: "Complete sale" }).click();
-  await page.getByRole("region", { name: "Notifications" }).getByText(/ask the owner or accountant to reopen the bank match in Match with bank\.$/).waitFor({ timeout: 20_000 });
-  await shot(page, "31-till-mpesa-refused");
   await payment.getByRole("radio", { name: "Cash" }).click();
   await payment.getByLabel("Cash amount").fill("500");
   await page.getByRole("button", { name: "Complete sale" }).click();
