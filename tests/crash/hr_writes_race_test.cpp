@@ -613,37 +613,44 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
 constexpr std::array<std::chrono::microseconds, 3> kStaggers{
     std::chrono::microseconds(0), std::chrono::microseconds(150), std::chrono::microseconds(600)};
 
-TEST_F(HrWritesRaceTest, TwoCallsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
+// One row per test, so the shards share the rows out; each test seeds its own
+// book, as the first row's did.
+class HrWriteRaceTest : public HrWritesRaceTest,
+                        public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(HrWriteRaceTest, TwoCallsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
+  const WriteRow& row = write_rows().at(GetParam());
   seed();
-  const fs::path seeded = dir / "seeded.sqlite3";
   const fs::path prepared = dir / "prepared.sqlite3";
-  keep_book(seeded);
-  for (const WriteRow& row : write_rows()) {
-    put_book(seeded);
-    RacedCall call;
-    {
-      auto books = open("p-");
-      ASSERT_TRUE(books) << books.error().message;
-      call = row.prepare(*books);
-    }
-    keep_book(prepared);
+  RacedCall call;
+  {
+    auto books = open("p-");
+    ASSERT_TRUE(books) << books.error().message;
+    call = row.prepare(*books);
+  }
+  keep_book(prepared);
+  put_book(prepared);
+  const Effect serial = one_after_the_other(call, row.method);
+  ASSERT_FALSE(serial.answers.empty()) << row.method;
+  EXPECT_TRUE(std::ranges::find(serial.answers, "ok") != serial.answers.end())
+      << row.method << ": the row's call is refused: " << serial.answers.front();
+  for (const std::chrono::microseconds stagger : kStaggers) {
     put_book(prepared);
-    const Effect serial = one_after_the_other(call, row.method);
-    ASSERT_FALSE(serial.answers.empty()) << row.method;
-    EXPECT_TRUE(std::ranges::find(serial.answers, "ok") != serial.answers.end())
-        << row.method << ": the row's call is refused: " << serial.answers.front();
-    for (const std::chrono::microseconds stagger : kStaggers) {
-      put_book(prepared);
-      const Effect both = raced(call, row.method, stagger);
-      EXPECT_EQ(both.answers, serial.answers) << row.method << " at " << stagger.count() << " us";
-      for (const auto& [table, count] : serial.counts) {
-        EXPECT_EQ(both.counts.contains(table) ? both.counts.at(table) : -1, count)
-            << row.method << " at " << stagger.count() << " us leaves another number of rows in "
-            << table;
-      }
+    const Effect both = raced(call, row.method, stagger);
+    EXPECT_EQ(both.answers, serial.answers) << row.method << " at " << stagger.count() << " us";
+    for (const auto& [table, count] : serial.counts) {
+      EXPECT_EQ(both.counts.contains(table) ? both.counts.at(table) : -1, count)
+          << row.method << " at " << stagger.count() << " us leaves another number of rows in "
+          << table;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryHrWrite, HrWriteRaceTest,
+                         ::testing::Range<std::size_t>(0, write_rows().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& row) {
+                           return std::string(write_rows().at(row.param).method);
+                         });
 
 }  // namespace
 }  // namespace tavoro::db
