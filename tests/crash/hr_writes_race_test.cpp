@@ -20,6 +20,7 @@
 #include "core/registry.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/events/employee_events.hpp"
 #include "db/hr/hr.hpp"
@@ -211,6 +212,77 @@ RacedCall by_employee(std::vector<Json> args) {
   return RacedCall{std::move(args), employee_e1()};
 }
 
+Json pdf_upload() {
+  return Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}};
+}
+
+std::string uploaded(BooksContext& books) {
+  return id_of(ok_reply(books, "addHrAttachment", {pdf_upload()}));
+}
+
+std::string issued_policy(BooksContext& books, std::string_view kind) {
+  Json draft = policy_draft();
+  draft["kind"] = kind;
+  const std::string id = id_of(ok_reply(books, "savePolicy", {draft}));
+  ok_reply(books, "issuePolicy", {Json(id)});
+  return id;
+}
+
+Json policy_seen(std::string_view policy) {
+  return Json{{"policyId", policy}, {"version", 1}};
+}
+
+Json employee_change(std::string_view kind, Json data) {
+  return Json{{"employeeId", "e-1"},
+              {"kind", kind},
+              {"effectiveDate", "2024-02-01"},
+              {"data", std::move(data)},
+              {"note", ""}};
+}
+
+Json pay_review() {
+  return Json{{"employeeId", "e-1"},
+              {"effectiveDate", "2024-03-01"},
+              {"basicPay", 3'500'000},
+              {"recurringItems", Json::array()},
+              {"note", "Review"}};
+}
+
+Json offer_letter(std::string_view attachment) {
+  return Json{{"employeeId", "e-1"},        {"kind", "letter"},        {"title", "Offer"},
+              {"attachmentId", attachment}, {"fieldClass", "general"}, {"employeeVisible", false}};
+}
+
+Json joining_checklist() {
+  return Json{{"kind", "onboarding"},
+              {"name", "Joining"},
+              {"version", 1},
+              {"items", Json::array({Json{{"title", "Badge"},
+                                          {"assignee", Json{{"kind", "role"}, {"id", "HR"}}},
+                                          {"dueDays", 0}}})},
+              {"archived", false}};
+}
+
+Json checklist_start(BooksContext& books) {
+  const std::string id = id_of(ok_reply(books, "saveChecklistTemplate", {joining_checklist()}));
+  return Json{{"employeeId", "e-1"}, {"templateId", id}};
+}
+
+std::string saved_contract(BooksContext& books) {
+  return id_of(ok_reply(books, "saveContract", {test_support::contract_input("e-1")}));
+}
+
+std::string issued_contract(BooksContext& books) {
+  const std::string id = saved_contract(books);
+  ok_reply(books, "issueContract", {Json(id)});
+  return id;
+}
+
+Json new_person(std::string_view name) {
+  return employee_input_to_json(
+      test_support::pay_record(std::string(name), 2'500'000, "2024-03-01"));
+}
+
 // One valid call of each HR write, on the seeded book.
 const std::vector<WriteRow>& write_rows() {
   static const std::vector<WriteRow> kRows = {
@@ -393,6 +465,95 @@ const std::vector<WriteRow>& write_rows() {
        [](BooksContext&) {
          return by_owner({Json{{"id", "e-1"}, {"note", "Left the team"}}});
        }},
+      {"addHrAttachment", [](BooksContext&) { return by_owner({pdf_upload()}); }},
+      {"recordPolicyAck",
+       [](BooksContext& books) {
+         Json seen = policy_seen(issued_policy(books, "handbook"));
+         seen["employeeId"] = "e-1";
+         seen["method"] = "recorded_by_hr";
+         seen["evidenceAttachmentId"] = uploaded(books);
+         return by_owner({seen});
+       }},
+      {"acknowledgePolicy",
+       [](BooksContext& books) {
+         return by_employee({policy_seen(issued_policy(books, "handbook"))});
+       }},
+      {"acknowledgePrivacyNotice",
+       [](BooksContext& books) {
+         return by_employee({policy_seen(issued_policy(books, "privacy_notice"))});
+       }},
+      {"saveHrSettings",
+       [](BooksContext& books) {
+         Json settings = ok_reply(books, "seedHrDefaults", {});
+         settings["privacyNoticePolicyId"] = issued_policy(books, "privacy_notice");
+         return by_owner({settings});
+       }},
+      {"saveComplianceRecord",
+       [](BooksContext&) {
+         return by_owner({Json{{"kind", "wiba"},
+                               {"provider", "Jubilee"},
+                               {"archived", false},
+                               {"expiresOn", "2026-12-31"}}});
+       }},
+      {"recordAttendance",
+       [](BooksContext&) {
+         return by_owner({Json{{"date", "2024-03-01"},
+                               {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                                          {"status", "present"},
+                                                          {"hoursMilli", nullptr},
+                                                          {"note", ""}}})}}});
+       }},
+      {"recordEmployeeEvent",
+       [](BooksContext&) {
+         return by_owner({employee_change("job", Json{{"jobTitle", "Cashier"}})});
+       }},
+      {"reverseEmployeeEvent",
+       [](BooksContext& books) {
+         const std::string id = id_of(ok_reply(books, "recordPayChange", {pay_review()}));
+         return by_owner({Json{{"id", id}, {"note", "Keyed the wrong amount"}}});
+       }},
+      {"saveEmployeeDocument",
+       [](BooksContext& books) { return by_owner({offer_letter(uploaded(books))}); }},
+      {"archiveEmployeeDocument",
+       [](BooksContext& books) {
+         const Json saved =
+             ok_reply(books, "saveEmployeeDocument", {offer_letter(uploaded(books))});
+         return by_owner({Json(id_of(saved))});
+       }},
+      {"saveChecklistTemplate", [](BooksContext&) { return by_owner({joining_checklist()}); }},
+      {"startChecklist", [](BooksContext& books) { return by_owner({checklist_start(books)}); }},
+      {"completeHrTask",
+       [](BooksContext& books) {
+         const Json tasks = ok_reply(books, "startChecklist", {checklist_start(books)});
+         const std::string task = tasks.is_array() && !tasks.empty() ? id_of(tasks[0]) : "";
+         return by_owner({Json{{"id", task}, {"status", "done"}, {"note", ""}}});
+       }},
+      {"submitMyOvertime",
+       [](BooksContext&) {
+         return by_employee({Json::array({"2024-02-24", 1500, "rest_day", ""})});
+       }},
+      {"saveContract",
+       [](BooksContext&) { return by_owner({test_support::contract_input("e-1")}); }},
+      {"issueContract",
+       [](BooksContext& books) { return by_owner({Json(saved_contract(books))}); }},
+      {"markContractSigned",
+       [](BooksContext& books) {
+         const std::string id = issued_contract(books);
+         return by_owner({Json{{"id", id},
+                               {"signedAttachmentId", uploaded(books)},
+                               {"ackMethod", "recorded_by_hr"}}});
+       }},
+      {"acknowledgeContract",
+       [](BooksContext& books) { return by_employee({Json(issued_contract(books))}); }},
+      {"hireEmployee",
+       [](BooksContext&) {
+         return by_owner(
+             {Json{{"employee", new_person("Achieng")},
+                   {"contract", Json{{"kind", "permanent"},
+                                     {"startDate", "2024-03-01"},
+                                     {"particulars", test_support::filled_particulars()}}}}});
+       }},
+      {"saveEmployee", [](BooksContext&) { return by_owner({new_person("Kamau")}); }},
   };
   return kRows;
 }
@@ -401,23 +562,17 @@ const std::vector<WriteRow>& write_rows() {
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
   static const std::set<std::string_view> kNotYet = {
-      "acknowledgeContract",
-      "acknowledgePolicy",
-      "acknowledgePrivacyNotice",
-      "addHrAttachment",
       "addHrCaseStep",
       "addMyAttachment",
       "addMyCheckIn",
       "addPerfCheckIn",
       "addPerfReviews",
-      "archiveEmployeeDocument",
       "archiveTrainingCertificate",
       "attachCandidateCv",
       "claimRotaOvertime",
       "closePerfCycle",
       "closeSafetyIncident",
       "completeClearanceItem",
-      "completeHrTask",
       "completeTrainingSession",
       "confirmPayDetailChange",
       "convertCasual",
@@ -429,33 +584,20 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "finishSafetyAction",
       "handoverAsset",
       "hireCandidate",
-      "hireEmployee",
       "importAttendanceCsv",
       "importEmployeesCsv",
       "importOpeningLeaveCsv",
       "investigateSafetyIncident",
-      "issueContract",
-      "markContractSigned",
       "moveCandidate",
       "mySelfReview",
       "openPerfCycle",
-      "recordAttendance",
-      "recordEmployeeEvent",
       "recordInspection",
       "recordOfferResponse",
-      "recordPolicyAck",
       "refreshPayrollHr",
       "reportMyIncident",
       "requestShiftSwap",
       "respondShiftSwap",
-      "reverseEmployeeEvent",
       "saveCandidate",
-      "saveChecklistTemplate",
-      "saveComplianceRecord",
-      "saveContract",
-      "saveEmployee",
-      "saveEmployeeDocument",
-      "saveHrSettings",
       "saveInspectionTemplate",
       "saveJobOffer",
       "savePerfCycle",
@@ -471,10 +613,8 @@ const std::set<std::string_view>& writes_not_yet_raced() {
       "settleExit",
       "signMyReview",
       "signPerfReview",
-      "startChecklist",
       "submitLeave",
       "submitManagerReview",
-      "submitMyOvertime",
       "withdrawShiftSwap",
   };
   return kNotYet;
