@@ -278,6 +278,161 @@ std::string issued_contract(BooksContext& books) {
   return id;
 }
 
+Json slip_incident() {
+  return Json{{"occurredOn", "2024-02-28"},
+              {"location", "Store room"},
+              {"kind", "injury"},
+              {"severity", "first_aid"},
+              {"description", "Slipped on a wet floor"}};
+}
+
+std::string saved_incident(BooksContext& books) {
+  return id_of(ok_reply(books, "saveSafetyIncident", {slip_incident()}));
+}
+
+std::string investigated_incident(BooksContext& books) {
+  const std::string id = saved_incident(books);
+  ok_reply(books, "investigateSafetyIncident",
+           {Json{{"id", id},
+                 {"rootCause", "Leaking pipe"},
+                 {"findings", "The floor was wet"},
+                 {"investigator", "Njeri"}}});
+  return id;
+}
+
+Json pipe_action(std::string_view incident) {
+  return Json{{"sourceKind", "incident"},
+              {"sourceId", incident},
+              {"title", "Fix the pipe"},
+              {"dueOn", "2024-03-05"}};
+}
+
+Json fire_exits() {
+  return Json{{"name", "Fire exits"},
+              {"items", {"Exits clear", "Extinguisher charged"}},
+              {"every", "week"},
+              {"startsOn", "2024-03-01"}};
+}
+
+Json committee_member() {
+  return Json{{"employeeId", "e-2"},
+              {"role", "member"},
+              {"represents", "workers"},
+              {"fromOn", "2024-01-01"}};
+}
+
+// A session of `course` held on 2024-02-20, Wanjiru marked as it stands.
+std::string past_session(BooksContext& books, std::string_view attendance) {
+  Json held = training_session(course_of(books));
+  held["startsOn"] = "2024-02-20";
+  held["endsOn"] = "2024-02-20";
+  const std::string id = id_of(ok_reply(books, "saveTrainingSession", {held}));
+  ok_reply(books, "setTrainingAttendance",
+           {Json{{"sessionId", id}, {"employeeIds", {"e-1"}}, {"status", attendance}}});
+  return id;
+}
+
+Json first_aid_certificate() {
+  return Json{{"employeeId", "e-1"},
+              {"courseId", nullptr},
+              {"title", "First aid"},
+              {"issuedOn", "2024-02-01"},
+              {"expiresOn", nullptr}};
+}
+
+std::string opened_case(BooksContext& books) {
+  return id_of(ok_reply(books, "openHrCase", {hr_case_opening()}));
+}
+
+Json case_step(std::string_view hr_case, std::string_view kind, Json data) {
+  return Json{{"caseId", hr_case},
+              {"kind", kind},
+              {"onDate", "2024-02-05"},
+              {"data", std::move(data)},
+              {"employeeVisible", true}};
+}
+
+Json warning_decision(std::string_view hr_case) {
+  return Json{{"id", hr_case},
+              {"outcome", "written_warning"},
+              {"note", "Late five times"},
+              {"warningExpiresOn", "2024-08-01"}};
+}
+
+constexpr std::string_view kReview = "c-1:e-1";
+
+// The cycle c-1 over the first half of 2024 with a review of each person.
+void review_cycle(BooksContext& books) {
+  ok_reply(books, "savePerfCycle",
+           {Json{{"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
+  EXPECT_TRUE(sql_execute(books.connection, "UPDATE perf_cycles SET id='c-1'"));
+  ok_reply(books, "addPerfReviews", {Json{{"cycleId", "c-1"}}});
+}
+
+Json review_goals() {
+  return Json{{"reviewId", kReview},
+              {"goals", Json::array({Json{{"title", "Sales"}, {"weight", 60}},
+                                     Json{{"title", "Stock"}, {"weight", 40}}})}};
+}
+
+void open_review_cycle(BooksContext& books) {
+  review_cycle(books);
+  ok_reply(books, "savePerfGoals", {review_goals()});
+  ok_reply(books, "openPerfCycle", {Json("c-1")});
+}
+
+Json goal_ratings(int rating) {
+  return Json::array(
+      {Json{{"goalId", "g1"}, {"rating", rating}}, Json{{"goalId", "g2"}, {"rating", rating}}});
+}
+
+Json manager_review() {
+  return Json{
+      {"reviewId", kReview}, {"goals", goal_ratings(4)}, {"rating", 4}, {"comment", "Steady"}};
+}
+
+Json self_review() {
+  return Json{{"reviewId", kReview}, {"goals", goal_ratings(3)}};
+}
+
+// Both reviews written: the review waits for the signatures.
+void reviews_written(BooksContext& books) {
+  open_review_cycle(books);
+  books.session_actor = employee_e1();
+  ok_reply(books, "mySelfReview", {self_review()});
+  books.session_actor.reset();
+  ok_reply(books, "submitManagerReview", {manager_review()});
+}
+
+Json review_check_in() {
+  return Json{{"reviewId", kReview}, {"onDate", "2024-03-01"}, {"note", "Stock counted"}};
+}
+
+// The open opening o-1 with Amina (c-1) at `stage`, as a recruiter leaves them.
+void candidate_at(BooksContext& books, std::string_view stage) {
+  EXPECT_TRUE(sql_execute(books.connection,
+                          "INSERT INTO job_openings(id,title,description,headcount,employment_type,"
+                          "status,created_by,created_at) VALUES('o-1','Cashier','',2,'permanent',"
+                          "'open','device-owner','2024-03-01T09:30:00.000Z')"));
+  EXPECT_TRUE(sql_execute(books.connection,
+                          "INSERT INTO candidates(id,opening_id,name,email,phone,stage,stage_on,"
+                          "created_by,created_at) VALUES('c-1','o-1','Amina','amina@example.com',"
+                          "'+254700000001',?,'2024-02-20','device-owner',"
+                          "'2024-03-01T09:30:00.000Z')",
+                          {std::string(stage)}));
+}
+
+Json cashier_offer() {
+  return Json{{"candidateId", "c-1"}, {"startDate", "2024-04-01"}, {"contractKind", "permanent"},
+              {"probationMonths", 3}, {"noticeDays", 30},          {"salary", 5'000'000}};
+}
+
+void offer_sent(BooksContext& books) {
+  candidate_at(books, "interview");
+  ok_reply(books, "saveJobOffer", {cashier_offer()});
+  ok_reply(books, "sendJobOffer", {Json("c-1")});
+}
+
 Json new_person(std::string_view name) {
   return employee_input_to_json(
       test_support::pay_record(std::string(name), 2'500'000, "2024-03-01"));
@@ -554,6 +709,204 @@ const std::vector<WriteRow>& write_rows() {
                                      {"particulars", test_support::filled_particulars()}}}}});
        }},
       {"saveEmployee", [](BooksContext&) { return by_owner({new_person("Kamau")}); }},
+      {"saveSafetyIncident", [](BooksContext&) { return by_owner({slip_incident()}); }},
+      {"investigateSafetyIncident",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", saved_incident(books)},
+                               {"rootCause", "Leaking pipe"},
+                               {"findings", "The floor was wet"},
+                               {"investigator", "Njeri"}}});
+       }},
+      {"saveSafetyAction",
+       [](BooksContext& books) { return by_owner({pipe_action(saved_incident(books))}); }},
+      {"finishSafetyAction",
+       [](BooksContext& books) {
+         const Json action =
+             ok_reply(books, "saveSafetyAction", {pipe_action(saved_incident(books))});
+         return by_owner({Json{{"id", id_of(action)}, {"note", "Fixed"}}});
+       }},
+      {"closeSafetyIncident",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", investigated_incident(books)}, {"note", "All done"}}});
+       }},
+      {"saveSafetyMember", [](BooksContext&) { return by_owner({committee_member()}); }},
+      {"saveSafetyMeeting",
+       [](BooksContext& books) {
+         const Json member = ok_reply(books, "saveSafetyMember", {committee_member()});
+         return by_owner({Json{{"heldOn", "2024-02-29"}, {"attendeeIds", {id_of(member)}}}});
+       }},
+      {"saveInspectionTemplate", [](BooksContext&) { return by_owner({fire_exits()}); }},
+      {"recordInspection",
+       [](BooksContext& books) {
+         const std::string checklist =
+             id_of(ok_reply(books, "saveInspectionTemplate", {fire_exits()}));
+         return by_owner({Json{{"templateId", checklist},
+                               {"doneOn", "2024-03-01"},
+                               {"inspector", "Njeri"},
+                               {"results",
+                                {{{"item", "Extinguisher charged"}, {"ok", true}},
+                                 {{"item", "Exits clear"}, {"ok", true}}}}}});
+       }},
+      {"reportMyIncident",
+       [](BooksContext&) {
+         return by_employee({Json{{"occurredOn", "2024-02-27"},
+                                  {"location", "Kitchen"},
+                                  {"kind", "injury"},
+                                  {"description", "Burnt a hand"},
+                                  {"injured", true},
+                                  {"injury", "Burn"}}});
+       }},
+      {"setTrainingAttendance",
+       [](BooksContext& books) {
+         const std::string id =
+             id_of(ok_reply(books, "saveTrainingSession", {training_session(course_of(books))}));
+         return by_owner(
+             {Json{{"sessionId", id}, {"employeeIds", {"e-1", "e-2"}}, {"status", "invited"}}});
+       }},
+      {"completeTrainingSession",
+       [](BooksContext& books) {
+         return by_owner(
+             {Json{{"id", past_session(books, "attended")}, {"issueCertificates", true}}});
+       }},
+      {"saveTrainingCertificate",
+       [](BooksContext&) { return by_owner({first_aid_certificate()}); }},
+      {"archiveTrainingCertificate",
+       [](BooksContext& books) {
+         const Json saved = ok_reply(books, "saveTrainingCertificate", {first_aid_certificate()});
+         return by_owner({Json{{"id", id_of(saved)}, {"note", "Lost"}}});
+       }},
+      {"addHrCaseStep",
+       [](BooksContext& books) {
+         return by_owner({case_step(opened_case(books), "note", Json{{"text", "Called in"}})});
+       }},
+      {"decideHrCase",
+       [](BooksContext& books) { return by_owner({warning_decision(opened_case(books))}); }},
+      {"decideHrCaseAppeal",
+       [](BooksContext& books) {
+         const std::string id = opened_case(books);
+         ok_reply(books, "decideHrCase", {warning_decision(id)});
+         ok_reply(books, "addHrCaseStep",
+                  {case_step(id, "appeal", Json{{"text", "On an errand"}})});
+         return by_owner({Json{{"id", id},
+                               {"result", "varied"},
+                               {"outcome", "verbal_warning"},
+                               {"warningExpiresOn", "2024-06-30"},
+                               {"note", "Fresh evidence"}}});
+       }},
+      {"savePerfCycle",
+       [](BooksContext&) {
+         return by_owner({Json{
+             {"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
+       }},
+      {"addPerfReviews",
+       [](BooksContext& books) {
+         ok_reply(
+             books, "savePerfCycle",
+             {Json{
+                 {"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
+         EXPECT_TRUE(sql_execute(books.connection, "UPDATE perf_cycles SET id='c-1'"));
+         return by_owner({Json{{"cycleId", "c-1"}}});
+       }},
+      {"savePerfGoals",
+       [](BooksContext& books) {
+         review_cycle(books);
+         return by_owner({review_goals()});
+       }},
+      {"openPerfCycle",
+       [](BooksContext& books) {
+         review_cycle(books);
+         ok_reply(books, "savePerfGoals", {review_goals()});
+         return by_owner({Json("c-1")});
+       }},
+      {"closePerfCycle",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_owner({Json{{"id", "c-1"}, {"note", ""}}});
+       }},
+      {"addPerfCheckIn",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_owner({review_check_in()});
+       }},
+      {"addMyCheckIn",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_employee({review_check_in()});
+       }},
+      {"mySelfReview",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_employee({self_review()});
+       }},
+      {"submitManagerReview",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_owner({manager_review()});
+       }},
+      {"signPerfReview",
+       [](BooksContext& books) {
+         reviews_written(books);
+         return by_owner({Json{{"reviewId", kReview}}});
+       }},
+      {"signMyReview",
+       [](BooksContext& books) {
+         reviews_written(books);
+         return by_employee({Json{{"reviewId", kReview}, {"comment", "Agreed"}}});
+       }},
+      {"saveCandidate",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({Json{{"openingId", "o-1"}, {"name", "Baraka"}}});
+       }},
+      {"moveCandidate",
+       [](BooksContext& books) {
+         candidate_at(books, "applied");
+         return by_owner({Json{{"id", "c-1"}, {"stage", "interview"}, {"note", ""}}});
+       }},
+      {"attachCandidateCv",
+       [](BooksContext& books) {
+         candidate_at(books, "applied");
+         return by_owner({Json{{"candidateId", "c-1"},
+                               {"name", "amina.pdf"},
+                               {"mime", "application/pdf"},
+                               {"bytes", {37, 80, 68, 70}}}});
+       }},
+      {"saveScorecard",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({Json{{"candidateId", "c-1"},
+                               {"interviewer", "Otieno"},
+                               {"interviewOn", "2024-02-28"},
+                               {"scores", Json::array({Json::array({"Skill", 4})})},
+                               {"recommendation", "yes"}}});
+       }},
+      {"deleteCandidateData",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({Json("c-1")});
+       }},
+      {"saveJobOffer",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({cashier_offer()});
+       }},
+      {"sendJobOffer",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         ok_reply(books, "saveJobOffer", {cashier_offer()});
+         return by_owner({Json("c-1")});
+       }},
+      {"recordOfferResponse",
+       [](BooksContext& books) {
+         offer_sent(books);
+         return by_owner({Json{{"candidateId", "c-1"}, {"accepted", true}}});
+       }},
+      {"hireCandidate",
+       [](BooksContext& books) {
+         offer_sent(books);
+         ok_reply(books, "recordOfferResponse", {Json{{"candidateId", "c-1"}, {"accepted", true}}});
+         return by_owner({Json{{"candidateId", "c-1"}}});
+       }},
   };
   return kRows;
 }
@@ -562,59 +915,22 @@ const std::vector<WriteRow>& write_rows() {
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
   static const std::set<std::string_view> kNotYet = {
-      "addHrCaseStep",
       "addMyAttachment",
-      "addMyCheckIn",
-      "addPerfCheckIn",
-      "addPerfReviews",
-      "archiveTrainingCertificate",
-      "attachCandidateCv",
       "claimRotaOvertime",
-      "closePerfCycle",
-      "closeSafetyIncident",
       "completeClearanceItem",
-      "completeTrainingSession",
       "confirmPayDetailChange",
       "convertCasual",
-      "decideHrCase",
-      "decideHrCaseAppeal",
       "decideMyApproval",
       "decideShiftSwap",
-      "deleteCandidateData",
-      "finishSafetyAction",
       "handoverAsset",
-      "hireCandidate",
       "importAttendanceCsv",
       "importEmployeesCsv",
       "importOpeningLeaveCsv",
-      "investigateSafetyIncident",
-      "moveCandidate",
-      "mySelfReview",
-      "openPerfCycle",
-      "recordInspection",
-      "recordOfferResponse",
       "refreshPayrollHr",
-      "reportMyIncident",
       "requestShiftSwap",
       "respondShiftSwap",
-      "saveCandidate",
-      "saveInspectionTemplate",
-      "saveJobOffer",
-      "savePerfCycle",
-      "savePerfGoals",
-      "saveSafetyAction",
-      "saveSafetyIncident",
-      "saveSafetyMeeting",
-      "saveSafetyMember",
-      "saveScorecard",
-      "saveTrainingCertificate",
-      "sendJobOffer",
-      "setTrainingAttendance",
       "settleExit",
-      "signMyReview",
-      "signPerfReview",
       "submitLeave",
-      "submitManagerReview",
       "withdrawShiftSwap",
   };
   return kNotYet;
@@ -682,7 +998,7 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
     ASSERT_TRUE(books) << books.error().message;
     test_support::set_up_shared_book(
         *books, {"hr", "approvals", "leave", "attendance", "assets", "discipline", "training",
-                 "recruitment", "performance", "safety", "final_dues"});
+                 "recruitment", "performance", "safety", "final_dues", "self_service"});
     for (const std::string& insert : test_support::payroll_role_account_inserts(true)) {
       ASSERT_TRUE(sql_execute(books->connection, insert));
     }
