@@ -433,6 +433,15 @@ void offer_sent(BooksContext& books) {
   ok_reply(books, "sendJobOffer", {Json("c-1")});
 }
 
+// Decided by the holder of `role` with the approval right.
+void decided(BooksContext& books, std::string_view kind, std::string_view id, bool approve,
+             std::string_view role = "Manager") {
+  books.session_actor =
+      test_support::approver("m-7", std::string(role), {"approvals.approve", "hr.view"});
+  ok_reply(books, "decideApproval", {Json(kind), Json(id), Json(approve), Json("Busy week")});
+  books.session_actor.reset();
+}
+
 Json new_person(std::string_view name) {
   return employee_input_to_json(
       test_support::pay_record(std::string(name), 2'500'000, "2024-03-01"));
@@ -907,6 +916,42 @@ const std::vector<WriteRow>& write_rows() {
          ok_reply(books, "recordOfferResponse", {Json{{"candidateId", "c-1"}, {"accepted", true}}});
          return by_owner({Json{{"candidateId", "c-1"}}});
        }},
+      {"addMyAttachment", [](BooksContext&) { return by_employee({pdf_upload()}); }},
+      {"importAttendanceCsv",
+       [](BooksContext&) {
+         return by_owner(
+             {Json{{"text", "Staff No,Date,Mark,Hours,Notes\ne-1,2024-02-26,present,7.5,\n"}}});
+       }},
+      {"importOpeningLeaveCsv",
+       [](BooksContext&) {
+         return by_owner(
+             {Json{{"text", "Staff No,Leave-Type,Balance,As at\r\ne-1,ke.annual,3,\r\n"},
+                   {"asAt", "2023-02-01"}}});
+       }},
+      {"importEmployeesCsv",
+       [](BooksContext&) { return by_owner({Json("name,startDate\nAchieng,2024-01-02")}); }},
+      {"submitLeave",
+       [](BooksContext& books) {
+         EXPECT_TRUE(sql_execute(books.connection,
+                                 "UPDATE approval_policies SET "
+                                 "steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
+         const std::string id = requested_leave_id(books);
+         decided(books, "leave_request", id, false);
+         return by_owner({Json{{"id", id}, {"note", ""}}});
+       }},
+      {"settleExit",
+       [](BooksContext& books) {
+         // A last day the pack's payroll rates cover, to work out the final pay.
+         Json leaving = exit_of("e-2");
+         leaving["lastDay"] = "2025-03-31";
+         const std::string id = id_of(ok_reply(books, "startExit", {leaving}));
+         ok_reply(books, "submitExit", {Json{{"id", id}, {"note", "Handover agreed"}}});
+         if (test_support::query_int(books.connection,
+                                     "SELECT count(*) FROM exits WHERE status='submitted'") > 0) {
+           decided(books, "exit", id, true, "Owner");
+         }
+         return by_owner({Json{{"id", id}, {"note", "Final pay as agreed"}}});
+       }},
   };
   return kRows;
 }
@@ -915,23 +960,9 @@ const std::vector<WriteRow>& write_rows() {
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
   static const std::set<std::string_view> kNotYet = {
-      "addMyAttachment",
-      "claimRotaOvertime",
-      "completeClearanceItem",
-      "confirmPayDetailChange",
-      "convertCasual",
-      "decideMyApproval",
-      "decideShiftSwap",
-      "handoverAsset",
-      "importAttendanceCsv",
-      "importEmployeesCsv",
-      "importOpeningLeaveCsv",
-      "refreshPayrollHr",
-      "requestShiftSwap",
-      "respondShiftSwap",
-      "settleExit",
-      "submitLeave",
-      "withdrawShiftSwap",
+      "claimRotaOvertime", "completeClearanceItem", "confirmPayDetailChange", "convertCasual",
+      "decideMyApproval",  "decideShiftSwap",       "handoverAsset",          "refreshPayrollHr",
+      "requestShiftSwap",  "respondShiftSwap",      "withdrawShiftSwap",
   };
   return kNotYet;
 }
