@@ -442,6 +442,14 @@ void decided(BooksContext& books, std::string_view kind, std::string_view id, bo
   books.session_actor.reset();
 }
 
+// The laptop a-1 in the keeping of `employee`.
+void laptop_with(BooksContext& books, std::string_view employee) {
+  EXPECT_TRUE(sql_execute(books.connection,
+                          "INSERT INTO assets(id,tag,data,custodian_employee_id) "
+                          "VALUES('a-1','LAP-07','{}',?)",
+                          {std::string(employee)}));
+}
+
 Json new_person(std::string_view name) {
   return employee_input_to_json(
       test_support::pay_record(std::string(name), 2'500'000, "2024-03-01"));
@@ -952,6 +960,32 @@ const std::vector<WriteRow>& write_rows() {
          }
          return by_owner({Json{{"id", id}, {"note", "Final pay as agreed"}}});
        }},
+      {"handoverAsset",
+       [](BooksContext& books) {
+         laptop_with(books, "e-1");
+         return by_owner({Json{{"assetId", "a-1"},
+                               {"toEmployeeId", "e-2"},
+                               {"onDate", "2024-03-01"},
+                               {"note", "Shift change"}}});
+       }},
+      {"completeClearanceItem",
+       [](BooksContext& books) {
+         laptop_with(books, "e-2");
+         const Json started = ok_reply(books, "startExit", {exit_of("e-2")});
+         const Json& items = started.value("clearance", Json::array());
+         return by_owner({Json{{"exitId", id_of(started)},
+                               {"itemId", items.empty() ? "" : id_of(items[0])},
+                               {"note", "Laptop back"}}});
+       }},
+      {"refreshPayrollHr",
+       [](BooksContext& books) {
+         const Json run = ok_reply(books, "createPayrollRun",
+                                   {Json{{"period", "2025-03"},
+                                         {"frequency", "monthly"},
+                                         {"payDate", "2025-03-28"},
+                                         {"kind", "regular"}}});
+         return by_owner({Json(id_of(run))});
+       }},
   };
   return kRows;
 }
@@ -960,9 +994,8 @@ const std::vector<WriteRow>& write_rows() {
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
   static const std::set<std::string_view> kNotYet = {
-      "claimRotaOvertime", "completeClearanceItem", "confirmPayDetailChange", "convertCasual",
-      "decideMyApproval",  "decideShiftSwap",       "handoverAsset",          "refreshPayrollHr",
-      "requestShiftSwap",  "respondShiftSwap",      "withdrawShiftSwap",
+      "claimRotaOvertime", "confirmPayDetailChange", "convertCasual",    "decideMyApproval",
+      "decideShiftSwap",   "requestShiftSwap",       "respondShiftSwap", "withdrawShiftSwap",
   };
   return kNotYet;
 }
