@@ -450,6 +450,34 @@ void laptop_with(BooksContext& books, std::string_view employee) {
                           {std::string(employee)}));
 }
 
+core::Actor rota_manager() {
+  return test_support::approver("m-9", "Manager", {"attendance.record", "hr.view"});
+}
+
+core::Actor colleague_e2() {
+  return test_support::approver("m-2", "Staff", {});
+}
+
+// Wanjiru's published shift on 5 March asked to swap for Otieno's on the 6th,
+// Otieno linked to the login m-2: the swap's id.
+std::string asked_swap(BooksContext& books) {
+  const std::string mine = planned_shift(books, "2024-03-05");
+  Json theirs_on = shift_on("2024-03-06");
+  theirs_on["employeeId"] = "e-2";
+  const std::string theirs = ok_reply(books, "saveShift", {theirs_on})["shift"].value("id", "");
+  ok_reply(books, "publishShiftWeek", {Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
+  EXPECT_TRUE(sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
+  books.session_actor = employee_e1();
+  const std::string id = id_of(ok_reply(books, "requestShiftSwap",
+                                        {Json{{"shiftId", mine},
+                                              {"kind", "swap"},
+                                              {"colleagueId", "e-2"},
+                                              {"colleagueShiftId", theirs},
+                                              {"note", "Family visit"}}}));
+  books.session_actor.reset();
+  return id;
+}
+
 Json new_person(std::string_view name) {
   return employee_input_to_json(
       test_support::pay_record(std::string(name), 2'500'000, "2024-03-01"));
@@ -986,6 +1014,73 @@ const std::vector<WriteRow>& write_rows() {
                                          {"kind", "regular"}}});
          return by_owner({Json(id_of(run))});
        }},
+      {"requestShiftSwap",
+       [](BooksContext& books) {
+         const std::string mine = planned_shift(books, "2024-03-05");
+         Json theirs_on = shift_on("2024-03-06");
+         theirs_on["employeeId"] = "e-2";
+         const std::string theirs =
+             ok_reply(books, "saveShift", {theirs_on})["shift"].value("id", "");
+         ok_reply(books, "publishShiftWeek",
+                  {Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
+         EXPECT_TRUE(
+             sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
+         return by_employee({Json{{"shiftId", mine},
+                                  {"kind", "swap"},
+                                  {"colleagueId", "e-2"},
+                                  {"colleagueShiftId", theirs},
+                                  {"note", "Family visit"}}});
+       }},
+      {"withdrawShiftSwap",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", asked_swap(books)}, {"note", "Changed my mind"}}});
+       }},
+      {"respondShiftSwap",
+       [](BooksContext& books) {
+         return RacedCall{{Json{{"id", asked_swap(books)}, {"accept", true}}}, colleague_e2()};
+       }},
+      {"decideShiftSwap",
+       [](BooksContext& books) {
+         const std::string id = asked_swap(books);
+         books.session_actor = colleague_e2();
+         ok_reply(books, "respondShiftSwap", {Json{{"id", id}, {"accept", true}}});
+         books.session_actor.reset();
+         return RacedCall{{Json{{"id", id}, {"approve", true}}}, rota_manager()};
+       }},
+      {"claimRotaOvertime",
+       [](BooksContext& books) {
+         // An hour past the shift's end on 28 February, Nairobi time.
+         planned_shift(books, "2024-02-28");
+         for (const auto& [at, kind] : {std::pair{"2024-02-28T05:00:00.000Z", "in"},
+                                        std::pair{"2024-02-28T14:00:00.000Z", "out"}}) {
+           EXPECT_TRUE(sql_execute(
+               books.connection,
+               "INSERT INTO clock_events(id,employee_id,at,kind,source,"
+               "actor_id,created_at) VALUES(?,'e-1',?,?,'phone','m-1',?)",
+               {"k-" + std::string(kind), std::string(at), std::string(kind), std::string(at)}));
+         }
+         return by_owner({Json{{"startDate", "2024-02-28"}, {"endDate", "2024-02-28"}}});
+       }},
+      {"convertCasual",
+       [](BooksContext& books) {
+         // Hired a month before the conversion: on one day the events of a
+         // fixed clock would fall in the order of their ids.
+         Json casual =
+             employee_input_to_json(test_support::pay_record("Kiprop", 2'500'000, "2024-02-01"));
+         casual["employmentType"] = "casual";
+         const Json hired = ok_reply(
+             books, "hireEmployee",
+             {Json{{"employee", casual},
+                   {"contract", Json{{"kind", "casual"},
+                                     {"startDate", "2024-02-01"},
+                                     {"particulars", test_support::filled_particulars()}}}}});
+         const std::string id = hired["directory"].value("id", "");
+         return by_owner(
+             {Json{{"employeeId", id},
+                   {"effectiveDate", "2024-03-01"},
+                   {"contract", test_support::contract_input(id, "permanent", "2024-03-01")},
+                   {"note", "Monthly terms"}}});
+       }},
   };
   return kRows;
 }
@@ -994,8 +1089,8 @@ const std::vector<WriteRow>& write_rows() {
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
   static const std::set<std::string_view> kNotYet = {
-      "claimRotaOvertime", "confirmPayDetailChange", "convertCasual",    "decideMyApproval",
-      "decideShiftSwap",   "requestShiftSwap",       "respondShiftSwap", "withdrawShiftSwap",
+      "confirmPayDetailChange",
+      "decideMyApproval",
   };
   return kNotYet;
 }
