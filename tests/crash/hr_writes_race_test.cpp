@@ -24,6 +24,7 @@
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/events/employee_events.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr/testing/shared_books.hpp"
 #include "db/hr_links/testing/employee_rows.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
@@ -361,11 +362,19 @@ Json warning_decision(std::string_view hr_case) {
 
 constexpr std::string_view kReview = "c-1:e-1";
 
-// The cycle c-1 over the first half of 2024 with a review of each person.
-void review_cycle(BooksContext& books) {
-  ok_reply(books, "savePerfCycle",
-           {Json{{"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
+Json first_half_cycle() {
+  return Json{{"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}};
+}
+
+// The draft cycle c-1 over the first half of 2024.
+void draft_cycle(BooksContext& books) {
+  ok_reply(books, "savePerfCycle", {first_half_cycle()});
   EXPECT_TRUE(sql_execute(books.connection, "UPDATE perf_cycles SET id='c-1'"));
+}
+
+// The cycle c-1 with a review of each person.
+void review_cycle(BooksContext& books) {
+  draft_cycle(books);
   ok_reply(books, "addPerfReviews", {Json{{"cycleId", "c-1"}}});
 }
 
@@ -458,22 +467,27 @@ core::Actor colleague_e2() {
   return test_support::approver("m-2", "Staff", {});
 }
 
-// Wanjiru's published shift on 5 March asked to swap for Otieno's on the 6th,
-// Otieno linked to the login m-2: the swap's id.
-std::string asked_swap(BooksContext& books) {
+// Wanjiru's shift on 5 March and Otieno's on the 6th, published, Otieno linked
+// to the login m-2: Wanjiru's request to swap them.
+Json swap_asked(BooksContext& books) {
   const std::string mine = planned_shift(books, "2024-03-05");
   Json theirs_on = shift_on("2024-03-06");
   theirs_on["employeeId"] = "e-2";
   const std::string theirs = ok_reply(books, "saveShift", {theirs_on})["shift"].value("id", "");
   ok_reply(books, "publishShiftWeek", {Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
   EXPECT_TRUE(sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
+  return Json{{"shiftId", mine},
+              {"kind", "swap"},
+              {"colleagueId", "e-2"},
+              {"colleagueShiftId", theirs},
+              {"note", "Family visit"}};
+}
+
+// The swap of `swap_asked`, asked: its id.
+std::string asked_swap(BooksContext& books) {
+  const Json request = swap_asked(books);
   books.session_actor = employee_e1();
-  const std::string id = id_of(ok_reply(books, "requestShiftSwap",
-                                        {Json{{"shiftId", mine},
-                                              {"kind", "swap"},
-                                              {"colleagueId", "e-2"},
-                                              {"colleagueShiftId", theirs},
-                                              {"note", "Family visit"}}}));
+  const std::string id = id_of(ok_reply(books, "requestShiftSwap", {request}));
   books.session_actor.reset();
   return id;
 }
@@ -838,18 +852,10 @@ const std::vector<WriteRow>& write_rows() {
                                {"warningExpiresOn", "2024-06-30"},
                                {"note", "Fresh evidence"}}});
        }},
-      {"savePerfCycle",
-       [](BooksContext&) {
-         return by_owner({Json{
-             {"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
-       }},
+      {"savePerfCycle", [](BooksContext&) { return by_owner({first_half_cycle()}); }},
       {"addPerfReviews",
        [](BooksContext& books) {
-         ok_reply(
-             books, "savePerfCycle",
-             {Json{
-                 {"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}}});
-         EXPECT_TRUE(sql_execute(books.connection, "UPDATE perf_cycles SET id='c-1'"));
+         draft_cycle(books);
          return by_owner({Json{{"cycleId", "c-1"}}});
        }},
       {"savePerfGoals",
@@ -1014,23 +1020,7 @@ const std::vector<WriteRow>& write_rows() {
                                          {"kind", "regular"}}});
          return by_owner({Json(id_of(run))});
        }},
-      {"requestShiftSwap",
-       [](BooksContext& books) {
-         const std::string mine = planned_shift(books, "2024-03-05");
-         Json theirs_on = shift_on("2024-03-06");
-         theirs_on["employeeId"] = "e-2";
-         const std::string theirs =
-             ok_reply(books, "saveShift", {theirs_on})["shift"].value("id", "");
-         ok_reply(books, "publishShiftWeek",
-                  {Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
-         EXPECT_TRUE(
-             sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
-         return by_employee({Json{{"shiftId", mine},
-                                  {"kind", "swap"},
-                                  {"colleagueId", "e-2"},
-                                  {"colleagueShiftId", theirs},
-                                  {"note", "Family visit"}}});
-       }},
+      {"requestShiftSwap", [](BooksContext& books) { return by_employee({swap_asked(books)}); }},
       {"withdrawShiftSwap",
        [](BooksContext& books) {
          return by_employee({Json{{"id", asked_swap(books)}, {"note", "Changed my mind"}}});
@@ -1081,6 +1071,35 @@ const std::vector<WriteRow>& write_rows() {
                    {"contract", test_support::contract_input(id, "permanent", "2024-03-01")},
                    {"note", "Monthly terms"}}});
        }},
+      {"decideMyApproval",
+       [](BooksContext& books) {
+         // Otieno (m-2) approves leave himself, as the policy names him.
+         EXPECT_TRUE(sql_execute(books.connection,
+                                 "UPDATE approval_policies SET "
+                                 "steps='[{\"kind\":\"person\",\"id\":\"m-2\"}]'"));
+         EXPECT_TRUE(
+             sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
+         const std::string id = requested_leave_id(books);
+         return RacedCall{{Json("leave_request"), Json(id), Json(true), Json("Enjoy")},
+                          colleague_e2()};
+       }},
+      {"confirmPayDetailChange",
+       [](BooksContext& books) {
+         // New M-Pesa details for Otieno recorded by the owner, confirmed by a
+         // second person with payroll access.
+         const auto stored = load_employee(books, "e-2");
+         EXPECT_TRUE(stored) << stored.error().message;
+         if (stored) {
+           const auto changed = write_transaction(books, [&](BooksContext& write) {
+             return record_pay_detail_change(write, *stored, MpesaPayment{.number = "0722000222"},
+                                             PayDetailSource::Hr);
+           });
+           EXPECT_TRUE(changed) << changed.error().message;
+         }
+         core::Actor second = test_support::member_actor({"payroll.edit"});
+         second.id = "m-3";
+         return RacedCall{{Json{{"id", "e-2"}, {"note", "Called him"}}}, second};
+       }},
   };
   return kRows;
 }
@@ -1088,10 +1107,7 @@ const std::vector<WriteRow>& write_rows() {
 // The HR writes whose race is still to be written: each leaves this list when
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
-  static const std::set<std::string_view> kNotYet = {
-      "confirmPayDetailChange",
-      "decideMyApproval",
-  };
+  static const std::set<std::string_view> kNotYet = {};
   return kNotYet;
 }
 
