@@ -376,6 +376,13 @@ function(tavoro_test_shards target)
     math(EXPR bytes "${bytes} + ${size}")
   endforeach()
   math(EXPR shards "(${bytes} + ${TAVORO_TEST_SHARD_BYTES} - 1) / ${TAVORO_TEST_SHARD_BYTES}")
+  tavoro_test_shard_count(${target} ${shards})
+endfunction()
+
+# tavoro_test_shard_count(<binary> <shards>)
+# The shards of a binary whose run time its source bytes do not tell: one that
+# forks processes or sweeps a table of calls in few lines.
+function(tavoro_test_shard_count target shards)
   if(shards LESS 1)
     set(shards 1)
   endif()

@@ -20,9 +20,11 @@
 #include "core/registry.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/events/employee_events.hpp"
 #include "db/hr/hr.hpp"
+#include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr/testing/shared_books.hpp"
 #include "db/hr_links/testing/employee_rows.hpp"
 #include "db/payroll/testing/role_accounts.hpp"
@@ -211,6 +213,290 @@ RacedCall by_employee(std::vector<Json> args) {
   return RacedCall{std::move(args), employee_e1()};
 }
 
+Json pdf_upload() {
+  return Json{{"mime", "application/pdf"}, {"bytes", {37, 80, 68, 70}}};
+}
+
+std::string uploaded(BooksContext& books) {
+  return id_of(ok_reply(books, "addHrAttachment", {pdf_upload()}));
+}
+
+std::string issued_policy(BooksContext& books, std::string_view kind) {
+  Json draft = policy_draft();
+  draft["kind"] = kind;
+  const std::string id = id_of(ok_reply(books, "savePolicy", {draft}));
+  ok_reply(books, "issuePolicy", {Json(id)});
+  return id;
+}
+
+Json policy_seen(std::string_view policy) {
+  return Json{{"policyId", policy}, {"version", 1}};
+}
+
+Json employee_change(std::string_view kind, Json data) {
+  return Json{{"employeeId", "e-1"},
+              {"kind", kind},
+              {"effectiveDate", "2024-02-01"},
+              {"data", std::move(data)},
+              {"note", ""}};
+}
+
+Json pay_review() {
+  return Json{{"employeeId", "e-1"},
+              {"effectiveDate", "2024-03-01"},
+              {"basicPay", 3'500'000},
+              {"recurringItems", Json::array()},
+              {"note", "Review"}};
+}
+
+Json offer_letter(std::string_view attachment) {
+  return Json{{"employeeId", "e-1"},        {"kind", "letter"},        {"title", "Offer"},
+              {"attachmentId", attachment}, {"fieldClass", "general"}, {"employeeVisible", false}};
+}
+
+Json joining_checklist() {
+  return Json{{"kind", "onboarding"},
+              {"name", "Joining"},
+              {"version", 1},
+              {"items", Json::array({Json{{"title", "Badge"},
+                                          {"assignee", Json{{"kind", "role"}, {"id", "HR"}}},
+                                          {"dueDays", 0}}})},
+              {"archived", false}};
+}
+
+Json checklist_start(BooksContext& books) {
+  const std::string id = id_of(ok_reply(books, "saveChecklistTemplate", {joining_checklist()}));
+  return Json{{"employeeId", "e-1"}, {"templateId", id}};
+}
+
+std::string saved_contract(BooksContext& books) {
+  return id_of(ok_reply(books, "saveContract", {test_support::contract_input("e-1")}));
+}
+
+std::string issued_contract(BooksContext& books) {
+  const std::string id = saved_contract(books);
+  ok_reply(books, "issueContract", {Json(id)});
+  return id;
+}
+
+Json slip_incident() {
+  return Json{{"occurredOn", "2024-02-28"},
+              {"location", "Store room"},
+              {"kind", "injury"},
+              {"severity", "first_aid"},
+              {"description", "Slipped on a wet floor"}};
+}
+
+std::string saved_incident(BooksContext& books) {
+  return id_of(ok_reply(books, "saveSafetyIncident", {slip_incident()}));
+}
+
+std::string investigated_incident(BooksContext& books) {
+  const std::string id = saved_incident(books);
+  ok_reply(books, "investigateSafetyIncident",
+           {Json{{"id", id},
+                 {"rootCause", "Leaking pipe"},
+                 {"findings", "The floor was wet"},
+                 {"investigator", "Njeri"}}});
+  return id;
+}
+
+Json pipe_action(std::string_view incident) {
+  return Json{{"sourceKind", "incident"},
+              {"sourceId", incident},
+              {"title", "Fix the pipe"},
+              {"dueOn", "2024-03-05"}};
+}
+
+Json fire_exits() {
+  return Json{{"name", "Fire exits"},
+              {"items", {"Exits clear", "Extinguisher charged"}},
+              {"every", "week"},
+              {"startsOn", "2024-03-01"}};
+}
+
+Json committee_member() {
+  return Json{{"employeeId", "e-2"},
+              {"role", "member"},
+              {"represents", "workers"},
+              {"fromOn", "2024-01-01"}};
+}
+
+// A session of `course` held on 2024-02-20, Wanjiru marked as it stands.
+std::string past_session(BooksContext& books, std::string_view attendance) {
+  Json held = training_session(course_of(books));
+  held["startsOn"] = "2024-02-20";
+  held["endsOn"] = "2024-02-20";
+  const std::string id = id_of(ok_reply(books, "saveTrainingSession", {held}));
+  ok_reply(books, "setTrainingAttendance",
+           {Json{{"sessionId", id}, {"employeeIds", {"e-1"}}, {"status", attendance}}});
+  return id;
+}
+
+Json first_aid_certificate() {
+  return Json{{"employeeId", "e-1"},
+              {"courseId", nullptr},
+              {"title", "First aid"},
+              {"issuedOn", "2024-02-01"},
+              {"expiresOn", nullptr}};
+}
+
+std::string opened_case(BooksContext& books) {
+  return id_of(ok_reply(books, "openHrCase", {hr_case_opening()}));
+}
+
+Json case_step(std::string_view hr_case, std::string_view kind, Json data) {
+  return Json{{"caseId", hr_case},
+              {"kind", kind},
+              {"onDate", "2024-02-05"},
+              {"data", std::move(data)},
+              {"employeeVisible", true}};
+}
+
+Json warning_decision(std::string_view hr_case) {
+  return Json{{"id", hr_case},
+              {"outcome", "written_warning"},
+              {"note", "Late five times"},
+              {"warningExpiresOn", "2024-08-01"}};
+}
+
+constexpr std::string_view kReview = "c-1:e-1";
+
+Json first_half_cycle() {
+  return Json{{"name", "2024 H1"}, {"periodStart", "2024-01-01"}, {"periodEnd", "2024-06-30"}};
+}
+
+// The draft cycle c-1 over the first half of 2024.
+void draft_cycle(BooksContext& books) {
+  ok_reply(books, "savePerfCycle", {first_half_cycle()});
+  EXPECT_TRUE(sql_execute(books.connection, "UPDATE perf_cycles SET id='c-1'"));
+}
+
+// The cycle c-1 with a review of each person.
+void review_cycle(BooksContext& books) {
+  draft_cycle(books);
+  ok_reply(books, "addPerfReviews", {Json{{"cycleId", "c-1"}}});
+}
+
+Json review_goals() {
+  return Json{{"reviewId", kReview},
+              {"goals", Json::array({Json{{"title", "Sales"}, {"weight", 60}},
+                                     Json{{"title", "Stock"}, {"weight", 40}}})}};
+}
+
+void open_review_cycle(BooksContext& books) {
+  review_cycle(books);
+  ok_reply(books, "savePerfGoals", {review_goals()});
+  ok_reply(books, "openPerfCycle", {Json("c-1")});
+}
+
+Json goal_ratings(int rating) {
+  return Json::array(
+      {Json{{"goalId", "g1"}, {"rating", rating}}, Json{{"goalId", "g2"}, {"rating", rating}}});
+}
+
+Json manager_review() {
+  return Json{
+      {"reviewId", kReview}, {"goals", goal_ratings(4)}, {"rating", 4}, {"comment", "Steady"}};
+}
+
+Json self_review() {
+  return Json{{"reviewId", kReview}, {"goals", goal_ratings(3)}};
+}
+
+// Both reviews written: the review waits for the signatures.
+void reviews_written(BooksContext& books) {
+  open_review_cycle(books);
+  books.session_actor = employee_e1();
+  ok_reply(books, "mySelfReview", {self_review()});
+  books.session_actor.reset();
+  ok_reply(books, "submitManagerReview", {manager_review()});
+}
+
+Json review_check_in() {
+  return Json{{"reviewId", kReview}, {"onDate", "2024-03-01"}, {"note", "Stock counted"}};
+}
+
+// The open opening o-1 with Amina (c-1) at `stage`, as a recruiter leaves them.
+void candidate_at(BooksContext& books, std::string_view stage) {
+  EXPECT_TRUE(sql_execute(books.connection,
+                          "INSERT INTO job_openings(id,title,description,headcount,employment_type,"
+                          "status,created_by,created_at) VALUES('o-1','Cashier','',2,'permanent',"
+                          "'open','device-owner','2024-03-01T09:30:00.000Z')"));
+  EXPECT_TRUE(sql_execute(books.connection,
+                          "INSERT INTO candidates(id,opening_id,name,email,phone,stage,stage_on,"
+                          "created_by,created_at) VALUES('c-1','o-1','Amina','amina@example.com',"
+                          "'+254700000001',?,'2024-02-20','device-owner',"
+                          "'2024-03-01T09:30:00.000Z')",
+                          {std::string(stage)}));
+}
+
+Json cashier_offer() {
+  return Json{{"candidateId", "c-1"}, {"startDate", "2024-04-01"}, {"contractKind", "permanent"},
+              {"probationMonths", 3}, {"noticeDays", 30},          {"salary", 5'000'000}};
+}
+
+void offer_sent(BooksContext& books) {
+  candidate_at(books, "interview");
+  ok_reply(books, "saveJobOffer", {cashier_offer()});
+  ok_reply(books, "sendJobOffer", {Json("c-1")});
+}
+
+// Decided by the holder of `role` with the approval right.
+void decided(BooksContext& books, std::string_view kind, std::string_view id, bool approve,
+             std::string_view role = "Manager") {
+  books.session_actor =
+      test_support::approver("m-7", std::string(role), {"approvals.approve", "hr.view"});
+  ok_reply(books, "decideApproval", {Json(kind), Json(id), Json(approve), Json("Busy week")});
+  books.session_actor.reset();
+}
+
+// The laptop a-1 in the keeping of `employee`.
+void laptop_with(BooksContext& books, std::string_view employee) {
+  EXPECT_TRUE(sql_execute(books.connection,
+                          "INSERT INTO assets(id,tag,data,custodian_employee_id) "
+                          "VALUES('a-1','LAP-07','{}',?)",
+                          {std::string(employee)}));
+}
+
+core::Actor rota_manager() {
+  return test_support::approver("m-9", "Manager", {"attendance.record", "hr.view"});
+}
+
+core::Actor colleague_e2() {
+  return test_support::approver("m-2", "Staff", {});
+}
+
+// Wanjiru's shift on 5 March and Otieno's on the 6th, published, Otieno linked
+// to the login m-2: Wanjiru's request to swap them.
+Json swap_asked(BooksContext& books) {
+  const std::string mine = planned_shift(books, "2024-03-05");
+  Json theirs_on = shift_on("2024-03-06");
+  theirs_on["employeeId"] = "e-2";
+  const std::string theirs = ok_reply(books, "saveShift", {theirs_on})["shift"].value("id", "");
+  ok_reply(books, "publishShiftWeek", {Json{{"weekStart", "2024-03-04"}, {"branchId", nullptr}}});
+  EXPECT_TRUE(sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
+  return Json{{"shiftId", mine},
+              {"kind", "swap"},
+              {"colleagueId", "e-2"},
+              {"colleagueShiftId", theirs},
+              {"note", "Family visit"}};
+}
+
+// The swap of `swap_asked`, asked: its id.
+std::string asked_swap(BooksContext& books) {
+  const Json request = swap_asked(books);
+  books.session_actor = employee_e1();
+  const std::string id = id_of(ok_reply(books, "requestShiftSwap", {request}));
+  books.session_actor.reset();
+  return id;
+}
+
+Json new_person(std::string_view name) {
+  return employee_input_to_json(
+      test_support::pay_record(std::string(name), 2'500'000, "2024-03-01"));
+}
+
 // One valid call of each HR write, on the seeded book.
 const std::vector<WriteRow>& write_rows() {
   static const std::vector<WriteRow> kRows = {
@@ -385,6 +671,12 @@ const std::vector<WriteRow>& write_rows() {
        [](BooksContext&) {
          return by_owner({Json{{"employeeId", "e-2"}, {"email", "otieno@example.com"}}});
        }},
+      {"withdrawEmployeeInvite",
+       [](BooksContext& books) {
+         ok_reply(books, "inviteEmployee",
+                  {Json{{"employeeId", "e-2"}, {"email", "otieno@example.com"}}});
+         return by_owner({Json{{"id", "e-2"}, {"note", "Wrong address"}}});
+       }},
       {"linkEmployeeUser",
        [](BooksContext&) {
          return by_owner({Json{{"employeeId", "e-2"}, {"userId", "m-2"}, {"note", "Set up"}}});
@@ -393,6 +685,427 @@ const std::vector<WriteRow>& write_rows() {
        [](BooksContext&) {
          return by_owner({Json{{"id", "e-1"}, {"note", "Left the team"}}});
        }},
+      {"addHrAttachment", [](BooksContext&) { return by_owner({pdf_upload()}); }},
+      {"recordPolicyAck",
+       [](BooksContext& books) {
+         Json seen = policy_seen(issued_policy(books, "handbook"));
+         seen["employeeId"] = "e-1";
+         seen["method"] = "recorded_by_hr";
+         seen["evidenceAttachmentId"] = uploaded(books);
+         return by_owner({seen});
+       }},
+      {"acknowledgePolicy",
+       [](BooksContext& books) {
+         return by_employee({policy_seen(issued_policy(books, "handbook"))});
+       }},
+      {"acknowledgePrivacyNotice",
+       [](BooksContext& books) {
+         return by_employee({policy_seen(issued_policy(books, "privacy_notice"))});
+       }},
+      {"saveHrSettings",
+       [](BooksContext& books) {
+         Json settings = ok_reply(books, "seedHrDefaults", {});
+         settings["privacyNoticePolicyId"] = issued_policy(books, "privacy_notice");
+         return by_owner({settings});
+       }},
+      {"saveComplianceRecord",
+       [](BooksContext&) {
+         return by_owner({Json{{"kind", "wiba"},
+                               {"provider", "Jubilee"},
+                               {"archived", false},
+                               {"expiresOn", "2026-12-31"}}});
+       }},
+      {"recordAttendance",
+       [](BooksContext&) {
+         return by_owner({Json{{"date", "2024-03-01"},
+                               {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                                          {"status", "present"},
+                                                          {"hoursMilli", nullptr},
+                                                          {"note", ""}}})}}});
+       }},
+      {"recordEmployeeEvent",
+       [](BooksContext&) {
+         return by_owner({employee_change("job", Json{{"jobTitle", "Cashier"}})});
+       }},
+      {"reverseEmployeeEvent",
+       [](BooksContext& books) {
+         const std::string id = id_of(ok_reply(books, "recordPayChange", {pay_review()}));
+         return by_owner({Json{{"id", id}, {"note", "Keyed the wrong amount"}}});
+       }},
+      {"saveEmployeeDocument",
+       [](BooksContext& books) { return by_owner({offer_letter(uploaded(books))}); }},
+      {"archiveEmployeeDocument",
+       [](BooksContext& books) {
+         const Json saved =
+             ok_reply(books, "saveEmployeeDocument", {offer_letter(uploaded(books))});
+         return by_owner({Json(id_of(saved))});
+       }},
+      {"saveChecklistTemplate", [](BooksContext&) { return by_owner({joining_checklist()}); }},
+      {"startChecklist", [](BooksContext& books) { return by_owner({checklist_start(books)}); }},
+      {"completeHrTask",
+       [](BooksContext& books) {
+         const Json tasks = ok_reply(books, "startChecklist", {checklist_start(books)});
+         const std::string task = tasks.is_array() && !tasks.empty() ? id_of(tasks[0]) : "";
+         return by_owner({Json{{"id", task}, {"status", "done"}, {"note", ""}}});
+       }},
+      {"submitMyOvertime",
+       [](BooksContext&) {
+         return by_employee({Json::array({"2024-02-24", 1500, "rest_day", ""})});
+       }},
+      {"saveContract",
+       [](BooksContext&) { return by_owner({test_support::contract_input("e-1")}); }},
+      {"issueContract",
+       [](BooksContext& books) { return by_owner({Json(saved_contract(books))}); }},
+      {"markContractSigned",
+       [](BooksContext& books) {
+         const std::string id = issued_contract(books);
+         return by_owner({Json{{"id", id},
+                               {"signedAttachmentId", uploaded(books)},
+                               {"ackMethod", "recorded_by_hr"}}});
+       }},
+      {"acknowledgeContract",
+       [](BooksContext& books) { return by_employee({Json(issued_contract(books))}); }},
+      {"hireEmployee",
+       [](BooksContext&) {
+         return by_owner(
+             {Json{{"employee", new_person("Achieng")},
+                   {"contract", Json{{"kind", "permanent"},
+                                     {"startDate", "2024-03-01"},
+                                     {"particulars", test_support::filled_particulars()}}}}});
+       }},
+      {"saveEmployee", [](BooksContext&) { return by_owner({new_person("Kamau")}); }},
+      {"saveSafetyIncident", [](BooksContext&) { return by_owner({slip_incident()}); }},
+      {"investigateSafetyIncident",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", saved_incident(books)},
+                               {"rootCause", "Leaking pipe"},
+                               {"findings", "The floor was wet"},
+                               {"investigator", "Njeri"}}});
+       }},
+      {"saveSafetyAction",
+       [](BooksContext& books) { return by_owner({pipe_action(saved_incident(books))}); }},
+      {"finishSafetyAction",
+       [](BooksContext& books) {
+         const Json action =
+             ok_reply(books, "saveSafetyAction", {pipe_action(saved_incident(books))});
+         return by_owner({Json{{"id", id_of(action)}, {"note", "Fixed"}}});
+       }},
+      {"closeSafetyIncident",
+       [](BooksContext& books) {
+         return by_owner({Json{{"id", investigated_incident(books)}, {"note", "All done"}}});
+       }},
+      {"saveSafetyMember", [](BooksContext&) { return by_owner({committee_member()}); }},
+      {"saveSafetyMeeting",
+       [](BooksContext& books) {
+         const Json member = ok_reply(books, "saveSafetyMember", {committee_member()});
+         return by_owner({Json{{"heldOn", "2024-02-29"}, {"attendeeIds", {id_of(member)}}}});
+       }},
+      {"saveInspectionTemplate", [](BooksContext&) { return by_owner({fire_exits()}); }},
+      {"recordInspection",
+       [](BooksContext& books) {
+         const std::string checklist =
+             id_of(ok_reply(books, "saveInspectionTemplate", {fire_exits()}));
+         return by_owner({Json{{"templateId", checklist},
+                               {"doneOn", "2024-03-01"},
+                               {"inspector", "Njeri"},
+                               {"results",
+                                {{{"item", "Extinguisher charged"}, {"ok", true}},
+                                 {{"item", "Exits clear"}, {"ok", true}}}}}});
+       }},
+      {"reportMyIncident",
+       [](BooksContext&) {
+         return by_employee({Json{{"occurredOn", "2024-02-27"},
+                                  {"location", "Kitchen"},
+                                  {"kind", "injury"},
+                                  {"description", "Burnt a hand"},
+                                  {"injured", true},
+                                  {"injury", "Burn"}}});
+       }},
+      {"setTrainingAttendance",
+       [](BooksContext& books) {
+         const std::string id =
+             id_of(ok_reply(books, "saveTrainingSession", {training_session(course_of(books))}));
+         return by_owner(
+             {Json{{"sessionId", id}, {"employeeIds", {"e-1", "e-2"}}, {"status", "invited"}}});
+       }},
+      {"completeTrainingSession",
+       [](BooksContext& books) {
+         return by_owner(
+             {Json{{"id", past_session(books, "attended")}, {"issueCertificates", true}}});
+       }},
+      {"saveTrainingCertificate",
+       [](BooksContext&) { return by_owner({first_aid_certificate()}); }},
+      {"archiveTrainingCertificate",
+       [](BooksContext& books) {
+         const Json saved = ok_reply(books, "saveTrainingCertificate", {first_aid_certificate()});
+         return by_owner({Json{{"id", id_of(saved)}, {"note", "Lost"}}});
+       }},
+      {"addHrCaseStep",
+       [](BooksContext& books) {
+         return by_owner({case_step(opened_case(books), "note", Json{{"text", "Called in"}})});
+       }},
+      {"decideHrCase",
+       [](BooksContext& books) { return by_owner({warning_decision(opened_case(books))}); }},
+      {"decideHrCaseAppeal",
+       [](BooksContext& books) {
+         const std::string id = opened_case(books);
+         ok_reply(books, "decideHrCase", {warning_decision(id)});
+         ok_reply(books, "addHrCaseStep",
+                  {case_step(id, "appeal", Json{{"text", "On an errand"}})});
+         return by_owner({Json{{"id", id},
+                               {"result", "varied"},
+                               {"outcome", "verbal_warning"},
+                               {"warningExpiresOn", "2024-06-30"},
+                               {"note", "Fresh evidence"}}});
+       }},
+      {"savePerfCycle", [](BooksContext&) { return by_owner({first_half_cycle()}); }},
+      {"addPerfReviews",
+       [](BooksContext& books) {
+         draft_cycle(books);
+         return by_owner({Json{{"cycleId", "c-1"}}});
+       }},
+      {"savePerfGoals",
+       [](BooksContext& books) {
+         review_cycle(books);
+         return by_owner({review_goals()});
+       }},
+      {"openPerfCycle",
+       [](BooksContext& books) {
+         review_cycle(books);
+         ok_reply(books, "savePerfGoals", {review_goals()});
+         return by_owner({Json("c-1")});
+       }},
+      {"closePerfCycle",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_owner({Json{{"id", "c-1"}, {"note", ""}}});
+       }},
+      {"addPerfCheckIn",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_owner({review_check_in()});
+       }},
+      {"addMyCheckIn",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_employee({review_check_in()});
+       }},
+      {"mySelfReview",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_employee({self_review()});
+       }},
+      {"submitManagerReview",
+       [](BooksContext& books) {
+         open_review_cycle(books);
+         return by_owner({manager_review()});
+       }},
+      {"signPerfReview",
+       [](BooksContext& books) {
+         reviews_written(books);
+         return by_owner({Json{{"reviewId", kReview}}});
+       }},
+      {"signMyReview",
+       [](BooksContext& books) {
+         reviews_written(books);
+         return by_employee({Json{{"reviewId", kReview}, {"comment", "Agreed"}}});
+       }},
+      {"saveCandidate",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({Json{{"openingId", "o-1"}, {"name", "Baraka"}}});
+       }},
+      {"moveCandidate",
+       [](BooksContext& books) {
+         candidate_at(books, "applied");
+         return by_owner({Json{{"id", "c-1"}, {"stage", "interview"}, {"note", ""}}});
+       }},
+      {"attachCandidateCv",
+       [](BooksContext& books) {
+         candidate_at(books, "applied");
+         return by_owner({Json{{"candidateId", "c-1"},
+                               {"name", "amina.pdf"},
+                               {"mime", "application/pdf"},
+                               {"bytes", {37, 80, 68, 70}}}});
+       }},
+      {"saveScorecard",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({Json{{"candidateId", "c-1"},
+                               {"interviewer", "Otieno"},
+                               {"interviewOn", "2024-02-28"},
+                               {"scores", Json::array({Json::array({"Skill", 4})})},
+                               {"recommendation", "yes"}}});
+       }},
+      {"deleteCandidateData",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({Json("c-1")});
+       }},
+      {"saveJobOffer",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         return by_owner({cashier_offer()});
+       }},
+      {"sendJobOffer",
+       [](BooksContext& books) {
+         candidate_at(books, "interview");
+         ok_reply(books, "saveJobOffer", {cashier_offer()});
+         return by_owner({Json("c-1")});
+       }},
+      {"recordOfferResponse",
+       [](BooksContext& books) {
+         offer_sent(books);
+         return by_owner({Json{{"candidateId", "c-1"}, {"accepted", true}}});
+       }},
+      {"hireCandidate",
+       [](BooksContext& books) {
+         offer_sent(books);
+         ok_reply(books, "recordOfferResponse", {Json{{"candidateId", "c-1"}, {"accepted", true}}});
+         return by_owner({Json{{"candidateId", "c-1"}}});
+       }},
+      {"addMyAttachment", [](BooksContext&) { return by_employee({pdf_upload()}); }},
+      {"importAttendanceCsv",
+       [](BooksContext&) {
+         return by_owner(
+             {Json{{"text", "Staff No,Date,Mark,Hours,Notes\ne-1,2024-02-26,present,7.5,\n"}}});
+       }},
+      {"importOpeningLeaveCsv",
+       [](BooksContext&) {
+         return by_owner(
+             {Json{{"text", "Staff No,Leave-Type,Balance,As at\r\ne-1,ke.annual,3,\r\n"},
+                   {"asAt", "2023-02-01"}}});
+       }},
+      {"importEmployeesCsv",
+       [](BooksContext&) { return by_owner({Json("name,startDate\nAchieng,2024-01-02")}); }},
+      {"submitLeave",
+       [](BooksContext& books) {
+         EXPECT_TRUE(sql_execute(books.connection,
+                                 "UPDATE approval_policies SET "
+                                 "steps='[{\"kind\":\"role\",\"id\":\"Manager\"}]'"));
+         const std::string id = requested_leave_id(books);
+         decided(books, "leave_request", id, false);
+         return by_owner({Json{{"id", id}, {"note", ""}}});
+       }},
+      {"settleExit",
+       [](BooksContext& books) {
+         // A last day the pack's payroll rates cover, to work out the final pay.
+         Json leaving = exit_of("e-2");
+         leaving["lastDay"] = "2025-03-31";
+         const std::string id = id_of(ok_reply(books, "startExit", {leaving}));
+         ok_reply(books, "submitExit", {Json{{"id", id}, {"note", "Handover agreed"}}});
+         if (test_support::query_int(books.connection,
+                                     "SELECT count(*) FROM exits WHERE status='submitted'") > 0) {
+           decided(books, "exit", id, true, "Owner");
+         }
+         return by_owner({Json{{"id", id}, {"note", "Final pay as agreed"}}});
+       }},
+      {"handoverAsset",
+       [](BooksContext& books) {
+         laptop_with(books, "e-1");
+         return by_owner({Json{{"assetId", "a-1"},
+                               {"toEmployeeId", "e-2"},
+                               {"onDate", "2024-03-01"},
+                               {"note", "Shift change"}}});
+       }},
+      {"completeClearanceItem",
+       [](BooksContext& books) {
+         laptop_with(books, "e-2");
+         const Json started = ok_reply(books, "startExit", {exit_of("e-2")});
+         const Json& items = started.value("clearance", Json::array());
+         return by_owner({Json{{"exitId", id_of(started)},
+                               {"itemId", items.empty() ? "" : id_of(items[0])},
+                               {"note", "Laptop back"}}});
+       }},
+      {"refreshPayrollHr",
+       [](BooksContext& books) {
+         const Json run = ok_reply(books, "createPayrollRun",
+                                   {Json{{"period", "2025-03"},
+                                         {"frequency", "monthly"},
+                                         {"payDate", "2025-03-28"},
+                                         {"kind", "regular"}}});
+         return by_owner({Json(id_of(run))});
+       }},
+      {"requestShiftSwap", [](BooksContext& books) { return by_employee({swap_asked(books)}); }},
+      {"withdrawShiftSwap",
+       [](BooksContext& books) {
+         return by_employee({Json{{"id", asked_swap(books)}, {"note", "Changed my mind"}}});
+       }},
+      {"respondShiftSwap",
+       [](BooksContext& books) {
+         return RacedCall{{Json{{"id", asked_swap(books)}, {"accept", true}}}, colleague_e2()};
+       }},
+      {"decideShiftSwap",
+       [](BooksContext& books) {
+         const std::string id = asked_swap(books);
+         books.session_actor = colleague_e2();
+         ok_reply(books, "respondShiftSwap", {Json{{"id", id}, {"accept", true}}});
+         books.session_actor.reset();
+         return RacedCall{{Json{{"id", id}, {"approve", true}}}, rota_manager()};
+       }},
+      {"claimRotaOvertime",
+       [](BooksContext& books) {
+         // An hour past the shift's end on 28 February, Nairobi time.
+         planned_shift(books, "2024-02-28");
+         for (const auto& [at, kind] : {std::pair{"2024-02-28T05:00:00.000Z", "in"},
+                                        std::pair{"2024-02-28T14:00:00.000Z", "out"}}) {
+           EXPECT_TRUE(sql_execute(
+               books.connection,
+               "INSERT INTO clock_events(id,employee_id,at,kind,source,"
+               "actor_id,created_at) VALUES(?,'e-1',?,?,'phone','m-1',?)",
+               {"k-" + std::string(kind), std::string(at), std::string(kind), std::string(at)}));
+         }
+         return by_owner({Json{{"startDate", "2024-02-28"}, {"endDate", "2024-02-28"}}});
+       }},
+      {"convertCasual",
+       [](BooksContext& books) {
+         // Hired a month before the conversion: on one day the events of a
+         // fixed clock would fall in the order of their ids.
+         Json casual =
+             employee_input_to_json(test_support::pay_record("Kiprop", 2'500'000, "2024-02-01"));
+         casual["employmentType"] = "casual";
+         const Json hired = ok_reply(
+             books, "hireEmployee",
+             {Json{{"employee", casual},
+                   {"contract", Json{{"kind", "casual"},
+                                     {"startDate", "2024-02-01"},
+                                     {"particulars", test_support::filled_particulars()}}}}});
+         const std::string id = hired["directory"].value("id", "");
+         return by_owner(
+             {Json{{"employeeId", id},
+                   {"effectiveDate", "2024-03-01"},
+                   {"contract", test_support::contract_input(id, "permanent", "2024-03-01")},
+                   {"note", "Monthly terms"}}});
+       }},
+      {"decideMyApproval",
+       [](BooksContext& books) {
+         // Otieno (m-2) approves leave himself, as the policy names him.
+         EXPECT_TRUE(sql_execute(books.connection,
+                                 "UPDATE approval_policies SET "
+                                 "steps='[{\"kind\":\"person\",\"id\":\"m-2\"}]'"));
+         EXPECT_TRUE(
+             sql_execute(books.connection, "UPDATE employees SET user_id='m-2' WHERE id='e-2'"));
+         const std::string id = requested_leave_id(books);
+         return RacedCall{{Json("leave_request"), Json(id), Json(true), Json("Enjoy")},
+                          colleague_e2()};
+       }},
+      {"confirmPayDetailChange",
+       [](BooksContext& books) {
+         // New M-Pesa details for Otieno recorded by the owner, confirmed by a
+         // second person with payroll access.
+         const auto stored = load_employee(books, "e-2");
+         EXPECT_TRUE(stored) << stored.error().message;
+         if (stored) {
+           const auto changed = write_transaction(books, [&](BooksContext& write) {
+             return record_pay_detail_change(write, *stored, MpesaPayment{.number = "0722000222"},
+                                             PayDetailSource::Hr);
+           });
+           EXPECT_TRUE(changed) << changed.error().message;
+         }
+         core::Actor second = test_support::member_actor({"payroll.edit"});
+         second.id = "m-3";
+         return RacedCall{{Json{{"id", "e-2"}, {"note", "Called him"}}}, second};
+       }},
   };
   return kRows;
 }
@@ -400,84 +1113,7 @@ const std::vector<WriteRow>& write_rows() {
 // The HR writes whose race is still to be written: each leaves this list when
 // its row above is added. A write in neither fails the coverage test.
 const std::set<std::string_view>& writes_not_yet_raced() {
-  static const std::set<std::string_view> kNotYet = {
-      "acknowledgeContract",
-      "acknowledgePolicy",
-      "acknowledgePrivacyNotice",
-      "addHrAttachment",
-      "addHrCaseStep",
-      "addMyAttachment",
-      "addMyCheckIn",
-      "addPerfCheckIn",
-      "addPerfReviews",
-      "archiveEmployeeDocument",
-      "archiveTrainingCertificate",
-      "attachCandidateCv",
-      "claimRotaOvertime",
-      "closePerfCycle",
-      "closeSafetyIncident",
-      "completeClearanceItem",
-      "completeHrTask",
-      "completeTrainingSession",
-      "confirmPayDetailChange",
-      "convertCasual",
-      "decideHrCase",
-      "decideHrCaseAppeal",
-      "decideMyApproval",
-      "decideShiftSwap",
-      "deleteCandidateData",
-      "finishSafetyAction",
-      "handoverAsset",
-      "hireCandidate",
-      "hireEmployee",
-      "importAttendanceCsv",
-      "importEmployeesCsv",
-      "importOpeningLeaveCsv",
-      "investigateSafetyIncident",
-      "issueContract",
-      "markContractSigned",
-      "moveCandidate",
-      "mySelfReview",
-      "openPerfCycle",
-      "recordAttendance",
-      "recordEmployeeEvent",
-      "recordInspection",
-      "recordOfferResponse",
-      "recordPolicyAck",
-      "refreshPayrollHr",
-      "reportMyIncident",
-      "requestShiftSwap",
-      "respondShiftSwap",
-      "reverseEmployeeEvent",
-      "saveCandidate",
-      "saveChecklistTemplate",
-      "saveComplianceRecord",
-      "saveContract",
-      "saveEmployee",
-      "saveEmployeeDocument",
-      "saveHrSettings",
-      "saveInspectionTemplate",
-      "saveJobOffer",
-      "savePerfCycle",
-      "savePerfGoals",
-      "saveSafetyAction",
-      "saveSafetyIncident",
-      "saveSafetyMeeting",
-      "saveSafetyMember",
-      "saveScorecard",
-      "saveTrainingCertificate",
-      "sendJobOffer",
-      "setTrainingAttendance",
-      "settleExit",
-      "signMyReview",
-      "signPerfReview",
-      "startChecklist",
-      "submitLeave",
-      "submitManagerReview",
-      "submitMyOvertime",
-      "withdrawEmployeeInvite",
-      "withdrawShiftSwap",
-  };
+  static const std::set<std::string_view> kNotYet = {};
   return kNotYet;
 }
 
@@ -543,7 +1179,7 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
     ASSERT_TRUE(books) << books.error().message;
     test_support::set_up_shared_book(
         *books, {"hr", "approvals", "leave", "attendance", "assets", "discipline", "training",
-                 "recruitment", "performance", "safety", "final_dues"});
+                 "recruitment", "performance", "safety", "final_dues", "self_service"});
     for (const std::string& insert : test_support::payroll_role_account_inserts(true)) {
       ASSERT_TRUE(sql_execute(books->connection, insert));
     }
@@ -614,37 +1250,44 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
 constexpr std::array<std::chrono::microseconds, 3> kStaggers{
     std::chrono::microseconds(0), std::chrono::microseconds(150), std::chrono::microseconds(600)};
 
-TEST_F(HrWritesRaceTest, TwoCallsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
+// One row per test, so the shards share the rows out; each test seeds its own
+// book, as the first row's did.
+class HrWriteRaceTest : public HrWritesRaceTest,
+                        public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(HrWriteRaceTest, TwoCallsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
+  const WriteRow& row = write_rows().at(GetParam());
   seed();
-  const fs::path seeded = dir / "seeded.sqlite3";
   const fs::path prepared = dir / "prepared.sqlite3";
-  keep_book(seeded);
-  for (const WriteRow& row : write_rows()) {
-    put_book(seeded);
-    RacedCall call;
-    {
-      auto books = open("p-");
-      ASSERT_TRUE(books) << books.error().message;
-      call = row.prepare(*books);
-    }
-    keep_book(prepared);
+  RacedCall call;
+  {
+    auto books = open("p-");
+    ASSERT_TRUE(books) << books.error().message;
+    call = row.prepare(*books);
+  }
+  keep_book(prepared);
+  put_book(prepared);
+  const Effect serial = one_after_the_other(call, row.method);
+  ASSERT_FALSE(serial.answers.empty()) << row.method;
+  EXPECT_TRUE(std::ranges::find(serial.answers, "ok") != serial.answers.end())
+      << row.method << ": the row's call is refused: " << serial.answers.front();
+  for (const std::chrono::microseconds stagger : kStaggers) {
     put_book(prepared);
-    const Effect serial = one_after_the_other(call, row.method);
-    ASSERT_FALSE(serial.answers.empty()) << row.method;
-    EXPECT_TRUE(std::ranges::find(serial.answers, "ok") != serial.answers.end())
-        << row.method << ": the row's call is refused: " << serial.answers.front();
-    for (const std::chrono::microseconds stagger : kStaggers) {
-      put_book(prepared);
-      const Effect both = raced(call, row.method, stagger);
-      EXPECT_EQ(both.answers, serial.answers) << row.method << " at " << stagger.count() << " us";
-      for (const auto& [table, count] : serial.counts) {
-        EXPECT_EQ(both.counts.contains(table) ? both.counts.at(table) : -1, count)
-            << row.method << " at " << stagger.count() << " us leaves another number of rows in "
-            << table;
-      }
+    const Effect both = raced(call, row.method, stagger);
+    EXPECT_EQ(both.answers, serial.answers) << row.method << " at " << stagger.count() << " us";
+    for (const auto& [table, count] : serial.counts) {
+      EXPECT_EQ(both.counts.contains(table) ? both.counts.at(table) : -1, count)
+          << row.method << " at " << stagger.count() << " us leaves another number of rows in "
+          << table;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryHrWrite, HrWriteRaceTest,
+                         ::testing::Range<std::size_t>(0, write_rows().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& row) {
+                           return std::string(write_rows().at(row.param).method);
+                         });
 
 }  // namespace
 }  // namespace tavoro::db

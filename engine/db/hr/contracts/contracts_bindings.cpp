@@ -123,12 +123,13 @@ core::Result<core::Json> my_contract_pdf_body(BooksContext& books, std::string_v
 
 core::Result<core::Json> acknowledge_contract_body(BooksContext& books, std::string_view,
                                                    std::span<const core::Json> args) {
-  const EmployeeContract contract = TAVORO_TRY(own_contract(books, argument_at(args, 0), true));
-  // Set once: a repeat, or an acknowledgement HR recorded, changes nothing.
-  if (!contract.employee_ack_at) {
-    TAVORO_TRY(write_transaction(
-        books, [&](BooksContext& inner) { return write_contract_self_ack(inner, contract.id); }));
-  }
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const EmployeeContract contract = TAVORO_TRY(own_contract(inner, argument_at(args, 0), true));
+    // Set once: a repeat, one the other writer made a moment ago, or an
+    // acknowledgement HR recorded, changes nothing.
+    if (contract.employee_ack_at) return {};
+    return write_contract_self_ack(inner, contract.id);
+  }));
   return core::Json(nullptr);
 }
 

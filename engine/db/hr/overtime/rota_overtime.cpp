@@ -144,6 +144,12 @@ core::Result<std::vector<RotaOvertime>> rota_overtime_view(BooksContext& books,
 core::Result<OvertimeClaim> claim_rota_overtime_day(BooksContext& books, const HrEmployee& employee,
                                                     const RotaOvertime& day,
                                                     std::string_view note) {
+  // Read again in the write: a claim the other writer committed a moment ago
+  // holds the day, though the rota read before the write showed it free.
+  RotaOvertime current = day;
+  current.claim_id.reset();
+  TAVORO_TRY(fill_rota_link(books, current));
+  if (current.claim_id) return std::unexpected(core::invalid_input("Already claimed"));
   const OvertimeInput input{.employee_id = employee.id,
                             .date = day.date,
                             .hours_milli = day.hours_milli,

@@ -95,7 +95,8 @@ core::Result<std::vector<RotaOvertime>> rota_overtime_view(BooksContext& books,
                                                            std::string_view end);
 
 // Inside the caller's write: the day's claim at the pack's rate, and the link
-// of the person's day pointed at it.
+// of the person's day pointed at it; refused as already claimed while a live
+// claim holds the day.
 core::Result<OvertimeClaim> claim_rota_overtime_day(BooksContext& books, const HrEmployee& employee,
                                                     const RotaOvertime& day, std::string_view note);
 

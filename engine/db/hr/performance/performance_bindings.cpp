@@ -202,6 +202,17 @@ core::Result<core::Json> perf_in_write(BooksContext& books, Step step) {
   return reply;
 }
 
+// A write whose reads and checks run in its one write transaction with its
+// writes, so a second writer sees what the first committed: two signatures at
+// once sign once, a cycle closed at once closes once.
+using PerfBody = core::Result<core::Json> (*)(BooksContext&, std::string_view, PerfArgs);
+
+template <PerfBody Body>
+core::Result<core::Json> checked_in_write(BooksContext& books, std::string_view method,
+                                          PerfArgs args) {
+  return perf_in_write(books, [&](BooksContext& inner) { return Body(inner, method, args); });
+}
+
 core::Result<core::Json> review_reply(BooksContext& books, std::string_view id) {
   const PerfReview review = TAVORO_TRY(get_perf_review(books, id));
   return serialize_perf_review(review);
@@ -556,24 +567,24 @@ core::Result<core::Json> add_my_check_in_body(BooksContext& books, std::string_v
 
 BindingTable hr_performance_bindings() {
   static constexpr MethodBinding kBindings[] = {
-      {"addMyCheckIn", add_my_check_in_body},
-      {"addPerfCheckIn", add_perf_check_in_body},
-      {"addPerfReviews", add_perf_reviews_body},
-      {"closePerfCycle", close_perf_cycle_body},
+      {"addMyCheckIn", checked_in_write<add_my_check_in_body>},
+      {"addPerfCheckIn", checked_in_write<add_perf_check_in_body>},
+      {"addPerfReviews", checked_in_write<add_perf_reviews_body>},
+      {"closePerfCycle", checked_in_write<close_perf_cycle_body>},
       {"getPerfCycle", get_perf_cycle_body},
       {"getPerfReview", get_perf_review_body},
       {"myGoals", my_goals_body},
       {"myReviewPdf", my_review_pdf_body},
-      {"mySelfReview", my_self_review_body},
-      {"openPerfCycle", open_perf_cycle_body},
+      {"mySelfReview", checked_in_write<my_self_review_body>},
+      {"openPerfCycle", checked_in_write<open_perf_cycle_body>},
       {"perfCycles", perf_cycles_body},
       {"perfReviewPdf", perf_review_pdf_body},
       {"perfReviews", perf_reviews_body},
-      {"savePerfCycle", save_perf_cycle_body},
-      {"savePerfGoals", save_perf_goals_body},
-      {"signMyReview", sign_my_review_body},
-      {"signPerfReview", sign_perf_review_body},
-      {"submitManagerReview", submit_manager_review_body},
+      {"savePerfCycle", checked_in_write<save_perf_cycle_body>},
+      {"savePerfGoals", checked_in_write<save_perf_goals_body>},
+      {"signMyReview", checked_in_write<sign_my_review_body>},
+      {"signPerfReview", checked_in_write<sign_perf_review_body>},
+      {"submitManagerReview", checked_in_write<submit_manager_review_body>},
   };
   return kBindings;
 }

@@ -329,10 +329,11 @@ core::Result<SafetyIncident> investigate_safety_incident(BooksContext& books,
 core::Result<SafetyIncident> close_safety_incident(BooksContext& books, std::string_view id,
                                                    std::string_view note) {
   TAVORO_TRY(check_text_limit(note, kIncidentCloseNoteMaxBytes));
-  const SafetyIncident incident = TAVORO_TRY(get_safety_incident(books, id));
-  if (incident.status == IncidentStatus::Closed) return incident;
   return write_transaction_returning<SafetyIncident>(
       books, [&](BooksContext& inner) -> core::Result<SafetyIncident> {
+        // Closed by the other writer a moment ago: closing again changes nothing.
+        const SafetyIncident incident = TAVORO_TRY(get_safety_incident(inner, id));
+        if (incident.status == IncidentStatus::Closed) return incident;
         const SafetyIncident current = TAVORO_TRY(open_incident(inner, id));
         if (safety_blank(current.findings)) {
           return std::unexpected(

@@ -292,14 +292,17 @@ core::Status check_swap_decider(BooksContext& books, const StoredShiftSwap& swap
 core::Status decide_shift_swap_command(BooksContext& outer, const StoredShiftSwap& swap,
                                        bool approve, const std::optional<std::string>& note) {
   return write_transaction(outer, [&](BooksContext& books) -> core::Status {
-    switch (swap.status) {
+    // Read again in the write: a decision the other writer committed a moment
+    // ago closed it.
+    const StoredShiftSwap current = TAVORO_TRY(get_shift_swap(books, swap.id));
+    switch (current.status) {
       case SwapStatus::Asked:
         return std::unexpected(core::invalid_input("The colleague has to agree first"));
       case SwapStatus::PendingApproval:
         return std::unexpected(
             core::invalid_input("An approval rule covers this swap. Decide it in Approvals."));
       case SwapStatus::Accepted:
-        TAVORO_TRY(check_swap_decider(books, swap));
+        TAVORO_TRY(check_swap_decider(books, current));
         break;
       default:
         return std::unexpected(core::invalid_input("This swap is already closed"));

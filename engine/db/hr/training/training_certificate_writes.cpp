@@ -101,11 +101,12 @@ core::Result<TrainingCertificate> archive_training_certificate(BooksContext& boo
                                                                std::string_view id,
                                                                std::string_view note) {
   TAVORO_TRY(check_text_limit(note, kTrainingActionNoteBytes));
-  // Archiving again changes nothing and records nothing.
-  const TrainingCertificate certificate = TAVORO_TRY(load_training_certificate(books, id));
-  if (certificate.archived) return certificate;
   return write_transaction_returning<TrainingCertificate>(
       books, [&](BooksContext& inner) -> core::Result<TrainingCertificate> {
+        // Archiving again, here or by the other writer a moment ago, changes
+        // nothing and records nothing.
+        const TrainingCertificate certificate = TAVORO_TRY(load_training_certificate(inner, id));
+        if (certificate.archived) return certificate;
         const std::string now = TAVORO_TRY(clock_now_text(inner));
         TAVORO_TRY(sql_execute(inner.connection,
                                "UPDATE training_certificates SET archived=1,updated_at=? WHERE "
