@@ -187,7 +187,8 @@ core::Result<std::vector<SheetDay>> attendance_sheet(BooksContext& books, std::s
   TAVORO_TRY(require_hr_permission(books, kAttendanceGrant));
   const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, branch));
   const bool holiday = TAVORO_TRY(is_holiday(books, date));
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  // Those employed on the day, in the branch and job of the day.
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, date));
   std::vector<SheetDay> sheet;
   for (const HrEmployee& employee : employees) {
     if (!employed_on(employee, date) || !employee_in_branch_scope(scope, employee)) continue;
