@@ -204,6 +204,15 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
       // 11 months of 2025 (a whole year's share, rounded) and 3 of 2026.
       {"leave read in June as at May, between the spells, stopped at the last day",
        [&] { return accrued("e-1", "2026-05-01"); }, "24500"},
+      {"the rehire's onboarding started in May counts from the new spell's first day",
+       [&] {
+         ok("seedHrDefaults", {});
+         const Json tasks =
+             ok("startChecklist",
+                {Json{{"employeeId", "e-1"}, {"templateId", "hrt:onboarding-default"}}});
+         return tasks.empty() ? std::string("no tasks") : tasks[0]["dueOn"].dump();
+       },
+       "\"2026-06-01\"", "2026-05-25"},
   };
   for (const Reader& reader : readers) {
     host->now = std::string(reader.today) + "T06:00:00.000Z";
