@@ -204,6 +204,17 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
       // 11 months of 2025 (a whole year's share, rounded) and 3 of 2026.
       {"leave read in June as at May, between the spells, stopped at the last day",
        [&] { return accrued("e-1", "2026-05-01"); }, "24500"},
+      {"a mark made in June of a May day keeps the branch of that day",
+       [&] {
+         const Json saved =
+             ok("recordAttendance", {Json{{"date", "2026-05-29"},
+                                          {"rows", Json::array({Json{{"employeeId", "e-3"},
+                                                                     {"status", "present"},
+                                                                     {"hoursMilli", nullptr},
+                                                                     {"note", ""}}})}}});
+         return saved.empty() ? std::string("not saved") : saved[0]["dims"]["branch"].dump();
+       },
+       "\"b-1\""},
       {"the rehire's onboarding started in May counts from the new spell's first day",
        [&] {
          ok("seedHrDefaults", {});
