@@ -161,23 +161,17 @@ AttendanceDay suggested_attendance_day(const HrEmployee& employee, std::string_v
                        .dims = employee.dims};
 }
 
-DirectoryEmployee attendance_person(const HrEmployee& employee) {
-  return DirectoryEmployee{.id = employee.id,
-                           .name = employee.input.name,
-                           .staff_number = employee.staff_number,
-                           .job_title = employee.input.job_title,
-                           .dims = employee.dims,
-                           .manager_id = employee.manager_id,
-                           .active = !employee.input.end_date,
-                           .work_email = std::nullopt,
-                           .work_phone = std::nullopt,
-                           .start_date = employee.input.start_date};
+DirectoryEmployee attendance_person(const HrEmployee& employee, std::string_view date) {
+  DirectoryEmployee person = hr_directory_person(employee, date);
+  person.work_email = std::nullopt;
+  person.work_phone = std::nullopt;
+  return person;
 }
 
 core::Json attendance_day_to_json(const AttendanceDay& day, const HrEmployee& employee) {
   core::Json out = core::Json::object();
   out["id"] = day.id;
-  out["employee"] = directory_employee_to_json(attendance_person(employee));
+  out["employee"] = directory_employee_to_json(attendance_person(employee, day.date));
   out["date"] = day.date;
   out["status"] = attendance_status_word(day.status);
   out["hoursMilli"] = day.hours_milli ? core::Json(*day.hours_milli) : core::Json(nullptr);

@@ -106,8 +106,9 @@ core::Result<std::vector<AttendanceDay>> attendance_days_between(BooksContext& b
 AttendanceDay suggested_attendance_day(const HrEmployee& employee, std::string_view date,
                                        AttendanceStatus status);
 
-// The short directory summary of the employee the day belongs to.
-DirectoryEmployee attendance_person(const HrEmployee& employee);
+// The short directory summary of the employee the day belongs to, active
+// when employed on that day.
+DirectoryEmployee attendance_person(const HrEmployee& employee, std::string_view date);
 
 // {id, employee, date, status, hoursMilli, source, note, recordedBy, updatedAt,
 // dims}.

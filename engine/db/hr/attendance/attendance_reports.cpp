@@ -176,7 +176,7 @@ core::Result<AttendanceCsvPage> attendance_csv(BooksContext& books, const HrQuer
   const std::optional<std::string> branch =
       query.dims ? query.dims->branch : std::optional<std::string>{};
   const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, branch));
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, end));
   const std::vector<MarkedDay> marked =
       TAVORO_TRY(marked_days(books, employees, scope, start, end, query.employee_id));
   AttendanceCsvPage page;
@@ -217,7 +217,7 @@ core::Result<std::vector<AttendanceSummary>> attendance_summary(BooksContext& bo
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
   const core::Dims wanted = query.dims.value_or(core::Dims{});
   std::vector<AttendanceSummary> summaries;
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, end));
   for (const HrEmployee& employee : employees) {
     if ((query.employee_id && *query.employee_id != employee.id) ||
         (wanted.branch && wanted.branch != employee.dims.branch) ||
@@ -235,7 +235,8 @@ core::Json attendance_summaries_to_json(const std::vector<AttendanceSummary>& su
   core::Json out = core::Json::array();
   for (const AttendanceSummary& summary : summaries) {
     core::Json item = core::Json::object();
-    item["employee"] = directory_employee_to_json(attendance_person(summary.employee));
+    item["employee"] =
+        directory_employee_to_json(attendance_person(summary.employee, summary.employee.as_of));
     item["daysWorkedMilli"] = summary.days_worked_milli;
     item["absenceDaysMilli"] = summary.absence_days_milli;
     item["hoursMilli"] = summary.hours_milli;

@@ -125,12 +125,15 @@ core::Result<std::optional<HrImportError>> import_row(BooksContext& books,
                       "SELECT id FROM employees WHERE staff_number=?1 OR id=?1 LIMIT 1", {person}));
   if (!found) return refuse("unknown_employee", "No employee has this staff number");
   const std::string_view employee_id = TAVORO_TRY(row_str(*found, "id"));
-  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, employee_id));
+  const std::string date = cell_at(record, columns.date);
+  const bool dated = core::parse_iso_date(date).has_value();
+  // The day's branch decides the scope and is kept with the mark.
+  const HrEmployee employee = TAVORO_TRY(dated ? load_leave_employee(books, employee_id, date)
+                                               : load_leave_employee(books, employee_id));
   if (!employee_in_branch_scope(scope, employee)) {
     return refuse("out_of_scope", "This person is in another branch");
   }
-  const std::string date = cell_at(record, columns.date);
-  if (!core::parse_iso_date(date)) return refuse("bad_date", "Enter the date as YYYY-MM-DD");
+  if (!dated) return refuse("bad_date", "Enter the date as YYYY-MM-DD");
   const std::optional<AttendanceStatus> status = status_of_cell(cell_at(record, columns.status));
   if (!status) {
     return refuse("bad_status",
@@ -187,7 +190,8 @@ core::Result<std::vector<SheetDay>> attendance_sheet(BooksContext& books, std::s
   TAVORO_TRY(require_hr_permission(books, kAttendanceGrant));
   const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, branch));
   const bool holiday = TAVORO_TRY(is_holiday(books, date));
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  // Those employed on the day, in the branch and job of the day.
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, date));
   std::vector<SheetDay> sheet;
   for (const HrEmployee& employee : employees) {
     if (!employed_on(employee, date) || !employee_in_branch_scope(scope, employee)) continue;
@@ -214,7 +218,8 @@ core::Result<std::vector<SheetDay>> record_attendance(BooksContext& books,
   std::vector<HrEmployee> employees;
   employees.reserve(input.rows.size());
   for (const AttendanceRow& row : input.rows) {
-    HrEmployee employee = TAVORO_TRY(load_leave_employee(books, row.employee_id));
+    // The day's branch decides the scope and is kept with the mark.
+    HrEmployee employee = TAVORO_TRY(load_leave_employee(books, row.employee_id, input.date));
     if (!employee_in_branch_scope(scope, employee)) {
       return std::unexpected(core::branch_forbidden());
     }

@@ -188,7 +188,7 @@ core::Result<std::vector<CasualRegisterRow>> casual_register(BooksContext& books
   }
   const pack_ke::HrPack pack = TAVORO_TRY(effective_hr_pack(books));
   std::vector<CasualRegisterRow> rows;
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, as_at));
   for (const HrEmployee& employee : employees) {
     if (employee.input.employment_type != EmploymentType::Casual || !employed_on(employee, as_at) ||
         (query.employee_id && *query.employee_id != employee.id) ||
@@ -205,7 +205,8 @@ core::Json casual_register_to_json(const std::vector<CasualRegisterRow>& rows) {
   core::Json out = core::Json::array();
   for (const CasualRegisterRow& row : rows) {
     core::Json item = core::Json::object();
-    item["employee"] = directory_employee_to_json(attendance_person(row.employee));
+    item["employee"] =
+        directory_employee_to_json(attendance_person(row.employee, row.employee.as_of));
     item["continuousDays"] = row.continuous_days;
     item["daysLastThreeMonthsMilli"] = row.days_last_three_months_milli;
     item["convertsOn"] = row.converts_on ? core::Json(*row.converts_on) : core::Json(nullptr);

@@ -13,6 +13,7 @@
 #include "db/hr/checklists/checklists.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 
@@ -65,12 +66,15 @@ core::Status check_checklist_template(const ChecklistTemplate& checklist) {
   return {};
 }
 
-// Onboarding counts from the day the person starts, offboarding from today.
+// Onboarding counts from the day the person starts their latest spell (a
+// rehire recorded ahead starts on its own day), offboarding from today.
 core::Result<std::string> checklist_start_date(BooksContext& books,
                                                const ChecklistTemplate& checklist,
                                                const StoredEmployee& employee) {
-  if (checklist.kind == "onboarding") return employee.data.start_date;
-  return books_today(books);
+  const std::string today = TAVORO_TRY(books_today(books));
+  if (checklist.kind != "onboarding") return today;
+  const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, employee.id, today));
+  return state.service.empty() ? state.spell_start : state.service.back().start;
 }
 
 }  // namespace

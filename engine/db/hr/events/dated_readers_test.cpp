@@ -30,7 +30,7 @@ class DatedReadersTest : public test_support::HrTest {
         "('b-2','branch','B2','Thika');"
         "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
         "requires_document,archived) VALUES('study','Study leave','working_days',0,'none','[]',"
-        "0,0)");
+        "0,0),('annual','Annual leave','working_days',21000,'monthly','[]',0,0)");
     host->now = "2025-01-01T06:00:00.000Z";
     hire("e-1", "Wanjiru", R"({"basicPay":3000000,"dims":{"branch":"b-1"}})");
     hire("e-2", "Baraka", R"({"basicPay":3000000,"dims":{"branch":"b-1"}})");
@@ -119,6 +119,29 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
     }
     return Json();
   };
+  const auto rota_row = [&](std::string_view monday, std::string_view id) {
+    const Json week = ok("shiftRota", {Json{{"weekStart", monday}}});
+    for (const Json& one : week["employees"]) {
+      if (one["id"] == id) return one["active"].dump() + " " + one["jobTitle"].dump();
+    }
+    return std::string("not on the rota");
+  };
+  const auto sheet_row = [&](std::string_view date, std::string_view id) {
+    for (const Json& one : ok("attendanceSheet", {date, nullptr})) {
+      const Json& person = one["employee"];
+      if (person["id"] == id) {
+        return person["active"].dump() + " " + person["jobTitle"].dump() + " " +
+               person["dims"]["branch"].dump();
+      }
+    }
+    return std::string("not on the sheet");
+  };
+  const auto accrued = [&](std::string_view id, std::string_view as_at) {
+    for (const Json& one : ok("leaveBalances", {Json{{"employeeId", id}, {"asAt", as_at}}})) {
+      if (one["typeId"] == "annual") return one["accruedMilli"].dump();
+    }
+    return std::string("no annual leave");
+  };
   const auto rota_people = [&] {
     std::string people;
     const Json week = ok("shiftRota", {Json{{"weekStart", "2026-06-22"}}});
@@ -131,6 +154,7 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
     const char* what;
     std::function<std::string()> read;
     std::string expected;
+    const char* today = "2026-06-26";  // the day the reader is asked on
   };
   const Reader readers[] = {
       {"the run pays the rehire at the new pay",
@@ -163,8 +187,46 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
       {"the rota lists those employed in the week", rota_people, "e-2 e-3 e-1 "},
       {"leave is taken on a day of the new spell",
        [&] { return refusal("recordLeave", {leave_on("e-1", "2026-06-24")}); }, "answered"},
+      // Asked in May of the weeks and days of June.
+      {"the rota planned in May shows the leaver employed in the week before the last day",
+       [&] { return rota_row("2026-06-08", "e-4"); }, "true null", "2026-05-25"},
+      {"the rota planned in May shows the leaver leaving in the week of the last day",
+       [&] { return rota_row("2026-06-15", "e-4"); }, "false null", "2026-05-25"},
+      {"the rota planned in May shows the rehire employed in the new job",
+       [&] { return rota_row("2026-06-15", "e-1"); }, "true \"Driver\"", "2026-05-25"},
+      {"the sheet of a June day read in May shows the rehire employed in the new job",
+       [&] { return sheet_row("2026-06-01", "e-1"); }, "true \"Driver\" \"b-1\"", "2026-05-25"},
+      {"the sheet of a June day read in May shows the moved person in the new branch",
+       [&] { return sheet_row("2026-06-01", "e-3"); }, "true null \"b-2\"", "2026-05-25"},
+      // 21 days a year accrue a twelfth a month completed in the spell.
+      {"leave read in May as at July accrues from the rehire's first day",
+       [&] { return accrued("e-1", "2026-07-01"); }, "1750", "2026-05-25"},
+      // 11 months of 2025 (a whole year's share, rounded) and 3 of 2026.
+      {"leave read in June as at May, between the spells, stopped at the last day",
+       [&] { return accrued("e-1", "2026-05-01"); }, "24500"},
+      {"a mark made in June of a May day keeps the branch of that day",
+       [&] {
+         const Json saved =
+             ok("recordAttendance", {Json{{"date", "2026-05-29"},
+                                          {"rows", Json::array({Json{{"employeeId", "e-3"},
+                                                                     {"status", "present"},
+                                                                     {"hoursMilli", nullptr},
+                                                                     {"note", ""}}})}}});
+         return saved.empty() ? std::string("not saved") : saved[0]["dims"]["branch"].dump();
+       },
+       "\"b-1\""},
+      {"the rehire's onboarding started in May counts from the new spell's first day",
+       [&] {
+         ok("seedHrDefaults", {});
+         const Json tasks =
+             ok("startChecklist",
+                {Json{{"employeeId", "e-1"}, {"templateId", "hrt:onboarding-default"}}});
+         return tasks.empty() ? std::string("no tasks") : tasks[0]["dueOn"].dump();
+       },
+       "\"2026-06-01\"", "2026-05-25"},
   };
   for (const Reader& reader : readers) {
+    host->now = std::string(reader.today) + "T06:00:00.000Z";
     EXPECT_EQ(reader.read(), reader.expected) << reader.what;
   }
 }

@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -108,15 +109,15 @@ core::Result<std::int64_t> paused_days(BooksContext& books, const LeaveSettings&
   return paused;
 }
 
-core::Status add_monthly_accrual(const LeaveSettings& settings, const HrEmployee& employee,
+core::Status add_monthly_accrual(const LeaveSettings& settings, const std::string& spell_start,
                                  std::uint32_t entitlement, const std::string& counting_end,
                                  std::string_view as_at, Buckets& buckets) {
-  const std::uint32_t months = TAVORO_TRY(months_between(employee.spell_start, counting_end));
+  const std::uint32_t months = TAVORO_TRY(months_between(spell_start, counting_end));
   // Completed months and the last day of each leave year they fall in.
   std::map<std::string, std::pair<std::int64_t, std::string>> per_year;
   for (std::uint32_t month = 1; month <= months; ++month) {
     const std::string complete =
-        TAVORO_TRY(add_months(employee.spell_start, static_cast<std::int32_t>(month)));
+        TAVORO_TRY(add_months(spell_start, static_cast<std::int32_t>(month)));
     LeaveYear year = TAVORO_TRY(leave_year_of(settings, complete));
     auto& [count, last_day] = per_year[year.label];
     ++count;
@@ -133,17 +134,17 @@ core::Status add_monthly_accrual(const LeaveSettings& settings, const HrEmployee
   return {};
 }
 
-core::Status add_upfront_accrual(const LeaveSettings& settings, const HrEmployee& employee,
+core::Status add_upfront_accrual(const LeaveSettings& settings, const std::string& spell_start,
                                  std::uint32_t entitlement, std::string_view accrual_end,
                                  Buckets& buckets) {
-  const LeaveYear hiring = TAVORO_TRY(leave_year_of(settings, employee.spell_start));
-  const core::CalendarDay hired = TAVORO_TRY(core::date_from_text(employee.spell_start));
+  const LeaveYear hiring = TAVORO_TRY(leave_year_of(settings, spell_start));
+  const core::CalendarDay hired = TAVORO_TRY(core::date_from_text(spell_start));
   std::string day = hiring.first_day;
   for (std::uint32_t step = 0; step < kMaxUpfrontLeaveYears && core::text_le(day, accrual_end);
        ++step) {
     const LeaveYear year = TAVORO_TRY(leave_year_of(settings, day));
     std::int64_t given = entitlement;
-    if (year.label == hiring.label && employee.spell_start > year.first_day) {
+    if (year.label == hiring.label && spell_start > year.first_day) {
       const core::CalendarDay last = TAVORO_TRY(core::date_from_text(year.last_day));
       const std::int64_t months =
           std::clamp<std::int64_t>((std::int64_t{last.year} - hired.year) * 12 +
@@ -161,17 +162,20 @@ core::Status add_upfront_accrual(const LeaveSettings& settings, const HrEmployee
 core::Status add_accrual(BooksContext& books, const LeaveSettings& settings,
                          const HrEmployee& employee, const LeaveTypeInput& type,
                          std::string_view as_at, Buckets& buckets) {
-  if (type.entitlement_milli == 0 || as_at < std::string_view(employee.spell_start)) return {};
-  const std::optional<std::string>& end = employee.input.end_date;
+  // The spell of the date asked, whatever day the employee's view was brought to.
+  const ServiceSpell* spell = spell_on(employee.service, as_at);
+  if (type.entitlement_milli == 0 || spell == nullptr) return {};
+  const std::optional<std::string>& end = spell->end;
   const std::string accrual_end = end && *end < as_at ? *end : std::string(as_at);
   if (type.accrual == "monthly") {
     const std::int64_t paused = TAVORO_TRY(paused_days(books, settings, employee, as_at));
     const std::string counting_end = TAVORO_TRY(core::add_days(accrual_end, -paused));
-    return add_monthly_accrual(settings, employee, type.entitlement_milli, counting_end, as_at,
+    return add_monthly_accrual(settings, spell->start, type.entitlement_milli, counting_end, as_at,
                                buckets);
   }
   if (type.accrual == "upfront") {
-    return add_upfront_accrual(settings, employee, type.entitlement_milli, accrual_end, buckets);
+    return add_upfront_accrual(settings, spell->start, type.entitlement_milli, accrual_end,
+                               buckets);
   }
   return {};
 }

@@ -114,11 +114,16 @@ const LeaveTypeInput* liability_basis_type(const std::vector<LeaveTypeInput>& ty
 }  // namespace
 
 core::Result<std::vector<HrEmployee>> list_hr_employees(BooksContext& books) {
-  const PayLeaveSettings settings = TAVORO_TRY(payroll_leave_settings(books));
   const std::string today = TAVORO_TRY(books_today(books));
+  return list_hr_employees(books, today);
+}
+
+core::Result<std::vector<HrEmployee>> list_hr_employees(BooksContext& books,
+                                                        std::string_view as_of) {
+  const PayLeaveSettings settings = TAVORO_TRY(payroll_leave_settings(books));
   // Every state from one read of the events: one read per person was most of
   // a rota's or a month's sheet.
-  std::vector<PayEmployeeAsOf> states = TAVORO_TRY(all_pay_employees_as_of(books, today));
+  std::vector<PayEmployeeAsOf> states = TAVORO_TRY(all_pay_employees_as_of(books, as_of));
   std::map<std::string, std::string, std::less<>> staff_numbers;
   TAVORO_TRY(query_each_column_row(
       books.connection, "SELECT id,staff_number FROM employees WHERE staff_number IS NOT NULL", {},
@@ -160,7 +165,7 @@ core::Result<std::vector<HrReminder>> leave_reminders_of(
           types, [](const LeaveTypeInput& type) { return type.expiry_months.has_value(); })) {
     return reminders;
   }
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, as_at));
   for (const HrEmployee& employee : employees) {
     std::vector<HrReminder> own = TAVORO_TRY(expiry_reminders_of(books, employee, types, as_at));
     std::ranges::move(own, std::back_inserter(reminders));
@@ -171,7 +176,7 @@ core::Result<std::vector<HrReminder>> leave_reminders_of(
 core::Result<std::string> leave_balances_csv(BooksContext& books, const HrQuery& query) {
   const std::string as_at = TAVORO_TRY(as_at_or_today(books, query.as_at));
   const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, as_at));
   // Each balance is of a listed type, so the list names them all.
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
   std::map<std::string, const LeaveTypeInput*, std::less<>> by_id;
@@ -208,7 +213,7 @@ core::Result<std::vector<LeaveLiability>> leave_liability(BooksContext& books,
   if (basis_type == nullptr) return std::vector<LeaveLiability>{};
   const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
   const std::shared_ptr<const pack_ke::HrPack> pack = TAVORO_TRY(shared_effective_hr_pack(books));
-  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books));
+  const std::vector<HrEmployee> employees = TAVORO_TRY(list_hr_employees(books, as_at));
   std::vector<LeaveLiability> lines;
   for (const HrEmployee& employee : employees) {
     if (query.employee_id && *query.employee_id != employee.id) continue;

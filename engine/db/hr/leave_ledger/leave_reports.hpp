@@ -20,8 +20,12 @@
 
 namespace tavoro::db {
 
-// Every employee, past ones included, by name without regard to case, then id.
+// Every employee, past ones included, by name without regard to case, then id,
+// each brought to the date: job, pay, branch and manager as the dated events
+// make them then (today's without a date).
 core::Result<std::vector<HrEmployee>> list_hr_employees(BooksContext& books);
+core::Result<std::vector<HrEmployee>> list_hr_employees(BooksContext& books,
+                                                        std::string_view as_of);
 
 // One employee's reminders of days expiring within 90 days or already expired,
 // in leave type order. Without hr.view only the caller's own employee.

@@ -14,6 +14,7 @@
 #include "db/hr_links/effective_pack.hpp"
 #include "db/hr_links/leave_settings.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -157,8 +158,10 @@ core::Result<LeavePreview> check_leave_request(BooksContext& books, const HrEmpl
   preview.balance_after_milli = balance.available_milli - pending - count.days_milli;
   std::vector<HrWarning>& warnings = preview.warnings;
 
-  const std::uint32_t months =
-      TAVORO_TRY(months_of_service(employee.input.start_date, input.start_date));
+  // Service counts from the spell the leave falls in: a rehire starts again.
+  const ServiceSpell* spell = spell_on(employee.service, input.start_date);
+  const std::uint32_t months = TAVORO_TRY(months_of_service(
+      spell != nullptr ? std::string_view(spell->start) : input.start_date, input.start_date));
   if (months < type.eligible_after_months) {
     const std::string after = std::to_string(type.eligible_after_months);
     const bool sick = has_pack_key(type, kSickKey);

@@ -93,6 +93,9 @@ core::Status require_override_note(const std::vector<HrWarning>& warnings,
 // date, with hire date, end, rest days, dimensions and the current spell's
 // start. INVALID_INPUT "Employee not found".
 core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_view employee_id);
+// The same view brought to another day: the branch and job of that day.
+core::Result<HrEmployee> load_leave_employee(BooksContext& books, std::string_view employee_id,
+                                             std::string_view as_of);
 
 // "lt:" and the pack key.
 std::string pack_leave_type_id(std::string_view pack_key);

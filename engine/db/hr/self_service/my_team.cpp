@@ -95,11 +95,11 @@ core::Result<core::Json> my_team_calendar(BooksContext& books, const core::Json&
     const HrEmployee mate = TAVORO_TRY(load_leave_employee(books, request.employee_id));
     if (mate.manager_id != self.manager_id) continue;
     const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, request.type_id));
-    out.push_back(
-        serialize_leave_calendar_entry(LeaveCalendarEntry{.employee = attendance_person(mate),
-                                                          .start_date = request.start_date,
-                                                          .end_date = request.last_day(),
-                                                          .label = team_label(type)}));
+    out.push_back(serialize_leave_calendar_entry(
+        LeaveCalendarEntry{.employee = attendance_person(mate, request.start_date),
+                           .start_date = request.start_date,
+                           .end_date = request.last_day(),
+                           .label = team_label(type)}));
   }
   return out;
 }

@@ -25,20 +25,10 @@ constexpr std::uint64_t kMilliPerUnit = 1000;
 constexpr std::size_t kRotaPersonTextBytes = 400;
 constexpr std::size_t kShiftTextBytes = 450;
 
-DirectoryEmployee rota_person(const HrEmployee& employee) {
-  const EmployeeInput& record = employee.input;
-  return DirectoryEmployee{.id = employee.id,
-                           .name = record.name,
-                           .staff_number = employee.staff_number,
-                           .job_title = record.job_title,
-                           .dims = employee.dims,
-                           .manager_id = employee.manager_id,
-                           .active = !record.end_date,
-                           .work_email = record.work_email,
-                           .work_phone = record.work_phone_in_directory.value_or(false)
-                                             ? record.work_phone
-                                             : std::nullopt,
-                           .start_date = employee.spell_start};
+// The day the rota's people are read for: a leaver whose last day falls in
+// the week shows as leaving.
+std::string_view week_end(const RotaWeek& week) {
+  return week.days.empty() ? std::string_view(week.week_start) : std::string_view(week.days.back());
 }
 
 // On the rota: inside the scope and employed at some time in the week.
@@ -168,7 +158,9 @@ core::Result<RotaWeek> rota_week_view(BooksContext& books, const RotaQuery& quer
   week.week_start = query.week_start;
   week.days = TAVORO_TRY(week_days(query.week_start));
   const std::string sunday = week.days.back();
-  std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books));
+  // The people as the week's end finds them: a rehire's new job, a move's new
+  // branch, and a leaver's last day within the week.
+  std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books, sunday));
   std::set<std::string> ids;
   week.employees.reserve(everyone.size());
   for (HrEmployee& employee : everyone) {
@@ -212,7 +204,7 @@ core::Json rota_week_to_json(const RotaWeek& week) {
   out["branchId"] = core::optional_json(week.scope.branch);
   core::Json& employees = out["employees"] = core::Json::array();
   for (const HrEmployee& employee : week.employees) {
-    employees.push_back(directory_employee_to_json(rota_person(employee)));
+    employees.push_back(directory_employee_to_json(hr_directory_person(employee, week_end(week))));
   }
   core::Json& shifts = out["shifts"] = core::Json::array();
   for (const Shift& shift : week.shifts) shifts.push_back(shift_to_json(shift));
@@ -267,7 +259,7 @@ core::WrittenJson rota_week_text(const RotaWeek& week) {
   out.key("employees");
   out.begin_array();
   for (const HrEmployee& employee : week.employees) {
-    write_directory_employee(out, rota_person(employee));
+    write_directory_employee(out, hr_directory_person(employee, week_end(week)));
   }
   out.end_array();
   out.key("shifts");

@@ -286,7 +286,7 @@ TEST_F(ShiftsTest, TheEveryBranchWeekIsEachBranchsWeekAndTheRestAsTheTreesText) 
   EXPECT_EQ(*text, core::compact_json(every));
   const std::string expected =
       R"({"weekStart":"2024-03-25","days":["2024-03-25","2024-03-26","2024-03-27","2024-03-28","2024-03-29","2024-03-30","2024-03-31"],"branchId":null,"employees":[)"
-      R"({"id":"e-5","name":"Akinyi","staffNumber":null,"jobTitle":null,"dims":{},"managerId":null,"active":true,"workEmail":null,"workPhone":null,"startDate":"2024-03-28"})"
+      R"({"id":"e-5","name":"Akinyi","staffNumber":null,"jobTitle":null,"dims":{"branch":"b-1"},"managerId":null,"active":true,"workEmail":null,"workPhone":null,"startDate":"2024-03-28"})"
       R"(,{"id":"e-2","name":"Baraka","staffNumber":null,"jobTitle":null,"dims":{},"managerId":null,"active":true,"workEmail":null,"workPhone":null,"startDate":"2023-01-01"})"
       R"(,{"id":"e-3","name":"Chebet","staffNumber":"S-3","jobTitle":"Cashier","dims":{"branch":"b-1"},"managerId":null,"active":true,"workEmail":null,"workPhone":"+254700000003","startDate":"2023-01-01"})"
       R"(,{"id":"e-4","name":"Dedan","staffNumber":null,"jobTitle":null,"dims":{"branch":"b-2"},"managerId":null,"active":false,"workEmail":null,"workPhone":null,"startDate":"2023-01-01"})"
@@ -337,7 +337,8 @@ TEST_F(ShiftsTest, TheEveryBranchWeekIsEachBranchsWeekAndTheRestAsTheTreesText) 
       EXPECT_EQ(mine, own[list]) << branch << " " << list;
     }
   }
-  EXPECT_EQ(branched, (std::set<std::string>{"e-3", "e-4"}));
+  // Akinyi, hired into b-1 within the week, is in its week though not yet today.
+  EXPECT_EQ(branched, (std::set<std::string>{"e-3", "e-4", "e-5"}));
 }
 
 TEST_F(ShiftsTest, PublishingTellsEveryPersonOnTheWeekAndLaterChangesAreTracked) {

@@ -107,6 +107,22 @@ DirectoryEmployee directory_employee_row(const StoredEmployee& employee,
   return row;
 }
 
+DirectoryEmployee hr_directory_person(const HrEmployee& employee, std::string_view date) {
+  const EmployeeInput& record = employee.input;
+  return DirectoryEmployee{.id = employee.id,
+                           .name = record.name,
+                           .staff_number = employee.staff_number,
+                           .job_title = record.job_title,
+                           .dims = employee.dims,
+                           .manager_id = employee.manager_id,
+                           .active = employed_on(employee, date),
+                           .work_email = record.work_email,
+                           .work_phone = record.work_phone_in_directory.value_or(false)
+                                             ? record.work_phone
+                                             : std::nullopt,
+                           .start_date = employee.spell_start};
+}
+
 core::Json directory_employee_to_json(const DirectoryEmployee& row) {
   core::Json json = core::Json::object();
   json["id"] = row.id;

@@ -17,6 +17,7 @@
 #include "db/base/books_context.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/views/hr_query.hpp"
+#include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
 
@@ -38,6 +39,9 @@ struct DirectoryEmployee {
 // The row of the employee in that state: job, dimensions and manager from the
 // state, the rest from the stored record.
 DirectoryEmployee directory_employee_row(const StoredEmployee& employee, const DerivedState& state);
+// The row of an HR employee record for a day of a rota or a sheet: `active`
+// when employed on that day, whatever day the record was brought to.
+DirectoryEmployee hr_directory_person(const HrEmployee& employee, std::string_view date);
 
 // Members in order, absent values as null.
 core::Json directory_employee_to_json(const DirectoryEmployee& row);

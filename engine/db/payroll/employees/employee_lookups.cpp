@@ -59,6 +59,7 @@ HrEmployee hr_employee_from_state(PayEmployeeAsOf state, std::optional<std::stri
                                   const PayLeaveSettings& settings) {
   HrEmployee view;
   view.id = state.employee.id;
+  view.as_of = state.as_of;
   view.service = std::move(state.service);
   view.input = std::move(state.record);
   view.input.overtime_eligible = view.input.overtime_eligible.value_or(false);

@@ -27,6 +27,7 @@ core::Result<StoredEmployee> read_stored_employee_row(const RowMap& row);
 struct HrEmployee {
   std::string id{};
   EmployeeInput input{};  // brought to the date
+  std::string as_of{};    // that date
   std::string spell_start{};
   std::vector<std::uint8_t> rest_days{};
   std::optional<std::string> staff_number{};

@@ -96,6 +96,14 @@ bool in_service(std::span<const ServiceSpell> service, std::string_view first,
   });
 }
 
+const ServiceSpell* spell_on(std::span<const ServiceSpell> service, std::string_view date) {
+  const ServiceSpell* found = nullptr;
+  for (const ServiceSpell& spell : service) {
+    if (spell.start <= date && (found == nullptr || found->start <= spell.start)) found = &spell;
+  }
+  return found;
+}
+
 core::Result<std::vector<Employee>> list_employee_pay_rows(BooksContext& books,
                                                            std::string_view as_of) {
   return pay_rows_of(books, as_of, nullptr);

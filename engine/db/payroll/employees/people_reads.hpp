@@ -34,6 +34,10 @@ struct ServiceSpell {
 // answer to "employed then?" for a day (first == last), a week or a pay period.
 bool in_service(std::span<const ServiceSpell> service, std::string_view first,
                 std::string_view last);
+// The spell a date reads: the last to start on or before it, under way or
+// ended since (a leaver's leave stops at the last day; a rehire starts a new
+// one). None before the first spell starts.
+const ServiceSpell* spell_on(std::span<const ServiceSpell> service, std::string_view date);
 
 // An employee's state at the end of a date.
 struct PayEmployeeAsOf {
