@@ -63,30 +63,33 @@ core::Result<core::Json> save_contract_body(BooksContext& books, std::string_vie
 core::Result<core::Json> issue_contract_body(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
-  const EmployeeContract contract = TAVORO_TRY(load_contract(books, id));
-  if (contract.status != ContractStatus::Draft) {
-    return std::unexpected(core::invalid_input("This contract is already issued"));
-  }
-  return reply_of_write(books,
-                        [&](BooksContext& inner) { return write_contract_issue(inner, contract); });
+  // Read and checked inside the write: two issues at once must find each other.
+  return reply_of_write(books, [&](BooksContext& inner) -> core::Result<EmployeeContract> {
+    const EmployeeContract contract = TAVORO_TRY(load_contract(inner, id));
+    if (contract.status != ContractStatus::Draft) {
+      return std::unexpected(core::invalid_input("This contract is already issued"));
+    }
+    return write_contract_issue(inner, contract);
+  });
 }
 
 core::Result<core::Json> mark_contract_signed_body(BooksContext& books, std::string_view,
                                                    std::span<const core::Json> args) {
   const ContractSignatureInput input =
       TAVORO_TRY(read_contract_signature_input(argument_at(args, 0)));
-  const EmployeeContract contract = TAVORO_TRY(load_contract(books, input.id));
-  if (!is_live(contract)) {
-    return std::unexpected(core::invalid_input("Issue the contract before marking it signed"));
-  }
-  const SqlValue copy =
-      TAVORO_TRY(query_scalar(books.connection, "SELECT 1 FROM attachments WHERE id=?",
-                              {SqlValue(input.signed_attachment_id)}));
-  if (std::holds_alternative<std::monostate>(copy)) {
-    return std::unexpected(core::invalid_input("Upload the signed copy first"));
-  }
-  return reply_of_write(books,
-                        [&](BooksContext& inner) { return write_contract_signed(inner, input); });
+  return reply_of_write(books, [&](BooksContext& inner) -> core::Result<EmployeeContract> {
+    const EmployeeContract contract = TAVORO_TRY(load_contract(inner, input.id));
+    if (!is_live(contract)) {
+      return std::unexpected(core::invalid_input("Issue the contract before marking it signed"));
+    }
+    const SqlValue copy =
+        TAVORO_TRY(query_scalar(inner.connection, "SELECT 1 FROM attachments WHERE id=?",
+                                {SqlValue(input.signed_attachment_id)}));
+    if (std::holds_alternative<std::monostate>(copy)) {
+      return std::unexpected(core::invalid_input("Upload the signed copy first"));
+    }
+    return write_contract_signed(inner, input);
+  });
 }
 
 core::Result<core::Json> employee_contracts_body(BooksContext& books, std::string_view,
