@@ -5,10 +5,8 @@
 // and posted, one posted line moves to another category (once refused in the engine's
 // words) and one is unmatched and linked back to its entry; receivables are settled.
 // Also: the waiting lines at 390 px, and a transfer between own accounts, its
-// suggestion hidden and shown again. An invoice's payment already recorded in the
-// books, arriving again on the statement, is offered as that payment ("Already
-// recorded", Link first), never posted again as a sale. The category rules beside
-// the review: a rule added with every condition (bad input told at its field, the engine's refusal in
+// suggestion hidden and shown again. The category rules beside the review: a rule
+// added with every condition (bad input told at its field, the engine's refusal in
 // the form), applied, deleted; a pack rule deleted and restored; a picked category
 // kept as the user's and learned as a rule.
 import assert from "node:assert/strict";
