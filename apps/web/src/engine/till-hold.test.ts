@@ -33,6 +33,7 @@ describe("a write held back by the till", () => {
   it.each([
     ["the till's own call, which asks for its manager itself", "posCheckout", NEEDS_MANAGER, true],
     ["the PIN list's save", "saveStaffPin", NEEDS_MANAGER, true],
+    ["a setting the page writes in the background", "setMeta", NEEDS_MANAGER, true],
     ["a refusal that is not the till's", "postEntry", new DbError("No.", "NO_PERMISSION"), true],
     ["any write while no prompt is mounted", "postEntry", NEEDS_MANAGER, false],
   ] as const)("leaves %s as the engine answered", async (_case, method, failure, mounted) => {
@@ -42,6 +43,18 @@ describe("a write held back by the till", () => {
     await expect(throughTillHold(method, call, failure)).rejects.toBe(failure);
     expect(handler).not.toHaveBeenCalled();
     expect(call).not.toHaveBeenCalled();
+  });
+
+  it("asks nothing for a write made when nobody has just pressed or typed anything", async () => {
+    const handler = vi.fn(async () => true);
+    setTillHoldHandler(handler);
+    vi.stubGlobal("navigator", { ...navigator, userActivation: { isActive: false } });
+    try {
+      await expect(throughTillHold("hireEmployee", async () => "done", NEEDS_MANAGER)).rejects.toBe(NEEDS_MANAGER);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(handler).not.toHaveBeenCalled();
   });
 
   it("ends as cancelled, which no toast repeats, when the prompt is dismissed; an unreadable till leaves the refusal", async () => {

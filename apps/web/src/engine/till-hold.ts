@@ -24,8 +24,20 @@ function tillsOwnCall(method: string): boolean {
   return /^pos[A-Z]/.test(method) || method === "saveStaffPin";
 }
 
+// A setting the page keeps for itself (a checklist step, a backup's stamp) is written
+// in the background, not by a person waiting on it: it fails as before, unasked.
+const BACKGROUND_WRITES = new Set(["setMeta"]);
+
+// Only a write a person just asked for is worth a PIN: one made while the page is in
+// front of them and soon after they pressed or typed something.
+function aPersonIsActing(): boolean {
+  if (typeof document !== "undefined" && document.visibilityState === "hidden") return false;
+  const activation = typeof navigator !== "undefined" ? (navigator as { userActivation?: { isActive: boolean } }).userActivation : undefined;
+  return activation?.isActive ?? true;
+}
+
 export function tillHeldCode(failure: DbError, method: string): TillHeldCode | null {
-  if (tillsOwnCall(method)) return null;
+  if (tillsOwnCall(method) || BACKGROUND_WRITES.has(method) || !aPersonIsActing()) return null;
   return (TILL_HELD_CODES as readonly string[]).includes(failure.code ?? "") ? (failure.code as TillHeldCode) : null;
 }
 
