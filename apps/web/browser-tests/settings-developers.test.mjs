@@ -8,7 +8,7 @@ import { createHash } from "node:crypto";
 import { test } from "node:test";
 import { crcBase62, developerState } from "../../../tests/fakes/web-service/developers.mjs";
 import { blockPackage, fleetManifest } from "../../../tests/ext-packages/packages.mjs";
-import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, openCloudRecord, screenshots, setUpCloudBook, waitUntil } from "./helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const shot = screenshots("settings-developers");
@@ -162,6 +162,8 @@ test("an Owner makes a key and sees it once, adds a webhook, proves it and rotat
   dev.keys.get("key_more0").status = "revoked";
   await page.reload();
   await page.locator('[data-key="Till 3"]').getByText("Revoked").waitFor({ timeout: 30_000 });
+  // The list and the count of places come from one read but may draw a frame apart.
+  await waitUntil(async () => !(await page.getByRole("button", { name: "Create key" }).isDisabled()), 10_000).catch(() => {});
   assert.equal(await page.getByRole("button", { name: "Create key" }).isDisabled(), false);
 
   // The service pauses a key whose maker left and disables a failing endpoint:
