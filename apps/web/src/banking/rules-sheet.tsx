@@ -8,7 +8,7 @@ import { categoryOptions, groupedOptions, type Account, type VatSettings } from 
 import { db } from "@/engine/client";
 import { useFrame } from "@/page/frame-context";
 import { packById } from "@/packs/packs";
-import { Badge, Button, ComboboxPicker, fieldMoney, Input, Select, Sheet, SheetContent, SheetDescription, SheetTitle, type MoneyFormatter } from "@/kit";
+import { Badge, Button, ComboboxPicker, fieldMoney, Input, Select, Sheet, SheetContent, SheetDescription, SheetTitle, useUnsavedForm, type MoneyFormatter } from "@/kit";
 import { accountName, quietly, Refusal, useWrite } from "./common";
 import { vatChoiceItems, vatChoiceOf, type LineVatChoice } from "./lines";
 import { draftMatch, matchWords, ORIGIN_LABELS, priorityField, ruleAccountId, ruleOrigin, type CategoryRule, type RuleDraft } from "./rules";
@@ -48,6 +48,9 @@ function AddRuleForm({ accounts, money, vat, onDone }: { accounts: readonly Acco
   const [fieldErrors, setFieldErrors] = useState<Record<string, string>>({});
   const write = useWrite();
   const options = useRuleAccounts(accounts, direction);
+  // The sheet asks before it closes over a rule not yet added; an added rule closes the form.
+  const typed = [words, pattern, direction, minText, maxText, sources, label].some((text) => text !== "") || accountId !== null || priority !== DEFAULT_PRIORITY || taxClass !== "none";
+  useUnsavedForm("New rule", typed);
 
   const submit = () => {
     const errors: Record<string, string> = {};

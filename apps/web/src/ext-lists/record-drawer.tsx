@@ -7,7 +7,7 @@ import { extErrorText } from "@/ext-common/errors";
 import { formGroups, type Manifest, type RecordType, type Transition } from "@/ext-common/manifest";
 import type { XrRecord } from "@/ext-common/summary";
 import { fieldLabel } from "@/ext-common/words";
-import { Badge, Button, RefusalAlert, Sheet, SheetContent, SheetTitle, Textarea } from "@/kit";
+import { Badge, Button, RefusalAlert, Sheet, SheetContent, SheetTitle, Textarea, useUnsavedForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { recordActions, recordName, stageName, type Holds } from "./list-rules";
 import { displayValue, type DisplayContext } from "./value-display";
@@ -29,6 +29,8 @@ export function RecordDrawer({ manifest, type, record, canWrite, holds, display,
   const [busy, setBusy] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
   const written = note.trim() !== "";
+  // A note typed for a step not yet taken: the sheet asks before it closes over it.
+  useUnsavedForm("", written);
   const name = recordName(type, record);
 
   const run = async (work: () => Promise<unknown>, done: string) => {

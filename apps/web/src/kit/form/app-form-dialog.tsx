@@ -1,7 +1,8 @@
 // The dialog of a `useAppForm` form: Cancel and the submit button in its footer, the
 // form's own errors above its fields, Enter submitting as the button does. While the
 // form submits nothing closes it and Cancel waits, so what was typed is never lost
-// halfway. It is placed inside the form's `AppForm`, whose form it shows.
+// halfway; with changes not yet saved, closing it asks first (the form counts itself
+// among the dialog's unsaved forms). It is placed inside the form's `AppForm`.
 import { useStore } from "@tanstack/react-form";
 import type { ReactNode } from "react";
 import { ResponsiveDialog } from "../overlays/dialog";
@@ -23,7 +24,6 @@ export interface AppFormDialogProps {
 export function AppFormDialog({ title, submitLabel, pendingLabel, onClose, children }: AppFormDialogProps) {
   const form = useFormContext();
   const submitting = useStore(form.store, (state) => state.isSubmitting);
-  const dirty = useStore(form.store, (state) => state.isDirty);
   const footer = (
     <>
       <Button variant="outline" disabled={submitting} onClick={onClose}>
@@ -33,7 +33,7 @@ export function AppFormDialog({ title, submitLabel, pendingLabel, onClose, child
     </>
   );
   return (
-    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} unsaved={dirty} title={title} footer={footer}>
+    <ResponsiveDialog open onOpenChange={(open) => !open && !submitting && onClose()} dismissible={!submitting} title={title} footer={footer}>
       <Form aria-label={title}>
         <FieldGroup>
           <FormErrorSummary />

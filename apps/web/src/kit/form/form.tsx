@@ -1,7 +1,7 @@
 // The form hook every screen uses (`useAppForm` with `AppField` and the field components
 // by name) and the form parts dialogs place in their bodies and footers.
-import { createFormHook, useStore, type AnyFormApi } from "@tanstack/react-form";
-import { useState, type FormHTMLAttributes, type MouseEvent, type ReactNode } from "react";
+import { createFormHook, evaluate, useStore, type AnyFormApi } from "@tanstack/react-form";
+import { useSyncExternalStore, type FormHTMLAttributes, type MouseEvent, type ReactNode } from "react";
 import { Alert, AlertDescription } from "../ui/alert";
 import { Button, type ButtonProps } from "../ui/button";
 import { Spinner } from "../ui/loading";
@@ -20,6 +20,22 @@ import {
   TextField,
 } from "./fields";
 
+// The values each form last saved, when its save went through with no refusal shown:
+// a form that stays open after its own save holds nothing unsaved until it differs
+// from them. Kept by the form itself, so a form drawn anew keeps them.
+const savedValues = new WeakMap<AnyFormApi, { values: unknown }>();
+const savedListeners = new Set<() => void>();
+
+function useSavedValues(form: AnyFormApi): { values: unknown } | undefined {
+  return useSyncExternalStore(
+    (listener) => {
+      savedListeners.add(listener);
+      return () => savedListeners.delete(listener);
+    },
+    () => savedValues.get(form),
+  );
+}
+
 /**
  * Submits the form once every field has been asked. A first submit of a form that is
  * already invalid stops at the fields that had spoken, so each press would show one
@@ -28,20 +44,24 @@ import {
 export async function submitForm(form: AnyFormApi, meta?: unknown): Promise<void> {
   if (!form.state.canSubmit) await form.validateAllFields("submit");
   await (meta === undefined ? form.handleSubmit() : form.handleSubmit(meta));
+  // A save the engine refused (its refusal shown) saved nothing.
+  if (form.state.isSubmitSuccessful && form.state.isValid) {
+    savedValues.set(form, { values: form.state.values });
+    for (const listener of savedListeners) listener();
+  }
 }
 
 /** A form element without native validation; submitting runs the form's own submit. */
 export function Form({ children, ...props }: Omit<FormHTMLAttributes<HTMLFormElement>, "onSubmit"> & { children: ReactNode }) {
   const form = useFormContext();
   // A form with changes not yet saved is named by its label to another window
-  // that asks for the books, before they move.
-  // A form that is saving goes on by itself (to the saved record, say), and one saved
-  // holds nothing unsaved until it is changed again.
-  const { isDirty, isSubmitting, isSubmitSuccessful, values } = useStore(form.store, (state) => state);
-  const [saved, setSaved] = useState<{ values: unknown } | null>(null);
-  if (isSubmitSuccessful && saved === null) setSaved({ values });
-  if (!isSubmitSuccessful && saved !== null) setSaved(null);
-  useUnsavedForm(props["aria-label"] ?? "", isDirty && !isSubmitting && values !== saved?.values);
+  // that asks for the books, before they move, and counted by the dialog or sheet
+  // it is drawn in, which asks before it closes.
+  // A form that is saving goes on by itself (to the saved record, say); one that stays
+  // open after its save (inline in a sheet) holds nothing unsaved until it changes again.
+  const { isDirty, isSubmitting, values } = useStore(form.store, (state) => state);
+  const saved = useSavedValues(form);
+  useUnsavedForm(props["aria-label"] ?? "", isDirty && !isSubmitting && !evaluate(values, saved ? saved.values : form.options.defaultValues));
   return (
     <form
       noValidate

@@ -1,8 +1,4 @@
-// The forms of this window with changes not yet saved, by the names a person
-// knows them by: when another window asks for the books, these are named
-// before the books move, so nothing typed is lost without a word; and leaving
-// the screen that holds one asks first (the page's leave question reads them).
-import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
+import { createContext, useCallback, useContext, useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 export interface UnsavedFormOptions {
   /** What the leave question says is lost, when not the usual words. */
@@ -16,6 +12,8 @@ interface Unsaved extends UnsavedFormOptions {
 }
 
 const open = new Map<symbol, Unsaved>();
+// The dialog or sheet each unsaved form is drawn in, when it is drawn in one.
+const overlayOf = new Map<symbol, symbol>();
 const listeners = new Set<() => void>();
 
 function changed(): void {
@@ -42,22 +40,44 @@ export function useAnyUnsavedForm(): boolean {
 export function useUnsavedForm(name: string, dirty: boolean, { body, onClosingWindow }: UnsavedFormOptions = {}): () => void {
   const key = useRef<symbol | null>(null);
   const released = useRef(false);
+  const overlay = useContext(OverlayContext);
   useEffect(() => {
     if (!dirty || released.current) return;
     const own = Symbol(name);
     key.current = own;
     open.set(own, { name, ...(body !== undefined ? { body } : {}), ...(onClosingWindow ? { onClosingWindow } : {}) });
+    if (overlay) overlayOf.set(own, overlay);
     changed();
     return () => {
       open.delete(own);
+      overlayOf.delete(own);
       key.current = null;
       changed();
     };
-  }, [name, dirty, body, onClosingWindow]);
+  }, [name, dirty, body, onClosingWindow, overlay]);
   return useCallback(() => {
     released.current = true;
-    if (key.current && open.delete(key.current)) changed();
+    if (key.current && open.delete(key.current)) {
+      overlayOf.delete(key.current);
+      changed();
+    }
   }, []);
+}
+
+const OverlayContext = createContext<symbol | null>(null);
+
+/** Where the forms drawn inside count themselves: the dialog or sheet they are in. */
+export const UnsavedFormsOverlay = OverlayContext.Provider;
+
+/**
+ * A dialog's or side sheet's own mark for the forms drawn in it, and whether one of
+ * them holds unsaved input. A dialog opened from it marks its own forms, which are
+ * then not counted here: each asks for itself.
+ */
+export function useOverlayUnsaved(): { overlay: symbol; unsaved: boolean } {
+  const [overlay] = useState(() => Symbol("overlay"));
+  const unsaved = useSyncExternalStore(subscribe, () => [...overlayOf.values()].includes(overlay));
+  return { overlay, unsaved };
 }
 
 /** The unsaved forms' names, each once, in the order they were opened. */

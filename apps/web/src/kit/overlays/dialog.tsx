@@ -8,6 +8,7 @@ import {
   useState,
   useSyncExternalStore,
   type HTMLAttributes,
+  type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
   type ReactElement,
   type ReactNode,
@@ -17,6 +18,7 @@ import { Button } from "../ui/button";
 import { CloseIcon } from "../icons";
 import { BREAKPOINTS, useMinWidth } from "../use-min-width";
 import { LinkedText } from "@/notify/screen-links";
+import { UnsavedFormsOverlay, useOverlayUnsaved } from "../form/unsaved-forms";
 
 export interface OverlayRootProps {
   open?: boolean;
@@ -59,11 +61,12 @@ interface ContentProps {
   "aria-label"?: string;
 }
 
-function CloseButton({ disabled }: { disabled: boolean }) {
+function CloseButton({ disabled, onClick }: { disabled: boolean; onClick?: (event: ReactMouseEvent<HTMLButtonElement>) => void }) {
   return (
     <Ariakit.DialogDismiss
       aria-label="Close"
       disabled={disabled}
+      {...(onClick ? { onClick } : {})}
       data-slot="dialog-close"
       className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus-visible:ring-2 focus-visible:ring-ring disabled:pointer-events-none"
     >
@@ -342,6 +345,11 @@ export const SheetClose = DialogClose;
 export const SheetTitle = DialogTitle;
 export const SheetDescription = DialogDescription;
 
+/**
+ * A side sheet keeps its forms open after their own saves, so what was typed there
+ * is no reason to ask: the sheet asks before Escape, a click outside or its close
+ * button throws input away only while one of its forms holds input not yet saved.
+ */
 export function SheetContent({
   side = "right",
   showCloseButton = true,
@@ -350,19 +358,30 @@ export function SheetContent({
   children,
   ...rest
 }: ContentProps & { side?: SheetSide }) {
+  const store = Ariakit.useDialogContext();
+  const { overlay, unsaved } = useOverlayUnsaved();
+  const question = useLeaveQuestion(LEAVE_WORDS);
+  // Whether the sheet may close now; with unsaved input it asks, and closes on Leave.
+  const closes = () => {
+    if (!dismissible) return false;
+    if (!unsaved) return true;
+    question.ask(() => store?.hide());
+    return false;
+  };
   return (
     <Ariakit.Dialog
       backdrop={<div className={BACKDROP} data-slot="sheet-overlay" />}
-      hideOnEscape={dismissible}
-      hideOnInteractOutside={dismissible}
+      hideOnEscape={closes}
+      hideOnInteractOutside={closes}
       unmountOnHide
       data-slot="sheet-content"
       data-side={side}
       className={cn("fixed z-50 flex flex-col gap-4 bg-background shadow-lg", SHEET_SIDE[side], className)}
       {...rest}
     >
-      {children}
-      {showCloseButton && <CloseButton disabled={!dismissible} />}
+      <UnsavedFormsOverlay value={overlay}>{children}</UnsavedFormsOverlay>
+      {showCloseButton && <CloseButton disabled={!dismissible} onClick={(event) => !closes() && event.preventDefault()} />}
+      {question.element}
     </Ariakit.Dialog>
   );
 }
@@ -408,46 +427,12 @@ function isCancel(element: Element | null): element is HTMLButtonElement {
   return button.textContent?.trim() === "Cancel" && buttons.at(-1) !== button;
 }
 
-/**
- * Input typed into a dialog's form is never thrown away without a word: once something
- * was typed, Escape, a click outside, the close button and the footer's Cancel ask
- * first. The dialog's own save closes it as before.
- */
-function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined, unsaved: boolean | undefined, words: DiscardWords) {
-  const [typedInto, setTyped] = useState(false);
-  const typed = unsaved ?? typedInto;
+/** The one question asked before unsaved input is thrown away, and what asks it. */
+function useLeaveQuestion(words: DiscardWords) {
   const [asking, setAsking] = useState<(() => void) | null>(null);
-  const passing = useRef(false);
-  const ask = (go: () => void) => setAsking(() => go);
   return {
-    onOpenChange: (next: boolean) => {
-      if (next || !typed) onOpenChange?.(next);
-      else ask(() => onOpenChange?.(false));
-    },
-    // A secret (a PIN, a passphrase) is typed again, never kept: it is no work lost. A
-    // dialog opened from this one (drawn elsewhere, its events passing through here)
-    // keeps its own input and asks for itself.
-    onInput: (event: { target: EventTarget; currentTarget: EventTarget }) => {
-      const target = event.target;
-      if (!(target instanceof Element) || !(event.currentTarget instanceof Element) || !event.currentTarget.contains(target)) return;
-      if (target instanceof HTMLInputElement && target.type === "password") return;
-      if (target.closest("form")) setTyped(true);
-    },
-    onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
-      const target = event.target instanceof Element ? event.target : null;
-      if (!typed || passing.current || !isCancel(target)) return;
-      // The footer may be drawn anew while the question is open: its Cancel is found again.
-      const footer = target!.closest("[data-slot=dialog-footer], [data-slot=drawer-footer]");
-      event.preventDefault();
-      event.stopPropagation();
-      ask(() => {
-        const button = footer?.isConnected ? [...footer.querySelectorAll("button")].find((each) => isCancel(each)) : target!.closest("button");
-        passing.current = true;
-        button?.click();
-        passing.current = false;
-      });
-    },
-    question: (
+    ask: (go: () => void) => setAsking(() => go),
+    element: (
       <Dialog open={asking !== null} onOpenChange={(open) => !open && setAsking(null)}>
         <DialogContent showCloseButton={false} className="sm:max-w-sm">
           <DialogHeader>
@@ -475,6 +460,53 @@ function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined,
   };
 }
 
+/**
+ * Input typed into a dialog's form is never thrown away without a word: while one of
+ * its forms holds unsaved input, Escape, a click outside, the close button and the
+ * footer's Cancel ask first. A kit form says so itself (through the unsaved forms);
+ * a form of plain inputs counts once something was typed into it, as the dialog's
+ * own save closes it. The dialog's own save closes it as before.
+ */
+function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined, unsaved: boolean | undefined, words: DiscardWords) {
+  const [typedInto, setTyped] = useState(false);
+  const forms = useOverlayUnsaved();
+  const typed = forms.unsaved || (unsaved ?? typedInto);
+  const question = useLeaveQuestion(words);
+  const passing = useRef(false);
+  return {
+    overlay: forms.overlay,
+    onOpenChange: (next: boolean) => {
+      if (next || !typed) onOpenChange?.(next);
+      else question.ask(() => onOpenChange?.(false));
+    },
+    // A secret (a PIN, a passphrase) is typed again, never kept: it is no work lost. A
+    // dialog opened from this one (drawn elsewhere, its events passing through here)
+    // keeps its own input and asks for itself. A kit form counts itself.
+    onInput: (event: { target: EventTarget; currentTarget: EventTarget }) => {
+      const target = event.target;
+      if (!(target instanceof Element) || !(event.currentTarget instanceof Element) || !event.currentTarget.contains(target)) return;
+      if (target instanceof HTMLInputElement && target.type === "password") return;
+      const form = target.closest("form");
+      if (form && form.getAttribute("data-slot") !== "form") setTyped(true);
+    },
+    onFooterClick: (event: { target: EventTarget; preventDefault: () => void; stopPropagation: () => void }) => {
+      const target = event.target instanceof Element ? event.target : null;
+      if (!typed || passing.current || !isCancel(target)) return;
+      // The footer may be drawn anew while the question is open: its Cancel is found again.
+      const footer = target!.closest("[data-slot=dialog-footer], [data-slot=drawer-footer]");
+      event.preventDefault();
+      event.stopPropagation();
+      question.ask(() => {
+        const button = footer?.isConnected ? [...footer.querySelectorAll("button")].find((each) => isCancel(each)) : target!.closest("button");
+        passing.current = true;
+        button?.click();
+        passing.current = false;
+      });
+    },
+    question: question.element,
+  };
+}
+
 /** The dialog every form uses: centred from the medium breakpoint, a bottom drawer below it. */
 export function ResponsiveDialog({
   open,
@@ -495,38 +527,40 @@ export function ResponsiveDialog({
   return (
     <Dialog open={open} onOpenChange={discard.onOpenChange}>
       {trigger && <DialogTrigger>{trigger}</DialogTrigger>}
-      {wide ? (
-        <DialogContent
-          dismissible={dismissible}
-          className={cn("flex max-h-[90vh] flex-col gap-0 p-0 sm:max-w-lg", desktopClassName)}
-        >
-          <DialogHeader className="p-6 pb-4">
-            <DialogTitle>{title}</DialogTitle>
-            {description && <DialogDescription>{description}</DialogDescription>}
-          </DialogHeader>
-          <div data-slot="responsive-dialog-body" className={cn("min-h-0 flex-1 overflow-y-auto px-6 pb-4", className)} onInput={discard.onInput}>
-            {children}
-          </div>
-          {footer && (
-            <DialogFooter className="border-t p-4 px-6" onClickCapture={discard.onFooterClick}>
-              {footer}
-            </DialogFooter>
-          )}
-          {discard.question}
-        </DialogContent>
-      ) : (
-        <DrawerContent dismissible={dismissible} className="max-h-[92vh]">
-          <DrawerHeader>
-            <DialogTitle className="text-left">{title}</DialogTitle>
-            {description && <DialogDescription>{description}</DialogDescription>}
-          </DrawerHeader>
-          <DrawerBody className={className} onInput={discard.onInput}>
-            {children}
-          </DrawerBody>
-          {footer && <DrawerFooter onClickCapture={discard.onFooterClick}>{footer}</DrawerFooter>}
-          {discard.question}
-        </DrawerContent>
-      )}
+      <UnsavedFormsOverlay value={discard.overlay}>
+        {wide ? (
+          <DialogContent
+            dismissible={dismissible}
+            className={cn("flex max-h-[90vh] flex-col gap-0 p-0 sm:max-w-lg", desktopClassName)}
+          >
+            <DialogHeader className="p-6 pb-4">
+              <DialogTitle>{title}</DialogTitle>
+              {description && <DialogDescription>{description}</DialogDescription>}
+            </DialogHeader>
+            <div data-slot="responsive-dialog-body" className={cn("min-h-0 flex-1 overflow-y-auto px-6 pb-4", className)} onInput={discard.onInput}>
+              {children}
+            </div>
+            {footer && (
+              <DialogFooter className="border-t p-4 px-6" onClickCapture={discard.onFooterClick}>
+                {footer}
+              </DialogFooter>
+            )}
+            {discard.question}
+          </DialogContent>
+        ) : (
+          <DrawerContent dismissible={dismissible} className="max-h-[92vh]">
+            <DrawerHeader>
+              <DialogTitle className="text-left">{title}</DialogTitle>
+              {description && <DialogDescription>{description}</DialogDescription>}
+            </DrawerHeader>
+            <DrawerBody className={className} onInput={discard.onInput}>
+              {children}
+            </DrawerBody>
+            {footer && <DrawerFooter onClickCapture={discard.onFooterClick}>{footer}</DrawerFooter>}
+            {discard.question}
+          </DrawerContent>
+        )}
+      </UnsavedFormsOverlay>
     </Dialog>
   );
 }

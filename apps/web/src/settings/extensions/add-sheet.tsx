@@ -10,7 +10,7 @@ import type { Manifest } from "@/ext-common/manifest";
 import { manifestQuery } from "@/ext-common/reads";
 import { activationWaiting, type ExtSummary } from "@/ext-common/summary";
 import { EXT_TEXTS } from "@/ext-common/words";
-import { Button, RefusalAlert, RetryAlert, Sheet, SheetContent, SheetDescription, SheetTitle, Skeleton, Textarea } from "@/kit";
+import { Button, RefusalAlert, RetryAlert, Sheet, SheetContent, SheetDescription, SheetTitle, Skeleton, Textarea, useUnsavedForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
 import { initialGrants, initialSetup, inspectionProblem, settingsObject, setupComplete, type ExtInspect, type Grants, type SetupValues } from "./add-rules";
@@ -83,6 +83,8 @@ function SetupStep({ summary, onNext }: { summary: ExtSummary; onNext: (summary:
   const [values, setValues] = useState<SetupValues | null>(null);
   const [busy, setBusy] = useState(false);
   const [refusal, setRefusal] = useState<string | null>(null);
+  // Settings changed and not yet bound: the sheet asks before it closes over them.
+  useUnsavedForm("", values !== null);
   if (manifest.isPending) return <Skeleton className="h-40" />;
   if (manifest.isError) return <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void manifest.refetch()} error={manifest.error} />;
   const shown = values ?? initialSetup(manifest.data);
