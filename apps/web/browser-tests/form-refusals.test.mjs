@@ -4,7 +4,8 @@
 // of "12,5oo" is kept and named at its field with every other refusal of the form; a
 // bill without a supplier is refused at the supplier. Nothing is saved on a refusal.
 // Then what is typed is kept: a bill's price typed over a pre-filled zero is the price
-// typed, and a filled bill, invoice or hire form asks before it is left or closed.
+// typed, and a filled bill, invoice or hire form asks before it is left or closed; so
+// does a supplier's payment details in the contact sheet, until they are saved.
 // Screenshots go to build/web-screenshots/form-refusals-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -148,4 +149,49 @@ test("a price typed over a zero is that price, and a filled form asks before it 
   await shot(page, "hire-discard-question");
   await discard.getByRole("button", { name: "Leave" }).click();
   await hire.waitFor({ state: "hidden" });
+});
+
+test("a supplier's payment details typed into the contact sheet ask before the sheet closes, and once saved do not", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/contacts", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (call) => {
+      await call("setModuleEnabled", ["payment_runs", true]);
+      await call("upsertContact", [{ name: "Sabuni Distributors", kind: "supplier" }]);
+    },
+  });
+  const open = async () => {
+    await page.getByRole("row", { name: /Sabuni Distributors/ }).click({ timeout: 20_000 });
+    const sheet = page.getByRole("dialog", { name: "Sabuni Distributors" });
+    const details = sheet.getByRole("form", { name: "Payment details" });
+    await details.getByRole("textbox", { name: "Bank" }).waitFor();
+    return { sheet, details };
+  };
+  const question = page.getByRole("dialog", { name: "Leave without saving?" });
+
+  // Typed and not saved, Escape asks; Stay keeps it.
+  let { sheet, details } = await open();
+  await details.getByRole("textbox", { name: "Bank" }).fill("Equity Bank");
+  await page.keyboard.press("Escape");
+  await question.getByText("What you typed here is lost.").waitFor();
+  await shot(page, "payment-details-leave-question");
+  await question.getByRole("button", { name: "Stay" }).click();
+  assert.equal(await details.getByRole("textbox", { name: "Bank" }).inputValue(), "Equity Bank");
+
+  // Saved, the form stays open and Escape closes the sheet at once.
+  await details.getByRole("textbox", { name: "Account number" }).fill("0123456789");
+  await details.getByRole("textbox", { name: "Name on the account" }).fill("Sabuni Distributors");
+  await details.getByRole("button", { name: "Save payment details" }).click();
+  await page.getByText("Payment details of Sabuni Distributors saved").waitFor();
+  await page.keyboard.press("Escape");
+  await sheet.waitFor({ state: "detached" });
+  assert.equal(await question.count(), 0);
+
+  // Changed after the save, the close button asks; Leave keeps what was saved.
+  ({ sheet, details } = await open());
+  await details.getByRole("textbox", { name: "Bank" }).fill("KCB");
+  await sheet.getByRole("button", { name: "Close" }).click();
+  await question.getByRole("button", { name: "Leave" }).click();
+  await sheet.waitFor({ state: "detached" });
+  const stored = await call("supplierPaymentDetails", [(await call("listContacts"))[0].id]);
+  assert.deepEqual([stored.bank, stored.account], ["Equity Bank", "0123456789"]);
 });
