@@ -11,7 +11,6 @@ import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
@@ -19,6 +18,7 @@ import { PageHeader } from "@/page/page-header";
 import { approvalInboxQuery } from "@/page/shared-reads";
 import { DISCARD_METHODS, sentItems, type HeldCreditNote, type HeldJournal, type HeldStockChange, type InboxRow, type SentItem } from "./inbox-records";
 import { INBOX_WORDS } from "./inbox-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 // The answers after which the document is no longer the one the member looked at:
 // the dialog closes and the list is read again.
@@ -96,10 +96,10 @@ function WaitingCard({ money }: { money: MoneyFormatter }) {
     } catch (error) {
       // A note the engine asks for (approving one's own, or a second step) is added in the same dialog, the reason at the field.
       if (error instanceof DbError && NOTE_REFUSALS.has(error.code ?? "") && approve && !note) {
-        setNoteRefusal(approvalSentence(error));
+        setNoteRefusal(engineSentence(error));
         throw error;
       }
-      toast.error(approvalSentence(error));
+      toast.error(engineSentence(error));
       if (error instanceof DbError && MOVED_ON.has(error.code ?? "")) {
         await invalidateBooks();
         return;
@@ -194,7 +194,7 @@ function SentCard({ money, sent }: { money: MoneyFormatter; sent: ReturnType<typ
     try {
       await db[DISCARD_METHODS[withdrawing.kind]]!(withdrawing.id, reason || null);
     } catch (error) {
-      toast.error(approvalSentence(error));
+      toast.error(engineSentence(error));
       throw error;
     }
     toast.success(INBOX_WORDS.withdrawn, { description: withdrawing.title });

@@ -3,7 +3,7 @@
 // searchable chooser of linked records, a photo or file, and lines of sub-fields.
 import { useRef, useState } from "react";
 import { db } from "@/engine/client";
-import { extErrorText } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import { useLinkChoices } from "@/ext-common/link-choices";
 import type { Field } from "@/ext-common/manifest";
 import { fieldLabel } from "@/ext-common/words";
@@ -56,7 +56,7 @@ function AttachmentInput({ id, value, onChange }: InputProps) {
       const stored = (await db.addAttachment({ mime: chosen.type || "application/octet-stream", bytes })) as { id: string };
       onChange(stored.id);
     } catch (error) {
-      setProblem(extErrorText(error));
+      setProblem(engineSentence(error));
     } finally {
       setBusy(false);
     }

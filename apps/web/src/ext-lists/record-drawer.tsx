@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { extErrorText } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import { formGroups, type Manifest, type RecordType, type Transition } from "@/ext-common/manifest";
 import type { XrRecord } from "@/ext-common/summary";
 import { fieldLabel } from "@/ext-common/words";
@@ -42,7 +42,7 @@ export function RecordDrawer({ manifest, type, record, canWrite, holds, display,
       toast.success(done);
       setNote("");
     } catch (error) {
-      setRefusal(extErrorText(error));
+      setRefusal(engineSentence(error));
     } finally {
       setBusy(false);
     }

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { extErrorText } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import { formGroups, type Manifest, type RecordType } from "@/ext-common/manifest";
 import type { XrRecord } from "@/ext-common/summary";
 import { fieldLabel } from "@/ext-common/words";
@@ -37,7 +37,7 @@ export function RecordForm({ manifest, type, record, symbol, onClose }: { manife
       toast.success(`${type.label.one} saved`);
       onClose();
     } catch (failure) {
-      const text = extErrorText(failure);
+      const text = engineSentence(failure);
       setError({ text, field: errorField(fields, text) });
     } finally {
       setBusy(false);

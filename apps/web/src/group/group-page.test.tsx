@@ -82,7 +82,7 @@ describe("the group page's gates", () => {
 
   it("shows the engine's refusal of a book without a company", async () => {
     mount(new DbError("Set up this business before adding a group", "INVALID_INPUT"), ["groupSetup", "saveGroupSetup"]);
-    await screen.findByText("Set up this business before adding a group");
+    await screen.findByText("Set up this business before adding a group.");
     expect(screen.queryByLabelText("Group name")).toBeNull();
   });
 });

@@ -7,7 +7,7 @@ import { companyQuery } from "@/books/book-reads";
 import { EmptyState, localeForPack, PeriodPicker, periodRange, RetryAlert, Skeleton, Tabs, type PeriodChoice, type PeriodValue } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
-import { engineSentence, groupViewQuery } from "./group-reads";
+import { groupSentence, groupViewQuery } from "./group-reads";
 import { GROUP_WORDS } from "./group-words";
 import { SetupTab } from "./setup/setup-tab";
 import { ReportTab } from "./view/report-tab";
@@ -52,7 +52,7 @@ export function GroupPage() {
 
   let body;
   if (groupView.isPending) body = <Skeleton className="h-64" />;
-  else if (groupView.isError) body = <RetryAlert title={GROUP_WORDS.couldNotLoad} description={engineSentence(groupView.error)} onRetry={() => void groupView.refetch()} error={groupView.error} />;
+  else if (groupView.isError) body = <RetryAlert title={GROUP_WORDS.couldNotLoad} description={groupSentence(groupView.error)} onRetry={() => void groupView.refetch()} error={groupView.error} />;
   else {
     const data = groupView.data;
     const saved = data.setup;

@@ -1,11 +1,12 @@
 // The group page's reads of the parent's book, the businesses this page knows,
-// and the engine's own sentence for a refusal.
+// and the sentence for a refusal.
 import { queryOptions } from "@tanstack/react-query";
 import { useSyncExternalStore } from "react";
 import { DbError } from "@/base/db-error";
 import { businessStore, type BusinessRecord } from "@/device/businesses";
 import { db } from "@/engine/client";
-import { errorMessage } from "@/notify/errors";
+import { engineSentence } from "@/notify/engine-sentence";
+import { asSentence } from "@/notify/errors";
 import type { ChartAccount, GroupView } from "./group-types";
 
 export const groupViewQuery = queryOptions({
@@ -19,11 +20,13 @@ export const parentChartQuery = queryOptions({
   queryFn: async () => ((await db.listAccounts()) ?? []) as ChartAccount[],
 });
 
-/** The engine's sentence where it gave one ("This group period is already locked"), else the shell's wording. */
-export function engineSentence(error: unknown): string {
-  if (error instanceof DbError && error.code && error.message.trim()) return error.message.trim();
-  if (error instanceof Error && !(error instanceof DbError) && error.message.trim()) return error.message.trim();
-  return errorMessage(error);
+/**
+ * The engine's sentence where it gave one ("This group period is already locked."); a
+ * failure of this page's own (a business's book that would not open) says its own words.
+ */
+export function groupSentence(error: unknown): string {
+  if (error instanceof Error && !(error instanceof DbError) && error.message.trim()) return asSentence(error.message);
+  return engineSentence(error);
 }
 
 let listText = "";

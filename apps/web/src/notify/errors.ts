@@ -266,6 +266,12 @@ const BOOKS_START = /before your books start on \d{4}-\d{2}-\d{2}/;
 // who can help, in the engine's words: no message of ours knows better.
 const SELF_SERVICE_CODES = new Set(["NOT_LINKED", "LEAVER_READ_ONLY"]);
 
+/** The text as a sentence: its own stop kept (. ! ? …), a full stop given where it has none. */
+export function asSentence(text: string): string {
+  const sentence = text.trim();
+  return sentence === "" || /[.!?…]$/.test(sentence) ? sentence : `${sentence}.`;
+}
+
 // The engine's own validation sentence where it has one, so the user reads what to fix.
 export function formMessage(value: unknown): string {
   const own = text(value, "message").trim();
@@ -273,7 +279,7 @@ export function formMessage(value: unknown): string {
   if (!selfService && (!own || !FORM_CODES.has(classify(value)) || BOOKS_START.test(own))) return errorMessage(value);
   // The engine names days as "YYYY-MM-DD"; on screen they read as the screen's dates do.
   const worded = own.replace(/\b\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])\b/g, (day) => shortDate(day));
-  return /[.!?]$/.test(worded) ? worded : `${worded}.`;
+  return asSentence(worded);
 }
 
 export function codeMessage(code: ErrorCode): string {

@@ -29,7 +29,6 @@ import {
   Skeleton,
   Textarea,
 } from "@/kit";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
@@ -38,6 +37,7 @@ import { methodServed } from "@/engine/client";
 import { draftOfRequest, emptyLine, KIND_WORDS, unavailableReason, newRequestDraft, REQUEST_KINDS, requestInput, type LineDraft, type RequestDraft, type RequestKind, type StaffRequest } from "./request-records";
 import { employeesQuery, requestQuery, stockChoicesQuery } from "./request-reads";
 import { REQUEST_WORDS } from "./requests-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 // The engine takes at most this many lines on one request.
 const MAX_LINES = 50;
@@ -133,7 +133,7 @@ function RequestForm({ initial, editing }: { initial: RequestDraft; editing: boo
     try {
       saved = (await db.saveRequest(input)) as StaffRequest;
     } catch (error) {
-      setProblem(approvalSentence(error));
+      setProblem(engineSentence(error));
       setSaving(false);
       return;
     }
@@ -143,7 +143,7 @@ function RequestForm({ initial, editing }: { initial: RequestDraft; editing: boo
         toast.success(REQUEST_WORDS.sent);
       } catch (error) {
         // Saved as a draft: its page says where it stands and offers sending again.
-        toast.error(approvalSentence(error));
+        toast.error(engineSentence(error));
       }
     } else {
       toast.success(REQUEST_WORDS.saved);
@@ -254,7 +254,7 @@ export function NewRequestPage() {
   let body;
   if (!frame.offers("saveRequest")) body = <EmptyState bordered title={REQUEST_WORDS.unavailable[unavailableReason("saveRequest", { served: methodServed, moduleOn: moduleOn(frame.gate, "requests") })]} />;
   else if (editing && existing.isPending) body = <Skeleton className="h-64 w-full" />;
-  else if (editing && (existing.error || !existing.data)) body = <RetryAlert title={approvalSentence(existing.error)} onRetry={() => void existing.refetch()} error={existing.error} />;
+  else if (editing && (existing.error || !existing.data)) body = <RetryAlert title={engineSentence(existing.error)} onRetry={() => void existing.refetch()} error={existing.error} />;
   else {
     const initial = editing && existing.data ? draftOfRequest(existing.data, codec.format) : newRequestDraft(search.kind ?? "purchase");
     body = <RequestForm key={`${search.id ?? ""}|${search.kind ?? ""}`} initial={initial} editing={editing} />;

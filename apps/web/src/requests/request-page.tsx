@@ -30,13 +30,13 @@ import {
   Select,
   Skeleton,
 } from "@/kit";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
 import { FULFIL_GRANT, KIND_WORDS, lineText, REQUEST_STATUS, requestActions, type RequestAction, type StaffRequest } from "./request-records";
 import { employeeNames, employeesQuery, requestQuery } from "./request-reads";
 import { REQUEST_WORDS } from "./requests-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const ACTION_METHODS: Readonly<Record<RequestAction, string>> = {
   edit: "saveRequest",
@@ -52,7 +52,7 @@ async function run(write: () => Promise<unknown>, done: string): Promise<void> {
   try {
     await write();
   } catch (error) {
-    toast.error(approvalSentence(error));
+    toast.error(engineSentence(error));
     throw error;
   }
   toast.success(done);
@@ -183,7 +183,7 @@ export function RequestPage() {
     return (
       <div className="mx-auto w-full max-w-3xl">
         <PageHeader title={REQUEST_WORDS.requestFailed} breadcrumb={back} />
-        <RetryAlert title={approvalSentence(read.error)} onRetry={() => void read.refetch()} error={read.error} />
+        <RetryAlert title={engineSentence(read.error)} onRetry={() => void read.refetch()} error={read.error} />
       </div>
     );
 

@@ -1,15 +1,9 @@
-// The engine's own sentence for a refused till call, or the shell's wording where the
-// engine gave none; a refusal the cashier cannot act on says who can.
-import { DbError } from "@/base/db-error";
-import { errorMessage } from "@/notify/errors";
-
-export function engineSentence(error: unknown): string {
-  if (error instanceof DbError && error.code && error.message.trim()) return error.message.trim();
-  return errorMessage(error);
-}
+// A refused till call in the cashier's terms: a refusal the cashier cannot act on says
+// who can.
+import { engineSentence } from "@/notify/engine-sentence";
 
 // The books' refusal of a payment into an account whose bank match is signed off.
-const SIGNED_OFF_MATCH = "This changes a signed-off bank match. Reopen it first";
+const SIGNED_OFF_MATCH = "This changes a signed-off bank match. Reopen it first.";
 export const SIGNED_OFF_AT_TILL =
   "The bank match of this payment's account is signed off for today, so the sale can't be paid that way: take cash, or ask the owner or accountant to reopen the bank match in Match with bank.";
 

@@ -8,8 +8,8 @@ import { toast } from "@/notify/notify";
 import type { AssetClass, DepreciationMethod } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { AssetDialog, SelectRow, TextRow } from "../fields";
-import { engineSentence } from "../page/asset-page-context";
 import { ACCOUNT_ROLES, checkClassForm, classForm, classInput, type ClassErrors, type ClassForm, type RoleAccounts } from "./class-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function ClassDialog({ existing, accounts: preset, onClose }: { existing: AssetClass | null; accounts?: Partial<RoleAccounts>; onClose: () => void }) {
   const chart = useQuery(accountsQuery);

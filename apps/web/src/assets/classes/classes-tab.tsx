@@ -10,10 +10,11 @@ import { toast } from "@/notify/notify";
 import type { AssetClass } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { classesQuery } from "../asset-reads";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import { percentText, policyLabel } from "../register/register-rules";
 import { ClassDialog } from "./class-dialog";
 import { ACCOUNT_ROLES, guessAccounts, missingAccounts, templateClass, type RoleAccounts } from "./class-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function ClassesTab() {
   const classes = useQuery(classesQuery);

@@ -35,9 +35,10 @@ import type { AssetRow, DepreciationItem, DepreciationRun } from "../asset-types
 import { WORDS } from "../asset-words";
 import { previewQuery, registerQuery, runsQuery } from "../asset-reads";
 import { defaultDepreciationMonth, lastDayOf, monthOf, shiftMonth, unrecordedBefore } from "../months";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import { OverrideDialog } from "./override-dialog";
 import { byClass, chargedCount, isChanged, laterRunStands, latestRun, mentionsClosing, missingWarning, overridesToSend, pickerMonths, runOf, runsPanel, type OverrideDraft } from "./depreciation-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function DepreciationTab({ onAdd, noClasses }: { onAdd: () => void; noClasses: boolean }) {
   const page = useAssetPage();

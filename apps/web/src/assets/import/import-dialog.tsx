@@ -8,8 +8,9 @@ import { saveFile } from "@/files/save";
 import { Alert, AlertDescription, Button, ResponsiveDialog, Select } from "@/kit";
 import { toast } from "@/notify/notify";
 import { WORDS } from "../asset-words";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import { importText, MOST_FILE_BYTES, planImport, readRegisterFile, templateText, type ReadFile } from "./import-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const CSV_FILES = ".csv,text/csv";
 

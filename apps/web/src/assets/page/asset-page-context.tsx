@@ -3,9 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { createContext, useContext, useMemo, type ReactNode } from "react";
 import { companyQuery } from "@/books/book-reads";
-import { DbError } from "@/base/db-error";
 import { fieldMoney, formatLongDate, localeForPack, makeMoney, useDimensions, type FieldMoneyCodec, type MoneyFormatter } from "@/kit";
-import { errorMessage } from "@/notify/errors";
 import { useFrame } from "@/page/frame-context";
 import type { AssetClass } from "../asset-types";
 import { WORDS } from "../asset-words";
@@ -77,10 +75,4 @@ export function AssetPageProvider({ go, children }: { go: (view: AssetView) => v
     };
   }, [currency, locale, frame.today, frame.packId, frame.status, company, classes.data, classes.isSuccess, dimensions.all, dimensions.active.branch, go]);
   return <Context.Provider value={value}>{children}</Context.Provider>;
-}
-
-/** The engine's own sentence for a refusal, or the shell's wording where it gave none. */
-export function engineSentence(error: unknown): string {
-  if (error instanceof DbError && error.code && error.message.trim()) return error.message.trim();
-  return errorMessage(error);
 }

@@ -9,9 +9,10 @@ import { Collapsible } from "@/kit";
 import { toast } from "@/notify/notify";
 import { WORDS } from "../asset-words";
 import { AssetDialog, DateRow, NoteRow, SelectRow, SwitchRow, TextRow } from "../fields";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import { percentText, policyLabel } from "./register-rules";
 import { addAssetInput, checkAddForm, emptyAddForm, fundingChoices, LIMITS, ownedMax, type AddErrors, type AddForm } from "./add-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function AddAssetDialog({ onClose }: { onClose: () => void }) {
   const page = useAssetPage();

@@ -9,10 +9,11 @@ import { toast } from "@/notify/notify";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { historyQuery, registerQuery } from "../asset-reads";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import type { Open } from "../page/assets-page";
 import { StatusBadge } from "./register-tab";
 import { historyLines, policyLabel, type HistoryLine } from "./register-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function DetailsSheet({ row: opened, onOpen, onClose }: { row: AssetRow; onOpen: (open: Open) => void; onClose: () => void }) {
   const page = useAssetPage();

@@ -13,9 +13,10 @@ import { WORDS } from "../asset-words";
 import { registerQuery, runsQuery } from "../asset-reads";
 import { AssetDialog, DateRow, NoteRow, SelectRow, TextRow } from "../fields";
 import { latestRecorded } from "../months";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import { moneyAccountChoices } from "./add-rules";
 import { carryingOn, disposalResult } from "./register-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const LAST_PROCEEDS_KEY = "tavoro.assets.lastProceedsAccount";
 const NOTE_LIMIT = 500;

@@ -6,7 +6,8 @@ import { toast } from "@/notify/notify";
 import type { AssetRow } from "../asset-types";
 import { WORDS } from "../asset-words";
 import { AssetDialog, DateRow, NoteRow, SelectRow } from "../fields";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const NONE = "__none__";
 

@@ -26,9 +26,10 @@ import {
 import { WORDS } from "../asset-words";
 import { movementsQuery, registerQuery, runsQuery, scheduleQuery } from "../asset-reads";
 import { scheduleStart } from "../months";
-import { engineSentence, useAssetPage } from "../page/asset-page-context";
+import { useAssetPage } from "../page/asset-page-context";
 import { ALL, branchChoices, NO_BRANCH } from "../register/register-rules";
 import { MOVEMENT_FIGURES, movementTable, registerByClass, scheduleTable } from "./report-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 type Report = "register" | "schedule" | "movements";
 

@@ -8,7 +8,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { Button, ConfirmDialog } from "@/kit";
 import { toast } from "@/notify/notify";
 import { readSisterFigures } from "../gather/sister-reads";
-import { engineSentence } from "../group-reads";
+import { groupSentence } from "../group-reads";
 import type { GroupView } from "../group-types";
 import { GROUP_WORDS } from "../group-words";
 import { freshFigures, type LockAction } from "./lock-rules";
@@ -29,7 +29,7 @@ export function LockBar({ action, from, to, businesses }: LockBarProps) {
     setAsking(next);
   };
   const refused = (error: unknown) => {
-    const text = engineSentence(error);
+    const text = groupSentence(error);
     setRefusal(text);
     toast.error(text);
   };

@@ -5,7 +5,7 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, formatDayText, Input } from "@/kit";
 import { toast } from "@/notify/notify";
-import { engineSentence } from "../group-reads";
+import { groupSentence } from "../group-reads";
 import type { GroupSetup, GroupView } from "../group-types";
 import { GROUP_WORDS } from "../group-words";
 import { foreignCompanies, periodEndLocked, prefillRates, RATE_FIELDS, rateEntries, type RateTexts } from "./rate-rules";
@@ -52,7 +52,7 @@ export function RatesCard({ view, setup, periodEnd, picker, mayEdit, locale }: R
       await invalidateBooks();
       toast.success(GROUP_WORDS.ratesSaved);
     } catch (error) {
-      setRefusal(engineSentence(error));
+      setRefusal(groupSentence(error));
     } finally {
       setSaving(false);
     }

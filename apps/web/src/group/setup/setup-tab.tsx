@@ -29,7 +29,7 @@ import {
 import { toast } from "@/notify/notify";
 import { bookRef, businessFor, problemText } from "../gather/gather-rules";
 import { readSisterChart } from "../gather/sister-reads";
-import { engineSentence, parentChartQuery, useBusinessList } from "../group-reads";
+import { groupSentence, parentChartQuery, useBusinessList } from "../group-reads";
 import type { CashFlowSection, ChartAccount, GroupAccountType, GroupSetup, GroupView, PairKind } from "../group-types";
 import { GROUP_WORDS, PAIR_WORDS, SECTION_WORDS, TYPE_WORDS } from "../group-words";
 import { RatesCard } from "./rates-card";
@@ -134,7 +134,7 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
       toast.success(GROUP_WORDS.setupSaved);
       if (!saved) onFirstSave();
     } catch (error) {
-      toast.error(engineSentence(error));
+      toast.error(groupSentence(error));
     } finally {
       setSaving(false);
     }
@@ -147,7 +147,7 @@ function SetupEditor({ view, mayEdit, periodEnd, picker, locale, onFirstSave, pa
       setAdding(false);
     } catch (error) {
       const named = { name: business.name.trim() || GROUP_WORDS.sisterCompany };
-      toast.error(error instanceof SisterBooksError ? (problemText(named, business, error) ?? engineSentence(error)) : engineSentence(error));
+      toast.error(error instanceof SisterBooksError ? (problemText(named, business, error) ?? groupSentence(error)) : groupSentence(error));
     }
   };
 

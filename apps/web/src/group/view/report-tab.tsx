@@ -4,7 +4,7 @@ import type { ReactNode } from "react";
 import { Alert, AlertDescription, AlertTitle, Badge, Button, Card, CardContent, formatDayText, makeMoney, Spinner, ToggleGroup, type PeriodValue } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { useGather } from "../gather/use-gather";
-import { businessListNow, engineSentence, useBusinessList } from "../group-reads";
+import { businessListNow, groupSentence, useBusinessList } from "../group-reads";
 import type { GroupView } from "../group-types";
 import { GROUP_WORDS } from "../group-words";
 import { LockBar } from "../lock/lock-bar";
@@ -79,7 +79,7 @@ export function ReportTab({ view, period, shown, onShow, onMatch, picker, locale
       )}
       {gathered.failure !== null && (
         <Alert variant="destructive" data-slot="group-refusal">
-          <AlertDescription>{engineSentence(gathered.failure)}</AlertDescription>
+          <AlertDescription>{groupSentence(gathered.failure)}</AlertDescription>
         </Alert>
       )}
       {report && unmapped > 0 && (

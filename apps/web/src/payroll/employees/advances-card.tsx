@@ -13,7 +13,8 @@ import { toast } from "@/notify/notify";
 import { advancesQuery } from "../payroll-reads";
 import type { AdvanceBalance, Employee } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat } from "../page/payroll-format";
+import { engineSentence } from "@/notify/engine-sentence";
 
 type Advance = AdvanceBalance["advances"][number];
 

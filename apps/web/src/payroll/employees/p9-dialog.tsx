@@ -7,8 +7,9 @@ import { toast } from "@/notify/notify";
 import { p9Document } from "../payroll-documents";
 import type { Employee, PayrollP9 } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat } from "../page/payroll-format";
 import { saveEngineCsv, savePdf } from "../page/payroll-save";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const EVERYONE = "*";
 

@@ -1,9 +1,7 @@
 // What every payroll screen formats with: money and dates in the book's locale, the money
 // field codec, today, and the engine's sentence for a refusal.
 import { useMemo } from "react";
-import { DbError } from "@/base/db-error";
 import { fieldMoney, formatLongDate, localeForPack, makeMoney, type FieldMoneyCodec, type MoneyFormatter } from "@/kit";
-import { errorMessage } from "@/notify/errors";
 import { useFrame } from "@/page/frame-context";
 import { WORDS } from "../payroll-words";
 
@@ -30,10 +28,4 @@ export function usePayrollFormat(): PayrollFormat {
       figure: (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? money(value) : WORDS.hidden),
     };
   }, [currency, locale, frame.today]);
-}
-
-/** The engine's own sentence for a refusal, or the shell's wording where it gave none. */
-export function engineSentence(error: unknown): string {
-  if (error instanceof DbError && error.code && error.message.trim()) return error.message.trim();
-  return errorMessage(error);
 }

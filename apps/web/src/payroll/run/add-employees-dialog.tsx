@@ -8,8 +8,8 @@ import { toast } from "@/notify/notify";
 import { employeesQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { engineSentence } from "../page/payroll-format";
 import { showRun } from "./run-actions";
+import { engineSentence } from "@/notify/engine-sentence";
 
 /** The employees a run has no line for, by name. */
 export function missingFromRun(run: PayrollRun, employees: { id: string; data: { name: string; active: boolean } }[]) {

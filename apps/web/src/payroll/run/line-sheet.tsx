@@ -11,9 +11,10 @@ import { linePreviewQuery, payItemsQuery } from "../payroll-reads";
 import { checkLineEdit, figureAmount, lineEdit, type LineEdit } from "../payroll-rules";
 import { PAYROLL_FIGURES, type KePayrollResult, type PayrollFigure, type PayrollItem, type PayrollLine, type PayrollRun } from "../payroll-types";
 import { FIGURE_LABELS, WORDS } from "../payroll-words";
-import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat } from "../page/payroll-format";
 import { showRun } from "./run-actions";
 import { PayslipButton } from "./run-files";
+import { engineSentence } from "@/notify/engine-sentence";
 
 // A pay item as typed: until its amount is retyped it keeps the stored rate and units (a
 // day rate times days, say); a retyped amount is one unit at that rate.

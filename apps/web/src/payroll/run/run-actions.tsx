@@ -13,9 +13,10 @@ import { toast } from "@/notify/notify";
 import { employeesQuery, runQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat } from "../page/payroll-format";
 import { AddEmployeesDialog, missingFromRun } from "./add-employees-dialog";
 import { RunFiles } from "./run-files";
+import { engineSentence } from "@/notify/engine-sentence";
 
 /** The run a write answered with, shown at once; the other payroll reads are read again. */
 export function showRun(run: PayrollRun): void {

@@ -8,8 +8,9 @@ import { toast } from "@/notify/notify";
 import { payslipDocument } from "../payroll-documents";
 import type { PayrollFile, PayrollLine, PayrollRun, Payslip, RunPayslips } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat } from "../page/payroll-format";
 import { saveEngineCsv, savePdf, saveSpreadsheetCsv } from "../page/payroll-save";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const BANKS = Object.keys(WORDS.banks) as (keyof typeof WORDS.banks)[];
 const RETURNS = [

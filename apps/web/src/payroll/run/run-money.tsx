@@ -14,9 +14,10 @@ import { toast } from "@/notify/notify";
 import { balancesQuery, paymentsQuery } from "../payroll-reads";
 import type { PayrollBalance, PayrollPayment, PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
-import { engineSentence, usePayrollFormat } from "../page/payroll-format";
+import { usePayrollFormat } from "../page/payroll-format";
 import { firstPaymentDay, paidFromFor } from "../payroll-rules";
 import { showRun } from "./run-actions";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const LINE_PREFIX = "line:";
 

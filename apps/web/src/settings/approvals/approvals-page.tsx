@@ -25,7 +25,6 @@ import {
   RetryAlert,
   Skeleton,
 } from "@/kit";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { moduleOn } from "@/page/gate";
 import { useFrame } from "@/page/frame-context";
@@ -36,6 +35,7 @@ import { openCloudBookId, useMembers, useRoles } from "../team/team-data";
 import { PolicyDialog } from "./policy-dialog";
 import { DEVICE_OWNER, DOC_KINDS, docKindLabel, draftOf, newDraft, orderPolicies, type PolicyDraft } from "./policy-rules";
 import { POLICY_WORDS } from "./policy-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const APPROVING_ROLES = Object.entries(BUILT_IN_ROLES)
   .filter(([, grants]) => grants.includes("approvals.approve"))
@@ -133,7 +133,7 @@ export function ApprovalsPage() {
       await invalidateBooks();
       toast.success(on ? POLICY_WORDS.switchedOn : POLICY_WORDS.switchedOff);
     } catch (error) {
-      toast.error(approvalSentence(error));
+      toast.error(engineSentence(error));
       throw error;
     }
   };

@@ -21,10 +21,10 @@ import {
   Switch,
   type SelectItem,
 } from "@/kit";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { toast } from "@/notify/notify";
 import { DOC_KINDS, MAX_STEPS, STEP_KINDS, policyInput, previewPolicy, type PolicyDraft, type StepDraft } from "./policy-rules";
 import { POLICY_WORDS } from "./policy-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export interface PolicyDialogProps {
   initial: PolicyDraft;
@@ -129,7 +129,7 @@ export function PolicyDialog({ initial, kinds, roles, people, currencyCode, read
       await invalidateBooks();
     } catch (error) {
       // The engine words what is wrong with the rule; it stays on the form to be mended.
-      setProblem(approvalSentence(error));
+      setProblem(engineSentence(error));
       setSaving(false);
       return;
     }

@@ -3,7 +3,6 @@
 // name once given stays, so a record that has one is not offered again.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ComboboxPicker, Field, FieldLabel, Input, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow } from "@/kit";
@@ -11,6 +10,7 @@ import { toast } from "@/notify/notify";
 import { contactsQuery } from "@/parties";
 import { useFrame } from "@/page/frame-context";
 import { aliasProblem, ALIAS_KINDS, type AiAlias, type AliasKind } from "./assistant-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const aliasesQuery = { queryKey: ["db", "aiAliases"], queryFn: async () => ((await db.aiAliases()) ?? []) as AiAlias[], meta: { inlineError: true } };
 
@@ -48,7 +48,7 @@ function AddAlias({ aliases, names }: { aliases: AiAlias[]; names: Record<AliasK
       setRealId(null);
       setAlias("");
     } catch (error) {
-      setProblem(approvalSentence(error));
+      setProblem(engineSentence(error));
     } finally {
       setSaving(false);
     }

@@ -5,7 +5,6 @@
 // from the policy that binds this person.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, fieldMoney, localeForPack, RetryAlert, Skeleton, SwitchRow } from "@/kit";
@@ -18,6 +17,7 @@ import { AliasesCard } from "./aliases-card";
 import { AI_MODES, AUTO_APPLY_KINDS, kindLabel, MODE_NAMES, modeOf, modeSummary, type AiMode, type AiModeState, type AiPrefs } from "./assistant-rules";
 import { SwitchCard } from "./switch-card";
 import { TeamPolicyCard } from "./team-policy";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export const modeQuery = { queryKey: ["db", "aiMode"], queryFn: async () => (await db.aiMode()) as AiModeState, meta: { inlineError: true } };
 const prefsQuery = { queryKey: ["db", "aiPrefs"], queryFn: async () => (await db.aiPrefs()) as AiPrefs, meta: { inlineError: true } };
@@ -32,7 +32,7 @@ function ModeCard({ state, formatAmount }: { state: AiModeState; formatAmount: (
       await invalidateBooks();
       toast.success(`${MODE_NAMES[mode]} mode is on`);
     } catch (error) {
-      toast.error(approvalSentence(error));
+      toast.error(engineSentence(error));
     } finally {
       setSaving(null);
     }
@@ -98,7 +98,7 @@ function PrefsCard({ prefs }: { prefs: AiPrefs }) {
       await invalidateBooks();
       toast.success("Preferences saved");
     } catch (error) {
-      toast.error(approvalSentence(error));
+      toast.error(engineSentence(error));
     } finally {
       setSaving(false);
     }

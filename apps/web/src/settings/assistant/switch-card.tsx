@@ -3,12 +3,12 @@
 // sees it as a switch.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle, RetryAlert, Skeleton, SwitchRow } from "@/kit";
 import { toast } from "@/notify/notify";
 import { assistantOnQuery } from "@/page/shared-reads";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function SwitchCard() {
   const enabled = useQuery(assistantOnQuery);
@@ -21,7 +21,7 @@ export function SwitchCard() {
       await invalidateBooks();
       toast.success(on ? "The assistant is on for these books" : "The assistant is off for these books");
     } catch (error) {
-      toast.error(approvalSentence(error));
+      toast.error(engineSentence(error));
     } finally {
       setSaving(null);
     }

@@ -3,7 +3,6 @@
 // areas. Roles without an entry of their own follow the first entry.
 import { useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
-import { approvalSentence } from "@/approval-common/approval-sentence";
 import { BUILT_IN_ROLES } from "@/engine/catalogue";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
@@ -39,6 +38,7 @@ import {
   type PolicyDraft,
   type RoleDraft,
 } from "./assistant-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const policyQuery = { queryKey: ["db", "aiPolicy"], queryFn: async () => (await db.aiPolicy()) as AiOwnerPolicy, meta: { inlineError: true } };
 const EVERY_OTHER_ROLE = "Every other role";
@@ -179,7 +179,7 @@ function PolicyEditor({ saved, codec }: { saved: AiOwnerPolicy; codec: FieldMone
       await invalidateBooks();
       toast.success("AI policy saved");
     } catch (error) {
-      setRefusal(approvalSentence(error));
+      setRefusal(engineSentence(error));
     } finally {
       setSaving(false);
     }

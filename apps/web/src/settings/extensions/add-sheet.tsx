@@ -5,7 +5,8 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { extErrorText, isNoteRequired } from "@/ext-common/errors";
+import { isNoteRequired } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import type { Manifest } from "@/ext-common/manifest";
 import { manifestQuery } from "@/ext-common/reads";
 import { activationWaiting, type ExtSummary } from "@/ext-common/summary";
@@ -52,7 +53,7 @@ function SwitchStep({ summary, onDone }: { summary: ExtSummary; onDone: () => vo
       }
     } catch (error) {
       if (isNoteRequired(error)) setNeedNote(true);
-      else setRefusal(extErrorText(error));
+      else setRefusal(engineSentence(error));
     } finally {
       setBusy(false);
     }
@@ -96,7 +97,7 @@ function SetupStep({ summary, onNext }: { summary: ExtSummary; onNext: (summary:
       await invalidateBooks();
       onNext(reply);
     } catch (error) {
-      setRefusal(extErrorText(error));
+      setRefusal(engineSentence(error));
     } finally {
       setBusy(false);
     }
@@ -141,7 +142,7 @@ export function AddSheet({ packageText, onClose }: { packageText: string; onClos
       await invalidateBooks();
       setStage(own && hasSettings(own) && !update ? { step: "setup", summary } : { step: "switch", summary });
     } catch (error) {
-      setRefusal(extErrorText(error));
+      setRefusal(engineSentence(error));
     } finally {
       setBusy(false);
     }

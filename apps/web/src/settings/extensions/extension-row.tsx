@@ -4,7 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { extErrorText } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import type { ExtSummary } from "@/ext-common/summary";
 import { Badge, buttonClass, Button, Card, CardAction, CardDescription, CardHeader, CardTitle, NoteDialog, Switch } from "@/kit";
 import { toast } from "@/notify/notify";
@@ -36,7 +36,7 @@ export function ExtensionRow({
         toast.success(`${summary.name} paused`);
       }
     } catch (error) {
-      toast.error(extErrorText(error));
+      toast.error(engineSentence(error));
     } finally {
       setBusy(false);
     }
@@ -49,7 +49,7 @@ export function ExtensionRow({
       toast.success(`${summary.name} removed`);
       setRemoving(false);
     } catch (error) {
-      toast.error(extErrorText(error));
+      toast.error(engineSentence(error));
       throw error;
     }
   };

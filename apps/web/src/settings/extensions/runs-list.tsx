@@ -5,7 +5,7 @@ import { useQueries, useQuery } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { extErrorText } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import { manifestQuery } from "@/ext-common/reads";
 import { Button, EmptyState, formatDay, localeForPack, makeMoney, RetryAlert, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
@@ -24,7 +24,7 @@ function RunActionButton({ run, action }: { run: WfRun; action: RunAction }) {
       if (after.status === "done") toast.success(action.done);
       else toast.error(after.error?.message ?? RUN_STATUS_TEXT[after.status]);
     } catch (error) {
-      toast.error(extErrorText(error));
+      toast.error(engineSentence(error));
     } finally {
       setBusy(false);
     }

@@ -3,7 +3,8 @@
 import { useState, type ReactNode } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { extErrorText, isNoteRequired } from "@/ext-common/errors";
+import { isNoteRequired } from "@/ext-common/errors";
+import { engineSentence } from "@/notify/engine-sentence";
 import type { ExtSummary } from "@/ext-common/summary";
 import { EXT_TEXTS } from "@/ext-common/words";
 import { NoteDialog } from "@/kit";
@@ -23,7 +24,7 @@ export function useSwitchOn(): { switchOn: (summary: ExtSummary) => Promise<void
       toast.success(switchedOnText(await setEnabled(summary.id, true, null)));
     } catch (error) {
       if (isNoteRequired(error)) setAsking(summary);
-      else toast.error(extErrorText(error));
+      else toast.error(engineSentence(error));
     }
   };
   const confirm = async (note: string) => {
@@ -32,7 +33,7 @@ export function useSwitchOn(): { switchOn: (summary: ExtSummary) => Promise<void
       toast.success(switchedOnText(await setEnabled(asking.id, true, note)));
       setAsking(null);
     } catch (error) {
-      toast.error(extErrorText(error));
+      toast.error(engineSentence(error));
       throw error;
     }
   };

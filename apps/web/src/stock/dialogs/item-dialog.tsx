@@ -7,13 +7,13 @@ import { Field, FieldLabel, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { DIALOG_WORDS } from "@/stock-common/stock-words";
 import { defaultTaxClass, taxClassChoices, taxClassLabel, type StockVat } from "@/stock-common/tax-classes";
-import { engineSentence } from "../engine-words";
 import { LocationPicker } from "@/stock-common/location-picker";
 import type { StockLocation } from "@/stock-common/locations";
 import { UnmappedItemsNote } from "@/stock-common/unmapped-items-note";
 import type { StockItem } from "../page/stock-rules";
 import { checkItem, itemRecord, type Errors, type ItemField, type ItemForm, type MoneyReader } from "./dialog-rules";
 import { SelectRow, StockDialog, SwitchRow, TextRow } from "./fields";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export interface ChartAccount {
   id: string;

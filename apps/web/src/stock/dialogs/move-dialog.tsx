@@ -14,7 +14,6 @@ import { paidFromChoices, rememberedPaidFrom, rememberPaidFrom, type PaidFromAcc
 import { formatQuantity, readQuantity } from "@/stock-common/stock-model";
 import { DIALOG_WORDS } from "@/stock-common/stock-words";
 import type { StockVat } from "@/stock-common/tax-classes";
-import { engineSentence } from "../engine-words";
 import { LocationPicker } from "@/stock-common/location-picker";
 import { rememberLocation, type StockLocation } from "@/stock-common/locations";
 import type { LocationStock, StockItem } from "../page/stock-rules";
@@ -38,6 +37,7 @@ import {
   type MoveMode,
 } from "./dialog-rules";
 import { DateRow, SelectRow, StockDialog, SwitchRow, TextRow } from "./fields";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export interface Supplier {
   id: string;

@@ -7,10 +7,10 @@ import { Button, Input, RetryAlert, Sheet, SheetContent, SheetTitle, Skeleton, T
 import { SearchIcon } from "@/kit/icons";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { PAGE_WORDS } from "@/stock-common/stock-words";
-import { engineSentence } from "../engine-words";
 import { expiryQuery, type BatchRecall } from "../stock-reads";
 import { BatchRows } from "./batch-list";
 import type { StockBatch } from "./stock-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const WINDOWS = [30, 90, 180] as const;
 

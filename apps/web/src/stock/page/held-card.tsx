@@ -9,7 +9,7 @@ import { Badge, Button, Card, CardContent, CardHeader, CardTitle, ConfirmDialog,
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
 import { PAGE_WORDS } from "@/stock-common/stock-words";
-import { engineSentence } from "../engine-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export interface HeldStockChange {
   id: string;

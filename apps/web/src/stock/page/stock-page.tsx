@@ -50,7 +50,6 @@ import { LocationPicker } from "@/stock-common/location-picker";
 import { stockVat } from "@/stock-common/tax-classes";
 import { useStockLocations } from "@/stock-common/use-stock-locations";
 import type { MoneyReader, MoveMode } from "../dialogs/dialog-rules";
-import { engineSentence } from "../engine-words";
 import { byLocationQuery, latestMovesQuery, stockItemsQuery } from "../stock-reads";
 import { HeldChangesCard } from "./held-card";
 import { ItemTable, type RowActions } from "./item-table";
@@ -76,6 +75,7 @@ import {
   type StockItem,
   type StockMove,
 } from "./stock-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const LATEST_SHOWN = 10;
 

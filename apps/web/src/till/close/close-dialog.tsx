@@ -8,12 +8,12 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Alert, AlertDescription, Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Skeleton, Textarea } from "@/kit";
 import { toast } from "@/notify/notify";
-import { engineSentence } from "../engine-sentence";
 import type { TillMoney } from "../till-money";
 import type { ManagerPin } from "../pins/manager-pin";
 import { sessionReportQuery, type PosSessionReport } from "../till-queries";
 import { CLOSE_WORDS as W, SALE_WORDS, SESSION_WORDS } from "../till-words";
 import { closeInput, countedCash, countTotal, DENOMINATIONS, difference } from "./cash-count";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const MAX_NOTE = 500;
 

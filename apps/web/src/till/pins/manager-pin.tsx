@@ -3,11 +3,11 @@
 // the action quietly, and a wrong PIN keeps the dialog open to try again.
 import { useCallback, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select } from "@/kit";
-import { engineSentence } from "../engine-sentence";
 import type { PinProof } from "../sale/cart";
 import type { StaffPin } from "../till-queries";
 import { PIN_WORDS as W } from "../till-words";
 import { errorCode, MANAGER_PIN_DIGITS, MANAGER_PIN_REQUIRED, pinComplete, pinEntry, pinRefused } from "./pin-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export interface Asked {
   retry: (proof: PinProof) => Promise<void>;

@@ -7,10 +7,10 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, RetryAlert, Select, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
-import { engineSentence } from "../engine-sentence";
 import { staffPinsQuery, type StaffPin } from "../till-queries";
 import { PIN_WORDS as W } from "../till-words";
 import { MANAGER_PIN_DIGITS, PIN_MAX_DIGITS, pinComplete, pinEntry, type TillRole } from "./pin-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const MAX_NAME = 80;
 

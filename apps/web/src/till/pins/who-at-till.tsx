@@ -4,10 +4,10 @@ import { useState, type FormEvent } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Button, Card, CardContent, CardHeader, CardTitle, EmptyState, Field, FieldError, FieldLabel, Input } from "@/kit";
-import { engineSentence } from "../engine-sentence";
 import type { TillStatus } from "../till-queries";
 import { PIN_WORDS as W } from "../till-words";
 import { PIN_MAX_DIGITS, pinComplete, pinEntry } from "./pin-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function WhoIsAtTill({ till, status }: { till: string; status: TillStatus }) {
   const [staffId, setStaffId] = useState<string | null>(null);

@@ -12,13 +12,13 @@ import { invalidateBooks } from "@/engine/query-client";
 import { Alert, AlertDescription, Badge, Button, Field, FieldDescription, FieldError, FieldLabel, Input, ResponsiveDialog, Select, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
-import { engineSentence } from "../engine-sentence";
 import { fiscalCreditPayload } from "../etims/fiscal";
 import type { ManagerPin } from "../pins/manager-pin";
 import { saleQuery, saleReturnsQuery, type PosSaleRow, type PosSession, type ReturnPreview } from "../till-queries";
 import type { TillMoney } from "../till-money";
 import { RETURN_WORDS as W } from "../till-words";
 import { canRefund, MAX_REASON, returnLines, saleSearch } from "./return-rules";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const SEARCH_LIMIT = 10;
 

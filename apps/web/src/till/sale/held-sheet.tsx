@@ -5,10 +5,10 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Button, EmptyState, ResponsiveDialog, RetryAlert, Skeleton } from "@/kit";
 import { toast } from "@/notify/notify";
-import { engineSentence } from "../engine-sentence";
 import type { ManagerPin } from "../pins/manager-pin";
 import { heldSalesQuery, type PosHeld } from "../till-queries";
 import { SALE_WORDS as W } from "../till-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function HeldSheet({ money, manager, onRingUp, onClose }: { money: (minor: number) => string; manager: ManagerPin; onRingUp: (held: PosHeld) => void; onClose: () => void }) {
   const held = useQuery(heldSalesQuery);

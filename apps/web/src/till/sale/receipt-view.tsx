@@ -6,12 +6,12 @@ import { Button, formatStampText, PrintOnly, printDocument, qrModules, ReceiptQr
 import { useBookClock } from "@/page/book-today";
 import { toast } from "@/notify/notify";
 import { formatQuantity } from "@/stock-common/stock-model";
-import { engineSentence } from "../engine-sentence";
 import { etimsReceiptLines, type EtimsSignedData } from "../etims/fiscal";
 import { lineGross } from "../line-rules";
 import type { PosSale } from "../till-queries";
 import { SALE_WORDS as W } from "../till-words";
 import { PAPER_CHARACTERS, printedHeightMm, receiptLines, receiptPdf, type PaperWidth, type ReceiptBusiness, type ReceiptSale } from "./receipt";
+import { engineSentence } from "@/notify/engine-sentence";
 
 /** The receipt's figures from the sale the engine recorded, its time of day on the book's clock. */
 export function receiptSale(sale: PosSale, clock: StampClock): ReceiptSale {

@@ -22,7 +22,7 @@ import { core } from "@/wasm/core";
 import { useBarcodeScanner } from "../barcode-scanner";
 import { CameraScanButton, CameraScanDialog } from "../camera-scan-dialog";
 import { CloseDialog } from "../close/close-dialog";
-import { checkoutSentence, engineSentence } from "../engine-sentence";
+import { checkoutSentence } from "../engine-sentence";
 import { fiscalPaymentType, fiscalSalePayload, waitForSignature } from "../etims/fiscal";
 import { lookUpCode, lookUpSearch } from "../item-lookup";
 import type { SaleLine } from "../line-rules";
@@ -42,6 +42,7 @@ import { searchItems, sellable, type TillItem } from "./item-search";
 import { PaymentDialog } from "./payment-dialog";
 import { ReceiptView } from "./receipt-view";
 import { receiptBusiness, type ReceiptBusiness } from "./receipt";
+import { engineSentence } from "@/notify/engine-sentence";
 
 const tillItemsQuery = queryOptions({
   queryKey: ["db", "stockItems", { archived: true }],

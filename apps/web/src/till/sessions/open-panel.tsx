@@ -7,9 +7,9 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldError, FieldLabel, Input, Select, Skeleton } from "@/kit";
 import type { TillMoney } from "../till-money";
-import { engineSentence } from "../engine-sentence";
 import { MAX_TILL_NAME, storeTillName } from "../sale/cart";
 import { SESSION_WORDS as W } from "../till-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function OpenTillPanel({ till, today, money, onOpened }: { till: string; today: string; money: TillMoney; onOpened: (till: string) => void }) {
   const accounts = useQuery(accountsQuery);

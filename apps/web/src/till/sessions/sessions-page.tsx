@@ -11,13 +11,13 @@ import { useFrame } from "@/page/frame-context";
 import { PageHeader } from "@/page/page-header";
 import { difference } from "../close/cash-count";
 import { ShiftSummary } from "../close/close-dialog";
-import { engineSentence } from "../engine-sentence";
 import { PinList } from "../pins/pin-list";
 import { receiptBusiness, type ReceiptBusiness } from "../sale/receipt";
 import { ReceiptView } from "../sale/receipt-view";
 import { useTillMoney, type TillMoney } from "../till-money";
 import { saleQuery, sessionReportQuery, sessionSalesQuery, sessionsQuery, type PosSession } from "../till-queries";
 import { SALE_WORDS, SESSION_WORDS as W } from "../till-words";
+import { engineSentence } from "@/notify/engine-sentence";
 
 export function SessionsPage() {
   const frame = useFrame();

@@ -1,9 +1,0 @@
-// The engine's own sentence for a refused stock write ("This sale oversells stock.
-// Confirm to continue."), or the shell's wording where the engine gave none.
-import { DbError } from "@/base/db-error";
-import { errorMessage } from "@/notify/errors";
-
-export function engineSentence(error: unknown): string {
-  if (error instanceof DbError && error.code && error.message.trim()) return error.message.trim();
-  return errorMessage(error);
-}
