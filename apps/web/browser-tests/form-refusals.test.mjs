@@ -5,7 +5,8 @@
 // bill without a supplier is refused at the supplier. Nothing is saved on a refusal.
 // Then what is typed is kept: a bill's price typed over a pre-filled zero is the price
 // typed, and a filled bill, invoice or hire form asks before it is left or closed; so
-// does a supplier's payment details in the contact sheet, until they are saved.
+// does a supplier's payment details in the contact sheet, until they are saved, and a
+// new category rule in the bank rules sheet, until it is added.
 // Screenshots go to build/web-screenshots/form-refusals-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -187,11 +188,38 @@ test("a supplier's payment details typed into the contact sheet ask before the s
   assert.equal(await question.count(), 0);
 
   // Changed after the save, the close button asks; Leave keeps what was saved.
+  // The form is drawn anew once the saved details are read back: typing waits for them.
   ({ sheet, details } = await open());
-  await details.getByRole("textbox", { name: "Bank" }).fill("KCB");
+  const bank = details.getByRole("textbox", { name: "Bank" });
+  await page.waitForFunction(() => [...globalThis.document.querySelectorAll("input")].some((input) => input.value === "Equity Bank"));
+  await bank.fill("KCB");
   await sheet.getByRole("button", { name: "Close" }).click();
   await question.getByRole("button", { name: "Leave" }).click();
   await sheet.waitFor({ state: "detached" });
   const stored = await call("supplierPaymentDetails", [(await call("listContacts"))[0].id]);
   assert.deepEqual([stored.bank, stored.account], ["Equity Bank", "0123456789"]);
+});
+
+test("a new category rule typed into the rules sheet asks before Escape drops it, and once added does not", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review?rules=true", { viewport: { width: 1280, height: 900 } });
+  const sheet = page.getByRole("dialog", { name: "Category rules" });
+  await sheet.getByRole("button", { name: "Add a rule" }).click({ timeout: 20_000 });
+  const form = sheet.getByRole("form", { name: "New rule" });
+  await form.getByLabel("Text has any of").fill("matatu");
+  await page.keyboard.press("Escape");
+  const question = page.getByRole("dialog", { name: "Leave without saving?" });
+  await question.getByRole("button", { name: "Stay" }).click();
+  assert.equal(await form.getByLabel("Text has any of").inputValue(), "matatu");
+
+  const before = (await call("listRules")).length;
+  const picker = form.getByRole("combobox", { name: "Suggest the category" });
+  await picker.click();
+  await picker.fill("transport");
+  await page.getByRole("option", { name: /Transport/ }).first().click();
+  await form.getByRole("button", { name: "Add rule" }).click();
+  await sheet.getByText("Rule added. Apply the rules to use it on the waiting lines.").waitFor({ timeout: 10_000 });
+  assert.equal((await call("listRules")).length, before + 1);
+  await page.keyboard.press("Escape");
+  await sheet.waitFor({ state: "detached" });
+  assert.equal(await question.count(), 0);
 });

@@ -465,7 +465,7 @@ function useLeaveQuestion(words: DiscardWords) {
  * its forms holds unsaved input, Escape, a click outside, the close button and the
  * footer's Cancel ask first. A kit form says so itself (through the unsaved forms);
  * a form of plain inputs counts once something was typed into it, as the dialog's
- * own save closes it. The dialog's own save closes it as before.
+ * own save closes it.
  */
 function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined, unsaved: boolean | undefined, words: DiscardWords) {
   const [typedInto, setTyped] = useState(false);
