@@ -396,6 +396,8 @@ describe("result", () => {
         { date: "2026-01-05", amount: 40_000 },
         { date: "2026-01-31", amount: -10_000 },
         { date: "2026-02-01", amount: 99_999 },
+        // An invoice's payment the books already hold: linked, it adds nothing to them.
+        { date: "2026-01-20", amount: 17_400, recordedEntryId: "e-payment" },
       ],
       "2026-01-31",
     );
