@@ -207,6 +207,10 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await shot(page, "11-import");
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByText("5 transactions imported").waitFor({ timeout: 20_000 });
+  // Baraka's payment is in the books already: neither categorised nor more money to come.
+  const imported = page.getByTestId("import-result");
+  assert.match((await imported.innerText()).replace(/\s+/g, " "), /Found 5 Auto-categorised 3 Need you 2/);
+  await page.getByTestId("balance-check").getByText("Statement closing balance KSh 25,548 matches your books once these are saved ✓").waitFor();
   await shot(page, "11-imported");
   // The statement names the book's own till: its lines go into M-PESA, where Baraka's payment is.
   assert.deepEqual([...new Set((await call("listStatementLines", [null])).map((line) => line.moneyAccountId))], [mpesa.id]);
