@@ -83,6 +83,17 @@ function mount(answers: Answers = {}) {
 
 const file = (name: string, text: string) => new File([text], name);
 
+// The M-PESA business reader reads one merchant payment from the file.
+function readsTillStatement(more: object = {}) {
+  mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
+  mocked.keImporterParse.mockReturnValue({
+    lines: [{ date: "2025-02-02", description: "Merchant Payment", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1", counterparty: null, source: "ke.mpesa-business" }],
+    issues: [],
+    detected: "M-PESA business statement",
+    ...more,
+  });
+}
+
 beforeEach(() => {
   engine.served = true;
   routes.reviewBuilt = true;
@@ -176,13 +187,7 @@ describe("statement import screen", () => {
 
   it("proposes the till's account only once the book's till number is read, never a new account before it", async () => {
     const user = userEvent.setup();
-    mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
-    mocked.keImporterParse.mockReturnValue({
-      lines: [{ date: "2025-02-02", description: "Merchant Payment", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1", counterparty: null, source: "ke.mpesa-business" }],
-      issues: [],
-      detected: "M-PESA business statement",
-      account: { kind: "till", number: "5123456", currency: "" },
-    });
+    readsTillStatement({ account: { kind: "till", number: "5123456", currency: "" } });
     let answerProfile = () => {};
     const profileAnswered = new Promise<void>((resolve) => (answerProfile = resolve));
     mount({
@@ -212,12 +217,7 @@ describe("statement import screen", () => {
 
   it("reads a file chosen before the book's pack is known with the pack's readers", async () => {
     const user = userEvent.setup();
-    mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
-    mocked.keImporterParse.mockReturnValue({
-      lines: [{ date: "2025-02-02", description: "Merchant Payment", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1", counterparty: null, source: "ke.mpesa-business" }],
-      issues: [],
-      detected: "M-PESA business statement",
-    });
+    readsTillStatement();
     let answerCompany = () => {};
     const companyAnswered = new Promise<void>((resolve) => (answerCompany = resolve));
     mount({
