@@ -500,10 +500,9 @@ core::Status insert_statement(BooksContext& books, const std::string& account_id
 core::Result<std::vector<StoredStatementLine>::iterator> recorded_lines_first(
     BooksContext& books, std::vector<StoredStatementLine>& lines) {
   if (lines.empty()) return lines.begin();
+  std::vector<EntryMatch> matches = TAVORO_TRY(statement_line_candidates(books));
   std::set<std::string> recorded;
-  for (EntryMatch& match : TAVORO_TRY(statement_line_candidates(books))) {
-    recorded.insert(std::move(match.line_id));
-  }
+  for (EntryMatch& match : matches) recorded.insert(std::move(match.line_id));
   return std::stable_partition(lines.begin(), lines.end(), [&](const StoredStatementLine& line) {
     return recorded.contains(line.id);
   });
