@@ -4,11 +4,12 @@
 // lines are posted at once with the rules' suggestions, one is ignored and restored
 // and posted, one posted line moves to another category (once refused in the engine's
 // words) and one is unmatched and linked back to its entry; receivables are settled.
-// Also: the waiting lines at 390 px, and a transfer between own accounts, its
-// suggestion hidden and shown again. The category rules beside the review: a rule
-// added with every condition (bad input told at its field, the engine's refusal in
-// the form), applied, deleted; a pack rule deleted and restored; a picked category
-// kept as the user's and learned as a rule.
+// Also: the waiting lines at 390 px; a transfer between own accounts, its suggestion
+// hidden and shown again; a payment already recorded into the till's M-PESA account
+// offered as its entry, left out of a bulk post and linked. The category rules beside
+// the review: a rule added with every condition (bad input told at its field, the
+// engine's refusal in the form), applied, deleted; a pack rule deleted and restored; a
+// picked category kept as the user's and learned as a rule.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -423,5 +424,56 @@ test("review: moves between own accounts recorded as transfers, suggested and pi
   assert.equal(new Set(posted.map((line) => line.entryId)).size, 2, "one transfer entry holds each pair");
   const fee = (await call("reconEvents")).find((event) => event.action === "transfer-fee" && /agent fee/.test(event.detail));
   assert.ok(fee, "the reason is kept with the transfer");
+  assert.deepEqual(page.problems, []);
+});
+
+test("review: a payment already recorded is offered as its entry, never posted again as income", async () => {
+  const { page, call } = await pageOnSetUpBook(harness, "/money/review");
+  await page.setViewportSize({ width: 1280, height: 1000 });
+  const accounts = await call("listAccounts");
+  const mpesa = accounts.find((account) => account.role === "mobileMoney");
+  await call("setBusinessProfile", [{ tillNumber: "5123456" }]);
+  const alice = await call("upsertContact", [{ kind: "customer", name: "Alice Muthoni", phone: "0722000111" }]);
+  const invoice = await call("createInvoice", [
+    { contactId: alice.id, issueDate: "2026-02-25", dueDate: "2026-03-10", lines: [{ description: "Maize flour", quantity: 1, unitPrice: 120_000, taxRateBps: 0 }] },
+  ]);
+  await call("recordInvoicePayment", [invoice.id, { date: "2026-03-02", moneyAccountId: mpesa.id }]);
+  assert.equal((await call("getInvoice", [invoice.id])).status, "paid");
+  const entriesBefore = (await call("listEntries", [{}])).length;
+
+  await importTillStatement(page);
+  // The statement names the book's own till: it goes into that M-PESA account, where the payment is.
+  assert.deepEqual([...new Set((await call("listStatementLines", [null])).map((line) => line.moneyAccountId))], [mpesa.id]);
+  assert.equal((await call("listAccounts")).filter((account) => account.role === "mobileMoney").length, 1, "no second M-PESA account");
+  const alicesLine = row(page, "ALICE MUTHONI");
+  await alicesLine.waitFor({ timeout: 20_000 });
+  await alicesLine.getByText(/^Already recorded: Payment for INV-0001 .*,\s2\sMar$/).waitFor({ timeout: 20_000 });
+  await page.getByText(/1 already recorded/).waitFor();
+  // Brian's payment has no entry yet: the rule's category stands for it.
+  await row(page, "BRIAN KIPTOO").getByText("Suggested by a rule").waitFor();
+  assert.equal(await alicesLine.getByText("Suggested by a rule").count(), 0);
+  const post = alicesLine.getByRole("button", { name: /^Post / });
+  assert.match((await post.getAttribute("class")) ?? "", /\bborder\b/, "Post steps back behind Link");
+  await shot(page, "recorded-waiting");
+
+  // Posting both lines at once books Brian's only; Alice's waits for its link.
+  await alicesLine.getByRole("checkbox", { name: "Select" }).check();
+  await row(page, "BRIAN KIPTOO").getByRole("checkbox", { name: "Select" }).check();
+  await page.getByRole("button", { name: "Post selected" }).click();
+  await row(page, "BRIAN KIPTOO").waitFor({ state: "detached", timeout: 10_000 });
+  assert.equal((await call("listEntries", [{}])).length, entriesBefore + 1, "one entry, for Brian's sale");
+
+  await alicesLine.getByRole("button", { name: /^Link / }).click();
+  const linking = page.getByRole("dialog", { name: "Match this line" });
+  await linking.getByText(/already booked/).waitFor();
+  await shot(page, "recorded-link");
+  await linking.getByRole("button", { name: "Match", exact: true }).click();
+  await linking.waitFor({ state: "detached", timeout: 10_000 });
+  await alicesLine.waitFor({ state: "detached", timeout: 10_000 });
+  const posted = await call("listStatementLines", ["posted"]);
+  const alices = posted.find((line) => /ALICE/.test(`${line.counterparty} ${line.description}`));
+  assert.ok(alices?.entryId, "the line is linked to the payment's entry");
+  assert.equal((await call("listEntries", [{}])).length, entriesBefore + 1, "the payment is in the books once");
+  await shot(page, "recorded-linked");
   assert.deepEqual(page.problems, []);
 });

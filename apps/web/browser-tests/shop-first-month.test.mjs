@@ -1,19 +1,20 @@
 // A Kenyan shop's first month as a new user goes through it, in Chromium through the
 // real engine and a real eTIMS agent whose KRA is the loopback counterpart: set up in
 // the wizard (VAT-registered, KRA PIN, phone, M-PESA till, a bank and M-PESA opening
-// balance), an invoice issued, the month's M-PESA statement imported and its lines
-// posted with the VAT of their categories, the M-PESA account matched and signed off,
-// stock bought on credit as a bill and paid in a payment run, a sale at the till under
-// a cashier's PIN signed by KRA, and the month's VAT screen read against its iTax files
-// and against what was typed. On the way: an idle minute with eTIMS set up counted
-// (host calls and runner passes), the invoice's unknown item chosen on its form and the
-// invoice signed on issue, the match signed off as at the statement's last line (so the
-// day's till sales still come in), March's pay run paid on its pay date with the month's P&L to its last day,
-// and the till sale's stock movement recorded as sent under the cashier's PIN; the flour
-// KRA doesn't know yet named on the stock list and in the till's cart, where the manager
-// picks its category with her PIN while the cashier holds the till. Needs the eTIMS
-// host program (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the road is
-// skipped.
+// balance), an invoice issued and paid by M-PESA, the month's M-PESA statement imported
+// and its lines posted with the VAT of their categories (the invoice's payment on it
+// offered as already recorded and linked, never posted again as a sale), the M-PESA
+// account matched and signed off, stock bought on credit as a bill and paid in a
+// payment run, a sale at the till under a cashier's PIN signed by KRA, and the month's
+// VAT screen read against its iTax files and against what was typed. On the way: an
+// idle minute with eTIMS set up counted (host calls and runner passes), the invoice's
+// unknown item chosen on its form and the invoice signed on issue, the match signed off
+// as at the statement's last line (so the day's till sales still come in), March's pay
+// run paid on its pay date with the month's P&L to its last day, and the till sale's
+// stock movement recorded as sent under the cashier's PIN; the flour KRA doesn't know
+// yet named on the stock list and in the till's cart, where the manager picks its
+// category with her PIN while the cashier holds the till. Needs the eTIMS host program
+// (tavoro-etims-host, or $TAVORO_ETIMS_HOST); without it the road is skipped.
 // Screenshots go to build/web-screenshots/shop-month-*.png.
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
@@ -21,7 +22,7 @@ import { EtimsHost } from "../../../tools/web-harness/etims-host.mjs";
 import { etimsHostBinary, STATION_PIN } from "./etims-station.mjs";
 import { agreeAndCreate, engineCall, harnessForFile, next, pickCategory, screenshots, waitUntil } from "./helpers.mjs";
 import { seedEmployees } from "./payroll-seeds.mjs";
-import { dismissToasts } from "./sales-helpers.mjs";
+import { dismissToasts, pickDate } from "./sales-helpers.mjs";
 
 const shot = screenshots("shop-month");
 // 09:00 in Nairobi on the last day of March 2026: the month is the book's first.
@@ -29,6 +30,8 @@ const CLOCK = "2026-03-31T06:00:00Z";
 const CUSTOMER_PIN = "P051111111A";
 // What is typed, in cents: each sale and purchase before VAT and its VAT at 16%.
 const INVOICE = { net: 1_500_000, vat: 240_000 };
+const INVOICE_DATE = "2026-03-12";
+const PAID_DATE = "2026-03-16";
 // The shop's M-PESA till in March, from the 12,000 it held at the end of February.
 const STATEMENT = [
   "Account Holder:,DUKA LA MAMA",
@@ -38,7 +41,9 @@ const STATEMENT = [
   'SCP1AA1AA1,2026-03-05 10:15:20,2026-03-05 10:15:20,Merchant Payment,Completed,"2,320.00",,"14,320.00",true,Pay Merchant,254722000444 - JANE WANJIRU,,',
   'SCP2BB2BB2,2026-03-10 12:40:00,2026-03-10 12:40:00,Pay Bill Online to 888880 - KPLC PREPAID,Completed,,"-1,160.00","13,160.00",true,Pay Bill Online,888880 - KPLC PREPAID,,',
   'SCP3CC3CC3,2026-03-10 12:40:00,2026-03-10 12:40:00,Business Payment Charge,Completed,,-12.00,"13,148.00",true,Pay Bill Charge,,SCP2BB2BB2,',
-  'SCP4DD4DD4,2026-03-20 17:30:00,2026-03-20 17:30:00,Withdraw to bank account,Completed,,"-5,000.00","8,148.00",true,Business Transfer,Equity Bank,,',
+  // Baraka Hardware paying the invoice, whose payment is recorded before the statement comes.
+  'SCP5EE5EE5,2026-03-16 09:05:00,2026-03-16 09:05:00,Merchant Payment,Completed,"17,400.00",,"30,548.00",true,Pay Merchant,254733000555 - BARAKA HARDWARE,,',
+  'SCP4DD4DD4,2026-03-20 17:30:00,2026-03-20 17:30:00,Withdraw to bank account,Completed,,"-5,000.00","25,548.00",true,Business Transfer,Equity Bank,,',
   "",
 ].join("\n");
 const SUPPLIER = "Unga Distributors";
@@ -153,6 +158,7 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await customer.getByRole("textbox", { name: /^KRA PIN/ }).fill(CUSTOMER_PIN);
   await customer.getByRole("button", { name: "Save" }).click();
   await customer.waitFor({ state: "detached" });
+  await pickDate(page, form, "Issue date", INVOICE_DATE);
   const invoiceLine = form.locator("[data-slot=sale-line]").first();
   await invoiceLine.getByLabel(/what was sold/).fill("Sugar 50kg");
   await invoiceLine.getByLabel("Quantity").fill("10");
@@ -176,6 +182,21 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await shot(page, "10-invoice-issued");
   const [invoice] = await call("listInvoices", [{}]);
   assert.deepEqual([invoice.subtotal, invoice.tax], [INVOICE.net, INVOICE.vat]);
+  // Baraka pays it to the till on the 16th: recorded from the invoice, into M-PESA.
+  await page.getByRole("button", { name: "Record payment" }).click();
+  const paying = page.getByRole("dialog", { name: `Record a payment on ${invoice.number}` });
+  assert.equal(await paying.getByLabel("Amount").inputValue(), ksh(INVOICE.net + INVOICE.vat));
+  await paying.getByRole("combobox", { name: "Received into" }).click();
+  await page.getByRole("option", { name: "M-PESA", exact: true }).click();
+  await pickDate(page, paying, "Date", PAID_DATE);
+  await paying.getByLabel("Reference").fill("SCP5EE5EE5");
+  await shot(page, "10-invoice-payment");
+  await paying.getByRole("button", { name: "Record payment" }).click();
+  await paying.waitFor({ state: "detached" });
+  await page.getByRole("heading", { level: 1, name: /Paid/ }).waitFor();
+  const mpesa = (await call("listAccounts")).find((account) => account.role === "mobileMoney" && account.name === "M-PESA");
+  const [baraka] = await call("listInvoicePayments", [invoice.id]);
+  assert.deepEqual([baraka.date, baraka.moneyAccountId, baraka.amount], [PAID_DATE, mpesa.id, INVOICE.net + INVOICE.vat]);
 
   // The month's M-PESA statement, imported from the home screen's button.
   await page.getByRole("link", { name: "Home" }).first().click();
@@ -185,25 +206,58 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   await page.getByText("Read as: M-PESA business statement").waitFor({ timeout: 30_000 });
   await shot(page, "11-import");
   await page.getByRole("button", { name: "Save" }).click();
-  await page.getByText("4 transactions imported").waitFor({ timeout: 20_000 });
+  await page.getByText("5 transactions imported").waitFor({ timeout: 20_000 });
+  // Baraka's payment is in the books already: neither categorised nor more money to come.
+  const imported = page.getByTestId("import-result");
+  assert.match((await imported.innerText()).replace(/\s+/g, " "), /Found 5 Auto-categorised 3 Need you 2/);
+  await page.getByTestId("balance-check").getByText("Statement closing balance KSh 25,548 matches your books once these are saved ✓").waitFor();
   await shot(page, "11-imported");
+  // The statement names the book's own till: its lines go into M-PESA, where Baraka's payment is.
+  assert.deepEqual([...new Set((await call("listStatementLines", [null])).map((line) => line.moneyAccountId))], [mpesa.id]);
   await page.getByRole("link", { name: "To review" }).click();
   await page.getByRole("heading", { level: 1, name: "Review statement lines" }).waitFor({ timeout: 20_000 });
-  await page.locator('[data-slot="review-count"]').filter({ hasText: "4 lines" }).waitFor({ timeout: 20_000 });
-  // The lines a rule already categorised are not counted as waiting, as the import said.
-  await page.getByText("3 suggested, 1 waiting for a category", { exact: true }).waitFor();
+  await page.locator('[data-slot="review-count"]').filter({ hasText: "5 lines" }).waitFor({ timeout: 20_000 });
+  // The lines a rule already categorised are not counted as waiting, as the import said;
+  // Baraka's payment is neither: the books already hold it.
+  await page.getByText("3 suggested, 1 already recorded, 1 waiting for a category", { exact: true }).waitFor();
+  const row = (text) => page.getByRole("row").filter({ hasText: text });
+  const barakasLine = row("BARAKA HARDWARE");
+  await barakasLine.getByText(new RegExp(`^Already recorded: Payment for ${invoice.number} — Baraka Hardware, 16 Mar$`)).waitFor();
+  // Offered as that payment, not as a sale: no category, and Link before Post.
+  assert.equal(await barakasLine.getByText("Suggested by a rule").count(), 0);
+  assert.match(await barakasLine.getByRole("button", { name: /^Category for / }).innerText(), /Choose a category/);
+  assert.equal(await barakasLine.getByRole("combobox", { name: /^VAT for / }).count(), 0);
+  assert.match((await barakasLine.getByRole("button", { name: /^Post / }).getAttribute("class")) ?? "", /\bborder\b/, "Post steps back behind Link");
   await shot(page, "12-review");
   // The sale into Sales is offered with its VAT; the KPLC token carries VAT too.
-  const row = (text) => page.getByRole("row").filter({ hasText: text });
   assert.match(await row("JANE WANJIRU").getByRole("combobox", { name: /^VAT for / }).innerText(), /VAT 16%/);
   await row("KPLC PREPAID").getByRole("combobox", { name: /^VAT for / }).click();
   await page.getByRole("option", { name: "VAT 16%" }).click();
   await pickCategory(page, row("Equity Bank"), "bank", /Bank account/);
   await shot(page, "13-review-chosen");
-  for (const text of ["JANE WANJIRU", "KPLC PREPAID", "Business Payment", "Equity Bank"]) await row(text).getByRole("checkbox", { name: "Select" }).check();
+  // Every line picked and posted at once: Baraka's payment is not posted again as a sale.
+  await page.getByRole("checkbox", { name: "Select all" }).check();
   await page.getByRole("button", { name: "Post selected" }).click();
+  await row("Equity Bank").waitFor({ state: "detached", timeout: 20_000 });
+  await page.locator('[data-slot="review-count"]').filter({ hasText: "1 line" }).waitFor({ timeout: 20_000 });
+  await shot(page, "14-review-posted");
+  // Linked to the payment, it is in the books once.
+  await barakasLine.getByRole("button", { name: /^Link / }).click();
+  const linking = page.getByRole("dialog", { name: "Match this line" });
+  await linking.getByText(new RegExp(`Payment for ${invoice.number} — Baraka Hardware · already booked`)).waitFor();
+  await shot(page, "14-review-link");
+  await linking.getByRole("button", { name: "Match", exact: true }).click();
+  await linking.waitFor({ state: "detached", timeout: 10_000 });
   await page.getByText("Nothing to review", { exact: true }).waitFor({ timeout: 20_000 });
   await shot(page, "14-review-done");
+  const barakas = (await call("listStatementLines", ["posted"])).find((line) => line.reference === "SCP5EE5EE5");
+  assert.equal(barakas?.entryId, baraka.entryId, "the line is linked to the payment's entry");
+  // M-PESA holds what the statement says, and March's sales are the invoice's and Jane's once.
+  const march = await call("balances", [{ to: "2026-03-31" }]);
+  const balanceOf = (id) => march.find((balance) => balance.accountId === id)?.signed ?? 0;
+  assert.equal(balanceOf(mpesa.id), 2_554_800);
+  const salesAccounts = (await call("listAccounts")).filter((account) => account.type === "income");
+  assert.equal(-salesAccounts.reduce((total, account) => total + balanceOf(account.id), 0), INVOICE.net + MPESA_SALE.net);
 
   // The M-PESA account matched as at the month's end and signed off.
   await page.getByRole("link", { name: "Match with bank" }).first().click();
@@ -215,9 +269,9 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   // end before the books nor at today, whose till sales are still to come.
   const start = page.locator('[data-slot="recon-new"]');
   await start.getByText("Start the bank match of M-PESA as at 20 Mar 2026").waitFor({ timeout: 20_000 });
-  await start.getByText(/^The imported statement says KSh 8,148\.00/).waitFor();
+  await start.getByText(/^The imported statement says KSh 25,548\.00/).waitFor();
   await shot(page, "15-reconcile-start");
-  assert.equal(await start.getByLabel("Statement balance").inputValue(), "8,148.00", "the statement's closing balance is offered");
+  assert.equal(await start.getByLabel("Statement balance").inputValue(), "25,548.00", "the statement's closing balance is offered");
   await start.getByRole("button", { name: "Save" }).click();
   const figures = page.locator('[data-slot="recon-figures"]');
   await figures.getByText("Matched").waitFor({ timeout: 20_000 });

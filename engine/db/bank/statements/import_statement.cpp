@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,7 @@
 #include "core/result.hpp"
 #include "core/sha256.hpp"
 #include "core/stable_id.hpp"
+#include "db/bank/matching/suggestions.hpp"
 #include "db/bank/statements/statement_volume.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/device_events.hpp"
@@ -491,6 +493,21 @@ core::Status insert_statement(BooksContext& books, const std::string& account_id
   return {};
 }
 
+// The new lines an entry of the books already records (an invoice's payment) first, the
+// others after; answers where the others start. Such a line takes the rules' category as
+// any line does, but it is offered as that entry with the category withheld
+// (listStatementLines), so it is not counted as categorised.
+core::Result<std::vector<StoredStatementLine>::iterator> recorded_lines_first(
+    BooksContext& books, std::vector<StoredStatementLine>& lines) {
+  if (lines.empty()) return lines.begin();
+  std::vector<EntryMatch> matches = TAVORO_TRY(statement_line_candidates(books));
+  std::set<std::string> recorded;
+  for (EntryMatch& match : matches) recorded.insert(std::move(match.line_id));
+  return std::stable_partition(lines.begin(), lines.end(), [&](const StoredStatementLine& line) {
+    return recorded.contains(line.id);
+  });
+}
+
 // The write: the statement, the new lines with their suggestions, the audit
 // row and the chain's event, and the book balance read while the write still
 // holds the book, so the reply cannot fail after the lines are in.
@@ -561,7 +578,10 @@ core::Status write_import(BooksContext& books, const ImportStatementInput& input
   TAVORO_TRY(check_statement_volume(volume));
   // Lines without a category of their own take the rules' suggestion, written
   // by the same run that applyRules uses, so both resolve targets alike.
-  counts.auto_categorised = TAVORO_TRY(apply_rules_to_lines(books, for_rules, plan.rules));
+  const auto others = TAVORO_TRY(recorded_lines_first(books, for_rules));
+  TAVORO_TRY(apply_rules_to_lines(books, std::span(for_rules.begin(), others), plan.rules));
+  counts.auto_categorised =
+      TAVORO_TRY(apply_rules_to_lines(books, std::span(others, for_rules.end()), plan.rules));
 
   core::Json audit = core::Json::object();
   audit["added"] = counts.added;

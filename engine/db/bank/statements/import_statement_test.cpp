@@ -245,6 +245,30 @@ TEST_F(ImportStatementTest, CategoriesFromTheFileAndFromRules) {
             1);
 }
 
+// A customer's payment already in the books is offered as its entry, not as a categorised
+// line: the rule's category waits under it, but it is not counted.
+TEST_F(ImportStatementTest, ALineTheBooksAlreadyRecordIsNotCountedAsCategorised) {
+  ASSERT_TRUE(call("addRule", R"([{"priority":10,"match":{"descriptionIncludes":["merchant"]},)"
+                              R"("accountId":")" +
+                                  account("4000") + R"("}])"));
+  Json draft = {{"date", "2024-02-02"}, {"memo", "Payment for INV-0001"}, {"source", "manual"}};
+  draft["lines"] = Json::array({{{"accountId", bank}, {"amount", 17'400}},
+                                {{"accountId", account("1100")}, {"amount", -17'400}}});
+  const auto paid = call("postEntry", "[" + draft.dump() + ",null]");
+  ASSERT_TRUE(paid) << paid.error().message;
+  const Json reply = imported(Json::array({import_line("2024-02-02", "MERCHANT PAYMENT", 17'400),
+                                           import_line("2024-02-03", "MERCHANT PAYMENT", 2'320)}));
+  EXPECT_EQ(reply["added"], 2);
+  EXPECT_EQ(reply["autoCategorised"], 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM statement_lines WHERE suggestion_source='rule'"), 2);
+  const auto listed = call("listStatementLines", R"(["new"])");
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2U);
+  EXPECT_EQ((*listed)[0]["recordedEntryId"], (*paid)["id"]);
+  EXPECT_EQ((*listed)[0]["suggestedAccountId"], nullptr);
+  EXPECT_EQ((*listed)[1]["suggestedAccountId"], account("4000"));
+}
+
 TEST_F(ImportStatementTest, ALearnedRuleCategorisesTheNextImport) {
   // A pack's rule also matches, at a lower priority than learned rules.
   ASSERT_TRUE(call("restoreRules", R"([[{"id":"ke.water","priority":20,)"

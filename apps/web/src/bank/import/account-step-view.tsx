@@ -1,7 +1,7 @@
 // The account step: which money account the lines belong to, and the balances.
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { businessProfileQuery } from "@/books/book-reads";
+import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Input, Select, fieldMoney } from "@/kit";
 import { accountStep, heldElsewhereText, linesAlreadyHeld, newAccountArgs, NEW_ACCOUNT, type KeptLine, type MoneyAccount } from "./accounts";
@@ -16,7 +16,6 @@ import { messageOf, Figure } from "./screen-parts";
 export function AccountStepView({
   file,
   done,
-  accounts,
   currency,
   locale,
   money,
@@ -27,7 +26,6 @@ export function AccountStepView({
 }: {
   file: ChosenFile;
   done: ReadDone;
-  accounts: MoneyAccount[];
   currency: string;
   locale: string;
   money: (minor: number) => string;
@@ -37,13 +35,20 @@ export function AccountStepView({
   onSaved: (accountId: string, args: ImportStatementInput, result: ImportStatementResult) => Promise<void>;
 }) {
   const summary = summarise(done.result);
-  const profile = useQuery({ ...businessProfileQuery, meta: { inlineError: true } }).data;
+  const accountsRead = useQuery(accountsQuery);
+  const profileRead = useQuery({ ...businessProfileQuery, meta: { inlineError: true } });
   // Every line of the book, to see whether this file's lines are already in another account.
-  const kept = useQuery({
+  const keptRead = useQuery({
     queryKey: ["db", "statement-lines", "all"],
     queryFn: async () => ((await db.listStatementLines(null)) ?? []) as KeptLine[],
     meta: { inlineError: true },
-  }).data;
+  });
+  // The proposal follows what the book says of the statement's till and its lines: chosen
+  // before they are read, a till statement went to a new account beside its own.
+  const reading = [accountsRead, profileRead, keptRead].some((read) => read.isPending);
+  const accounts = (accountsRead.data ?? []) as MoneyAccount[];
+  const profile = profileRead.data;
+  const kept = keptRead.data;
   const held = kept ? linesAlreadyHeld(done.result.lines, kept) : null;
   const step = accountStep(done.reader, accounts, {
     number: done.result.account?.number ?? null,
@@ -62,6 +67,7 @@ export function AccountStepView({
   const elsewhere = heldElsewhereText(held, done.result.lines.length, chosen, accounts);
 
   const save = async () => {
+    if (reading) return;
     if (!chosen) return setError(CHOOSE_ACCOUNT);
     const codec = fieldMoney(currency, locale);
     const balances = readBalances(opening, closing, (text) => codec.parse(text, { allowNegative: true }));
@@ -125,6 +131,7 @@ export function AccountStepView({
             items={step.options}
             value={chosen}
             onValueChange={setAccountId}
+            disabled={reading}
             placeholder="Choose an account"
             aria-labelledby="import-account"
           />
@@ -149,7 +156,7 @@ export function AccountStepView({
           </p>
         )}
         <div className="flex gap-2">
-          <Button type="button" onClick={() => void save()} disabled={saving}>
+          <Button type="button" onClick={() => void save()} disabled={saving || reading}>
             {saving ? "Saving…" : "Save"}
           </Button>
           <Button type="button" variant="outline" onClick={onCancel} disabled={saving}>

@@ -39,26 +39,29 @@ export interface StatementFacts {
 const digits = (text: string) => text.replace(/\D/g, "");
 const MPESA_NAME = /m-?pesa/i;
 
+const namedBy = (account: MoneyAccount, words: readonly string[]) => words.some((word) => account.name.toLowerCase().includes(word));
+
 // The account the statement names: by its number in an account's name, or, for the
-// business's own till or paybill, its M-PESA account.
-function numbered<T extends MoneyAccount>(money: readonly T[], facts: StatementFacts): T | null {
+// business's own till or paybill, its M-PESA account: the one the reader's words name (a
+// "Till" beside a general M-PESA account), else the one called M-PESA, else the first.
+function numbered<T extends MoneyAccount>(money: readonly T[], facts: StatementFacts, words: readonly string[]): T | null {
   const number = digits(facts.number ?? "");
   if (number.length < 4) return null;
   const byName = money.find((account) => digits(account.name).includes(number));
   if (byName) return byName;
   if (!(facts.ownNumbers ?? []).some((own) => own && digits(own) === number)) return null;
   const mobile = money.filter((account) => account.role === "mobileMoney");
-  return mobile.find((account) => MPESA_NAME.test(account.name)) ?? mobile[0] ?? null;
+  return mobile.find((account) => namedBy(account, words)) ?? mobile.find((account) => MPESA_NAME.test(account.name)) ?? mobile[0] ?? null;
 }
 
 /** The candidates and the account proposed for what this reader read. */
 export function proposeAccount<T extends MoneyAccount>(reader: Reader, accounts: readonly T[], facts: StatementFacts = {}): AccountProposal<T> {
   const money = activeMoneyAccounts(accounts);
-  const known = numbered(money, facts) ?? money.find((account) => account.id === facts.holderId) ?? null;
-  if (known) return { candidates: [known], chosen: known };
   const words = (reader.account?.words ?? []).map((word) => word.toLowerCase());
+  const known = numbered(money, facts, words) ?? money.find((account) => account.id === facts.holderId) ?? null;
+  if (known) return { candidates: [known], chosen: known };
   if (words.length > 0) {
-    const named = money.filter((account) => words.some((word) => account.name.toLowerCase().includes(word)));
+    const named = money.filter((account) => namedBy(account, words));
     if (named.length > 0) return { candidates: named, chosen: named[0] ?? null };
     if (reader.account?.own) return { candidates: [], chosen: null };
   }

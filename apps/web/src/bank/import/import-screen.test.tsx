@@ -83,6 +83,17 @@ function mount(answers: Answers = {}) {
 
 const file = (name: string, text: string) => new File([text], name);
 
+// The M-PESA business reader reads one merchant payment from the file.
+function readsTillStatement(more: object = {}) {
+  mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
+  mocked.keImporterParse.mockReturnValue({
+    lines: [{ date: "2025-02-02", description: "Merchant Payment", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1", counterparty: null, source: "ke.mpesa-business" }],
+    issues: [],
+    detected: "M-PESA business statement",
+    ...more,
+  });
+}
+
 beforeEach(() => {
   engine.served = true;
   routes.reviewBuilt = true;
@@ -174,14 +185,39 @@ describe("statement import screen", () => {
     expect(screen.queryByText("To review")).toBeNull();
   });
 
+  it("proposes the till's account only once the book's till number is read, never a new account before it", async () => {
+    const user = userEvent.setup();
+    readsTillStatement({ account: { kind: "till", number: "5123456", currency: "" } });
+    let answerProfile = () => {};
+    const profileAnswered = new Promise<void>((resolve) => (answerProfile = resolve));
+    mount({
+      getBusinessProfile: async () => {
+        await profileAnswered;
+        return { tillNumber: "5123456" };
+      },
+      listStatementLines: () => [],
+      createAccount: () => ({ id: "1040" }),
+      importStatement: () => ({ ...result, added: 1, autoCategorised: 0 }),
+    });
+    await waitFor(() => expect(queryClient.getQueryData(["statement-readers"])).toBeTruthy());
+    await user.upload(screen.getByLabelText("Statement file"), file("till.csv", "Receipt No."));
+    await screen.findByText("Read as: M-PESA business statement");
+    // Saved now, the till's statement would go to a new "M-PESA Till" beside the M-PESA account it is.
+    const save = screen.getByRole("button", { name: "Save" });
+    expect(save).toBeDisabled();
+    await user.click(save);
+    answerProfile();
+    await waitFor(() => expect(save).toBeEnabled());
+    expect(screen.getByRole("combobox", { name: "Account" })).toHaveTextContent("M-PESA");
+    await user.click(save);
+    await screen.findByText("1 transaction imported");
+    expect(engine.db.importStatement!.mock.calls[0]![0]).toMatchObject({ moneyAccountId: "1010" });
+    expect(engine.db.createAccount).not.toHaveBeenCalled();
+  });
+
   it("reads a file chosen before the book's pack is known with the pack's readers", async () => {
     const user = userEvent.setup();
-    mocked.keImporterDetect.mockImplementation((id) => id === "ke.mpesa-business");
-    mocked.keImporterParse.mockReturnValue({
-      lines: [{ date: "2025-02-02", description: "Merchant Payment", amount: 120_000, balance: 120_000, reference: "SCM1AA1AA1", counterparty: null, source: "ke.mpesa-business" }],
-      issues: [],
-      detected: "M-PESA business statement",
-    });
+    readsTillStatement();
     let answerCompany = () => {};
     const companyAnswered = new Promise<void>((resolve) => (answerCompany = resolve));
     mount({

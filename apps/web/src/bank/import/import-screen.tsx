@@ -3,11 +3,10 @@
 // what the engine kept.
 import { useMemo, useState, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { accountsQuery, companyQuery, metaQuery } from "@/books/book-reads";
+import { companyQuery, metaQuery } from "@/books/book-reads";
 import { db, methodServed } from "@/engine/client";
 import { Alert, AlertDescription, currencyInfo, formatLongDate, localeForPack, makeMoney } from "@/kit";
 import type { ColumnMapping } from "@/wasm/importers";
-import type { MoneyAccount } from "./accounts";
 import { cloudBackupAfterImport } from "./cloud-backup";
 import { MAPPINGS_META, readMappings, rememberMapping } from "./mappings";
 import { readPdfText } from "./pdf-text";
@@ -53,7 +52,6 @@ function ScreenFrame({ children }: { children: ReactNode }) {
 function ImportFlow() {
   const queryClient = useQueryClient();
   const company = useQuery(companyQuery).data ?? null;
-  const accounts = (useQuery(accountsQuery).data ?? []) as MoneyAccount[];
   const savedText = useQuery({ ...metaQuery(MAPPINGS_META), meta: { inlineError: true } }).data;
   const readersData = useQuery(readersDataQuery).data;
   const packId = company?.packId ?? null;
@@ -191,7 +189,6 @@ function ImportFlow() {
         <AccountStepView
           file={stage.file}
           done={stage.done}
-          accounts={accounts}
           currency={currency.code}
           locale={locale}
           money={money}

@@ -26,11 +26,17 @@ export interface ImportStatementResult {
 export interface StatementLineRow {
   date: string;
   amount: number;
+  /** The entry of the books that already records the line (an invoice's payment). */
+  recordedEntryId?: string | null;
 }
 
-/** The amounts of the account's waiting lines up to the file's last day. */
+/**
+ * The amounts of the account's waiting lines up to the file's last day that saving them
+ * adds to the books: a line an entry already records is in the books' balance, and
+ * linking it adds nothing.
+ */
 export function unpostedAmount(lines: readonly StatementLineRow[], to: string | null): number {
-  return lines.reduce((sum, line) => (to === null || line.date <= to ? sum + line.amount : sum), 0);
+  return lines.reduce((sum, line) => ((to === null || line.date <= to) && !line.recordedEntryId ? sum + line.amount : sum), 0);
 }
 
 const plural = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;

@@ -232,6 +232,7 @@ describe("account choice", () => {
 
   it.each([
     ["the till the business set up, on its M-PESA account", { number: "5123456", ownNumbers: [null, "5123456"] }, [cash, mpesa, bank], "1010"],
+    ["the business's own till, on the till's account beside the general M-PESA", { number: "5123456", ownNumbers: ["5123456"] }, [cash, mpesa, till], "1041"],
     ["a till by its number in an account's name", { number: "5123456", ownNumbers: [] }, [mpesa, account("1045", "Till 5123456", "mobileMoney")], "1045"],
     ["another business's till is not the M-PESA account", { number: "7000001", ownNumbers: ["5123456"] }, [cash, mpesa], null],
     ["the account already holding the lines", { holderId: "1010" }, [cash, mpesa], "1010"],
@@ -396,6 +397,8 @@ describe("result", () => {
         { date: "2026-01-05", amount: 40_000 },
         { date: "2026-01-31", amount: -10_000 },
         { date: "2026-02-01", amount: 99_999 },
+        // An invoice's payment the books already hold: linked, it adds nothing to them.
+        { date: "2026-01-20", amount: 17_400, recordedEntryId: "e-payment" },
       ],
       "2026-01-31",
     );
