@@ -1000,6 +1000,21 @@ const std::vector<WriteRow>& write_rows() {
          }
          return by_owner({Json{{"id", id}, {"note", "Final pay as agreed"}}});
        }},
+      {"acknowledgeExitDuesChange",
+       [](BooksContext& books) {
+         Json leaving = exit_of("e-2");
+         leaving["lastDay"] = "2025-03-31";
+         const std::string id = id_of(ok_reply(books, "startExit", {leaving}));
+         ok_reply(books, "submitExit", {Json{{"id", id}, {"note", "Handover agreed"}}});
+         // A raise back-dated into the final month moves the frozen dues.
+         ok_reply(books, "recordPayChange",
+                  {Json{{"employeeId", "e-2"},
+                        {"effectiveDate", "2025-03-01"},
+                        {"basicPay", 9'000'000},
+                        {"recurringItems", Json::array()},
+                        {"note", "Raise agreed late"}}});
+         return by_owner({Json{{"id", id}}});
+       }},
       {"handoverAsset",
        [](BooksContext& books) {
          laptop_with(books, "e-1");

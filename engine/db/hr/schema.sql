@@ -1002,7 +1002,7 @@ CREATE TABLE exit_actions (
   id TEXT PRIMARY KEY,
   exit_id TEXT NOT NULL REFERENCES exits(id),
   kind TEXT NOT NULL CHECK (kind IN ('approved', 'clearance', 'cancelled', 'certificate',
-    'payroll', 'settled', 'leave', 'reopened')),
+    'payroll', 'settled', 'leave', 'reopened', 'dues_seen')),
   data_json TEXT NOT NULL CHECK (json_valid(data_json)),
   claim_id TEXT,
   actor_id TEXT NOT NULL,

@@ -330,6 +330,7 @@ const POLICY_ROWS = {
   "exitLetterPdf": { kind: "Read", module: "final_dues", permission: "payroll.view", served: true },
   "completeClearanceItem": { kind: "Write", module: "final_dues", permission: "hr.edit", served: true },
   "settleExit": { kind: "Write", module: "final_dues", permission: "payroll.edit", served: true },
+  "acknowledgeExitDuesChange": { kind: "Write", module: "final_dues", permission: "approvals.approve", served: true },
   "peopleToday": { kind: "Read", module: "hr", permission: "hr.view", served: true },
   "peopleAlerts": { kind: "Read", module: "hr", permission: "hr.view", served: true },
   "certificateOfServiceData": { kind: "Read", module: "hr", permission: "hr.view", served: true },

@@ -91,6 +91,7 @@ export const ACTION_LABELS: Readonly<Record<string, string>> = {
   "hr.event.reversed": "Reversed an employee event",
   "hr.exit.cancelled": "Cancelled an exit",
   "hr.exit.clearance": "Recorded an exit clearance",
+  "hr.exit.dues_change_seen": "Marked an exit's changed dues as seen",
   "hr.exit.payroll_prepared": "Prepared the final pay of an exit",
   "hr.exit.settled": "Settled an exit",
   "hr.exit.started": "Started an exit",
