@@ -208,7 +208,7 @@ function SentCard({ money, sent }: { money: MoneyFormatter; sent: ReturnType<typ
         <CardDescription>{INBOX_WORDS.sentHelp}</CardDescription>
       </CardHeader>
       <CardContent>
-        {sent.error && <RetryAlert title={INBOX_WORDS.sentFailed} onRetry={sent.retry} />}
+        {sent.error && <RetryAlert title={INBOX_WORDS.sentFailed} onRetry={sent.retry} error={sent.error} />}
         <ul className="flex flex-col divide-y" aria-label={INBOX_WORDS.sentTitle}>
           {sent.items.map((item) => {
             const key = `${item.kind}|${item.id}`;
