@@ -420,6 +420,7 @@ const POLICY_ROWS = {
   "setOpeningLeave": { kind: "Write", module: "leave", permission: "hr.edit", served: true },
   "importOpeningLeaveCsv": { kind: "Write", module: "leave", permission: "hr.edit", served: true },
   "forfeitLeave": { kind: "Write", module: "leave", permission: "hr.edit", served: true },
+  "extendLeave": { kind: "Write", module: "leave", permission: "hr.edit", served: true },
   "saveHoliday": { kind: "Write", module: "leave", permission: "hr.edit", served: true },
   "archiveHoliday": { kind: "Write", module: "leave", permission: "hr.edit", served: true },
   "encashLeave": { kind: "Write", module: "leave", permission: "payroll.edit", served: true },

@@ -104,6 +104,7 @@ export const ACTION_LABELS: Readonly<Record<string, string>> = {
   "hr.leave.adjustment": "Adjusted a leave balance",
   "hr.leave.cancelled": "Cancelled leave",
   "hr.leave.encashment": "Paid out leave",
+  "hr.leave.extension": "Extended expiring leave days",
   "hr.leave.exit_settlement": "Settled leave on exit",
   "hr.leave.forfeit": "Forfeited leave",
   "hr.leave.opening": "Set an opening leave balance",
