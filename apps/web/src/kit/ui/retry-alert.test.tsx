@@ -1,11 +1,12 @@
 // A read that failed offers "Try again"; one refused for want of access says that
 // access is needed instead, and any other refusal says why, since no retry can turn a
 // refusal round. Every screen hands its RetryAlert the failure, so it can tell them apart.
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { render, screen } from "@testing-library/react";
 import { DbError } from "@/base/db-error";
 import "../test/setup";
+import { screenSources } from "../test/screen-sources";
 import { ACCESS_NEEDED, RetryAlert } from "./alert";
 
 const NOT_LINKED = "Your login isn't linked to an employee record. Ask HR to link it.";
@@ -52,17 +53,9 @@ describe("RetryAlert", () => {
   });
 });
 
-function sources(folder: string): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const full = path.join(folder, name);
-    if (statSync(full).isDirectory()) return sources(full);
-    return /\.tsx$/.test(name) && !/\.test\.tsx$/.test(name) ? [full] : [];
-  });
-}
-
 it("is handed the failure on every screen", () => {
   const root = path.resolve(__dirname, "../..");
-  const without = sources(root).flatMap((file) =>
+  const without = screenSources(root).flatMap((file) =>
     (readFileSync(file, "utf8").match(/<RetryAlert\b[\s\S]*?\/>/g) ?? []).filter((tag) => !/\berror=\{/.test(tag)).map(() => path.relative(root, file)),
   );
   expect(without).toEqual([]);

@@ -66,7 +66,7 @@ export function BalanceTable({ balances, types, today, onExpired }: { balances: 
                     {onExpired && type?.id && (
                       <span className="ml-2 inline-flex gap-1">
                         {EXPIRED_DECISIONS.map((kind) => (
-                          <Button key={kind} size="xs" variant="outline" onClick={() => onExpired(kind, { typeId: type.id!, days: daysText(milli), leaveYear: "", expiredOn: date })}>
+                          <Button key={kind} size="xs" variant="outline" onClick={() => onExpired(kind, { typeId: type.id!, days: kind === "extension" ? amountText(milli, unit) : daysText(milli), leaveYear: "", expiredOn: date })}>
                             {kind === "extension" ? WORDS.extend : WORDS.movements[kind]}
                           </Button>
                         ))}

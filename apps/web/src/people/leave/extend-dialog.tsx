@@ -9,7 +9,7 @@ import { showRefusal } from "@/parties/refusals";
 import { usePeopleFormat } from "../people-format";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 
-/** The expired days of one type brought to an extension: the type, how many they read as and the day they expired. */
+/** The expired days of one type brought to an extension: the type, the days as a person reads them ("10.5 days") and the day they expired. */
 export interface ExtendPreset {
   typeId: string;
   days: string;
