@@ -2,9 +2,10 @@
 // real engine, on Kenyan cloud books: Kamau's resignation is submitted with his dues
 // frozen, then a raise back-dated into his final month is recorded; the exit waiting for
 // approval says what the dues come to now beside those frozen, apart from the warnings
-// reviewed at submission. Otieno's exit is approved first and the raise arrives after: the
-// approver's item names him and the change, and the exit to settle says it until the approver
-// marks it as seen. Pages at 1360 px; screenshots go to
+// reviewed at submission, and the approver's item says so until the approver, opening
+// the exit from it, marks the change as seen. Otieno's exit is approved first and the
+// raise arrives after: the approver's item names him and the change, and the exit to
+// settle says it until the approver marks it as seen. Pages at 1360 px; screenshots go to
 // build/web-screenshots/people-exit-dues-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -37,6 +38,18 @@ test("a raise back-dated after submission shows on the exit before it is approve
   const frozen = (submitted.dues.gross / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
   await changed.getByText(new RegExp(`not the ${frozen} frozen at submission`)).waitFor();
   await shot(page, "changed");
+
+  // The approver's item names the change; from it the approver opens the exit, marks the
+  // change as seen, and the item then says who saw it.
+  await page.goto("/approvals");
+  const item = page.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: /^Exit: Kamau Njoroge/ });
+  await item.getByText(/dues changed since submission: now .+ gross, not /).waitFor({ timeout: 20_000 });
+  await item.getByRole("link", { name: "Open the exit" }).click();
+  await changed.getByRole("button", { name: "Mark as seen" }).click();
+  await changed.getByText(/Seen by .+ on 25 Jun 2026\./).waitFor({ timeout: 20_000 });
+  await page.goto("/approvals");
+  await item.getByText(/dues changed since submission: now .+; seen by .+ on 25 Jun 2026/).waitFor({ timeout: 20_000 });
+  await shot(page, "inbox-seen");
 });
 
 test("a raise back-dated after approval shows on the approver's item and on the exit to settle", async () => {

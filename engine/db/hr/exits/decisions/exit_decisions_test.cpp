@@ -496,7 +496,7 @@ TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
             std::string::npos)
       << warning(seen);
   EXPECT_EQ(ok("getExit", {Json("x-1")}), seen) << "the exit read again reads as seen";
-  EXPECT_TRUE(item().ends_with("; Seen by Njeri on 20 Feb 2025")) << item();
+  EXPECT_TRUE(item().ends_with("; seen by Njeri on 20 Feb 2025")) << item();
   EXPECT_EQ(column("SELECT count(*)||' '||group_concat(data_json) FROM exit_actions WHERE "
                    "exit_id=? AND kind='dues_seen'"),
             "1 {\"gross\":" + std::to_string(word["gross"].get<core::Amount>()) +
@@ -509,7 +509,7 @@ TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
   const Json moved = ok("getExit", {Json("x-1")});
   EXPECT_TRUE(moved["duesChangeSeen"].is_null()) << "a further change asks again";
   EXPECT_EQ(warning(moved).find("Seen by"), std::string::npos) << warning(moved);
-  EXPECT_EQ(item().find("Seen by"), std::string::npos) << item();
+  EXPECT_EQ(item().find("seen by"), std::string::npos) << item();
 
   settle("x-1");
   ok("approvePayrollRun",

@@ -47,9 +47,9 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   return change;
 }
 
-core::Result<std::string> dues_change_seen_text(const DuesChangeSeen& seen) {
+core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen) {
   const std::string day = TAVORO_TRY(core::day_month_year_text(seen.on));
-  return "Seen by " + seen.by + " on " + day;
+  return "by " + seen.by + " on " + day;
 }
 
 core::Status note_dues_change(BooksContext& books, Exit& exit) {
@@ -62,7 +62,7 @@ core::Status note_dues_change(BooksContext& books, Exit& exit) {
               ? " Reject the exit and submit it again to pay the new figures, or approve it to "
                 "pay those frozen."
               : " Settling pays the approved figures: pay or recover the difference apart.";
-  if (change->seen) text += " " + TAVORO_TRY(dues_change_seen_text(*change->seen)) + ".";
+  if (change->seen) text += " Seen " + TAVORO_TRY(dues_change_seen_by(*change->seen)) + ".";
   exit.warnings.push_back(overridable_warning(kDuesChangedCode, text));
   exit.dues_change_seen = change->seen;
   return {};

@@ -32,8 +32,8 @@ struct DuesChange {
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 
-// "Seen by Wanjiku Kamau on 25 Jun 2026".
-core::Result<std::string> dues_change_seen_text(const DuesChangeSeen& seen);
+// "by Wanjiku Kamau on 25 Jun 2026", after "Seen" or "seen".
+core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen);
 
 // The same as a pay warning on the exit saying both figures and, once seen,
 // by whom and when, wherever the exit is read to be decided or settled.
