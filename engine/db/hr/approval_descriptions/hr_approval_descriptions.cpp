@@ -147,7 +147,10 @@ core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
   if (change) {
     line += "; dues changed since submission: now " + core::format_amount_text(change->gross) +
             " gross, not " + core::format_amount_text(exit.dues->gross);
-    if (change->seen) line += "; seen " + TAVORO_TRY(dues_change_seen_by(*change->seen));
+    if (change->seen) {
+      const std::string by = TAVORO_TRY(dues_change_seen_by(*change->seen));
+      line += "; seen " + by;
+    }
   }
   return line;
 }

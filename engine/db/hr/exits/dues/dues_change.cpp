@@ -62,7 +62,10 @@ core::Status note_dues_change(BooksContext& books, Exit& exit) {
               ? " Reject the exit and submit it again to pay the new figures, or approve it to "
                 "pay those frozen."
               : " Settling pays the approved figures: pay or recover the difference apart.";
-  if (change->seen) text += " Seen " + TAVORO_TRY(dues_change_seen_by(*change->seen)) + ".";
+  if (change->seen) {
+    const std::string by = TAVORO_TRY(dues_change_seen_by(*change->seen));
+    text += " Seen " + by + ".";
+  }
   exit.warnings.push_back(overridable_warning(kDuesChangedCode, text));
   exit.dues_change_seen = change->seen;
   return {};
