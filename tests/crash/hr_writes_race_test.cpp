@@ -580,6 +580,23 @@ const std::vector<WriteRow>& write_rows() {
          return by_owner({company_day()});
        }},
       {"adjustLeave", [](BooksContext&) { return by_owner({leave_movement(2'000, "Agreed")}); }},
+      {"extendLeave",
+       [](BooksContext& books) {
+         // The days the annual leave's running year holds, given a later expiry.
+         const Json balances = ok_reply(books, "leaveBalances", {Json{{"employeeId", "e-1"}}});
+         std::string expiring;
+         for (const Json& balance : balances) {
+           if (balance["typeId"] == "lt:ke.annual" && !balance["expiring"].empty()) {
+             expiring = balance["expiring"][0][0].get<std::string>();
+           }
+         }
+         EXPECT_FALSE(expiring.empty()) << "no annual days expire";
+         return by_owner({Json{{"employeeId", "e-1"},
+                               {"typeId", "lt:ke.annual"},
+                               {"expiredOn", expiring},
+                               {"expiresOn", "2030-12-31"},
+                               {"note", "Kept for the study term"}}});
+       }},
       {"forfeitLeave", [](BooksContext&) { return by_owner({leave_movement(3'000, "Lapsed")}); }},
       {"encashLeave", [](BooksContext&) { return by_owner({leave_movement(3'000, "Paid out")}); }},
       {"setOpeningLeave",
@@ -999,6 +1016,21 @@ const std::vector<WriteRow>& write_rows() {
            decided(books, "exit", id, true, "Owner");
          }
          return by_owner({Json{{"id", id}, {"note", "Final pay as agreed"}}});
+       }},
+      {"acknowledgeExitDuesChange",
+       [](BooksContext& books) {
+         Json leaving = exit_of("e-2");
+         leaving["lastDay"] = "2025-03-31";
+         const std::string id = id_of(ok_reply(books, "startExit", {leaving}));
+         ok_reply(books, "submitExit", {Json{{"id", id}, {"note", "Handover agreed"}}});
+         // A raise back-dated into the final month moves the frozen dues.
+         ok_reply(books, "recordPayChange",
+                  {Json{{"employeeId", "e-2"},
+                        {"effectiveDate", "2025-03-01"},
+                        {"basicPay", 9'000'000},
+                        {"recurringItems", Json::array()},
+                        {"note", "Raise agreed late"}}});
+         return by_owner({Json{{"id", id}}});
        }},
       {"handoverAsset",
        [](BooksContext& books) {

@@ -2,8 +2,10 @@
 // real engine, on Kenyan cloud books: Kamau's resignation is submitted with his dues
 // frozen, then a raise back-dated into his final month is recorded; the exit waiting for
 // approval says what the dues come to now beside those frozen, apart from the warnings
-// reviewed at submission. Otieno's exit is approved first and the raise arrives after: the
-// approver's item names him and the change, and the exit to settle says it. Pages at 1360 px; screenshots go to
+// reviewed at submission, and the approver's item says so until the approver, opening
+// the exit from it, marks the change as seen. Otieno's exit is approved first and the
+// raise arrives after: the approver's item names him and the change, and the exit to
+// settle says it until the approver marks it as seen. Pages at 1360 px; screenshots go to
 // build/web-screenshots/people-exit-dues-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -36,6 +38,18 @@ test("a raise back-dated after submission shows on the exit before it is approve
   const frozen = (submitted.dues.gross / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
   await changed.getByText(new RegExp(`not the ${frozen} frozen at submission`)).waitFor();
   await shot(page, "changed");
+
+  // The approver's item names the change; from it the approver opens the exit, marks the
+  // change as seen, and the item then says who saw it.
+  await page.goto("/approvals");
+  const item = page.getByRole("list", { name: "Waiting for you" }).getByRole("listitem", { name: /^Exit: Kamau Njoroge/ });
+  await item.getByText(/dues changed since submission: now .+ gross, not /).waitFor({ timeout: 20_000 });
+  await item.getByRole("link", { name: "Open the exit" }).click();
+  await changed.getByRole("button", { name: "Mark as seen" }).click();
+  await changed.getByText(/Seen by .+ on 25 Jun 2026\./).waitFor({ timeout: 20_000 });
+  await page.goto("/approvals");
+  await item.getByText(/dues changed since submission: now .+; seen by .+ on 25 Jun 2026/).waitFor({ timeout: 20_000 });
+  await shot(page, "inbox-seen");
 });
 
 test("a raise back-dated after approval shows on the approver's item and on the exit to settle", async () => {
@@ -65,4 +79,15 @@ test("a raise back-dated after approval shows on the approver's item and on the 
   await changed.getByText(new RegExp(`not the ${frozen} frozen at submission\\. Settling pays the approved figures`)).waitFor({ timeout: 20_000 });
   await card.getByRole("button", { name: "Settle through payroll" }).waitFor();
   await shot(page, "changed-after-approval");
+
+  // The approver marks the change as seen: the warning says who saw it and when, and
+  // stops asking; the approver's item says it too, and settling is still offered.
+  await changed.getByRole("button", { name: "Mark as seen" }).click();
+  await changed.getByText(/Seen by .+ on 25 Jun 2026\./).waitFor({ timeout: 20_000 });
+  assert.equal(await changed.getByRole("button", { name: "Mark as seen" }).count(), 0);
+  await card.getByRole("button", { name: "Settle through payroll" }).waitFor();
+  const seen = await ok(book, owner, "getExit", [exit.id]);
+  assert.equal(seen.duesChangeSeen.on, "2026-06-25");
+  assert.ok(seen.duesChangeSeen.gross > submitted.dues.gross, "the figures seen are those of now");
+  await shot(page, "changed-seen");
 });

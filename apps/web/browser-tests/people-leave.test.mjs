@@ -7,7 +7,8 @@
 // day added inside the leave counts it again (and once more when it is taken off and
 // put back); HR adjusts her balance, shortens the
 // leave, records another day and sick leave with its certificate and return day, and
-// writes and archives a type of its own; a cap on carrying over shows what lapsed; the calendar
+// writes and archives a type of its own; a cap on carrying over shows what lapsed; expired
+// days are forfeited from one balance row and extended from another; the calendar
 // shows her away. Pages at 1360 and 390 px; screenshots go to
 // build/web-screenshots/people-leave-*.png.
 import assert from "node:assert/strict";
@@ -309,18 +310,24 @@ test("leave seeded, opened, asked for in /me with its warning, approved, recount
   assert.deepEqual(owner.problems.filter((problem) => !/status of 404/.test(problem)), []);
 });
 
+// New cloud books of the owner's with leave on, where one person was hired on 5 June 2023
+// and the country's leave types are in.
+async function hiredThreeYearsBack(owner, name) {
+  fake.addUser({ email: owner, twoFactor: true });
+  const book = fake.addBook({ owner, name: BOOK, members: [] });
+  await setUpCloudBook(fake, book, { owner, name: BOOK });
+  for (const module of ["hr", "approvals", "leave"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  const hired = await ok(book, owner, "hireEmployee", [{ employee: employee(name, "2023-06-05"), contract: { kind: "permanent", startDate: "2023-06-05", particulars: particulars(name, "2023-06-05") } }]);
+  await ok(book, owner, "seedLeaveTypes");
+  return { book, id: hired.directory.id };
+}
+
 // Three years on the books: annual leave of 2023 expired last June and still counted
 // until HR decides it, shown apart with its decisions at hand; sick, paternity and
 // maternity leave granted afresh each year, the years before lapsed, none carried over.
 test("a person hired three years back reads balances that add up, the expired days apart and no event leave carried over", async () => {
   const owner = "njeri@example.com";
-  fake.addUser({ email: owner, twoFactor: true });
-  const book = fake.addBook({ owner, name: BOOK, members: [] });
-  await setUpCloudBook(fake, book, { owner, name: BOOK });
-  for (const module of ["hr", "approvals", "leave"]) await ok(book, owner, "setModuleEnabled", [module, true]);
-  const hired = await ok(book, owner, "hireEmployee", [{ employee: employee("Baraka Mwangi", "2023-06-05"), contract: { kind: "permanent", startDate: "2023-06-05", particulars: particulars("Baraka Mwangi", "2023-06-05") } }]);
-  const baraka = hired.directory.id;
-  await ok(book, owner, "seedLeaveTypes");
+  const { book, id: baraka } = await hiredThreeYearsBack(owner, "Baraka Mwangi");
   const balances = Object.fromEntries((await ok(book, owner, "leaveBalances", [{ employeeId: baraka }])).map((row) => [row.typeId, row]));
   for (const [type, available] of [["lt:ke.annual", 61_250], ["lt:ke.sick", 14_000], ["lt:ke.paternity", 14_000], ["lt:ke.maternity", 3_000]]) {
     const row = balances[type];
@@ -350,4 +357,34 @@ test("a person hired three years back reads balances that add up, the expired da
   await annual.getByText("51 days").waitFor({ timeout: 20_000 });
   assert.equal(await annual.locator("[data-slot=leave-expired]").count(), 0, "decided, the expired days are gone from the row");
   await shot(hr, "three-years-forfeited");
+});
+
+// The same three years for Wanjiru, whose expired days HR keeps for her instead: Extend
+// on the row gives them a new expiry date with a note; they stay in Available, now
+// expiring later, and the ledger says so.
+test("HR extends expired days from the balance row", async () => {
+  const owner = "kamau@example.com";
+  const { book, id } = await hiredThreeYearsBack(owner, "Wanjiru Kamau");
+
+  const hr = await openAs(book, owner, `/people/${id}`, "Wanjiru Kamau");
+  await hr.getByRole("link", { name: "Leave", exact: true }).click();
+  await hr.getByRole("tab", { name: "Balances", selected: true }).waitFor();
+  const annual = hr.locator("[data-slot=leave-balance]").filter({ hasText: "Annual leave" });
+  await annual.locator("[data-slot=leave-expired]").getByText(/^10\.5 days expired on /).waitFor({ timeout: 20_000 });
+  await annual.getByRole("button", { name: "Extend" }).click();
+  const extend = dialog(hr, "Extend expired days");
+  await extend.getByText(/^10\.5 days expired on 30 Jun 2025\./).waitFor();
+  await extend.getByRole("button", { name: "Save" }).click();
+  await extend.getByText("Add a note for the extension").waitFor();
+  await pickDate(hr, extend, "New expiry date", "2026-12-31");
+  await extend.getByRole("textbox", { name: "Note" }).fill("Kept for her study leave in December");
+  await shot(hr, "extend");
+  await extend.getByRole("button", { name: "Save" }).click();
+  await annual.getByText("10.5 days expire on 31 Dec 2026").waitFor({ timeout: 20_000 });
+  assert.equal(await annual.locator("[data-slot=leave-expired]").count(), 0, "extended, the days no longer read as expired");
+  await annual.getByText("61.5 days", { exact: false }).first().waitFor();
+  const ledger = hr.getByRole("list", { name: "Leave ledger" });
+  await ledger.getByText(/Extended · Annual leave/).waitFor();
+  await ledger.getByText(/until 31 Dec 2026 · Kept for her study leave in December/).waitFor();
+  await shot(hr, "extended");
 });

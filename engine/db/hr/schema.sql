@@ -385,7 +385,7 @@ CREATE TABLE leave_ledger (
   employee_id TEXT NOT NULL REFERENCES employees(id),
   type_id TEXT NOT NULL REFERENCES leave_types(id),
   kind TEXT NOT NULL CHECK (kind IN ('opening', 'taken', 'adjustment', 'forfeit', 'encashment',
-                                     'exit_settlement', 'reversal')),
+                                     'exit_settlement', 'reversal', 'extension')),
   days_milli INTEGER NOT NULL,
   effective_date TEXT NOT NULL,
   leave_year TEXT NOT NULL,
@@ -394,7 +394,11 @@ CREATE TABLE leave_ledger (
   note TEXT NOT NULL DEFAULT '',
   actor_id TEXT NOT NULL,
   created_at TEXT NOT NULL,
-  claim_id TEXT
+  claim_id TEXT,
+  -- An extension's new expiry date for the days its leave year still holds;
+  -- every other kind has none.
+  expires_on TEXT CHECK ((kind = 'extension') = (expires_on IS NOT NULL)
+    AND (expires_on IS NULL OR expires_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'))
 );
 CREATE INDEX leave_ledger_employee_type ON leave_ledger(employee_id, type_id, effective_date);
 CREATE INDEX leave_ledger_source ON leave_ledger(source_id) WHERE source_id IS NOT NULL;
@@ -1002,7 +1006,7 @@ CREATE TABLE exit_actions (
   id TEXT PRIMARY KEY,
   exit_id TEXT NOT NULL REFERENCES exits(id),
   kind TEXT NOT NULL CHECK (kind IN ('approved', 'clearance', 'cancelled', 'certificate',
-    'payroll', 'settled', 'leave', 'reopened')),
+    'payroll', 'settled', 'leave', 'reopened', 'dues_seen')),
   data_json TEXT NOT NULL CHECK (json_valid(data_json)),
   claim_id TEXT,
   actor_id TEXT NOT NULL,

@@ -4,13 +4,14 @@
 // withdraw. A document changed since it was sent is withdrawn by the engine on the
 // first decision, and the list is read again.
 import { useQuery } from "@tanstack/react-query";
+import { Link } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { ApprovalHistory } from "@/approval-common/approval-history";
 import { STATUS_WORDS } from "@/approval-common/approval-records";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
+import { Badge, Button, buttonClass, Card, CardContent, CardDescription, CardHeader, CardTitle, EmptyState, formatDay, formatDaysInText, localeForPack, makeMoney, NoteDialog, RetryAlert, Skeleton, type MoneyFormatter } from "@/kit";
 import { toast } from "@/notify/notify";
 import { useBookClock } from "@/page/book-today";
 import { useFrame } from "@/page/frame-context";
@@ -41,6 +42,7 @@ function useWhen() {
 
 function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money: MoneyFormatter; canDecide: boolean; onDecide: (approve: boolean) => void }) {
   const [open, setOpen] = useState(false);
+  const frame = useFrame();
   const when = useWhen();
   return (
     <li data-slot="inbox-row" aria-label={row.title} className="flex flex-col gap-2 py-3">
@@ -71,6 +73,12 @@ function WaitingRow({ row, money, canDecide, onDecide }: { row: InboxRow; money:
         <Button size="sm" variant="ghost" aria-expanded={open} onClick={() => setOpen(!open)}>
           {open ? INBOX_WORDS.hideHistory : INBOX_WORDS.history}
         </Button>
+        {/* An exit's terms, dues and their changes are read, and a change marked as seen, on the exit itself. */}
+        {row.docKind === "exit" && frame.offers("getExit") && (
+          <Link to="/people/exits" search={{ exit: row.docId } as never} className={buttonClass("ghost", "sm")}>
+            {INBOX_WORDS.openExit}
+          </Link>
+        )}
       </div>
       {open && <ApprovalHistory kind={row.docKind} id={row.docId} />}
     </li>
@@ -208,7 +216,7 @@ function SentCard({ money, sent }: { money: MoneyFormatter; sent: ReturnType<typ
         <CardDescription>{INBOX_WORDS.sentHelp}</CardDescription>
       </CardHeader>
       <CardContent>
-        {sent.error && <RetryAlert title={INBOX_WORDS.sentFailed} onRetry={sent.retry} />}
+        {sent.error && <RetryAlert title={INBOX_WORDS.sentFailed} onRetry={sent.retry} error={sent.error} />}
         <ul className="flex flex-col divide-y" aria-label={INBOX_WORDS.sentTitle}>
           {sent.items.map((item) => {
             const key = `${item.kind}|${item.id}`;

@@ -18,6 +18,7 @@ export const INBOX_WORDS = {
   reject: "Reject",
   history: "History",
   hideHistory: "Hide history",
+  openExit: "Open the exit",
   approveTitle: (title: string) => `Approve ${title}?`,
   rejectTitle: (title: string) => `Reject ${title}?`,
   approveBody: "Once every step is approved the document is recorded.",

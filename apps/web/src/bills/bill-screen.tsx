@@ -45,8 +45,8 @@ function useWithholding(bill: Bill | undefined) {
   });
 }
 
-function Loading({ read, retry }: { read: { isError: boolean }; retry: () => void }) {
-  return read.isError ? <RetryAlert title="Couldn't open this bill" onRetry={retry} /> : <Spinner />;
+function Loading({ read, retry }: { read: { isError: boolean; error: unknown }; retry: () => void }) {
+  return read.isError ? <RetryAlert title="Couldn't open this bill" onRetry={retry} error={read.error} /> : <Spinner />;
 }
 
 export function BillScreen() {

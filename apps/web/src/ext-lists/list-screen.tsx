@@ -135,7 +135,7 @@ export function ExtListScreen() {
   if (list.isError || manifest.isError)
     return (
       <Shell title="Records">
-        <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void (list.isError ? list.refetch() : manifest.refetch())} />
+        <RetryAlert title={EXT_TEXTS.loadError} onRetry={() => void (list.isError ? list.refetch() : manifest.refetch())} error={list.error ?? manifest.error} />
       </Shell>
     );
   if (!summary || !manifest.data || !type) return <Shell title="Records"><Skeleton className="h-64 w-full" /></Shell>;

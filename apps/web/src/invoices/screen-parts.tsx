@@ -10,7 +10,7 @@ export function ScreenWaiting({ title, error, onRetry }: { title: string; error:
     <section className="mx-auto flex max-w-5xl flex-col gap-4">
       <PageHeader title={title} />
       {error ? (
-        <RetryAlert title="Couldn't load this page" description={formMessage(error)} onRetry={onRetry ?? (() => window.location.reload())} />
+        <RetryAlert title="Couldn't load this page" description={formMessage(error)} onRetry={onRetry ?? (() => window.location.reload())} error={error} />
       ) : (
         <div className="flex justify-center py-16">
           <Spinner />

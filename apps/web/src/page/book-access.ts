@@ -17,6 +17,8 @@ export interface BookAccess {
   userId: string | null;
   /** The cloud access record could not be read. */
   failed: boolean;
+  /** Why it could not, when it could not. */
+  error: unknown;
   retry: () => void;
 }
 
@@ -39,9 +41,10 @@ export function useBookAccess(isCloud: boolean): BookAccess {
             isOwner: data?.role?.toLowerCase() === OWNER_ROLE,
             userId: typeof data?.user === "string" ? data.user : null,
             failed: access.isError,
+            error: access.error,
             retry: () => void retry(),
           }
-        : { grants, loading: false, isOwner: false, userId: null, failed: false, retry: () => {} },
-    [isCloud, grants, access.isPending, access.isError, data, retry],
+        : { grants, loading: false, isOwner: false, userId: null, failed: false, error: null, retry: () => {} },
+    [isCloud, grants, access.isPending, access.isError, access.error, data, retry],
   );
 }

@@ -62,7 +62,7 @@ export function DrillDownDialog({ account, view, onClose }: { account: DrillAcco
       }
     >
       {history.error ? (
-        <LoadFailed retry={() => void history.refetch()} />
+        <LoadFailed error={history.error} retry={() => void history.refetch()} />
       ) : !history.data ? (
         <Skeleton className="h-32 w-full" />
       ) : rows.length === 0 ? (

@@ -4,8 +4,8 @@ import type { ReactNode } from "react";
 import { Link } from "@tanstack/react-router";
 import { buttonClass, EmptyState, RetryAlert, Skeleton } from "@/kit";
 
-export function LoadFailed({ retry }: { retry: () => void }) {
-  return <RetryAlert title="Couldn't load this report" onRetry={retry} />;
+export function LoadFailed({ error, retry }: { error: unknown; retry: () => void }) {
+  return <RetryAlert title="Couldn't load this report" onRetry={retry} error={error} />;
 }
 
 export function NothingToShow() {
@@ -36,7 +36,7 @@ export interface ReportBodyProps<T> {
 
 /** A tab's body: the failure, a placeholder while reading, the empty state, or the figures. */
 export function ReportBody<T>({ error, retry, data, isEmpty, empty, children }: ReportBodyProps<T>) {
-  if (error) return <LoadFailed retry={retry} />;
+  if (error) return <LoadFailed error={error} retry={retry} />;
   if (data === null || data === undefined) return <Skeleton className="h-40 w-full" />;
   if (isEmpty(data)) return <EmptyState bordered size="sm" title={empty} />;
   return <>{children(data)}</>;

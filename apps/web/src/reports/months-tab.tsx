@@ -26,7 +26,7 @@ export function MonthsTab({ view }: { view: ReportView }) {
     placeholderData: keepPreviousData,
     meta: { inlineError: true },
   });
-  if (totals.error) return <LoadFailed retry={() => void totals.refetch()} />;
+  if (totals.error) return <LoadFailed error={totals.error} retry={() => void totals.refetch()} />;
   if (!totals.data) return <Skeleton className="h-64 w-full" />;
   if (isQuietYear(totals.data)) {
     return <NothingToShow />;

@@ -89,7 +89,7 @@ const printSection = (section: StatementSection, money: MoneyFormatter): PrintSe
 });
 
 function StatementBody({ loading, failed, retry, children }: { loading: boolean; failed: unknown; retry: () => void; children: ReactNode }) {
-  if (failed) return <LoadFailed retry={retry} />;
+  if (failed) return <LoadFailed error={failed} retry={retry} />;
   if (loading) return <Skeleton className="h-48 w-full" />;
   return <>{children}</>;
 }

@@ -29,8 +29,8 @@ import { SettingsTab } from "./settings-tab";
 const TITLE = "Withholding tax";
 const TAB_PREFIX = "withholding-";
 
-function LoadFailed({ retry }: { retry: () => void }) {
-  return <RetryAlert title="Couldn't load withholding tax" onRetry={retry} />;
+function LoadFailed({ error, retry }: { error: unknown; retry: () => void }) {
+  return <RetryAlert title="Couldn't load withholding tax" onRetry={retry} error={error} />;
 }
 
 export function WithholdingScreen() {
@@ -68,11 +68,11 @@ export function WithholdingScreen() {
 
   const body = (() => {
     if (tab === "settings") {
-      if (settings.isError || codes.isError) return <LoadFailed retry={() => void Promise.all([settings.refetch(), codes.refetch()])} />;
+      if (settings.isError || codes.isError) return <LoadFailed error={settings.error ?? codes.error} retry={() => void Promise.all([settings.refetch(), codes.refetch()])} />;
       if (!settings.data || !codes.data) return <Skeleton className="h-64 w-full" />;
       return <SettingsTab codes={codes.data} saved={settings.data} />;
     }
-    if (failed.length > 0) return <LoadFailed retry={retry} />;
+    if (failed.length > 0) return <LoadFailed error={failed[0]!.error} retry={retry} />;
     if (!rows || !report.data || !codes.data) return <Skeleton className="h-40 w-full" />;
     if (tab === "months") return <MonthsTab report={report.data} codes={codesById} money={money} locale={locale} />;
     return (

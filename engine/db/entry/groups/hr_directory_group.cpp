@@ -27,6 +27,7 @@ namespace {
 // clang-format off
 constexpr std::string_view kHrDirectoryMethods[] = {
     "acknowledgeContract",
+    "acknowledgeExitDuesChange",
     "acknowledgePolicy",
     "acknowledgePrivacyNotice",
     "addHrAttachment",

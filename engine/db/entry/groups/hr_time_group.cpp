@@ -29,6 +29,7 @@ constexpr std::string_view kHrTimeMethods[] = {
     "copyShiftWeek",
     "decideShiftSwap",
     "encashLeave",
+    "extendLeave",
     "forfeitLeave",
     "getLeaveRequest",
     "holidays",

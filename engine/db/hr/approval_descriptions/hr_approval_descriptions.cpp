@@ -134,7 +134,7 @@ core::Result<Line> swap_line(BooksContext& books, std::string_view id) {
 }
 
 // "Exit: Amina Otieno, last day 13 Mar 2026", and the dues as they now come to
-// when a pay change moved them after they were frozen.
+// when a pay change moved them after they were frozen, with who saw that.
 core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
   const std::optional<RowMap> row =
       TAVORO_TRY(document_row(books, "SELECT 1 AS found FROM exits WHERE id=?", id));
@@ -143,10 +143,14 @@ core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   const std::string last_day = TAVORO_TRY(core::day_month_year_text(exit.input.last_day));
   std::string line = "Exit: " + employee.data.name + ", last day " + last_day;
-  const std::optional<core::Amount> now = TAVORO_TRY(changed_dues_gross(books, exit));
-  if (now) {
-    line += "; dues changed since submission: now " + core::format_amount_text(*now) +
+  const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
+  if (change) {
+    line += "; dues changed since submission: now " + core::format_amount_text(change->gross) +
             " gross, not " + core::format_amount_text(exit.dues->gross);
+    if (change->seen) {
+      const std::string by = TAVORO_TRY(dues_change_seen_by(*change->seen));
+      line += "; seen " + by;
+    }
   }
   return line;
 }

@@ -109,6 +109,15 @@ constexpr auto record_fields(core::RecordTag<ClearanceInput>) {
                       member<&R::note, core::as_text>("note"));
 }
 
+// Who saw them is the action's actor, kept beside the data.
+constexpr auto record_fields(core::RecordTag<DuesChangeSeen>) {
+  using R = DuesChangeSeen;
+  using core::member;
+  return core::fields(member<&R::gross, core::as_amount>("gross"),
+                      member<&R::net_before_tax, core::as_amount>("netBeforeTax"),
+                      member<&R::on, core::as_date>("on"));
+}
+
 constexpr auto record_fields(core::RecordTag<DuesBasis>) {
   using R = DuesBasis;
   using core::member;
@@ -342,6 +351,14 @@ core::Result<ClearanceInput> clearance_input_from_text(std::string_view text) {
   return stored_record<ClearanceInput>(text);
 }
 
+core::Result<DuesChangeSeen> dues_change_seen_from_text(std::string_view text) {
+  return stored_record<DuesChangeSeen>(text);
+}
+
+core::Json dues_change_seen_data(const DuesChangeSeen& seen) {
+  return core::Json{{"gross", seen.gross}, {"netBeforeTax", seen.net_before_tax}, {"on", seen.on}};
+}
+
 core::Json exit_override_to_json(const ExitOverride& item) {
   core::Json out = core::Json::object();
   out["field"] = item.field;
@@ -465,6 +482,13 @@ core::Json serialize_exit(const Exit& exit) {
   out["certificateIssuedOn"] = core::optional_json(exit.certificate_issued_on);
   out["dims"] = core::serialize_dims(exit.dims);
   out["warnings"] = warnings_json(exit.warnings);
+  if (exit.dues_change_seen) {
+    core::Json seen = dues_change_seen_data(*exit.dues_change_seen);
+    seen["by"] = exit.dues_change_seen->by;
+    out["duesChangeSeen"] = std::move(seen);
+  } else {
+    out["duesChangeSeen"] = nullptr;
+  }
   return out;
 }
 

@@ -100,6 +100,7 @@ bool is_pay_warning(const HrWarning& warning) {
 
 void hide_pay(Exit& exit) {
   exit.dues.reset();
+  exit.dues_change_seen.reset();
   exit.input.overrides.clear();
   for (ClearanceItem& item : exit.clearance) {
     item.amount.reset();

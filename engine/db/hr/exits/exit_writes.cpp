@@ -133,6 +133,15 @@ core::Result<Exit> write_exit_cancellation(BooksContext& books, const Exit& exit
                       core::Json{{"exitId", exit.id}, {"note", note}});
 }
 
+core::Result<Exit> write_dues_change_seen(BooksContext& books, std::string_view exit_id,
+                                          const DuesChangeSeen& seen) {
+  const core::Json data = dues_change_seen_data(seen);
+  TAVORO_TRY(record_exit_action(books, exit_id, "dues_seen", data));
+  core::Json detail = data;
+  detail["exitId"] = exit_id;
+  return audited_exit(books, exit_id, "hr.exit.dues_change_seen", detail);
+}
+
 core::Result<Exit> write_clearance_item(BooksContext& books, const ClearanceInput& input) {
   TAVORO_TRY(record_exit_action(
       books, input.exit_id, "clearance",

@@ -221,6 +221,18 @@ struct FinalDues {
   bool operator==(const FinalDues&) const = default;
 };
 
+// A person's word that they saw the final dues as they then came to, after
+// they had moved from those frozen at submission: who, on which day of the
+// books and which figures. Kept as an exit action, so it syncs with the exit.
+struct DuesChangeSeen {
+  std::string by{};
+  std::string on{};
+  core::Amount gross = 0;
+  core::Amount net_before_tax = 0;
+
+  bool operator==(const DuesChangeSeen&) const = default;
+};
+
 // The exit as the engine hands it out.
 struct Exit {
   std::string id{};
@@ -233,6 +245,9 @@ struct Exit {
   std::optional<std::string> certificate_issued_on{};
   core::Dims dims{};
   std::vector<HrWarning> warnings{};
+  // Set beside the changed-dues warning once a person has seen the figures it
+  // names; a later change clears it.
+  std::optional<DuesChangeSeen> dues_change_seen{};
 
   bool operator==(const Exit&) const = default;
 };
@@ -251,6 +266,8 @@ core::Result<std::vector<ClearanceItem>> clearance_from_text(std::string_view te
 core::Result<std::optional<ExitPayee>> payee_from_text(std::string_view text);
 core::Result<std::optional<FinalDues>> final_dues_from_text(std::string_view text);
 core::Result<ClearanceInput> clearance_input_from_text(std::string_view text);
+// The data of a dues_seen action; `by` stays empty, the action's actor names it.
+core::Result<DuesChangeSeen> dues_change_seen_from_text(std::string_view text);
 
 // ---- writing records ---------------------------------------------------------------
 // Members in declared order, absent optional values as null (Dims leaves them out).
@@ -262,6 +279,8 @@ core::Json clearance_item_to_json(const ClearanceItem& item);
 core::Json dues_line_to_json(const DuesLine& line);
 core::Json serialize_final_dues(const FinalDues& dues);
 core::Json serialize_exit(const Exit& exit);
+// The figures and day, as a dues_seen action stores them.
+core::Json dues_change_seen_data(const DuesChangeSeen& seen);
 
 // The compact texts of the JSON columns.
 std::string warnings_field_text(const std::vector<HrWarning>& warnings);
@@ -301,7 +320,7 @@ core::Result<Exit> load_exit(BooksContext& books, std::string_view exit_id);
 // Drops the pay side without payroll.view and the sensitive procedure details
 // without hr.sensitive. Never fails.
 Exit redact_exit(const BooksContext& books, Exit exit);
-// The pay warning of a submitted exit whose dues changed since they were frozen.
+// The pay warning of an exit not yet settled whose dues changed since they were frozen.
 inline constexpr std::string_view kDuesChangedCode = "dues_changed_since_submission";
 
 // ---- history -------------------------------------------------------------------------
@@ -366,6 +385,11 @@ core::Result<Exit> write_exit_cancellation(BooksContext& books, const Exit& exit
 core::Status write_exit_event_reversal(BooksContext& books, std::string_view exit_id,
                                        std::string_view note,
                                        const std::optional<std::string>& claim_id);
+
+// Records that the current actor saw the changed dues' figures, on the books'
+// day; the caller has checked that they changed and are not yet seen.
+core::Result<Exit> write_dues_change_seen(BooksContext& books, std::string_view exit_id,
+                                          const DuesChangeSeen& seen);
 
 // Marks one clearance item done with how it was cleared.
 core::Result<Exit> write_clearance_item(BooksContext& books, const ClearanceInput& input);

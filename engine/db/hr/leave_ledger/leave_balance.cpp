@@ -25,7 +25,11 @@ struct LedgerMove {
   bool taken = false;  // a taken or reversal row
   std::int64_t days_milli = 0;
   std::string leave_year{};
+  std::optional<std::string> expires_on{};  // an extension, which moves no days
 };
+
+// The expiry each extension gave a leave year's days, the latest one standing.
+using Extensions = std::map<std::string, std::string, std::less<>>;
 
 // What each leave year gave and what was used against it.
 struct LeaveYearBucket {
@@ -42,9 +46,13 @@ core::Result<std::optional<LedgerMove>> move_in_effect(const RowMap& row, std::s
   const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
   const std::int64_t days = TAVORO_TRY(row_int(row, "days_milli"));
   const std::string_view year = TAVORO_TRY(row_str(row, "leave_year"));
+  std::optional<std::string> expires_on = TAVORO_TRY(row_optional_date(row, "expires_on"));
+  if ((kind == "extension") != expires_on.has_value())
+    return std::unexpected(core::storage_error());
   return std::optional<LedgerMove>(LedgerMove{.taken = kind == "taken" || kind == "reversal",
                                               .days_milli = days,
-                                              .leave_year = std::string(year)});
+                                              .leave_year = std::string(year),
+                                              .expires_on = std::move(expires_on)});
 }
 
 core::Result<std::vector<LedgerMove>> moves_in_effect(BooksContext& books,
@@ -53,7 +61,8 @@ core::Result<std::vector<LedgerMove>> moves_in_effect(BooksContext& books,
                                                       std::string_view as_at) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT kind,days_milli,effective_date,leave_year FROM leave_ledger WHERE employee_id=? AND "
+      "SELECT kind,days_milli,effective_date,leave_year,expires_on FROM leave_ledger WHERE "
+      "employee_id=? AND "
       "type_id=? ORDER BY effective_date,created_at,id",
       {SqlValue(employee.id), SqlValue(std::string(type_id))}));
   std::vector<LedgerMove> moves;
@@ -72,7 +81,7 @@ core::Result<MovesByType> employee_moves_in_effect(BooksContext& books, const Hr
                                                    std::string_view as_at) {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT type_id,kind,days_milli,effective_date,leave_year FROM leave_ledger WHERE "
+      "SELECT type_id,kind,days_milli,effective_date,leave_year,expires_on FROM leave_ledger WHERE "
       "employee_id=? ORDER BY type_id,effective_date,created_at,id",
       {SqlValue(employee.id)}));
   MovesByType moves;
@@ -260,16 +269,25 @@ core::Result<std::vector<LeaveLapse>> use_first_in_first_out(
 }
 
 core::Result<std::vector<LeaveExpiring>> expiring_of(
-    const LeaveTypeInput& type, const std::map<std::string, std::int64_t>& left) {
+    const LeaveTypeInput& type, const std::map<std::string, std::int64_t>& left,
+    const Extensions& extensions) {
   std::vector<LeaveExpiring> expiring;
   if (!type.expiry_months) return expiring;
   for (const auto& [label, days] : left) {
     if (days <= 0) continue;
-    const std::string last_day = TAVORO_TRY(leave_year_last_day(label));
-    std::optional<std::string> date = TAVORO_TRY(expiry_day(last_day, *type.expiry_months));
+    std::optional<std::string> date;
+    if (const auto extended = extensions.find(label); extended != extensions.end()) {
+      date = extended->second;
+    } else {
+      const std::string last_day = TAVORO_TRY(leave_year_last_day(label));
+      date = TAVORO_TRY(expiry_day(last_day, *type.expiry_months));
+    }
     if (!date) continue;
-    expiring.push_back(LeaveExpiring{.date = std::move(*date), .days_milli = days});
+    expiring.push_back(
+        LeaveExpiring{.date = std::move(*date), .days_milli = days, .leave_year = label});
   }
+  // An extended year's days may now expire after a later year's.
+  std::ranges::stable_sort(expiring, {}, &LeaveExpiring::date);
   return expiring;
 }
 
@@ -286,7 +304,12 @@ core::Result<LeaveBalance> balance_of_moves(BooksContext& books, const LeaveSett
   LeaveBalance balance;
   balance.type_id = type.id.value_or("");
   for (const auto& [label, bucket] : buckets) balance.accrued_milli += bucket.given;
+  Extensions extensions;
   for (const LedgerMove& move : moves) {
+    if (move.expires_on) {
+      extensions[move.leave_year] = *move.expires_on;
+      continue;
+    }
     if (move.taken) {
       balance.taken_milli -= move.days_milli;
     } else {
@@ -303,7 +326,7 @@ core::Result<LeaveBalance> balance_of_moves(BooksContext& books, const LeaveSett
   balance.lapses =
       TAVORO_TRY(use_first_in_first_out(type.carry_over_max_milli, as_at, left, buckets));
   for (const LeaveLapse& lapse : balance.lapses) balance.lapsed_milli += lapse.days_milli;
-  balance.expiring = TAVORO_TRY(expiring_of(type, left));
+  balance.expiring = TAVORO_TRY(expiring_of(type, left, extensions));
   balance.available_milli =
       balance.accrued_milli + balance.adjusted_milli - balance.taken_milli - balance.lapsed_milli;
   return balance;

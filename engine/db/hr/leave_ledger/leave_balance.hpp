@@ -25,8 +25,13 @@ namespace tavoro::db {
 struct LeaveExpiring {
   std::string date{};
   std::int64_t days_milli = 0;
+  std::string leave_year{};  // whose days they are; not handed out
 
-  bool operator==(const LeaveExpiring&) const = default;
+  // The figures a reader is given: which year's days they are is the
+  // extension's own business.
+  bool operator==(const LeaveExpiring& other) const {
+    return date == other.date && days_milli == other.days_milli;
+  }
 };
 
 // Days the carry-over cap stopped at the end of a leave year (its last day).

@@ -1,5 +1,6 @@
 // The leave ledger: the append-only record of leave movements (openings, leave
-// taken, adjustments, forfeits, pay-outs, exit settlements and reversals). It
+// taken, adjustments, forfeits, pay-outs, exit settlements, reversals and
+// extensions of expired days). It
 // keeps nothing that can be worked out: accrual and expiry come from the leave
 // type and these rows (leave_balance.hpp). Every row belongs to one leave year,
 // so leave that spans two leave years counts against each separately.
@@ -28,10 +29,14 @@ enum class LeaveLedgerKind : std::uint8_t {
   Encashment,
   ExitSettlement,
   Reversal,
+  // Gives the days a leave year still holds a new expiry date; its days are
+  // those it extended and count in no total.
+  Extension,
 };
 
-inline constexpr std::array<std::string_view, 7> kLeaveLedgerKindWords = {
-    "opening", "taken", "adjustment", "forfeit", "encashment", "exit_settlement", "reversal"};
+inline constexpr std::array<std::string_view, 8> kLeaveLedgerKindWords = {
+    "opening",    "taken",           "adjustment", "forfeit",
+    "encashment", "exit_settlement", "reversal",   "extension"};
 
 std::string_view leave_ledger_kind_word(LeaveLedgerKind kind);
 
@@ -49,6 +54,7 @@ struct LeaveLedgerEntry {
   std::string note{};
   std::string actor_id{};
   std::string created_at{};
+  std::optional<std::string> expires_on{};  // an extension's new expiry date
 
   bool operator==(const LeaveLedgerEntry&) const = default;
 };
@@ -65,13 +71,14 @@ struct LeaveMovement {
   std::optional<std::string> source_id{};
   std::optional<std::string> reverses_id{};
   std::string note{};
+  std::optional<std::string> expires_on{};
 };
 
 // A `SELECT *` row of leave_ledger; a kind outside the seven words, or a column
 // that does not read, is STORAGE_ERROR.
 core::Result<LeaveLedgerEntry> read_leave_ledger_row(const RowMap& row);
 // {id, employeeId, typeId, kind, daysMilli, effectiveDate, leaveYear, sourceId,
-// reversesId, note, actorId, createdAt}.
+// reversesId, note, actorId, createdAt, expiresOn}.
 core::Json leave_ledger_entry_json(const LeaveLedgerEntry& entry);
 core::Json leave_ledger_entries_json(const std::vector<LeaveLedgerEntry>& entries);
 
@@ -120,6 +127,23 @@ core::Result<LeaveLedgerEntry> adjust_leave_balance(BooksContext& books,
 // hr.edit, then the opening movement.
 core::Result<LeaveLedgerEntry> set_opening_leave(BooksContext& books,
                                                  const LeaveAdjustmentInput& input);
+
+// The argument of extendLeave; every member required.
+struct LeaveExtensionInput {
+  std::string employee_id{};
+  std::string type_id{};
+  std::string expired_on{};  // the expiry date the days have now
+  std::string expires_on{};  // the new one
+  std::string note{};
+};
+
+core::Result<LeaveExtensionInput> read_leave_extension_input(const core::Json& argument);
+
+// Gives the days that expire (or expired) on `expired_on`, as at the books'
+// today, the new expiry date, in its own write transaction with its audit
+// event: INVALID_INPUT when no days expire then, when the new date is not
+// after today or the note is blank.
+core::Result<LeaveLedgerEntry> extend_leave(BooksContext& books, const LeaveExtensionInput& input);
 
 // Thousandths from a decimal text: an optional minus, digits, and optionally a
 // point with up to three digits (".5" and "12." read); nothing else.

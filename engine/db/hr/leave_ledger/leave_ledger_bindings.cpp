@@ -116,6 +116,15 @@ core::Result<core::Json> encash_leave_body(BooksContext& books, std::string_view
   return movement_body(books, args, kPayrollEditGrant, LeaveLedgerKind::Encashment);
 }
 
+// Expired days kept for later use, with why: a new expiry date.
+core::Result<core::Json> extend_leave_body(BooksContext& books, std::string_view,
+                                           std::span<const core::Json> args) {
+  const LeaveExtensionInput input = TAVORO_TRY(read_leave_extension_input(argument_at(args, 0)));
+  TAVORO_TRY(require_hr_permission(books, "hr.edit"));
+  const LeaveLedgerEntry entry = TAVORO_TRY(extend_leave(books, input));
+  return leave_ledger_entry_json(entry);
+}
+
 core::Result<core::Json> set_opening_leave_body(BooksContext& books, std::string_view,
                                                 std::span<const core::Json> args) {
   const LeaveAdjustmentInput input = TAVORO_TRY(read_leave_adjustment_input(argument_at(args, 0)));
@@ -136,6 +145,7 @@ BindingTable hr_leave_ledger_bindings() {
   static constexpr MethodBinding kBindings[] = {
       {"adjustLeave", adjust_leave_body},
       {"encashLeave", encash_leave_body},
+      {"extendLeave", extend_leave_body},
       {"forfeitLeave", forfeit_leave_body},
       {"importOpeningLeaveCsv", import_opening_leave_csv_body},
       {"leaveBalances", leave_balances_body},

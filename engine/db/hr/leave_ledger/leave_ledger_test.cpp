@@ -84,6 +84,74 @@ TEST_F(LeaveLedgerTest, EncashmentPaysOutAtMostTheAvailableDays) {
   EXPECT_EQ(paid["sourceId"], nullptr);
 }
 
+// Days of 2023 expired on 31 January 2024 (a month after their year); today,
+// 1 March 2024, HR gives them until 30 September. The row moves no days: the
+// balance keeps its figures and the days follow their new date, the oldest
+// still used first.
+TEST_F(LeaveLedgerTest, AnExtensionGivesTheDaysOfALeaveYearANewExpiryDate) {
+  add_type(TypeRow{.id = "short", .expiry_months = 1});
+  const auto extension = [](std::string_view expired, std::string_view expires,
+                            std::string_view note = "Kept for the audit season") {
+    return Json{{"employeeId", "e-1"},
+                {"typeId", "short"},
+                {"expiredOn", expired},
+                {"expiresOn", expires},
+                {"note", note}};
+  };
+  const auto balance = [&](std::string_view as_at) {
+    for (const Json& each : ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", as_at}}})) {
+      if (each["typeId"] == "short") {
+        return each["expiring"].dump() + " available " + each["availableMilli"].dump() +
+               " adjusted " + each["adjustedMilli"].dump();
+      }
+    }
+    return std::string("none");
+  };
+  const std::string before = balance("2024-03-01");
+  EXPECT_EQ(before, R"([["2024-01-31",21000],["2025-01-31",21000]] available 42000 adjusted 0)");
+
+  const struct {
+    Json call;
+    const char* refusal;
+  } refused[] = {
+      {extension("2024-01-31", "2024-09-30", " "), "INVALID_INPUT: Add a note for the extension"},
+      {extension("2024-01-31", "2024-03-01"),
+       "INVALID_INPUT: Choose a new expiry date after today"},
+      {extension("2024-02-29", "2024-09-30"),
+       "INVALID_INPUT: No days of this leave expire on that date"},
+      {extension("2025-01-31", "2024-12-31"),
+       "INVALID_INPUT: Choose a new expiry date after the one the days have"},
+  };
+  for (const auto& each : refused) {
+    EXPECT_EQ(refusal("extendLeave", {each.call}), each.refusal) << each.call;
+  }
+  EXPECT_EQ(balance("2024-03-01"), before) << "a refusal writes nothing";
+
+  const Json row = ok("extendLeave", {extension("2024-01-31", "2024-09-30")});
+  EXPECT_EQ(row["kind"], "extension");
+  EXPECT_EQ(row["daysMilli"], 21'000);
+  EXPECT_EQ(row["leaveYear"], "2023");
+  EXPECT_EQ(row["effectiveDate"], "2024-03-01");
+  EXPECT_EQ(row["expiresOn"], "2024-09-30");
+  EXPECT_EQ(balance("2024-03-01"),
+            R"([["2024-09-30",21000],["2025-01-31",21000]] available 42000 adjusted 0)");
+  EXPECT_EQ(balance("2024-02-15"), R"([["2024-01-31",21000],["2025-01-31",21000]] available )"
+                                   R"(42000 adjusted 0)")
+      << "before its day the extension is not in force";
+  EXPECT_EQ(refusal("extendLeave", {extension("2024-01-31", "2024-09-30")}),
+            "INVALID_INPUT: No days of this leave expire on that date")
+      << "extended once, the days no longer expire then";
+  EXPECT_EQ(rows_text("SELECT count(*) FROM audit_log WHERE action='hr.leave.extension'"), "1");
+
+  ok("forfeitLeave", {movement("e-1", "short", 5'000, "2024-03-01", "", "Lapsed")});
+  EXPECT_EQ(balance("2024-03-01"),
+            R"([["2024-09-30",16000],["2025-01-31",21000]] available 37000 adjusted -5000)");
+  EXPECT_EQ(ok("extendLeave", {extension("2024-09-30", "2024-12-31")})["daysMilli"], 16'000)
+      << "extended again, the latest date stands";
+  EXPECT_EQ(balance("2024-03-01"),
+            R"([["2024-12-31",16000],["2025-01-31",21000]] available 37000 adjusted -5000)");
+}
+
 TEST_F(LeaveLedgerTest, AGivenLeaveYearMustNameTheStartOfOne) {
   struct Case {
     const char* settings;

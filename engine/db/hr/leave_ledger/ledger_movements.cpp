@@ -1,5 +1,6 @@
-// Manual movements of a leave balance: openings, adjustments, forfeits and
-// pay-outs, each checked and written with its audit event in one write.
+// Manual movements of a leave balance: openings, adjustments, forfeits,
+// pay-outs and extensions of expiring days, each checked and written with its
+// audit event in one write.
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -12,6 +13,7 @@
 #include "core/unicode_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_ledger/leave_balance.hpp"
 #include "db/hr/leave_ledger/leave_ledger.hpp"
@@ -31,6 +33,16 @@ constexpr auto record_fields(core::RecordTag<LeaveAdjustmentInput>) {
                            member<&R::effective_date, core::as_date>("effectiveDate"),
                            member<&R::leave_year, core::as_text>("leaveYear"),
                            member<&R::note, core::as_text>("note"));
+}
+
+constexpr auto record_fields(core::RecordTag<LeaveExtensionInput>) {
+  using R = LeaveExtensionInput;
+  using core::member;
+  return core::fields(member<&R::employee_id, core::as_text>("employeeId"),
+                      member<&R::type_id, core::as_text>("typeId"),
+                      member<&R::expired_on, core::as_date>("expiredOn"),
+                      member<&R::expires_on, core::as_date>("expiresOn"),
+                      member<&R::note, core::as_text>("note"));
 }
 
 namespace {
@@ -129,6 +141,7 @@ core::Result<std::int64_t> movement_days(BooksContext& books, const HrEmployee& 
     case LeaveLedgerKind::Taken:
     case LeaveLedgerKind::ExitSettlement:
     case LeaveLedgerKind::Reversal:
+    case LeaveLedgerKind::Extension:
       break;
   }
   return std::unexpected(core::invalid_input("Choose a movement"));
@@ -165,7 +178,59 @@ core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
   return entry;
 }
 
+// The balance is read as at the books' today inside the write, so the days
+// extended are those the leave year holds when the row is written.
+core::Result<LeaveLedgerEntry> write_extension(BooksContext& books,
+                                               const LeaveExtensionInput& input) {
+  const std::string today = TAVORO_TRY(books_today(books));
+  if (core::text_le(input.expires_on, today)) {
+    return std::unexpected(core::invalid_input("Choose a new expiry date after today"));
+  }
+  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
+  const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, input.type_id));
+  const LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, type, today));
+  const auto held = std::ranges::find_if(balance.expiring, [&](const LeaveExpiring& entry) {
+    return entry.date == input.expired_on && entry.days_milli > 0;
+  });
+  if (held == balance.expiring.end()) {
+    return std::unexpected(core::invalid_input("No days of this leave expire on that date"));
+  }
+  if (!(held->date < input.expires_on)) {
+    return std::unexpected(
+        core::invalid_input("Choose a new expiry date after the one the days have"));
+  }
+  const LeaveLedgerEntry entry =
+      TAVORO_TRY(insert_leave_ledger_row(books, LeaveMovement{.employee_id = employee.id,
+                                                              .type_id = input.type_id,
+                                                              .kind = LeaveLedgerKind::Extension,
+                                                              .days_milli = held->days_milli,
+                                                              .effective_date = today,
+                                                              .leave_year = held->leave_year,
+                                                              .note = input.note,
+                                                              .expires_on = input.expires_on}));
+  TAVORO_TRY(write_audit_log(books, "hr.leave.extension", core::Json{{"id", entry.id}}));
+  return entry;
+}
+
 }  // namespace
+
+core::Result<LeaveExtensionInput> read_leave_extension_input(const core::Json& argument) {
+  return core::read_checked_record<LeaveExtensionInput>(argument);
+}
+
+core::Result<LeaveLedgerEntry> extend_leave(BooksContext& books, const LeaveExtensionInput& input) {
+  TAVORO_TRY(check_hr_date_room(input.expires_on));
+  TAVORO_TRY(core::check_text_length(input.note.size(), kMaxMovementNoteBytes));
+  if (core::trim_ascii_blanks(input.note).empty()) {
+    return std::unexpected(core::invalid_input("Add a note for the extension"));
+  }
+  LeaveLedgerEntry entry;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    entry = TAVORO_TRY(write_extension(inner, input));
+    return {};
+  }));
+  return entry;
+}
 
 core::Result<LeaveAdjustmentInput> read_leave_adjustment_input(const core::Json& argument) {
   return core::read_checked_record<LeaveAdjustmentInput>(argument);

@@ -60,6 +60,7 @@ core::Result<LeaveLedgerEntry> read_leave_ledger_row(const RowMap& row) {
   entry.actor_id = std::string(actor);
   const std::string_view created = TAVORO_TRY(row_str(row, "created_at"));
   entry.created_at = std::string(created);
+  entry.expires_on = TAVORO_TRY(row_optional_date(row, "expires_on"));
   return entry;
 }
 
@@ -77,6 +78,7 @@ core::Json leave_ledger_entry_json(const LeaveLedgerEntry& entry) {
   out["note"] = entry.note;
   out["actorId"] = entry.actor_id;
   out["createdAt"] = entry.created_at;
+  out["expiresOn"] = core::optional_json(entry.expires_on);
   return out;
 }
 
@@ -93,13 +95,14 @@ core::Result<LeaveLedgerEntry> insert_leave_ledger_row(BooksContext& books,
   TAVORO_TRY(sql_execute(
       books.connection,
       "INSERT INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,leave_year,"
-      "source_id,reverses_id,note,actor_id,created_at,claim_id) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      "source_id,reverses_id,note,actor_id,created_at,claim_id,expires_on) "
+      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
       {SqlValue(id), SqlValue(movement.employee_id), SqlValue(movement.type_id),
        SqlValue(std::string(leave_ledger_kind_word(movement.kind))), SqlValue(movement.days_milli),
        SqlValue(movement.effective_date), SqlValue(movement.leave_year),
        sql_optional_text(movement.source_id), sql_optional_text(movement.reverses_id),
        SqlValue(movement.note), SqlValue(current_actor(books).id), SqlValue(now),
-       sql_optional_text(current_claim_id(books))}));
+       sql_optional_text(current_claim_id(books)), sql_optional_text(movement.expires_on)}));
   return load_ledger_row(books, id);
 }
 

@@ -2,7 +2,7 @@
 import type { HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
 import { Button } from "./button";
-import { accessRefusal } from "@/notify/errors";
+import { accessRefusal, classify, formMessage, offersRetry } from "@/notify/errors";
 import { LinkedText } from "@/notify/screen-links";
 
 export type AlertVariant = "default" | "destructive" | "warning" | "success" | "info";
@@ -54,9 +54,19 @@ export function AlertAction({ className, ...props }: HTMLAttributes<HTMLDivEleme
 /** A read that failed, said in the screen's words, with one way to ask again. */
 export const ACCESS_NEEDED = "You need access to see this";
 
+// A refusal's own words ("Exit not found."), which name what was refused; the general
+// wording of its kind when it has none.
+function refusalSentence(error: unknown): ReactNode {
+  const own = error instanceof Error ? error.message.trim() : "";
+  if (!own) return formMessage(error);
+  return /[.!?]$/.test(own) ? own : `${own}.`;
+}
+
 /**
- * A read that failed, with "Try again". Given the failure, a refusal for want
- * of access says so instead, with nothing to retry.
+ * A read that failed, with "Try again". The failure is always given: a refusal
+ * for want of access says that access is needed, and any other that no retry
+ * could turn round (not found, a feature off) says why, both with nothing to
+ * retry; a network or storage failure keeps the retry.
  */
 export function RetryAlert({
   title,
@@ -67,14 +77,23 @@ export function RetryAlert({
   title: ReactNode;
   description?: ReactNode;
   onRetry: () => void;
-  error?: unknown;
+  error: unknown;
 }) {
-  const refused = error === undefined || error === null ? null : accessRefusal(error);
+  const given = error !== undefined && error !== null;
+  const refused = given ? accessRefusal(error) : null;
   if (refused !== null) {
     return (
       <Alert>
         <AlertTitle>{ACCESS_NEEDED}</AlertTitle>
         <AlertDescription>{refused}</AlertDescription>
+      </Alert>
+    );
+  }
+  if (given && !offersRetry(error, classify(error))) {
+    return (
+      <Alert variant="destructive">
+        <AlertTitle>{title}</AlertTitle>
+        <AlertDescription>{description ?? refusalSentence(error)}</AlertDescription>
       </Alert>
     );
   }

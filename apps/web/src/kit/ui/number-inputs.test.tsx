@@ -2,12 +2,13 @@
 // entering one selects its text, and one pre-filled with zero is empty until typed
 // into, so typing 200 over "0.00" gives 200, never 2,000.00 or 0.00200. The screens'
 // own inputs go through these, which the source check below holds them to.
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState, type ReactElement } from "react";
 import { makeMoney } from "../format";
+import { screenSources } from "../test/screen-sources";
 import { useAppForm } from "../form/form";
 import { Input } from "./controls";
 
@@ -90,17 +91,9 @@ const OWN_NUMBER_INPUTS: Record<string, string> = {
   "signin/methods.tsx": "one digit a box of a sign-in code, never pre-filled",
 };
 
-function sourceFiles(folder: string): string[] {
-  return readdirSync(folder).flatMap((name) => {
-    const full = path.join(folder, name);
-    if (statSync(full).isDirectory()) return sourceFiles(full);
-    return /\.tsx$/.test(name) && !/\.test\.tsx$/.test(name) ? [full] : [];
-  });
-}
-
 it("leaves no screen a raw money or number input that bypasses the kit", () => {
   const root = path.resolve(__dirname, "../..");
-  const bypassing = sourceFiles(root).flatMap((file) => {
+  const bypassing = screenSources(root).flatMap((file) => {
     const relative = path.relative(root, file).split(path.sep).join("/");
     if (relative.startsWith("kit/")) return [];
     const raw = readFileSync(file, "utf8").match(/<input\b[\s\S]*?\/>/g) ?? [];

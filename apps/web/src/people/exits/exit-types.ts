@@ -130,6 +130,15 @@ export interface Exit {
   certificateIssuedOn: string | null;
   dims: Dims;
   warnings: Warning[];
+  /** Who saw the changed dues' figures, and when, while they stand; null when nobody has or they changed since. */
+  duesChangeSeen: DuesChangeSeen | null;
+}
+
+export interface DuesChangeSeen {
+  by: string;
+  on: string;
+  gross: number;
+  netBeforeTax: number;
 }
 
 export interface ExitDefaults {

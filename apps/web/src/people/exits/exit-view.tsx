@@ -80,6 +80,18 @@ function useReviewWarnings(exit: Exit | undefined, paySeen: boolean): Warning[] 
   return [...exit.warnings, ...duesWarnings(preview.data).filter((warning) => !seen.has(warning.code))];
 }
 
+// The word that the dues as they now stand were seen: the warning then says by whom and
+// when, and asks again only when they change once more.
+async function markSeen(id: string) {
+  try {
+    await attempt(() => db.acknowledgeExitDuesChange({ id }));
+  } catch {
+    return;
+  }
+  toast.success(W.markedSeen);
+  void invalidateBooks();
+}
+
 export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: ExitTab; onTab: (tab: ExitTab) => void; name: (employeeId: string) => string }) {
   const format = usePeopleFormat();
   const read = useQuery(exitQuery(exitId));
@@ -89,6 +101,7 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
     submit: useMethodsAllowed("submitExit"),
     settle: useMethodsAllowed("settleExit"),
     cancel: useMethodsAllowed("cancelExit"),
+    seen: useMethodsAllowed("acknowledgeExitDuesChange"),
   };
   const paySeen = useMethodsGranted("previewFinalDues");
   const review = useReviewWarnings(read.data, paySeen);
@@ -134,7 +147,13 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           </div>
         )}
         <PayRun exit={exit} />
-        <WarningList warnings={review.filter((warning) => warning.code === DUES_CHANGED)} title={W.warningsSince} slot="exit-dues-changed" />
+        <WarningList warnings={review.filter((warning) => warning.code === DUES_CHANGED)} title={W.warningsSince} slot="exit-dues-changed">
+          {allowed.seen && !exit.duesChangeSeen && (
+            <Button size="sm" variant="outline" className="mt-2" onClick={() => void markSeen(exit.id)}>
+              {W.markSeen}
+            </Button>
+          )}
+        </WarningList>
         <WarningList warnings={review.filter((warning) => warning.code !== DUES_CHANGED)} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
         <div className="overflow-x-auto">
           <Tabs

@@ -105,6 +105,8 @@ export const EXIT_WORDS = {
   warningsTitle: "Review before submitting",
   warningsAfter: "Reviewed at submission",
   warningsSince: "Changed since submission",
+  markSeen: "Mark as seen",
+  markedSeen: "Marked as seen",
   noticeDays: (n: number) => count(n, "day of notice", "days of notice"),
   noticeGivenDay: (day: string) => `Notice given ${day}`,
   noNoticeGiven: "No notice given",

@@ -1,8 +1,8 @@
 // One person's leave: the balance of each type as at a day (earned, taken, adjusted,
 // what the carry-over cap stopped, what is left and what expires), and below it their
 // leave ledger with what lapsed, where HR records an
-// opening balance, an adjustment, a forfeit or a pay-out. The opening balances of many
-// people come in from a spreadsheet.
+// opening balance, an adjustment, a forfeit or a pay-out, or gives expired days a new
+// expiry date. The opening balances of many people come in from a spreadsheet.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button, Card, CardContent, CardHeader, CardTitle, ComboboxPicker, DatePicker, EmptyState, RetryAlert, Skeleton, Table, TableCell, TableHead, TableRow, useMethodsAllowed } from "@/kit";
@@ -16,6 +16,7 @@ import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-r
 import { amountText, daysText, shownDays } from "@/kit/days";
 import type { LeaveBalance, LeaveLedgerEntry, LeaveType, ManualMovement } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
+import { ExtendDialog, type ExtendPreset } from "./extend-dialog";
 import { MOVEMENT_METHODS, MovementDialog, type MovementPreset } from "./movement-dialog";
 import { OpeningsImportDialog } from "./openings-import-dialog";
 
@@ -25,8 +26,11 @@ export const typeNamed = (types: readonly LeaveType[] | undefined, id: string) =
 
 /** Expired days still inside the available figure, brought to HR's decision: a forfeit or
  * a pay-out of them (use is drawn from the oldest days first, so either takes the expired
- * ones). */
-export type ExpiredDecision = (kind: "forfeit" | "encashment", preset: MovementPreset) => void;
+ * ones), or an extension, which finds them by the day they expired. */
+export type ExpiredKind = "forfeit" | "encashment" | "extension";
+export type ExpiredDecision = (kind: ExpiredKind, preset: MovementPreset & ExtendPreset) => void;
+
+const EXPIRED_DECISIONS: readonly ExpiredKind[] = ["forfeit", "encashment", "extension"];
 
 /** The balance table every leave screen shows: the employee's own and HR's. Days that
  * have expired stay in Available until someone decides them, and the row says so: shown
@@ -61,9 +65,9 @@ export function BalanceTable({ balances, types, today, onExpired }: { balances: 
                     {WORDS.expired(amountText(milli, unit), format.day(date))}
                     {onExpired && type?.id && (
                       <span className="ml-2 inline-flex gap-1">
-                        {(["forfeit", "encashment"] as const).map((kind) => (
-                          <Button key={kind} size="xs" variant="outline" onClick={() => onExpired(kind, { typeId: type.id!, days: daysText(milli), leaveYear: "" })}>
-                            {WORDS.movements[kind]}
+                        {EXPIRED_DECISIONS.map((kind) => (
+                          <Button key={kind} size="xs" variant="outline" onClick={() => onExpired(kind, { typeId: type.id!, days: kind === "extension" ? amountText(milli, unit) : daysText(milli), leaveYear: "", expiredOn: date })}>
+                            {kind === "extension" ? WORDS.extend : WORDS.movements[kind]}
                           </Button>
                         ))}
                       </span>
@@ -108,6 +112,8 @@ interface LedgerLine {
   detail: string;
   daysMilli: number;
   unit: LeaveType["unit"] | undefined;
+  /** False for an extension, whose days stay where they were. */
+  moves: boolean;
 }
 
 // The stored rows, and beside them what the carry-over cap stopped at the end of each
@@ -119,15 +125,16 @@ function ledgerLines(rows: readonly LeaveLedgerEntry[], balances: readonly Leave
       key: row.id,
       date: row.effectiveDate,
       title: `${WORDS.kinds[row.kind]} · ${type?.name ?? WORDS.title}`,
-      detail: `${day(row.effectiveDate)} · ${WORDS.leaveYear} ${row.leaveYear}${row.note ? ` · ${row.note}` : ""}`,
+      detail: `${day(row.effectiveDate)} · ${WORDS.leaveYear} ${row.leaveYear}${row.expiresOn ? ` · ${WORDS.extendedUntil(day(row.expiresOn))}` : ""}${row.note ? ` · ${row.note}` : ""}`,
       daysMilli: row.daysMilli,
+      moves: row.kind !== "extension",
       unit: type?.unit,
     };
   });
   for (const balance of balances) {
     const type = typeNamed(types, balance.typeId);
     for (const [date, milli] of balance.lapses) {
-      lines.push({ key: `lapse:${balance.typeId}:${date}`, date, title: `${WORDS.lapsedRow} · ${type?.name ?? WORDS.title}`, detail: `${day(date)} · ${WORDS.lapsedHint}`, daysMilli: -milli, unit: type?.unit });
+      lines.push({ key: `lapse:${balance.typeId}:${date}`, date, title: `${WORDS.lapsedRow} · ${type?.name ?? WORDS.title}`, detail: `${day(date)} · ${WORDS.lapsedHint}`, daysMilli: -milli, unit: type?.unit, moves: true });
     }
   }
   return lines.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
@@ -149,7 +156,7 @@ function Ledger({ employeeId, asAt, types }: { employeeId: string; asAt: string;
             <span className="font-medium">{line.title}</span>
             <span className="text-muted-foreground">{line.detail}</span>
           </span>
-          <span className="font-medium tabular-nums">{(line.daysMilli > 0 ? "+" : "") + amountText(line.daysMilli, line.unit)}</span>
+          <span className="font-medium tabular-nums">{(line.moves && line.daysMilli > 0 ? "+" : "") + amountText(line.daysMilli, line.unit)}</span>
         </li>
       ))}
     </ul>
@@ -160,6 +167,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
   const format = usePeopleFormat();
   const [asAt, setAsAt] = useState(format.today);
   const [moving, setMoving] = useState<{ kind: ManualMovement; preset?: MovementPreset } | null>(null);
+  const [extending, setExtending] = useState<ExtendPreset | null>(null);
   const [importing, setImporting] = useState(false);
   const people = useQuery(directoryQuery("all", ""));
   const types = useQuery(leaveTypesQuery);
@@ -170,7 +178,12 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
     const text = (await attempt(() => db.leaveBalancesCsv({ asAt }))) as string;
     if (await saveFile(text, WORDS.balancesFile(asAt), "csv")) toast.success(WORDS.balancesSaved);
   };
-  const allowed = { opening: useMethodsAllowed("setOpeningLeave"), adjustment: useMethodsAllowed("adjustLeave"), forfeit: useMethodsAllowed("forfeitLeave"), encashment: useMethodsAllowed("encashLeave") };
+  const allowed = { opening: useMethodsAllowed("setOpeningLeave"), adjustment: useMethodsAllowed("adjustLeave"), forfeit: useMethodsAllowed("forfeitLeave"), encashment: useMethodsAllowed("encashLeave"), extension: useMethodsAllowed("extendLeave") };
+  const decide: ExpiredDecision = (kind, preset) => {
+    if (!allowed[kind]) return;
+    if (kind === "extension") setExtending(preset);
+    else setMoving({ kind, preset });
+  };
   const options = (people.data ?? []).map((person) => ({ value: person.id, label: person.name }));
   return (
     <div className="flex flex-col gap-4">
@@ -196,7 +209,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
         <>
           <Card>
             <CardContent>
-              <Balances employeeId={employeeId} asAt={asAt} types={types.data} onExpired={allowed.forfeit || allowed.encashment ? (kind, preset) => allowed[kind] && setMoving({ kind, preset }) : undefined} />
+              <Balances employeeId={employeeId} asAt={asAt} types={types.data} onExpired={allowed.forfeit || allowed.encashment || allowed.extension ? decide : undefined} />
             </CardContent>
           </Card>
           <Card>
@@ -217,6 +230,7 @@ export function BalancesTab({ employeeId, onEmployee }: { employeeId: string | u
         </>
       )}
       {moving && employeeId && types.data && <MovementDialog kind={moving.kind} preset={moving.preset} employeeId={employeeId} types={types.data} onClose={() => setMoving(null)} />}
+      {extending && employeeId && <ExtendDialog employeeId={employeeId} preset={extending} onClose={() => setExtending(null)} />}
       {importing && <OpeningsImportDialog onClose={() => setImporting(false)} />}
     </div>
   );

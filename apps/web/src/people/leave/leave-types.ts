@@ -7,7 +7,7 @@ import type { DirectoryEmployee, Warning } from "../people-types";
 export type LeaveUnit = DayUnit;
 export type LeaveAccrual = "monthly" | "upfront" | "none";
 export type LeaveStatus = "draft" | "submitted" | "approved" | "rejected" | "cancelled";
-export type LedgerKind = "opening" | "taken" | "adjustment" | "forfeit" | "encashment" | "exit_settlement" | "reversal";
+export type LedgerKind = "opening" | "taken" | "adjustment" | "forfeit" | "encashment" | "exit_settlement" | "reversal" | "extension";
 export type ManualMovement = "opening" | "adjustment" | "forfeit" | "encashment";
 export type HolidaySource = "pack" | "gazette" | "company";
 
@@ -104,6 +104,8 @@ export interface LeaveLedgerEntry {
   note: string;
   actorId: string;
   createdAt: string;
+  /** An extension's new expiry date for the days it names; they count in no total. */
+  expiresOn: string | null;
 }
 
 export interface LeaveAdjustmentInput {

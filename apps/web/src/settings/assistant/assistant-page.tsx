@@ -155,6 +155,7 @@ export function AssistantPage() {
           void mode.refetch();
           void prefs.refetch();
         }}
+        error={mode.error ?? prefs.error}
       />
     );
   else

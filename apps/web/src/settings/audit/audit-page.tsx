@@ -183,6 +183,7 @@ export function AuditPage() {
           title="Your access to these books could not be checked."
           description="Check your connection and try again."
           onRetry={access.retry}
+          error={access.error}
         />
       </SettingsFrame>
     );

@@ -61,8 +61,8 @@ describe("action sentences", () => {
     expect(actionLabel(action)).toBe(label);
   });
 
-  it("has a sentence for every one of the 256 codes", () => {
-    expect(Object.keys(ACTION_LABELS)).toHaveLength(256);
+  it("has a sentence for every one of the 262 codes", () => {
+    expect(Object.keys(ACTION_LABELS)).toHaveLength(262);
     for (const label of Object.values(ACTION_LABELS)) expect(label).toMatch(/^[A-Z][^.]*[a-zA-Z]$/);
   });
 });

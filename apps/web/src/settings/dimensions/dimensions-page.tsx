@@ -48,7 +48,7 @@ export function DimensionsPage() {
     // Cards over an unread list would offer codes that are already taken; the reason is in the error toast.
     return (
       <SettingsFrame title={TITLE}>
-        <RetryAlert title="Your branches and projects could not be read." onRetry={data.retry} />
+        <RetryAlert title="Your branches and projects could not be read." onRetry={data.retry} error={data.error} />
       </SettingsFrame>
     );
   }

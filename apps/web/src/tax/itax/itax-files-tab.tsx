@@ -146,11 +146,12 @@ function Files({ files }: { files: readonly ItaxFile[] }) {
   );
 }
 
-function Failure({ message, retry }: { message: string; retry?: () => void }) {
+// A failed read offers its retry with the failure; a file that could not be made has none.
+function Failure({ message, retry }: { message: string; retry?: { error: unknown; again: () => void } }) {
   return (
     <div className="p-4">
       {retry ? (
-        <RetryAlert title={message} onRetry={retry} />
+        <RetryAlert title={message} onRetry={retry.again} error={retry.error} />
       ) : (
         <Alert variant="destructive">
           <AlertDescription>{message}</AlertDescription>
@@ -180,7 +181,7 @@ function VatGroupFiles({ month, shared }: { month: PeriodOption; shared: Shared 
     return attempt(() => vatFiles(book, period, shared.builders, shared.money)) ?? null;
   }, [vat, entries, contacts, invoices, creditNotes, evidence, period, shared]);
   if (reads.some((read) => read.error)) {
-    return <Failure message={VAT_UNREADABLE} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;
+    return <Failure message={VAT_UNREADABLE} retry={{ error: reads.find((read) => read.error)?.error, again: () => reads.forEach((read) => read.error && void read.refetch()) }} />;
   }
   if (files === undefined) return <Loading />;
   if (files === null) return <Failure message={VAT_UNREADABLE} />;
@@ -208,7 +209,7 @@ function WorksheetFiles({ sheet, option, shared, business, pin }: { sheet: Works
   const { period } = option;
   const figure = useQuery(worksheetFigureQuery(client, sheet, option, shared));
   const profitRead = useQuery({ ...balancesQuery<SignedBalance[]>(period), enabled: sheet.workingId === "ke.income-tax" });
-  if (figure.error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={() => void Promise.all([figure.refetch(), profitRead.refetch()])} />;
+  if (figure.error || profitRead.error) return <Failure message={DOWNLOAD_FAILED} retry={{ error: figure.error ?? profitRead.error, again: () => void Promise.all([figure.refetch(), profitRead.refetch()]) }} />;
   if (!figure.data || (sheet.workingId === "ke.income-tax" && !profitRead.data)) return <Loading />;
   const { builders, accounts, money } = shared;
   const result = figure.data.result;
@@ -222,7 +223,7 @@ function EtimsFiles({ month, shared }: { month: PeriodOption; shared: Shared }) 
   // The VAT files' own reads, so the list counts the purchases Section F claims.
   const reads = useQueries({ queries: vatBookQueries(month.period) });
   const book = vatBookOf(reads.map((read) => read.data));
-  if (reads.some((read) => read.error)) return <Failure message={DOWNLOAD_FAILED} retry={() => reads.forEach((read) => read.error && void read.refetch())} />;
+  if (reads.some((read) => read.error)) return <Failure message={DOWNLOAD_FAILED} retry={{ error: reads.find((read) => read.error)?.error, again: () => reads.forEach((read) => read.error && void read.refetch()) }} />;
   if (!book) return <Loading />;
   const file = attempt(() => etimsFile({ entries: book.entries, accounts: shared.accounts, evidence: book.evidence, vat: book.vat, contacts: book.contacts }, month.period, shared.builders));
   if (!file) return <Failure message={DOWNLOAD_FAILED} />;
@@ -291,7 +292,7 @@ export function ItaxFilesTab({ today, workings, booksStart, builders = packBuild
     return due ? `${monthName} · Due ${formatLongDate(due, locale)}` : monthName;
   };
   const body = (content: (shared: Shared) => ReactNode) =>
-    accounts.error ? <Failure message={DOWNLOAD_FAILED} retry={() => void accounts.refetch()} /> : shared ? content(shared) : <Loading />;
+    accounts.error ? <Failure message={DOWNLOAD_FAILED} retry={{ error: accounts.error, again: () => void accounts.refetch() }} /> : shared ? content(shared) : <Loading />;
 
   return (
     <div className="flex flex-col gap-4" data-slot="itax-files">

@@ -343,7 +343,7 @@ export function ShieldTab({ today, packId, month, onMonthChange, kra: givenKra, 
         />
       </div>
       {reads.error ? (
-        <RetryAlert title="Couldn't read this month's purchases." onRetry={reads.refetch} />
+        <RetryAlert title="Couldn't read this month's purchases." onRetry={reads.refetch} error={reads.error} />
       ) : !data ? (
         <Skeleton className="h-40 w-full" />
       ) : (

@@ -444,6 +444,81 @@ TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSe
   EXPECT_EQ(item().find("dues changed"), std::string::npos) << item();
 }
 
+// A person who may decide the exit says they saw the changed dues: the word
+// names the figures, stops the asking and counts once; a further change asks
+// again, and settling goes on as before.
+TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
+  const auto warning = [&](const Json& exit) {
+    for (const Json& item : exit["warnings"]) {
+      if (item["code"] == kDuesChangedCode) return item["text"].get<std::string>();
+    }
+    return std::string();
+  };
+  const auto item = [&] {
+    const auto line = describe_hr_approval(books(), "exit", "x-1", false);
+    return line ? line->value_or("none") : line.error().message;
+  };
+  const auto raise = [&](core::Amount basic) {
+    ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                                {"effectiveDate", "2025-02-01"},
+                                {"basicPay", basic},
+                                {"recurringItems", Json::array()},
+                                {"note", "Raise agreed in January"}}});
+  };
+  const Json seen_call{{"id", "x-1"}};
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  EXPECT_EQ(refusal("acknowledgeExitDuesChange", {seen_call}),
+            "INVALID_INPUT: The final dues have not changed since submission");
+
+  raise(70'000'00);
+  const Json asking = ok("getExit", {Json("x-1")});
+  EXPECT_TRUE(asking["duesChangeSeen"].is_null());
+  EXPECT_EQ(warning(asking).find("Seen by"), std::string::npos);
+  as_hr({"hr.view", "hr.edit", "payroll.view"});
+  EXPECT_EQ(refusal("acknowledgeExitDuesChange", {seen_call}).substr(0, 12), "HR_FORBIDDEN")
+      << "seeing is the deciding person's word";
+  as_hr({"hr.view", "approvals.approve"});
+  EXPECT_EQ(refusal("acknowledgeExitDuesChange", {seen_call}).substr(0, 12), "HR_FORBIDDEN")
+      << "nor theirs who may not see the figures";
+  as_hr({"hr.view", "payroll.view", "approvals.approve"});
+  const Json seen = ok("acknowledgeExitDuesChange", {seen_call});
+  const Json again = ok("acknowledgeExitDuesChange", {seen_call});
+  ctx->session_actor.reset();
+  EXPECT_EQ(seen, again) << "a repeat answers the same";
+  const Json& word = seen["duesChangeSeen"];
+  EXPECT_EQ(word["by"], "Njeri");
+  EXPECT_EQ(word["on"], "2025-02-20");
+  EXPECT_GT(word["gross"].get<core::Amount>(), seen["dues"]["gross"].get<core::Amount>())
+      << "the figures seen are those of now, not those frozen";
+  EXPECT_NE(warning(seen).find("Settling pays the approved figures: pay or recover the "
+                               "difference apart. Seen by Njeri on 20 Feb 2025."),
+            std::string::npos)
+      << warning(seen);
+  EXPECT_EQ(ok("getExit", {Json("x-1")}), seen) << "the exit read again reads as seen";
+  EXPECT_TRUE(item().ends_with("; seen by Njeri on 20 Feb 2025")) << item();
+  EXPECT_EQ(column("SELECT count(*)||' '||group_concat(data_json) FROM exit_actions WHERE "
+                   "exit_id=? AND kind='dues_seen'"),
+            "1 {\"gross\":" + std::to_string(word["gross"].get<core::Amount>()) +
+                ",\"netBeforeTax\":" + std::to_string(word["netBeforeTax"].get<core::Amount>()) +
+                ",\"on\":\"2025-02-20\"}");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM audit_log WHERE action='hr.exit.dues_change_seen'"),
+            "1");
+
+  raise(75'000'00);
+  const Json moved = ok("getExit", {Json("x-1")});
+  EXPECT_TRUE(moved["duesChangeSeen"].is_null()) << "a further change asks again";
+  EXPECT_EQ(warning(moved).find("Seen by"), std::string::npos) << warning(moved);
+  EXPECT_EQ(item().find("seen by"), std::string::npos) << item();
+
+  settle("x-1");
+  ok("approvePayrollRun",
+     {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")), nullptr});
+  EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+  EXPECT_EQ(refusal("acknowledgeExitDuesChange", {seen_call}),
+            "INVALID_INPUT: The final dues have not changed since submission");
+}
+
 // In any order of approval, settlement and the month's regular run, February's
 // salary paid across her runs is the 26,000.00 due to her last day (10 of the
 // month's 20 working days of 52,000.00): no regular run pays her past it once

@@ -20,14 +20,23 @@ namespace tavoro::db {
 // checked first; the first failure ends it and no partial figures come back.
 core::Result<FinalDues> compute_final_dues(BooksContext& books, const ExitInput& input);
 
-// The gross the terms of an exit not yet settled (submitted or approved) come
-// to now, when it differs from the one frozen at submission: a pay change
+// What the terms of an exit not yet settled (submitted or approved) come to
+// now, when it differs from what was frozen at submission: a pay change
 // back-dated into the final month after the freeze, made here or arriving by
-// sync. None when they agree, the exit is settled or no dues compute now.
-core::Result<std::optional<core::Amount>> changed_dues_gross(BooksContext& books, const Exit& exit);
+// sync; with the latest word that a person saw it, when that word names these
+// very figures. None when they agree, the exit is settled or no dues compute now.
+struct DuesChange {
+  core::Amount gross = 0;
+  core::Amount net_before_tax = 0;
+  std::optional<DuesChangeSeen> seen{};
+};
+core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 
-// The same as a pay warning on the exit saying both figures, wherever the exit
-// is read to be decided or settled.
+// "by Wanjiku Kamau on 25 Jun 2026", after "Seen" or "seen".
+core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen);
+
+// The same as a pay warning on the exit saying both figures and, once seen,
+// by whom and when, wherever the exit is read to be decided or settled.
 core::Status note_dues_change(BooksContext& books, Exit& exit);
 
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT
