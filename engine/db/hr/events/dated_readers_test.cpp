@@ -231,5 +231,63 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
   }
 }
 
+// A leaver of March rehired on Wednesday 10 June, recorded in May: June's
+// regular run of every frequency pays from the rehire day, not the whole
+// period at the old pay before it. Monthly: 15 of June's 21 working days of
+// 42,000.00; weekly (8 to 14 June): 3 of 5 working days of 10,000.00; daily:
+// the 4 days but Sunday from the 10th, at 1,500.00.
+TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay) {
+  struct Frequency {
+    const char* id;
+    PayFrequency frequency;
+    const char* name;
+    core::Amount pay;
+    Json run;
+    core::Amount paid;
+  };
+  const auto week = [](const char* frequency) {
+    return Json{{"period", "2026-06"},
+                {"frequency", frequency},
+                {"periodStart", "2026-06-08"},
+                {"periodEnd", "2026-06-14"},
+                {"payDate", "2026-06-14"},
+                {"kind", "regular"}};
+  };
+  const Frequency frequencies[] = {
+      {"e-m", PayFrequency::Monthly, "Mwangi", 4'200'000,
+       Json{{"period", "2026-06"},
+            {"frequency", "monthly"},
+            {"payDate", "2026-06-29"},
+            {"kind", "regular"}},
+       3'000'000},
+      {"e-w", PayFrequency::Weekly, "Wairimu", 1'000'000, week("weekly"), 600'000},
+      {"e-d", PayFrequency::Daily, "Dede", 150'000, week("daily"), 600'000},
+  };
+  for (const Frequency& pay : frequencies) {
+    SCOPED_TRACE(pay.id);
+    host->now = "2025-01-01T06:00:00.000Z";
+    EmployeeInput input = test_support::pay_record(pay.name, pay.pay / 2, "2025-01-01");
+    input.frequency = pay.frequency;
+    put(pay.id, std::move(input));
+    record_event(pay.id, EventKind::Hire, "2025-01-01",
+                 R"({"basicPay":)" + std::to_string(pay.pay / 2) + "}");
+    record_event(pay.id, EventKind::Exit, "2026-03-13", R"({"reason":"resignation"})");
+    refresh(pay.id);
+    host->now = "2026-05-20T06:00:00.000Z";
+    ok("recordEmployeeEvent", {Json{{"employeeId", pay.id},
+                                    {"kind", "rehire"},
+                                    {"effectiveDate", "2026-06-10"},
+                                    {"data", Json{{"basicPay", pay.pay}}},
+                                    {"note", "Back"}}});
+    host->now = "2026-06-26T06:00:00.000Z";
+    const Json run = ok("createPayrollRun", {pay.run});
+    std::string paid = "no line";
+    for (const Json& line : run["lines"]) {
+      if (line["employee"]["id"] == pay.id) paid = line["basicAmount"].dump();
+    }
+    EXPECT_EQ(paid, std::to_string(pay.paid));
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db
