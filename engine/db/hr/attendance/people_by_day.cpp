@@ -51,8 +51,8 @@ core::Result<const HrEmployee*> PeopleByDay::on(std::string_view employee_id,
   return &found->second;
 }
 
-core::Result<bool> PeopleByDay::in_scope_on(const BranchScope& scope,
-                                            std::string_view employee_id, std::string_view date) {
+core::Result<bool> PeopleByDay::in_scope_on(const BranchScope& scope, std::string_view employee_id,
+                                            std::string_view date) {
   const HrEmployee* person = TAVORO_TRY(on(employee_id, date));
   return person != nullptr && employee_in_branch_scope(scope, *person);
 }

@@ -22,8 +22,8 @@ class PeopleByDay {
  public:
   // Held by pointer: the index points into the list it came with.
   static core::Result<std::unique_ptr<PeopleByDay>> read(BooksContext& books,
-                                                          std::string_view first,
-                                                          std::string_view last);
+                                                         std::string_view first,
+                                                         std::string_view last);
 
   // The person as the day (one of the days read) finds them; null for someone
   // not on the books.

@@ -258,12 +258,11 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
        [&] { return exit_on("2026-02-27"); },
        "INVALID_INPUT: This employment spell ended on 13 Mar 2026. Choose a last day in the "
        "spell under way"},
-      {"an exit's last day between the spells is refused",
-       [&] { return exit_on("2026-05-29"); },
+      {"an exit's last day between the spells is refused", [&] { return exit_on("2026-05-29"); },
        "INVALID_INPUT: This employment spell ended on 13 Mar 2026. Choose a last day in the "
        "spell under way"},
-      {"an exit's last day in the rehire's spell is taken",
-       [&] { return exit_on("2026-07-31"); }, "answered"},
+      {"an exit's last day in the rehire's spell is taken", [&] { return exit_on("2026-07-31"); },
+       "answered"},
       // Chege works in Westlands (b-1) until 31 May and in Thika (b-2) from 1 June.
       {"a shift planned in May for June is kept in the branch of its day",
        [&] {
@@ -298,10 +297,10 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
                                         {"branchId", "b-2"},
                                         {"steps", Json::array({test_support::role_step("HR")})}}});
          const Json held = ok("recordPayChange", {Json{{"employeeId", "e-3"},
-                                                        {"effectiveDate", "2026-06-15"},
-                                                        {"basicPay", 3'500'000},
-                                                        {"recurringItems", Json::array()},
-                                                        {"note", "Review"}}});
+                                                       {"effectiveDate", "2026-06-15"},
+                                                       {"basicPay", 3'500'000},
+                                                       {"recurringItems", Json::array()},
+                                                       {"note", "Review"}}});
          books().session_actor = test_support::approver(
              "m-7", "HR", {"approvals.approve", "hr.view"}, std::vector<std::string>{"b-2"});
          const std::string decided = refusal(
@@ -354,12 +353,9 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
     core::Amount paid;
   };
   const auto week = [](const char* frequency) {
-    return Json{{"period", "2026-06"},
-                {"frequency", frequency},
-                {"periodStart", "2026-06-08"},
-                {"periodEnd", "2026-06-14"},
-                {"payDate", "2026-06-14"},
-                {"kind", "regular"}};
+    return Json{{"period", "2026-06"},         {"frequency", frequency},
+                {"periodStart", "2026-06-08"}, {"periodEnd", "2026-06-14"},
+                {"payDate", "2026-06-14"},     {"kind", "regular"}};
   };
   const Frequency frequencies[] = {
       {"e-m", PayFrequency::Monthly, "Mwangi", 4'200'000,

@@ -95,11 +95,11 @@ core::Status check_last_day_in_open_spell(BooksContext& books, const ExitInput& 
   if (spell == nullptr) return std::unexpected(core::invalid_input(kSpellNotBegun));
   if (spell->end && *spell->end != input.last_day) {
     // An exit under way closed it: that refusal says more, and follows.
-    const SqlValue live = TAVORO_TRY(query_scalar(
-        books.connection,
-        "SELECT 1 FROM exits WHERE employee_id=? AND last_day=? AND status IN "
-        "('submitted','approved','settled') LIMIT 1",
-        {SqlValue(input.employee_id), SqlValue(*spell->end)}));
+    const SqlValue live = TAVORO_TRY(
+        query_scalar(books.connection,
+                     "SELECT 1 FROM exits WHERE employee_id=? AND last_day=? AND status IN "
+                     "('submitted','approved','settled') LIMIT 1",
+                     {SqlValue(input.employee_id), SqlValue(*spell->end)}));
     if (!std::holds_alternative<std::monostate>(live)) return {};
     const std::string ended = TAVORO_TRY(core::day_month_year_text(*spell->end));
     return std::unexpected(core::invalid_input("This employment spell ended on " + ended +

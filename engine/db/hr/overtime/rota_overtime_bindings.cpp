@@ -109,8 +109,8 @@ core::Result<core::Json> shift_attendance_body(BooksContext& books, std::string_
                                                std::span<const core::Json> args) {
   const ShiftMatchQuery query =
       TAVORO_TRY(core::read_checked_record<ShiftMatchQuery>(argument_at(args, 0)));
-  const RotaPeople people = TAVORO_TRY(rota_people_in_range(
-      books, query.start_date, query.end_date, query.branch_id, query.employee_id));
+  const RotaPeople people = TAVORO_TRY(rota_people_in_range(books, query.start_date, query.end_date,
+                                                            query.branch_id, query.employee_id));
   const WallSeconds now = TAVORO_TRY(book_wall_now(books));
   const std::uint32_t grace = TAVORO_TRY(late_grace_minutes(books));
   std::vector<ShiftMatch> rows;
@@ -134,8 +134,8 @@ core::Result<core::Json> rota_overtime_body(BooksContext& books, std::string_vie
                                             std::span<const core::Json> args) {
   const ShiftMatchQuery query =
       TAVORO_TRY(core::read_checked_record<ShiftMatchQuery>(argument_at(args, 0)));
-  const RotaPeople people = TAVORO_TRY(rota_people_in_range(
-      books, query.start_date, query.end_date, query.branch_id, query.employee_id));
+  const RotaPeople people = TAVORO_TRY(rota_people_in_range(books, query.start_date, query.end_date,
+                                                            query.branch_id, query.employee_id));
   std::vector<RotaOvertime> days =
       TAVORO_TRY(rota_overtime_view(books, people.list, query.start_date, query.end_date));
   TAVORO_TRY(people.keep_in_scope(days));

@@ -326,8 +326,8 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
     input.basic_pay = TAVORO_TRY(segments_basic_pay(out.feed.pay_segments));
   }
-  const std::optional<SpellShare> share = TAVORO_TRY(spell_share_of_period(
-      books, view, out.feed.pay_segments, run.period_start, run.period_end));
+  const std::optional<SpellShare> share = TAVORO_TRY(
+      spell_share_of_period(books, view, out.feed.pay_segments, run.period_start, run.period_end));
   if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
   if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
   const AttendancePay attendance =

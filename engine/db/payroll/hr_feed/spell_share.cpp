@@ -21,12 +21,12 @@ constexpr int kMaxDailyRunDays = 64;
 // Whether the spell starting on the date is a return after an earlier one.
 core::Result<bool> rehired_on(BooksContext& books, std::string_view employee_id,
                               std::string_view date) {
-  const SqlValue found = TAVORO_TRY(query_scalar(
-      books.connection,
-      "SELECT 1 FROM employee_events e WHERE e.employee_id=? AND e.kind='rehire' AND "
-      "e.effective_date=? AND NOT EXISTS(SELECT 1 FROM employee_events x WHERE "
-      "x.reverses_id=e.id) LIMIT 1",
-      {SqlValue(std::string(employee_id)), SqlValue(std::string(date))}));
+  const SqlValue found = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT 1 FROM employee_events e WHERE e.employee_id=? AND e.kind='rehire' AND "
+                   "e.effective_date=? AND NOT EXISTS(SELECT 1 FROM employee_events x WHERE "
+                   "x.reverses_id=e.id) LIMIT 1",
+                   {SqlValue(std::string(employee_id)), SqlValue(std::string(date))}));
   return !std::holds_alternative<std::monostate>(found);
 }
 
@@ -86,8 +86,8 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& book
   const std::string last = ends_inside ? *view.spell_end : std::string(period_end);
   if (view.frequency == PayFrequency::Daily) {
     if (period_start == period_end) return std::nullopt;
-    const std::uint32_t units =
-        first <= last ? TAVORO_TRY(daily_run_units(first, last)) : std::uint32_t{0};
+    std::uint32_t units = 0;
+    if (first <= last) units = TAVORO_TRY(daily_run_units(first, last));
     return SpellShare{.units_milli = units};
   }
   if (segments.empty()) return std::nullopt;
@@ -96,10 +96,10 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& book
   const bool every_day = view.settings.deduction_day_basis.value_or("") == "calendar_days_in_month";
   const CountedDays days = TAVORO_TRY(
       counted_days(view, segments, holidays, every_day, period_start, period_end, first, last));
-  const std::uint32_t divisor_milli =
-      view.frequency == PayFrequency::Weekly
-          ? std::max<std::uint32_t>(days.period_milli, 1000)
-          : TAVORO_TRY(day_divisor(books, view, period_start, period_end, holidays));
+  std::uint32_t divisor_milli = std::max<std::uint32_t>(days.period_milli, 1000);
+  if (view.frequency != PayFrequency::Weekly) {
+    divisor_milli = TAVORO_TRY(day_divisor(books, view, period_start, period_end, holidays));
+  }
   const core::Amount basic = TAVORO_TRY(wide_ratio_round(days.paid * 1000, divisor_milli));
   return SpellShare{.basic_pay = basic};
 }

@@ -466,24 +466,18 @@ TEST_F(ExitDecisionsTest, NoOrderOfApprovalSettlementAndRunPaysPastTheLastDay) {
     core::Amount salary;     // her final dues' salary for the month
   };
   const auto week = [](const char* frequency) {
-    return Json{{"period", "2025-02"},
-                {"frequency", frequency},
-                {"periodStart", "2025-02-12"},
-                {"periodEnd", "2025-02-18"},
-                {"payDate", "2025-02-18"},
-                {"kind", "regular"}};
+    return Json{{"period", "2025-02"},         {"frequency", frequency},
+                {"periodStart", "2025-02-12"}, {"periodEnd", "2025-02-18"},
+                {"payDate", "2025-02-18"},     {"kind", "regular"}};
   };
   const Frequency frequencies[] = {
       // 10 of the month's 20 working days of 52,000.00.
-      {"monthly",
-       PayFrequency::Monthly,
-       52'000'00,
+      {"monthly", PayFrequency::Monthly, 52'000'00,
        Json{{"period", "2025-02"},
             {"frequency", "monthly"},
             {"payDate", "2025-02-27"},
             {"kind", "regular"}},
-       26'000'00,
-       26'000'00},
+       26'000'00, 26'000'00},
       // 3 of the week's 5 working days of 12,000.00; the dues give 14 of
       // February's 28 days of 52,000.00 (12,000.00 × 52 ÷ 12).
       {"weekly", PayFrequency::Weekly, 12'000'00, week("weekly"), 7'200'00, 26'000'00},

@@ -73,9 +73,10 @@ core::Result<core::Amount> daily_attendance_pay(BooksContext& books, const DuesF
   if (marked == 0) {
     const std::string& from =
         core::text_le(first, frame.employee.spell_start) ? frame.employee.spell_start : first;
-    milli = core::text_le(from, frame.input.last_day)
-                ? TAVORO_TRY(daily_run_units(from, frame.input.last_day))
-                : 0;
+    milli = 0;
+    if (core::text_le(from, frame.input.last_day)) {
+      milli = TAVORO_TRY(daily_run_units(from, frame.input.last_day));
+    }
   }
   return prorate_amount(frame.employee.input.basic_pay, milli, 1000);
 }
