@@ -59,14 +59,15 @@ core::Result<HeldChange> load_held_change(BooksContext& books, std::string_view 
 
 core::Result<ApprovalDocument> describe_change(BooksContext& books, std::string_view id) {
   const HeldChange change = TAVORO_TRY(load_held_change(books, id));
-  const StoredEmployee employee = TAVORO_TRY(load_employee(books, change.input.employee_id));
+  std::optional<std::string> branch =
+      TAVORO_TRY(change_branch(books, change.input.employee_id, change.input.effective_date));
   const std::string facts = change.input.employee_id + "|" +
                             std::string(employee_event_kind_name(change.input.kind)) + "|" +
                             change.input.effective_date + "|" + change.data_json + "|" +
                             std::to_string(change.amount);
   return ApprovalDocument{.requester_id = change.requester_id,
                           .fingerprint = core::to_hex_lower(core::sha256(facts)),
-                          .branch_id = employee.data.dims.branch,
+                          .branch_id = std::move(branch),
                           .amount = change.amount,
                           .open = change.status == "pending"};
 }

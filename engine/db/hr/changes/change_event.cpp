@@ -6,6 +6,7 @@
 #include "db/base/audit.hpp"
 #include "db/hr/employees/employee_store.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 
@@ -21,6 +22,13 @@ core::Result<EmployeeEvent> write_change_event(BooksContext& books, const Employ
   TAVORO_TRY(write_audit_log(books, "hr.event.recorded", detail));
   if (owner_notice) TAVORO_TRY(notify_owner_self_change(books, input.employee_id, *owner_notice));
   return event;
+}
+
+core::Result<std::optional<std::string>> change_branch(BooksContext& books,
+                                                       std::string_view employee_id,
+                                                       std::string_view effective_date) {
+  const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, employee_id, effective_date));
+  return state.record.dims.branch;
 }
 
 bool change_touches_pay(EventKind kind, const EventData& data) {

@@ -19,6 +19,13 @@ core::Result<EmployeeEvent> write_change_event(BooksContext& books, const Employ
                                                const std::optional<std::string>& approval_id,
                                                std::optional<std::string_view> owner_notice);
 
+// The branch a change is submitted and decided under: the person's on the day
+// it takes effect, as their dated events give it, so that an approver of the
+// branch they are in then decides it.
+core::Result<std::optional<std::string>> change_branch(BooksContext& books,
+                                                       std::string_view employee_id,
+                                                       std::string_view effective_date);
+
 // Whether a change with this data needs payroll.edit and the own-pay guard.
 bool change_touches_pay(EventKind kind, const EventData& data);
 

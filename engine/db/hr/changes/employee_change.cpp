@@ -258,15 +258,16 @@ core::Result<EmployeeEvent> record_change(BooksContext& books, EmployeeEventInpu
   input.data = event_data_to_json(data);
 
   std::optional<ApprovalPolicyRef> policy;
+  std::optional<std::string> branch;
   core::Amount amount = 0;
   if (may_need_approval(input.kind)) {
     amount = TAVORO_TRY(change_amount(input, data, state));
-    policy = TAVORO_TRY(
-        find_approval_policy(books, "employee_change", amount, employee.data.dims.branch));
+    branch = TAVORO_TRY(change_branch(books, input.employee_id, input.effective_date));
+    policy = TAVORO_TRY(find_approval_policy(books, "employee_change", amount, branch));
   }
   EmployeeEvent event;
   if (policy) {
-    event = TAVORO_TRY(write_change_queued(books, input, amount, employee.data.dims.branch));
+    event = TAVORO_TRY(write_change_queued(books, input, amount, branch));
   } else {
     const std::optional<std::string_view> notice =
         owner_self ? std::optional<std::string_view>(kOwnerChangedOwnPay) : std::nullopt;

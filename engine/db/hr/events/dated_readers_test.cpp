@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/exits/testing/exit_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
 #include "db/hr_links/hr_people.hpp"
 
@@ -150,6 +152,33 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
     }
     return people;
   };
+  const auto exit_on = [&](std::string_view last_day) {
+    Json input = test_support::exit_input("resignation", last_day);
+    input["noticeGivenOn"] = "2025-02-03";
+    return refusal("startExit", {input});
+  };
+  const auto shift = [](std::string_view id, std::string_view date) {
+    return Json{{"employeeId", id}, {"date", date}, {"start", "08:00"}, {"end", "16:00"}};
+  };
+  // Chege's shifts of a week, as "<date> " each.
+  const auto chege_shifts = [&](std::string_view monday) {
+    std::string dates;
+    const Json week = ok("shiftRota", {Json{{"weekStart", monday}}});
+    for (const Json& one : week["shifts"]) {
+      if (one["employeeId"] == "e-3") dates += one["date"].get<std::string>() + " ";
+    }
+    return dates;
+  };
+  const auto attendance_dates = [&](std::string_view branch) {
+    std::string dates;
+    for (const Json& row : ok("shiftAttendance", {Json{{"startDate", "2026-05-25"},
+                                                       {"endDate", "2026-06-07"},
+                                                       {"branchId", branch},
+                                                       {"employeeId", "e-3"}}})) {
+      dates += row["date"].get<std::string>() + " ";
+    }
+    return dates;
+  };
   struct Reader {
     const char* what;
     std::function<std::string()> read;
@@ -224,10 +253,143 @@ TEST_F(DatedReadersTest, EachReaderReadsTheFactsOfTheDateAskedNotTheStoredRow) {
          return tasks.empty() ? std::string("no tasks") : tasks[0]["dueOn"].dump();
        },
        "\"2026-06-01\"", "2026-05-25"},
+      // An exit's last day is held to the spell it falls in, never an ended one.
+      {"an exit's last day inside the spell that ended in March is refused",
+       [&] { return exit_on("2026-02-27"); },
+       "INVALID_INPUT: This employment spell ended on 13 Mar 2026. Choose a last day in the "
+       "spell under way"},
+      {"an exit's last day between the spells is refused", [&] { return exit_on("2026-05-29"); },
+       "INVALID_INPUT: This employment spell ended on 13 Mar 2026. Choose a last day in the "
+       "spell under way"},
+      {"an exit's last day in the rehire's spell is taken", [&] { return exit_on("2026-07-31"); },
+       "answered"},
+      // Chege works in Westlands (b-1) until 31 May and in Thika (b-2) from 1 June.
+      {"a shift planned in May for June is kept in the branch of its day",
+       [&] {
+         ok("saveShift", {shift("e-3", "2026-05-29")});
+         return ok("saveShift", {shift("e-3", "2026-06-03")})["shift"]["branchId"].dump();
+       },
+       "\"b-2\"", "2026-05-25"},
+      {"a week copied in Westlands skips the day the person works in Thika",
+       [&] {
+         const Json copied = ok("copyShiftWeek", {Json{{"fromWeek", "2026-05-25"},
+                                                       {"toWeek", "2026-06-01"},
+                                                       {"branchId", "b-1"},
+                                                       {"replace", false}}});
+         return copied["created"].dump() + " " + copied["skipped"].dump();
+       },
+       R"(0 [{"employeeId":"e-3","date":"2026-06-05","reason":"In another branch that day"}])",
+       "2026-05-25"},
+      {"the shifts read against the clock for Westlands are those of the days there",
+       [&] { return attendance_dates("b-1"); }, "2026-05-29 ", "2026-05-25"},
+      {"the shifts read against the clock for Thika are those of the days there",
+       [&] { return attendance_dates("b-2"); }, "2026-06-03 ", "2026-05-25"},
+      {"a week cleared in Westlands keeps the shift the person works in Thika",
+       [&] {
+         ok("clearShiftWeek", {Json{{"weekStart", "2026-06-01"}, {"branchId", "b-1"}}});
+         return chege_shifts("2026-06-01");
+       },
+       "2026-06-03 ", "2026-05-25"},
+      {"a pay change recorded in May for June is held and decided under the branch of June",
+       [&] {
+         ok("saveApprovalPolicy", {Json{{"docKind", "employee_change"},
+                                        {"minAmount", 0},
+                                        {"branchId", "b-2"},
+                                        {"steps", Json::array({test_support::role_step("HR")})}}});
+         const Json held = ok("recordPayChange", {Json{{"employeeId", "e-3"},
+                                                       {"effectiveDate", "2026-06-15"},
+                                                       {"basicPay", 3'500'000},
+                                                       {"recurringItems", Json::array()},
+                                                       {"note", "Review"}}});
+         books().session_actor = test_support::approver(
+             "m-7", "HR", {"approvals.approve", "hr.view"}, std::vector<std::string>{"b-2"});
+         const std::string decided = refusal(
+             "decideApproval", {Json("employee_change"), held["id"], Json(true), Json(nullptr)});
+         books().session_actor.reset();
+         return held["pendingApproval"].dump() + " " + decided;
+       },
+       "true answered", "2026-05-25"},
+      {"the leave calendar of Thika read in May lists the June leave of the moved person",
+       [&] {
+         ok("recordLeave", {leave_on("e-3", "2026-06-10")});
+         std::string names;
+         const Json calendar = ok("leaveCalendar", {Json{{"startDate", "2026-06-01"},
+                                                         {"endDate", "2026-06-30"},
+                                                         {"dims", Json{{"branch", "b-2"}}}}});
+         for (const Json& entry : calendar) names += entry["employee"]["name"].get<std::string>();
+         return names;
+       },
+       "Chege", "2026-05-25"},
+      {"overtime claimed in June for a May day goes to the branch of that day",
+       [&] {
+         const Json claim = ok("submitOvertime", {Json{{"employeeId", "e-3"},
+                                                       {"date", "2026-05-29"},
+                                                       {"hoursMilli", 2000},
+                                                       {"class", "weekday"},
+                                                       {"rateBps", 15'000},
+                                                       {"note", "Stocktake"}}});
+         return claim["dims"]["branch"].dump();
+       },
+       "\"b-1\""},
   };
   for (const Reader& reader : readers) {
     host->now = std::string(reader.today) + "T06:00:00.000Z";
     EXPECT_EQ(reader.read(), reader.expected) << reader.what;
+  }
+}
+
+// A leaver of March rehired on Wednesday 10 June, recorded in May: June's
+// regular run of every frequency pays from the rehire day, not the whole
+// period at the old pay before it. Monthly: 15 of June's 21 working days of
+// 42,000.00; weekly (8 to 14 June): 3 of 5 working days of 10,000.00; daily:
+// the 4 days but Sunday from the 10th, at 1,500.00.
+TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay) {
+  struct Frequency {
+    const char* id;
+    PayFrequency frequency;
+    const char* name;
+    core::Amount pay;
+    Json run;
+    core::Amount paid;
+  };
+  const auto week = [](const char* frequency) {
+    return Json{{"period", "2026-06"},         {"frequency", frequency},
+                {"periodStart", "2026-06-08"}, {"periodEnd", "2026-06-14"},
+                {"payDate", "2026-06-14"},     {"kind", "regular"}};
+  };
+  const Frequency frequencies[] = {
+      {"e-m", PayFrequency::Monthly, "Mwangi", 4'200'000,
+       Json{{"period", "2026-06"},
+            {"frequency", "monthly"},
+            {"payDate", "2026-06-29"},
+            {"kind", "regular"}},
+       3'000'000},
+      {"e-w", PayFrequency::Weekly, "Wairimu", 1'000'000, week("weekly"), 600'000},
+      {"e-d", PayFrequency::Daily, "Dede", 150'000, week("daily"), 600'000},
+  };
+  for (const Frequency& pay : frequencies) {
+    SCOPED_TRACE(pay.id);
+    host->now = "2025-01-01T06:00:00.000Z";
+    EmployeeInput input = test_support::pay_record(pay.name, pay.pay / 2, "2025-01-01");
+    input.frequency = pay.frequency;
+    put(pay.id, std::move(input));
+    record_event(pay.id, EventKind::Hire, "2025-01-01",
+                 R"({"basicPay":)" + std::to_string(pay.pay / 2) + "}");
+    record_event(pay.id, EventKind::Exit, "2026-03-13", R"({"reason":"resignation"})");
+    refresh(pay.id);
+    host->now = "2026-05-20T06:00:00.000Z";
+    ok("recordEmployeeEvent", {Json{{"employeeId", pay.id},
+                                    {"kind", "rehire"},
+                                    {"effectiveDate", "2026-06-10"},
+                                    {"data", Json{{"basicPay", pay.pay}}},
+                                    {"note", "Back"}}});
+    host->now = "2026-06-26T06:00:00.000Z";
+    const Json run = ok("createPayrollRun", {pay.run});
+    std::string paid = "no line";
+    for (const Json& line : run["lines"]) {
+      if (line["employee"]["id"] == pay.id) paid = line["basicAmount"].dump();
+    }
+    EXPECT_EQ(paid, std::to_string(pay.paid));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <variant>
 
+#include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
@@ -14,6 +15,7 @@
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/date_room.hpp"
+#include "db/payroll/employees/people_reads.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -81,20 +83,37 @@ core::Status check_estate(BooksContext& books, const std::optional<ExitPayee>& p
   return {};
 }
 
+// The last day falls in a spell of service, read from the dated events (a
+// rehire's new spell, not the record's first start), and in one not ended
+// already: an exit never reopens or shortens a spell another exit closed. Its
+// own end, once its approval recorded it, is the last day itself; a spell an
+// exit under way closed is left to the refusal of a second exit.
+core::Status check_last_day_in_open_spell(BooksContext& books, const ExitInput& input) {
+  const PayEmployeeAsOf state =
+      TAVORO_TRY(pay_employee_as_of(books, input.employee_id, input.last_day));
+  const ServiceSpell* spell = spell_on(state.service, input.last_day);
+  if (spell == nullptr) return std::unexpected(core::invalid_input(kSpellNotBegun));
+  if (spell->end && *spell->end != input.last_day) {
+    // An exit under way closed it: that refusal says more, and follows.
+    const SqlValue live = TAVORO_TRY(
+        query_scalar(books.connection,
+                     "SELECT 1 FROM exits WHERE employee_id=? AND last_day=? AND status IN "
+                     "('submitted','approved','settled') LIMIT 1",
+                     {SqlValue(input.employee_id), SqlValue(*spell->end)}));
+    if (!std::holds_alternative<std::monostate>(live)) return {};
+    const std::string ended = TAVORO_TRY(core::day_month_year_text(*spell->end));
+    return std::unexpected(core::invalid_input("This employment spell ended on " + ended +
+                                               ". Choose a last day in the spell under way"));
+  }
+  return {};
+}
+
 }  // namespace
 
 core::Status check_exit_input(BooksContext& books, const ExitInput& input) {
   TAVORO_TRY(check_required_text(input.employee_id, 128, "Choose an employee"));
   TAVORO_TRY(check_hr_date_room(input.last_day));
-  const HrEmployee leaver =
-      TAVORO_TRY(employee_on_last_day(books, input.employee_id, input.last_day));
-  if (input.last_day < leaver.spell_start) {
-    return std::unexpected(core::invalid_input(kSpellNotBegun));
-  }
-  const StoredEmployee stored = TAVORO_TRY(load_employee(books, input.employee_id));
-  if (input.last_day < stored.data.start_date) {
-    return std::unexpected(core::invalid_input(kSpellNotBegun));
-  }
+  TAVORO_TRY(check_last_day_in_open_spell(books, input));
   if (input.notice_given_on && *input.notice_given_on > input.last_day) {
     return std::unexpected(core::invalid_input("Notice must be given on or before the last day"));
   }

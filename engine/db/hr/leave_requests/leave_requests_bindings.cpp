@@ -7,7 +7,6 @@
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
-#include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
@@ -73,14 +72,16 @@ core::Result<core::Json> leave_calendar_body(BooksContext& books, std::string_vi
   const bool sensitive = hr_permission_held(books, kHrSensitiveGrant);
   const std::vector<StoredLeaveRequest> requests =
       TAVORO_TRY(leave_requests_overlapping(books, start, end, true));
-  const std::string today = TAVORO_TRY(books_today(books));
   const core::Dims wanted = query.dims.value_or(core::Dims{});
   // A month of a large business holds thousands of requests of a few types.
   const std::vector<LeaveTypeInput> types = TAVORO_TRY(list_leave_types(books));
   core::Json out = core::Json::array();
   for (const StoredLeaveRequest& request : requests) {
     const StoredEmployee employee = TAVORO_TRY(load_employee(books, request.employee_id));
-    const DerivedState state = TAVORO_TRY(employee_state_on(books, employee, today, false));
+    // Filtered by the branch and department the person is in when the leave
+    // starts inside the asked days, not by today's.
+    const std::string from = std::max(request.start_date, std::string(start));
+    const DerivedState state = TAVORO_TRY(employee_state_on(books, employee, from, false));
     const DirectoryEmployee entry = directory_employee_row(employee, state);
     if (outside(wanted.branch, entry.dims.branch) ||
         outside(wanted.department, entry.dims.department)) {

@@ -15,7 +15,7 @@ namespace {
 core::Result<ApprovalDocument> describe_overtime_claim(BooksContext& books, std::string_view id) {
   const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, id));
   const OvertimeInput& input = claim.input;
-  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
+  const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id, input.date));
   const std::uint32_t rate = input.rate_bps.value_or(0);
   const core::Amount amount =
       TAVORO_TRY(estimate_overtime_amount(employee, input.hours_milli, rate));

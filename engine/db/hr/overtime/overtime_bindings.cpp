@@ -4,6 +4,7 @@
 
 #include "core/result.hpp"
 #include "db/base/text_util.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
@@ -47,9 +48,15 @@ core::Result<core::Json> submit_overtime_body(BooksContext& books, std::string_v
                                               std::span<const core::Json> args) {
   const OvertimeInput input = TAVORO_TRY(read_overtime_input(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kOvertimeGrant));
-  const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, input.employee_id));
-  TAVORO_TRY(require_employee_in_scope(books, employee));
-  const OvertimeClaim claim = TAVORO_TRY(submit_overtime_claim(books, employee, input));
+  // The person as the claim's day finds them, read and scoped inside the write.
+  OvertimeClaim claim;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const HrEmployee employee =
+        TAVORO_TRY(load_overtime_employee(inner, input.employee_id, input.date));
+    TAVORO_TRY(require_employee_in_scope(inner, employee));
+    claim = TAVORO_TRY(submit_overtime_claim(inner, employee, input));
+    return {};
+  }));
   return overtime_claim_to_json(claim);
 }
 
@@ -57,11 +64,16 @@ core::Result<core::Json> cancel_overtime_body(BooksContext& books, std::string_v
                                               std::span<const core::Json> args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kOvertimeGrant));
-  const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, action.id));
-  const HrEmployee employee = TAVORO_TRY(load_overtime_employee(books, claim.input.employee_id));
-  TAVORO_TRY(require_employee_in_scope(books, employee));
   const std::string note = action.note.value_or("");
-  const OvertimeClaim cancelled = TAVORO_TRY(cancel_overtime_claim(books, claim.id, note));
+  OvertimeClaim cancelled;
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(inner, action.id));
+    const HrEmployee employee =
+        TAVORO_TRY(load_overtime_employee(inner, claim.input.employee_id, claim.input.date));
+    TAVORO_TRY(require_employee_in_scope(inner, employee));
+    cancelled = TAVORO_TRY(cancel_overtime_claim(inner, claim.id, note));
+    return {};
+  }));
   return overtime_claim_to_json(cancelled);
 }
 

@@ -159,10 +159,13 @@ core::Result<OvertimeClaim> derived_claim(BooksContext& books, const RowMap& row
     claim.status = OvertimeStatus::Paid;
   }
   if (run) claim.payroll_run_id = run->run_id;
-  auto person = people.find(claim.input.employee_id);
+  // The claim is checked against the person as its day finds them.
+  const std::string key = claim.input.employee_id + "|" + claim.input.date;
+  auto person = people.find(key);
   if (person == people.end()) {
-    HrEmployee employee = TAVORO_TRY(load_leave_employee(books, claim.input.employee_id));
-    person = people.emplace(claim.input.employee_id, std::move(employee)).first;
+    HrEmployee employee =
+        TAVORO_TRY(load_leave_employee(books, claim.input.employee_id, claim.input.date));
+    person = people.emplace(key, std::move(employee)).first;
   }
   claim.warnings = TAVORO_TRY(check_overtime_claim(books, person->second, claim.input));
   return claim;

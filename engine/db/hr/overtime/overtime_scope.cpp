@@ -6,8 +6,9 @@
 
 namespace tavoro::db {
 
-core::Result<HrEmployee> load_overtime_employee(BooksContext& books, std::string_view employee_id) {
-  core::Result<HrEmployee> employee = load_leave_employee(books, employee_id);
+core::Result<HrEmployee> load_overtime_employee(BooksContext& books, std::string_view employee_id,
+                                                std::string_view date) {
+  core::Result<HrEmployee> employee = load_leave_employee(books, employee_id, date);
   if (!employee && employee.error().code == "NOT_FOUND") {
     return std::unexpected(core::invalid_input("Employee not found"));
   }

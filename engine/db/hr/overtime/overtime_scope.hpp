@@ -10,8 +10,10 @@
 
 namespace tavoro::db {
 
-// INVALID_INPUT "Employee not found" for no such person.
-core::Result<HrEmployee> load_overtime_employee(BooksContext& books, std::string_view employee_id);
+// The person as the claim's day finds them (its branch, eligibility and rest
+// days); INVALID_INPUT "Employee not found" for no such person.
+core::Result<HrEmployee> load_overtime_employee(BooksContext& books, std::string_view employee_id,
+                                                std::string_view date);
 
 // BRANCH_FORBIDDEN when the caller's branch scope leaves the person out.
 core::Status require_employee_in_scope(BooksContext& books, const HrEmployee& employee);

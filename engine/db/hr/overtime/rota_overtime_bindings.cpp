@@ -10,7 +10,7 @@
 #include "db/base/method_binding.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/attendance/branch_scope.hpp"
-#include "db/hr/leave_ledger/leave_reports.hpp"
+#include "db/hr/attendance/people_by_day.hpp"
 #include "db/hr/overtime/rota_overtime_methods.hpp"
 #include "db/hr/overtime/shift_overtime.hpp"
 #include "db/hr/shifts/shifts.hpp"
@@ -55,21 +55,43 @@ namespace {
 constexpr std::int64_t kMaxRotaRangeDays = 62;
 constexpr std::size_t kMaxClaimPeople = 5'000;
 
-core::Result<std::vector<HrEmployee>> rota_people_in_range(
-    BooksContext& books, std::string_view start, std::string_view end,
-    const std::optional<std::string>& branch, const std::optional<std::string>& employee_id) {
+// The people of a range of days: those whose branch on some day of it lies
+// inside the caller's scope, each row of theirs then kept by the branch of its
+// own day.
+struct RotaPeople {
+  BranchScope scope{};
+  std::unique_ptr<PeopleByDay> by_day{};
+  std::vector<HrEmployee> list{};
+
+  // Leaves the rows of the days their person was outside the scope.
+  template <class Row>
+  core::Status keep_in_scope(std::vector<Row>& rows) const {
+    std::vector<Row> kept;
+    for (Row& row : rows) {
+      const bool inside = TAVORO_TRY(by_day->in_scope_on(scope, row.employee_id, row.date));
+      if (inside) kept.push_back(std::move(row));
+    }
+    rows = std::move(kept);
+    return {};
+  }
+};
+
+core::Result<RotaPeople> rota_people_in_range(BooksContext& books, std::string_view start,
+                                              std::string_view end,
+                                              const std::optional<std::string>& branch,
+                                              const std::optional<std::string>& employee_id) {
   TAVORO_TRY(require_hr_permission(books, "attendance.record"));
-  const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, branch));
+  RotaPeople people;
+  people.scope = TAVORO_TRY(hr_branch_scope(books, branch));
   const std::int64_t days = TAVORO_TRY(core::days_between(start, end));
   if (days < 0 || days > kMaxRotaRangeDays) {
     return std::unexpected(core::invalid_input("Choose up to two months, ending after the start"));
   }
-  std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books));
-  std::vector<HrEmployee> people;
-  for (HrEmployee& employee : everyone) {
-    if (!employee_in_branch_scope(scope, employee)) continue;
-    if (employee_id && employee.id != *employee_id) continue;
-    people.push_back(std::move(employee));
+  people.by_day = TAVORO_TRY(PeopleByDay::read(books, start, end));
+  people.list = TAVORO_TRY(people.by_day->in_scope_some_day(people.scope));
+  if (employee_id) {
+    std::erase_if(people.list,
+                  [&](const HrEmployee& employee) { return employee.id != *employee_id; });
   }
   return people;
 }
@@ -87,16 +109,17 @@ core::Result<core::Json> shift_attendance_body(BooksContext& books, std::string_
                                                std::span<const core::Json> args) {
   const ShiftMatchQuery query =
       TAVORO_TRY(core::read_checked_record<ShiftMatchQuery>(argument_at(args, 0)));
-  const std::vector<HrEmployee> people = TAVORO_TRY(rota_people_in_range(
-      books, query.start_date, query.end_date, query.branch_id, query.employee_id));
+  const RotaPeople people = TAVORO_TRY(rota_people_in_range(books, query.start_date, query.end_date,
+                                                            query.branch_id, query.employee_id));
   const WallSeconds now = TAVORO_TRY(book_wall_now(books));
   const std::uint32_t grace = TAVORO_TRY(late_grace_minutes(books));
   std::vector<ShiftMatch> rows;
-  for (const HrEmployee& employee : people) {
+  for (const HrEmployee& employee : people.list) {
     std::vector<ShiftMatch> own = TAVORO_TRY(
         match_clock_to_rota(books, employee, query.start_date, query.end_date, now, grace));
     for (ShiftMatch& row : own) rows.push_back(std::move(row));
   }
+  TAVORO_TRY(people.keep_in_scope(rows));
   // Rows with no planned start (unplanned time) come first within a day.
   std::ranges::stable_sort(rows, [](const ShiftMatch& a, const ShiftMatch& b) {
     return std::tie(a.date, a.planned_start, a.employee_name) <
@@ -111,10 +134,11 @@ core::Result<core::Json> rota_overtime_body(BooksContext& books, std::string_vie
                                             std::span<const core::Json> args) {
   const ShiftMatchQuery query =
       TAVORO_TRY(core::read_checked_record<ShiftMatchQuery>(argument_at(args, 0)));
-  const std::vector<HrEmployee> people = TAVORO_TRY(rota_people_in_range(
-      books, query.start_date, query.end_date, query.branch_id, query.employee_id));
-  const std::vector<RotaOvertime> days =
-      TAVORO_TRY(rota_overtime_view(books, people, query.start_date, query.end_date));
+  const RotaPeople people = TAVORO_TRY(rota_people_in_range(books, query.start_date, query.end_date,
+                                                            query.branch_id, query.employee_id));
+  std::vector<RotaOvertime> days =
+      TAVORO_TRY(rota_overtime_view(books, people.list, query.start_date, query.end_date));
+  TAVORO_TRY(people.keep_in_scope(days));
   core::Json out = core::Json::array();
   for (const RotaOvertime& day : days) out.push_back(rota_overtime_to_json(day));
   return out;
@@ -124,8 +148,9 @@ core::Result<core::Json> claim_rota_overtime_body(BooksContext& books, std::stri
                                                   std::span<const core::Json> args) {
   const RotaOvertimeClaimInput input =
       TAVORO_TRY(core::read_checked_record<RotaOvertimeClaimInput>(argument_at(args, 0)));
-  std::vector<HrEmployee> people = TAVORO_TRY(
+  RotaPeople in_range = TAVORO_TRY(
       rota_people_in_range(books, input.start_date, input.end_date, input.branch_id, std::nullopt));
+  std::vector<HrEmployee>& people = in_range.list;
   const std::vector<std::string> chosen = input.employee_ids.value_or(std::vector<std::string>{});
   if (chosen.size() > kMaxClaimPeople) {
     return std::unexpected(core::invalid_input("Choose up to 5,000 people at once"));
@@ -135,8 +160,9 @@ core::Result<core::Json> claim_rota_overtime_body(BooksContext& books, std::stri
       return std::ranges::find(chosen, employee.id) == chosen.end();
     });
   }
-  const std::vector<RotaOvertime> days =
+  std::vector<RotaOvertime> days =
       TAVORO_TRY(rota_overtime_view(books, people, input.start_date, input.end_date));
+  TAVORO_TRY(in_range.keep_in_scope(days));
   core::Json claims = core::Json::array();
   core::Json skipped = core::Json::array();
   const auto skip = [&](const RotaOvertime& day, std::string reason) {

@@ -21,9 +21,10 @@ constexpr std::size_t kMaxShiftNote = 500;
 constexpr std::size_t kMaxShiftLabel = 6;
 constexpr std::int64_t kPlanningWindowDays = 400;
 
+// The person as the shift's day finds them, scoped by their branch that day.
 core::Result<HrEmployee> planned_employee(BooksContext& books, std::string_view id,
-                                          const BranchScope& scope) {
-  auto employee = load_leave_employee(books, id);
+                                          std::string_view date, const BranchScope& scope) {
+  auto employee = load_leave_employee(books, id, date);
   if (!employee) return std::unexpected(core::invalid_input("Employee not found"));
   if (!employee_in_branch_scope(scope, *employee)) {
     return std::unexpected(core::branch_forbidden());
@@ -88,7 +89,7 @@ core::Result<std::optional<StoredShift>> previous_shift(BooksContext& books,
                                                         const BranchScope& scope) {
   if (!input.id) return std::nullopt;
   StoredShift stored = TAVORO_TRY(load_shift(books, *input.id));
-  TAVORO_TRY(planned_employee(books, stored.employee_id, scope));
+  TAVORO_TRY(planned_employee(books, stored.employee_id, stored.date, scope));
   if (!stored.active) {
     return std::unexpected(core::invalid_input("This shift was removed. Plan a new one."));
   }
@@ -160,28 +161,33 @@ core::Result<std::vector<HrWarning>> planning_warnings(BooksContext& books,
 
 core::Result<ShiftSaved> plan_shift(BooksContext& books, const ShiftInput& input,
                                     const BranchScope& scope) {
-  const HrEmployee employee = TAVORO_TRY(planned_employee(books, input.employee_id, scope));
   TAVORO_TRY(check_text_limit(input.note, kMaxShiftNote));
-  TAVORO_TRY(check_planning_window(books, input.date));
-  if (!employed_on(employee, input.date)) {
-    return std::unexpected(
-        core::invalid_input(employee.input.name + " is not employed on " + input.date));
-  }
-  const std::optional<ShiftTemplate> from = TAVORO_TRY(planned_template(books, input));
-  ShiftColumns planned = TAVORO_TRY(resolve_shift(input, employee, from));
-  const std::optional<StoredShift> previous = TAVORO_TRY(previous_shift(books, input, scope));
-  if (previous) {
-    planned.id = previous->id;
-  } else {
-    planned.id = TAVORO_TRY(new_id(books));
-  }
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& inner) { return save_shift(inner, planned, previous); }));
+  std::optional<HrEmployee> employee;
+  ShiftColumns planned;
+  // The person, the shift changed and the template are read and checked inside
+  // the write, so a move, a removal or an archive at the same moment is seen.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    employee = TAVORO_TRY(planned_employee(inner, input.employee_id, input.date, scope));
+    TAVORO_TRY(check_planning_window(inner, input.date));
+    if (!employed_on(*employee, input.date)) {
+      return std::unexpected(
+          core::invalid_input(employee->input.name + " is not employed on " + input.date));
+    }
+    const std::optional<ShiftTemplate> from = TAVORO_TRY(planned_template(inner, input));
+    planned = TAVORO_TRY(resolve_shift(input, *employee, from));
+    const std::optional<StoredShift> previous = TAVORO_TRY(previous_shift(inner, input, scope));
+    if (previous) {
+      planned.id = previous->id;
+    } else {
+      planned.id = TAVORO_TRY(new_id(inner));
+    }
+    return save_shift(inner, planned, previous);
+  }));
   ShiftSaved reply;
   const StoredShift saved = TAVORO_TRY(load_shift(books, planned.id));
   const RotaLookups lookups = TAVORO_TRY(rota_lookups(books));
   reply.shift = TAVORO_TRY(build_shift(lookups, saved));
-  reply.warnings = TAVORO_TRY(planning_warnings(books, employee, saved));
+  reply.warnings = TAVORO_TRY(planning_warnings(books, *employee, saved));
   return reply;
 }
 

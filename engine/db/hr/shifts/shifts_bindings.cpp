@@ -92,7 +92,8 @@ core::Result<core::Json> remove_shift_body(BooksContext& books, std::string_view
   // same moment finds it removed, and writes no second notice or audit row.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     const StoredShift shift = TAVORO_TRY(load_shift(inner, action.id));
-    auto employee = load_leave_employee(inner, shift.employee_id);
+    // Scoped by the person's branch on the shift's day.
+    auto employee = load_leave_employee(inner, shift.employee_id, shift.date);
     if (!employee) return std::unexpected(core::invalid_input("Employee not found"));
     if (!employee_in_branch_scope(scope, *employee)) {
       return std::unexpected(core::branch_forbidden());

@@ -7,7 +7,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
-#include "db/hr/leave_ledger/leave_reports.hpp"
+#include "db/hr/attendance/people_by_day.hpp"
 #include "db/hr/notices/hr_notices.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/shifts/shift_store.hpp"
@@ -16,37 +16,27 @@
 namespace tavoro::db {
 namespace {
 
-struct WeekPeople {
-  std::vector<HrEmployee> list;
-  std::map<std::string, const HrEmployee*> by_id;
-  std::set<std::string> ids;
-};
-
-// The people of the scope in the employee list's order. Held by value so the
-// index points into the list it came with.
-core::Result<std::unique_ptr<WeekPeople>> week_people(BooksContext& books,
-                                                      const BranchScope& scope) {
-  auto people = std::make_unique<WeekPeople>();
-  std::vector<HrEmployee> everyone = TAVORO_TRY(list_hr_employees(books));
-  for (HrEmployee& employee : everyone) {
-    if (employee_in_branch_scope(scope, employee)) people->list.push_back(std::move(employee));
-  }
-  for (const HrEmployee& employee : people->list) {
-    people->by_id.emplace(employee.id, &employee);
-    people->ids.insert(employee.id);
-  }
-  return people;
-}
+constexpr std::string_view kOtherBranchThatDay = "In another branch that day";
 
 core::Result<std::string> week_end(std::string_view week_start) {
   return core::add_days(week_start, 6);
 }
 
-core::Result<std::vector<StoredShift>> active_week_shifts(BooksContext& books,
+// The week's standing shifts of the people whose branch on each shift's day
+// lies inside the scope.
+core::Result<std::vector<StoredShift>> scoped_week_shifts(BooksContext& books,
                                                           std::string_view week_start,
-                                                          const WeekPeople& people) {
+                                                          PeopleByDay& people,
+                                                          const BranchScope& scope) {
   const std::string sunday = TAVORO_TRY(week_end(week_start));
-  return list_shifts_between(books, week_start, sunday, people.ids, true);
+  std::vector<StoredShift> shifts =
+      TAVORO_TRY(list_shifts_between(books, week_start, sunday, std::nullopt, true));
+  std::vector<StoredShift> kept;
+  for (StoredShift& shift : shifts) {
+    const bool inside = TAVORO_TRY(people.in_scope_on(scope, shift.employee_id, shift.date));
+    if (inside) kept.push_back(std::move(shift));
+  }
+  return kept;
 }
 
 // Why a source shift is not copied to the date, if it is not.
@@ -98,35 +88,45 @@ core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInpu
   if (input.from_week == input.to_week) {
     return std::unexpected(core::invalid_input("Choose a different week to copy into"));
   }
-  const std::unique_ptr<WeekPeople> people = TAVORO_TRY(week_people(books, scope));
   const std::int64_t offset = TAVORO_TRY(core::days_between(input.from_week, input.to_week));
+  const std::string from_sunday = TAVORO_TRY(week_end(input.from_week));
   const std::string to_sunday = TAVORO_TRY(week_end(input.to_week));
   WeekChange change;
-  // The week copied from, the leave and the week copied into are read inside
-  // the write, so a copy or clear at the same moment is seen, never undone.
+  // The people, the week copied from, the leave and the week copied into are
+  // read inside the write, so a copy or clear at the same moment is seen,
+  // never undone. Each shift goes by its person's branch on its own day: the
+  // source's day to be copied, the new day to be written and kept there.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const std::unique_ptr<PeopleByDay> from =
+        TAVORO_TRY(PeopleByDay::read(inner, input.from_week, from_sunday));
+    const std::unique_ptr<PeopleByDay> to =
+        TAVORO_TRY(PeopleByDay::read(inner, input.to_week, to_sunday));
     const std::vector<StoredShift> sources =
-        TAVORO_TRY(active_week_shifts(inner, input.from_week, *people));
+        TAVORO_TRY(scoped_week_shifts(inner, input.from_week, *from, scope));
+    const std::vector<HrEmployee> target_people = TAVORO_TRY(to->in_scope_some_day(scope));
     const LeaveDaySet leave =
-        TAVORO_TRY(approved_leave_days(inner, people->list, input.to_week, to_sunday));
+        TAVORO_TRY(approved_leave_days(inner, target_people, input.to_week, to_sunday));
     if (input.replace) {
       const std::vector<StoredShift> old_shifts =
-          TAVORO_TRY(active_week_shifts(inner, input.to_week, *people));
+          TAVORO_TRY(scoped_week_shifts(inner, input.to_week, *to, scope));
       for (const StoredShift& old : old_shifts) {
         TAVORO_TRY(remove_shift(inner, old, "Replaced by a copied week"));
         ++change.removed;
       }
     }
     const std::vector<StoredShift> existing =
-        TAVORO_TRY(active_week_shifts(inner, input.to_week, *people));
+        TAVORO_TRY(scoped_week_shifts(inner, input.to_week, *to, scope));
     for (const StoredShift& source : sources) {
       const std::string date = TAVORO_TRY(core::add_days(source.date, offset));
-      const HrEmployee& person = *people->by_id.at(source.employee_id);
-      if (const auto reason = skip_reason(person, source, date, leave, existing)) {
+      const HrEmployee* person = TAVORO_TRY(to->on(source.employee_id, date));
+      if (person == nullptr) return std::unexpected(core::storage_error());
+      std::optional<std::string_view> reason = skip_reason(*person, source, date, leave, existing);
+      if (!reason && !employee_in_branch_scope(scope, *person)) reason = kOtherBranchThatDay;
+      if (reason) {
         change.skipped.push_back(SkippedShift{source.employee_id, date, std::string(*reason)});
         continue;
       }
-      TAVORO_TRY(copy_one(inner, source, person, date));
+      TAVORO_TRY(copy_one(inner, source, *person, date));
       ++change.created;
     }
     const core::Json detail = {{"fromWeek", input.from_week},
@@ -142,13 +142,16 @@ core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInpu
 core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& query,
                                           const BranchScope& scope) {
   TAVORO_TRY(check_week_start(query.week_start));
-  const std::unique_ptr<WeekPeople> people = TAVORO_TRY(week_people(books, scope));
+  const std::string sunday = TAVORO_TRY(week_end(query.week_start));
   WeekChange change;
   // Read inside the write: a second clear at the same moment finds the week
-  // empty, and removes nothing twice.
+  // empty, and removes nothing twice. A shift goes by its person's branch on
+  // its own day.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    const std::unique_ptr<PeopleByDay> people =
+        TAVORO_TRY(PeopleByDay::read(inner, query.week_start, sunday));
     const std::vector<StoredShift> shifts =
-        TAVORO_TRY(active_week_shifts(inner, query.week_start, *people));
+        TAVORO_TRY(scoped_week_shifts(inner, query.week_start, *people, scope));
     for (const StoredShift& shift : shifts) {
       TAVORO_TRY(remove_shift(inner, shift, "Week cleared"));
       ++change.removed;

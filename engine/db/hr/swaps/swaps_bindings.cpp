@@ -10,6 +10,7 @@
 #include "db/hr/attendance/branch_scope.hpp"
 #include "db/hr/leave_ledger/leave_reports.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr/shifts/shifts.hpp"
 #include "db/hr/swaps/swap_steps.hpp"
 #include "db/hr/views/hr_query.hpp"
 #include "db/hr_links/hr_access.hpp"
@@ -83,7 +84,10 @@ core::Result<core::Json> decide_shift_swap_body(BooksContext& books, std::string
   const HrDecision decision = TAVORO_TRY(read_hr_decision_input(argument_at(args, 0)));
   const BranchScope scope = TAVORO_TRY(rota_scope(books));
   const StoredShiftSwap swap = TAVORO_TRY(get_shift_swap(books, decision.id));
-  const HrEmployee requester = TAVORO_TRY(load_leave_employee(books, swap.requester_employee_id));
+  // Decided by the branch the requester is in on the day of the shift given up.
+  const StoredShift shift = TAVORO_TRY(load_shift(books, swap.shift_id));
+  const HrEmployee requester =
+      TAVORO_TRY(load_leave_employee(books, swap.requester_employee_id, shift.date));
   if (!employee_in_branch_scope(scope, requester)) {
     return std::unexpected(core::branch_forbidden());
   }

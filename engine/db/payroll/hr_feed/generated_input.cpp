@@ -15,7 +15,7 @@
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
-#include "db/payroll/hr_feed/leaver_basic.hpp"
+#include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -26,21 +26,6 @@ namespace {
 
 constexpr std::array<std::string_view, 12> kShortMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr int kMaxDailyRunDays = 64;
-
-// Days from start to end, both included, that are not Sundays, looking at no
-// more than 64 days.
-core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
-  std::uint32_t units = 0;
-  std::string day(start);
-  for (int looked = 0; looked < kMaxDailyRunDays && day <= end; ++looked) {
-    const int weekday = TAVORO_TRY(core::weekday_number(day));
-    if (weekday != 0) units += 1000;
-    day = TAVORO_TRY(core::add_days(day, 1));
-  }
-  return units;
-}
-
 core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
                                                      std::string_view employee_id,
                                                      std::string_view run_id) {
@@ -340,10 +325,11 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
       TAVORO_TRY(gather_hr_pay_feed_of(books, view, run.period_start, run.period_end, run.id));
   if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
     input.basic_pay = TAVORO_TRY(segments_basic_pay(out.feed.pay_segments));
-    const std::optional<core::Amount> to_last_day = TAVORO_TRY(basic_pay_to_last_day(
-        books, view, out.feed.pay_segments, run.period_start, run.period_end));
-    if (to_last_day) input.basic_pay = *to_last_day;
   }
+  const std::optional<SpellShare> share = TAVORO_TRY(
+      spell_share_of_period(books, view, out.feed.pay_segments, run.period_start, run.period_end));
+  if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
+  if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
   const AttendancePay attendance =
       TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());

@@ -38,9 +38,15 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::DuesTe
       set_module(id, true);
     }
     add_type(test_support::TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
-    put("e-1", test_support::pay_record("Wanjiru", 52'000'00, "2025-01-01"));
+    EmployeeInput wanjiru = test_support::pay_record("Wanjiru", basic_pay, "2025-01-01");
+    wanjiru.frequency = pay_frequency;
+    put("e-1", wanjiru);
     start_exit("x-1", "resignation");
   }
+
+  // Wanjiru's pay, for a test that sets up again at another frequency.
+  PayFrequency pay_frequency = PayFrequency::Monthly;
+  core::Amount basic_pay = 52'000'00;
 
   // A draft as startExit stores it, started by Achieng ("m-5").
   void start_exit(std::string_view id, std::string_view reason, std::string_view employee = "e-1") {
@@ -519,87 +525,128 @@ TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
             "INVALID_INPUT: The final dues have not changed since submission");
 }
 
-// In any order of approval, settlement and the month's regular run, February's
-// salary paid across her runs is the 26,000.00 due to her last day (10 of the
-// month's 20 working days of 52,000.00): no regular run pays her past it once
-// the exit is approved, and a draft made before asks to be refreshed.
+// In any order of approval, settlement and the month's regular run, and at
+// every pay frequency, her salary paid across her runs is what her final dues
+// give the month to her last day, with nothing clawed back: no regular run pays
+// her past it once the exit is approved, and a draft made before asks to be
+// refreshed. The weekly and daily runs cover 12 to 18 February, three of whose
+// working days (Wednesday to Friday) she still works.
 TEST_F(ExitDecisionsTest, NoOrderOfApprovalSettlementAndRunPaysPastTheLastDay) {
-  const Json february{{"period", "2025-02"},
-                      {"frequency", "monthly"},
-                      {"payDate", "2025-02-27"},
-                      {"kind", "regular"}};
-  const auto regular = [&] { return ok("createPayrollRun", {february})["id"].get<std::string>(); };
-  const auto record = [&](const std::string& run, const Json& note = nullptr) {
-    ok("approvePayrollRun", {Json(run), note});
-  };
-  const auto settled = [&](const Json& note = nullptr) {
-    settle("x-1");
-    record(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"), note);
-  };
-  // Her basic and the final pay's salary line (a claw-back counting against it)
-  // in every run still standing.
-  const auto salary_paid = [&] {
-    core::Amount paid = 0;
-    const std::string text = rows_text(
-        "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
-        "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
-        "r.status<>'discarded'");
-    std::size_t from = 0;
-    while (from < text.size()) {
-      const std::size_t to = std::min(text.find('\n', from), text.size());
-      const Json line = core::parse_json(text.substr(from, to - from));
-      paid += line["basicAmount"].get<core::Amount>();
-      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
-        const Json& item = line["input"]["items"][i];
-        if (item["definition"]["id"] != "exit:x-1:salary") continue;
-        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
-        paid += item["definition"]["kind"] == "deduction" ? -amount : amount;
-      }
-      from = to + 1;
-    }
-    return paid;
-  };
-  struct Order {
+  struct Frequency {
     const char* what;
-    std::function<void()> steps;
+    PayFrequency frequency;
+    core::Amount basic;
+    Json run;
+    core::Amount run_basic;  // the regular run's basic amount for her
+    core::Amount salary;     // her final dues' salary for the month
   };
-  const Order orders[] = {
-      {"approved, the run made, then settled",
-       [&] {
-         submit("x-1");
-         ASSERT_EQ(code_of(approve("x-1")), "answered");
-         const std::string run = regular();
-         EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"][0]["input"]["basicPay"], 26'000'00);
-         record(run);
-         settled();
-       }},
-      {"approved and settled, then the run made",
-       [&] {
-         submit("x-1");
-         ASSERT_EQ(code_of(approve("x-1")), "answered");
-         settled();
-         const std::string run = regular();
-         EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"], Json::array())
-             << "her final pay holds her month";
-       }},
-      {"the run drafted, then approved: the run asks for a refresh, which pays to the last day",
-       [&] {
-         const std::string run = regular();
-         submit("x-1");
-         ASSERT_EQ(code_of(approve("x-1")), "answered");
-         ok("refreshPayrollHr", {Json(run)});
-         EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"][0]["input"]["basicPay"], 26'000'00);
-         record(run);
-         settled();
-       }},
+  const auto week = [](const char* frequency) {
+    return Json{{"period", "2025-02"},         {"frequency", frequency},
+                {"periodStart", "2025-02-12"}, {"periodEnd", "2025-02-18"},
+                {"payDate", "2025-02-18"},     {"kind", "regular"}};
   };
-  for (const Order& order : orders) {
-    SCOPED_TRACE(order.what);
-    TearDown();
-    SetUp();
-    order.steps();
-    EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
-    EXPECT_EQ(salary_paid(), 26'000'00);
+  const Frequency frequencies[] = {
+      // 10 of the month's 20 working days of 52,000.00.
+      {"monthly", PayFrequency::Monthly, 52'000'00,
+       Json{{"period", "2025-02"},
+            {"frequency", "monthly"},
+            {"payDate", "2025-02-27"},
+            {"kind", "regular"}},
+       26'000'00, 26'000'00},
+      // 3 of the week's 5 working days of 12,000.00; the dues give 14 of
+      // February's 28 days of 52,000.00 (12,000.00 × 52 ÷ 12).
+      {"weekly", PayFrequency::Weekly, 12'000'00, week("weekly"), 7'200'00, 26'000'00},
+      // 3 days at 2,000.00, not the 6 days but Sunday of the week; the dues give
+      // the 12 days but Sundays from 1 to 14 February, none marked.
+      {"daily", PayFrequency::Daily, 2'000'00, week("daily"), 6'000'00, 24'000'00},
+  };
+  for (const Frequency& pay : frequencies) {
+    const auto regular = [&] { return ok("createPayrollRun", {pay.run})["id"].get<std::string>(); };
+    const auto record = [&](const std::string& run, const Json& note = nullptr) {
+      ok("approvePayrollRun", {Json(run), note});
+    };
+    const auto settled = [&](const Json& note = nullptr) {
+      settle("x-1");
+      record(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'"), note);
+    };
+    const auto basic_in = [&](const std::string& run) {
+      return rows_text(
+          "SELECT group_concat(json_extract(data_json,'$.basicAmount')) FROM payroll_lines WHERE "
+          "run_id=? AND employee_id='e-1' AND removed_at IS NULL",
+          {run});
+    };
+    const std::string run_basic = std::to_string(pay.run_basic);
+    // Her basic and the final pay's salary line (a claw-back counting against it)
+    // in every run still standing.
+    const auto salary_paid = [&] {
+      core::Amount paid = 0;
+      const std::string text = rows_text(
+          "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
+          "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
+          "r.status<>'discarded'");
+      std::size_t from = 0;
+      while (from < text.size()) {
+        const std::size_t to = std::min(text.find('\n', from), text.size());
+        const Json line = core::parse_json(text.substr(from, to - from));
+        paid += line["basicAmount"].get<core::Amount>();
+        for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+          const Json& item = line["input"]["items"][i];
+          if (item["definition"]["id"] != "exit:x-1:salary") continue;
+          const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+          paid += item["definition"]["kind"] == "deduction" ? -amount : amount;
+        }
+        from = to + 1;
+      }
+      return paid;
+    };
+    struct Order {
+      const char* what;
+      std::function<void()> steps;
+    };
+    const Order orders[] = {
+        {"approved, the run made, then settled",
+         [&] {
+           submit("x-1");
+           ASSERT_EQ(code_of(approve("x-1")), "answered");
+           const std::string run = regular();
+           EXPECT_EQ(basic_in(run), run_basic);
+           record(run);
+           settled();
+         }},
+        {"approved and settled, then the run made",
+         [&] {
+           submit("x-1");
+           ASSERT_EQ(code_of(approve("x-1")), "answered");
+           settled();
+           const std::string run = regular();
+           EXPECT_EQ(ok("payrollRun", {Json(run)})["lines"], Json::array())
+               << "her final pay holds her month";
+         }},
+        {"the run drafted, then approved: the run asks for a refresh, which pays to the last day",
+         [&] {
+           const std::string run = regular();
+           submit("x-1");
+           ASSERT_EQ(code_of(approve("x-1")), "answered");
+           ok("refreshPayrollHr", {Json(run)});
+           EXPECT_EQ(basic_in(run), run_basic);
+           record(run);
+           settled();
+         }},
+    };
+    for (const Order& order : orders) {
+      SCOPED_TRACE(std::string(pay.what) + ": " + order.what);
+      pay_frequency = pay.frequency;
+      basic_pay = pay.basic;
+      TearDown();
+      SetUp();
+      order.steps();
+      EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+      EXPECT_EQ(salary_paid(), pay.salary);
+      EXPECT_EQ(rows_text("SELECT count(*) FROM payroll_lines WHERE employee_id='e-1' AND "
+                          "instr(data_json,'Salary already paid above')>0"),
+                "0")
+          << "final pay claws nothing back";
+    }
   }
 }
 

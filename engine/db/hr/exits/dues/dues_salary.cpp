@@ -13,6 +13,7 @@
 #include "db/hr_links/holidays.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/hr_feed/hr_sources.hpp"
+#include "db/payroll/hr_feed/spell_share.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -55,17 +56,29 @@ core::Result<core::Wide> dated_pay_sum(BooksContext& books, const DuesFrame& fra
   return sum;
 }
 
+// The days of the final month a daily-paid leaver is paid for: those marked
+// worked, or with no marks at all the days a daily run counts from the spell's
+// first day in the month to the last day, as a regular daily run pays them.
 core::Result<core::Amount> daily_attendance_pay(BooksContext& books, const DuesFrame& frame,
                                                 const std::string& first) {
-  const SqlValue days =
-      TAVORO_TRY(query_scalar(books.connection,
-                              "SELECT COALESCE(SUM(CASE status WHEN 'present' THEN 1000 WHEN "
-                              "'half' THEN 500 ELSE 0 END),0) "
-                              "FROM attendance_days WHERE employee_id=? AND date BETWEEN ? AND ?",
-                              {frame.employee.id, first, frame.input.last_day}));
-  const auto* milli = std::get_if<std::int64_t>(&days);
-  if (milli == nullptr) return std::unexpected(core::storage_error());
-  return prorate_amount(frame.employee.input.basic_pay, *milli, 1000);
+  const std::optional<RowMap> marks = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT COALESCE(SUM(CASE status WHEN 'present' THEN 1000 WHEN 'half' THEN 500 ELSE 0 "
+      "END),0) AS worked,count(*) AS marked FROM attendance_days WHERE employee_id=? AND date "
+      "BETWEEN ? AND ?",
+      {frame.employee.id, first, frame.input.last_day}));
+  if (!marks) return std::unexpected(core::storage_error());
+  std::int64_t milli = TAVORO_TRY(row_int(*marks, "worked"));
+  const std::int64_t marked = TAVORO_TRY(row_int(*marks, "marked"));
+  if (marked == 0) {
+    const std::string& from =
+        core::text_le(first, frame.employee.spell_start) ? frame.employee.spell_start : first;
+    milli = 0;
+    if (core::text_le(from, frame.input.last_day)) {
+      milli = TAVORO_TRY(daily_run_units(from, frame.input.last_day));
+    }
+  }
+  return prorate_amount(frame.employee.input.basic_pay, milli, 1000);
 }
 
 bool is_annual(const LeaveTypeInput& type) {

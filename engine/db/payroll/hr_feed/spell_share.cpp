@@ -1,0 +1,107 @@
+#include "db/payroll/hr_feed/spell_share.hpp"
+
+#include <algorithm>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/book_dates.hpp"
+#include "core/dates.hpp"
+#include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
+#include "db/payroll/hr_feed/earlier_lines.hpp"
+#include "db/payroll/payroll_money.hpp"
+
+namespace tavoro::db {
+namespace {
+
+constexpr int kMaxDailyRunDays = 64;
+
+// Whether the spell starting on the date is a return after an earlier one.
+core::Result<bool> rehired_on(BooksContext& books, std::string_view employee_id,
+                              std::string_view date) {
+  const SqlValue found = TAVORO_TRY(
+      query_scalar(books.connection,
+                   "SELECT 1 FROM employee_events e WHERE e.employee_id=? AND e.kind='rehire' AND "
+                   "e.effective_date=? AND NOT EXISTS(SELECT 1 FROM employee_events x WHERE "
+                   "x.reverses_id=e.id) LIMIT 1",
+                   {SqlValue(std::string(employee_id)), SqlValue(std::string(date))}));
+  return !std::holds_alternative<std::monostate>(found);
+}
+
+// Each counted day's basic pay from `first` to `last`, summed, and the
+// counted days of the whole period, for a share on the given basis.
+struct CountedDays {
+  core::Wide paid = 0;
+  std::uint32_t period_milli = 0;
+};
+
+core::Result<CountedDays> counted_days(const HrEmployeeView& view,
+                                       std::span<const PaySegment> segments,
+                                       const std::vector<std::string>& holidays, bool every_day,
+                                       std::string_view period_start, std::string_view period_end,
+                                       const std::string& first, const std::string& last) {
+  CountedDays out;
+  const std::vector<std::string> dates = TAVORO_TRY(core::dates_between(period_start, period_end));
+  for (const std::string& date : dates) {
+    if (!every_day) {
+      const bool rest = TAVORO_TRY(is_rest_day(view.rest_days, date));
+      if (rest || std::ranges::find(holidays, date) != holidays.end()) continue;
+    }
+    out.period_milli += 1000;
+    if (date < first || date > last) continue;
+    const auto segment = std::ranges::find_if(segments, [&](const PaySegment& one) {
+      return one.start_date <= date && date <= one.end_date;
+    });
+    out.paid += segment == segments.end() ? segments.back().basic_pay : segment->basic_pay;
+  }
+  return out;
+}
+
+}  // namespace
+
+core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
+  std::uint32_t units = 0;
+  std::string day(start);
+  for (int looked = 0; looked < kMaxDailyRunDays && day <= end; ++looked) {
+    const int weekday = TAVORO_TRY(core::weekday_number(day));
+    if (weekday != 0) units += 1000;
+    day = TAVORO_TRY(core::add_days(day, 1));
+  }
+  return units;
+}
+
+core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& books,
+                                                              const HrEmployeeView& view,
+                                                              std::span<const PaySegment> segments,
+                                                              std::string_view period_start,
+                                                              std::string_view period_end) {
+  const bool ends_inside =
+      view.spell_end && *view.spell_end < period_end && *view.spell_end >= period_start;
+  bool starts_inside = view.spell_start > period_start && view.spell_start <= period_end;
+  if (starts_inside) starts_inside = TAVORO_TRY(rehired_on(books, view.id, view.spell_start));
+  if (!ends_inside && !starts_inside) return std::nullopt;
+  const std::string first = std::max(std::string(period_start), view.spell_start);
+  const std::string last = ends_inside ? *view.spell_end : std::string(period_end);
+  if (view.frequency == PayFrequency::Daily) {
+    if (period_start == period_end) return std::nullopt;
+    std::uint32_t units = 0;
+    if (first <= last) units = TAVORO_TRY(daily_run_units(first, last));
+    return SpellShare{.units_milli = units};
+  }
+  if (segments.empty()) return std::nullopt;
+  const std::vector<std::string> holidays =
+      TAVORO_TRY(holidays_between(books, period_start, period_end));
+  const bool every_day = view.settings.deduction_day_basis.value_or("") == "calendar_days_in_month";
+  const CountedDays days = TAVORO_TRY(
+      counted_days(view, segments, holidays, every_day, period_start, period_end, first, last));
+  std::uint32_t divisor_milli = std::max<std::uint32_t>(days.period_milli, 1000);
+  if (view.frequency != PayFrequency::Weekly) {
+    divisor_milli = TAVORO_TRY(day_divisor(books, view, period_start, period_end, holidays));
+  }
+  const core::Amount basic = TAVORO_TRY(wide_ratio_round(days.paid * 1000, divisor_milli));
+  return SpellShare{.basic_pay = basic};
+}
+
+}  // namespace tavoro::db

@@ -1,0 +1,47 @@
+// The one rule for a regular run's basic pay when a spell of service does not
+// cover its whole period: a regular run of any frequency never pays before a
+// rehire's first day nor past a leaver's last day, whatever the order in which
+// an exit is approved, settled and the run made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/money.hpp"
+#include "db/base/books_context.hpp"
+#include "db/payroll/hr_feed/hr_sources.hpp"
+
+namespace tavoro::db {
+
+// A period's share of the spell: the basic pay to put on the line, and for
+// staff paid by the day the days of the spell in the period.
+struct SpellShare {
+  std::optional<core::Amount> basic_pay{};
+  std::optional<std::uint32_t> units_milli{};
+};
+
+// The days a daily run of the period counts, in thousandths: every day but
+// Sundays, looking at no more than 64 days.
+core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end);
+
+// None when the view's spell covers the period: it ends on or after the
+// period's end (or not at all) and starts on or before its start, or starts
+// inside it as a first hire, whose whole period is paid unless someone changes
+// it. Else the share from the later of the period's start and the spell's
+// first day to the earlier of the period's end and the last day:
+// - monthly and ad hoc: each counted day's basic pay as the segments give it
+//   (working days, or every day on the calendar-day basis), shared over the
+//   month's days of the deduction basis and rounded half up, the share the
+//   final dues give the month's salary, so that final pay finds it paid;
+// - weekly: the same, shared over the period's counted days;
+// - daily: the days a daily run counts, from the first to the last of them.
+core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& books,
+                                                              const HrEmployeeView& view,
+                                                              std::span<const PaySegment> segments,
+                                                              std::string_view period_start,
+                                                              std::string_view period_end);
+
+}  // namespace tavoro::db
