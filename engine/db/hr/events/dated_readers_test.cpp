@@ -6,6 +6,7 @@
 // written, which is what a reader of them would get wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -386,10 +387,17 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
     host->now = "2026-06-26T06:00:00.000Z";
     const Json run = ok("createPayrollRun", {pay.run});
     std::string paid = "no line";
+    Json warnings;
     for (const Json& line : run["lines"]) {
-      if (line["employee"]["id"] == pay.id) paid = line["basicAmount"].dump();
+      if (line["employee"]["id"] != pay.id) continue;
+      paid = line["basicAmount"].dump();
+      warnings = line["warnings"];
     }
     EXPECT_EQ(paid, std::to_string(pay.paid));
+    EXPECT_NE(std::ranges::find(warnings, Json("Rehired 10 Jun 2026: basic pay covers the period "
+                                               "from that day.")),
+              warnings.end())
+        << "the line says its share, never that the whole period is paid: " << warnings;
   }
 }
 

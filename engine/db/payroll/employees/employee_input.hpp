@@ -135,6 +135,9 @@ struct Employee {
   std::string id{};
   EmployeeInput data{};
   std::vector<std::string> warnings{};
+  // The record's start is a rehire's: a regular run shares the period from
+  // it, where a first hire's whole period is paid. Read, never stored.
+  bool rehired = false;
 
   bool operator==(const Employee&) const = default;
 };

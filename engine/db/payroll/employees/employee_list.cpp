@@ -59,13 +59,10 @@ core::Result<std::vector<Employee>> list_payroll_employees(BooksContext& books) 
   std::vector<Employee> employees;
   employees.reserve(states.size());
   for (PayEmployeeAsOf& state : states) {
-    EmployeeInput record = std::move(state.record);
-    std::vector<std::string> warnings = statutory_id_warnings(record);
-    redact_employee_fields(record, holds);
     TAVORO_TRY(core::check_identifier(state.employee.id));
-    employees.push_back(Employee{.id = std::move(state.employee.id),
-                                 .data = std::move(record),
-                                 .warnings = std::move(warnings)});
+    Employee employee = pay_employee_of(std::move(state));
+    redact_employee_fields(employee.data, holds);
+    employees.push_back(std::move(employee));
   }
   return employees;
 }

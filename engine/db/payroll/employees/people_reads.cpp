@@ -41,6 +41,15 @@ PayEmployeeAsOf state_on(StoredEmployee employee, std::string_view date) {
 
 }  // namespace
 
+Employee pay_employee_of(PayEmployeeAsOf state) {
+  std::vector<std::string> warnings = statutory_id_warnings(state.record);
+  const bool rehired = !state.service.empty() && state.service.front().start != state.spell_start;
+  return Employee{.id = std::move(state.employee.id),
+                  .data = std::move(state.record),
+                  .warnings = std::move(warnings),
+                  .rehired = rehired};
+}
+
 void install_pay_people_reads(PayPeopleReads reads) {
   g_reads = reads;
 }
@@ -79,10 +88,7 @@ core::Result<std::vector<Employee>> pay_rows_of(
   for (PayEmployeeAsOf& state : states) {
     if (keep && !keep(state)) continue;
     TAVORO_TRY(core::check_identifier(state.employee.id));
-    std::vector<std::string> warnings = statutory_id_warnings(state.record);
-    employees.push_back(Employee{.id = std::move(state.employee.id),
-                                 .data = std::move(state.record),
-                                 .warnings = std::move(warnings)});
+    employees.push_back(pay_employee_of(std::move(state)));
   }
   return employees;
 }

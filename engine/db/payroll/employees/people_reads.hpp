@@ -52,6 +52,10 @@ struct PayEmployeeAsOf {
   std::vector<ServiceSpell> service{};
 };
 
+// The pay record of a state brought to its date, with its statutory-number
+// warnings and whether its spell is a rehire's.
+Employee pay_employee_of(PayEmployeeAsOf state);
+
 // HR's derivation of the state on a date, from the record and its events.
 struct PayPeopleReads {
   core::Result<PayEmployeeAsOf> (*employee_as_of)(BooksContext& books, StoredEmployee employee,

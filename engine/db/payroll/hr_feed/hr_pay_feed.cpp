@@ -123,11 +123,9 @@ core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& ca
   const SqlValue found = TAVORO_TRY(
       query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?", {SqlValue(carried.id)}));
   if (std::holds_alternative<std::monostate>(found)) return carried;
-  PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, carried.id, as_of));
-  EmployeeInput record = std::move(state.record);
-  record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
-  std::vector<std::string> warnings = statutory_id_warnings(record);
-  return Employee{.id = carried.id, .data = std::move(record), .warnings = std::move(warnings)};
+  Employee employee = pay_employee_of(TAVORO_TRY(pay_employee_as_of(books, carried.id, as_of)));
+  employee.data.dims = TAVORO_TRY(resolve_document_dimensions(books, employee.data.dims));
+  return employee;
 }
 
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,

@@ -293,8 +293,11 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
     warnings.emplace_back(kEarlierPerPeriodWarning);
   }
   if (person.start_date > context.period_start && person.start_date <= context.period_end) {
-    warnings.push_back("Started " + people_date(person.start_date) +
-                       ": basic pay covers the whole period unless you change it.");
+    warnings.push_back(employee.rehired
+                           ? "Rehired " + people_date(person.start_date) +
+                                 ": basic pay covers the period from that day."
+                           : "Started " + people_date(person.start_date) +
+                                 ": basic pay covers the whole period unless you change it.");
   }
   if (person.end_date && *person.end_date >= context.period_start &&
       *person.end_date < context.period_end) {
