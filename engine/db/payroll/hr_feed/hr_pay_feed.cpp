@@ -123,7 +123,8 @@ core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& ca
   const SqlValue found = TAVORO_TRY(
       query_scalar(books.connection, "SELECT 1 FROM employees WHERE id=?", {SqlValue(carried.id)}));
   if (std::holds_alternative<std::monostate>(found)) return carried;
-  Employee employee = pay_employee_of(TAVORO_TRY(pay_employee_as_of(books, carried.id, as_of)));
+  PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, carried.id, as_of));
+  Employee employee = pay_employee_of(std::move(state));
   employee.data.dims = TAVORO_TRY(resolve_document_dimensions(books, employee.data.dims));
   return employee;
 }
