@@ -30,8 +30,9 @@ export function loadFirstScreenCode(router: AppRouter): void {
 // most likely send it to set-up once the status is in; that screen's code then
 // loads beside the read instead of after it.
 // `coreReady`: the core module loaded, which the book's today is reckoned by. The
-// page's services must have joined (a cloud book's sign-in, the usage measurement
-// watching the cache): every read here is one they see.
+// page's services must have joined (a cloud book's sign-in) and the usage
+// telemetry's sink be set (it takes the country pack from the status): every
+// read here is one they see.
 export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp: () => boolean, coreReady: Promise<unknown>): void {
   const { pathname } = router.latestLocation;
   if (isPublicPath(pathname)) return;
