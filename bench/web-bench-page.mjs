@@ -1,6 +1,7 @@
 // What the interface benchmarks share: a page watched from before its own scripts
 // run (the engine reads it sends, the last change of its document, the last
-// keystroke, when an awaited element was first drawn), a wait until it has settled, the benchmark book opened as the device's
+// keystroke, when an awaited element was first drawn, when each card was last
+// painted), a wait until it has settled, the benchmark book opened as the device's
 // one business, each engine call's own time, and the figures' arithmetic.
 import { existsSync } from "node:fs";
 import path from "node:path";
@@ -13,8 +14,9 @@ const SETTLE_TIMEOUT_MS = 60_000;
 // Runs in the page before its own scripts.
 export function watchPage() {
   // `startedAt`: the document's start, which a fixed clock moves away from 0.
-  // `tiles`: each card's (`[data-tile]`) last change inside it.
-  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, keyAt: 0, clickedAt: 0, inFlight: 0, awaiting: null, drawnAt: 0, tiles: {} };
+  // `tiles`: each card's (`[data-tile]`) last change inside it; `painted`: when the
+  // frame that shows that change was on the screen, which a busy page puts off.
+  const watch = { reads: [], startedAt: performance.now(), lastChange: 0, typedAt: 0, keyAt: 0, clickedAt: 0, inFlight: 0, awaiting: null, drawnAt: 0, tiles: {}, painted: {} };
   window.benchWatch = watch;
   const send = window.fetch.bind(window);
   window.fetch = async (input, init) => {
@@ -36,9 +38,27 @@ export function watchPage() {
       watch.inFlight -= 1;
     }
   };
+  // The next animation frame is the one that paints the change: its callbacks run
+  // just before its style, layout and paint (a task queued from it would wait
+  // behind the page's other tasks, the late answers of its reads among them).
+  let unpainted = new Set();
+  const paintedSoon = (tile) => {
+    if (unpainted.size === 0) {
+      requestAnimationFrame(() => {
+        // Not the frame's own time stamp, which may be from before the change.
+        const at = performance.now();
+        for (const name of unpainted) watch.painted[name] = at;
+        unpainted = new Set();
+      });
+    }
+    unpainted.add(tile);
+  };
   new MutationObserver((records) => {
     watch.lastChange = performance.now();
-    const touched = (tile) => (watch.tiles[tile.dataset.tile] = watch.lastChange);
+    const touched = (tile) => {
+      watch.tiles[tile.dataset.tile] = watch.lastChange;
+      paintedSoon(tile.dataset.tile);
+    };
     for (const record of records) {
       const target = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
       const tile = target?.closest("[data-tile]");
@@ -98,6 +118,7 @@ export const snapshot = (page) =>
       clickedAt: watch.clickedAt,
       drawnAt: watch.drawnAt,
       tiles: watch.tiles,
+      painted: watch.painted,
     };
   });
 

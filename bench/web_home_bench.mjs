@@ -4,9 +4,11 @@
 //   scripts/build.sh wasm && (cd apps/web && npx vite build)
 //   build/ci/bench/report_book_gen --lines 1000000 --out build/bench/home-book   # once, about 3 minutes
 //   TAVORO_CALL=build/bench/tools/tavoro-call/tavoro-call node bench/web_home_bench.mjs [--book FILE] [--runs N]
-// Home: from the navigation's start until every card has settled — the page's
-// last engine read answered and its last change drawn, nothing changing for a
-// while after. Palette: Ctrl+K, a text typed, until its results are drawn; the
+// Home: from the navigation's start until its first card is on the screen, and
+// until every card has settled — the page's last engine read answered and the
+// frame with its last change painted, nothing changing for a while after. A
+// card counts from the frame that painted its last change, not from the change:
+// a page busy with its scripts paints late, and the user sees the frame. Palette: Ctrl+K, a text typed, until its results are drawn; the
 // figure against the goal starts when the debounce ends (the search request
 // leaves the page). Times are the page's own clock (performance.now()).
 import path from "node:path";
@@ -16,6 +18,8 @@ import { benchOptions, forgetReads, median, ms, openBenchBook, settle, snapshot,
 
 const BUSINESS = "benchhomebookaaa";
 const HOME_GOAL_MS = 1500;
+const FIRST_CARD_GOAL_MS = 300;
+const CARD_GOAL_MS = 1000;
 const SEARCH_GOAL_MS = 200;
 // Texts the palette looks for: memos that match ("Entry 1234…", newest first)
 // and text that matches nothing, which reads every entry.
@@ -32,9 +36,11 @@ async function measureHome(page) {
   await settle(page, "[data-lens]");
   const seen = await snapshot(page);
   const answered = Math.max(...seen.reads.map((read) => read.answered));
+  const painted = Object.values(seen.painted);
   return {
-    tiles: seen.tiles,
-    settledAt: Math.max(seen.lastChange, answered),
+    tiles: seen.painted,
+    firstCard: Math.min(...painted),
+    settledAt: Math.max(seen.lastChange, answered, ...painted),
     firstSent: Math.min(...seen.reads.map((read) => read.sent)),
     lastAnswered: answered,
   };
@@ -94,39 +100,30 @@ try {
   await settle(page, null);
   await page.screenshot({ path: path.join(REPO_ROOT, "build", "bench", "web-palette.png") });
 
-  const settled = homes.map((home) => home.settledAt);
+  // Median, best and worst of the runs: the spread shows how much a figure moves.
+  const row = (label, first, times, goal = "") =>
+    console.log(`| ${label} | ${first === null ? "" : ms(first)} | ${ms(median(times))} | ${ms(Math.min(...times))} | ${ms(Math.max(...times))} | ${goal} |`);
   console.log(`Book ${options.book}; home view "${lens}", cards: ${cards.join(", ")}.`);
   console.log(`${runs} runs after a first load; milliseconds on the page's clock.\n`);
-  console.log("| measure | first | median | worst | goal |");
-  console.log("|---|---:|---:|---:|---:|");
-  console.log(
-    `| home, navigation to every card settled | ${ms(first.settledAt)} | ${ms(median(settled))} | ${ms(Math.max(...settled))} | ${HOME_GOAL_MS} |`,
-  );
-  for (const [label, key] of [
-    ["home: its first engine read sent", "firstSent"],
-    ["home: its last engine read answered", "lastAnswered"],
-  ]) {
-    const times = homes.map((home) => home[key]);
-    console.log(`| ${label} | ${ms(first[key])} | ${ms(median(times))} | ${ms(Math.max(...times))} | |`);
-  }
-  // Each card's last change: when it was drawn with what its reads answered. A
-  // card whose reads all answer before it is first drawn shows its first drawing.
+  console.log("| measure | first load | median | best | worst | goal |");
+  console.log("|---|---:|---:|---:|---:|---:|");
+  row("home, navigation to its first card painted", first.firstCard, homes.map((home) => home.firstCard), FIRST_CARD_GOAL_MS);
+  row("home, navigation to every card settled", first.settledAt, homes.map((home) => home.settledAt), HOME_GOAL_MS);
+  row("home: its first engine read sent", first.firstSent, homes.map((home) => home.firstSent));
+  row("home: its last engine read answered", first.lastAnswered, homes.map((home) => home.lastAnswered));
+  // Each card's last change painted: the frame that showed what its reads answered.
+  // A card whose reads all answer before it is first drawn shows its first drawing.
   const tileNames = [...new Set(homes.flatMap((home) => Object.keys(home.tiles)))];
   const drawn = (home, tile) => home.tiles[tile] ?? 0;
   const byDrawn = tileNames.sort((a, b) => median(homes.map((home) => drawn(home, a))) - median(homes.map((home) => drawn(home, b))));
-  for (const tile of byDrawn) {
-    const times = homes.map((home) => drawn(home, tile));
-    console.log(`| home: card "${tile}" drawn | ${ms(drawn(first, tile))} | ${ms(median(times))} | ${ms(Math.max(...times))} | ${tile === byDrawn[0] ? 300 : 1000} |`);
-  }
+  for (const tile of byDrawn) row(`home: card "${tile}" painted`, drawn(first, tile), homes.map((home) => drawn(home, tile)), CARD_GOAL_MS);
   for (const search of searches) {
     const after = search.samples.map((sample) => sample.afterDebounce);
     const engine = search.samples.map((sample) => sample.engine);
     const typed = search.samples.map((sample) => sample.fromTyping);
-    console.log(
-      `| palette, ${search.label}: after the debounce to results drawn | | ${ms(median(after))} | ${ms(Math.max(...after))} | ${SEARCH_GOAL_MS} |`,
-    );
-    console.log(`| palette, ${search.label}: its searchAll | | ${ms(median(engine))} | ${ms(Math.max(...engine))} | |`);
-    console.log(`| palette, ${search.label}: from the keystroke | | ${ms(median(typed))} | ${ms(Math.max(...typed))} | |`);
+    row(`palette, ${search.label}: after the debounce to results drawn`, null, after, SEARCH_GOAL_MS);
+    row(`palette, ${search.label}: its searchAll`, null, engine);
+    row(`palette, ${search.label}: from the keystroke`, null, typed);
   }
   console.log("\nThe home's engine calls (the engine's own time, queueing left out), slowest first:\n");
   console.log("| method | calls a load | median | worst |");

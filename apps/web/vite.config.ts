@@ -9,6 +9,7 @@ import { availableParallelism } from "node:os";
 import { configDefaults, defineConfig } from "vitest/config";
 import { tavoroWasmModules } from "./src/wasm/vite-plugin.ts";
 import { WEB_BUILD_MODE } from "./src/base/build-mode.ts";
+import { mainModulePreload } from "./web-build/main-preload.ts";
 import { tavoroWebBuild } from "./web-build/plugin.ts";
 
 const TEST_FILES = ["src/**/*.test.{ts,tsx}", "eslint/**/*.test.js", "web-build/**/*.test.ts"];
@@ -31,7 +32,7 @@ const NODE_REALM_TEST_FILES = [
 ];
 
 export default defineConfig(({ mode }) => ({
-  plugins: [react(), tailwindcss(), tavoroWasmModules(), tavoroWebBuild()],
+  plugins: [react(), tailwindcss(), tavoroWasmModules(), tavoroWebBuild(), mainModulePreload()],
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
   build: {
     outDir: mode === WEB_BUILD_MODE ? "dist-web" : "dist-desktop",

@@ -15,6 +15,7 @@ import { isPublicPath } from "@/page/paths";
 import { PendingScreen } from "@/app/pending-screen";
 import { RootView } from "@/app/root-view";
 import { noSearch, search } from "@/page/search";
+import { modulesQuery } from "@/page/frame-context";
 import { statusQuery, type BookStatus } from "@/page/status";
 import { setupSearch } from "@/onboarding/links";
 import { handoffSearch, signinSearch } from "@/signin/rules";
@@ -56,6 +57,11 @@ export async function rootGuard({
   }
   const target = guardRedirect(location.pathname, raw, status);
   if (target) throw redirect({ to: target.to, search: target.search as never, replace: true });
+  // The frame draws no screen before the module switches. On a device book they
+  // were asked for beside the status and answer with it: waiting for them here
+  // draws the frame and its screen in one pass instead of the frame alone first.
+  // A failure is the frame's to show.
+  if (status.company && !bookContext().isCloud) await context.queryClient.ensureQueryData(modulesQuery).catch(() => undefined);
 }
 
 export const rootRoute = createRootRouteWithContext<RouterContext>()({

@@ -194,7 +194,7 @@ export function startApp(container: HTMLElement, deps: BootDeps = defaultBootDep
     void Promise.all([helpers, keychain]).then(
       () => {
         joinServices();
-        startFirstReads(deps.queryClient, router, deps.notSetUp);
+        startFirstReads(deps.queryClient, router, deps.notSetUp, engine);
       },
       () => undefined,
     );

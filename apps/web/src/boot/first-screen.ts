@@ -7,6 +7,8 @@
 import type { QueryClient } from "@tanstack/react-query";
 import type { ParsedLocation } from "@tanstack/react-router";
 import type { AppRouter } from "@/app/router";
+import { startMoneyNowReads } from "@/home/first-card";
+import { bookContext } from "@/page/book-context";
 import { isPublicPath, isSetupPath } from "@/page/paths";
 import { modulesQuery } from "@/page/frame-context";
 import { statusQuery } from "@/page/status";
@@ -27,7 +29,11 @@ export function loadFirstScreenCode(router: AppRouter): void {
 // `notSetUp`: the device has not seen this business set up, so the guard will
 // most likely send it to set-up once the status is in; that screen's code then
 // loads beside the read instead of after it.
-export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp: () => boolean): void {
+// `coreReady`: the core module loaded, which the book's today is reckoned by. The
+// page's services must have joined (a cloud book's sign-in) and the usage
+// telemetry's sink be set (it takes the country pack from the status): every
+// read here is one they see.
+export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp: () => boolean, coreReady: Promise<unknown>): void {
   const { pathname } = router.latestLocation;
   if (isPublicPath(pathname)) return;
   // A failure stays in the cache for the guard, which reads again.
@@ -35,5 +41,7 @@ export function startFirstReads(client: QueryClient, router: AppRouter, notSetUp
   // The frame draws no screen before the module switches: asked for by the frame, they
   // would queue behind every read its screen sends first (the engine answers in turn).
   void client.prefetchQuery(modulesQuery);
+  // A cloud member's home depends on the grants their access record brings.
+  if (pathname === "/" && !bookContext().isCloud) void startMoneyNowReads(client, coreReady).catch(() => undefined);
   if (!isSetupPath(pathname) && notSetUp()) loadScreenCode(router, router.buildLocation({ to: "/setup" }));
 }

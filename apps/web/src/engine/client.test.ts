@@ -69,6 +69,40 @@ describe("the per-window queue", () => {
     expect(held.maxActive()).toBe(1);
   });
 
+  it("sends the reads between two writes together; a write and the status read wait for every call before them, and the calls after for them", async () => {
+    const held = heldTransport();
+    const client = createDbClient(held.transport);
+    const sent = () => held.calls.map((c) => c.method);
+    const answers = Promise.allSettled([
+      client.listBills({}),
+      client.balances({ to: "2025-01-31" }),
+      client.createBill({}),
+      client.listAccounts(),
+      client.status(),
+      client.counts({}),
+    ]);
+    await flush();
+    expect(sent()).toEqual(["listBills", "balances"]);
+    // Answered out of order: the write still waits for the first read.
+    held.calls[1]!.answer.resolve(2);
+    await flush();
+    expect(sent()).toEqual(["listBills", "balances"]);
+    held.calls[0]!.answer.reject({ message: "Unknown account a1", code: "UNKNOWN_ACCOUNT" });
+    await flush();
+    expect(sent()).toEqual(["listBills", "balances", "createBill"]);
+    held.calls[2]!.answer.resolve(3);
+    await flush();
+    expect(sent()).toEqual(["listBills", "balances", "createBill", "listAccounts"]);
+    held.calls[3]!.answer.resolve(4);
+    await flush();
+    expect(sent()).toEqual(["listBills", "balances", "createBill", "listAccounts", "status"]);
+    held.calls[4]!.answer.resolve(5);
+    await flush();
+    held.calls[5]!.answer.resolve(6);
+    expect((await answers).map((answer) => (answer.status === "fulfilled" ? answer.value : (answer.reason as DbError).code))).toEqual(["UNKNOWN_ACCOUNT", 2, 3, 4, 5, 6]);
+    expect(sent()).toEqual(["listBills", "balances", "createBill", "listAccounts", "status", "counts"]);
+  });
+
   it("lets a transport that orders its own calls receive them at once", async () => {
     const held = heldTransport();
     const client = createDbClient(Object.assign(held.transport, { managesOrdering: true }));

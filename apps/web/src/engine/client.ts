@@ -1,6 +1,6 @@
 // The engine client: every screen's way to the open business's books. Calls of
-// one window are kept one after another, refused while the books close, and
-// every failure leaves as a DbError.
+// one window keep their order (reads between two writes may be out together),
+// are refused while the books close, and every failure leaves as a DbError.
 import { DbError, toDbError } from "@/base/db-error";
 import { activeBusiness } from "@/device/businesses";
 import type { MethodName } from "./catalogue";
@@ -57,16 +57,38 @@ function asFailure(error: unknown): DbError {
   return toDbError(error, REQUEST_FAILED);
 }
 
-// One tail per client: each call starts when the one before it settled, so
-// calls reach the host in order, one at a time, each exactly once.
+// Reads may overlap: between two writes every read sees the same books, whichever
+// is answered first, and a window's first screen sends a few dozen of them, each
+// of which would otherwise wait for the page to take the answer before it. The
+// status read waits as a write does: closing the books sends it to learn that
+// every call before it has been answered.
+function overlaps(method: string, args: unknown[]): boolean {
+  return method !== "status" && isReadMethod(method, args);
+}
+
+const settledOf = (request: Promise<unknown>): Promise<void> =>
+  request.then(
+    () => undefined,
+    () => undefined,
+  );
+
+// Calls reach the host in call order, each exactly once. A read starts once the
+// last write before it has settled; a write once every call before it has.
 function queuedCaller(transport: Transport): Caller {
-  let tail: Promise<unknown> = Promise.resolve();
+  let lastWrite: Promise<unknown> = Promise.resolve();
+  const readsOut = new Set<Promise<void>>();
   return (method, args) => {
-    const request = tail.then(() => transport(method, args));
-    tail = request.then(
-      () => undefined,
-      () => undefined,
-    );
+    let request: Promise<unknown>;
+    if (overlaps(method, args)) {
+      request = lastWrite.then(() => transport(method, args));
+      const settled = settledOf(request);
+      readsOut.add(settled);
+      void settled.then(() => readsOut.delete(settled));
+    } else {
+      request = Promise.all([lastWrite, ...readsOut]).then(() => transport(method, args));
+      lastWrite = settledOf(request);
+      readsOut.clear();
+    }
     return request.catch((error: unknown) => Promise.reject(asFailure(error)));
   };
 }

@@ -1,6 +1,7 @@
 // The engine calls of one load of the home, over a stand-in engine, on a device book with
 // two branches and customers who owe: no read is asked twice, whether the cards show the
-// whole book or a branch kept from an earlier visit.
+// whole book or a branch kept from an earlier visit, and whether or not the boot asked
+// for the first card's reads before the home was drawn.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
@@ -33,6 +34,7 @@ vi.mock("@/engine/client", async (importOriginal) => ({
           // The branch list answers last, as a slower read would.
           if (method === "listDimensions") await new Promise((resolve) => setTimeout(resolve, 20));
           if (method === "getMeta") return null;
+          if (method === "status") return { ready: true, company: { name: "Duka", packId: "ke", currency: "KES" } };
           return ANSWERS[method] ?? [];
         },
     },
@@ -75,11 +77,16 @@ vi.mock("@/page/frame-context", async () => {
 const { HomeScreen } = await import("./home-screen");
 const { useFrame } = await import("@/page/frame-context");
 const { createQueryClient } = await import("@/engine/query-client");
+const { startMoneyNowReads } = await import("./first-card");
 
-async function homeLoad(): Promise<string[]> {
+async function homeLoad(prefetched = false): Promise<string[]> {
   engine.calls = [];
   // The page's own cache, with its settings: reads kept until a write marks them stale.
   const client = createQueryClient();
+  if (prefetched) {
+    await startMoneyNowReads(client, Promise.resolve());
+    await waitFor(() => expect(client.isFetching()).toBe(0));
+  }
   render(
     <QueryClientProvider client={client}>
       <HomeScreen />
@@ -116,26 +123,35 @@ describe("one load of the home", () => {
     expect(of("listPurchaseEvidence")).toEqual([`listPurchaseEvidence ${JSON.stringify([{ from: "2025-03-01", to: "2025-03-31" }])}`]);
   });
 
+  const wholeBook = {
+    case: "the whole book",
+    stored: null,
+    // The owed card's read, split by branch, serves the branches card too.
+    receivables: [[{ asAt: "2025-03-14", dueWithinDays: 14 }, byBranch]],
+    narrowedReads: 0,
+  };
+  const keptBranch = {
+    case: "a branch kept from an earlier visit",
+    stored: "nai",
+    receivables: [
+      [{ asAt: "2025-03-14", dueWithinDays: 14 }, narrowed],
+      [{ asAt: "2025-03-14", dueWithinDays: 14 }, byBranch],
+    ],
+    narrowedReads: 5,
+  };
   it.each([
-    {
-      case: "the whole book",
-      stored: null,
-      // The owed card's read, split by branch, serves the branches card too.
-      receivables: [[{ asAt: "2025-03-14", dueWithinDays: 14 }, byBranch]],
-      narrowedReads: 0,
-    },
-    {
-      case: "a branch kept from an earlier visit",
-      stored: "nai",
-      receivables: [
-        [{ asAt: "2025-03-14", dueWithinDays: 14 }, narrowed],
-        [{ asAt: "2025-03-14", dueWithinDays: 14 }, byBranch],
-      ],
-      narrowedReads: 5,
-    },
-  ])("asks each read once: $case", async ({ stored, receivables, narrowedReads }) => {
+    { ...wholeBook, prefetched: false },
+    { ...keptBranch, prefetched: false },
+    // The boot's reads land under the keys the home asks by, and a kept branch is not
+    // read for the whole book first.
+    { ...wholeBook, prefetched: true },
+    { ...keptBranch, prefetched: true },
+  ])("asks each read once: $case, the first card asked for by the boot: $prefetched", async ({ stored, receivables, narrowedReads, prefetched }) => {
     if (stored) localStorage.setItem("tavoro.home.branch:biz", stored);
-    const calls = await homeLoad();
+    const calls = await homeLoad(prefetched);
+    const asked = ["status", "listAccounts", "getMeta", ...(stored ? [] : ["balances", "monthlyTotals"])];
+    const boot = prefetched ? asked : [];
+    expect(calls.slice(0, boot.length).map((call) => call.split(" ")[0])).toEqual(boot);
     const repeated = calls.filter((call, at) => calls.indexOf(call) !== at);
     expect(repeated).toEqual([]);
     expect(calls.filter((call) => call.startsWith("receivablesSummary ")).sort()).toEqual(

@@ -19,7 +19,7 @@ import { requestsQuery, type StaffRequest } from "@/approval-common/staff-reques
 import { useFrame } from "@/page/frame-context";
 import { moduleOn } from "@/page/gate";
 import { friendlyName } from "@/books/record/categories";
-import { accountsQuery, metaQuery } from "@/books/book-reads";
+import { metaQuery } from "@/books/book-reads";
 import { parseJsonObject, useMetaValues } from "@/page/meta";
 import { gatedCall } from "@/page/reads";
 import { core } from "@/wasm/core";
@@ -69,9 +69,9 @@ import type { DirectoryPerson, HrTaskRow } from "./people-rows";
 import { TileBoundary, useSharedTileQuery, useTileQuery } from "./tile";
 import type { MyLeaveReply, MyPayslipRow } from "./self-space";
 import { AskAboutBusiness } from "./ask-field";
+import { moneyNowReads, readStoredBranch } from "./first-card";
 import { useBookClock } from "@/page/book-today";
 
-const MONTHS_SHOWN = 6;
 const HOME_META = ["setup.moneyRoles", "setup.profile", "checklist.backup", "checklist.dismissed", BACKUP_LAST_AT_META];
 
 interface Account {
@@ -129,8 +129,9 @@ function moneyAccountIds(accounts: readonly Account[]): Set<string> {
 
 // The chosen branch lives on this device, per business; a branch no longer there is ignored where it is read.
 function useStoredBranch(): [string | null, (branch: string | null) => void] {
-  const key = branchKey(activeBusinessId());
-  const [stored, setStored] = useState<string | null>(() => readStored(key));
+  const businessId = activeBusinessId();
+  const key = branchKey(businessId);
+  const [stored, setStored] = useState<string | null>(() => readStoredBranch(businessId));
   const store = (branch: string | null) => {
     setStored(branch);
     try {
@@ -141,14 +142,6 @@ function useStoredBranch(): [string | null, (branch: string | null) => void] {
     }
   };
   return [stored, store];
-}
-
-function readStored(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
 }
 
 export function HomeScreen() {
@@ -237,9 +230,10 @@ export function HomeScreen() {
   const branchSettled = storedBranch === null || branchesKnown;
 
   // The chart under the key every screen reads it by: the Shield's count asks for it too.
-  const accounts = useSharedTileQuery<Account[]>("moneyNow", accountsQuery, wantCash || acrossShown);
-  const balances = useSharedTileQuery<Balance[]>("moneyNow", balancesQuery({ to: today }, narrowed[0]), wantCash && branchSettled);
-  const months = useSharedTileQuery<MonthRow[]>("moneyNow", monthlyQuery(today, MONTHS_SHOWN, narrowed[0]), wantMonth && branchSettled);
+  const moneyNow = moneyNowReads(today, narrowed[0]);
+  const accounts = useSharedTileQuery<Account[]>("moneyNow", moneyNow.accounts, wantCash || acrossShown);
+  const balances = useSharedTileQuery<Balance[]>("moneyNow", moneyNow.balances, wantCash && branchSettled);
+  const months = useSharedTileQuery<MonthRow[]>("moneyNow", moneyNow.months, wantMonth && branchSettled);
   const byBranch = { byDimension: "branch" };
   // Split by branch, what customers owe carries the whole book's figures too: with no
   // branch chosen one read serves the owed card and the branches card.
