@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 417}, {"Write", 342}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 417}, {"Write", 344}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -53,7 +53,7 @@ TEST(Registry, RowCountsPerKind) {
 TEST(Registry, RowCountsPerPermission) {
   const std::map<std::string, int> expected{
       {"", 115},
-      {"hr.edit", 79},
+      {"hr.edit", 80},
       {"hr.view", 66},
       {"money.edit", 53},
       {"money.view", 39},
@@ -77,7 +77,7 @@ TEST(Registry, RowCountsPerPermission) {
       {"hr.sensitive", 10},
       {"budgets.view", 7},
       {"team.manage", 8},
-      {"approvals.approve", 6},
+      {"approvals.approve", 7},
       {"etims.sign", 6},
       {"ext.manage", 6},
       {"budgets.edit", 5},
@@ -102,9 +102,9 @@ TEST(Registry, RowCountsPerModule) {
       {"discipline", 8},
       {"etims", 27},
       {"extensions", 26},
-      {"final_dues", 5},
+      {"final_dues", 6},
       {"hr", 67},
-      {"leave", 25},
+      {"leave", 26},
       {"locations", 18},
       {"payment_runs", 18},
       {"payroll", 50},
