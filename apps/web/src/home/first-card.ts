@@ -2,7 +2,7 @@
 // last months to the book's today, narrowed to the chosen branch when there is one.
 // The boot asks for them, under the keys the home reads them by, as soon as the
 // book's status is in, so that the card draws with the home instead of waiting
-// behind the frame's own reads (the engine answers one call at a time).
+// behind the frame's own reads.
 import type { QueryClient } from "@tanstack/react-query";
 import { accountsQuery, BOOK_ZONE_META, bookToday, metaQuery } from "@/books/book-reads";
 import { activeBusinessId } from "@/device/businesses";

@@ -72,7 +72,9 @@ export function CheckStep(props: {
   onImport: (accountId: string, moveStart: boolean) => void;
   onBack: () => void;
 }) {
-  const [accountId, setAccountId] = useState(props.accounts[0]?.id ?? "");
+  // The first account stands until one is chosen, even when the accounts answer after this step drew.
+  const [picked, setAccountId] = useState<string | null>(null);
+  const accountId = picked ?? props.accounts[0]?.id ?? "";
   const [move, setMove] = useState(true);
   if (props.count === 0) {
     return (

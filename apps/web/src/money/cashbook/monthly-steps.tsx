@@ -38,7 +38,9 @@ export function MonthlyCheckStep(props: {
   onImport: (accountId: string) => void;
   onBack: () => void;
 }) {
-  const [accountId, setAccountId] = useState(props.accounts[0]?.id ?? "");
+  // The first account stands until one is chosen, even when the accounts answer after this step drew.
+  const [picked, setAccountId] = useState<string | null>(null);
+  const accountId = picked ?? props.accounts[0]?.id ?? "";
   return (
     <Card>
       <CardHeader>
