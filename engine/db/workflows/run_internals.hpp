@@ -41,9 +41,19 @@ inline bool moves_money(const WorkflowCallFacts& facts) {
   return facts.class_rank == kPostRank || facts.class_rank >= kMoneyOutRank;
 }
 
-// A run's own value limit refusing its money.
+// A run's own value limit refusing its money, and the extension's daily one.
 inline constexpr std::string_view kOverRunLimit =
     "This automatic task would move more money in one run than its limit allows.";
+inline constexpr std::string_view kOverDailyCap =
+    "This extension's automatic tasks would move more money today than its daily amount limit "
+    "allows.";
+
+// Which limit, if any, refuses a run that would move `moved` minor units in
+// all: its own, or the day's with the money today's finished runs moved
+// counted. One rule for the run's calls and for what it is offered.
+core::Result<std::optional<std::string_view>> money_over_limits(BooksContext& books,
+                                                                const RunState& run,
+                                                                std::int64_t moved);
 
 // Why a run waits for a person's OK before any step of it: a call past Setup,
 // a pivot, or money that a member entered on the record posted by a task that

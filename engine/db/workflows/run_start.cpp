@@ -243,20 +243,18 @@ core::Status read_kept_run(BooksContext& books, const RowMap& row, KeptRun& kept
   return {};
 }
 
-// The money the calls of a held run would move, their amounts worked out from
+// The money the calls of a kept run would move, their amounts worked out from
 // its record as the run would; none where one cannot be told before it runs.
-std::optional<std::int64_t> held_money(BooksContext& books, const RunStart& start) {
+std::optional<std::int64_t> planned_money(BooksContext& books, const RunState& run) {
   const WorkflowServices* services = books.find_state<WorkflowServices>();
   if (services == nullptr || services->call_facts == nullptr) return std::nullopt;
-  auto run = new_run_state(books, start);
-  if (!run) return std::nullopt;
   std::int64_t moved = 0;
-  for (const ext::Step& step : start.workflow->steps) {
+  for (const ext::Step& step : run.start.workflow->steps) {
     if (step.branch) return std::nullopt;
     if (!step.call) continue;
     core::Json body = core::Json::object();
     for (const auto& [key, value] : step.args.value_or(ext::JsonMap{})) {
-      auto worked_out = step_value(books, *run, value);
+      auto worked_out = step_value(books, run, value);
       if (!worked_out) return std::nullopt;
       body[key] = std::move(*worked_out);
     }
@@ -270,27 +268,50 @@ std::optional<std::int64_t> held_money(BooksContext& books, const RunStart& star
   return moved;
 }
 
+bool refused_by_a_limit(const RowMap& row) {
+  const auto message = row.find("error_message");
+  if (message == row.end() || !std::holds_alternative<std::string>(message->second)) return false;
+  const std::string& text = std::get<std::string>(message->second);
+  return text == kOverRunLimit || text == kOverDailyCap;
+}
+
+// Whether trying a failed run again now would pass the money limits: its
+// money worked out and held to both limits as its calls would be; where that
+// money cannot be told before it runs, a run a limit refused is not offered
+// again that day.
+core::Result<bool> retry_within_limits(BooksContext& books, const RowMap& row,
+                                       const RunStart& start) {
+  RunState run = TAVORO_TRY(new_run_state(books, start));
+  run.run_id = TAVORO_TRY(row_string(row, "id"));
+  if (const std::optional<std::int64_t> moved = planned_money(books, run)) {
+    const std::optional<std::string_view> over = TAVORO_TRY(money_over_limits(books, run, *moved));
+    return !over;
+  }
+  if (!refused_by_a_limit(row)) return true;
+  const std::string day = TAVORO_TRY(row_string(row, "day"));
+  return day != run.today;
+}
+
 }  // namespace
 
 core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   RunOffer offer;
   const std::string status = TAVORO_TRY(row_string(row, "status"));
   if (status != "failed" && status != "held") return offer;
-  // A run its own value limit refused reads the same record again: a retry
-  // would be refused the same way.
-  const auto message = row.find("error_message");
-  if (status == "failed" && message != row.end() &&
-      std::holds_alternative<std::string>(message->second) &&
-      std::get<std::string>(message->second) == kOverRunLimit)
-    return offer;
   KeptRun kept;
   if (!read_kept_run(books, row, kept)) return offer;
   if (!require_ext_on(books, kept.installed.ext_id)) return offer;
+  // An act is offered only where it can succeed now: a retry the money limits
+  // would refuse again is not.
+  if (status == "failed" && !TAVORO_TRY(retry_within_limits(books, row, kept.start))) return offer;
   const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
   const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
   if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
     offer.acts.emplace_back(status == "held" ? "approve" : "retry");
-  if (status == "held") offer.held_minor = held_money(books, kept.start);
+  if (status == "held") {
+    const auto run = new_run_state(books, kept.start);
+    if (run) offer.held_minor = planned_money(books, *run);
+  }
   return offer;
 }
 

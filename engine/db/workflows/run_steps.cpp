@@ -21,9 +21,6 @@ constexpr std::string_view kForeignList =
     "An automatic task can only make records of its own extension's lists.";
 constexpr std::string_view kNoTransition = "This record's list has no step of that name.";
 constexpr std::string_view kServiceMissing = "Public operations cannot be called here.";
-constexpr std::string_view kOverDailyCap =
-    "This extension's automatic tasks would move more money today than its daily amount limit "
-    "allows.";
 constexpr std::string_view kDailyValueCap = "$dailyValueCap";
 constexpr std::string_view kNotifyOp = "notify.inApp@1";
 constexpr std::string_view kNoticeText = "text is required";
@@ -180,27 +177,11 @@ std::optional<std::int64_t> money_minor(const core::Json& text) {
   return minor ? std::optional<std::int64_t>(*minor) : std::nullopt;
 }
 
-// Checked inside the run's write, before the call: what one run may move, and
-// what the extension's runs may move in the day, the money already moved by
-// today's finished runs counted.
+// Checked inside the run's write, before the call.
 core::Status check_run_value(BooksContext& books, RunState& run, std::int64_t value) {
   const std::int64_t moved = TAVORO_TRY(core::add_amounts(run.value_minor, value));
-  const std::optional<ext::WorkflowLimits>& limits = run.start.workflow->limits;
-  if (const auto limit = limits ? money_minor(core::Json(limits->value)) : std::nullopt;
-      limit && moved > *limit) {
-    return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kOverRunLimit));
-  }
-  const auto cap = run.bound.find(kDailyValueCap);
-  if (const auto daily = cap == run.bound.end() ? std::nullopt : money_minor(*cap)) {
-    const std::int64_t earlier = TAVORO_TRY(query_count(
-        books.connection,
-        "SELECT COALESCE(SUM(value_minor),0) AS n FROM wf_runs WHERE ext_id=? AND day=? AND "
-        "status='done' AND id<>?",
-        {run.start.installed->ext_id, run.today, run.run_id}));
-    const std::int64_t today = TAVORO_TRY(core::add_amounts(earlier, moved));
-    if (today > *daily)
-      return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, kOverDailyCap));
-  }
+  const std::optional<std::string_view> over = TAVORO_TRY(money_over_limits(books, run, moved));
+  if (over) return std::unexpected(ext_refusal(ExtRefusalCode::BudgetExceeded, *over));
   run.value_minor = moved;
   return {};
 }
@@ -275,6 +256,27 @@ const char* step_kind_word(const ext::Step& step) {
 }
 
 }  // namespace
+
+core::Result<std::optional<std::string_view>> money_over_limits(BooksContext& books,
+                                                                const RunState& run,
+                                                                std::int64_t moved) {
+  const std::optional<ext::WorkflowLimits>& limits = run.start.workflow->limits;
+  if (const auto limit = limits ? money_minor(core::Json(limits->value)) : std::nullopt;
+      limit && moved > *limit) {
+    return kOverRunLimit;
+  }
+  const auto cap = run.bound.find(kDailyValueCap);
+  if (const auto daily = cap == run.bound.end() ? std::nullopt : money_minor(*cap)) {
+    const std::int64_t earlier = TAVORO_TRY(query_count(
+        books.connection,
+        "SELECT COALESCE(SUM(value_minor),0) AS n FROM wf_runs WHERE ext_id=? AND day=? AND "
+        "status='done' AND id<>?",
+        {run.start.installed->ext_id, run.today, run.run_id}));
+    const std::int64_t today = TAVORO_TRY(core::add_amounts(earlier, moved));
+    if (today > *daily) return kOverDailyCap;
+  }
+  return std::nullopt;
+}
 
 void push_ext_trace_event(BooksContext& books, core::Json event) {
   WorkflowSession& session = books.state<WorkflowSession>();

@@ -467,23 +467,30 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
   exec(
       "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
       "VALUES('x.spend','$dailyValueCap','\"600.00\"','h')");
-  ok("wfApproveRun", {claim("c2", "500.00")});
+  const std::string paid = claim("c2", "500.00");
+  ok("wfApproveRun", {paid});
   const std::string over = claim("c3", "200.00");
   EXPECT_EQ(ok("wfApproveRun", {over})["error"]["message"],
             "This extension's automatic tasks would move more money today than its daily amount "
             "limit allows.")
       << "500.00 already moved today";
   EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
-  for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
-    const core::Json expected =
-        listed["id"] == over ? core::Json::array({"retry"}) : core::Json::array();
-    if (listed["id"] == dear || listed["id"] == over) {
-      EXPECT_EQ(listed["acts"], expected)
-          << "its own limit refuses every retry; the day's limit may allow it later";
+  const auto acts_of = [&](const std::string& run) {
+    for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
+      if (listed["id"] == run) return listed["acts"].dump();
     }
-  }
+    return std::string("not listed");
+  };
+  EXPECT_EQ(acts_of(dear), "[]") << "its own limit refuses every retry";
+  EXPECT_EQ(acts_of(over), "[]") << "the day's limit refuses a retry while its money stands";
+  exec("UPDATE wf_runs SET day='2000-01-01' WHERE id='" + paid + "'");
+  EXPECT_EQ(acts_of(over), R"(["retry"])") << "the day the money was moved has gone by";
+  exec("UPDATE wf_runs SET day=(SELECT day FROM wf_runs WHERE id='" + over + "') WHERE id='" +
+       paid + "'");
 
   exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
+  EXPECT_EQ(acts_of(over), R"(["retry"])") << "the higher limit lets it pass now";
+  EXPECT_EQ(acts_of(dear), "[]");
   EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
   EXPECT_EQ(expenses(), "50000; 20000");
 }
