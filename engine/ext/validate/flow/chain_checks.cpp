@@ -25,9 +25,15 @@ std::size_t capped_times(std::size_t a, std::size_t b) {
   return a != 0 && b > kCountCeiling / a ? kCountCeiling : std::min(a * b, kCountCeiling);
 }
 
+// Whether an update trigger watches the field: an empty list watches all.
+bool watches(const std::vector<std::string>& watched, std::string_view key) {
+  return watched.empty() || std::ranges::find(watched, key) != watched.end();
+}
+
 // How many runs of `listener` one run of a workflow with `reach` starts: one
 // per step that causes the event it listens to (an update once, however many
-// of its fields change).
+// of its fields change). A call of an operation that makes a record is an
+// event of that record as much as of the call.
 std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
   if (listener.after)
     return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
@@ -39,9 +45,34 @@ std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
   if (listener.created == true) return caused("created");
   if (listener.transitioned) return caused("transitioned:" + *listener.transitioned);
   if (!listener.updated) return 0;
-  const bool any = std::ranges::any_of(
-      *listener.updated, [&](const std::string& key) { return caused("updated:" + key) > 0; });
+  constexpr std::string_view kUpdated = "updated:";
+  const bool any = std::ranges::any_of(reach.effects, [&](const auto& effect) {
+    return effect.first == *listener.record && effect.second.starts_with(kUpdated) &&
+           watches(*listener.updated, std::string_view(effect.second).substr(kUpdated.size()));
+  });
   return any ? 1 : 0;
+}
+
+// The changes a person can make that start this trigger's task, as keys that
+// every task one such change starts shares: a call of an operation (and so the
+// record it makes), a record made, moved into a state, or updated, where one
+// update can change every field and so starts every task watching any of
+// them. A task started by hand or by the clock starts alone.
+std::vector<std::string> change_keys(const Trigger& trigger, std::span<const Op> ops,
+                                     std::size_t index) {
+  if (trigger.after) return {"call:" + *trigger.after};
+  if (trigger.record && trigger.created == true) {
+    std::vector<std::string> keys{"created:" + *trigger.record};
+    for (const Op& op : ops) {
+      if (op.creates == trigger.record) keys.push_back("call:" + op_ref_text(op));
+    }
+    return keys;
+  }
+  if (trigger.record && trigger.transitioned)
+    return {"transitioned:" + *trigger.record + ":" + *trigger.transitioned};
+  if (trigger.record && trigger.updated) return {"updated:" + *trigger.record};
+  if (trigger.approval_decided || trigger.date_reached) return {trigger_identity(trigger)};
+  return {"#" + std::to_string(index)};
 }
 
 struct Chain {
@@ -114,8 +145,8 @@ std::string depth_detail(const std::vector<Workflow>& workflows, const Chain& ch
 void check_chain_budgets(ValidationContext& context, std::span<const WorkflowReach> reaches) {
   const std::vector<Workflow>& workflows = context.manifest.workflows;
   ChainWalk walk(context.manifest, reaches);
-  // One change starts every task listening to the event it causes: the tasks
-  // sharing a trigger count together.
+  // One change starts every task listening to an event it causes: the tasks
+  // it can start count together.
   std::map<std::string, std::pair<std::size_t, std::size_t>> per_change;  // first index, runs
   bool too_deep = false;
   for (std::size_t i = 0; i < workflows.size(); ++i) {
@@ -125,19 +156,20 @@ void check_chain_budgets(ValidationContext& context, std::span<const WorkflowRea
       context.add(FindingCode::LimitAboveBudget, trigger_pointer(i),
                   depth_detail(workflows, chain));
     }
-    // A task started by hand or by the clock starts alone; tasks that keep
-    // starting each other have said so already.
-    const Trigger& trigger = workflows[i].trigger;
-    const std::string key =
-        trigger.manual || trigger.schedule ? "#" + std::to_string(i) : trigger_identity(trigger);
-    const auto entry = per_change.try_emplace(key, std::pair{i, std::size_t{0}}).first;
-    entry->second.second = chain.depth >= kCountCeiling
-                               ? std::size_t{0}
-                               : capped_add(entry->second.second, chain.runs);
+    // Tasks that keep starting each other have said so already.
+    const std::size_t runs = chain.depth >= kCountCeiling ? std::size_t{0} : chain.runs;
+    for (const std::string& key : change_keys(workflows[i].trigger, context.catalogue.ops, i)) {
+      const auto entry = per_change.try_emplace(key, std::pair{i, std::size_t{0}}).first;
+      entry->second.second = capped_add(entry->second.second, runs);
+    }
   }
-  for (const auto& [identity, first_and_runs] : per_change) {
+  // The most one change can start, told once at the first task it starts.
+  std::map<std::size_t, std::size_t> most_at;
+  for (const auto& [key, first_and_runs] : per_change) {
     const auto [first, runs] = first_and_runs;
-    if (runs <= kRunsPerChangeBudget) continue;
+    if (runs > kRunsPerChangeBudget) most_at[first] = std::max(most_at[first], runs);
+  }
+  for (const auto& [first, runs] : most_at) {
     context.add(
         FindingCode::LimitAboveBudget, trigger_pointer(first),
         "one change can start " +

@@ -21,12 +21,17 @@ Op flow_test_op(std::string name, OpClass op_class, bool pivot) {
   return op;
 }
 
-// A catalogue of two ops: one that posts, and one that cannot be taken back.
+// A catalogue of three ops: one that posts, one that cannot be taken back,
+// and one that drafts an invoice, a built-in list tasks may listen to.
 Capabilities flow_test_catalogue() {
   Capabilities catalogue;
   catalogue.catalogue = 44;
+  Op invoice = flow_test_op("things.invoice", OpClass::Draft, false);
+  invoice.creates = "sales.invoice";
   catalogue.ops = {flow_test_op("things.post", OpClass::Post, false),
-                   flow_test_op("things.pay", OpClass::MoneyOut, true)};
+                   flow_test_op("things.pay", OpClass::MoneyOut, true), std::move(invoice)};
+  catalogue.link_targets = {
+      LinkTarget{.id = "sales.invoice", .label = "Invoice", .fields = {}, .triggers = {"created"}}};
   return catalogue;
 }
 
@@ -58,7 +63,7 @@ std::vector<std::string> flow_findings_of_text(const std::string& text) {
                             .catalogue = catalogue,
                             .options = options,
                             .tests = tests,
-                            .trigger_targets = {},
+                            .trigger_targets = trigger_target_types(catalogue),
                             .text_bytes = text.size()};
   check_flow(context);
   order_findings(context.findings);
@@ -232,13 +237,16 @@ TEST(FlowChecks, StepOpUsesAndMoneyStrings) {
   EXPECT_EQ(money_text_value("100000000000000000000"), std::nullopt);
 }
 
-// Five lists l0..l4 and the given tasks, each listening for new records of
-// the list it is given and making `makes` new records of the list after it.
+// Five lists l0..l4 with fields a and b, and the given tasks, each listening
+// for new records of the list it is given and making `makes` new records of
+// the list after it; or listening and acting as written.
 struct ChainTask {
   int on;
   int makes = 1;
-  int order = 0;  // 0: none
-  int to = -1;    // the list it makes records of; -1: the one after its own
+  int order = 0;                  // 0: none
+  int to = -1;                    // the list it makes records of; -1: the one after its own
+  std::string_view trigger = {};  // empty: new records of list `on`
+  std::string_view steps = {};    // empty: `makes` new records
 };
 
 std::vector<std::string> chain_findings(const std::vector<ChainTask>& tasks) {
@@ -249,7 +257,8 @@ std::vector<std::string> chain_findings(const std::vector<ChainTask>& tasks) {
     const std::string type = "x.chain.l" + std::to_string(list);
     text += R"({"type":")" + type + R"(","label":{"one":"L","many":"Ls"},)" +
             R"("permissions":{"view":"x.chain.view","edit":"x.chain.edit"},)" +
-            R"("fields":[{"key":"note","type":"text"}],"display":"note"})";
+            R"("fields":[{"key":"note","type":"text"},{"key":"a","type":"text"},)"
+            R"({"key":"b","type":"text"}],"display":"note"})";
   }
   text += R"(],"workflows":[)";
   for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -263,13 +272,19 @@ std::vector<std::string> chain_findings(const std::vector<ChainTask>& tasks) {
     }
     if (i > 0) text += ",";
     text += R"({"id":"w)" + std::to_string(i) + R"(","label":"W",)" +
-            (task.order ? R"("order":)" + std::to_string(task.order) + "," : "") +
-            R"("trigger":{"record":"x.chain.l)" + std::to_string(task.on) +
-            R"(","created":true},"steps":[)" + steps +
+            (task.order ? R"("order":)" + std::to_string(task.order) + "," : "") + R"("trigger":)" +
+            (task.trigger.empty()
+                 ? R"({"record":"x.chain.l)" + std::to_string(task.on) + R"(","created":true})"
+                 : std::string(task.trigger)) +
+            R"(,"steps":[)" + (task.steps.empty() ? steps : std::string(task.steps)) +
             R"(],"limits":{"steps":20,"postings":0,"value":"0"}})";
   }
   return flow_findings_of_text(text + "]}");
 }
+
+constexpr std::string_view kDraftAnInvoice =
+    R"({"id":"s0","onError":"stop","call":"things.invoice@1"})";
+constexpr std::string_view kNewInvoice = R"({"record":"sales.invoice","created":true})";
 
 // Tasks that set each other off are held to the engine's budgets together,
 // before the block is added: how deep they go, and how many one change starts.
@@ -308,6 +323,41 @@ TEST(FlowChecks, TasksThatStartEachOtherStayWithinTheBudgets) {
        [] {
          std::vector<ChainTask> many;
          for (int i = 1; i <= 21; ++i) many.push_back({.on = 4, .makes = 0, .order = i});
+         return many;
+       }(),
+       {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},
+      {"one update of two watched fields",
+       {{.on = 0, .makes = 10, .trigger = R"({"record":"x.chain.l0","updated":["a"]})"},
+        {.on = 0, .makes = 10, .trigger = R"({"record":"x.chain.l0","updated":["b"]})"},
+        {.on = 1, .makes = 0}},
+       {over("/workflows/0/trigger", "one change can start 22 tasks from `w0`, the budget is 20")}},
+      {"four deep through an update of any field",
+       {{.on = 0,
+         .steps = R"({"id":"s0","onError":"stop","create":{"record":"x.chain.l1","fields":{}}},)"
+                  R"({"id":"s1","onError":"stop","set":{"record":"$steps.s0",)"
+                  R"("fields":{"a":"x"}}})"},
+        {.on = 1, .trigger = R"({"record":"x.chain.l1","updated":[]})"},
+        {.on = 2},
+        {.on = 3, .makes = 0}},
+       {over("/workflows/0/trigger",
+             "`w0` starts `w1` starts `w2` starts `w3`: 4 tasks deep, the budget is 3")}},
+      {"four deep through an operation's invoice",
+       {{.on = 0, .steps = kDraftAnInvoice},
+        {.on = 1, .to = 2, .trigger = kNewInvoice},
+        {.on = 2},
+        {.on = 3, .makes = 0}},
+       {over("/workflows/0/trigger",
+             "`w0` starts `w1` starts `w2` starts `w3`: 4 tasks deep, the budget is 3")}},
+      {"twenty-one from a person's invoice, after the call and on the new invoice",
+       [] {
+         std::vector<ChainTask> many;
+         for (int i = 1; i <= 11; ++i) {
+           many.push_back(
+               {.on = 4, .makes = 0, .order = i, .trigger = R"({"after":"things.invoice@1"})"});
+         }
+         for (int i = 1; i <= 10; ++i) {
+           many.push_back({.on = 4, .makes = 0, .order = i, .trigger = kNewInvoice});
+         }
          return many;
        }(),
        {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},

@@ -40,6 +40,9 @@ StepOutput check_call_step(StepContext& context, const Step& step, const std::st
   check_op_ref(context.validation, call_pointer, reference, true);
   const Op* op = find_op_ref(context.validation.catalogue.ops, reference);
   if (context.validation.findings.size() != before || !op) return {};
+  // The record the operation makes is made by this step, and starts what
+  // listens for new records of its list.
+  if (op->creates) context.effects.emplace_back(*op->creates, "created");
   if (op->op_class == OpClass::Post || op->op_class == OpClass::MoneyOut) ++context.postings;
   // What cannot be taken back waits for a person's OK.
   if (op->pivot && !context.approved_trigger) {
