@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 #include "core/json_lookup.hpp"
@@ -26,59 +29,172 @@ core::Result<Json> as_it_is(Json reply) {
   return reply;
 }
 
-// What a page holds: its first and last row's number, how many and the signal.
-std::string outline(const Json& page, std::string_view list) {
-  const Json& rows = page.is_array() ? page : list.empty() ? page["rows"] : page[std::string(list)];
+// What a page holds: its first and last row's number, how many and its
+// scope, for the list it reads.
+std::string outline(const Json& page) {
+  const Json* scope = core::json_member(page, page.contains("scope") ? "scope" : "page");
+  if (page.is_array() || scope == nullptr) return std::to_string(page.size()) + " rows as given";
+  std::string list;
+  if (const Json* named = core::json_member(*scope, "list")) list = named->get<std::string>();
+  const Json& rows = list.empty() ? page["rows"] : page[Json::json_pointer(list)];
   std::string out = std::to_string(rows.size()) + " rows";
-  if (!rows.empty()) {
-    out += " " + rows.front()["n"].dump() + ".." + rows.back()["n"].dump();
+  if (!rows.empty()) out += " " + rows.front()["n"].dump() + ".." + rows.back()["n"].dump();
+  Json shown = *scope;
+  shown.erase("lists");
+  return out + " " + shown.dump();
+}
+
+// Every page of the reply, each read with the cursor the one before gave.
+std::vector<Json> pages_of(const Json& reply,
+                           const std::function<void(Json&, std::size_t)>& between = {}) {
+  std::vector<Json> pages;
+  Json cursor = nullptr;
+  Json now = reply;
+  for (std::size_t turn = 0; turn < 100; ++turn) {
+    const auto page =
+        read_assistant_page(cursor.is_null() ? Json(nullptr) : Json{{"cursor", cursor}});
+    EXPECT_TRUE(page) << (page ? "" : page.error().message);
+    if (!page) break;
+    const auto shown = page_for_assistant(now, *page, as_it_is);
+    EXPECT_TRUE(shown) << (shown ? "" : shown.error().message);
+    if (!shown) break;
+    EXPECT_LE(shown->dump().size(), kAssistantReplyBytes);
+    pages.push_back(*shown);
+    const Json* next = core::json_member(*shown, "next_cursor");
+    if (next == nullptr || next->is_null()) break;
+    cursor = *next;
+    if (between) between(now, turn);
   }
-  if (page.is_array()) return out + ", next absent";
-  const Json* cursor = core::json_member(page, "next_cursor");
-  out += ", next " + (cursor != nullptr ? cursor->dump() : std::string("absent"));
-  const Json* scope = core::json_member(page, list.empty() ? "scope" : "page");
-  if (scope != nullptr) out += ", " + scope->dump();
+  return pages;
+}
+
+std::vector<std::string> outlines(const std::vector<Json>& pages) {
+  std::vector<std::string> out;
+  for (const Json& page : pages) out.push_back(outline(page));
   return out;
 }
 
-TEST(AssistantPage, AListIsReadAPageAtATime) {
+std::string scope_text(std::size_t returned, std::size_t total, bool more,
+                       std::string_view list = {}) {
+  Json scope{{"returned", returned}, {"total", total}, {"truncated", more}};
+  if (!list.empty()) scope["list"] = list;
+  return scope.dump();
+}
+
+TEST(AssistantPage, EveryListAtAnyDepthIsReadAPageAtATime) {
+  const auto p = [](std::string_view rows, std::size_t returned, std::size_t total, bool more,
+                    std::string_view list = {}) {
+    return std::string(rows) + " " + scope_text(returned, total, more, list);
+  };
   const struct {
     std::string_view name;
     Json reply;
-    std::string_view cursor;
-    std::string_view list;  // the member paged, "" for a list reply
-    std::string_view outline;
+    std::vector<std::string> pages;
   } kCases[] = {
-      {"a short list as it is", numbers(3), "", "", "3 rows 0..2, next absent"},
-      {"an empty list as it is", Json::array(), "", "", "0 rows, next absent"},
-      {"a short list's later page", numbers(3), "2", "",
-       R"(1 rows 2..2, next null, {"returned":1,"total":3,"truncated":false})"},
-      {"the first page of a long one", numbers(450), "", "",
-       R"(200 rows 0..199, next "200", {"returned":200,"total":450,"truncated":true})"},
-      {"its second page", numbers(450), "200", "",
-       R"(200 rows 200..399, next "400", {"returned":200,"total":450,"truncated":true})"},
-      {"its last page", numbers(450), "400", "",
-       R"(50 rows 400..449, next null, {"returned":50,"total":450,"truncated":false})"},
-      {"past its end", numbers(450), "9000", "",
-       R"(0 rows, next null, {"returned":0,"total":450,"truncated":false})"},
-      {"rows of 2 KiB: as many as fit in the bytes", numbers(300, 2048), "", "",
-       R"(126 rows 0..125, next "126", {"returned":126,"total":300,"truncated":true})"},
-      {"a report's long list, paged in place", Json{{"title", "Ledger"}, {"lines", numbers(250)}},
-       "", "lines",
-       R"(200 rows 0..199, next "200", {"returned":200,"total":250,"truncated":true,"list":"lines"})"},
-      {"and its next page", Json{{"title", "Ledger"}, {"lines", numbers(250)}}, "200", "lines",
-       R"(50 rows 200..249, next null, {"returned":50,"total":250,"truncated":false,"list":"lines"})"},
-      {"a report that fits stays as it is", Json{{"title", "Ledger"}, {"lines", numbers(5)}}, "",
-       "lines", "5 rows 0..4, next absent"},
+      {"a short list as it is", numbers(3), {"3 rows as given"}},
+      {"an empty list as it is", Json::array(), {"0 rows as given"}},
+      {"a long one, page by page",
+       numbers(450),
+       {p("200 rows 0..199", 200, 450, true), p("200 rows 200..399", 200, 450, true),
+        p("50 rows 400..449", 50, 450, false)}},
+      {"rows of 2 KiB: as many as fit in the bytes",
+       numbers(300, 2048),
+       {p("126 rows 0..125", 126, 300, true), p("126 rows 126..251", 126, 300, true),
+        p("48 rows 252..299", 48, 300, false)}},
+      {"a report's long list, paged in place",
+       Json{{"title", "Ledger"}, {"lines", numbers(250)}},
+       {p("200 rows 0..199", 200, 250, true, "/lines"),
+        p("50 rows 200..249", 50, 250, false, "/lines")}},
+      {"a report that fits stays as it is",
+       Json{{"title", "Ledger"}, {"lines", numbers(5)}},
+       {"2 rows as given"}},
+      {"a list deep in the reply",
+       Json{{"total", {{"rows", numbers(300)}, {"debit", 1}}}},
+       {p("200 rows 0..199", 200, 300, true, "/total/rows"),
+        p("100 rows 200..299", 100, 300, false, "/total/rows")}},
+      {"two long lists, one after the other",
+       Json{{"total", {{"expenses", numbers(210)}, {"income", numbers(201)}}}},
+       {p("200 rows 0..199", 200, 210, true, "/total/expenses"),
+        p("10 rows 200..209", 10, 210, true, "/total/expenses"),
+        p("200 rows 0..199", 200, 201, true, "/total/income"),
+        p("1 rows 200..200", 1, 201, false, "/total/income")}},
+      {"short lists over the bytes: the largest is paged",
+       Json{{"a", numbers(100, 2048)}, {"b", numbers(60, 2048)}},
+       {p("66 rows 0..65", 66, 100, true, "/a"), p("34 rows 66..99", 34, 100, false, "/a")}},
   };
   for (const auto& c : kCases) {
-    const Json argument = c.cursor.empty() ? Json(nullptr) : Json{{"cursor", c.cursor}};
-    const auto page = read_assistant_page(argument);
-    ASSERT_TRUE(page) << c.name;
-    const auto shown = page_for_assistant(c.reply, *page, as_it_is);
-    ASSERT_TRUE(shown) << c.name << ": " << shown.error().message;
-    EXPECT_EQ(outline(*shown, c.list), c.outline) << c.name;
-    EXPECT_LE(shown->dump().size(), kAssistantReplyBytes) << c.name;
+    EXPECT_EQ(outlines(pages_of(c.reply)), c.pages) << c.name;
+  }
+}
+
+// A chart of 2,000 accounts reads whole through the pages: each account once.
+TEST(AssistantPage, AChartOfTwoThousandAccountsReadsWhole) {
+  Json rows = Json::array();
+  for (int i = 0; i < 2000; ++i) {
+    rows.push_back({{"accountId", "acc-" + std::to_string(i)},
+                    {"name", "Account " + std::to_string(i)},
+                    {"debit", 100'000 + i}});
+  }
+  const Json reply{{"total", {{"rows", rows}, {"debit", 0}}}};
+  std::vector<std::string> seen;
+  const std::vector<Json> pages = pages_of(reply);
+  for (const Json& page : pages) {
+    EXPECT_EQ(page["page"]["list"], "/total/rows");
+    for (const Json& row : page["total"]["rows"]) seen.push_back(row["accountId"]);
+  }
+  EXPECT_EQ(pages.size(), 10u);
+  ASSERT_EQ(seen.size(), 2000u);
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], rows[i]["accountId"]);
+}
+
+// Contacts in name order, with a write between every two pages: a contact
+// added before where the pages are, one added after it, or the last row read
+// removed. Every contact there at the first page is read once; one added
+// after the pages' place is read too.
+TEST(AssistantPage, AWriteBetweenPagesNeitherRepeatsNorLosesARow) {
+  const auto contact = [](std::string name) {
+    return Json{{"id", "c-" + name}, {"name", name}, {"balance", 0}};
+  };
+  Json contacts = Json::array();
+  for (int i = 100; i < 600; ++i) contacts.push_back(contact("m" + std::to_string(i)));
+  const auto sorted = [](Json& list) {
+    std::sort(list.begin(), list.end(),
+              [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
+  };
+  const struct {
+    std::string_view name;
+    std::function<void(Json&, std::size_t)> write;
+    std::vector<std::string> added;  // read as well as the first ones
+  } kCases[] = {
+      {"added before",
+       [&](Json& list, std::size_t turn) {
+         list.push_back(contact("a" + std::to_string(turn)));
+         sorted(list);
+       },
+       {}},
+      {"added after",
+       [&](Json& list, std::size_t turn) {
+         list.push_back(contact("z" + std::to_string(turn)));
+         sorted(list);
+       },
+       {"z0", "z1"}},
+      {"the last row read removed",
+       [](Json& list, std::size_t turn) {
+         const std::string last = turn == 0 ? "m299" : "m499";
+         list.erase(std::find_if(list.begin(), list.end(),
+                                 [&last](const Json& row) { return row["name"] == last; }));
+       },
+       {}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> read;
+    for (const Json& page : pages_of(contacts, c.write)) {
+      for (const Json& row : page["rows"]) read.push_back(row["name"]);
+    }
+    std::vector<std::string> expected;
+    for (const Json& row : contacts) expected.push_back(row["name"]);
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(read, expected) << c.name;
   }
 }
 
@@ -90,7 +206,8 @@ TEST(AssistantPage, OnlyThePageIsReshaped) {
     seen = reply.size();
     return reply;
   };
-  ASSERT_TRUE(page_for_assistant(numbers(60'000), AssistantPage{400}, counting));
+  ASSERT_TRUE(
+      page_for_assistant(numbers(60'000), AssistantPage{.list = "", .offset = 400}, counting));
   EXPECT_EQ(seen, kAssistantPageRows);
 }
 
@@ -117,20 +234,26 @@ TEST(AssistantPage, WhatCannotBePagedWithinTheBoundIsRefused) {
 
 TEST(AssistantPage, OnlyACursorItGaveIsRead) {
   for (const std::string_view bad :
-       {R"({"cursor":"x"})", R"({"cursor":"-1"})", R"({"cursor":"2 "})", R"({"cursor":200})",
-        R"({"cursor":""})", R"({"page":1})", R"("200")", "[]"}) {
+       {R"({"cursor":"x"})", R"({"cursor":"200"})", R"({"cursor":"[\"\",-1,null,null]"})",
+        R"({"cursor":"[\"\",2,null]"})", R"({"cursor":"[\"\",2,[\"id\"],null]"})",
+        R"({"cursor":200})", R"({"cursor":""})", R"({"page":1})", R"("200")", "[]"}) {
     const auto page = read_assistant_page(core::parse_json(bad));
     ASSERT_FALSE(page) << bad;
     EXPECT_EQ(page.error().code, "INVALID_INPUT") << bad;
   }
-  const auto far = read_assistant_page(core::parse_json(R"({"cursor":"99999999999"})"));
+  const auto far =
+      read_assistant_page(core::parse_json(R"({"cursor":"[\"\",99999999999,null,null]"})"));
   ASSERT_FALSE(far);
   EXPECT_EQ(far.error().code, "TOO_LARGE");
   for (const std::string_view first : {"null", "{}", R"({"cursor":null})"}) {
     const auto page = read_assistant_page(core::parse_json(first));
     ASSERT_TRUE(page) << first;
-    EXPECT_EQ(page->offset, 0u) << first;
+    EXPECT_FALSE(page->list) << first;
   }
+  const auto elsewhere = page_for_assistant(Json{{"lines", numbers(300)}},
+                                            AssistantPage{.list = "/rows", .offset = 0}, as_it_is);
+  ASSERT_FALSE(elsewhere) << "a cursor of a list the reply has not";
+  EXPECT_EQ(elsewhere.error().code, "INVALID_INPUT");
 }
 
 }  // namespace

@@ -38,6 +38,14 @@ class AssistantExecuteTest : public test_support::PlannerTest {
   }
 };
 
+std::vector<std::string> viewer_grants() {
+  for (const core::BuiltinRole& role : core::builtin_roles()) {
+    if (role.name == "Viewer") return {role.grants.begin(), role.grants.end()};
+  }
+  ADD_FAILURE() << "no Viewer role";
+  return {};
+}
+
 std::vector<std::string> every_grant() {
   const auto names = core::grant_names();
   return {names.begin(), names.end()};
@@ -196,12 +204,7 @@ TEST_F(AssistantExecuteTest, TheCloudAssistantReadsEveryListAPageAtATime) {
       {"listInvoices", "[null]", "invoices"},
       {"listBills", "[]", "bills"},
   };
-  const core::BuiltinRole* viewer = nullptr;
-  for (const core::BuiltinRole& role : core::builtin_roles()) {
-    if (role.name == "Viewer") viewer = &role;
-  }
-  ASSERT_NE(viewer, nullptr);
-  as_cloud_assistant({viewer->grants.begin(), viewer->grants.end()});
+  as_cloud_assistant(viewer_grants());
   for (const auto& list : kLists) {
     const std::int64_t all = count("SELECT COUNT(*) FROM " + std::string(list.table));
     ASSERT_GE(all, kRows) << list.method;
@@ -247,9 +250,45 @@ TEST_F(AssistantExecuteTest, SixtyThousandInvoicesAreOnePageForTheCloudAssistant
   const auto reply = call("aiExecute", R"(["listInvoices", [null]])");
   ASSERT_TRUE(reply) << reply.error().message;
   EXPECT_EQ((*reply)["rows"].size(), kAssistantPageRows);
-  EXPECT_EQ((*reply)["next_cursor"], "200");
+  EXPECT_TRUE((*reply)["next_cursor"].is_string());
   EXPECT_EQ((*reply)["scope"].dump(), R"({"returned":200,"total":60000,"truncated":true})");
   EXPECT_LE(reply->dump().size(), kAssistantReplyBytes);
+}
+
+// A chart of 2,000 accounts, each with a balance: the trial balance's rows lie
+// inside its reply, and a Viewer's cloud assistant reads them all, a page at a
+// time, each account once.
+TEST_F(AssistantExecuteTest, ATrialBalanceOfTwoThousandAccountsReadsWholePageByPage) {
+  constexpr int kAccounts = 2000;
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<1999) "
+      "INSERT INTO accounts(id,code,name,type) SELECT 'acc-x'||i,printf('7%04d',i),"
+      "'Cost centre '||i,'expense' FROM n");
+  const std::string bank = rows_text("SELECT id FROM accounts WHERE code='1020'");
+  Json lines = Json::array();
+  for (int i = 0; i < kAccounts; ++i)
+    lines.push_back({{"accountId", "acc-x" + std::to_string(i)}, {"amount", 100 + i}});
+  lines.push_back({{"accountId", bank}, {"amount", -(100 * kAccounts + kAccounts * 1999 / 2)}});
+  const Json entry{
+      {"date", "2026-11-02"}, {"memo", "Costs"}, {"source", "manual"}, {"lines", lines}};
+  ASSERT_TRUE(call("postEntry", Json::array({entry, nullptr}).dump()));
+  as_cloud_assistant(viewer_grants());
+  std::set<std::string> seen;
+  std::size_t pages = 0;
+  Json cursor = nullptr;
+  for (; pages < 20; ++pages) {
+    const Json args = Json::array({"trialBalance", Json::array({Json{{"to", "2026-12-31"}}}),
+                                   cursor.is_null() ? Json(nullptr) : Json{{"cursor", cursor}}});
+    const auto reply = call("aiExecute", args.dump());
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_LE(reply->dump().size(), kAssistantReplyBytes);
+    EXPECT_EQ((*reply)["page"]["list"], "/total/rows");
+    for (const Json& row : (*reply)["total"]["rows"]) seen.insert(row["accountId"]);
+    cursor = (*reply)["next_cursor"];
+    if (cursor.is_null()) break;
+  }
+  EXPECT_EQ(pages + 1, 11u) << "2,001 accounts at 200 a page";
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kAccounts + 1)) << "every account once";
 }
 
 TEST_F(AssistantExecuteTest, ADirectPlannerPreviewsItsOneOperation) {

@@ -317,7 +317,7 @@ test("the assistant's ticket reads a Viewer's long list a page at a time through
   const first = await rpc("aiExecute", ["listContacts", [{}]]);
   assert.equal(first.status, 200, JSON.stringify(first.json()).slice(0, 300));
   const page = first.json().result;
-  assert.deepEqual([page.rows.length, page.next_cursor, page.scope], [200, "200", { returned: 200, total: CONTACTS, truncated: true }]);
+  assert.deepEqual([page.rows.length, typeof page.next_cursor, page.scope], [200, "string", { returned: 200, total: CONTACTS, truncated: true }]);
   const last = (await rpc("aiExecute", ["listContacts", [{}], { cursor: page.next_cursor }])).json().result;
   assert.deepEqual([last.rows.length, last.next_cursor, last.scope], [30, null, { returned: 30, total: CONTACTS, truncated: false }]);
   assert.equal(new Set([...page.rows, ...last.rows].map((row) => row.id)).size, CONTACTS, "every contact once");
