@@ -1,14 +1,15 @@
 // The assistant's reads and undos in Chromium through the real engine: a
 // scripted turn lists the invoices of a book of 450 a page at a time (200, 200
 // and the last 50, each page naming where the next starts); on cloud books a
-// Viewer's assistant lists 260 invoices the same way, 200 and then the last 60;
-// and an undo of a stock transfer whose stock was sold at the receiving branch
+// Viewer's assistant lists 260 invoices the same way, 200 and then the last 60,
+// and reads a trial balance of 2,000 accounts whole, page by page, though its
+// rows lie inside the reply; and an undo of a stock transfer whose stock was sold at the receiving branch
 // says before the tap that the branch's stock goes below zero.
 // Screenshots go to build/web-screenshots/assistant-bounds-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { assistantOf, useScript } from "../../../tests/fakes/web-service/assistant.mjs";
-import { harnessForFile, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, kenyanBook, openCloudRecord, pageBeforeTheInterface, screenshots, setUpCloudBook } from "./helpers.mjs";
 import { askInThread, assertResultsAsExpected, ownerPage, postedResults } from "./assistant-helpers.mjs";
 import { cloudCaller } from "./people-seeds.mjs";
 
@@ -39,11 +40,11 @@ test("the assistant lists the invoices of a large book a page at a time", async 
       { calls: [listing("third", "{{second.next_cursor}}")] },
     ],
     answer:
-      "Read {{first.scope.returned}} of {{first.scope.total}}, then {{second.scope.returned}} from {{first.next_cursor}} and the last {{third.scope.returned}} from {{second.next_cursor}}; more after them: {{third.scope.truncated}}.",
+      "Read {{first.scope.returned}} of {{first.scope.total}}, then {{second.scope.returned}} and the last {{third.scope.returned}}; more after them: {{third.scope.truncated}}.",
   });
   useScript(fake.state, "invoices-by-page");
   await askInThread(page, "List all my invoices");
-  await page.getByText(`Read 200 of ${INVOICES}, then 200 from 200 and the last 50 from 400; more after them: false.`).waitFor();
+  await page.getByText(`Read 200 of ${INVOICES}, then 200 and the last 50; more after them: false.`).waitFor();
   await shot(page, "pages");
 
   const [threadId] = service.threads.keys();
@@ -53,8 +54,9 @@ test("the assistant lists the invoices of a large book a page at a time", async 
   const numbers = pages.flatMap((value) => value.rows.map((row) => row.number));
   assert.equal(new Set(numbers).size, INVOICES, "every invoice once, over the three pages");
   assert.deepEqual(
-    pages.map((value) => value.next_cursor),
-    ["200", "400", null],
+    pages.map((value) => typeof value.next_cursor),
+    ["string", "string", "object"],
+    "each page but the last names where the next starts",
   );
   for (const value of pages) assert.ok(JSON.stringify(value).length < 256 * 1024, "each page within the bound");
 });
@@ -111,7 +113,7 @@ test("on cloud books a Viewer's assistant lists the invoices a page at a time", 
       { calls: [{ id: "second", name: "listInvoices", arguments: [null], cursor: "{{first.next_cursor}}", expect: { ok: true } }] },
     ],
     answer:
-      "Read {{first.scope.returned}} of {{first.scope.total}}, more: {{first.scope.truncated}}; then the last {{second.scope.returned}} from {{first.next_cursor}}, more: {{second.scope.truncated}}.",
+      "Read {{first.scope.returned}} of {{first.scope.total}}, more: {{first.scope.truncated}}; then the last {{second.scope.returned}}, more: {{second.scope.truncated}}.",
   });
   useScript(fake.state, "cloud-invoices-by-page");
   harness.host.auth.token = fake.signIn(VIEWER).token;
@@ -120,7 +122,7 @@ test("on cloud books a Viewer's assistant lists the invoices a page at a time", 
   await page.goto("/assistant");
   await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor({ timeout: 30_000 });
   await askInThread(page, "List all my invoices");
-  await page.getByText(`Read 200 of ${CLOUD_INVOICES}, more: true; then the last 60 from 200, more: false.`).waitFor();
+  await page.getByText(`Read 200 of ${CLOUD_INVOICES}, more: true; then the last 60, more: false.`).waitFor();
   await shot(page, "cloud-viewer-pages");
 
   const [threadId] = service.threads.keys();
@@ -128,18 +130,74 @@ test("on cloud books a Viewer's assistant lists the invoices a page at a time", 
   assertResultsAsExpected(service);
   const pages = pagesGiven(service);
   assert.equal(new Set(pages.flatMap((value) => value.rows.map((row) => row.number))).size, CLOUD_INVOICES, "every invoice once");
-  assert.deepEqual(
-    pages.map((value) => value.next_cursor),
-    ["200", null],
-  );
+  assert.equal(pages[1].next_cursor, null);
   // Every call of the Viewer's assistant went to the books server as one aiExecute under an assistant ticket.
   const asked = fake.requests
     .filter((request) => request.path === `/v1/books/${book.bookId}/rpc` && request.body?.args?.[0] === "listInvoices")
     .map((request) => [request.body.method, request.body.args.slice(2)]);
   assert.deepEqual(asked, [
     ["aiExecute", []],
-    ["aiExecute", [{ cursor: "200" }]],
+    ["aiExecute", [{ cursor: pages[0].next_cursor }]],
   ]);
+});
+
+test("on cloud books a Viewer's assistant reads a trial balance of 2,000 accounts page by page", async () => {
+  const fake = harness.webService;
+  const OWNER = "wambui@example.com";
+  const VIEWER = "kiprop@example.com";
+  const BOOK = "Wambui Holdings";
+  const ACCOUNTS = 2000;
+  delete fake.state.assistant;
+  fake.addUser({ email: OWNER, twoFactor: true });
+  fake.addUser({ email: VIEWER, name: "Kiprop" });
+  const book = fake.addBook({ owner: OWNER, name: BOOK, members: [{ email: VIEWER, role: "Viewer", perms: ["reports.view", "money.view"] }] });
+  const call = cloudCaller(fake);
+  const setup = kenyanBook(BOOK);
+  const costs = Array.from({ length: ACCOUNTS }, (_, i) => ({ code: `7${String(i).padStart(4, "0")}`, name: `Cost centre ${i + 1}`, type: "expense" }));
+  await call(book, OWNER, "setupCompany", [{ ...setup, accounts: [...setup.accounts, ...costs] }]);
+  await call(book, OWNER, "setModuleEnabled", ["ai", true]);
+  const chart = await call(book, OWNER, "listAccounts", []);
+  const ids = chart.filter((account) => /^7\d{4}$/.test(account.code)).map((account) => account.id);
+  assert.equal(ids.length, ACCOUNTS, "every cost account made");
+  const bank = chart.find((account) => account.code === "1020");
+  const lines = ids.map((accountId, i) => ({ accountId, amount: 100 + i }));
+  lines.push({ accountId: bank.id, amount: -lines.reduce((sum, line) => sum + line.amount, 0) });
+  await call(book, OWNER, "postEntry", [{ date: "2026-11-02", memo: "Costs", source: "manual", lines }, null]);
+
+  const PAGES = 11; // 2,001 accounts with a balance, 200 a page
+  const service = assistantOf(fake.state);
+  const reading = (i) => ({
+    id: `p${i}`,
+    name: "trialBalance",
+    arguments: [{ to: "2026-12-31" }],
+    ...(i > 0 ? { cursor: `{{p${i - 1}.next_cursor}}` } : {}),
+    expect: { ok: true },
+  });
+  service.scripts.push({
+    name: "trial-balance-by-page",
+    steps: Array.from({ length: PAGES }, (_, i) => ({ calls: [reading(i)] })),
+    answer: `Read {{p0.page.total}} accounts, {{p0.page.returned}} on the first page and {{p${PAGES - 1}.page.returned}} on the last; more after it: {{p${PAGES - 1}.page.truncated}}.`,
+  });
+  useScript(fake.state, "trial-balance-by-page");
+  harness.host.auth.token = fake.signIn(VIEWER).token;
+  const page = await pageBeforeTheInterface(harness);
+  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name: BOOK });
+  await page.goto("/assistant");
+  await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor({ timeout: 30_000 });
+  await askInThread(page, "Show me the trial balance");
+  await page.getByText(`Read ${ACCOUNTS + 1} accounts, 200 on the first page and 1 on the last; more after it: false.`).waitFor({ timeout: 60_000 });
+  await shot(page, "cloud-viewer-trial-balance");
+
+  assertResultsAsExpected(service);
+  const pages = pagesGiven(service);
+  assert.equal(pages.length, PAGES);
+  const read = pages.flatMap((value) => value.total.rows.map((row) => row.accountId));
+  assert.equal(read.length, ACCOUNTS + 1, "no account twice");
+  assert.equal(new Set(read).size, ACCOUNTS + 1, "every account with a balance once");
+  for (const value of pages) {
+    assert.equal(value.page.list, "/total/rows");
+    assert.ok(JSON.stringify(value).length < 256 * 1024, "each page within the bound");
+  }
 });
 
 test("an undo of a transfer whose stock was sold since warns before the tap", async () => {
