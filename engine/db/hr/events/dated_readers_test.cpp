@@ -401,5 +401,43 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
   }
 }
 
+// Wanjiru's first spell ended with 22.5 days paid out at her exit and 2 days
+// encashed before it; rehired on 1 June, her balance is the new spell's alone:
+// nothing on her first day back, a month's share a month on, and no run of the
+// new spell pays the old spell's encashment.
+TEST_F(DatedReadersTest, ARehiresLeaveReadsOnlyTheRowsOfItsOwnSpell) {
+  exec(
+      "INSERT INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,leave_year,"
+      "source_id,actor_id,created_at) VALUES"
+      "('l-1','e-1','annual','encashment',-2000,'2026-03-10','2026','x-0','m-1','2026-03-10'),"
+      "('l-2','e-1','annual','exit_settlement',-22500,'2026-03-13','2026','x-1','m-1',"
+      "'2026-03-13')");
+  host->now = "2026-07-20T06:00:00.000Z";
+  const auto annual = [&](std::string_view as_at) {
+    for (const Json& one : ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", as_at}}})) {
+      if (one["typeId"] == "annual") {
+        return one["accruedMilli"].dump() + " " + one["adjustedMilli"].dump() + " " +
+               one["availableMilli"].dump();
+      }
+    }
+    return std::string("no annual leave");
+  };
+  EXPECT_EQ(annual("2026-05-01"), "24500 -24500 0") << "the first spell, settled";
+  EXPECT_EQ(annual("2026-06-26"), "0 0 0") << "back on 1 June, nothing of the old spell";
+  EXPECT_EQ(annual("2026-07-20"), "1750 0 1750");
+
+  const Json june = ok("createPayrollRun", {Json{{"period", "2026-06"},
+                                                 {"frequency", "monthly"},
+                                                 {"payDate", "2026-06-29"},
+                                                 {"kind", "regular"}}});
+  for (const Json& line : june["lines"]) {
+    if (line["employee"]["id"] != "e-1") continue;
+    for (const Json& item : line["input"]["items"]) {
+      EXPECT_FALSE(item["definition"]["id"].get<std::string>().starts_with("leave:"))
+          << "the first spell's encashment is not paid again: " << item;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db
