@@ -401,6 +401,67 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
   }
 }
 
+// Between Wanjiru's last day, 13 March, and her rehire on 1 June she is not
+// employed: every write dating a fact of hers on a day of the gap is refused
+// with its own sentence, and takes the same day of the new spell.
+TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
+  struct Case {
+    std::string_view method;
+    std::function<Json(std::string_view)> argument;
+    std::string_view refused;
+  };
+  const Case cases[] = {
+      {"recordPayChange",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"},
+                     {"effectiveDate", day},
+                     {"basicPay", 4'500'000},
+                     {"recurringItems", Json::array()},
+                     {"note", "Review"}};
+       },
+       "The employee is not employed on that date"},
+      {"recordEmployeeEvent",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"},
+                     {"kind", "transfer"},
+                     {"effectiveDate", day},
+                     {"data", {{"dims", {{"branch", "b-2"}}}}},
+                     {"note", ""}};
+       },
+       "The employee is not employed on that date"},
+      {"saveShift",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"}, {"date", day}, {"start", "08:00"}, {"end", "16:00"}};
+       },
+       "Wanjiru is not employed on "},
+      {"recordAttendance",
+       [](std::string_view day) {
+         return Json{{"date", day},
+                     {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                                {"status", "absent"},
+                                                {"hoursMilli", nullptr},
+                                                {"note", ""}}})}};
+       },
+       "Wanjiru is not employed on "},
+      {"submitOvertime",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", 2'000},
+                     {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
+       },
+       "The employee is not employed on that date"},
+      {"recordLeave", [&](std::string_view day) { return leave_on("e-1", day); },
+       "The employee is not employed on the first day of this leave"},
+  };
+  host->now = "2026-06-10T06:00:00.000Z";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    std::string refused = "INVALID_INPUT: " + std::string(c.refused);
+    if (refused.ends_with(' ')) refused += "2026-04-15";
+    EXPECT_EQ(refusal(c.method, {c.argument("2026-04-15")}), refused);
+    EXPECT_EQ(refusal(c.method, {c.argument("2026-06-08")}), "answered");
+  }
+}
+
 // Wanjiru's first spell ended with 22.5 days paid out at her exit and 2 days
 // encashed before it; rehired on 1 June, her balance is the new spell's alone:
 // nothing on her first day back, a month's share a month on, and no run of the
