@@ -344,7 +344,7 @@ test("a person hired three years back reads balances that add up, the expired da
   await annual.getByText("incl. 10.5 days expired").waitFor();
   await annual.getByText("61.25 days", { exact: false }).first().waitFor();
   const sick = hr.locator("[data-slot=leave-balance]").filter({ hasText: "Sick leave" });
-  assert.match(await sick.innerText(), /50\s+0\s+0\s+36\s+14 days/, "the sick row reads as it adds up");
+  assert.match(await sick.innerText(), /50\.167\s+0\s+0\s+36\.167\s+14 days/, "the sick row reads as it adds up, each figure as it stands");
   await shot(hr, "three-years");
   await narrow(hr, "three-years");
 
