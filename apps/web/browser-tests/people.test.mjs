@@ -256,15 +256,17 @@ test("the people settings are read and saved whole, and a refusal keeps what was
   // The default is one of the pack's, chosen by its name in words. One the holiday calendar
   // cannot honour is refused at the save, named as the list names it, marked at its row,
   // and nothing is stored.
-  const depart = async (search, option, value) => {
+  const depart = async (search, option, value, picked = "") => {
     await form.getByRole("combobox", { name: "Default" }).click();
     await page.keyboard.type(search);
+    await page.getByRole("option", { name: option }).waitFor();
+    if (picked) await shot(page, picked);
     await page.getByRole("option", { name: option }).click();
     await form.getByLabel("Your value").fill(value);
     await form.getByLabel("Why it differs").fill("Longer notice by contract");
     await form.getByRole("button", { name: "Add a departure" }).click();
   };
-  await depart("New Year › Month day", /^Holidays › Fixed › New Year › Month day: 01-01$/, "02-30");
+  await depart("New Year", /^Holidays › Fixed › New Year › Month day: 01-01$/, "02-30", "settings-defaults");
   await form.getByRole("button", { name: "Save settings" }).click();
   const refused = form.locator("[data-slot=refused-override]");
   await refused.getByText('The country default override "Holidays › Fixed › New Year › Month day" can\'t be used: a fixed holiday must use a valid MM-DD date.').waitFor();

@@ -175,8 +175,9 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
               </form.AppField>
               {!readOnly && (
                 <div className="flex flex-col gap-3 rounded-md border border-dashed p-3" data-slot="new-override">
-                  <div className="grid gap-3 sm:grid-cols-3">
-                    <div className="flex flex-col gap-1.5 text-sm">
+                  <div className="grid gap-3 sm:grid-cols-2">
+                    {/* A default is named in words, so its picker takes the whole row. */}
+                    <div className="flex flex-col gap-1.5 text-sm sm:col-span-2">
                       <span id={fieldLabel} className="font-medium">
                         {WORDS.overrideField}
                       </span>
