@@ -94,9 +94,11 @@ void BM_Payslips5000(benchmark::State& state) {
   for (auto _ : state) {
     auto payslips = build_run_payslips(posted.books, posted.run_id);
     if (!payslips || payslips->payslips.size() != kEmployees) std::abort();
+    const auto money = paper_money(posted.books);
+    if (!money) std::abort();
     std::size_t bytes = 0;
     for (const PayslipData& payslip : payslips->payslips) {
-      bytes += payroll_text_pdf("Payslip", payslip_text_lines(payslip)).size();
+      bytes += payroll_text_pdf("Payslip", payslip_text_lines(payslip, *money)).size();
     }
     benchmark::DoNotOptimize(bytes);
   }
@@ -111,8 +113,9 @@ void BM_PayslipPdfOf5000Run(benchmark::State& state) {
   for (auto _ : state) {
     const std::string employee_id = "e-" + std::to_string(next++ % kEmployees);
     auto payslip = build_payslip(posted.books, posted.run_id, employee_id);
-    if (!payslip) std::abort();
-    const std::string pdf = payroll_text_pdf("Payslip", payslip_text_lines(*payslip));
+    const auto money = paper_money(posted.books);
+    if (!payslip || !money) std::abort();
+    const std::string pdf = payroll_text_pdf("Payslip", payslip_text_lines(*payslip, *money));
     benchmark::DoNotOptimize(pdf);
   }
 }

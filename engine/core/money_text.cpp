@@ -77,17 +77,25 @@ Result<Amount> parse_money_decimal(std::string_view text) {
   return safe_amount(value);
 }
 
-std::uint8_t currency_exponent(std::string_view code) {
+CurrencyStyle currency_style(std::string_view code) {
   struct KnownCurrency {
     std::string_view code;
+    std::string_view symbol;
     std::uint8_t exponent;
   };
-  static constexpr KnownCurrency kKnown[] = {{"KES", 2}, {"NGN", 2}, {"USD", 2}, {"ZAR", 2}};
+  static constexpr KnownCurrency kKnown[] = {
+      {"KES", "KSh", 2}, {"NGN", "\u20a6", 2}, {"USD", "$", 2}, {"ZAR", "R", 2}};
   constexpr std::uint8_t kUnknownCurrencyExponent = 2;
   for (const KnownCurrency& known : kKnown) {
-    if (known.code == code) return known.exponent;
+    if (known.code == code) {
+      return CurrencyStyle{std::string(code), std::string(known.symbol), known.exponent};
+    }
   }
-  return kUnknownCurrencyExponent;
+  return CurrencyStyle{std::string(code), std::string(code), kUnknownCurrencyExponent};
+}
+
+std::uint8_t currency_exponent(std::string_view code) {
+  return currency_style(code).exponent;
 }
 
 Result<std::string> format_money(Amount amount, const CurrencyStyle& style, bool with_symbol) {

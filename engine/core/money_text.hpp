@@ -32,9 +32,12 @@ struct CurrencyStyle {
   std::uint8_t exponent = 2;
 };
 
-// The count of minor digits of a currency by its code, from the one table the
-// books and the interface share: KES, NGN, USD and ZAR keep hundredths, and a
-// code the table does not know is shown in hundredths too.
+// How a currency is shown by its code, from the one table the books and the
+// interface share: KES as "KSh", NGN as "₦", USD as "$" and ZAR as "R", each
+// in hundredths; a code the table does not know is its own symbol, in
+// hundredths too.
+CurrencyStyle currency_style(std::string_view code);
+// The count of minor digits of that table.
 std::uint8_t currency_exponent(std::string_view code);
 
 // "-KES 1,234.56": sign, optional symbol and a space, grouped whole part and

@@ -45,7 +45,7 @@ TEST(Registry, RowCountsPerKind) {
     return "?";
   });
   const std::map<std::string, int> expected{
-      {"Read", 417}, {"Write", 344}, {"Admin", 23}, {"LocalOnly", 10}};
+      {"Read", 418}, {"Write", 344}, {"Admin", 23}, {"LocalOnly", 10}};
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(method_table().size(), kMethodCount);
 }
@@ -67,7 +67,7 @@ TEST(Registry, RowCountsPerPermission) {
       {"payroll.edit", 24},
       {"purchases.edit", 21},
       {"attendance.record", 21},
-      {"tax.view", 20},
+      {"tax.view", 21},
       {"stock.edit", 18},
       {"ext.use", 18},
       {"assets.view", 13},
@@ -121,7 +121,7 @@ TEST(Registry, RowCountsPerModule) {
       {"self_service", 46},
       {"stock", 24},
       {"training", 13},
-      {"withholding", 14},
+      {"withholding", 15},
   };
   EXPECT_EQ(count_rows([](const MethodEntry& e) { return e.module; }), expected);
 }

@@ -63,7 +63,7 @@ std::size_t count_of(const std::string& source, std::string_view needle) {
 TEST(CatalogueGen, WritesOneRowPerMethodAndTheEngineLists) {
   const std::string source = catalogue_source();
   const auto count = [&](std::string_view needle) { return count_of(source, needle); };
-  EXPECT_EQ(count("{ kind: \"Read\""), 417U);
+  EXPECT_EQ(count("{ kind: \"Read\""), 418U);
   EXPECT_EQ(count("{ kind: \"Write\""), 344U);
   EXPECT_EQ(count("{ kind: \"Admin\""), 23U);
   EXPECT_EQ(count("{ kind: \"LocalOnly\""), 10U);
@@ -96,7 +96,7 @@ TEST(CatalogueGen, MarksWhetherAnythingServesEachMethod) {
         Case{"myGoals", "true"}}) {
     EXPECT_EQ(served_of(c.method), c.served) << c.method;
   }
-  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 794U);
+  EXPECT_EQ(count_of(source, ", served: true },") + count_of(source, ", served: false },"), 795U);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ test("a hired person's draft contract is refused, completed, issued, signed and 
   assert.equal(pdf.suggestedFilename(), "contract-v1.pdf");
   const text = pdfText(readFileSync(await pdf.path()));
   assert.match(text, /Version 1 \(Signed\)/);
-  assert.match(text, /Remuneration: 40,000\.00 paid Monthly/);
+  assert.match(text, /Remuneration: KSh 40,000\.00 paid Monthly/);
   // The hire wrote the probation clause from its months.
   assert.match(text, /Probation: Probation of 6 months from/);
 

@@ -145,7 +145,7 @@ test("a redundancy from its evidence through clearance, final dues, approval and
   const letter = await download(hr, card.getByRole("button", { name: "Final dues letter PDF" }));
   assert.equal(letter.name, "final-dues-achieng-otieno-2026-06-30.pdf");
   assert.match(letter.text, /Employee: Achieng Otieno Last day: 30 Jun 2026/);
-  assert.match(letter.text, /Service pay: (KES|KSh) 10,000\.00/);
+  assert.match(letter.text, /Service pay: KSh 10,000\.00/);
 
   // The certificate of service: its particulars, the PDF, and the day it was given.
   await card.getByRole("tab", { name: "Certificate" }).click();

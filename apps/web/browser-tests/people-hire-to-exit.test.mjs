@@ -117,5 +117,6 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   assert.match(slip.text, /Achieng Otieno/);
   assert.match(slip.text, /May 2026/);
   // Its money reads as the dues letter's and the employee's own payslip's: grouped.
-  assert.match(slip.text, /Gross: \d{1,3}(,\d{3})+\.\d\d/);
+  assert.match(slip.text, /Gross pay: KSh \d{1,3}(,\d{3})+\.\d\d/);
+  assert.doesNotMatch(slip.text, /: KSh 0\.00/, "no payslip line of nothing");
 });

@@ -356,6 +356,12 @@ test("a person hired three years back reads balances that add up, the expired da
   await forfeit.getByRole("button", { name: "Save" }).click();
   await annual.getByText("50.75 days").waitFor({ timeout: 20_000 });
   assert.equal(await annual.locator("[data-slot=leave-expired]").count(), 0, "decided, the expired days are gone from the row");
+  // Forfeited days lapsed: they read under Lapsed, not as an adjustment.
+  const after = (await ok(book, owner, "leaveBalances", [{ employeeId: baraka }])).find((row) => row.typeId === "lt:ke.annual");
+  const before = balances["lt:ke.annual"];
+  assert.deepEqual([after.adjustedMilli, after.lapsedMilli], [before.adjustedMilli, before.lapsedMilli + 10_500]);
+  const cells = (await annual.locator("td").allInnerTexts()).map((text) => text.trim());
+  assert.deepEqual([cells[3], cells[4]], [String(before.adjustedMilli / 1000), String((before.lapsedMilli + 10_500) / 1000)], cells.join(" | "));
   await shot(hr, "three-years-forfeited");
 });
 

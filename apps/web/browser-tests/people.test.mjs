@@ -253,25 +253,29 @@ test("the people settings are read and saved whole, and a refusal keeps what was
   await form.getByText("Retirement age must be from 40 to 80.").waitFor();
   await shot(page, "settings-refused");
   await form.getByLabel("Retirement age").fill("65");
-  // The default is one of the pack's, chosen by its name. One the holiday calendar cannot
-  // honour is refused at the save, named, marked at its row, and nothing is stored.
-  const depart = async (field, value) => {
+  // The default is one of the pack's, chosen by its name in words. One the holiday calendar
+  // cannot honour is refused at the save, named as the list names it, marked at its row,
+  // and nothing is stored.
+  const depart = async (search, option, value, picked = "") => {
     await form.getByRole("combobox", { name: "Default" }).click();
-    await page.keyboard.type(field);
-    await page.getByRole("option", { name: new RegExp(`^${field.replaceAll(".", "\\.")} = `) }).click();
+    await page.keyboard.type(search);
+    await page.getByRole("option", { name: option }).waitFor();
+    if (picked) await shot(page, picked);
+    await page.getByRole("option", { name: option }).click();
     await form.getByLabel("Your value").fill(value);
     await form.getByLabel("Why it differs").fill("Longer notice by contract");
     await form.getByRole("button", { name: "Add a departure" }).click();
   };
-  await depart("holidays.fixed.0.monthDay", "02-30");
+  await depart("New Year", /^Holidays › Fixed › New Year › Month day: 01-01$/, "02-30", "settings-defaults");
   await form.getByRole("button", { name: "Save settings" }).click();
   const refused = form.locator("[data-slot=refused-override]");
-  await refused.getByText('The country default override "holidays.fixed.0.monthDay" can\'t be used: a fixed holiday must use a valid MM-DD date.').waitFor();
+  await refused.getByText('The country default override "Holidays › Fixed › New Year › Month day" can\'t be used: a fixed holiday must use a valid MM-DD date.').waitFor();
+  assert.doesNotMatch(await form.innerText(), /holidays\.fixed\.0/, "no default is named by its place in the pack");
   assert.equal(await refused.getAttribute("aria-invalid"), "true");
   await shot(page, "settings-override-refused");
   assert.deepEqual((await engine("hrSettings")).packOverrides, []);
-  await form.getByRole("button", { name: "Remove holidays.fixed.0.monthDay" }).click();
-  await depart("probation.noticeDays", "30");
+  await form.getByRole("button", { name: "Remove Holidays › Fixed › New Year › Month day" }).click();
+  await depart("Probation › Notice days", /^Probation › Notice days: /, "30");
   await form.getByRole("button", { name: "Save settings" }).click();
   await page.getByText("People settings saved").waitFor();
   const saved = await engine("hrSettings");

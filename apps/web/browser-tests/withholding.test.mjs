@@ -173,3 +173,61 @@ test("withholding tax: an invoice paid less the 2% of VAT the customer withheld"
   );
   await shot(page, "customer-listed");
 });
+
+test("withholding tax: a credited invoice paid less the VAT its customer withheld", async () => {
+  let invoiceId = "";
+  const { page, call } = await pageOnSetUpBook(harness, "/invoices", {
+    viewport: { width: 1280, height: 900 },
+    prepare: async (engine) => {
+      await engine("setModuleEnabled", ["withholding", true]);
+      const customer = await engine("upsertContact", [{ kind: "customer", name: "Mavuno Traders Ltd", taxId: "P051222222B" }]);
+      const invoice = await engine("createInvoice", [
+        {
+          contactId: customer.id,
+          issueDate: "2026-05-04",
+          dueDate: "2026-06-03",
+          lines: [{ description: "Seed maize", quantity: 1, unitPrice: 10_000_000, taxRateBps: 1_600, taxClass: "standard" }],
+        },
+      ]);
+      assert.equal(invoice.total, 11_600_000);
+      invoiceId = invoice.id;
+      // A fifth of the sale came back: 20,000.00 and its 3,200.00 of VAT.
+      await engine("issueCreditNote", [
+        { invoiceId, date: "2026-05-06", reason: "Returned", lines: [{ invoiceLine: 0, description: "Seed maize", quantity: 0.2, unitPrice: 10_000_000, taxRateBps: 1_600 }] },
+      ]);
+    },
+  });
+  assert.deepEqual(await call("customerWithholdingLeft", [invoiceId]), { invoiceId, vatableBase: 8_000_000, withheldTaxable: 0, left: 8_000_000 });
+  await page.goto(`/invoices/${invoiceId}`);
+  await page.getByRole("button", { name: "Record payment" }).click();
+  const dialog = page.getByRole("dialog", { name: /Record a payment on/ });
+  await dialog.getByText("They paid less 2% and gave you a certificate.").waitFor({ timeout: 20_000 });
+  await dialog.getByRole("switch", { name: "Customer withheld VAT" }).click();
+  assert.equal(await dialog.getByLabel("VAT-able value").inputValue(), "80,000.00", "the taxed line's net less what the credit note took back");
+  assert.equal(await dialog.getByLabel("Cash received").inputValue(), "91,200.00", "the 92,800.00 still owed less 2% of that value");
+  await dialog.getByText(/^Worked out: KSh ?1,600(\.00)?\. A different amount needs a note\.$/).waitFor();
+  await dialog.getByLabel("Certificate number").fill("CWV-2026-0002");
+
+  // A value beyond what is left is refused at the value, named as its description.
+  const value = dialog.getByLabel("VAT-able value");
+  await value.fill("100,000.00");
+  await dialog.getByRole("button", { name: "Record payment" }).click();
+  await waitUntil(async () => (await value.getAttribute("aria-invalid")) === "true");
+  const describedBy = (await value.getAttribute("aria-describedby")).split(" ");
+  assert.ok(describedBy.includes("customer-withheld-value-note"), "Before VAT. still describes it");
+  assert.match(await dialog.locator(`[id="${describedBy.at(-1)}"]`).innerText(), /^Check the invoice date, taxable value and outstanding balance\.?$/);
+  assert.equal(await dialog.getByLabel("Date").getAttribute("aria-invalid"), null, "the date is not what was refused");
+  await value.scrollIntoViewIfNeeded();
+  await shot(page, "credited-refused");
+  assert.deepEqual(await call("withholdingCertificates"), [], "nothing was recorded");
+
+  await value.fill("80,000.00");
+  await dialog.getByRole("button", { name: "Record payment" }).click();
+  await dialog.waitFor({ state: "hidden", timeout: 20_000 });
+  await page.getByRole("heading", { level: 1, name: /Paid/ }).waitFor({ timeout: 20_000 });
+  const [certificate] = (await call("withholdingCertificates")).filter((each) => each.invoiceId === invoiceId);
+  assert.deepEqual({ taxable: certificate.taxable, amount: certificate.amount }, { taxable: 8_000_000, amount: 160_000 });
+  const payments = await call("listInvoicePayments", [invoiceId]);
+  assert.deepEqual(payments.map((each) => each.amount), [9_280_000], "the cash and the VAT withheld settle what the credit note left");
+  await shot(page, "credited-paid");
+});

@@ -208,8 +208,9 @@ core::Result<core::Json> submit_body(BooksContext& books, std::string_view,
                                      std::span<const core::Json> args) {
   const SubmissionInput input =
       TAVORO_TRY(core::read_checked_record<SubmissionInput>(argument_at(args, 0)));
-  const ApprovalState state = TAVORO_TRY(submit_document_for_approval(
-      books, input.doc_kind, input.doc_id, input.amount, input.branch_id));
+  ApprovalState state = TAVORO_TRY(submit_document_for_approval(books, input.doc_kind, input.doc_id,
+                                                                input.amount, input.branch_id));
+  TAVORO_TRY(add_people_approval_words(books, state));
   return serialize_approval_state(state);
 }
 
@@ -220,7 +221,8 @@ core::Result<core::Json> decide_body(BooksContext& books, std::string_view,
   const bool approve = TAVORO_TRY(parse_command_input_bool(argument_at(args, 2)));
   const std::optional<std::string> note = TAVORO_TRY(parse_optional_text_arg(argument_at(args, 3)));
   // The self-service form is HR's, which serves the person's own decisions.
-  const ApprovalState state = TAVORO_TRY(decide_approval(books, kind, id, approve, note));
+  ApprovalState state = TAVORO_TRY(decide_approval(books, kind, id, approve, note));
+  TAVORO_TRY(add_people_approval_words(books, state));
   return serialize_approval_state(state);
 }
 
@@ -363,7 +365,7 @@ core::Result<core::Json> inbox_body(BooksContext& books, std::string_view,
     const bool decides =
         TAVORO_TRY(approver_may_decide_among(books, state, submission.stored.decisions));
     if (!decides) continue;
-    if (is_people_kind(kind)) state.label = TAVORO_TRY(describe_people_approval(books, kind, id));
+    TAVORO_TRY(add_people_approval_words(books, state));
     out.push_back(serialize_approval_state_with(state, policy->second.written));
   }
   return out;
@@ -373,7 +375,8 @@ core::Result<core::Json> state_body(BooksContext& books, std::string_view,
                                     std::span<const core::Json> args) {
   const std::string kind = TAVORO_TRY(require_text_value(argument_at(args, 0)));
   const std::string id = TAVORO_TRY(require_text_value(argument_at(args, 1)));
-  const ApprovalState state = TAVORO_TRY(read_approval_state(books, kind, id));
+  ApprovalState state = TAVORO_TRY(read_approval_state(books, kind, id));
+  TAVORO_TRY(add_people_approval_words(books, state));
   return serialize_approval_state(state);
 }
 

@@ -96,15 +96,22 @@ void register_approval_hook(std::string_view kind, ApprovalHook hook);
 // too while no extension list can be installed.
 core::Result<ApprovalHook> find_approval_handler(std::string_view kind);
 
-// The line a people document reads as in the approvals' lists, which only HR
-// can compose from its records: HR, above, installs it with its methods. None
-// before then, and none for a document it has no line for.
-using PeopleApprovalDescriber = core::Result<std::optional<std::string>> (*)(
-    BooksContext& books, std::string_view kind, std::string_view document_id);
+// The line a people document reads as in the approvals' lists, and what its
+// reader must be warned of (an exit's dues changed since submission), which
+// only HR can compose from its records: HR, above, installs it with its
+// methods. No line and no warnings before then, and no line for a document it
+// has none for.
+struct PeopleApprovalWords {
+  std::optional<std::string> line{};
+  std::vector<std::string> warnings{};
+};
+using PeopleApprovalDescriber = core::Result<PeopleApprovalWords> (*)(BooksContext& books,
+                                                                      std::string_view kind,
+                                                                      std::string_view document_id);
 void install_people_approval_describer(PeopleApprovalDescriber describer);
-core::Result<std::optional<std::string>> describe_people_approval(BooksContext& books,
-                                                                  std::string_view kind,
-                                                                  std::string_view document_id);
+core::Result<PeopleApprovalWords> describe_people_approval(BooksContext& books,
+                                                           std::string_view kind,
+                                                           std::string_view document_id);
 
 // Where a manager step of the requester goes, which only HR can tell from its
 // records: HR, above, installs it with its methods. The login of the
@@ -176,6 +183,10 @@ struct ApprovalState {
 };
 
 core::Json serialize_approval_state(const ApprovalState& state);
+// A people document's state as every reader of it is told, the inbox as the
+// document's own state: the line as its label and HR's warnings after the
+// state's own. Other kinds are left as they are.
+core::Status add_people_approval_words(BooksContext& books, ApprovalState& state);
 // {"id": id} followed by the state's members: the reply of a held document.
 core::Json approval_request_reply(std::string_view id, const ApprovalState& state);
 

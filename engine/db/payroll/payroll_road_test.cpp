@@ -254,10 +254,11 @@ TEST_F(PayrollRoadTest, AMonthOfPayrollFromAdvanceToP9) {
   // Chebet's payslip of the copy, printed and read back, carries her corrected net pay.
   EXPECT_EQ(line_of(recorded_copy, "e-chebet")["result"]["netPay"], chebet_net);
   const auto slip = build_payslip(books(), copy_id, "e-chebet");
+  const PaperMoney shillings(core::currency_style("KES"));
   ASSERT_TRUE(slip) << slip.error().message;
-  const std::string text =
-      test_support::pdf_text(payroll_text_pdf("Payslip", payslip_text_lines(*slip)), "road");
-  EXPECT_NE(text.find("Net pay: " + core::format_amount_text(chebet_net)), std::string::npos)
+  const std::string text = test_support::pdf_text(
+      payroll_text_pdf("Payslip", payslip_text_lines(*slip, shillings)), "road");
+  EXPECT_NE(text.find("Net pay: KSh " + core::format_amount_text(chebet_net)), std::string::npos)
       << text;
 
   // The P9 card's year is the sum of the year's runs that stand: April, May and

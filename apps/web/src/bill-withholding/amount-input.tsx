@@ -15,6 +15,8 @@ export interface AmountInputProps {
   money: MoneyFormatter;
   describedBy?: string;
   invalid?: boolean;
+  /** A refusal of the form's that stands at this field: shown beneath it and named as its description. */
+  refusal?: string | null;
 }
 
 /**
@@ -37,7 +39,7 @@ export function useAmountProblems(): { standing: boolean; report: (id: string, p
   return { standing: problems.size > 0, report };
 }
 
-export function AmountInput({ id, amount, onAmount, onProblem, money, describedBy, invalid }: AmountInputProps) {
+export function AmountInput({ id, amount, onAmount, onProblem, money, describedBy, invalid, refusal = null }: AmountInputProps) {
   const codec = fieldMoney(money.currency.code, money.locale);
   // An input taken away (a line removed) takes its refusal with it.
   const reported = useRef(onProblem);
@@ -49,7 +51,8 @@ export function AmountInput({ id, amount, onAmount, onProblem, money, describedB
   const [problem, setProblem] = useState<string | null>(null);
   // As the form kit's fields, the refusal shows once the field is left, not mid-keystroke.
   const [left, setLeft] = useState(false);
-  const shown = left ? problem : null;
+  // Text that does not read is refused first; the form's refusal of the amount after it.
+  const shown = (left ? problem : null) ?? refusal;
   const refuse = (next: string | null) => {
     setProblem(next);
     onProblem?.(next);

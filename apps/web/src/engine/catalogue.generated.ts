@@ -803,6 +803,7 @@ const POLICY_ROWS = {
   "withholdingCertificates": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "withholdingReport": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "withholdingItaxCsv": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
+  "customerWithholdingLeft": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "vatReturnWorksheet": { kind: "Read", module: "withholding", permission: "tax.view", served: true },
   "setBillWithholding": { kind: "Write", module: "withholding", permission: "tax.edit", served: true },
   "fileWithholdingCertificate": { kind: "Write", module: "withholding", permission: "tax.edit", served: true },

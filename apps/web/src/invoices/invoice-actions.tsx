@@ -4,13 +4,15 @@ import { useId, useState } from "react";
 import { friendlyName, type Account } from "@/books";
 import {
   CustomerWithheldFields,
+  customerWithheldFieldId,
   customerWithheldFieldOf,
   useCustomerWithholdingRecorder,
 } from "@/books/withholding/customer-withheld-fields";
-import { EMPTY_CUSTOMER_WITHHELD, type CustomerWithheldDraft } from "@/books/withholding/customer-withholding";
+import { EMPTY_CUSTOMER_WITHHELD, settlementRefusalAt, type CustomerWithheldDraft } from "@/books/withholding/customer-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
+import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem, useDialogProblem } from "./action-dialog";
 import { creditLines } from "./sales-rules";
@@ -56,7 +58,17 @@ export function PaymentDialog({ invoice, money, today, onClose, accounts, withho
     if (read === "unread" || (withholding && read === null)) throw new InputProblem(AMOUNT_NOT_READ, `${id}-amount`);
     if (withholding) {
       const payment = { invoiceId: invoice.id, date, moneyAccountId: accountId, cash: read ?? 0, paymentReference: reference };
-      const refused = await recorder.save(withheld, payment);
+      let refused: string | null;
+      try {
+        refused = await recorder.save(withheld, payment);
+      } catch (error) {
+        // The engine's refusal stands at the field it is about, not at the first word it names.
+        const message = formMessage(error);
+        const at = settlementRefusalAt(message, { date, issueDate: invoice.issueDate, taxable: withheld.taxable, left: withholdable });
+        if (at === null) throw error;
+        void invalidateBooks();
+        throw new InputProblem(message, { date: `${id}-date`, cash: `${id}-amount`, value: customerWithheldFieldId.value, amount: customerWithheldFieldId.amount }[at]);
+      }
       if (refused) throw new InputProblem(refused, customerWithheldFieldOf(refused));
       toast.success(`Payment recorded on ${invoice.number}`);
       void invalidateBooks();

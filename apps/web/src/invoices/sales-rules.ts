@@ -304,15 +304,6 @@ export function storedLineAmounts(lines: readonly SaleLine[], price: SalePricer)
   return liveTotals(lines.map(lineValues), price).lines.map((line) => line.amount);
 }
 
-/** Stored lines' amounts before VAT with their VAT class and rate: what a customer may withhold VAT on. */
-export function storedLineNets(lines: readonly SaleLine[], price: SalePricer): { net: number; taxClass: string | null; taxRateBps: number }[] {
-  const priced = price(lines.map(pricing));
-  return lines.map((line, index) => {
-    const answer = priced.lines[index];
-    return { net: answer && !answer.error ? answer.net : 0, taxClass: line.taxClass ?? null, taxRateBps: line.taxRateBps };
-  });
-}
-
 export interface DocumentInput {
   contactId?: string;
   customerName?: string;

@@ -505,8 +505,8 @@ describe("the people settings", () => {
     // A documented departure: its value reads as JSON where it can.
     // The default is one of the pack's, offered with what it holds now; research flags are not.
     await user.click(within(form).getByRole("combobox", { name: "Default" }));
-    expect(screen.queryByRole("option", { name: /weekdayVerified/ })).toBeNull();
-    await user.click(await screen.findByRole("option", { name: "noticeDays = 28" }));
+    expect(screen.queryByRole("option", { name: /Verified|verified/ })).toBeNull();
+    await user.click(await screen.findByRole("option", { name: "Notice days: 28" }));
     await user.type(within(form).getByLabelText("Your value"), "30");
     await user.type(within(form).getByLabelText("Why it differs"), "Longer notice by contract");
     await user.click(within(form).getByRole("button", { name: "Add a departure" }));
@@ -536,9 +536,12 @@ describe("the people settings", () => {
       return row as HTMLElement;
     });
     expect(marked).toHaveAttribute("aria-invalid", "true");
-    expect(within(marked).getByText(refusal)).toBeInTheDocument();
-    expect(within(marked).getByText(/holidays\.fixed\.0\.monthDay/, { selector: ".font-medium" })).toBeInTheDocument();
-    await user.click(within(marked).getByRole("button", { name: /holidays\.fixed\.0\.monthDay/ }));
+    // Named as the list names it, in words, not by its place in the pack.
+    const inWords = "Holidays › Fixed › Number 1 › Month day";
+    expect(within(marked).getByText(`The country default override "${inWords}" can't be used: a fixed holiday must use a valid MM-DD date.`)).toBeInTheDocument();
+    expect(within(marked).getByText(new RegExp(`^${inWords}:`), { selector: ".font-medium" })).toBeInTheDocument();
+    expect(form.textContent).not.toContain("holidays.fixed.0");
+    await user.click(within(marked).getByRole("button", { name: `Remove ${inWords}` }));
     expect(form.querySelector("[data-slot=refused-override]")).toBeNull();
   });
 });

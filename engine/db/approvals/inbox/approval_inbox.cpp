@@ -76,9 +76,9 @@ core::Status add_title(BooksContext& books, InboxRow& row) {
   const auto source = std::ranges::find(kLabelSources, row.doc_kind, &LabelSource::kind);
   if (source == std::end(kLabelSources)) {
     if (is_people_kind(row.doc_kind)) {
-      const std::optional<std::string> line =
+      const PeopleApprovalWords words =
           TAVORO_TRY(describe_people_approval(books, row.doc_kind, row.doc_id));
-      row.title = line.value_or("People document");
+      row.title = words.line.value_or("People document");
       return {};
     }
     const ApprovalKind kind = TAVORO_TRY(approval_kind(row.doc_kind));

@@ -157,12 +157,21 @@ void install_people_approval_describer(PeopleApprovalDescriber describer) {
   people_describer() = describer;
 }
 
-core::Result<std::optional<std::string>> describe_people_approval(BooksContext& books,
-                                                                  std::string_view kind,
-                                                                  std::string_view document_id) {
+core::Result<PeopleApprovalWords> describe_people_approval(BooksContext& books,
+                                                           std::string_view kind,
+                                                           std::string_view document_id) {
   const PeopleApprovalDescriber describer = people_describer();
-  if (describer == nullptr) return std::nullopt;
+  if (describer == nullptr) return PeopleApprovalWords{};
   return describer(books, kind, document_id);
+}
+
+core::Status add_people_approval_words(BooksContext& books, ApprovalState& state) {
+  if (!is_people_kind(state.doc_kind)) return {};
+  PeopleApprovalWords words =
+      TAVORO_TRY(describe_people_approval(books, state.doc_kind, state.doc_id));
+  state.label = std::move(words.line);
+  for (std::string& warning : words.warnings) state.warnings.push_back(std::move(warning));
+  return {};
 }
 
 void install_manager_route_finder(ManagerRouteFinder finder) {

@@ -43,7 +43,7 @@ TEST(GroupTables, BooksPurchasesAndTheTillListTheirRegistryMethodsOnceInOrder) {
     std::string_view last;
   };
   for (const Case& c :
-       {Case{purchases_assets_payments_method_order(), 118, "exportSupplierPaymentDetailsCsv",
+       {Case{purchases_assets_payments_method_order(), 119, "exportSupplierPaymentDetailsCsv",
              "previewDraftBillWithholding"},
         Case{books_tax_sales_payroll_method_order(), 111, "etimsStationStatus", "inputVatLeftOut"},
         Case{till_method_order(), 27, "stockBatches", "posSettleReturn"},

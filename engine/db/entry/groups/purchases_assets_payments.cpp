@@ -37,6 +37,7 @@ constexpr std::string_view kPurchasesAssetsPaymentsMethods[] = {
     "fileWithholdingCertificate",
     "withholdingReport",
     "withholdingItaxCsv",
+    "customerWithholdingLeft",
     "recordCustomerWithholding",
     "vatReturnWorksheet",
     "exportPurchaseLines",

@@ -14,10 +14,12 @@ namespace {
 
 // The approvals' own lists read a people document as anyone but its named
 // approver does.
-core::Result<std::optional<std::string>> describe_for_lists(BooksContext& books,
-                                                            std::string_view kind,
-                                                            std::string_view document_id) {
-  return describe_hr_approval(books, kind, document_id, false);
+core::Result<PeopleApprovalWords> describe_for_lists(BooksContext& books, std::string_view kind,
+                                                     std::string_view document_id) {
+  PeopleApprovalWords words;
+  words.line = TAVORO_TRY(describe_hr_approval(books, kind, document_id, false));
+  words.warnings = TAVORO_TRY(hr_approval_warnings(books, kind, document_id));
+  return words;
 }
 
 core::Result<core::Json> my_approvals_body(BooksContext& books, std::string_view,

@@ -15,6 +15,7 @@
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -25,17 +26,6 @@ using Line = std::optional<std::string>;
 core::Result<std::optional<RowMap>> document_row(BooksContext& books, std::string_view sql,
                                                  std::string_view document_id) {
   return query_first_row(books.connection, sql, {std::string(document_id)});
-}
-
-// Thousandths as a count of `unit`: "1 day", "2 days", "0.5 days".
-std::string milli_count(std::int64_t milli, std::string_view unit) {
-  std::string count = std::to_string(milli / 1000);
-  if (std::int64_t rest = milli % 1000; rest != 0) {
-    std::string digits = std::to_string(1000 + rest).substr(1);
-    while (digits.ends_with('0')) digits.pop_back();
-    count += "." + digits;
-  }
-  return count + " " + std::string(unit) + (milli == 1000 ? "" : "s");
 }
 
 // Who asked for it and when, after the kind's own word: an approver decides
@@ -65,7 +55,7 @@ core::Result<Line> leave_line(BooksContext& books, std::string_view id, bool ass
   const std::string last = TAVORO_TRY(core::day_month_year_text(end));
   std::string line = name + " for " + person + ": " + first;
   if (end != start) line += " to " + last;
-  line += ", " + milli_count(days, "day");
+  line += ", " + format_milli_count(days, "day");
   // Only a type that asks for a certificate says whether one came.
   const std::int64_t needs_certificate = TAVORO_TRY(row_int(*row, "requires_document"));
   if (assigned && needs_certificate != 0) {
@@ -86,7 +76,7 @@ core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
   const std::string date = TAVORO_TRY(row_string(*row, "date"));
   const std::int64_t hours = TAVORO_TRY(row_int(*row, "hours_milli"));
   const std::string day = TAVORO_TRY(core::day_month_year_text(date));
-  std::string line = "Overtime for " + person + ": " + day + ", " + milli_count(hours, "hour");
+  std::string line = "Overtime for " + person + ": " + day + ", " + format_milli_count(hours, "hour");
   // What the claimant was warned of is said where it is decided.
   const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, id));
   for (const HrWarning& warning : claim.warnings) {
@@ -162,7 +152,27 @@ core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
   return line;
 }
 
+// The exit's own changed-dues warning, word for word, while its dues differ
+// from those frozen at submission.
+core::Result<std::vector<std::string>> exit_warnings(BooksContext& books, std::string_view id) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(document_row(books, "SELECT 1 AS found FROM exits WHERE id=?", id));
+  if (!row) return std::vector<std::string>{};
+  const Exit exit = TAVORO_TRY(load_exit(books, id));
+  const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
+  if (!change) return std::vector<std::string>{};
+  std::string sentence = TAVORO_TRY(dues_change_sentence(exit, *change));
+  return std::vector<std::string>{std::move(sentence)};
+}
+
 }  // namespace
+
+core::Result<std::vector<std::string>> hr_approval_warnings(BooksContext& books,
+                                                            std::string_view kind,
+                                                            std::string_view document_id) {
+  if (kind == "exit") return exit_warnings(books, document_id);
+  return std::vector<std::string>{};
+}
 
 core::Result<std::optional<std::string>> describe_hr_approval(BooksContext& books,
                                                               std::string_view kind,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "db/approvals/approvals.hpp"
@@ -24,6 +25,12 @@ core::Result<std::optional<std::string>> describe_hr_approval(BooksContext& book
                                                               std::string_view kind,
                                                               std::string_view document_id,
                                                               bool for_assigned_approver);
+
+// What every reader of the document's approval is warned of beyond its line:
+// an exit whose dues changed since submission carries the exit's own warning.
+core::Result<std::vector<std::string>> hr_approval_warnings(BooksContext& books,
+                                                            std::string_view kind,
+                                                            std::string_view document_id);
 
 // Pending, not asked for by the person, and its current step names the person
 // directly (a role, the manager or the HR group does not count).

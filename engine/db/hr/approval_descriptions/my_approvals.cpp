@@ -16,6 +16,9 @@ namespace {
 
 core::Status name_for_approver(BooksContext& books, ApprovalState& state) {
   state.label = TAVORO_TRY(describe_hr_approval(books, state.doc_kind, state.doc_id, true));
+  std::vector<std::string> warnings =
+      TAVORO_TRY(hr_approval_warnings(books, state.doc_kind, state.doc_id));
+  for (std::string& warning : warnings) state.warnings.push_back(std::move(warning));
   return {};
 }
 

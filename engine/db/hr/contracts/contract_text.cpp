@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/hr/contracts/contracts.hpp"
 
@@ -39,7 +38,8 @@ std::string joined_items(const std::vector<std::string>& items, std::string_view
 
 }  // namespace
 
-std::vector<std::string> contract_text_lines(const EmployeeContract& contract, bool show_pay) {
+std::vector<std::string> contract_text_lines(const EmployeeContract& contract,
+                                             const PaperMoney* pay) {
   const ContractParticulars& p = contract.input.particulars;
   std::vector<std::string> lines{
       "Version " + std::to_string(contract.version) + " (" + status_title(contract.status) + ")",
@@ -54,9 +54,8 @@ std::vector<std::string> contract_text_lines(const EmployeeContract& contract, b
       "Place of work: " + p.place_of_work,
       "Hours of work: " + p.hours_of_work,
   };
-  if (show_pay) {
-    lines.push_back("Remuneration: " + core::format_amount_text(p.remuneration) + " paid " +
-                    p.payment_interval);
+  if (pay != nullptr) {
+    lines.push_back("Remuneration: " + (*pay)(p.remuneration) + " paid " + p.payment_interval);
   }
   lines.push_back("Leave: " + p.leave_terms);
   lines.push_back("Sickness: " + p.sickness_terms);
@@ -73,8 +72,9 @@ std::vector<std::string> contract_text_lines(const EmployeeContract& contract, b
 core::Result<HrFile> render_contract_text(BooksContext& books, std::string_view contract_id) {
   // As stored: the pay line alone follows the caller's rights.
   const EmployeeContract contract = TAVORO_TRY(load_contract(books, contract_id));
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
   const bool show_pay = caller_may_see_contract_pay(books, contract.input.employee_id);
-  const std::vector<std::string> lines = contract_text_lines(contract, show_pay);
+  const std::vector<std::string> lines = contract_text_lines(contract, show_pay ? &money : nullptr);
   return hr_pdf_file("contract-v" + std::to_string(contract.version), kContractTitle, lines);
 }
 

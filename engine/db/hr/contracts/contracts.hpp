@@ -17,6 +17,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
+#include "db/books/company/paper_money.hpp"
 #include "db/hr/acknowledgements/ack_method.hpp"
 #include "db/hr/documents/hr_file.hpp"
 #include "db/hr/employees/hr_warning.hpp"
@@ -148,8 +149,10 @@ core::Status write_contract_self_ack(BooksContext& books, std::string_view contr
 bool caller_may_see_contract_pay(BooksContext& books, std::string_view employee_id);
 
 // ---- the printable contract ------------------------------------------------------------
-// The text lines of the printed version; the pay line only when `show_pay`.
-std::vector<std::string> contract_text_lines(const EmployeeContract& contract, bool show_pay);
+// The text lines of the printed version; the pay line only when given the
+// book's money to write it in.
+std::vector<std::string> contract_text_lines(const EmployeeContract& contract,
+                                             const PaperMoney* pay);
 
 // The version as a PDF named contract-v{version}.pdf, titled "Contract of
 // employment"; the pay line only for a caller who may see pay or is the employee.

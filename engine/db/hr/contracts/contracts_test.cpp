@@ -348,7 +348,8 @@ TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMayS
   p.collective_agreements = {"A", "B"};
   p.written_probation_clause = "Three months";
   p.overseas_terms = "None";
-  const std::vector<std::string> lines = contract_text_lines(contract, true);
+  const PaperMoney shillings(core::currency_style("KES"));
+  const std::vector<std::string> lines = contract_text_lines(contract, &shillings);
   const std::vector<std::string> expected{"Version 1 (Draft)",
                                           "",
                                           "Employer: Duka Ltd, P.O. Box 1, Nairobi",
@@ -360,7 +361,7 @@ TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMayS
                                           "Duration: Permanent",
                                           "Place of work: Nairobi",
                                           "Hours of work: 45 hours a week",
-                                          "Remuneration: 0.00 paid Monthly",
+                                          "Remuneration: KSh 0.00 paid Monthly",
                                           "Leave: 21 days a year",
                                           "Sickness: As the Act provides",
                                           "Pension: NSSF",
@@ -370,14 +371,14 @@ TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMayS
                                           "Work outside Kenya: None"};
   EXPECT_EQ(lines, expected);
   for (const auto& [amount, text] :
-       {std::pair{5, "0.05"}, {100'000, "1,000.00"}, {0, "0.00"}, {15'443'077, "154,430.77"}}) {
+       {std::pair{5, "KSh 0.05"}, {100'000, "KSh 1,000.00"}, {15'443'077, "KSh 154,430.77"}}) {
     p.remuneration = amount;
-    EXPECT_EQ(contract_text_lines(contract, true)[11],
+    EXPECT_EQ(contract_text_lines(contract, &shillings)[11],
               std::string("Remuneration: ") + text + " paid Monthly");
   }
   p = *read_contract_particulars(test_support::filled_particulars());
   contract.status = ContractStatus::Superseded;
-  const std::vector<std::string> bare = contract_text_lines(contract, false);
+  const std::vector<std::string> bare = contract_text_lines(contract, nullptr);
   EXPECT_EQ(bare.front(), "Version 1 (Superseded)");
   EXPECT_EQ(bare.back(), "Notice: One month");
   EXPECT_EQ(bare.size(), 15U);  // no pay line, no optional lines

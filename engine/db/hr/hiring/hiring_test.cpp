@@ -17,7 +17,7 @@ namespace {
 
 using core::Json;
 
-constexpr std::string_view kPayLine = "(Basic pay: KES 50,000.00 a month)";
+constexpr std::string_view kPayLine = "(Basic pay: KSh 50,000.00 a month)";
 
 class Hiring : public test_support::HrTest {
  public:
@@ -226,7 +226,7 @@ TEST(OfferLetter, TheLinesFollowTheTermsOfTheOffer) {
   full.offer.notice_days = 30;
   full.offer.respond_by = "2024-03-15";
   full.offer.terms = "Lunch provided\r\n\r\nUniform issued\n";
-  full.pay_text = "KES 50,000.00";
+  full.pay_text = "KSh 50,000.00";
   const std::vector<std::string> head{"Duka",
                                       "",
                                       "Date: 2024-03-01",
@@ -254,7 +254,7 @@ TEST(OfferLetter, TheLinesFollowTheTermsOfTheOffer) {
       {"every term",
        full,
        {"Type of employment: Fixed term", "Start date: 2024-04-01", "End date: 2025-03-31",
-        "Basic pay: KES 50,000.00 a month", "Probation: 6 months", "Notice: 30 days", "",
+        "Basic pay: KSh 50,000.00 a month", "Probation: 6 months", "Notice: 30 days", "",
         "Lunch provided", "", "Uniform issued", "", contract_follows,
         "Please let us know your answer by 2024-03-15.", ""}},
   };

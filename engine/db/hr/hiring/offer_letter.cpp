@@ -8,7 +8,7 @@
 #include "db/base/text_util.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/company.hpp"
-#include "db/books/metrics/read_scope.hpp"
+#include "db/books/company/paper_money.hpp"
 #include "db/hr/hiring/hiring.hpp"
 
 namespace tavoro::db {
@@ -98,8 +98,8 @@ core::Result<std::vector<std::string>> render_offer_letter(
     facts.letter_date = TAVORO_TRY(books_today(books));
   }
   if (printed_salary) {
-    const core::CurrencyStyle style = TAVORO_TRY(ai_money_style(books));
-    facts.pay_text = TAVORO_TRY(core::format_money(*printed_salary, style, true));
+    const PaperMoney money = TAVORO_TRY(paper_money(books));
+    facts.pay_text = money(*printed_salary);
   }
   return offer_letter_lines(facts);
 }

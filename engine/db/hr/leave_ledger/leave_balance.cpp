@@ -22,7 +22,8 @@ namespace {
 constexpr std::uint32_t kMaxUpfrontLeaveYears = 200;
 
 struct LedgerMove {
-  bool taken = false;  // a taken or reversal row
+  bool taken = false;    // a taken or reversal row
+  bool forfeit = false;  // days given up, which lapse as the carry-over cap's do
   std::int64_t days_milli = 0;
   std::string leave_year{};
   std::optional<std::string> expires_on{};  // an extension, which moves no days
@@ -63,6 +64,7 @@ core::Result<std::optional<LedgerMove>> move_in_effect(const RowMap& row, std::s
   if ((kind == "extension") != expires_on.has_value())
     return std::unexpected(core::storage_error());
   return std::optional<LedgerMove>(LedgerMove{.taken = kind == "taken" || kind == "reversal",
+                                              .forfeit = kind == "forfeit",
                                               .days_milli = days,
                                               .leave_year = std::string(year),
                                               .expires_on = std::move(expires_on)});
@@ -329,6 +331,8 @@ core::Result<LeaveBalance> balance_of_moves(BooksContext& books, const LeaveSett
     }
     if (move.taken) {
       balance.taken_milli -= move.days_milli;
+    } else if (move.forfeit) {
+      balance.lapsed_milli -= move.days_milli;
     } else {
       balance.adjusted_milli += move.days_milli;
     }

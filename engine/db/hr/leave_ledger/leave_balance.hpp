@@ -47,7 +47,8 @@ struct LeaveBalance {
   std::int64_t accrued_milli = 0;
   std::int64_t taken_milli = 0;     // minus the taken and reversal rows
   std::int64_t adjusted_milli = 0;  // every other row
-  std::int64_t lapsed_milli = 0;    // what the carry-over cap stopped, the sum of `lapses`
+  // What lapsed: the days forfeited and what the carry-over cap stopped (`lapses`).
+  std::int64_t lapsed_milli = 0;
   // accrued + adjusted - taken - lapsed; expired days are not deducted (readers
   // take them from `expiring`).
   std::int64_t available_milli = 0;

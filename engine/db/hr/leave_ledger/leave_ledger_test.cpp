@@ -73,8 +73,16 @@ TEST_F(LeaveLedgerTest, ManualMovementsKeepTheirSignsAndLimits) {
 }
 
 TEST_F(LeaveLedgerTest, EncashmentPaysOutAtMostTheAvailableDays) {
-  // Upfront 21 days for 2023, 2.5 of them forfeited.
+  // Upfront 21 days for 2023, 2.5 of them forfeited: they lapsed, nobody adjusted them.
   ok("forfeitLeave", {movement("e-1", "annual", 2'500, "2023-02-01", "", "Lapsed")});
+  std::string annual;
+  for (const Json& each :
+       ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", "2023-02-01"}}})) {
+    if (each["typeId"] != "annual") continue;
+    annual = "adjusted " + each["adjustedMilli"].dump() + ", lapsed " + each["lapsedMilli"].dump() +
+             ", available " + each["availableMilli"].dump();
+  }
+  EXPECT_EQ(annual, "adjusted 0, lapsed 2500, available 18500");
   EXPECT_EQ(refusal("encashLeave", {movement("e-1", "annual", 18'501, "2023-06-01")}),
             "INVALID_INPUT: Only 18.500 days are available to pay out");
   const Json paid = ok("encashLeave", {movement("e-1", "annual", 18'500, "2023-06-01")});
@@ -143,13 +151,14 @@ TEST_F(LeaveLedgerTest, AnExtensionGivesTheDaysOfALeaveYearANewExpiryDate) {
       << "extended once, the days no longer expire then";
   EXPECT_EQ(rows_text("SELECT count(*) FROM audit_log WHERE action='hr.leave.extension'"), "1");
 
+  // Forfeited, the days lapse: nobody adjusted them.
   ok("forfeitLeave", {movement("e-1", "short", 5'000, "2024-03-01", "", "Lapsed")});
   EXPECT_EQ(balance("2024-03-01"),
-            R"([["2024-09-30",16000],["2025-01-31",21000]] available 37000 adjusted -5000)");
+            R"([["2024-09-30",16000],["2025-01-31",21000]] available 37000 adjusted 0)");
   EXPECT_EQ(ok("extendLeave", {extension("2024-09-30", "2024-12-31")})["daysMilli"], 16'000)
       << "extended again, the latest date stands";
   EXPECT_EQ(balance("2024-03-01"),
-            R"([["2024-12-31",16000],["2025-01-31",21000]] available 37000 adjusted -5000)");
+            R"([["2024-12-31",16000],["2025-01-31",21000]] available 37000 adjusted 0)");
 }
 
 TEST_F(LeaveLedgerTest, AGivenLeaveYearMustNameTheStartOfOne) {

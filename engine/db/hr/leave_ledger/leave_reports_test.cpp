@@ -145,7 +145,7 @@ TEST_F(LeaveReportsTest, APayRunPaysEncashedLeaveFromTheLedger) {
                     std::to_string(item.rate));
   }
   EXPECT_EQ(items, (std::vector<std::string>{"leave:" + paid["id"].get<std::string>() +
-                                             " Leave pay (2.000 days) 276923"}))
+                                             " Leave pay (2 days) 276923"}))
       << "only what is dated by the run's end";
 }
 

@@ -429,7 +429,7 @@ TEST_F(LeaveRequestsTest, APayRunPaysLeaveDaysAtTheRateFrozenInTheRequest) {
                     item["definition"]["name"].get<std::string>() + "|" + item["rate"].dump());
   }
   EXPECT_EQ(items,
-            std::vector<std::string>{"sick_half_pay|Sick leave at half pay (2.000 days)|142857"});
+            std::vector<std::string>{"sick_half_pay|Sick leave at half pay (2 days)|142857"});
 }
 
 TEST_F(LeaveRequestsTest, HomeShowsWhoIsOutTodayAndTheLeaveWaitingForADecision) {

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "core/amount_text.hpp"
 #include "core/arg_record.hpp"
 #include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/books/company/paper_money.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/self_service/linked_employee.hpp"
 #include "db/hr/self_service/self_service_reads.hpp"
@@ -40,57 +40,23 @@ std::string with_pin(std::string_view name, const std::optional<std::string>& pi
   return std::string(name) + " " + pin.value_or("");
 }
 
-std::string amount_line(std::string_view label, core::Amount amount) {
-  return std::string(label) + ": " + core::format_amount_text(amount);
-}
-
-std::vector<std::string> payslip_lines(const PayslipData& payslip) {
-  const PayrollLine& line = payslip.line;
-  const KePayrollResult& result = line.result;
-  std::vector<std::string> lines = {
-      with_pin(payslip.business_name, payslip.business_pin),
-      "Pay period: " + payslip.label,
-      "Pay date: " + core::day_month_year_text(payslip.pay_date).value_or(payslip.pay_date),
-      "Employee: " + line.employee.data.name,
-      "",
-      amount_line("Basic pay", line.basic_amount),
-      amount_line("Gross pay", result.gross),
-      amount_line("PAYE", result.paye),
-      amount_line("NSSF", result.nssf.employee),
-      amount_line("SHIF", result.shif),
-      amount_line("Housing levy", result.ahl.employee),
-      amount_line("Net pay", result.net_pay),
-      "Paid by: " + payslip.payment_method,
-      "",
-      amount_line("Gross this year", payslip.ytd.gross),
-      amount_line("PAYE this year", payslip.ytd.paye),
-  };
-  const std::size_t items = std::min(line.input.items.size(), line.item_amounts.size());
-  for (std::size_t i = 0; i < items; ++i) {
-    lines.push_back(amount_line(line.input.items[i].definition.name, line.item_amounts[i]));
-  }
-  return lines;
-}
-
 std::string two_digit_month(std::uint8_t month) {
   return std::string(month < 10 ? "0" : "") + std::to_string(month);
 }
 
 // Months without posted pay are left off the card.
-std::vector<std::string> p9_lines(const PayrollP9Employee& card) {
+std::vector<std::string> p9_lines(const PayrollP9Employee& card, const PaperMoney& money) {
   std::vector<std::string> lines = {"Employer: " + with_pin(card.business_name, card.business_pin),
                                     "Employee: " + with_pin(card.name, card.kra_pin), ""};
   for (const PayrollP9Month& month : card.months) {
     if (month.run_ids.empty()) continue;
     const PayrollP9Amounts& amounts = month.amounts;
-    lines.push_back("Month " + two_digit_month(month.month) + ": gross " +
-                    core::format_amount_text(amounts.gross) + ", chargeable " +
-                    core::format_amount_text(amounts.chargeable_pay) + ", PAYE " +
-                    core::format_amount_text(amounts.paye));
+    lines.push_back("Month " + two_digit_month(month.month) + ": gross " + money(amounts.gross) +
+                    ", chargeable " + money(amounts.chargeable_pay) + ", PAYE " +
+                    money(amounts.paye));
   }
   lines.emplace_back();
-  lines.push_back("Total: gross " + core::format_amount_text(card.totals.gross) + ", PAYE " +
-                  core::format_amount_text(card.totals.paye));
+  lines.push_back("Total: gross " + money(card.totals.gross) + ", PAYE " + money(card.totals.paye));
   return lines;
 }
 
@@ -117,7 +83,8 @@ core::Result<HrFile> my_payslip_pdf(BooksContext& books, const core::Json& argum
   TAVORO_TRY(core::check_identifier(query.run_id));
   TAVORO_TRY(core::check_identifier(employee_id));
   const PayslipData payslip = TAVORO_TRY(build_payslip(books, query.run_id, employee_id));
-  return hr_pdf_file("payslip-" + payslip.period, "Payslip", payslip_lines(payslip));
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
+  return hr_pdf_file("payslip-" + payslip.period, "Payslip", payslip_text_lines(payslip, money));
 }
 
 core::Result<HrFile> my_p9(BooksContext& books, const core::Json& argument) {
@@ -134,7 +101,9 @@ core::Result<HrFile> my_p9(BooksContext& books, const core::Json& argument) {
     return std::unexpected(core::not_found("No recorded pay for this year"));
   }
   const std::string year = std::to_string(query.year);
-  return hr_pdf_file("p9-" + year, "P9 tax deduction card " + year, p9_lines(p9.employees.front()));
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
+  return hr_pdf_file("p9-" + year, "P9 tax deduction card " + year,
+                     p9_lines(p9.employees.front(), money));
 }
 
 }  // namespace tavoro::db

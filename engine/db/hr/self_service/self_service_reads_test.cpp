@@ -302,23 +302,25 @@ TEST_F(SelfServiceReadsTest, AMemberListsAndOpensOnlyTheirOwnPostedPayslips) {
 TEST_F(SelfServiceReadsTest, ThePrintedPayslipAndP9CardCarryTheCallersFigures) {
   const PayRuns runs = pay_two_months();
   const Json payslip = ok("myPayslipPdf", {Json{{"runId", runs.march}}});
-  // The book records no PIN: the business line ends with the space before it.
-  EXPECT_NE(bytes_of(payslip).find("(Duka ) Tj"), std::string::npos);
+  // The book records no PIN: the business line is its name alone.
+  EXPECT_NE(bytes_of(payslip).find("(Duka) Tj"), std::string::npos);
   const std::string slip = test_support::pdf_text(bytes_of(payslip), "my-payslip");
   for (std::string_view want :
        {"Pay period: March 2026", "Pay date: 27 Mar 2026", "Employee: Amina Wanjiru",
-        "Basic pay: 100,000.00", "Gross pay: 100,000.00", "PAYE: 19,308.35", "NSSF: 6,000.00",
-        "SHIF: 2,750.00", "Housing levy: 1,500.00", "Net pay: 70,441.65", "Paid by: 01 ",
-        "Gross this year: 100,000.00", "PAYE this year: 19,308.35"}) {
+        "Basic pay: KSh 100,000.00", "Gross pay: KSh 100,000.00", "PAYE: KSh 19,308.35",
+        "NSSF: KSh 6,000.00", "SHIF: KSh 2,750.00", "Housing levy: KSh 1,500.00",
+        "Net pay: KSh 70,441.65", "Paid by: 01 ", "Gross this year: KSh 100,000.00",
+        "PAYE this year: KSh 19,308.35"}) {
     EXPECT_NE(slip.find(want), std::string::npos) << want << " in\n" << slip;
   }
 
   const Json p9 = ok("myP9", {Json::array({2026})});
   EXPECT_EQ(p9["name"], "p9-2026.pdf");
   const std::string card = test_support::pdf_text(bytes_of(p9), "my-p9");
-  for (std::string_view want : {"Employer: Duka", "Employee: Amina Wanjiru A123456789B",
-                                "Month 03: gross 100,000.00, chargeable 89,750.00, PAYE 19,308.35",
-                                "Total: gross 100,000.00, PAYE 19,308.35"}) {
+  for (std::string_view want :
+       {"Employer: Duka", "Employee: Amina Wanjiru A123456789B",
+        "Month 03: gross KSh 100,000.00, chargeable KSh 89,750.00, PAYE KSh 19,308.35",
+        "Total: gross KSh 100,000.00, PAYE KSh 19,308.35"}) {
     EXPECT_NE(card.find(want), std::string::npos) << want << " in\n" << card;
   }
   EXPECT_EQ(card.find("Month 02"), std::string::npos) << "a month without pay is left off";

@@ -76,6 +76,10 @@ std::string format_milli_short(std::int64_t milli) {
   return text;
 }
 
+std::string format_milli_count(std::int64_t milli, std::string_view unit) {
+  return format_milli_short(milli) + " " + std::string(unit) + (milli == 1000 ? "" : "s");
+}
+
 core::Result<PayrollItem> hr_pay_item(std::string_view id, std::string_view label, bool earning,
                                       core::Amount amount) {
   TAVORO_TRY(core::check_identifier(id));
@@ -150,7 +154,7 @@ core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployee
     const core::Amount amount = TAVORO_TRY(wide_ratio_round(
         core::Wide{basic_pay} * days[i] * kDeductions[i].rate_bps, core::Wide{divisor} * 10'000));
     const std::string label =
-        std::string(kDeductions[i].name) + " (" + format_milli(days[i]) + " days)";
+        std::string(kDeductions[i].name) + " (" + format_milli_count(days[i], "day") + ")";
     PayrollItem item = TAVORO_TRY(hr_pay_item(kDeductions[i].id, label, false, amount));
     pay.items.push_back(std::move(item));
   }

@@ -44,6 +44,9 @@ std::string format_milli(std::int64_t milli);
 // As format_milli, as people write a count: without the zeros after its last digit
 // ("4", "1.5").
 std::string format_milli_short(std::int64_t milli);
+// Thousandths of a unit as a pay line or a person names them: "1 day",
+// "10.5 days", "0.5 days", "2 hours".
+std::string format_milli_count(std::int64_t milli, std::string_view unit);
 
 core::Result<AttendancePay> attendance_pay(BooksContext& books, const HrEmployeeView& employee,
                                            std::string_view start, std::string_view end,

@@ -72,7 +72,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2026-03-01",
        "2026-03-31",
-       {"unpaid_leave|Unpaid leave (1.000 days)|136364"}},
+       {"unpaid_leave|Unpaid leave (1 day)|136364"}},
       {"two sick days at half pay cost one day",
        {leave_on("2026-03-03", 1000, 5000), leave_on("2026-03-04", 1000, 5000)},
        {},
@@ -81,7 +81,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2026-03-01",
        "2026-03-31",
-       {"sick_half_pay|Sick leave at half pay (2.000 days)|136364"}},
+       {"sick_half_pay|Sick leave at half pay (2 days)|136364"}},
       {"leave on a rest day or a holiday deducts nothing",
        {leave_on("2026-03-07", 1000, 0), leave_on("2026-03-10", 1000, 0)},
        {},
@@ -99,7 +99,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2026-03-01",
        "2026-03-31",
-       {"unpaid_leave|Unpaid leave (1.000 days)|136364"}},
+       {"unpaid_leave|Unpaid leave (1 day)|136364"}},
       {"three half-day entries on one day make one day",
        {leave_on("2026-03-03", 500, 0), leave_on("2026-03-03", 500, 0),
         leave_on("2026-03-03", 500, 0)},
@@ -109,7 +109,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2026-03-01",
        "2026-03-31",
-       {"unpaid_leave|Unpaid leave (1.000 days)|136364"}},
+       {"unpaid_leave|Unpaid leave (1 day)|136364"}},
       {"absences in table order after authorised ones",
        {},
        {{"2026-03-02", "absent"},
@@ -121,8 +121,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2026-03-01",
        "2026-03-31",
-       {"unpaid_leave|Unpaid leave (1.000 days)|136364",
-        "absence|Unauthorised absence (1.000 days)|136364"}},
+       {"unpaid_leave|Unpaid leave (1 day)|136364", "absence|Unauthorised absence (1 day)|136364"}},
       {"calendar days of a leap February",
        {leave_on("2024-02-05", 1000, 0)},
        {},
@@ -131,7 +130,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2024-02-01",
        "2024-02-29",
-       {"unpaid_leave|Unpaid leave (1.000 days)|103448"}},
+       {"unpaid_leave|Unpaid leave (1 day)|103448"}},
       {"a fixed divisor of 26",
        {leave_on("2026-03-03", 1000, 0), leave_on("2026-03-04", 1000, 0),
         leave_on("2026-03-05", 500, 0)},
@@ -141,7 +140,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        26,
        "2026-03-01",
        "2026-03-31",
-       {"unpaid_leave|Unpaid leave (2.500 days)|288462"}},
+       {"unpaid_leave|Unpaid leave (2.5 days)|288462"}},
       {"a holiday leaves the month one working day fewer",
        {leave_on("2026-03-03", 1000, 0)},
        {},
@@ -150,7 +149,7 @@ TEST_F(AttendancePayTest, MonthlyDeductionsWorkedByHand) {
        0,
        "2026-03-01",
        "2026-03-31",
-       {"unpaid_leave|Unpaid leave (1.000 days)|142857"}},
+       {"unpaid_leave|Unpaid leave (1 day)|142857"}},
       {"no leave and no absence",
        {},
        {{"2026-03-02", "present"}},
@@ -188,7 +187,7 @@ TEST_F(AttendancePayTest, DailyStaffAreCountedAndWeeklyStaffLoseADayOfTheirWeek)
                                      "2026-03-08", 1'000'000);
   ASSERT_TRUE(weekly) << weekly.error().message;
   EXPECT_EQ(described(*weekly),
-            std::vector<std::string>{"absence|Unauthorised absence (1.000 days)|200000"});
+            std::vector<std::string>{"absence|Unauthorised absence (1 day)|200000"});
   EXPECT_FALSE(weekly->days_worked_milli);
 
   hr.attendance.clear();

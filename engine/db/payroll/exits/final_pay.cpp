@@ -63,7 +63,8 @@ core::Result<ExitSettlementFiles> exit_final_pay_files(BooksContext& books,
   const std::string& run_id = *exit.payroll_run_id;
 
   const PayslipData payslip = TAVORO_TRY(build_payslip(books, run_id, exit.employee_id));
-  const std::vector<std::string> payslip_lines = payslip_text_lines(payslip);
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
+  const std::vector<std::string> payslip_lines = payslip_text_lines(payslip, money);
 
   std::uint32_t year = 0;
   const std::string_view year_text = std::string_view(exit.last_day).substr(0, 4);
@@ -74,7 +75,7 @@ core::Result<ExitSettlementFiles> exit_final_pay_files(BooksContext& books,
   }
   const PayrollP9 p9 = TAVORO_TRY(payroll_p9_rows(books, year, exit.employee_id));
   if (p9.employees.empty()) return std::unexpected(core::storage_error());
-  const std::vector<std::string> card_lines = p9_card_text_lines(p9.employees.front());
+  const std::vector<std::string> card_lines = p9_card_text_lines(p9.employees.front(), money);
 
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.employee_id));
   const EmployeeInput& record = employee.data;

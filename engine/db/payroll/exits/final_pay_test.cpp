@@ -102,15 +102,16 @@ TEST_F(FinalPayTest, ASettledExitGetsItsFinalPayslipAndP9) {
   ASSERT_TRUE(built) << built.error().message;
   const std::string payslip = pdf_text(built->payslip.bytes);
   for (std::string_view want :
-       {"Employee: Baraka Otieno", "Period: March 2026", "Pay date: 20 Mar 2026",
-        "Gross: 30,000.00", "PAYE: 731.25", "Net pay: 26,193.75"}) {
+       {"Employee: Baraka Otieno", "Pay period: March 2026", "Pay date: 20 Mar 2026",
+        "Gross pay: KSh 30,000.00", "PAYE: KSh 731.25", "Net pay: KSh 26,193.75"}) {
     EXPECT_NE(payslip.find(want), std::string::npos) << want << " in\n" << payslip;
   }
+  EXPECT_EQ(payslip.find(": KSh 0.00"), std::string::npos) << "no line of nothing:\n" << payslip;
   const std::string card = pdf_text(built->p9.bytes);
-  EXPECT_NE(card.find("Month 03: gross 30,000.00, chargeable 26,925.00, PAYE 731.25"),
+  EXPECT_NE(card.find("Month 03: gross KSh 30,000.00, chargeable KSh 26,925.00, PAYE KSh 731.25"),
             std::string::npos)
       << card;
-  EXPECT_NE(card.find("Year to date: gross 30,000.00, PAYE 731.25"), std::string::npos);
+  EXPECT_NE(card.find("Year to date: gross KSh 30,000.00, PAYE KSh 731.25"), std::string::npos);
 }
 
 TEST_F(FinalPayTest, UntilHrHoldsExitsThereAreNone) {

@@ -108,9 +108,9 @@ core::Status add_overtime_items(BooksContext& books, const HrPayFeed& feed,
       const core::Amount amount =
           TAVORO_TRY(hr.overtime_pay(view, basic, entry.hours_milli, entry.rate_bps));
       const std::string day = TAVORO_TRY(core::day_month_year_text(claim.date));
-      const std::string label = "Overtime " + format_milli_short(entry.hours_milli) +
-                                (entry.hours_milli == 1000 ? " hour" : " hours") + " at " +
-                                format_milli_short(entry.rate_bps / 10) + "x (" + day + ")";
+      const std::string label = "Overtime " + format_milli_count(entry.hours_milli, "hour") +
+                                " at " + format_milli_short(entry.rate_bps / 10) + "x (" + day +
+                                ")";
       PayrollItem item = TAVORO_TRY(hr_pay_item("overtime:" + claim_id, label, true, amount));
       items.push_back(std::move(item));
     }
@@ -150,7 +150,7 @@ core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& 
     }
     const auto days = static_cast<std::uint32_t>(-row.days_milli);
     const core::Amount amount = TAVORO_TRY(hr.leave_pay_day_rate(books, view, days));
-    const std::string label = "Leave pay (" + format_milli(days) + " days)";
+    const std::string label = "Leave pay (" + format_milli_count(days, "day") + ")";
     PayrollItem item = TAVORO_TRY(hr_pay_item(key, label, true, amount));
     items.push_back(std::move(item));
   }

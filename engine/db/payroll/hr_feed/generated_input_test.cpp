@@ -122,12 +122,12 @@ TEST_F(GeneratedInputTest, HrItemsFollowTheOwnItemsInTheirOrder) {
   EXPECT_EQ(described(input),
             (std::vector<std::string>{
                 "house|house|+500000",
-                "absence|Unauthorised absence (1.000 days)|-136364",
+                "absence|Unauthorised absence (1 day)|-136364",
                 // 5,200,000 in force on the claim's date: x 12 x 2 h x 1.5 / (45 h x 52)
                 "overtime:c-1|Overtime 2 hours at 1.5x (5 Mar 2026)|+80000",
                 "arrears:ev-a|Pay arrears Jan 2026|-300",
                 "arrears:ev-b|Pay arrears Jan 2026 to Mar 2026|+500",
-                "leave:lg-1|Leave pay (2.000 days)|+200000",
+                "leave:lg-1|Leave pay (2 days)|+200000",
             }));
 }
 

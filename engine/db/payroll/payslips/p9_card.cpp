@@ -3,7 +3,6 @@
 // line count), with the year's totals and the same data as the p9 CSV file.
 #include <map>
 
-#include "core/amount_text.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/books_today.hpp"
@@ -228,16 +227,16 @@ core::Json serialize_payroll_p9(const PayrollP9& p9) {
   return out;
 }
 
-std::vector<std::string> p9_card_text_lines(const PayrollP9Employee& card) {
+std::vector<std::string> p9_card_text_lines(const PayrollP9Employee& card,
+                                            const PaperMoney& money) {
   std::vector<std::string> lines = {"Employer: " + card.business_name, "Employee: " + card.name};
   for (const PayrollP9Month& month : card.months) {
-    lines.push_back("Month " + two_digits(month.month) + ": gross " +
-                    core::format_amount_text(month.amounts.gross) + ", chargeable " +
-                    core::format_amount_text(month.amounts.chargeable_pay) + ", PAYE " +
-                    core::format_amount_text(month.amounts.paye));
+    lines.push_back("Month " + two_digits(month.month) + ": gross " + money(month.amounts.gross) +
+                    ", chargeable " + money(month.amounts.chargeable_pay) + ", PAYE " +
+                    money(month.amounts.paye));
   }
-  lines.push_back("Year to date: gross " + core::format_amount_text(card.totals.gross) + ", PAYE " +
-                  core::format_amount_text(card.totals.paye));
+  lines.push_back("Year to date: gross " + money(card.totals.gross) + ", PAYE " +
+                  money(card.totals.paye));
   return lines;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include "core/amount_text.hpp"
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "core/text_pdf.hpp"
@@ -159,27 +158,38 @@ core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds) {
   return serialize_payslip(payslip);
 }
 
-std::vector<std::string> payslip_text_lines(const PayslipData& payslip) {
+std::vector<std::string> payslip_text_lines(const PayslipData& payslip, const PaperMoney& money) {
   const PayrollLine& line = payslip.line;
+  const KePayrollResult& result = line.result;
   std::vector<std::string> lines = {
-      payslip.business_name,
-      "Employee: " + line.employee.data.name,
-      "Period: " + payslip.label,
+      payslip.business_name + (payslip.business_pin ? " " + *payslip.business_pin : ""),
+      "Pay period: " + payslip.label,
       // A stored pay date is always a date; should one not be, it shows as it stands.
       "Pay date: " + core::day_month_year_text(payslip.pay_date).value_or(payslip.pay_date),
+      "Employee: " + line.employee.data.name,
+      "",
   };
+  // A line of nothing says nothing: a final payslip pays its salary as an item
+  // and has no basic pay, a leaver without a claim no reimbursement.
+  const auto add = [&](std::string_view label, core::Amount amount) {
+    if (std::optional<std::string> text = money.line(label, amount)) lines.push_back(*text);
+  };
+  add("Basic pay", line.basic_amount);
   const std::size_t items = std::min(line.input.items.size(), line.item_amounts.size());
   for (std::size_t i = 0; i < items; ++i) {
-    lines.push_back(line.input.items[i].definition.name + ": " +
-                    core::format_amount_text(line.item_amounts[i]));
+    add(line.input.items[i].definition.name, line.item_amounts[i]);
   }
-  const KePayrollResult& result = line.result;
-  lines.push_back("Gross: " + core::format_amount_text(result.gross));
-  lines.push_back("PAYE: " + core::format_amount_text(result.paye));
-  lines.push_back("NSSF: " + core::format_amount_text(result.nssf.employee));
-  lines.push_back("SHIF: " + core::format_amount_text(result.shif));
-  lines.push_back("Housing levy: " + core::format_amount_text(result.ahl.employee));
-  lines.push_back("Net pay: " + core::format_amount_text(result.net_pay));
+  add("Gross pay", result.gross);
+  add("PAYE", result.paye);
+  add("NSSF", result.nssf.employee);
+  add("SHIF", result.shif);
+  add("Housing levy", result.ahl.employee);
+  // What the person takes home is said even when it is nothing.
+  lines.push_back("Net pay: " + money(result.net_pay));
+  lines.push_back("Paid by: " + payslip.payment_method);
+  lines.emplace_back();
+  add("Gross this year", payslip.ytd.gross);
+  add("PAYE this year", payslip.ytd.paye);
   return lines;
 }
 

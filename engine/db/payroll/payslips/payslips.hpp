@@ -19,6 +19,7 @@
 #include "core/money.hpp"
 #include "db/base/books_context.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/books/company/paper_money.hpp"
 #include "db/payroll/files/payroll_files.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
@@ -66,10 +67,12 @@ core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds);
 // text itself when it is shorter than four.
 std::string mask_account_tail(std::string_view text);
 
-// The lines a printed payslip carries: the business, employee, period and pay
-// date, each item with its amount, then gross, PAYE, NSSF, SHIF, housing levy
-// and net pay.
-std::vector<std::string> payslip_text_lines(const PayslipData& payslip);
+// The lines a printed payslip carries, wherever it is printed (payroll's, the
+// employee's own, a leaver's final one): the business and its PIN, period, pay
+// date and employee, basic pay and each item, gross, PAYE, NSSF, SHIF and
+// housing levy, net pay, how it was paid and the year to date; money in the
+// book's paper style, and an amount of nothing left off, net pay apart.
+std::vector<std::string> payslip_text_lines(const PayslipData& payslip, const PaperMoney& money);
 
 // A printed payroll document (payslip, final payslip, P9 card): an A4 letter of
 // the lines under the title, laid out as the HR documents are.
@@ -131,7 +134,7 @@ core::Json serialize_payroll_p9(const PayrollP9& p9);
 
 // "Employer: ...", "Employee: ...", twelve "Month 01: gross ..., chargeable ...,
 // PAYE ..." lines and the year's totals.
-std::vector<std::string> p9_card_text_lines(const PayrollP9Employee& card);
+std::vector<std::string> p9_card_text_lines(const PayrollP9Employee& card, const PaperMoney& money);
 
 // payrollPayslip, payrollRunPayslips, payrollP9.
 BindingTable payroll_payslip_bindings();

@@ -144,16 +144,17 @@ TEST_F(PayslipTest, APrintedPayslipReadsBackWithTheLinesFigures) {
   post(march);
   const auto slip = build_payslip(books(), march, "e-amina");
   ASSERT_TRUE(slip) << slip.error().message;
-  const std::vector<std::string> lines = payslip_text_lines(*slip);
+  const std::vector<std::string> lines =
+      payslip_text_lines(*slip, PaperMoney(core::currency_style("KES")));
   const std::string pdf = payroll_text_pdf("Payslip", lines);
   // Laid out as the HR letters are: 10 pt Helvetica.
   EXPECT_NE(pdf.find("/BaseFont /Helvetica /Encoding"), std::string::npos);
   EXPECT_NE(pdf.find("BT /F1 10 Tf 56 762 Td (Duka"), std::string::npos);
   const std::string text = pdf_text(pdf, "payslip");
   for (std::string_view want :
-       {"Duka", "Employee: Amina Wanjiru", "Period: March 2026", "Pay date: 27 Mar 2026",
-        "Gross: 100,000.00", "PAYE: 19,308.35", "NSSF: 6,000.00", "SHIF: 2,750.00",
-        "Housing levy: 1,500.00", "Net pay: 70,441.65"}) {
+       {"Duka", "Employee: Amina Wanjiru", "Pay period: March 2026", "Pay date: 27 Mar 2026",
+        "Gross pay: KSh 100,000.00", "PAYE: KSh 19,308.35", "NSSF: KSh 6,000.00",
+        "SHIF: KSh 2,750.00", "Housing levy: KSh 1,500.00", "Net pay: KSh 70,441.65"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
   }
 }
@@ -240,14 +241,18 @@ TEST_F(PayslipTest, TheP9CardFollowsChangedDetailsAndWarns) {
   const auto built = payroll_p9_rows(books(), 2026, std::string("e-amina"));
   ASSERT_TRUE(built);
   const std::string text = pdf_text(
-      payroll_text_pdf("P9 tax deduction card 2026", p9_card_text_lines(built->employees[0])),
+      payroll_text_pdf(
+          "P9 tax deduction card 2026",
+          p9_card_text_lines(built->employees[0], PaperMoney(core::currency_style("KES")))),
       "p9");
-  EXPECT_NE(text.find("Month 01: gross 0.00, chargeable 0.00, PAYE 0.00"), std::string::npos)
+  EXPECT_NE(text.find("Month 01: gross KSh 0.00, chargeable KSh 0.00, PAYE KSh 0.00"),
+            std::string::npos)
       << text;
-  EXPECT_NE(text.find("Month 03: gross 100,000.00, chargeable 89,750.00, PAYE 19,308.35"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("Month 03: gross KSh 100,000.00, chargeable KSh 89,750.00, PAYE KSh 19,308.35"),
+      std::string::npos);
   EXPECT_NE(text.find("Month 12:"), std::string::npos);
-  EXPECT_NE(text.find("Year to date: gross 200,000.00, PAYE 38,616.70"), std::string::npos);
+  EXPECT_NE(text.find("Year to date: gross KSh 200,000.00, PAYE KSh 38,616.70"), std::string::npos);
 }
 
 TEST_F(PayslipTest, TheP9YearIsChecked) {

@@ -301,8 +301,13 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
   }
   if (person.end_date && *person.end_date >= context.period_start &&
       *person.end_date < context.period_end) {
+    // The line the exit's dues were put into has its leave and notice in already.
+    const bool dues_in = std::ranges::any_of(input.items, [](const PayrollItem& item) {
+      return item.definition.id.starts_with("exit:");
+    });
     warnings.push_back("Leaves " + people_date(*person.end_date) +
-                       ": final pay. Add leave days or notice pay if due.");
+                       (dues_in ? ": final pay from the exit's dues."
+                                : ": final pay. Add leave days or notice pay if due."));
   }
   // Overtime is approved with this warning; the line that pays it says so too.
   const bool pays_overtime = std::ranges::any_of(input.items, [](const PayrollItem& item) {

@@ -336,6 +336,7 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   PreparedLine prepared{
       .line = std::move(computed), .run = &run, .exit = &exit, .note = std::string(note)};
   prepared.line.hr_snapshot = line->hr_snapshot;
+  if (exit.dues_change) prepared.line.warnings.push_back(*exit.dues_change);
   const std::string claim_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));
   return store_final_pay_line(books, prepared, claim_key);
 }

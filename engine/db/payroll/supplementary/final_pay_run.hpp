@@ -53,6 +53,9 @@ struct FinalPayExit {
   std::optional<std::string> payroll_run_id{};
   core::Dims dims{};
   std::optional<FinalPayDues> dues{};
+  // HR's warning while the dues differ from those frozen at submission: the
+  // final pay line carries it, so payroll reads what HR's readers read.
+  std::optional<std::string> dues_change{};
 };
 
 // Whether another live run of the period (not discarded, not reversed) holds

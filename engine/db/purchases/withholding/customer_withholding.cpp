@@ -107,12 +107,21 @@ core::Result<core::Amount> already_withheld_taxable(BooksContext& books,
   return core::safe_amount(*taxable);
 }
 
+core::Result<CustomerWithholdingLeft> withholding_left_of(BooksContext& books,
+                                                          const Invoice& invoice) {
+  CustomerWithholdingLeft left;
+  left.vatable_base = TAVORO_TRY(vatable_base(books, invoice));
+  left.withheld_taxable = TAVORO_TRY(already_withheld_taxable(books, invoice.id));
+  const core::Wide rest = core::Wide{left.vatable_base} - left.withheld_taxable;
+  left.left = rest > 0 ? static_cast<core::Amount>(rest) : 0;
+  return left;
+}
+
 core::Status check_invoice_settlement(BooksContext& books, const Invoice& invoice,
                                       const CustomerWithholdingInput& input,
                                       core::Amount settlement) {
-  const core::Amount base = TAVORO_TRY(vatable_base(books, invoice));
-  const core::Amount withheld_before = TAVORO_TRY(already_withheld_taxable(books, invoice.id));
-  if (core::Wide{withheld_before} + input.taxable > base || settlement > invoice.outstanding ||
+  const CustomerWithholdingLeft left = TAVORO_TRY(withholding_left_of(books, invoice));
+  if (input.taxable > left.left || settlement > invoice.outstanding ||
       input.date < invoice.issue_date) {
     return refuse(kCheckInvoiceSettlement);
   }
@@ -181,6 +190,12 @@ core::Status write_settlement(BooksContext& books, const CustomerWithholdingInpu
 }
 
 }  // namespace
+
+core::Result<CustomerWithholdingLeft> customer_withholding_left(BooksContext& books,
+                                                                std::string_view invoice_id) {
+  const Invoice invoice = TAVORO_TRY(get_invoice(books, invoice_id));
+  return withholding_left_of(books, invoice);
+}
 
 core::Result<Invoice> record_customer_withholding(BooksContext& books,
                                                   const CustomerWithholdingInput& input) {

@@ -252,10 +252,19 @@ TEST_F(CustomerWithholdingTest, ALockedPeriodRefusesTheSettlement) {
 }
 
 // What was withheld before counts against the VAT-able base, and so does a
-// credit note's take-back of the standard-rated sale.
+// credit note's take-back of the standard-rated sale: the figure the payment
+// dialog offers is the one the settlement is checked against.
 TEST_F(CustomerWithholdingTest, EarlierWithholdingAndCreditNotesShrinkTheVatableBase) {
   const Json invoice = invoice_of(10'000);
+  const auto left = [&] {
+    const Json figure = answered("customerWithholdingLeft", {invoice["id"]});
+    return std::to_string(figure["vatableBase"].get<std::int64_t>()) + " - " +
+           std::to_string(figure["withheldTaxable"].get<std::int64_t>()) + " = " +
+           std::to_string(figure["left"].get<std::int64_t>());
+  };
+  EXPECT_EQ(left(), "10000 - 0 = 10000");
   settle(settlement(invoice, 5'000, 6'000, "first"));
+  EXPECT_EQ(left(), "10000 - 6000 = 4000");
   EXPECT_EQ(settle_error(settlement(invoice, 1'000, 4'001, "second")), kCheckSettlement);
   answered("createCreditNote", {{{"invoiceId", invoice["id"]},
                                  {"date", "2024-02-05"},
@@ -266,8 +275,11 @@ TEST_F(CustomerWithholdingTest, EarlierWithholdingAndCreditNotesShrinkTheVatable
                                                          {"unitPrice", 10'000},
                                                          {"taxRateBps", 1'600}}})}}});
   // 10,000 less 2,500 credited less 6,000 withheld on leaves 1,500.
+  EXPECT_EQ(left(), "7500 - 6000 = 1500");
   EXPECT_EQ(settle_error(settlement(invoice, 100, 1'501, "third")), kCheckSettlement);
   EXPECT_EQ(settle(settlement(invoice, 100, 1'500, "third"))["amountPaid"], 5'120 + 130);
+  EXPECT_EQ(left(), "7500 - 7500 = 0");
+  EXPECT_EQ(refusal("customerWithholdingLeft", {Json("no-such-invoice")}), "Invoice not found");
 }
 
 }  // namespace

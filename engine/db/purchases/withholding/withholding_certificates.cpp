@@ -134,6 +134,18 @@ core::Result<core::Json> withholding_itax_csv_command(BooksContext& books, std::
   return serialize_bulk_file(file);
 }
 
+core::Result<core::Json> customer_withholding_left_command(BooksContext& books, std::string_view,
+                                                           std::span<const core::Json> args) {
+  const std::string invoice_id = TAVORO_TRY(require_text_value(argument_at(args, 0)));
+  const CustomerWithholdingLeft left = TAVORO_TRY(customer_withholding_left(books, invoice_id));
+  core::Json out = core::Json::object();
+  out["invoiceId"] = invoice_id;
+  out["vatableBase"] = left.vatable_base;
+  out["withheldTaxable"] = left.withheld_taxable;
+  out["left"] = left.left;
+  return out;
+}
+
 core::Result<core::Json> record_customer_withholding_command(BooksContext& books, std::string_view,
                                                              std::span<const core::Json> args) {
   const CustomerWithholdingInput input =
@@ -251,6 +263,7 @@ BindingTable withholding_certificate_bindings() {
       {"fileWithholdingCertificate", file_withholding_certificate_command},
       {"withholdingReport", withholding_report_command},
       {"withholdingItaxCsv", withholding_itax_csv_command},
+      {"customerWithholdingLeft", customer_withholding_left_command},
       {"recordCustomerWithholding", record_customer_withholding_command},
   };
   return kBindings;

@@ -123,13 +123,26 @@ core::Result<std::vector<WithholdingReportRow>> withholding_report(BooksContext&
 core::Result<BulkFile> withholding_itax_csv(BooksContext& books,
                                             const WithholdingExportQuery& query);
 
+// What a customer may still withhold VAT on when paying the invoice: the
+// VAT-able base (the standard and reduced lines' nets less what live credit
+// notes took back of them), the taxable of its live certificates, and what is
+// left of the one over the other, never below zero. The settlement's own check
+// weighs a certificate against the same figure. Reads only.
+struct CustomerWithholdingLeft {
+  core::Amount vatable_base = 0;
+  core::Amount withheld_taxable = 0;
+  core::Amount left = 0;
+};
+core::Result<CustomerWithholdingLeft> customer_withholding_left(BooksContext& books,
+                                                                std::string_view invoice_id);
+
 // Every check and the payment, certificate, request row and audit event in one
 // write; a retry of the same request records nothing. Answers the invoice after.
 core::Result<Invoice> record_customer_withholding(BooksContext& books,
                                                   const CustomerWithholdingInput& input);
 
 // withholdingCertificates, fileWithholdingCertificate, withholdingReport,
-// withholdingItaxCsv and recordCustomerWithholding.
+// withholdingItaxCsv, customerWithholdingLeft and recordCustomerWithholding.
 BindingTable withholding_certificate_bindings();
 
 }  // namespace tavoro::db

@@ -21,7 +21,7 @@ export interface CustomerWithheldFieldsProps {
   onChange: (draft: CustomerWithheldDraft) => void;
   /** What the invoice still owes, before this payment. */
   outstanding: number;
-  /** The VAT-able value not yet withheld on (`vatableLeft`). */
+  /** The VAT-able value not yet withheld on, as the engine works it out (`vatableLeft`). */
   left: number;
   /** Sets the dialog's "Cash received". */
   onCash: (cash: number) => void;
@@ -30,12 +30,14 @@ export interface CustomerWithheldFieldsProps {
   problem?: { message: string; field?: string | undefined } | null;
 }
 
-const FIELD_IDS = {
+export const customerWithheldFieldId = {
   value: "customer-withheld-value",
   amount: "customer-withheld-amount",
   note: "customer-withheld-why",
   certificate: "customer-withheld-certificate",
 } as const;
+
+const FIELD_IDS = customerWithheldFieldId;
 
 const FIELD_OF_REFUSAL: Readonly<Record<string, string>> = {
   [VALUE_MISSING]: FIELD_IDS.value,
@@ -88,19 +90,19 @@ export function CustomerWithheldFields({ draft, onChange, outstanding, left, onC
               amount={draft.taxable}
               money={money}
               describedBy="customer-withheld-value-note"
-              invalid={!!refusal(FIELD_IDS.value)}
+              refusal={refusal(FIELD_IDS.value)}
               onAmount={(taxable) => onChange({ ...draft, taxable })}
             />
             <FieldDescription id="customer-withheld-value-note">Before VAT.</FieldDescription>
-            {error(FIELD_IDS.value)}
           </Field>
-          <Field>
+          <Field {...marked(FIELD_IDS.amount)}>
             <FieldLabel htmlFor={FIELD_IDS.amount}>VAT withheld</FieldLabel>
             <AmountInput
               id={FIELD_IDS.amount}
               amount={withheldAmount(draft)}
               money={money}
               describedBy="customer-withheld-amount-note"
+              refusal={refusal(FIELD_IDS.amount)}
               onAmount={(amount) => onChange({ ...draft, amountOverride: amount === null || amount === worked ? null : amount })}
             />
             <FieldDescription id="customer-withheld-amount-note">{`Worked out: ${money(worked)}. A different amount needs a note.`}</FieldDescription>

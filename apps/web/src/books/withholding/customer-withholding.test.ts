@@ -2,11 +2,10 @@
 // VAT a customer withheld: the value left to withhold on, the worked 2% over the real
 // core module, the refusals, the call's input and one request key per dialog.
 import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
-import type { WithholdingCertificate } from "./records";
 import type { CustomerWithheldDraft, WithheldPayment } from "./customer-withholding";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
-vi.mock("@/engine/client", () => ({ db: { recordCustomerWithholding: vi.fn() } }));
+vi.mock("@/engine/client", () => ({ db: { recordCustomerWithholding: vi.fn(), customerWithholdingLeft: vi.fn() } }));
 
 const { loadCoreModule } = await import("@/wasm/core");
 const { db } = await import("@/engine/client");
@@ -18,27 +17,6 @@ beforeAll(async () => {
 });
 afterAll(() => vi.unstubAllGlobals());
 afterEach(() => vi.mocked(db.recordCustomerWithholding).mockReset());
-
-const certificate = (fields: Partial<WithholdingCertificate>): WithholdingCertificate => ({
-  id: "c",
-  contactId: "buyer",
-  supplierPin: "",
-  supplierName: "Buyer Ltd",
-  date: "2025-03-05",
-  code: "vat",
-  kind: "customer_vat",
-  taxable: 0,
-  amount: 1,
-  rateBps: 200,
-  entryId: "e",
-  billId: null,
-  invoiceId: "inv",
-  certificateNumber: "C1",
-  paymentReference: null,
-  status: "filed",
-  note: null,
-  ...fields,
-});
 
 const draft = (fields: Partial<CustomerWithheldDraft>): CustomerWithheldDraft => ({
   ...customer.EMPTY_CUSTOMER_WITHHELD,
@@ -62,22 +40,10 @@ describe("when the dialog offers the fields", () => {
 });
 
 describe("the value left to withhold on", () => {
-  it("counts standard and reduced lines, or a rate above zero where no class is set, less live certificates", () => {
-    const lines = [
-      { net: 100_000, taxClass: "standard", taxRateBps: 1600 },
-      { net: 20_000, taxClass: "reduced", taxRateBps: 800 },
-      { net: 5_000, taxClass: "zero_rated", taxRateBps: 0 },
-      { net: 7_000, taxClass: "exempt", taxRateBps: 0 },
-      { net: 3_000, taxClass: null, taxRateBps: 1600 },
-      { net: 9_000, taxClass: null, taxRateBps: 0 },
-    ];
-    const certificates = [
-      certificate({ taxable: 40_000 }),
-      certificate({ taxable: 50_000, status: "reversed" }),
-      certificate({ taxable: 70_000, invoiceId: "another" }),
-    ];
-    expect(customer.vatableLeft("inv", lines, certificates)).toBe(83_000);
-    expect(customer.vatableLeft("inv", lines, [certificate({ taxable: 200_000 })])).toBe(0);
+  it("is the engine's figure, which its settlement checks against", async () => {
+    vi.mocked(db.customerWithholdingLeft).mockResolvedValue({ invoiceId: "inv", vatableBase: 80_000_00, withheldTaxable: 0, left: 80_000_00 });
+    await expect(customer.vatableLeft("inv")).resolves.toBe(80_000_00);
+    expect(db.customerWithholdingLeft).toHaveBeenCalledWith("inv");
   });
 
   it("sets the cash to the outstanding amount less 2% of that value", () => {
@@ -92,6 +58,19 @@ describe("the value left to withhold on", () => {
     [24, 0],
   ])("2%% of %d is %d", (taxable, worked) => {
     expect(customer.workedVat(taxable)).toBe(worked);
+  });
+});
+
+describe("where the engine's refusal stands", () => {
+  const facts = { date: "2025-03-10", issueDate: "2025-03-01", taxable: 80_000_00, left: 80_000_00 };
+  it.each<[string, string, Partial<typeof facts>, string | null]>([
+    ["a date before the invoice's", customer.SETTLEMENT_REFUSED, { date: "2025-02-28" }, "date"],
+    ["a value beyond what is left", customer.SETTLEMENT_REFUSED, { taxable: 100_000_00 }, "value"],
+    ["more cash than is owed", customer.SETTLEMENT_REFUSED, {}, "cash"],
+    ["the withheld amount refused", customer.AMOUNT_REFUSED, {}, "amount"],
+    ["any other refusal", "Choose a money account", {}, null],
+  ])("%s", (_case, message, changed, at) => {
+    expect(customer.settlementRefusalAt(`${message}.`, { ...facts, ...changed })).toBe(at);
   });
 });
 

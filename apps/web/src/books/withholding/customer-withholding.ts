@@ -1,23 +1,15 @@
 // VAT a customer withheld, as an invoice's payment dialog takes it: the value left to
-// withhold on, the 2% worked out by the engine's rate rule, the refusals on saving and
-// the one engine call, under one request key per dialog so a repeated save records once.
+// withhold on as the engine works it out, the 2% by the engine's rate rule, the refusals
+// on saving and where each stands, and the one engine call, under one request key per
+// dialog so a repeated save records once.
 import { db } from "@/engine/client";
 import { core } from "@/wasm/core";
-import type { WithholdingCertificate } from "./records";
-import { isVatClass } from "@/bill-withholding/codes";
 
 export const CUSTOMER_VAT_RATE_BPS = 200;
 
 /** Whether an invoice's payment dialog offers the fields: Kenyan books with withholding on, an invoice with VAT. */
 export function customerWithheldOffered(facts: { packId: string | null; withholdingOn: boolean; invoiceTax: number }): boolean {
   return facts.packId === "ke" && facts.withholdingOn && facts.invoiceTax > 0;
-}
-
-/** A line of the invoice: its amount before VAT and its VAT class and rate. */
-export interface InvoiceLineNet {
-  net: number;
-  taxClass: string | null;
-  taxRateBps: number;
 }
 
 export interface CustomerWithheldDraft {
@@ -38,18 +30,20 @@ export const EMPTY_CUSTOMER_WITHHELD: CustomerWithheldDraft = {
   certificateNumber: "",
 };
 
-function carriesVat(line: InvoiceLineNet): boolean {
-  return line.taxClass === null || line.taxClass === "" ? line.taxRateBps > 0 : isVatClass(line.taxClass);
+/** What the engine says a customer may still withhold VAT on when paying the invoice. */
+export interface CustomerWithholdingLeft {
+  invoiceId: string;
+  /** The VAT-carrying lines' nets less what live credit notes took back of them. */
+  vatableBase: number;
+  /** The taxable of the invoice's live certificates. */
+  withheldTaxable: number;
+  left: number;
 }
 
-/** What is left to withhold on: the VAT-carrying lines' nets less what live certificates already hold. */
-export function vatableLeft(invoiceId: string, lines: readonly InvoiceLineNet[], certificates: readonly WithholdingCertificate[]): number {
-  const base = lines.reduce((sum, line) => (carriesVat(line) ? sum + line.net : sum), 0);
-  const held = certificates.reduce(
-    (sum, row) => (row.invoiceId === invoiceId && row.status !== "reversed" ? sum + row.taxable : sum),
-    0,
-  );
-  return Math.max(0, base - held);
+/** The engine's figure of what is left to withhold on: the same one its settlement checks against. */
+export async function vatableLeft(invoiceId: string): Promise<number> {
+  const reply = (await db.customerWithholdingLeft(invoiceId)) as CustomerWithholdingLeft;
+  return reply.left;
 }
 
 export function workedVat(taxable: number): number {
@@ -72,6 +66,31 @@ function differs(draft: CustomerWithheldDraft): boolean {
 export const VALUE_MISSING = "Enter the VAT-able value";
 export const CERTIFICATE_MISSING = "Enter the certificate number";
 export const NOTE_MISSING = "Explain the different amount";
+
+export const SETTLEMENT_REFUSED = "Check the invoice date, taxable value and outstanding balance";
+export const AMOUNT_REFUSED = "Check the VAT withholding amount";
+
+/** The facts a refusal of the settlement is weighed against, to stand at the field it is about. */
+export interface SettlementFacts {
+  date: string;
+  issueDate: string;
+  taxable: number | null;
+  left: number;
+}
+
+/**
+ * Where the engine's refusal of a settlement stands: its one sentence covers three checks,
+ * so the field is the first of them the typed values fail (a date before the invoice's,
+ * a value beyond what is left, else the cash beyond what is owed); the withheld amount's
+ * own refusal at that amount. Null for any other refusal.
+ */
+export function settlementRefusalAt(message: string, facts: SettlementFacts): "date" | "value" | "cash" | "amount" | null {
+  if (message.startsWith(AMOUNT_REFUSED)) return "amount";
+  if (!message.startsWith(SETTLEMENT_REFUSED)) return null;
+  if (facts.date < facts.issueDate) return "date";
+  if ((facts.taxable ?? 0) > facts.left) return "value";
+  return "cash";
+}
 
 export function customerWithheldProblem(draft: CustomerWithheldDraft): string | null {
   if (draft.taxable === null || draft.taxable <= 0) return VALUE_MISSING;

@@ -12,12 +12,13 @@ import { queryClient } from "@/engine/query-client";
 import { CloseIcon } from "@/kit/icons";
 import { toast } from "@/notify/notify";
 import { PageHeader } from "@/page/page-header";
-import { showRefusal } from "@/parties/refusals";
+import { formMessage } from "@/notify/errors";
+import { showFormError, showRefusal } from "@/parties/refusals";
 import { packDefaultsQuery, settingsQuery } from "../people-reads";
 import type { HrSettings } from "../people-types";
 import { WORDS } from "../people-words";
 import { usePrivacyNoticeOptions } from "./privacy-notices";
-import { checkSettingsForm, overrideValue, packFieldOptions, refusedOverride, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
+import { checkSettingsForm, overrideValue, packFieldOptions, packFieldWords, refusalInWords, refusedOverride, settingsForm, settingsOf, type SettingsForm } from "./settings-rules";
 
 const options = <K extends string>(words: Record<K, string>) => (Object.keys(words) as K[]).map((value) => ({ value, label: words[value] }));
 
@@ -63,9 +64,16 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
       try {
         saved = (await db.saveHrSettings(settingsOf(value))) as HrSettings;
       } catch (error) {
-        const message = showRefusal(formApi, error, () => null);
-        const index = refusedOverride(message, value.packOverrides);
-        setRefused(index === null ? null : { index, message });
+        const index = refusedOverride(formMessage(error), value.packOverrides);
+        if (index === null) {
+          showRefusal(formApi, error, () => null);
+          setRefused(null);
+          return;
+        }
+        // The default is named as the list names it, in words, not by its place in the pack.
+        const message = refusalInWords(formMessage(error), pack.data);
+        showFormError(formApi, message);
+        setRefused({ index, message });
         return;
       }
       setRefused(null);
@@ -141,7 +149,7 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
                         >
                           <span className="flex flex-col">
                             <span className="font-medium">
-                              {override.field}: {JSON.stringify(override.value)}
+                              {packFieldWords(pack.data, override.field)}: {JSON.stringify(override.value)}
                             </span>
                             <span className="text-muted-foreground">{override.note}</span>
                             {refused?.index === index && <span className="text-destructive">{refused.message}</span>}
@@ -150,7 +158,7 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
                             <Button
                               variant="ghost"
                               size="icon-sm"
-                              aria-label={WORDS.removeOverride(override.field)}
+                              aria-label={WORDS.removeOverride(packFieldWords(pack.data, override.field))}
                               onClick={() => {
                                 list.removeValue(index);
                                 setRefused(null);
@@ -167,8 +175,9 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
               </form.AppField>
               {!readOnly && (
                 <div className="flex flex-col gap-3 rounded-md border border-dashed p-3" data-slot="new-override">
-                  <div className="grid gap-3 sm:grid-cols-3">
-                    <div className="flex flex-col gap-1.5 text-sm">
+                  <div className="grid gap-3 sm:grid-cols-2">
+                    {/* A default is named in words, so its picker takes the whole row. */}
+                    <div className="flex flex-col gap-1.5 text-sm sm:col-span-2">
                       <span id={fieldLabel} className="font-medium">
                         {WORDS.overrideField}
                       </span>

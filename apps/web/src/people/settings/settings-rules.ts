@@ -85,35 +85,97 @@ export function settingsOf(form: SettingsForm): HrSettings {
   };
 }
 
-/** The place every default of the pack's JSON form takes in an override, with what it
- * holds now, so the departure names one of them: leaf values only, joined by full stops
- * (overtimeBps.weekday, leaveTypes.0.entitlementMilli), a default of the list by its key. */
+// Short words of the pack that read as letters.
+const LETTERS = new Set(["nssf", "shif", "ahl", "paye", "wiba", "kra", "cba", "doshs"]);
+const UNIT = /(Milli|Bps)$/;
+
+// "carryOverMaxMilli" as "carry over max", "nssf" as "NSSF".
+function keyWords(key: string): string {
+  return key
+    .replace(UNIT, "")
+    .replace(/([a-z0-9])([A-Z])/g, "$1 $2")
+    .toLowerCase()
+    .split(" ")
+    .map((word) => (LETTERS.has(word) ? word.toUpperCase() : word))
+    .join(" ");
+}
+
+function sentenceCase(text: string): string {
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+// A list item by its own name, where it has one (the annual leave type, New Year's Day),
+// else by the key it stands for ("probation.maxMonths" as "probation max months").
+function itemName(item: unknown, index: number): string {
+  if (item !== null && typeof item === "object") {
+    const fields = item as Record<string, unknown>;
+    for (const key of ["name", "title"]) {
+      const name = fields[key];
+      if (typeof name === "string" && name.trim() !== "") return name;
+    }
+    for (const key of ["key", "item", "packKey", "code"]) {
+      const name = fields[key];
+      if (typeof name === "string" && name.trim() !== "") return name.split(/[._]/).map(keyWords).join(" ");
+    }
+  }
+  return `number ${index + 1}`;
+}
+
+// What a default holds as people read it: thousandths as the count, basis points as a
+// percentage, yes or no, a list by its items.
+function valueWords(path: readonly string[], value: unknown): string {
+  if (typeof value === "boolean") return value ? "yes" : "no";
+  if (Array.isArray(value)) return value.map((item) => valueWords(path, item)).join(", ");
+  if (typeof value === "number") {
+    if (path.some((step) => step.endsWith("Milli"))) return String(value / 1000);
+    if (path.some((step) => step.endsWith("Bps"))) return `${value / 100}%`;
+    return String(value);
+  }
+  return typeof value === "string" ? value : JSON.stringify(value);
+}
+
+/** A default of the pack by its place in words: "Holidays › Fixed › New Year › Month day". */
+export function packFieldWords(pack: unknown, field: string): string {
+  const path = field.split(".");
+  const steps: string[] = [];
+  let node: unknown = pack;
+  for (const step of path) {
+    // A place in a list, whether or not this pack has the list.
+    const index = /^\d+$/.test(step) ? Number(step) : null;
+    const next = node !== null && typeof node === "object" ? (node as Record<string, unknown>)[step] : undefined;
+    steps.push(sentenceCase(index === null ? keyWords(step) : itemName(next, index)));
+    node = next;
+  }
+  return steps.join(" › ");
+}
+
+/** Every default of the pack's JSON form an override may name, with what it holds now, in
+ * words: leaf values only (never a research flag), the value the place the engine reads
+ * (overtimeBps.weekday, leaveTypes.0.entitlementMilli). */
 export function packFieldOptions(pack: unknown): { value: string; label: string }[] {
   const out: { value: string; label: string }[] = [];
   const walk = (node: unknown, path: string[]) => {
-    if (Array.isArray(node)) {
+    if (Array.isArray(node) && node.every((item) => item === null || typeof item !== "object")) {
+      // A list of plain values is one default.
+      if (path.length > 0) out.push({ value: path.join("."), label: `${packFieldWords(pack, path.join("."))}: ${valueWords(path, node)}` });
+    } else if (Array.isArray(node)) {
       node.forEach((item, index) => walk(item, [...path, String(index)]));
     } else if (node !== null && typeof node === "object") {
       for (const [key, value] of Object.entries(node)) {
-        // A research flag is never the owner's to set.
         if (!key.toLowerCase().includes("verified")) walk(value, [...path, key]);
       }
     } else if (path.length > 0) {
       const field = path.join(".");
-      // A default of the list reads by its own key: defaults.3.value is probation.maxMonths.
-      const parent = path.length >= 2 ? lookup(pack, path.slice(0, -1)) : undefined;
-      const named = parent && typeof parent === "object" && "key" in parent && path.at(-1) === "value" ? ` (${String((parent as { key: unknown }).key)})` : "";
-      out.push({ value: field, label: `${field}${named} = ${JSON.stringify(node)}` });
+      out.push({ value: field, label: `${packFieldWords(pack, field)}: ${valueWords(path, node)}` });
     }
   };
   walk(pack, []);
   return out;
 }
 
-function lookup(node: unknown, path: readonly string[]): unknown {
-  let at = node;
-  for (const step of path) at = at !== null && typeof at === "object" ? (at as Record<string, unknown>)[step] : undefined;
-  return at;
+/** A refusal of the engine's that names a default by its place, naming it in words instead. */
+export function refusalInWords(message: string, pack: unknown): string {
+  return message.replace(/^(The country default override )"(.*?)"/, (_whole, lead: string, field: string) => `${lead}"${packFieldWords(pack, field)}"`);
 }
 
 /** The override a refused save names ("The country default override "x" can't be used: …"),

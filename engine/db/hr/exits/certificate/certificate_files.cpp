@@ -1,11 +1,10 @@
 // The printed certificate and the record that it was issued.
 #include <string>
 
-#include "core/amount_text.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/books/company/company.hpp"
+#include "db/books/company/paper_money.hpp"
 #include "db/hr/exits/certificate/certificate.hpp"
 #include "db/hr_links/hr_access.hpp"
 
@@ -27,9 +26,8 @@ core::Result<std::vector<std::string>> certificate_lines(BooksContext& books,
     lines.push_back(job.from + " to " + job.to + ": " + job.title);
   }
   if (data.wages) {
-    const Company company = TAVORO_TRY(require_company(books));
-    lines.push_back("Wages at exit: " + company.currency + " " +
-                    core::format_amount_text(*data.wages));
+    const PaperMoney money = TAVORO_TRY(paper_money(books));
+    lines.push_back("Wages at exit: " + money(*data.wages));
   }
   for (const char* line :
        {"", "Issued under section 51 of the Employment Act.", "",

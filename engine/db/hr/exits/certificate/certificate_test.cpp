@@ -90,7 +90,7 @@ TEST_F(CertificateTest, WagesNeedPayrollViewAndPrintInTheBookCurrency) {
                                        "",
                                        "Nature of employment:",
                                        "2025-01-01 to 2025-01-31: Cashier",
-                                       "Wages at exit: KES 52,000.00",
+                                       "Wages at exit: KSh 52,000.00",
                                        "",
                                        "Issued under section 51 of the Employment Act.",
                                        "",

@@ -23,6 +23,8 @@
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
+#include "db/payroll/exits/final_pay.hpp"
+#include "db/payroll/testing/pdf_text.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 
 namespace tavoro::db {
@@ -479,6 +481,75 @@ TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSe
   EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
   EXPECT_EQ(drift(), "") << "settled: nothing left to decide";
   EXPECT_EQ(item().find("dues changed"), std::string::npos) << item();
+}
+
+// Every reader of the exit's approval is told what the inbox tells, the
+// leaver and the changed dues, while it waits and once it is approved; a
+// settlement made before anyone saw the change says so in its reply and on
+// the final pay line.
+TEST_F(ExitDecisionsTest, EveryReaderOfAnExitsApprovalSaysItsChangedDues) {
+  const auto words = [](const Json& state) {
+    std::string said = state["label"].is_string() ? state["label"].get<std::string>() : "null";
+    for (const Json& warning : state["warnings"]) said += " | " + warning.get<std::string>();
+    return said;
+  };
+  submit("x-1");
+  ok("recordPayChange", {Json{{"employeeId", "e-1"},
+                              {"effectiveDate", "2025-02-01"},
+                              {"basicPay", 70'000'00},
+                              {"recurringItems", Json::array()},
+                              {"note", "Raise agreed in January"}}});
+  std::string inbox;
+  for (const Json& state : ok("approvalInbox", {})) {
+    if (state["docId"] == "x-1") inbox = words(state);
+  }
+  EXPECT_TRUE(
+      inbox.starts_with("Exit: Wanjiru, last day 14 Feb 2025; dues changed since "
+                        "submission: now "))
+      << inbox;
+  EXPECT_NE(inbox.find(" | The final dues now come to "), std::string::npos) << inbox;
+  EXPECT_EQ(words(ok("approvalState", {Json("exit"), Json("x-1")})), inbox);
+
+  const auto decided = approve("x-1");
+  ASSERT_TRUE(decided) << decided.error().message;
+  const std::string approved = words(ok("approvalState", {Json("exit"), Json("x-1")}));
+  EXPECT_EQ(ok("approvalState", {Json("exit"), Json("x-1")})["status"], "approved");
+  EXPECT_TRUE(
+      approved.starts_with("Exit: Wanjiru, last day 14 Feb 2025; dues changed since "
+                           "submission: now "))
+      << approved;
+  EXPECT_NE(approved.find("Settling pays the approved figures: pay or recover the difference "
+                          "apart. No one has marked the new figures as seen."),
+            std::string::npos)
+      << approved;
+
+  const Json settled = settle("x-1");
+  std::string reply;
+  for (const Json& warning : settled["exit"]["warnings"]) {
+    if (warning["code"] == kDuesChangedCode) reply = warning["text"].get<std::string>();
+  }
+  EXPECT_NE(reply.find("No one has marked the new figures as seen."), std::string::npos)
+      << settled.dump();
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM payroll_lines l, json_each(l.data_json,'$.warnings') "
+                      "w WHERE l.run_id=? AND w.value=?",
+                      {settled["payrollRunId"].get<std::string>(), reply}),
+            "1")
+      << "the final pay line says it too";
+  EXPECT_EQ(rows_text("SELECT group_concat(w.value,' | ') FROM payroll_lines l, "
+                      "json_each(l.data_json,'$.warnings') w WHERE l.run_id=? AND w.value LIKE "
+                      "'Leaves %'",
+                      {settled["payrollRunId"].get<std::string>()}),
+            "Leaves 14 Feb 2025: final pay from the exit's dues.")
+      << "its leave pay is in: nothing is left to add";
+
+  // Paid as items of the dues, the final payslip has no basic pay and no line of nothing.
+  ok("approvePayrollRun", {settled["payrollRunId"], nullptr});
+  const auto files = exit_final_pay_files(books(), "x-1");
+  ASSERT_TRUE(files) << files.error().message;
+  const std::string payslip = test_support::pdf_text(files->payslip.bytes, "final-payslip");
+  EXPECT_NE(payslip.find("Final pay: salary: KSh "), std::string::npos) << payslip;
+  EXPECT_EQ(payslip.find("Basic pay"), std::string::npos) << payslip;
+  EXPECT_EQ(payslip.find(": KSh 0.00"), std::string::npos) << payslip;
 }
 
 // A person who may decide the exit says they saw the changed dues: the word

@@ -10,6 +10,7 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/hr/exits/decisions/exit_decisions.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/notices/hr_notices.hpp"
@@ -70,6 +71,8 @@ core::Result<FinalPayExit> load_final_pay_exit(BooksContext& books, std::string_
                    .payroll_run_id = exit.payroll_run_id,
                    .dims = exit.dims};
   if (exit.dues) out.dues = final_pay_dues(*exit.dues);
+  const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
+  if (change) out.dues_change = TAVORO_TRY(dues_change_sentence(exit, *change));
   return out;
 }
 
@@ -82,8 +85,11 @@ core::Result<PayrollExit> load_payroll_exit_of_hr(BooksContext& books, std::stri
                      .payroll_run_id = exit.payroll_run_id};
 }
 
+// Said as the exit's readers are told it, changed dues included: a settlement
+// made over them answers with the same warning.
 core::Result<core::Json> exit_view(BooksContext& books, std::string_view exit_id) {
   Exit exit = TAVORO_TRY(load_exit(books, exit_id));
+  TAVORO_TRY(note_dues_change(books, exit));
   return serialize_exit(redact_exit(books, std::move(exit)));
 }
 

@@ -52,21 +52,29 @@ core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen) {
   return "by " + seen.by + " on " + day;
 }
 
-core::Status note_dues_change(BooksContext& books, Exit& exit) {
-  const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
-  if (!change) return {};
-  std::string text = "The final dues now come to " + core::format_amount_text(change->gross) +
+core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChange& change) {
+  if (!exit.dues) return std::unexpected(core::storage_error());
+  std::string text = "The final dues now come to " + core::format_amount_text(change.gross) +
                      " gross, not the " + core::format_amount_text(exit.dues->gross) +
                      " frozen at submission.";
   text += exit.status == ExitStatus::Submitted
               ? " Reject the exit and submit it again to pay the new figures, or approve it to "
                 "pay those frozen."
               : " Settling pays the approved figures: pay or recover the difference apart.";
-  if (change->seen) {
-    const std::string by = TAVORO_TRY(dues_change_seen_by(*change->seen));
+  if (change.seen) {
+    const std::string by = TAVORO_TRY(dues_change_seen_by(*change.seen));
     text += " Seen " + by + ".";
+  } else {
+    text += " No one has marked the new figures as seen.";
   }
-  exit.warnings.push_back(overridable_warning(kDuesChangedCode, text));
+  return text;
+}
+
+core::Status note_dues_change(BooksContext& books, Exit& exit) {
+  const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
+  if (!change) return {};
+  std::string text = TAVORO_TRY(dues_change_sentence(exit, *change));
+  exit.warnings.push_back(overridable_warning(kDuesChangedCode, std::move(text)));
   exit.dues_change_seen = change->seen;
   return {};
 }

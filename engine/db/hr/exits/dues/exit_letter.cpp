@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "core/dates.hpp"
-#include "core/money_text.hpp"
 #include "db/books/company/company.hpp"
-#include "db/books/metrics/read_scope.hpp"
+#include "db/books/company/paper_money.hpp"
 #include "db/hr/documents/hr_file.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -31,8 +30,7 @@ core::Result<std::vector<std::string>> exit_letter_lines(BooksContext& books, co
   const FinalDues& dues = *exit.dues;
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   const Company company = TAVORO_TRY(require_company(books));
-  const core::CurrencyStyle style = TAVORO_TRY(ai_money_style(books));
-  const auto money = [&](core::Amount amount) { return core::format_money(amount, style, true); };
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
   const std::string last_day = TAVORO_TRY(core::day_month_year_text(exit.input.last_day));
   std::vector<std::string> lines{
       company.name, "Employee: " + employee.data.name,   "Last day: " + last_day,
@@ -40,17 +38,14 @@ core::Result<std::vector<std::string>> exit_letter_lines(BooksContext& books, co
   for (const DuesLine* line :
        {&dues.salary_to_last_day, &dues.leave_pay, &dues.notice_pay, &dues.severance,
         &dues.service_pay, &dues.overtime_due, &dues.reimbursements_due}) {
-    const std::string amount = TAVORO_TRY(money(line->amount));
-    lines.push_back(line_label(line->item) + ": " + amount);
+    lines.push_back(line_label(line->item) + ": " + money(line->amount));
   }
   for (const DuesRecovery& recovery : dues.recoveries) {
     // Leave and notice owed back already show, negative, on their own lines.
     if (recovery.source == "leave_pay" || recovery.source == "notice_pay") continue;
-    const std::string amount = TAVORO_TRY(money(recovery.amount));
-    lines.push_back("Recovery (" + recovery_name(recovery) + "): " + amount);
+    lines.push_back("Recovery (" + recovery_name(recovery) + "): " + money(recovery.amount));
   }
-  const std::string net = TAVORO_TRY(money(dues.net_before_tax));
-  lines.push_back("Net before statutory deductions: " + net);
+  lines.push_back("Net before statutory deductions: " + money(dues.net_before_tax));
   lines.push_back("The posted final payslip shows statutory deductions and the amount payable.");
   return lines;
 }

@@ -35,8 +35,12 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
 // "by Wanjiku Kamau on 25 Jun 2026", after "Seen" or "seen".
 core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen);
 
-// The same as a pay warning on the exit saying both figures and, once seen,
-// by whom and when, wherever the exit is read to be decided or settled.
+// What the change is said as: both figures, what deciding or settling now
+// pays, and who saw it and when, or that no one has yet.
+core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChange& change);
+
+// The same as a pay warning on the exit, wherever the exit is read to be
+// decided or settled.
 core::Status note_dues_change(BooksContext& books, Exit& exit);
 
 // One component handed to payroll: the pack's rule for the item (INVALID_INPUT

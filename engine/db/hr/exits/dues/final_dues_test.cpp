@@ -194,12 +194,12 @@ TEST_F(FinalDuesTest, TheLetterPrintsTheFrozenDuesLineByLine) {
   stored_exit("x-1", input, "submitted", final_dues_text(*frozen));
   const std::vector<std::string> lines{
       "Duka", "Employee: Achieng", "Last day: 14 Feb 2025", "", "Statutory day rate: basic / 30",
-      "Leave pay: basic × 12 / 260 working days", "Salary: KES 26,000.00",
-      "Leave pay: KES 4,200.00", "Notice pay: -KES 36,400.00", "Severance: KES 0.00",
-      "Service pay: KES 0.00", "Overtime: KES 0.00", "Reimbursements: KES 0.00",
+      "Leave pay: basic × 12 / 260 working days", "Salary: KSh 26,000.00",
+      "Leave pay: KSh 4,200.00", "Notice pay: -KSh 36,400.00", "Severance: KSh 0.00",
+      "Service pay: KSh 0.00", "Overtime: KSh 0.00", "Reimbursements: KSh 0.00",
       // The notice owed back is its own negative line, not a second recovery; the
       // advance is named as a person reads it, money with the book's currency.
-      "Recovery (Salary advance): KES 10,000.00", "Net before statutory deductions: -KES 16,200.00",
+      "Recovery (Salary advance): KSh 10,000.00", "Net before statutory deductions: -KSh 16,200.00",
       "The posted final payslip shows statutory deductions and the amount payable."};
   EXPECT_EQ(ok("exitLetterPdf", {Json("x-1")}),
             serialize_hr_file(hr_pdf_file("final-dues-achieng-2025-02-14", "Final dues", lines)));
