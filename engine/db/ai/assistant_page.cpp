@@ -1,7 +1,6 @@
 #include "db/ai/assistant_page.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
+#include "db/ai/page_cursor.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view kTooLarge =
     "This reply is too large for the assistant. Ask for less: a shorter period, a filter or "
     "fewer rows.";
-constexpr std::string_view kUseTheCursor = "Use the returned cursor.";
 constexpr std::uint64_t kOffsetLimit = 10'000'000;
 
 // A list of the reply by where it sits: the member names from the top, none
@@ -143,7 +142,8 @@ std::size_t page_start(const core::Json& rows, const AssistantPage& page) {
 }
 
 std::string cursor_text(const ListPath& path, std::size_t next, core::Json after, core::Json then) {
-  return core::Json::array({pointer_text(path), next, std::move(after), std::move(then)}).dump();
+  return page_cursor_text(
+      core::Json::array({pointer_text(path), next, std::move(after), std::move(then)}));
 }
 
 // The lists read a page at a time: those longer than a page, and, while the
@@ -193,17 +193,6 @@ core::Result<core::Json> shaped_within_bytes(core::Json reply, const AssistantRe
 
 }  // namespace
 
-core::Result<std::uint64_t> cursor_offset(std::string_view digits, std::uint64_t limit,
-                                          std::string_view too_far) {
-  std::uint64_t offset = 0;
-  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
-  if (digits.empty() || fault != std::errc() || end != digits.data() + digits.size()) {
-    return std::unexpected(core::invalid_input(kUseTheCursor));
-  }
-  if (offset > limit) return std::unexpected(core::too_large(too_far));
-  return offset;
-}
-
 core::Result<AssistantPage> read_assistant_page(const core::Json& argument) {
   const auto refused = [] { return std::unexpected(core::invalid_input(kUseTheCursor)); };
   if (argument.is_null()) return AssistantPage{};
@@ -214,13 +203,13 @@ core::Result<AssistantPage> read_assistant_page(const core::Json& argument) {
   const core::Json* cursor = core::json_member(argument, "cursor");
   if (cursor == nullptr || cursor->is_null()) return AssistantPage{};
   if (!cursor->is_string()) return refused();
-  const core::Json parts = core::parse_json(cursor->get_ref<const std::string&>());
+  const core::Json parts = TAVORO_TRY(page_cursor_parts(cursor->get_ref<const std::string&>(), 4));
   const auto a_key = [](const core::Json& key) {
     return key.is_null() ||
            (key.is_array() && key.size() == 2 && key[0].is_string() && !key[1].is_structured());
   };
-  if (!parts.is_array() || parts.size() != 4 || !parts[0].is_string() ||
-      !parts[1].is_number_unsigned() || !a_key(parts[2]) || !a_key(parts[3]))
+  if (!parts[0].is_string() || !parts[1].is_number_unsigned() || !a_key(parts[2]) ||
+      !a_key(parts[3]))
     return refused();
   const auto offset = parts[1].get<std::uint64_t>();
   if (offset > kOffsetLimit)

@@ -20,7 +20,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -37,12 +36,6 @@ struct AssistantPage {
   core::Json after = nullptr;       // [member, value] of the row it goes on after, or null
   core::Json next = nullptr;        // and of the row that came next
 };
-
-// The row a page's cursor names: its decimal digits, at most `limit`;
-// INVALID_INPUT "Use the returned cursor." for any other text, TOO_LARGE with
-// `too_far` past the limit.
-core::Result<std::uint64_t> cursor_offset(std::string_view digits, std::uint64_t limit,
-                                          std::string_view too_far);
 
 // `{"cursor": <a next_cursor given>}`, or null or absent for the first page;
 // INVALID_INPUT "Use the returned cursor." for any other.

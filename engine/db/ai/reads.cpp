@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -10,8 +11,8 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/actor.hpp"
-#include "db/ai/assistant_page.hpp"
 #include "db/ai/collection_projection.hpp"
+#include "db/ai/find_page.hpp"
 #include "db/ai/read_catalogue.hpp"
 #include "db/ai/read_projection.hpp"
 #include "db/ai/text_within.hpp"
@@ -24,7 +25,6 @@ constexpr std::string_view kNoAccountingDate =
     "This record list has no accounting date. Remove the period filter.";
 constexpr std::size_t kFindFilterValues = 50;
 constexpr std::size_t kFindSearchLimit = 120;
-constexpr std::uint32_t kFindOffsetLimit = 1'000'000;
 constexpr std::uint32_t kFindPageDefault = 50;
 // Every row read goes to the remote assistant: a page of 60,000 invoices was
 // 22 MB of reply. A larger limit reads this many; `next_cursor` says there is
@@ -213,37 +213,6 @@ core::Status add_list_filters(FindConditions& where, const CollectionProjection&
   return {};
 }
 
-// A row offset: decimal digits (a leading "+" allowed) within 32 bits, at most
-// 1,000,000.
-core::Result<std::uint32_t> find_offset(const std::optional<std::string>& cursor) {
-  if (!cursor) return 0U;
-  std::string_view digits = *cursor;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  const std::uint64_t offset = TAVORO_TRY(
-      cursor_offset(digits, kFindOffsetLimit, "Narrow the filter before paging further."));
-  return static_cast<std::uint32_t>(offset);
-}
-
-core::Result<std::string> find_order(const CollectionProjection& list,
-                                     const std::optional<ReadSort>& sort) {
-  if (!sort) return std::string("d.id ASC");
-  std::string_view column;
-  if (sort->by == "id") {
-    column = "d.id";
-  } else if (sort->by == "date") {
-    column = list.date;
-    if (column.empty()) return std::unexpected(find_outside("This list has no date sort."));
-  } else if (sort->by == "amount" || sort->by == "total") {
-    column = list.amount;
-    if (column.empty()) return std::unexpected(find_outside("This list has no amount sort."));
-  } else if (sort->by == "name" || sort->by == "handle") {
-    column = list.name;
-  } else {
-    return std::unexpected(find_outside("Sort by id, date, amount or name."));
-  }
-  return std::string(column) + (sort->descending ? " DESC" : " ASC");
-}
-
 core::Json sql_value_json(const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
   if (const auto* real = std::get_if<double>(&value)) return *real;
@@ -299,11 +268,10 @@ core::Status add_entry_lines(BooksContext& books, core::Json& row) {
   return {};
 }
 
-// The page's rows, read, unpacked, detailed and projected for the assistant.
+// The page's rows, unpacked, detailed and projected for the assistant.
 core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& calls,
-                                        const AiEntityRow& entity, const std::string& sql,
-                                        const std::vector<SqlValue>& params, bool detailed) {
-  std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, params));
+                                        const AiEntityRow& entity, std::vector<RowMap>& stored,
+                                        bool detailed) {
   core::Json rows = core::Json::array();
   for (RowMap& row : stored) {
     core::Json one = TAVORO_TRY(find_row_json(row));
@@ -313,6 +281,15 @@ core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& 
     rows.push_back(std::move(projected));
   }
   return rows;
+}
+
+// The cursor of the page after `last`, by its sort value and id as stored.
+std::string next_find_cursor(std::string_view entity, const FindOrder& order, const RowMap& last) {
+  const auto stored = [&last](std::string_view column) {
+    const auto found = last.find(column);
+    return found == last.end() ? core::Json(nullptr) : sql_value_json(found->second);
+  };
+  return find_cursor(entity, order, stored("_page_sort"), stored("_page_id"));
 }
 
 core::Result<const AiEntityRow*> catalogued_entity(BooksContext& books, const AiFindCalls& calls,
@@ -351,24 +328,35 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   TAVORO_TRY(add_search(where, *list, filter.text));
   TAVORO_TRY(add_list_filters(where, *list, filter));
 
+  const FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
+  std::optional<FindAfter> after = TAVORO_TRY(find_after(query.entity, order, filter.cursor));
   const std::string from = " FROM " + std::string(list->table) + " d WHERE " + where.joined();
   const SqlValue counted =
       TAVORO_TRY(query_scalar(books.connection, "SELECT COUNT(*)" + from, where.params));
   const auto* total = std::get_if<std::int64_t>(&counted);
   if (total == nullptr || *total < 0) return std::unexpected(core::storage_error());
 
-  const std::uint32_t offset = TAVORO_TRY(find_offset(filter.cursor));
-  const std::string order = TAVORO_TRY(find_order(*list, filter.sort));
   const std::uint32_t page = filter.limit
                                  ? std::clamp<std::uint32_t>(*filter.limit, 1U, kFindPageLimit)
                                  : kFindPageDefault;
-  std::vector<SqlValue> params = where.params;
-  params.emplace_back(static_cast<std::int64_t>(page));
-  params.emplace_back(static_cast<std::int64_t>(offset));
-  const std::string sql = "SELECT " + std::string(list->select) + from + " ORDER BY " + order +
-                          ",d.id LIMIT ? OFFSET ?";
+  // One row past the page says whether another follows, however the list has
+  // changed since the count.
+  FindConditions page_where = where;
+  if (after) {
+    page_where.add(std::move(after->clause));
+    std::ranges::move(after->params, std::back_inserter(page_where.params));
+  }
+  page_where.params.emplace_back(static_cast<std::int64_t>(page) + 1);
+  const std::string sql = "SELECT " + std::string(list->select) + find_key_columns(order) +
+                          " FROM " + std::string(list->table) + " d WHERE " + page_where.joined() +
+                          find_order_by(order) + " LIMIT ?";
+  std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, page_where.params));
+  const bool more = stored.size() > page;
+  if (more) stored.pop_back();
+  const core::Json next_cursor =
+      more ? core::Json(next_find_cursor(query.entity, order, stored.back())) : core::Json(nullptr);
   const bool detailed = query.fields == "detailed";
-  core::Json rows = TAVORO_TRY(find_page_rows(books, calls, *entity, sql, params, detailed));
+  core::Json rows = TAVORO_TRY(find_page_rows(books, calls, *entity, stored, detailed));
   const bool statement_lines = list->entity == "statement_lines";
   if (statement_lines) TAVORO_TRY(calls.statement_suggestions(books, rows));
 
@@ -376,7 +364,6 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   const auto all = static_cast<std::uint64_t>(*total);
   const ReadScope scope = TAVORO_TRY(
       calls.describe_scope(books, period, filter, returned, all, visibility, entity->read.doc));
-  const std::uint64_t next = offset + returned;
   const std::string id = TAVORO_TRY(new_id(books));
 
   core::Json reply = core::Json::object();
@@ -386,7 +373,7 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   put_read_scope_entry(reply, scope);
   reply["rows"] = std::move(rows);
   reply["totals"] = nullptr;
-  reply["next_cursor"] = next < all ? core::Json(std::to_string(next)) : core::Json(nullptr);
+  reply["next_cursor"] = next_cursor;
   return reply;
 }
 

@@ -1,8 +1,9 @@
 // The assistant's list read (books_find, the method aiFind): one of the
 // catalogue's record lists through its fixed projection, with the list query's
 // filters, a period, search text, the acting person's own records, a sort and a
-// row-offset cursor. Every row is reshaped by the assistant's read projection
-// before it leaves; the read writes nothing of its own.
+// cursor that goes on after the last row of the page before (`find_page`).
+// Every row is reshaped by the assistant's read projection before it leaves;
+// the read writes nothing of its own.
 #pragma once
 
 #include <cstdint>

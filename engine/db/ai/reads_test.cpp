@@ -118,13 +118,14 @@ TEST_F(AiFind, ListsUpToTodayAndFilters) {
   }
 }
 
-TEST_F(AiFind, PagesByRowOffset) {
+TEST_F(AiFind, PagesOnWithTheCursorEachPageGives) {
   std::vector<core::Json> cursors;
   Ids seen;
   std::string cursor;
   for (int page = 0; page < 3; ++page) {
-    const auto found = find(R"({"entity":"invoices","filter":{"limit":2)" +
-                            (cursor.empty() ? "" : R"(,"cursor":")" + cursor + "\"") + "}}");
+    const auto found =
+        find(R"({"entity":"invoices","filter":{"limit":2)" +
+             (cursor.empty() ? "" : R"(,"cursor":)" + core::Json(cursor).dump()) + "}}");
     ASSERT_TRUE(found) << found.error().message;
     for (const core::Json& row : found->at("rows")) seen.push_back(row.at("id"));
     cursors.push_back(found->at("next_cursor"));
@@ -132,7 +133,8 @@ TEST_F(AiFind, PagesByRowOffset) {
     if (cursors.back().is_string()) cursor = cursors.back();
   }
   EXPECT_EQ(seen, (Ids{"i-1", "i-2", "i-3", "i-4", "i-5"}));
-  EXPECT_EQ(core::Json(cursors).dump(), R"(["2","4",null])");
+  EXPECT_TRUE(cursors[0].is_string() && cursors[1].is_string() && cursors[2].is_null())
+      << core::Json(cursors).dump();
   EXPECT_EQ(ids(R"({"entity":"invoices","filter":{"limit":0}})"), Ids{"i-1"});
 
   const auto found = find(R"({"entity":"invoices"})");
@@ -141,8 +143,75 @@ TEST_F(AiFind, PagesByRowOffset) {
   EXPECT_EQ(found->at("entity"), "invoices");
   EXPECT_EQ(found->at("deterministic_first"), false);
   EXPECT_TRUE(found->at("totals").is_null());
+  EXPECT_TRUE(found->at("next_cursor").is_null());
   EXPECT_EQ(found->at("scope").at("visibility"), "All permitted records");
   EXPECT_EQ(found->at("scope").at("definition"), "Invoices and their posting status.");
+}
+
+// In every sort, both ways, a first page of two rows is read, then the list is
+// written, then the rest is read a row a page: a row added before the page's
+// last row, one added after it, or that last row deleted. The pages give the
+// first page and then every row that now follows it, each once: a row offset
+// repeats a row for the one added before and skips one for the one deleted.
+TEST_F(AiFind, AWriteBetweenPagesNeitherRepeatsNorLosesARow) {
+  // Alike i-2 in date and amount: rows alike go by id.
+  ASSERT_TRUE(sql_execute(db(),
+                          "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,"
+                          "due_date,status,lines_json,subtotal,tax,total) SELECT 'i-7','INV-i-7',"
+                          "contact_id,customer_name,issue_date,due_date,status,lines_json,"
+                          "subtotal,tax,total FROM invoices WHERE id='i-2'"));
+  const auto add = [this](std::string_view id, std::string_view date, std::int64_t total) {
+    const auto added = sql_execute(
+        db(),
+        "INSERT INTO invoices(id,number,contact_id,customer_name,issue_date,due_date,status,"
+        "lines_json,subtotal,tax,total) VALUES(?,?,'c-1','Achieng Stores',?,?,'draft','[]',?,0,?)",
+        {std::string(id), "INV-" + std::string(id), std::string(date), std::string(date), total,
+         total});
+    ASSERT_TRUE(added) << added.error().message;
+  };
+  // First and last in every sort going up; the other way round going down.
+  const auto add_lowest = [&] { add("i-0", "2026-01-01", 1); };
+  const auto add_highest = [&] { add("i-9", "2026-04-14", 99'999); };
+  enum class Write : std::uint8_t { Before, After, DeleteLastGiven };
+  for (const std::string_view by : {"id", "date", "amount", "name"}) {
+    for (const bool descending : {false, true}) {
+      for (const Write write : {Write::Before, Write::After, Write::DeleteLastGiven}) {
+        SCOPED_TRACE(std::string(by) + (descending ? " descending, " : " ascending, ") +
+                     std::to_string(static_cast<int>(write)));
+        ASSERT_TRUE(sql_execute_batch(db(), "SAVEPOINT between_pages"));
+        const std::string sort = R"("sort":{"by":")" + std::string(by) + R"(","descending":)" +
+                                 (descending ? "true" : "false") + "}";
+        const auto first = find(R"({"entity":"invoices","filter":{"limit":2,)" + sort + "}}");
+        ASSERT_TRUE(first) << first.error().message;
+        Ids seen;
+        for (const core::Json& row : first->at("rows")) seen.push_back(row.at("id"));
+        ASSERT_EQ(seen.size(), 2U);
+        if (write == Write::DeleteLastGiven) {
+          ASSERT_TRUE(sql_execute(db(), "DELETE FROM invoices WHERE id=?", {seen.back()}));
+        } else if ((write == Write::Before) != descending) {
+          add_lowest();
+        } else {
+          add_highest();
+        }
+        Ids expected = seen;
+        for (const std::string& id : ids(R"({"entity":"invoices","filter":{)" + sort + "}}")) {
+          const bool before = write == Write::Before && (id == "i-0" || id == "i-9");
+          if (!before && std::ranges::find(seen, id) == seen.end()) expected.push_back(id);
+        }
+        core::Json cursor = first->at("next_cursor");
+        while (cursor.is_string() && seen.size() < 20) {
+          const auto page = find(R"({"entity":"invoices","filter":{"limit":1,)" + sort +
+                                 R"(,"cursor":)" + cursor.dump() + "}}");
+          ASSERT_TRUE(page) << page.error().message;
+          ASSERT_EQ(page->at("rows").size(), 1U) << "a cursor is given only where a row follows";
+          seen.push_back(page->at("rows")[0].at("id"));
+          cursor = page->at("next_cursor");
+        }
+        EXPECT_EQ(seen, expected);
+        ASSERT_TRUE(sql_execute_batch(db(), "ROLLBACK TO between_pages; RELEASE between_pages"));
+      }
+    }
+  }
 }
 
 // However large a page is asked for, at most 200 rows go to the assistant, and
@@ -157,9 +226,13 @@ TEST_F(AiFind, APageHoldsAtMostTwoHundredRows) {
   const auto found = find(R"({"entity":"accounts","filter":{"limit":60000}})");
   ASSERT_TRUE(found) << found.error().message;
   EXPECT_EQ(found->at("rows").size(), 200u);
-  EXPECT_EQ(found->at("next_cursor"), "200");
   EXPECT_EQ(found->at("scope").at("returned"), 200);
   EXPECT_EQ(found->at("scope").at("truncated"), true);
+  const auto rest = find(R"({"entity":"accounts","filter":{"limit":60000,"cursor":)" +
+                         found->at("next_cursor").dump() + "}}");
+  ASSERT_TRUE(rest) << rest.error().message;
+  EXPECT_EQ(found->at("rows").size() + rest->at("rows").size(), found->at("scope").at("total"));
+  EXPECT_TRUE(rest->at("next_cursor").is_null());
 }
 
 TEST_F(AiFind, RefusesWhatTheListCannotHonour) {
@@ -167,44 +240,49 @@ TEST_F(AiFind, RefusesWhatTheListCannotHonour) {
     std::string_view query;
     std::string_view refusal;
   };
-  for (const Case& c : {
-           Case{R"({"entity":"ledger"})",
-                "OUT_OF_COVERAGE: Choose an entity in the registered catalogue."},
-           Case{R"({"entity":"invoice"})",
-                "OUT_OF_COVERAGE: Use books_get for this record or choose a registered list."},
-           Case{R"({"entity":"accounts","period":{"preset":"this_month"}})",
-                "OUT_OF_COVERAGE: This record list has no accounting date. Remove the period "
-                "filter."},
-           Case{R"({"entity":"invoices","filter":{"accountIds":["a-1"]}})",
-                "OUT_OF_COVERAGE: This list does not support that filter."},
-           Case{R"({"entity":"contacts","filter":{"mine":true}})",
-                "OUT_OF_COVERAGE: This list has no requester field."},
-           Case{R"({"entity":"invoices","filter":{"includePending":true}})",
-                "OUT_OF_COVERAGE: Read statement_lines separately for pending transactions, or "
-                "use a metric with includePending."},
-           Case{R"({"entity":"invoices","fields":"all"})",
-                "INVALID_INPUT: Choose concise or detailed fields."},
-           Case{R"({"entity":"invoices","period":{"preset":"today"},"filter":{"to":"2026-04-01"}})",
-                "INVALID_INPUT: Choose dates in period or filter, not both."},
-           Case{R"({"entity":"invoices","filter":{"text":"   "}})",
-                "INVALID_INPUT: Enter a value within the allowed length."},
-           Case{R"({"entity":"invoices","filter":{"cursor":"abc"}})",
-                "INVALID_INPUT: Use the returned cursor."},
-           Case{R"({"entity":"invoices","filter":{"cursor":""}})",
-                "INVALID_INPUT: Use the returned cursor."},
-           Case{R"({"entity":"invoices","filter":{"cursor":"-1"}})",
-                "INVALID_INPUT: Use the returned cursor."},
-           Case{R"({"entity":"invoices","filter":{"cursor":"1000001"}})",
-                "TOO_LARGE: Narrow the filter before paging further."},
-           Case{R"({"entity":"invoices","filter":{"sort":{"by":"colour","descending":false}}})",
-                "OUT_OF_COVERAGE: Sort by id, date, amount or name."},
-           Case{R"({"entity":"accounts","filter":{"sort":{"by":"date","descending":false}}})",
-                "OUT_OF_COVERAGE: This list has no date sort."},
-           Case{R"({"entity":"invoices","filter":{"locationId":"l-1"}})",
-                "OUT_OF_COVERAGE: Use stock_by_location for location balances."},
-           Case{R"({"entity":"invoices","filter":{"min":"1,500"}})",
-                "INVALID_INPUT: Use a decimal string within the allowed precision."},
-       }) {
+  for (
+      const Case& c : {
+          Case{R"({"entity":"ledger"})",
+               "OUT_OF_COVERAGE: Choose an entity in the registered catalogue."},
+          Case{R"({"entity":"invoice"})",
+               "OUT_OF_COVERAGE: Use books_get for this record or choose a registered list."},
+          Case{R"({"entity":"accounts","period":{"preset":"this_month"}})",
+               "OUT_OF_COVERAGE: This record list has no accounting date. Remove the period "
+               "filter."},
+          Case{R"({"entity":"invoices","filter":{"accountIds":["a-1"]}})",
+               "OUT_OF_COVERAGE: This list does not support that filter."},
+          Case{R"({"entity":"contacts","filter":{"mine":true}})",
+               "OUT_OF_COVERAGE: This list has no requester field."},
+          Case{R"({"entity":"invoices","filter":{"includePending":true}})",
+               "OUT_OF_COVERAGE: Read statement_lines separately for pending transactions, or "
+               "use a metric with includePending."},
+          Case{R"({"entity":"invoices","fields":"all"})",
+               "INVALID_INPUT: Choose concise or detailed fields."},
+          Case{R"({"entity":"invoices","period":{"preset":"today"},"filter":{"to":"2026-04-01"}})",
+               "INVALID_INPUT: Choose dates in period or filter, not both."},
+          Case{R"({"entity":"invoices","filter":{"text":"   "}})",
+               "INVALID_INPUT: Enter a value within the allowed length."},
+          Case{R"({"entity":"invoices","filter":{"cursor":"abc"}})",
+               "INVALID_INPUT: Use the returned cursor."},
+          Case{R"({"entity":"invoices","filter":{"cursor":""}})",
+               "INVALID_INPUT: Use the returned cursor."},
+          Case{R"({"entity":"invoices","filter":{"cursor":"-1"}})",
+               "INVALID_INPUT: Use the returned cursor."},
+          Case{R"({"entity":"invoices","filter":{"cursor":"200"}})",
+               "INVALID_INPUT: Use the returned cursor."},
+          Case{
+              R"({"entity":"invoices","filter":{"cursor":"[\"accounts\",\"id\",false,\"i-1\",\"i-1\"]"}})",
+              "INVALID_INPUT: Keep the list and sort the cursor was given for, or read again "
+              "from the first page."},
+          Case{R"({"entity":"invoices","filter":{"sort":{"by":"colour","descending":false}}})",
+               "OUT_OF_COVERAGE: Sort by id, date, amount or name."},
+          Case{R"({"entity":"accounts","filter":{"sort":{"by":"date","descending":false}}})",
+               "OUT_OF_COVERAGE: This list has no date sort."},
+          Case{R"({"entity":"invoices","filter":{"locationId":"l-1"}})",
+               "OUT_OF_COVERAGE: Use stock_by_location for location balances."},
+          Case{R"({"entity":"invoices","filter":{"min":"1,500"}})",
+               "INVALID_INPUT: Use a decimal string within the allowed precision."},
+      }) {
     EXPECT_EQ(refusal(c.query), c.refusal) << c.query;
   }
   EXPECT_TRUE(find(R"({"entity":"accounts","period":{"preset":"all_time"}})"))
