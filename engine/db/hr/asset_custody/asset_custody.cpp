@@ -12,6 +12,7 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/employee_exists.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/payroll_text.hpp"
@@ -122,6 +123,7 @@ core::Result<AssetHandover> handover_asset(BooksContext& books, const AssetHando
   TAVORO_TRY(feature_enabled(books, "assets"));
   TAVORO_TRY(
       check_required_text(input.note, kMostNoteBytes, "Record why the asset is changing custody"));
+  TAVORO_TRY(check_hr_date_room(input.on_date));
   AssetHandover recorded;
   // The custodian handed from is the one this write reads: two handovers at
   // once each start where the other ended.

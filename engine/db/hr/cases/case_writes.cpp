@@ -16,6 +16,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/cases/hr_cases.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -49,6 +50,7 @@ core::Status refuse_closed(const HrCase& hr_case) {
 // The day a warning lapses may be the opening day, never before it.
 core::Status check_warning_expiry(const HrCase& hr_case,
                                   const std::optional<std::string>& expires_on) {
+  TAVORO_TRY(check_optional_hr_date_room(expires_on, "Choose a warning expiry date"));
   if (expires_on && *expires_on < hr_case.input.opened_on) {
     return std::unexpected(core::invalid_input(kExpiresBeforeOpening));
   }
@@ -227,6 +229,9 @@ core::Result<HrCase> open_hr_case(BooksContext& books, const HrCaseInput& input)
     if (input.opened_on > today) {
       return std::unexpected(core::invalid_input("Date the case today or earlier"));
     }
+    // A case is about someone while they work for the business.
+    TAVORO_TRY(check_employee_write_days(inner, input.employee_id, input.opened_on, input.opened_on,
+                                         "The employee is not employed on that date"));
     return write_case_opening(inner, input, trim_white_space(input.category));
   });
 }
@@ -238,6 +243,7 @@ core::Result<HrCase> add_hr_case_step(BooksContext& books, const HrCaseStepInput
     const CaseStepKind kind = TAVORO_TRY(ordinary_step_kind(step.kind));
     if (kind == CaseStepKind::Appeal) TAVORO_TRY(check_appeal_step(hr_case));
     TAVORO_TRY(check_step_content(inner, step));
+    TAVORO_TRY(check_hr_date_room(step.on_date));
     // A step records what has happened; one dated ahead would stand in the
     // trail as done before it was.
     const std::string today = TAVORO_TRY(books_today(inner));

@@ -151,7 +151,7 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
           check_manager_line(books, input.employee_id, data.manager_id, input.effective_date));
       break;
     case EventKind::Contract:
-      if (data.contract_end) TAVORO_TRY(check_hr_date_room(*data.contract_end));
+      TAVORO_TRY(check_optional_hr_date_room(data.contract_end));
       if (data.contract_end && *data.contract_end < start) {
         return std::unexpected(refused("The contract end must be after the start of employment"));
       }

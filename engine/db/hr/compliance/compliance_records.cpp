@@ -13,6 +13,7 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/payroll_text.hpp"
 
@@ -43,6 +44,9 @@ core::Status check_compliance_record(BooksContext& books, const ComplianceRecord
   if (std::ranges::find(kComplianceKinds, record.kind) == kComplianceKinds.end()) {
     return std::unexpected(core::invalid_input("Choose a compliance record type"));
   }
+  // The reminders count down to the expiry, which the form's field takes.
+  TAVORO_TRY(check_optional_hr_date_room(record.starts_on, "Choose a start date"));
+  TAVORO_TRY(check_optional_hr_date_room(record.expires_on, "Expiry must be"));
   if (record.starts_on && record.expires_on && *record.expires_on < *record.starts_on) {
     return std::unexpected(core::invalid_input("Expiry must be on or after the start date"));
   }

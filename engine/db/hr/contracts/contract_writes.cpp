@@ -52,7 +52,10 @@ core::Status check_lengths(const ContractParticulars& p) {
 
 core::Status check_terms(const BooksContext& books, const ContractInput& input) {
   TAVORO_TRY(check_hr_date_room(input.start_date));
-  if (input.end_date) TAVORO_TRY(check_hr_date_room(*input.end_date));
+  TAVORO_TRY(check_optional_hr_date_room(input.end_date, "Choose an end date"));
+  TAVORO_TRY(check_hr_date_room(input.particulars.start_date, "Choose a start date"));
+  TAVORO_TRY(check_hr_date_room(input.particulars.continuous_service_from,
+                                "Choose a continuous service date"));
   if (input.probation_months.value_or(0) > kMaxContractProbationMonths) {
     return std::unexpected(core::invalid_input("Probation is at most 12 months"));
   }

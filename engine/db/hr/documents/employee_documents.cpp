@@ -13,6 +13,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/attachments/attachment_access.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -141,6 +142,8 @@ core::Result<EmployeeDocument> save_document_in_write(BooksContext& books,
   if (trim_white_space(input.title).empty()) {
     return std::unexpected(core::invalid_input("Enter a title of up to 120 characters"));
   }
+  // A permit or a certificate may well run on past the service.
+  TAVORO_TRY(check_optional_hr_date_room(input.expires_on, "Choose an expiry date"));
   if (!imposed && !is_document_class(input.field_class)) {
     return std::unexpected(
         core::invalid_input("Choose general, sensitive personal, identity, health or cases"));

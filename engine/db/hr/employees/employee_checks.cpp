@@ -5,12 +5,15 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/chart/account.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/payroll/items/pay_items.hpp"
 
 namespace tavoro::db {
@@ -80,6 +83,29 @@ core::Status check_family(const EmployeeInput& record) {
   return {};
 }
 
+// Every date the record holds, in the calendar's room: the start and its
+// spell's later dates are worked out from, and a permit's or a disability
+// certificate's expiry may lie past the service but not past the calendar.
+core::Status check_record_dates(const EmployeeInput& record) {
+  TAVORO_TRY(check_hr_date_room(record.start_date));
+  const std::pair<const std::optional<std::string>*, std::string_view> dates[] = {
+      {&record.end_date, "Choose a last day"},
+      {&record.date_of_birth, "Choose a date of birth"},
+      {&record.continuous_service_from, "Choose a continuous service date"},
+      {&record.probation_end, "Choose a probation end date"},
+      {&record.contract_end, "Choose a contract end date"},
+      {&record.disability_expiry, "Choose a disability certificate expiry date"},
+  };
+  for (const auto& [date, lead] : dates) TAVORO_TRY(check_optional_hr_date_room(*date, lead));
+  if (record.work_permit) {
+    TAVORO_TRY(check_hr_date_room(record.work_permit->expires_on, "Choose a permit expiry date"));
+  }
+  for (const Dependant& dependant : record.dependants.value_or(std::vector<Dependant>{})) {
+    TAVORO_TRY(check_hr_date_room(dependant.date_of_birth, "Choose a date of birth"));
+  }
+  return {};
+}
+
 core::Status check_payment_texts(const PayrollPaymentMethod& method) {
   if (const auto* mpesa = std::get_if<MpesaPayment>(&method)) {
     return check_text_limit(mpesa->number, 32);
@@ -144,6 +170,7 @@ core::Status check_hr_details(EmployeeInput& record) {
     return refuse("Retirement age must be from 40 to 80");
   }
   TAVORO_TRY(check_family(record));
+  TAVORO_TRY(check_record_dates(record));
   if (record.work_permit) {
     TAVORO_TRY(check_required_text(record.work_permit->number, 64, "Enter the work permit number"));
     TAVORO_TRY(check_text_limit(record.work_permit->permit_class, 32));

@@ -221,7 +221,6 @@ core::Result<EmployeeProfile> hire_employee(BooksContext& books, HireInput input
   TAVORO_TRY(check_new_person_rights(books, record));
   TAVORO_TRY(check_hr_details(record));
   TAVORO_TRY(check_payroll_details(books, record));
-  TAVORO_TRY(check_hr_date_room(record.start_date));
   TAVORO_TRY(check_hr_date_room(contract.start_date));
   record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
   record.active = true;

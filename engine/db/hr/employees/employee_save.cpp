@@ -20,7 +20,6 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr/views/field_classes.hpp"
-#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_list.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
@@ -127,7 +126,6 @@ core::Result<StoredEmployee> save_new(BooksContext& books, EmployeeInput record)
   }
   TAVORO_TRY(check_hr_details(record));
   TAVORO_TRY(check_payroll_details(books, record));
-  TAVORO_TRY(check_hr_date_room(record.start_date));
   record.dims = TAVORO_TRY(resolve_document_dimensions(books, record.dims));
   const std::string id = TAVORO_TRY(new_id(books));
   record.id = id;

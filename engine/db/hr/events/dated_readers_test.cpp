@@ -402,9 +402,15 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
 }
 
 // Between Wanjiru's last day, 13 March, and her rehire on 1 June she is not
-// employed: every write dating a fact of hers on a day of the gap is refused
-// with its own sentence, and takes the same day of the new spell.
+// employed: every write dating a fact of her service on a day of the gap (a
+// case about her, an incident she was hurt in, a committee term, a training
+// she is asked to) is refused with its own sentence, and takes the same day of
+// the new spell.
 TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
+  for (const std::string_view id : {"discipline", "safety", "training"}) set_module(id, true);
+  const std::string course =
+      ok("saveTrainingCourse", {Json{{"title", "First aid"}, {"validityMonths", nullptr}}})
+          .value("id", "");
   struct Case {
     std::string_view method;
     std::function<Json(std::string_view)> argument;
@@ -451,6 +457,33 @@ TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
        "The employee is not employed on that date"},
       {"recordLeave", [&](std::string_view day) { return leave_on("e-1", day); },
        "The employee is not employed on the first day of this leave"},
+      {"openHrCase",
+       [](std::string_view day) {
+         return Json{
+             {"employeeId", "e-1"}, {"kind", "note"}, {"category", "Lateness"}, {"openedOn", day}};
+       },
+       "The employee is not employed on that date"},
+      {"saveSafetyIncident",
+       [](std::string_view day) {
+         return Json{{"occurredOn", day},       {"location", "Store room"}, {"kind", "injury"},
+                     {"severity", "first_aid"}, {"description", "Slipped"}, {"employeeId", "e-1"}};
+       },
+       "The employee is not employed on that date"},
+      {"saveSafetyMember",
+       [](std::string_view day) {
+         return Json{
+             {"employeeId", "e-1"}, {"role", "member"}, {"represents", "workers"}, {"fromOn", day}};
+       },
+       "The employee is not employed on that date"},
+      {"setTrainingAttendance",
+       [&](std::string_view day) {
+         const std::string session =
+             ok("saveTrainingSession",
+                {Json{{"courseId", course}, {"startsOn", day}, {"endsOn", day}, {"cost", 0}}})
+                 .value("id", "");
+         return Json{{"sessionId", session}, {"employeeIds", {"e-1"}}, {"status", "invited"}};
+       },
+       "Wanjiru is not employed during this session"},
   };
   host->now = "2026-06-10T06:00:00.000Z";
   for (const Case& c : cases) {

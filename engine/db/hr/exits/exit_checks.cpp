@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
 #include <variant>
 
 #include "core/dates.hpp"
@@ -108,11 +109,28 @@ core::Status check_last_day_in_open_spell(BooksContext& books, const ExitInput& 
   return {};
 }
 
+// The days the procedure records: each is a fact of the leaver's case, and an
+// exit's letter and checks read them as dates of the calendar.
+core::Status check_procedure_dates(const ProcedureRecord& procedure) {
+  const std::pair<const std::optional<std::string>*, std::string_view> dates[] = {
+      {&procedure.hearing_on, "Choose a hearing date"},
+      {&procedure.union_notified_on, "Choose the day the union was told"},
+      {&procedure.labour_officer_notified_on, "Choose the day the labour officer was told"},
+      {&procedure.employee_notified_on, "Choose the day the employee was told"},
+      {&procedure.show_cause_on, "Choose a show-cause date"},
+      {&procedure.performance_warning_on, "Choose a warning date"},
+  };
+  for (const auto& [date, lead] : dates) TAVORO_TRY(check_optional_hr_date_room(*date, lead));
+  return {};
+}
+
 }  // namespace
 
 core::Status check_exit_input(BooksContext& books, const ExitInput& input) {
   TAVORO_TRY(check_required_text(input.employee_id, 128, "Choose an employee"));
   TAVORO_TRY(check_hr_date_room(input.last_day));
+  TAVORO_TRY(check_optional_hr_date_room(input.notice_given_on, "Choose a notice date"));
+  TAVORO_TRY(check_procedure_dates(input.procedure));
   TAVORO_TRY(check_last_day_in_open_spell(books, input));
   if (input.notice_given_on && *input.notice_given_on > input.last_day) {
     return std::unexpected(core::invalid_input("Notice must be given on or before the last day"));

@@ -28,6 +28,8 @@ core::Status require_in_the_running(const Candidate& candidate) {
 
 core::Status check_offer_terms(const JobOfferInput& input) {
   TAVORO_TRY(check_hr_date_room(input.start_date));
+  TAVORO_TRY(check_optional_hr_date_room(input.end_date, "Choose an end date"));
+  TAVORO_TRY(check_optional_hr_date_room(input.respond_by, "Choose an answer-by date"));
   if (input.salary <= 0) return std::unexpected(core::invalid_input("Enter the monthly pay"));
   if (input.probation_months.value_or(0) > kMostProbationMonths) {
     return std::unexpected(core::invalid_input("Probation is at most 12 months"));

@@ -219,7 +219,7 @@ core::Result<LeaveExtensionInput> read_leave_extension_input(const core::Json& a
 }
 
 core::Result<LeaveLedgerEntry> extend_leave(BooksContext& books, const LeaveExtensionInput& input) {
-  TAVORO_TRY(check_hr_date_room(input.expires_on));
+  TAVORO_TRY(check_hr_date_room(input.expires_on, "Choose a new expiry date"));
   TAVORO_TRY(core::check_text_length(input.note.size(), kMaxMovementNoteBytes));
   if (core::trim_ascii_blanks(input.note).empty()) {
     return std::unexpected(core::invalid_input("Add a note for the extension"));

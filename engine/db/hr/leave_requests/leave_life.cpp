@@ -83,6 +83,7 @@ core::Result<core::Json> submit_leave_request(BooksContext& books, const HrEmplo
   TAVORO_TRY(core::check_text_length(input.reason.size(), kMaxReasonBytes));
   TAVORO_TRY(check_hr_date_room(input.start_date));
   TAVORO_TRY(check_hr_date_room(input.end_date));
+  TAVORO_TRY(check_optional_hr_date_room(input.expected_return_date, "Choose a return date"));
   const std::int64_t span = TAVORO_TRY(core::days_between(input.start_date, input.end_date));
   if (span > kMaxRequestSpanDays) {
     return std::unexpected(
@@ -274,6 +275,7 @@ core::Result<core::Json> shorten_leave_request(BooksContext& books,
   if (trim_white_space(input.note).empty()) {
     return std::unexpected(core::invalid_input("Add a note: early return or recall"));
   }
+  TAVORO_TRY(check_hr_date_room(input.actual_end_date));
   const std::string note =
       "Shortened to " + input.actual_end_date + ": " + std::string(trim_white_space(input.note));
   return in_claimed_write(

@@ -14,6 +14,7 @@
 #include "db/hr/overtime/rota_overtime_methods.hpp"
 #include "db/hr/overtime/shift_overtime.hpp"
 #include "db/hr/shifts/shifts.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
@@ -148,6 +149,8 @@ core::Result<core::Json> claim_rota_overtime_body(BooksContext& books, std::stri
                                                   std::span<const core::Json> args) {
   const RotaOvertimeClaimInput input =
       TAVORO_TRY(core::read_checked_record<RotaOvertimeClaimInput>(argument_at(args, 0)));
+  TAVORO_TRY(check_hr_date_room(input.start_date));
+  TAVORO_TRY(check_hr_date_room(input.end_date));
   RotaPeople in_range = TAVORO_TRY(
       rota_people_in_range(books, input.start_date, input.end_date, input.branch_id, std::nullopt));
   std::vector<HrEmployee>& people = in_range.list;

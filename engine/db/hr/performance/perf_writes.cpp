@@ -14,6 +14,7 @@
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/performance/perf_internals.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -172,6 +173,7 @@ core::Status add_perf_checkin(BooksContext& books, const PerfCheckInInput& input
   if (input.progress && *input.progress > 100) {
     return std::unexpected(core::invalid_input("Progress goes from 0 to 100 percent"));
   }
+  TAVORO_TRY(check_hr_date_room(input.on_date));
   const std::string today = TAVORO_TRY(books_today(books));
   if (input.on_date > today) {
     return std::unexpected(core::invalid_input("A check-in is dated today or earlier"));

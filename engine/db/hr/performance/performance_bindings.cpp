@@ -15,6 +15,7 @@
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/performance/perf_internals.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -250,6 +251,11 @@ core::Result<core::Json> get_perf_cycle_body(BooksContext& books, std::string_vi
 
 core::Status check_cycle_input(const PerfCycleInput& input) {
   TAVORO_TRY(check_required_text(input.name, kCycleNameMaxBytes, "Name the review cycle"));
+  TAVORO_TRY(check_hr_date_room(input.period_start, "Choose a period start"));
+  TAVORO_TRY(check_hr_date_room(input.period_end, "Choose a period end"));
+  TAVORO_TRY(check_optional_hr_date_room(input.self_review_due, "Choose a self review due date"));
+  TAVORO_TRY(
+      check_optional_hr_date_room(input.manager_review_due, "Choose a manager review due date"));
   if (input.period_end < input.period_start) return perf_refuse("The period ends after it starts");
   for (const std::optional<std::string>& due : {input.self_review_due, input.manager_review_due}) {
     if (due && *due < input.period_start)

@@ -18,6 +18,7 @@
 #include "db/books/company/books_today.hpp"
 #include "db/hr/recruitment/recruitment.hpp"
 #include "db/hr/recruitment/recruitment_steps.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -250,6 +251,7 @@ core::Result<Candidate> save_scorecard(BooksContext& books, const ScorecardInput
       return std::unexpected(core::invalid_input("Choose a recommendation"));
     }
     TAVORO_TRY(check_scores(input.scores));
+    TAVORO_TRY(check_hr_date_room(input.interview_on));
     const std::string today = TAVORO_TRY(books_today(inner));
     if (input.interview_on > today) {
       return std::unexpected(core::invalid_input("Score an interview once it has happened"));

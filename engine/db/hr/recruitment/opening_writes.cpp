@@ -15,6 +15,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/recruitment/recruitment.hpp"
 #include "db/hr/recruitment/recruitment_steps.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
@@ -117,6 +118,7 @@ core::Result<JobOpening> save_job_opening(BooksContext& books, const JobOpeningI
         TAVORO_TRY(check_required_text(input.title, kRecruitmentNameBytes,
                                        "Name the opening in up to 120 characters"));
         TAVORO_TRY(check_text_limit(input.description, kRecruitmentLongTextBytes));
+        TAVORO_TRY(check_optional_hr_date_room(input.closing_on));
         if (input.headcount < 1 || input.headcount > 500) {
           return std::unexpected(core::invalid_input("Hire 1 to 500 people for one opening"));
         }

@@ -12,6 +12,7 @@
 #include "db/books/company/books_today.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -116,6 +117,7 @@ core::Result<SafetyAction> save_safety_action(BooksContext& books, const SafetyA
   }
   TAVORO_TRY(check_required_text(input.title, kActionTitleMaxBytes, "Say what needs doing"));
   TAVORO_TRY(check_text_limit(input.note, kActionNoteMaxBytes));
+  TAVORO_TRY(check_hr_date_room(input.due_on));
   return write_transaction_returning<SafetyAction>(
       books, [&](BooksContext& inner) -> core::Result<SafetyAction> {
         TAVORO_TRY(check_action_source(inner, input));

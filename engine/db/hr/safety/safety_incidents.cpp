@@ -12,10 +12,11 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
-#include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -52,6 +53,8 @@ bool incident_time_of_day(std::string_view time) {
 core::Status check_incident_notice_dates(std::string_view occurred_on,
                                          const std::optional<std::string>& authority,
                                          const std::optional<std::string>& insurer) {
+  TAVORO_TRY(check_optional_hr_date_room(authority, "Choose the day the officer was told"));
+  TAVORO_TRY(check_optional_hr_date_room(insurer, "Choose the day the insurer was told"));
   for (const std::optional<std::string>* notice : {&authority, &insurer}) {
     if (*notice && **notice < occurred_on) {
       return std::unexpected(core::invalid_input(kNoticeBeforeIncident));
@@ -250,13 +253,19 @@ core::Status check_incident_input(BooksContext& books, const SafetyIncidentInput
   if (input.days_lost > kIncidentMaxDaysLost) {
     return std::unexpected(core::invalid_input("Days lost is at most 366"));
   }
+  TAVORO_TRY(check_hr_date_room(input.occurred_on));
   const std::string today = TAVORO_TRY(books_today(books));
   if (input.occurred_on > today) {
     return std::unexpected(core::invalid_input("Report incidents that have happened"));
   }
   TAVORO_TRY(check_incident_notice_dates(input.occurred_on, input.authority_notified_on,
                                          input.insurer_notified_on));
-  if (input.employee_id) TAVORO_TRY(load_employee(books, *input.employee_id));
+  // The employee hurt was at work for the business that day.
+  if (input.employee_id) {
+    TAVORO_TRY(check_employee_write_days(books, *input.employee_id, input.occurred_on,
+                                         input.occurred_on,
+                                         "The employee is not employed on that date"));
+  }
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "db/books/company/books_today.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -142,7 +143,7 @@ core::Status check_checklist_input(const InspectionTemplateInput& input) {
   if (!safety_word_known(kInspectionEveryWords, input.every)) {
     return std::unexpected(core::invalid_input("Choose weekly, monthly, quarterly or yearly"));
   }
-  return {};
+  return check_hr_date_room(input.starts_on);
 }
 
 // Every check of the checklist answered once by a result of exactly its text.
@@ -162,6 +163,7 @@ core::Status check_inspection_input(BooksContext& books, const InspectionInput& 
   if (checklist.input.archived) {
     return std::unexpected(core::invalid_input("This checklist is archived"));
   }
+  TAVORO_TRY(check_hr_date_room(input.done_on));
   const std::string today = TAVORO_TRY(books_today(books));
   if (input.done_on > today) {
     return std::unexpected(core::invalid_input("Record an inspection once it is done"));

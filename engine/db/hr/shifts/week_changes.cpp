@@ -12,6 +12,7 @@
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/shifts/shift_store.hpp"
 #include "db/hr/shifts/shifts.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -20,6 +21,13 @@ constexpr std::string_view kOtherBranchThatDay = "In another branch that day";
 
 core::Result<std::string> week_end(std::string_view week_start) {
   return core::add_days(week_start, 6);
+}
+
+// A week a write changes starts on a Monday and ends in the calendar's room.
+core::Status check_written_week(std::string_view week_start) {
+  TAVORO_TRY(check_week_start(week_start));
+  const std::string sunday = TAVORO_TRY(week_end(week_start));
+  return check_hr_date_room(sunday, "Choose a week that ends");
 }
 
 // The week's standing shifts of the people whose branch on each shift's day
@@ -83,8 +91,8 @@ std::string_view week_branch_key(const BranchScope& scope) {
 
 core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInput& input,
                                          const BranchScope& scope) {
-  TAVORO_TRY(check_week_start(input.from_week));
-  TAVORO_TRY(check_week_start(input.to_week));
+  TAVORO_TRY(check_written_week(input.from_week));
+  TAVORO_TRY(check_written_week(input.to_week));
   if (input.from_week == input.to_week) {
     return std::unexpected(core::invalid_input("Choose a different week to copy into"));
   }
@@ -141,7 +149,7 @@ core::Result<WeekChange> copy_shift_week(BooksContext& books, const CopyWeekInpu
 
 core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& query,
                                           const BranchScope& scope) {
-  TAVORO_TRY(check_week_start(query.week_start));
+  TAVORO_TRY(check_written_week(query.week_start));
   const std::string sunday = TAVORO_TRY(week_end(query.week_start));
   WeekChange change;
   // Read inside the write: a second clear at the same moment finds the week
@@ -166,7 +174,7 @@ core::Result<WeekChange> clear_shift_week(BooksContext& books, const RotaQuery& 
 
 core::Result<PublishedWeek> publish_shift_week(BooksContext& books, const RotaQuery& query,
                                                const BranchScope& scope) {
-  TAVORO_TRY(check_week_start(query.week_start));
+  TAVORO_TRY(check_written_week(query.week_start));
   const std::string key(week_branch_key(scope));
   const RotaWeek week = TAVORO_TRY(rota_week_view(books, query));
   std::set<std::string> people;

@@ -12,6 +12,7 @@
 #include "db/hr/documents/employee_documents.hpp"
 #include "db/hr/training/training.hpp"
 #include "db/hr/training/training_steps.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -23,6 +24,10 @@ core::Result<std::optional<TrainingCertificate>> check_certificate_input(
   TAVORO_TRY(load_employee(books, input.employee_id));
   TAVORO_TRY(check_required_text(input.title, kTrainingTitleBytes, "Name the certificate"));
   if (input.course_id) TAVORO_TRY(load_training_course(books, *input.course_id));
+  // A certificate may be gained before the hire and outlast the service: the
+  // calendar's room is its only bound.
+  TAVORO_TRY(check_hr_date_room(input.issued_on, "Choose an issue date"));
+  TAVORO_TRY(check_optional_hr_date_room(input.expires_on, "Choose an expiry date"));
   if (input.expires_on && *input.expires_on < input.issued_on) {
     return std::unexpected(core::invalid_input("A certificate expires after it was issued"));
   }

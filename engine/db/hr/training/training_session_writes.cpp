@@ -12,8 +12,10 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/training/training.hpp"
 #include "db/hr/training/training_steps.hpp"
+#include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
 namespace tavoro::db {
@@ -29,6 +31,8 @@ core::Json session_audit(std::string_view id) {
 
 core::Status check_session_input(BooksContext& books, const TrainingSessionInput& input) {
   const TrainingCourse course = TAVORO_TRY(load_training_course(books, input.course_id));
+  TAVORO_TRY(check_hr_date_room(input.starts_on, "Choose a start date"));
+  TAVORO_TRY(check_hr_date_room(input.ends_on, "Choose an end date"));
   if (input.ends_on < input.starts_on) {
     return std::unexpected(core::invalid_input("The session ends on or after the day it starts"));
   }
@@ -85,8 +89,16 @@ core::Status check_attendance(BooksContext& books, const TrainingAttendanceInput
       return std::unexpected(core::invalid_input("Mark attendance once the session has started"));
     }
   }
+  // Whoever is invited to a session or attends it works for the business on
+  // one of its days; an absence may be marked of anyone on the list.
+  const bool taking_part = input.status == TrainingAttendanceStatus::Invited ||
+                           input.status == TrainingAttendanceStatus::Attended;
   for (const std::string& employee_id : input.employee_ids) {
-    TAVORO_TRY(load_employee(books, employee_id));
+    const StoredEmployee employee = TAVORO_TRY(load_employee(books, employee_id));
+    if (!taking_part) continue;
+    TAVORO_TRY(
+        check_employee_write_days(books, employee_id, session.starts_on, session.ends_on,
+                                  employee.data.name + " is not employed during this session"));
   }
   return {};
 }
