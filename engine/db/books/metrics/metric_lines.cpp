@@ -9,10 +9,13 @@
 // memory grows with the groups and one entry's lines, never with the journal.
 #include "db/books/metrics/metric_lines.hpp"
 
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
+#include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/books/metrics/metric_vat.hpp"
 
@@ -99,19 +102,23 @@ struct EntryLine {
   std::string key;  // joined
 };
 
-// The sum of the entry's lines that `same` picks.
+// The sum of the entry's lines that `same` picks; STORAGE_ERROR past 64 bits,
+// as the store's own sum was.
 template <class Same>
-std::int64_t entry_sum(std::span<const EntryLine> lines, Same&& same) {
-  std::int64_t sum = 0;
+core::Result<std::int64_t> entry_sum(std::span<const EntryLine> lines, Same&& same) {
+  core::Wide sum = 0;
   for (const EntryLine& line : lines) {
     if (same(line)) sum += line.amount;
   }
-  return sum;
+  if (sum < std::numeric_limits<std::int64_t>::min() ||
+      sum > std::numeric_limits<std::int64_t>::max()) {
+    return std::unexpected(core::storage_error());
+  }
+  return static_cast<std::int64_t>(sum);
 }
 
 // Each counted line of one entry with its VAT share, the entry's lines taken
-// in line order. The sums are of safe amounts over one entry's lines, which
-// the journal keeps far inside 64 bits.
+// in line order.
 core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection& selection,
                         MetricFold& fold) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -120,12 +127,12 @@ core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection&
     core::Amount value = line.amount;
     if (has_vat_share(line.type)) {
       const auto same_type = [&](const EntryLine& other) { return other.type == line.type; };
-      VatShareInput share{.amount = line.amount};
-      share.net_total = entry_sum(lines, same_type);
-      share.net_prefix = entry_sum(lines.first(i + 1), same_type);
       const std::string_view vat_role = vat_role_of(line.type);
-      share.vat_total =
-          entry_sum(lines, [&](const EntryLine& other) { return other.role == vat_role; });
+      const auto vat_line = [&](const EntryLine& other) { return other.role == vat_role; };
+      VatShareInput share{.amount = line.amount};
+      share.net_total = TAVORO_TRY(entry_sum(lines, same_type));
+      share.net_prefix = TAVORO_TRY(entry_sum(lines.first(i + 1), same_type));
+      share.vat_total = TAVORO_TRY(entry_sum(lines, vat_line));
       if (share.net_total != 0) value = TAVORO_TRY(gross_line_amount(share));
     }
     // The sign is ±1 and the value safe, so the product stays safe.
@@ -163,14 +170,14 @@ core::Status sum_net_lines(BooksContext& books, const MetricSelection& selection
                            const PostedLineQuery& query, MetricFold& fold) {
   const std::size_t groupings = selection.query.group_by.size();
   std::string key;
-  return query_each_column_row(books.connection, query.sql, query.params,
-                               [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                 const std::int64_t stored = TAVORO_TRY(row.integer(0));
-                                 const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-                                 TAVORO_TRY(read_key(row, groupings, key));
-                                 TAVORO_TRY(fold.add(key, amount * selection.measure.sign));
-                                 return RowFlow::Continue;
-                               });
+  const ColumnRowHandler add_line = [&](const ColumnRow& row) -> core::Result<RowFlow> {
+    const std::int64_t stored = TAVORO_TRY(row.integer(0));
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+    TAVORO_TRY(read_key(row, groupings, key));
+    TAVORO_TRY(fold.add(key, amount * selection.measure.sign));
+    return RowFlow::Continue;
+  };
+  return query_each_column_row(books.connection, query.sql, query.params, add_line);
 }
 
 core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selection,
@@ -179,24 +186,23 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
   const int counted_column = kFirstGroupColumn + static_cast<int>(groupings);
   std::vector<EntryLine> entry;
   std::string entry_id;
-  TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params,
-                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     const std::string_view id = TAVORO_TRY(row.text(3));
-                                     if (id != entry_id) {
-                                       TAVORO_TRY(fold_entry(entry, selection, fold));
-                                       entry.clear();
-                                       entry_id = id;
-                                     }
-                                     EntryLine& line = entry.emplace_back();
-                                     const std::int64_t stored = TAVORO_TRY(row.integer(0));
-                                     line.amount = TAVORO_TRY(core::safe_amount(stored));
-                                     line.type = TAVORO_TRY(row.text(1));
-                                     line.role = TAVORO_TRY(row.text(2));
-                                     line.counted = TAVORO_TRY(row.integer(counted_column)) != 0;
-                                     if (line.counted)
-                                       TAVORO_TRY(read_key(row, groupings, line.key));
-                                     return RowFlow::Continue;
-                                   }));
+  const ColumnRowHandler add_line = [&](const ColumnRow& row) -> core::Result<RowFlow> {
+    const std::string_view id = TAVORO_TRY(row.text(3));
+    if (id != entry_id) {
+      TAVORO_TRY(fold_entry(entry, selection, fold));
+      entry.clear();
+      entry_id = id;
+    }
+    EntryLine& line = entry.emplace_back();
+    const std::int64_t stored = TAVORO_TRY(row.integer(0));
+    line.amount = TAVORO_TRY(core::safe_amount(stored));
+    line.type = TAVORO_TRY(row.text(1));
+    line.role = TAVORO_TRY(row.text(2));
+    line.counted = TAVORO_TRY(row.integer(counted_column)) != 0;
+    if (line.counted) TAVORO_TRY(read_key(row, groupings, line.key));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params, add_line));
   return fold_entry(entry, selection, fold);
 }
 
