@@ -4,9 +4,9 @@
 // metric of every family by account and the ledger's in every grouping and on
 // both bases, every report (a supplier and a budget added for the two about
 // one), every check, the variance explanation (the other two explain a change
-// or a payslip, which the book has none of) and every resolver. Each must answer within a second
-// there. Every module is on, so no read is refused for its module; a refusal ends that benchmark
-// with its message.
+// or a payslip, which the book has none of) and every resolver. Each must
+// answer within a second there. Every module is on, so no read is refused for
+// its module; a refusal ends that benchmark with its message.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
