@@ -1,17 +1,22 @@
 // What the assistant's benchmarks share: a shop's book whose journal holds a
-// million lines, and a change of 50 recorded spendings against its chart.
+// million lines, and a change of 50 recorded spendings against its chart or
+// the report book's.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "bench_books.hpp"
 #include "core/journal.hpp"
 #include "core/json.hpp"
+#include "db/base/store.hpp"
 
 namespace tavoro::db {
 
@@ -55,6 +60,23 @@ inline AiBenchChart fill_million_line_book(const TempBook& book) {
     if (made == 250'000) return std::nullopt;
     return ai_bench_day(chart, made++);
   });
+  return chart;
+}
+
+// The first account of the chart's that the clause picks, by code.
+inline std::string bench_account_where(BooksContext& books, std::string_view where) {
+  auto value = query_scalar(books.connection, "SELECT id FROM accounts WHERE " +
+                                                  std::string(where) + " ORDER BY code LIMIT 1");
+  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
+  return std::get<std::string>(*value);
+}
+
+// The report book's first bank account and first open expense account, which
+// the fifty spendings take their money from and to.
+inline AiBenchChart report_book_chart(BooksContext& books) {
+  AiBenchChart chart;
+  chart.bank = bench_account_where(books, "role='bank'");
+  chart.adjustments = bench_account_where(books, "type='expense' AND archived=0");
   return chart;
 }
 

@@ -26,18 +26,8 @@ namespace {
 
 constexpr std::int64_t kDefaultBookLines = 1'000'000;
 
-std::string account_where(BooksContext& books, std::string_view where) {
-  auto value = query_scalar(books.connection, "SELECT id FROM accounts WHERE " +
-                                                  std::string(where) + " ORDER BY code LIMIT 1");
-  if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
-  return std::get<std::string>(*value);
-}
-
 std::vector<changes::ChangeOperation> fifty_spendings(BooksContext& books) {
-  AiBenchChart chart;
-  chart.bank = account_where(books, "role='bank'");
-  chart.adjustments = account_where(books, "type='expense' AND archived=0");
-  auto read = changes::read_change_operations(fifty_spendings_json(chart));
+  auto read = changes::read_change_operations(fifty_spendings_json(report_book_chart(books)));
   if (!read) std::abort();
   return std::move(*read);
 }

@@ -1,11 +1,17 @@
 // Undoing the assistant's work: planning the undo of one applied change of 50
 // money operations on a book whose journal holds a million lines (the undo's
-// groups tried in a rolled-back run, then the whole undo run once more), and
-// the first page of the assistant's activity list over 10,000 changes, each
-// row read back whole with its apply's attribution.
+// groups tried in a rolled-back run, then the whole undo run once more); the
+// whole road of such a change on the report book of 1,000,000 and 10,000,000
+// lines, each step timed (its apply, its undo proposed, the undo applied),
+// which must not grow with the journal; and the first page of the assistant's
+// activity list over 10,000 changes, each row read back whole with its apply's
+// attribution.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "bench_books.hpp"
 #include "db/ai/undo_proposals.hpp"
 #include "db/entry/assistant_bindings.hpp"
+#include "report_book.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -49,6 +56,71 @@ void BM_PlanTheUndoOfFiftyOperationsOnAMillionLines(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanTheUndoOfFiftyOperationsOnAMillionLines)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A tap's outcome that is not an apply ends the run with what it said.
+void require_applied(const Json& outcome) {
+  if (outcome["code"].is_null()) return;
+  std::fprintf(stderr, "aiChangeApply: %s\n", outcome.dump().c_str());
+  std::abort();
+}
+
+// Seconds the call took, its reply kept.
+template <class Call>
+double seconds_of(Call&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration proposes 50 spendings (not timed), applies them, proposes
+// their undo (the trial run that finds what the undo would take below zero)
+// and applies it; the time is the three together, each also a counter. On a
+// copy of the kept report book, since every iteration writes to it.
+void BM_FiftyOperationsAppliedAndUndoneOnTheReportBook(benchmark::State& state) {
+  TempBook book;
+  std::filesystem::copy_file(kept_report_book(state.range(0)), book.path());
+  // The host's clock and ids, as the shop's book has: the report book's
+  // counted ids would start again from those its making took.
+  BooksContext books = open_or_abort(book.path());
+  const Json operations = fifty_spendings_json(report_book_chart(books));
+  double apply_s = 0;
+  double undo_s = 0;
+  double undo_apply_s = 0;
+  int made = 0;
+  for (auto _ : state) {
+    const Json proposed = bench_call(books, "aiChangeSave",
+                                     {Json{{"callId", "call-" + std::to_string(++made)},
+                                           {"title", "Count"},
+                                           {"operations", operations}}});
+    Json outcome;
+    const double apply = seconds_of([&] {
+      outcome = bench_call(books, "aiChangeApply",
+                           {proposed["id"], proposed["previewHash"], Json("tap")});
+    });
+    require_applied(outcome);
+    Json undo;
+    const double propose_undo =
+        seconds_of([&] { undo = bench_call(books, "aiChangeUndo", {proposed["id"]}); });
+    const double apply_undo = seconds_of([&] {
+      outcome = bench_call(books, "aiChangeApply", {undo["id"], undo["previewHash"], Json("tap")});
+    });
+    require_applied(outcome);
+    state.SetIterationTime(apply + propose_undo + apply_undo);
+    apply_s += apply;
+    undo_s += propose_undo;
+    undo_apply_s += apply_undo;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["apply_ms"] = 1000 * apply_s / runs;
+  state.counters["undo_ms"] = 1000 * undo_s / runs;
+  state.counters["undo_apply_ms"] = 1000 * undo_apply_s / runs;
+}
+BENCHMARK(BM_FiftyOperationsAppliedAndUndoneOnTheReportBook)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // One applied change and 9,999 copies of it of the same person, every other

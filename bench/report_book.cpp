@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "bench_books.hpp"
 #include "core/account_type.hpp"
 #include "core/dates.hpp"
+#include "core/testing/source_dir.hpp"
 #include "db/base/books_file.hpp"
 #include "db/base/store.hpp"
 #include "db/base/testing/fixed_host.hpp"
@@ -332,6 +334,30 @@ ReportBookSize generate_report_book(BooksContext& books, std::int64_t lines, std
     return draft;
   });
   return ReportBookSize{lines, maker.entries(), static_cast<std::int64_t>(chart.size())};
+}
+
+std::string kept_report_book(std::int64_t lines) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::path(test_paths::source_dir()) / "build/bench/kept-books" / std::to_string(lines);
+  const fs::path book = folder / kReportBookFile;
+  const fs::path made = folder / "made";
+  if (fs::exists(made)) {
+    // A book of an older schema no longer opens.
+    if (open_books_file(book.string(), tools::utc_now_rfc3339, tools::random_uuid_v4)) {
+      return book.string();
+    }
+  }
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  {
+    BooksContext books = open_report_book(book.string());
+    generate_report_book(books, lines, nullptr);
+  }
+  std::FILE* mark = std::fopen(made.c_str(), "w");
+  if (mark == nullptr) std::abort();
+  std::fclose(mark);
+  return book.string();
 }
 
 std::string journal_account_name(std::string_view type_word, std::string_view code,

@@ -41,6 +41,12 @@ BooksContext open_report_book(const std::string& path);
 // book is either whole or not made.
 ReportBookSize generate_report_book(BooksContext& books, std::int64_t lines, std::FILE* journal);
 
+// The path of the report book of `lines` lines kept under the build folder
+// (build/bench/kept-books/<lines>/books.sqlite3), made there the first time
+// and again when the schema has moved on from it. A benchmark that writes
+// copies it first: the 10,000,000-line book takes minutes to make.
+std::string kept_report_book(std::int64_t lines);
+
 // The journal's name of an account: its type's top-level account, then its
 // code and name ("Assets:10000 Cash 0"). Both ledger programs read such names,
 // which hold no colon, semicolon, tab or double space.

@@ -29,14 +29,16 @@ constexpr std::string_view kStockTakenBelow =
 
 // The money accounts the trial's entries took money from, with their balance
 // now: what the journal holds on them, every day summed.
-constexpr std::string_view kMoneyTakenBelow =
-    "SELECT a.name,t.moved,(SELECT COALESCE(SUM(d.signed),0) FROM account_daily d "
-    "WHERE d.account_id=a.id) AS balance "
-    "FROM (SELECT l.account_id,SUM(l.amount) AS moved FROM entry_lines l "
-    "JOIN entries e ON e.id=l.entry_id WHERE e.seq>? GROUP BY l.account_id) t "
-    "JOIN accounts a ON a.id=t.account_id AND a.type='asset' "
-    "AND a.role IN ('cash','bank','mobileMoney') "
-    "WHERE t.moved<0 ORDER BY a.code,a.id";
+std::string money_taken_below_sql() {
+  return "SELECT a.name,t.moved,(SELECT COALESCE(SUM(d.signed),0) FROM account_daily d "
+         "WHERE d.account_id=a.id) AS balance "
+         "FROM (SELECT l.account_id,SUM(l.amount) AS moved" +
+         std::string(kLinesSinceMark) +
+         " GROUP BY l.account_id) t "
+         "JOIN accounts a ON a.id=t.account_id AND a.type='asset' "
+         "AND a.role IN ('cash','bank','mobileMoney') "
+         "WHERE t.moved<0 ORDER BY a.code,a.id";
+}
 
 core::Result<std::int64_t> largest(BooksContext& books, std::string_view sql) {
   const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, {}));
@@ -74,7 +76,7 @@ core::Result<std::vector<std::string>> below_zero_warnings(BooksContext& books,
         return RowFlow::Continue;
       }));
   TAVORO_TRY(query_each_row(
-      books.connection, kMoneyTakenBelow, {marks.entry_seq},
+      books.connection, money_taken_below_sql(), {marks.entry_seq},
       [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::int64_t balance = TAVORO_TRY(row_int(row, "balance"));
         if (balance >= 0) return RowFlow::Continue;

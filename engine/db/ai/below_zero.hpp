@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -21,6 +22,14 @@ struct LedgerMarks {
 };
 
 core::Result<LedgerMarks> ledger_marks(BooksContext& books);
+
+// The lines of the entries posted since the mark, as `e` and `l`, its one
+// parameter the mark's entry_seq. The entries are found by their sequence and
+// then their lines by entry, so the read costs what the trial posted however
+// long the journal is: joined the other way round, a read grouped by account
+// is planned as a walk of every line in account order.
+inline constexpr std::string_view kLinesSinceMark =
+    " FROM entries e CROSS JOIN entry_lines l ON l.entry_id=e.id WHERE e.seq>?";
 
 // One warning for each place the steps since `marks` took below zero, in the
 // order: stock by item and location, then money accounts by code.

@@ -39,11 +39,17 @@ constexpr std::array kCheckTexts{
               "categorise"},
     CheckText{"duplicate_payment",
               "Payments share supplier, date, amount and reference. Review before reversing.",
-              "SELECT a.id,b.id AS other_id,a.amount AS impact FROM supplier_payments a JOIN"
-              " supplier_payments b ON a.id<b.id AND a.contact_id=b.contact_id AND a.date=b.date"
-              " AND a.amount=b.amount AND COALESCE(a.reference,'')=COALESCE(b.reference,'') WHERE"
-              " a.reversal_entry_id IS NULL AND b.reversal_entry_id IS NULL AND a.date BETWEEN ?1"
-              " AND ?2",
+              // The live payments are grouped by what a duplicate shares first:
+              // pairing each with every other of its supplier's on the day grew
+              // with the square of a supplier's payments.
+              "WITH k AS (SELECT id,contact_id,date,amount,COALESCE(reference,'') AS ref FROM"
+              " supplier_payments WHERE reversal_entry_id IS NULL AND date BETWEEN ?1 AND ?2),"
+              " dup AS (SELECT contact_id,date,amount,ref FROM k GROUP BY contact_id,date,amount,"
+              "ref HAVING COUNT(*)>1),"
+              " same AS MATERIALIZED (SELECT k.* FROM k JOIN dup USING(contact_id,date,amount,ref))"
+              " SELECT a.id,b.id AS other_id,a.amount AS impact FROM same a JOIN same b ON"
+              " a.id<b.id AND a.contact_id=b.contact_id AND a.date=b.date AND a.amount=b.amount AND"
+              " a.ref=b.ref",
               ""},
     CheckText{"round_amounts", "Round cash amounts may need supporting evidence.",
               "SELECT DISTINCT e.id FROM entries e JOIN entry_lines l ON l.entry_id=e.id JOIN"

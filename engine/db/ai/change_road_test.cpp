@@ -15,6 +15,8 @@
 
 #include "db/ai/change_store.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
+#include "db/base/testing/journal_scans.hpp"
+#include "db/base/testing/statement_trace.hpp"
 #include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
@@ -297,13 +299,19 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
 
   // Whether take_road records elsewhere between the proposal and its tap.
   bool busy_books = false;
+  // The trace of the engine's statements a test judges; the rows' readings are
+  // kept out of it.
+  test_support::StatementTrace* trace = nullptr;
 
   // The row's operation proposed, applied and undone, its plan and readings
   // checked on the way.
   void take_road(const RoadCase& c, int row);
 
   // The one text a row's reading of the books gives.
-  std::string reading(std::string_view sql) { return rows_text(with_ids(std::string(sql))); }
+  std::string reading(std::string_view sql) {
+    const test_support::StatementTrace::Aside aside(trace);
+    return rows_text(with_ids(std::string(sql)));
+  }
 };
 
 using Prepare = void (ChangeRoadTest::*)();
@@ -732,6 +740,18 @@ void ChangeRoadTest::take_road(const RoadCase& c, int row) {
 TEST_F(ChangeRoadTest, EveryOperationIsProposedAppliedAndUndone) {
   int row = 0;
   for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+}
+
+// Every statement a road runs, its set-up's writes among them, reads the
+// journal from what it touched: its entries by id or after the trial's mark.
+TEST_F(ChangeRoadTest, EveryRoadSearchesTheJournalFromWhatItTouched) {
+  test_support::StatementTrace engine_statements(db());
+  trace = &engine_statements;
+  int row = 0;
+  for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+  trace = nullptr;
+  ASSERT_GT(engine_statements.texts().size(), std::size(kRoadCases));
+  EXPECT_EQ(Json(test_support::journal_scans(db(), engine_statements)).dump(2), "[]");
 }
 
 // What others record meanwhile leaves a proposal's preview as it was: the tap

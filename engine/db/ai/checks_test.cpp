@@ -257,7 +257,16 @@ TEST_F(ChecksTest, EachCheckFindsWhatItLooksForAndNothingBeside) {
        },
        {"uncategorised:sl-1"}},
       {"duplicate_payment",
-       [](ChecksTest& t) { t.supplier_payments("'r7'"); },
+       [](ChecksTest& t) {
+         t.supplier_payments("'r7'");
+         // A third reversed since is no duplicate, nor is a pair after the period,
+         // both without a reference.
+         t.exec(
+             "INSERT INTO supplier_payments(id,contact_id,date,money_account_id,amount,entry_id,"
+             "reversal_entry_id,reference,input_json) VALUES('sp-3','c-1','2025-06-05','cash',"
+             "900,'e-3','e-4','r7','{}'),('sp-4','c-1','2025-07-01','cash',900,'e-5',NULL,NULL,"
+             "'{}'),('sp-5','c-1','2025-07-01','cash',900,'e-6',NULL,NULL,'{}')");
+       },
        [](ChecksTest& t) { t.supplier_payments("'r8'"); },
        {"duplicate_payment:sp-1:sp-2"}},
       {"round_amounts",

@@ -183,10 +183,8 @@ struct LedgerMovement {
 core::Result<LedgerMovement> ledger_movement(BooksContext& books, std::int64_t start_seq) {
   LedgerMovement movement;
   TAVORO_TRY(query_each_row(
-      books.connection,
-      "SELECT l.account_id,l.amount FROM entry_lines l JOIN entries e ON e.id=l.entry_id "
-      "WHERE e.seq>?",
-      {start_seq}, [&](RowMap&& row) -> core::Result<RowFlow> {
+      books.connection, "SELECT l.account_id,l.amount" + std::string(kLinesSinceMark), {start_seq},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::string account = TAVORO_TRY(row_string(row, "account_id"));
         const std::int64_t stored = TAVORO_TRY(row_int(row, "amount"));
         const std::int64_t amount = TAVORO_TRY(core::safe_amount(stored));

@@ -1,12 +1,16 @@
 // Records the text of every statement a connection starts while it lives, so a
 // test can ask how often a statement ran, or whether a read came after the
-// write lock was taken.
+// write lock was taken; and how many rows each walked in full scans of a
+// table, its triggers' included.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +23,39 @@ namespace tavoro::db::test_support {
 class StatementTrace {
  public:
   explicit StatementTrace(Connection& connection) : handle_(connection.handle()) {
-    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementTrace::seen, this);
+    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &StatementTrace::seen,
+                     this);
   }
   ~StatementTrace() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
   StatementTrace(const StatementTrace&) = delete;
   StatementTrace& operator=(const StatementTrace&) = delete;
+
+  // Every statement's text in the order they started; a trigger's run shows as
+  // an SQL comment naming it.
+  const std::vector<std::string>& texts() const { return texts_; }
+
+  // The rows the statements of this text stepped through in full scans.
+  std::int64_t full_scan_steps(const std::string& text) const {
+    const auto found = full_scan_steps_.find(text);
+    return found == full_scan_steps_.end() ? 0 : found->second;
+  }
+
+  // While one lives the trace records nothing: the test's own readings
+  // between the calls it judges.
+  class Aside {
+   public:
+    explicit Aside(StatementTrace* trace) : trace_(trace) {
+      if (trace_ != nullptr) trace_->aside_ = true;
+    }
+    ~Aside() {
+      if (trace_ != nullptr) trace_->aside_ = false;
+    }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+
+   private:
+    StatementTrace* trace_;
+  };
 
   // How many statements whose text holds `needle` ran.
   std::size_t count(std::string_view needle) const {
@@ -48,12 +80,22 @@ class StatementTrace {
   }
 
  private:
-  static int seen(unsigned, void* self, void*, void* text) {
-    static_cast<StatementTrace*>(self)->texts_.emplace_back(static_cast<const char*>(text));
+  static int seen(unsigned event, void* self, void* statement, void* text) {
+    auto& trace = *static_cast<StatementTrace*>(self);
+    auto* const prepared = static_cast<sqlite3_stmt*>(statement);
+    const int steps = sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    if (trace.aside_) return 0;
+    if (event == SQLITE_TRACE_STMT) {
+      trace.texts_.emplace_back(static_cast<const char*>(text));
+    } else if (steps > 0) {
+      trace.full_scan_steps_[sqlite3_sql(prepared)] += steps;
+    }
     return 0;
   }
   sqlite3* handle_;
+  bool aside_ = false;
   std::vector<std::string> texts_;
+  std::map<std::string, std::int64_t, std::less<>> full_scan_steps_;
 };
 
 }  // namespace tavoro::db::test_support

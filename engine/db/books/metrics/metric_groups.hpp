@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.hpp"
@@ -27,6 +29,24 @@ struct MetricSums {
   core::Amount total = 0;
 };
 
-core::Status add_to_sums(MetricSums& sums, MetricKey key, core::Amount value);
+// Sums folded line by line under a key given as its parts' joined bytes (each
+// part's length, then its bytes), found in a hash table: building a key of
+// strings for every line and searching an ordered map with it cost a read of a
+// large journal more than reading the lines did. Each group's sum and the total
+// are checked as add_to_group checks.
+class MetricFold {
+ public:
+  // Appends one part of a key to `joined`.
+  static void append_part(std::string& joined, std::string_view part);
+
+  core::Status add(const std::string& joined, core::Amount value);
+
+  // The groups with their keys of texts, and the total.
+  MetricSums sums() const;
+
+ private:
+  std::unordered_map<std::string, core::Amount> groups_;
+  core::Amount total_ = 0;
+};
 
 }  // namespace tavoro::db

@@ -1,21 +1,31 @@
 // One statement over entry_lines with the entry, its account and the entry it
-// reverses; three correlated sums give each line its entry's totals by type for
-// the VAT share. Rows are read in place and folded at once, so memory grows
-// with the groups, never with the lines.
+// reverses. On the net basis it selects the lines the metric counts, in
+// whatever order SQLite reads them fastest. On the gross basis it reads every
+// line of the period's entries in the lines' key order (entry, then line),
+// with whether the metric counts it: a line's VAT share comes from its
+// entry's lines by type, which are worked out once per entry as the walk
+// passes it, rather than by three sums over the entry's lines for every line,
+// which made a read of a large journal take seconds. Rows are read in place and folded at once, so
+// memory grows with the groups and one entry's lines, never with the journal.
 #include "db/books/metrics/metric_lines.hpp"
 
+#include <limits>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/books/metrics/metric_vat.hpp"
 
 namespace tavoro::db {
 namespace {
 
-constexpr std::string_view kTypeTotals =
-    "(SELECT COALESCE(SUM(t.amount),0) FROM entry_lines t JOIN accounts ta ON ta.id=t.account_id "
-    "WHERE t.entry_id=e.id AND ";
 constexpr std::string_view kFrom =
     " FROM entry_lines l JOIN entries e ON e.id=l.entry_id JOIN accounts a ON a.id=l.account_id "
     "LEFT JOIN entries original ON original.id=e.reverses_id";
+constexpr std::string_view kLineOrder = " ORDER BY l.entry_id,l.line_no";
 
 // Columns before the grouping columns: amount, type, role, entry id, date.
 constexpr int kFirstGroupColumn = 5;
@@ -36,20 +46,15 @@ std::string select_list(const MetricQuery& query) {
     out += posted_group_expression(query.group_by[i]);
     out += " AS g" + std::to_string(i);
   }
-  out += "," + std::string(kTypeTotals) + "ta.type=a.type) AS net_total";
-  out += "," + std::string(kTypeTotals) + "ta.type=a.type AND t.line_no<=l.line_no) AS net_prefix";
-  out += "," + std::string(kTypeTotals) +
-         "ta.role=CASE a.type WHEN 'expense' THEN 'vatInput' WHEN 'income' THEN 'vatOutput' "
-         "ELSE '' END) AS vat_total";
   return out;
 }
 
-SqlWhere posted_conditions(const MetricSelection& selection) {
+// What makes a line of the period's entries one the metric counts.
+SqlWhere counted_conditions(const MetricSelection& selection) {
   const ListQuery& filter = selection.query.filter;
   SqlWhere where;
   where.add(family_condition(selection.family));
   where.add(selection.measure.condition);
-  where.add_period("e.date", selection.period);
   if (filter.branch_id) where.add("l.branch_id=?", *filter.branch_id);
   if (filter.department_id) where.add("l.department_id=?", *filter.department_id);
   if (filter.project_id) where.add("l.project_id=?", *filter.project_id);
@@ -71,35 +76,69 @@ bool has_vat_share(std::string_view type) {
   return type == "expense" || type == "income";
 }
 
-// One row's contribution: its amount (with its VAT share on the gross basis)
-// times the measure's sign.
-core::Result<core::Amount> line_value(const ColumnRow& row, const MetricSelection& selection) {
-  const std::int64_t stored = TAVORO_TRY(row.integer(0));
-  const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-  core::Amount value = amount;
-  const int totals = kFirstGroupColumn + static_cast<int>(selection.query.group_by.size());
-  if (selection.query.basis == MetricBasis::Gross) {
-    const std::string_view type = TAVORO_TRY(row.text(1));
-    if (has_vat_share(type)) {
-      VatShareInput line{.amount = amount};
-      line.net_prefix = TAVORO_TRY(row.integer(totals + 1));
-      line.net_total = TAVORO_TRY(row.integer(totals));
-      line.vat_total = TAVORO_TRY(row.integer(totals + 2));
-      if (line.net_total != 0) value = TAVORO_TRY(gross_line_amount(line));
-    }
-  }
-  // The sign is ±1 and the value safe, so the product stays safe.
-  return value * selection.measure.sign;
+// The role of the VAT lines a line of this type shares in.
+std::string_view vat_role_of(std::string_view type) {
+  if (type == "expense") return "vatInput";
+  if (type == "income") return "vatOutput";
+  return "";
 }
 
-core::Result<MetricKey> line_key(const ColumnRow& row, std::size_t groupings) {
-  MetricKey key;
-  key.reserve(groupings);
+// The row's key, its grouping columns' texts joined, into `joined`.
+core::Status read_key(const ColumnRow& row, std::size_t groupings, std::string& joined) {
+  joined.clear();
   for (std::size_t i = 0; i < groupings; ++i) {
     const std::string_view part = TAVORO_TRY(row.text(kFirstGroupColumn + static_cast<int>(i)));
-    key.emplace_back(part);
+    MetricFold::append_part(joined, part);
   }
-  return key;
+  return {};
+}
+
+// One line of an entry on the gross walk; its key only when it is counted.
+struct EntryLine {
+  core::Amount amount = 0;
+  std::string type;
+  std::string role;
+  bool counted = false;
+  std::string key;  // joined
+};
+
+// The sum of the entry's lines that `same` picks; STORAGE_ERROR past 64 bits,
+// as the store's own sum was.
+template <class Same>
+core::Result<std::int64_t> entry_sum(std::span<const EntryLine> lines, Same&& same) {
+  core::Wide sum = 0;
+  for (const EntryLine& line : lines) {
+    if (same(line)) sum += line.amount;
+  }
+  if (sum < std::numeric_limits<std::int64_t>::min() ||
+      sum > std::numeric_limits<std::int64_t>::max()) {
+    return std::unexpected(core::storage_error());
+  }
+  return static_cast<std::int64_t>(sum);
+}
+
+// Each counted line of one entry with its VAT share, the entry's lines taken
+// in line order.
+core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection& selection,
+                        MetricFold& fold) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const EntryLine& line = lines[i];
+    if (!line.counted) continue;
+    core::Amount value = line.amount;
+    if (has_vat_share(line.type)) {
+      const auto same_type = [&](const EntryLine& other) { return other.type == line.type; };
+      const std::string_view vat_role = vat_role_of(line.type);
+      const auto vat_line = [&](const EntryLine& other) { return other.role == vat_role; };
+      VatShareInput share{.amount = line.amount};
+      share.net_total = TAVORO_TRY(entry_sum(lines, same_type));
+      share.net_prefix = TAVORO_TRY(entry_sum(lines.first(i + 1), same_type));
+      share.vat_total = TAVORO_TRY(entry_sum(lines, vat_line));
+      if (share.net_total != 0) value = TAVORO_TRY(gross_line_amount(share));
+    }
+    // The sign is ±1 and the value safe, so the product stays safe.
+    TAVORO_TRY(fold.add(line.key, value * selection.measure.sign));
+  }
+  return {};
 }
 
 struct PostedLineQuery {
@@ -107,28 +146,77 @@ struct PostedLineQuery {
   std::vector<SqlValue> params;
 };
 
-// The statement and its parameters, in placeholder order.
+// The statement and its parameters, in placeholder order: on the net basis
+// the counted lines; on the gross basis every line of the period's entries,
+// whether it is counted the last column.
 PostedLineQuery posted_line_query(const MetricSelection& selection) {
-  SqlWhere where = posted_conditions(selection);
-  std::string sql = select_list(selection.query) + std::string(kFrom) + where.clause() +
-                    " ORDER BY e.id,l.line_no";
-  return PostedLineQuery{std::move(sql), std::move(where.params())};
+  SqlWhere counted = counted_conditions(selection);
+  SqlWhere period;
+  period.add_period("e.date", selection.period);
+  std::vector<SqlValue> params = std::move(counted.params());
+  params.insert(params.end(), period.params().begin(), period.params().end());
+  std::string sql = select_list(selection.query);
+  if (selection.query.basis == MetricBasis::Gross) {
+    // A condition over a null role is null, which counts as false, as in WHERE.
+    sql += ",CASE WHEN " + counted.conditions() + " THEN 1 ELSE 0 END AS counted" +
+           std::string(kFrom) + period.clause() + std::string(kLineOrder);
+  } else {
+    sql += std::string(kFrom) + counted.clause() + " AND " + period.conditions();
+  }
+  return PostedLineQuery{std::move(sql), std::move(params)};
+}
+
+core::Status sum_net_lines(BooksContext& books, const MetricSelection& selection,
+                           const PostedLineQuery& query, MetricFold& fold) {
+  const std::size_t groupings = selection.query.group_by.size();
+  std::string key;
+  const ColumnRowHandler add_line = [&](const ColumnRow& row) -> core::Result<RowFlow> {
+    const std::int64_t stored = TAVORO_TRY(row.integer(0));
+    const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+    TAVORO_TRY(read_key(row, groupings, key));
+    TAVORO_TRY(fold.add(key, amount * selection.measure.sign));
+    return RowFlow::Continue;
+  };
+  return query_each_column_row(books.connection, query.sql, query.params, add_line);
+}
+
+core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selection,
+                             const PostedLineQuery& query, MetricFold& fold) {
+  const std::size_t groupings = selection.query.group_by.size();
+  const int counted_column = kFirstGroupColumn + static_cast<int>(groupings);
+  std::vector<EntryLine> entry;
+  std::string entry_id;
+  const ColumnRowHandler add_line = [&](const ColumnRow& row) -> core::Result<RowFlow> {
+    const std::string_view id = TAVORO_TRY(row.text(3));
+    if (id != entry_id) {
+      TAVORO_TRY(fold_entry(entry, selection, fold));
+      entry.clear();
+      entry_id = id;
+    }
+    EntryLine& line = entry.emplace_back();
+    const std::int64_t stored = TAVORO_TRY(row.integer(0));
+    line.amount = TAVORO_TRY(core::safe_amount(stored));
+    line.type = TAVORO_TRY(row.text(1));
+    line.role = TAVORO_TRY(row.text(2));
+    line.counted = TAVORO_TRY(row.integer(counted_column)) != 0;
+    if (line.counted) TAVORO_TRY(read_key(row, groupings, line.key));
+    return RowFlow::Continue;
+  };
+  TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params, add_line));
+  return fold_entry(entry, selection, fold);
 }
 
 }  // namespace
 
 core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelection& selection) {
   const PostedLineQuery query = posted_line_query(selection);
-  MetricSums sums;
-  const std::size_t groupings = selection.query.group_by.size();
-  const ColumnRowHandler fold = [&](const ColumnRow& row) -> core::Result<RowFlow> {
-    const core::Amount value = TAVORO_TRY(line_value(row, selection));
-    MetricKey key = TAVORO_TRY(line_key(row, groupings));
-    TAVORO_TRY(add_to_sums(sums, std::move(key), value));
-    return RowFlow::Continue;
-  };
-  TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params, fold));
-  return sums;
+  MetricFold fold;
+  if (selection.query.basis == MetricBasis::Gross) {
+    TAVORO_TRY(sum_gross_lines(books, selection, query, fold));
+  } else {
+    TAVORO_TRY(sum_net_lines(books, selection, query, fold));
+  }
+  return fold.sums();
 }
 
 }  // namespace tavoro::db

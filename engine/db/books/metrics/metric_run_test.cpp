@@ -44,6 +44,10 @@ TEST_F(MetricRunTest, MeasuresNetAndGross) {
   const TotalCase cases[] = {
       {"metricLedger", R"({"measure":"spend"})", 1'500},
       {"metricLedger", R"({"measure":"spend","basis":"gross"})", 1'660},
+      // A line's VAT share comes from its whole entry, the lines the filter
+      // leaves out among them: supplies follows rent's 300 in e2.
+      {"metricLedger",
+       R"({"measure":"spend","basis":"gross","filter":{"accountIds":["supplies"]}})", 812},
       {"metricLedger", R"({"measure":"expenses","basis":"net"})", 1'500},
       {"metricLedger", R"({"measure":"income"})", 1'200},
       {"metricLedger", R"({"measure":"revenue","basis":"gross"})", 1'360},

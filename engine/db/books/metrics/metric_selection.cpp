@@ -35,13 +35,18 @@ void SqlWhere::add_bounds(std::string_view amount_column, const MetricSelection&
   if (selection.max_abs) add(absolute + "<=?", *selection.max_abs);
 }
 
-std::string SqlWhere::clause() const {
-  std::string out = " WHERE ";
+std::string SqlWhere::conditions() const {
+  if (conditions_.empty()) return "1=1";
+  std::string out;
   for (std::size_t i = 0; i < conditions_.size(); ++i) {
     if (i > 0) out += " AND ";
     out += conditions_[i];
   }
   return out;
+}
+
+std::string SqlWhere::clause() const {
+  return " WHERE " + conditions();
 }
 
 }  // namespace tavoro::db

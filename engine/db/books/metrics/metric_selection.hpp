@@ -38,7 +38,9 @@ class SqlWhere {
   // The amount bounds over an amount column.
   void add_bounds(std::string_view amount_column, const MetricSelection& selection);
 
-  // " WHERE " and the conditions joined by " AND ".
+  // The conditions joined by " AND "; "1=1" for none.
+  std::string conditions() const;
+  // " WHERE " and the conditions.
   std::string clause() const;
   const std::vector<SqlValue>& params() const { return params_; }
   std::vector<SqlValue>& params() { return params_; }

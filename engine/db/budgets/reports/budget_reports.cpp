@@ -2,6 +2,7 @@
 // the approved monthly budget left for an account at a date, and the warnings
 // a purchase raises. Nothing here writes.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <tuple>
@@ -32,30 +33,50 @@ bool is_report_account(const Account& account) {
 }
 
 // Each income or expense account's actual over the range, read in one pass of
-// the journal: summed by the store, every line and total held to the money
-// range for the accounts the report shows.
+// the journal: the range's entries found by date, then their lines, summed
+// here. Every line and each total is held to the money range for the accounts
+// the report shows. Grouped by the store instead, the lines of the whole
+// journal were walked in account order, each looking up its entry's date, or
+// sorted by account.
 core::Result<std::unordered_map<std::string, core::Amount>> report_actuals(
     BooksContext& books, const std::vector<Account>& accounts, const BudgetReportQuery& query) {
-  std::unordered_map<std::string_view, core::AccountType> shown;
-  for (const Account& account : accounts) shown.emplace(account.id, account.type);
-  std::unordered_map<std::string, core::Amount> actuals;
+  struct Lines {
+    core::AccountType type;
+    core::Wide total = 0;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    bool any = false;
+  };
+  std::unordered_map<std::string_view, Lines> shown;
+  for (const Account& account : accounts) shown.emplace(account.id, Lines{account.type});
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT l.account_id,SUM(l.amount),MIN(l.amount),MAX(l.amount) FROM entries e JOIN "
-      "entry_lines l ON l.entry_id=e.id WHERE e.date>=?1 AND e.date<=?2 AND (?3 IS NULL OR "
-      "l.branch_id=?3) GROUP BY l.account_id",
+      "SELECT l.account_id,l.amount FROM entries e CROSS JOIN entry_lines l ON l.entry_id=e.id "
+      "WHERE e.date>=?1 AND e.date<=?2 AND (?3 IS NULL OR l.branch_id=?3)",
       {query.from, query.to, sql_optional_text(query.branch)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view account_id = TAVORO_TRY(row.text(0));
         const auto found = shown.find(account_id);
         if (found == shown.end()) return RowFlow::Continue;
-        const std::int64_t total = TAVORO_TRY(row.integer(1));
-        const std::int64_t low = TAVORO_TRY(row.integer(2));
-        const std::int64_t high = TAVORO_TRY(row.integer(3));
-        const core::Amount actual = TAVORO_TRY(normal_side_sum(found->second, total, low, high));
-        actuals.emplace(std::string(account_id), actual);
+        const std::int64_t amount = TAVORO_TRY(row.integer(1));
+        Lines& lines = found->second;
+        lines.low = lines.any ? std::min(lines.low, amount) : amount;
+        lines.high = lines.any ? std::max(lines.high, amount) : amount;
+        lines.total += amount;
+        lines.any = true;
         return RowFlow::Continue;
       }));
+  std::unordered_map<std::string, core::Amount> actuals;
+  for (const auto& [account_id, lines] : shown) {
+    if (!lines.any) continue;
+    if (lines.total < std::numeric_limits<std::int64_t>::min() ||
+        lines.total > std::numeric_limits<std::int64_t>::max()) {
+      return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
+    }
+    const core::Amount actual = TAVORO_TRY(
+        normal_side_sum(lines.type, static_cast<std::int64_t>(lines.total), lines.low, lines.high));
+    actuals.emplace(std::string(account_id), actual);
+  }
   return actuals;
 }
 

@@ -1,0 +1,223 @@
+// Every read the assistant offers, each its own benchmark, on the report book
+// of 1,000,000 lines (kept under the build folder, bench/report_book.hpp):
+// the first page of every list, a record of each kind the book holds, every
+// metric of every family by account and the ledger's in every grouping and on
+// both bases, every report (a supplier and a budget added for the two about
+// one), every check, the variance explanation (the other two explain a change
+// or a payslip, which the book has none of) and every resolver. Each must
+// answer within a second there. Every module is on, so no read is refused for
+// its module; a refusal ends that benchmark with its message.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "bench_books.hpp"
+#include "db/ai/collection_projection.hpp"
+#include "db/ai/read_catalogue.hpp"
+#include "db/ai/read_queries.hpp"
+#include "db/base/store.hpp"
+#include "db/entry/entry.hpp"
+#include "report_book.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+constexpr std::int64_t kBookLines = 1'000'000;
+
+// The modules the catalogue's reads belong to.
+template <class Rows>
+void add_blocks(std::vector<std::string>& blocks, Rows rows) {
+  for (const auto& row : rows) {
+    const std::string_view block = read_of(row).block;
+    if (!block.empty() && std::ranges::find(blocks, block) == blocks.end()) {
+      blocks.emplace_back(block);
+    }
+  }
+}
+
+// A copy of the kept book, opened once for every read with every module on.
+BooksContext& read_book() {
+  static BooksContext books = [] {
+    static const TempBook copy;
+    std::filesystem::copy_file(kept_report_book(kBookLines), copy.path());
+    BooksContext opened = open_or_abort(copy.path());
+    std::vector<std::string> blocks;
+    add_blocks(blocks, ai_entities());
+    add_blocks(blocks, ai_metrics());
+    add_blocks(blocks, ai_reports());
+    add_blocks(blocks, ai_checks());
+    add_blocks(blocks, ai_explains());
+    add_blocks(blocks, ai_resolvers());
+    for (const std::string& block : blocks) {
+      if (!sql_execute(opened.connection,
+                       "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,"
+                       "'2025-12-31T00:00:00.000Z')",
+                       {block})) {
+        std::abort();
+      }
+    }
+    // The chart's payables account, which a supplier's statement reads; the
+    // records the supplier's statement and the budget read are about.
+    exec_or_abort(opened,
+                  "UPDATE accounts SET role='payables' WHERE id=(SELECT id FROM accounts WHERE "
+                  "type='liability' ORDER BY code LIMIT 1)");
+    bench_call(opened, "upsertContact", {Json{{"kind", "supplier"}, {"name", "Mombasa Paper"}}});
+    bench_call(opened, "createBudget", {Json{{"name", "Year"}, {"year", 2025}}});
+    return opened;
+  }();
+  return books;
+}
+
+struct AssistantRead {
+  std::string name;
+  std::string method;
+  Json argument;
+};
+
+const Json kAllTime = Json{{"preset", "all_time"}};
+
+void add_lists_and_records(std::vector<AssistantRead>& reads) {
+  for (const CollectionProjection& list : collection_projections()) {
+    reads.push_back({"aiFind/" + std::string(list.entity), "aiFind",
+                     Json{{"entity", list.entity}, {"period", kAllTime}}});
+  }
+  // The records the report book holds: its latest entry, an account, a tag.
+  for (const auto& [kind, id] : std::array<std::pair<std::string_view, std::string_view>, 3>{
+           {{"transaction", "SELECT id FROM entries ORDER BY seq DESC LIMIT 1"},
+            {"account", "SELECT id FROM accounts ORDER BY code LIMIT 1"},
+            {"dimension", "SELECT id FROM dimensions ORDER BY id LIMIT 1"}}}) {
+    reads.push_back({"aiGet/" + std::string(kind), "aiGet",
+                     Json{{"kind", kind}, {"id", std::string("sql:") + std::string(id)}}});
+  }
+}
+
+void add_metrics(std::vector<AssistantRead>& reads) {
+  for (const AiReadRow& metric : ai_metrics()) {
+    for (const std::string_view measure :
+         {"spend", "income", "profit", "cash_in", "cash_out", "balance"}) {
+      reads.push_back(
+          {"aiMetric/" + std::string(metric.key) + "/" + std::string(measure) + "/by_account",
+           "aiMetric",
+           Json{{"metric", metric.key},
+                {"measure", measure},
+                {"groupBy", Json::array({"account"})},
+                {"period", kAllTime}}});
+    }
+  }
+  for (const std::string_view grouping : kReadGroupingWords) {
+    for (const std::string_view basis : kReadBasisWords) {
+      reads.push_back(
+          {"aiMetric/ledger/balance/by_" + std::string(grouping) + "/" + std::string(basis),
+           "aiMetric",
+           Json{{"metric", "ledger"},
+                {"measure", "balance"},
+                {"basis", basis},
+                {"groupBy", Json::array({grouping})},
+                {"period", kAllTime}}});
+    }
+  }
+  reads.push_back({"aiMetric/ledger/profit/compare", "aiMetric",
+                   Json{{"metric", "ledger"},
+                        {"measure", "profit"},
+                        {"groupBy", Json::array({"month"})},
+                        {"period", Json{{"preset", "last_fiscal_year"}}},
+                        {"compare", "previous_period"}}});
+}
+
+void add_reports_checks_and_resolvers(std::vector<AssistantRead>& reads) {
+  // Each report as it is asked for: over all time; a snapshot of now without a
+  // period; a payroll or tax month; about the book's one supplier or budget.
+  const Json month = Json{{"from", "2025-06-01"}, {"to", "2025-06-30"}};
+  for (const AiReadRow& report : ai_reports()) {
+    const std::string_view key = report.key;
+    Json argument{{"kind", key}, {"period", kAllTime}};
+    if (key == "lock_history" || key == "statutory_due" || key == "customer_balances" ||
+        key == "supplier_balances" || key == "stock_by_location" || key == "withholding") {
+      argument.erase("period");
+    } else if (key == "payroll_summary") {
+      argument["period"] = month;
+    } else if (key == "tax_working") {
+      argument["period"] = month;
+      argument["obligation"] = "vat";
+    } else if (key == "supplier_statement") {
+      argument["referenceId"] = "sql:SELECT id FROM contacts WHERE kind='supplier' LIMIT 1";
+    } else if (key == "budget") {
+      argument["referenceId"] = "sql:SELECT id FROM budgets LIMIT 1";
+    }
+    reads.push_back({"aiReport/" + std::string(key), "aiReport", std::move(argument)});
+  }
+  for (const AiCheckRow& check : ai_checks()) {
+    reads.push_back({"aiCheck/" + std::string(check.read.key), "aiCheck",
+                     Json{{"check", check.read.key}, {"period", kAllTime}}});
+  }
+  reads.push_back({"aiExplain/variance", "aiExplain",
+                   Json{{"kind", "variance"},
+                        {"metric", Json{{"metric", "ledger"},
+                                        {"measure", "spend"},
+                                        {"groupBy", Json::array({"account"})},
+                                        {"period", Json{{"preset", "last_fiscal_year"}}},
+                                        {"compare", "previous_period"}}}}});
+  // Each resolver by a name; a transaction, of which the book holds a million,
+  // by its exact handle.
+  for (const AiResolverRow& resolver : ai_resolvers()) {
+    const std::string_view kind = resolver.read.key;
+    const std::string text =
+        kind == "transaction" ? "sql:SELECT id FROM entries ORDER BY seq DESC LIMIT 1" : "Rent";
+    reads.push_back({"aiResolve/" + std::string(kind), "aiResolve",
+                     Json{{"kinds", Json::array({kind})}, {"text", text}}});
+  }
+}
+
+// An id given as "sql:…" is the first value that query answers.
+Json with_record_id(BooksContext& books, Json argument) {
+  for (const std::string_view member : {"id", "referenceId", "text"}) {
+    const auto found = argument.find(member);
+    if (found == argument.end()) continue;
+    const std::string id = *found;
+    if (!id.starts_with("sql:")) continue;
+    auto value = query_scalar(books.connection, id.substr(4));
+    if (!value || !std::holds_alternative<std::string>(*value)) std::abort();
+    *found = std::get<std::string>(*value);
+  }
+  return argument;
+}
+
+void BM_AssistantRead(benchmark::State& state, const AssistantRead& read) {
+  BooksContext& books = read_book();
+  const std::vector<Json> args{with_record_id(books, read.argument)};
+  for (auto _ : state) {
+    auto reply = dispatch(books, read.method, args);
+    if (!reply) {
+      state.SkipWithError((reply.error().code + ": " + reply.error().message).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(reply->size());
+  }
+}
+
+const bool kRegistered = [] {
+  static std::vector<AssistantRead> reads;
+  add_lists_and_records(reads);
+  add_metrics(reads);
+  add_reports_checks_and_resolvers(reads);
+  for (const AssistantRead& read : reads) {
+    benchmark::RegisterBenchmark(read.name.c_str(), BM_AssistantRead, read)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace tavoro::db
