@@ -107,7 +107,7 @@ describe("adding an employee", () => {
     const dialog = await screen.findByRole("dialog", { name: "Add employee" });
     // Basic pay must read as money before anything is sent; the name is the engine's to ask for.
     await user.click(within(dialog).getByRole("button", { name: "Save" }));
-    expect(await within(dialog).findByText("Enter the basic pay")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Enter the basic pay.")).toBeInTheDocument();
     expect(engine.db.saveEmployee).not.toHaveBeenCalled();
     await user.type(within(dialog).getByLabelText("Basic pay"), "35,000");
     await user.click(within(dialog).getByRole("button", { name: "Save" }));

@@ -179,7 +179,7 @@ describe("hiring", () => {
     const user = userEvent.setup();
     // Basic pay must read as money before anything is sent.
     await user.click(within(dialog).getByRole("button", { name: "Hire" }));
-    expect(await within(dialog).findByText("Enter the basic pay")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Enter the basic pay.")).toBeInTheDocument();
     expect(engine.db.hireEmployee).not.toHaveBeenCalled();
 
     await user.type(within(dialog).getByLabelText("Full name"), " Achieng Otieno ");
@@ -201,7 +201,7 @@ describe("hiring", () => {
     await user.click(dependant.getByRole("checkbox", { name: "Medical" }));
     // A dependant's date of birth is part of the record: without it nothing is sent.
     await user.click(within(dialog).getByRole("button", { name: "Hire" }));
-    expect(await dependant.findByText("Choose a date")).toBeInTheDocument();
+    expect(await dependant.findByText("Choose a date.")).toBeInTheDocument();
     await user.click(dependant.getByRole("button", { name: "Date of birth" }));
     await user.click(await screen.findByRole("button", { name: "1 December 2026" }));
     await user.click(within(dialog).getByRole("button", { name: "Add a field" }));
@@ -210,7 +210,10 @@ describe("hiring", () => {
     await user.type(custom.getByLabelText("Value"), "42");
 
     await user.click(within(dialog).getByRole("button", { name: "Hire" }));
+    // The engine's refusal stands at the field it is about, marked.
     expect(await within(dialog).findByText("Staff number S-001 is already used by another employee.")).toBeInTheDocument();
+    expect(within(dialog).getByLabelText(/Staff number/)).toHaveAttribute("aria-invalid", "true");
+    expect(dialog.querySelector("[data-slot=form-error-summary]")).toBeNull();
     expect(within(dialog).getByLabelText("Full name")).toHaveValue(" Achieng Otieno ");
     const [sent] = engine.db.hireEmployee.mock.calls[0]!;
     expect(sent.employee).toMatchObject({
@@ -441,7 +444,7 @@ describe("documents", () => {
     await user.click(within(documents).getByRole("button", { name: "Add document" }));
     const dialog = await screen.findByRole("dialog", { name: "Add document" });
     await user.click(within(dialog).getByRole("button", { name: "Add document" }));
-    expect(await within(dialog).findByText("Choose the file first")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Choose the file first.")).toBeInTheDocument();
     await user.click(within(dialog).getByRole("button", { name: "Choose a file" }));
     expect(within(dialog).getByLabelText("Title")).toHaveValue("id-front");
     await user.click(within(dialog).getByRole("button", { name: "Add document" }));

@@ -193,15 +193,15 @@ describe("record money form", () => {
     await user.click(await screen.findByRole("button", { name: "eTIMS invoice no. and supplier PIN" }));
     await user.type(screen.getByRole("textbox", { name: /Supplier's KRA PIN/ }), "X12345");
     await user.tab();
-    expect(screen.getByText("PIN looks wrong (format P051234567X)")).toBeInTheDocument();
+    expect(screen.getByText("PIN looks wrong (format P051234567X).")).toBeInTheDocument();
   });
 
   it("asks for an amount and a category before saving", async () => {
     const user = userEvent.setup();
     open(book());
     await user.click(await screen.findByRole("button", { name: "Save to my books" }));
-    expect(await screen.findByText("Enter how much")).toBeInTheDocument();
-    expect(screen.getByText("Choose what it was for")).toBeInTheDocument();
+    expect(await screen.findByText("Enter how much.")).toBeInTheDocument();
+    expect(screen.getByText("Choose what it was for.")).toBeInTheDocument();
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });
 
@@ -211,7 +211,7 @@ describe("record money form", () => {
     await user.type(await screen.findByRole("textbox", { name: "How much?" }), "12,5oo");
     await user.click(screen.getByRole("button", { name: "Save to my books" }));
     const errors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
-    await waitFor(() => expect(errors()).toEqual(["Enter an amount like 1,500 or 1,500.50", "Choose what it was for"]));
+    await waitFor(() => expect(errors()).toEqual(["Enter an amount like 1,500 or 1,500.50.", "Choose what it was for."]));
     expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("12,5oo");
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });

@@ -446,7 +446,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
             )}
 
-            <form.AppField name="categoryId" validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for") }}>
+            <form.AppField name="categoryId" validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for.") }}>
               {(field) => (
                 <field.ComboboxField
                   label="What was it for?"

@@ -158,7 +158,7 @@ it("converts a casual worker with a draft contract of the terms chosen", async (
   await user.click(within(casual).getByRole("button", { name: "Convert" }));
   const dialog = await screen.findByRole("dialog", { name: "Convert Kamau Njoroge to regular terms" });
   await user.click(within(dialog).getByRole("button", { name: "Convert" }));
-  await within(dialog).findByText("Add a note for the conversion");
+  await within(dialog).findByText("Add a note for the conversion.");
   await user.type(within(dialog).getByLabelText("Note"), "Worked since January");
   await user.click(within(dialog).getByRole("button", { name: "Convert" }));
   await waitFor(() =>

@@ -125,7 +125,7 @@ it("lets an employee report an incident, refused beside the field until it says 
   const dialog = await screen.findByRole("dialog", { name: "Report an incident" });
   await user.type(within(dialog).getByRole("textbox", { name: "What happened, in a few sentences" }), "Loose rail");
   await user.click(within(dialog).getByRole("button", { name: "Report an incident" }));
-  await within(dialog).findByText("Say where it happened");
+  await within(dialog).findByText("Say where it happened.");
   expect(engine.db.reportMyIncident).not.toHaveBeenCalled();
   await user.type(within(dialog).getByRole("textbox", { name: "Where" }), "Gate");
   await user.click(within(dialog).getByRole("button", { name: "Report an incident" }));
