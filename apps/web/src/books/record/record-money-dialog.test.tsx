@@ -216,7 +216,7 @@ describe("record money form", () => {
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });
 
-  it("asks before Escape throws away what was typed, and closes at once when nothing was", async () => {
+  it("asks before Escape throws away what was typed, in every form's words, and closes at once when nothing was", async () => {
     const user = userEvent.setup();
     const onOpenChange = open(book());
     await screen.findByRole("textbox", { name: "How much?" });
@@ -226,13 +226,13 @@ describe("record money form", () => {
     onOpenChange.mockClear();
     await user.type(screen.getByRole("textbox", { name: "How much?" }), "1160");
     await user.keyboard("{Escape}");
-    const question = await screen.findByRole("dialog", { name: "Discard this entry?" });
+    const question = await screen.findByRole("dialog", { name: "Leave without saving?" });
     expect(onOpenChange).not.toHaveBeenCalled();
-    await user.click(within(question).getByRole("button", { name: "Keep editing" }));
+    await user.click(within(question).getByRole("button", { name: "Stay" }));
     expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("1,160.00");
     expect(onOpenChange).not.toHaveBeenCalled();
     await user.keyboard("{Escape}");
-    await user.click(within(await screen.findByRole("dialog", { name: "Discard this entry?" })).getByRole("button", { name: "Discard" }));
+    await user.click(within(await screen.findByRole("dialog", { name: "Leave without saving?" })).getByRole("button", { name: "Leave" }));
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   });
 });

@@ -58,7 +58,6 @@ export interface RecordMoneyDialogProps {
   direction?: Direction;
 }
 
-const DISCARD_ENTRY = { title: "Discard this entry?", description: "What you typed here is not saved yet.", confirmLabel: "Discard", cancelLabel: "Keep editing" };
 
 /** The record form as a dialog; the frame's quick add and the money screen open it. */
 export function RecordMoneyDialog({ open, onOpenChange, direction = "in" }: RecordMoneyDialogProps) {
@@ -375,7 +374,6 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
       onOpenChange={dismiss}
       dismissible={!submitting}
       unsaved={dirty}
-      discardWords={DISCARD_ENTRY}
       title={out ? "Record money out" : "Record money in"}
       footer={footer}
     >
