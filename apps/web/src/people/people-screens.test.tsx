@@ -10,6 +10,7 @@ import { createRoute } from "@tanstack/react-router";
 import { DbError } from "@/base/db-error";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
+import { ALL_GRANTS } from "@/page/gate";
 import { openPages, testFrame } from "@/page/test/screens";
 import { noSearch, search } from "@/page/search";
 import type { DirectoryEmployee, EmployeeEvent, EmployeeProfile, HrSettings } from "./people-types";
@@ -36,8 +37,11 @@ const { changeData } = await import("./profile/change-dialog");
 
 const TODAY = "2026-12-30";
 
-function open(path: string, offered: (method: string) => boolean = () => true) {
-  const frame = testFrame(TODAY, offered, { status: { company: { currency: "KES", packId: "ke", name: "Duka", address: "P.O. Box 1, Nairobi" } } as never });
+function open(path: string, offered: (method: string) => boolean = () => true, grants: ReadonlySet<string> = ALL_GRANTS) {
+  const frame = testFrame(TODAY, offered, {
+    status: { company: { currency: "KES", packId: "ke", name: "Duka", address: "P.O. Box 1, Nairobi" } } as never,
+    gate: { modules: {}, grants, branchRestricted: false, grantsLoading: false },
+  });
   return openPages(frame, path, (root) => [
     createRoute({ getParentRoute: () => root, path: "/people", validateSearch: search.people, component: DirectoryPage }),
     createRoute({ getParentRoute: () => root, path: "/people/settings", validateSearch: noSearch, component: SettingsPage }),
@@ -257,6 +261,19 @@ describe("the profile", () => {
   });
 
   it.each([
+    ["every hidden field to one with payroll access", ["hr.sensitive", "payroll.view"], ["Show KRA PIN", "Show Basic pay", "Show Pay net pay by"]],
+    ["only what is not pay to HR without payroll access", ["hr.sensitive"], ["Show KRA PIN"]],
+    ["nothing without access to sensitive fields", ["hr.view", "payroll.view"], []],
+  ])("offers Show on %s", async (_, grants, offered) => {
+    engine.db.employeeProfile = vi.fn(async () =>
+      profile({ fields: { ...profile().fields, basicPay: { kind: "hidden" }, paymentMethod: { kind: "partial", value: "\u2022\u2022\u2022 678" } } as EmployeeProfile["fields"] }),
+    );
+    open("/people/e1", () => true, new Set(grants));
+    await screen.findByRole("region", { name: "Identity" });
+    expect(screen.queryAllByRole("button", { name: /^Show / }).map((button) => button.getAttribute("aria-label"))).toEqual(offered);
+  });
+
+  it.each([
     ["today's", "/people/e1", ["e1"]],
     ["a past day's", "/people/e1?asOf=2026-06-30", ["e1", "2026-06-30"]],
   ])("asks for %s profile", async (_, path, args) => {
@@ -455,20 +472,27 @@ describe("documents", () => {
 });
 
 describe("the login", () => {
-  it("invites a person without a login and unlinks a linked one", async () => {
+  it("on device books records an invitation saying nothing was sent, and unlinks a linked one", async () => {
     engine.db.inviteEmployee = vi.fn(async () => "e1");
     engine.db.unlinkEmployeeUser = vi.fn(async () => null);
     let linked: string | null = null;
-    engine.db.employeeProfile = vi.fn(async () => profile({ userId: linked }));
+    let invited: string | null = null;
+    engine.db.employeeProfile = vi.fn(async () => profile({ userId: linked, invitedEmail: invited }));
     open("/people/e1");
     const user = userEvent.setup();
     const login = await screen.findByRole("region", { name: "Login" });
+    within(login).getByText("These books are on this device, for one person. Move them to the cloud to invite people.");
     await user.click(within(login).getByRole("button", { name: "Invite" }));
     const invite = await screen.findByRole("dialog", { name: "Invite to Tavoro" });
+    within(invite).getByText("Nothing is sent from books on this device: the address is kept with this person's record.");
+    expect(within(invite).queryByRole("button", { name: "Send invite" })).toBeNull();
     await user.type(within(invite).getByLabelText("Email"), "achieng@duka.example");
-    await user.click(within(invite).getByRole("button", { name: "Send invite" }));
+    invited = "achieng@duka.example";
+    await user.click(within(invite).getByRole("button", { name: "Record invitation" }));
     await waitFor(() => expect(engine.toasts).toContain("Invitation recorded for achieng@duka.example"));
     expect(engine.db.inviteEmployee).toHaveBeenCalledWith({ employeeId: "e1", email: "achieng@duka.example" });
+    await within(login).findByText("Invitation recorded for achieng@duka.example, not sent.");
+    expect(within(login).queryByText(/Invitation sent/)).toBeNull();
 
     // The book as a link elsewhere leaves it, read again.
     linked = "user-7";

@@ -257,6 +257,12 @@ export const WORDS = {
   sendInvite: "Send invite",
   invited: (email: string) => `Invitation recorded for ${email}`,
   inviteOnDevice: "These books are on this device, for one person. Move them to the cloud to invite people.",
+  // Device books: the books keep the address, and no mail goes anywhere.
+  recordInvite: "Record invitation",
+  inviteRecordedHint: "Nothing is sent from books on this device: the address is kept with this person's record.",
+  nothingSent: "Nothing was sent.",
+  recordedFor: (email: string) => `Invitation recorded for ${email}, not sent.`,
+  withdrawRecordedHint: "Signing in with that address no longer reaches this record.",
   inviteSent: (email: string) => `Invitation sent to ${email}`,
   inviteLasts: "The link works for 7 days. They join as Employee and land on their own space.",
   emailRequired: "Enter an email address",
