@@ -450,6 +450,51 @@ describe("recording a change", () => {
   });
 });
 
+describe("rehiring a leaver", () => {
+  const leaver = () =>
+    profile({
+      directory: person("e1", "Achieng Otieno", { jobTitle: "Cashier", active: false }),
+      state: { employeeId: "e1", asOf: TODAY, status: "exited", job: { title: "Cashier", employmentType: "permanent" }, pay: { kind: "value", value: { basicPay: 5_000_000, recurringItems: [] } } },
+    });
+
+  it("records the engine's rehire on the same record, its refusal at the first day", async () => {
+    engine.db.employeeProfile = vi.fn(async () => leaver());
+    engine.db.recordEmployeeEvent = vi
+      .fn()
+      .mockRejectedValueOnce(new DbError("Rehire is only for someone who has left. To correct a wrong exit, reverse the exit event.", "INVALID_INPUT"))
+      .mockResolvedValueOnce(event("r1", "rehire"));
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Rehire" }));
+    const dialog = await screen.findByRole("dialog", { name: "Rehire Achieng Otieno" });
+    expect(within(dialog).getByLabelText(/Job title/)).toHaveValue("Cashier");
+    await user.click(within(dialog).getByRole("button", { name: "Rehire" }));
+    const refused = await within(dialog).findByText("Rehire is only for someone who has left. To correct a wrong exit, reverse the exit event.");
+    expect(refused.closest("[data-slot=field]")?.textContent).toContain("First day back");
+    // The refusal stays until the day it is about is changed.
+    await user.click(within(dialog).getByRole("button", { name: "First day back" }));
+    await user.click(await screen.findByRole("button", { name: "31 December 2026" }));
+    await user.type(within(dialog).getByLabelText(/Note/), "Back for the season");
+    await user.click(within(dialog).getByRole("button", { name: "Rehire" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.recordEmployeeEvent).toHaveBeenLastCalledWith({
+      employeeId: "e1", kind: "rehire", effectiveDate: "2026-12-31", data: { jobTitle: "Cashier", employmentType: "permanent", basicPay: 5_000_000, frequency: "monthly" }, note: "Back for the season",
+    });
+    expect(engine.toasts.at(-1)).toMatch(/^Achieng Otieno rehired from /);
+  });
+
+  it.each<[string, () => EmployeeProfile, string]>([
+    ["to someone still employed", () => profile(), "/people/e1"],
+    ["on a past day", () => leaver(), "/people/e1?asOf=2026-06-30"],
+    ["while a rehire waits for its day", () => ({ ...leaver(), state: { ...leaver().state, pending: [{ id: "r1", kind: "rehire", effectiveDate: "2027-01-04", description: "Rehire" }] } }), "/people/e1"],
+  ])("is not offered %s", async (_, reply, path) => {
+    engine.db.employeeProfile = vi.fn(async () => reply());
+    open(path);
+    await screen.findByRole("button", { name: "Record change" });
+    expect(screen.queryByRole("button", { name: "Rehire" })).toBeNull();
+  });
+});
+
 describe("documents", () => {
   it("stores the file, then names it by the document with its class", async () => {
     engine.picked = new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], "id-front.pdf", { type: "application/pdf" });

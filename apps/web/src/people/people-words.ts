@@ -238,6 +238,14 @@ export const WORDS = {
   // Offer letters are filed under pay by the hire itself; nobody picks it for a document.
   documentClassPay: "Pay",
   startExit: "Start an exit",
+  // Rehiring a leaver: a new spell on the same record.
+  rehire: "Rehire",
+  rehireTitle: (name: string) => `Rehire ${name}`,
+  rehireHint: "A new spell of employment on this record, from its first day: leave accrues again from that day, and the history keeps the earlier spell.",
+  rehireFirstDay: "First day back",
+  rehirePayKept: "The pay of the last spell carries on; someone with payroll access can change it.",
+  rehiring: "Rehiring…",
+  rehired: (name: string, day: string) => `${name} rehired from ${day}`,
   login: "Login",
   linkedTo: (user: string) => `Linked to the login ${user}`,
   noLogin: "No login linked. A linked login sees their own payslips, leave and documents under Me.",
