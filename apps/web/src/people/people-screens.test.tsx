@@ -430,6 +430,19 @@ describe("recording a change", () => {
     expect(changeData({ ...blank, kind })).toEqual(data);
   });
 
+  it("offers the kinds of contract a job event names, as the engine reads them", async () => {
+    engine.db.recordEmployeeEvent = vi.fn(async () => event("j1", "job"));
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Record change" }));
+    const dialog = await screen.findByRole("dialog", { name: "Record change" });
+    await user.click(within(dialog).getByRole("combobox", { name: "Employment type" }));
+    expect(screen.queryByRole("option", { name: "Contract" })).toBeNull();
+    await user.click(await screen.findByRole("option", { name: "Fixed term" }));
+    await user.click(within(dialog).getByRole("button", { name: "Record change" }));
+    await waitFor(() => expect(engine.db.recordEmployeeEvent).toHaveBeenCalledWith(expect.objectContaining({ kind: "job", data: { employmentType: "fixed_term" } })));
+  });
+
   it("records the change with its note; the engine's refusal stays on the form", async () => {
     engine.db.recordEmployeeEvent = vi
       .fn()
