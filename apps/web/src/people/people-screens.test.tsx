@@ -173,6 +173,19 @@ describe("importing", () => {
 });
 
 describe("hiring", () => {
+  it("stands the engine's refusal of a nameless record at the Full name field", async () => {
+    engine.db.hireEmployee = vi.fn().mockRejectedValue(new DbError("Enter the employee's name", "INVALID_INPUT"));
+    open("/people?hire=1");
+    const dialog = await screen.findByRole("dialog", { name: "Hire someone" });
+    const user = userEvent.setup();
+    await user.type(within(dialog).getByLabelText("Basic pay"), "50,000");
+    await user.click(within(dialog).getByRole("button", { name: "Hire" }));
+    const name = within(dialog).getByLabelText("Full name");
+    await waitFor(() => expect(name).toHaveAttribute("aria-invalid", "true"));
+    expect(name).toHaveAccessibleDescription("Enter the employee's name.");
+    expect(dialog.querySelector("[data-slot=form-error-summary]")).toBeNull();
+  });
+
   it("sends the whole record and its first contract; a refusal stays on the form with what was typed", async () => {
     engine.db.hireEmployee = vi
       .fn()
