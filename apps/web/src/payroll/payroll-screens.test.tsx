@@ -202,7 +202,7 @@ it("a submission the engine asks to confirm goes ahead with the shortfall's note
   expect(engine.db.submitPayrollRun).toHaveBeenLastCalledWith("r1", "Wanjiru", null);
   // Confirming needs the note now.
   await user.click(within(dialog).getByRole("button", { name: "Submit" }));
-  expect(await within(dialog).findByText("Add a note for the loan shortfall")).toBeInTheDocument();
+  expect(await within(dialog).findByText("Add a note for the loan shortfall.")).toBeInTheDocument();
   await user.type(within(dialog).getByLabelText("Note"), "Balance topped up next month");
   await user.click(within(dialog).getByRole("button", { name: "Submit" }));
   await waitFor(() => expect(engine.db.submitPayrollRun).toHaveBeenLastCalledWith("r1", "Wanjiru", { confirmLoanShortfall: true, note: "Balance topped up next month" }));

@@ -317,7 +317,7 @@ describe("the profile", () => {
     await user.click(within(history).getAllByRole("button", { name: "Reverse" })[1]!);
     const dialog = await screen.findByRole("dialog", { name: "Reverse this change?" });
     await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
-    expect(await within(dialog).findByText("Add a note saying why this is reversed")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Add a note saying why this is reversed.")).toBeInTheDocument();
     await user.type(within(dialog).getByLabelText("Why is it reversed?"), "Typed in the wrong month");
     await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
     await within(history).findByText("Typed in the wrong month");

@@ -30,6 +30,7 @@ import {
   useLinkShown,
   useMethodsGranted,
   type DimensionValue,
+  FieldError,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { accountsQuery, businessProfileQuery, companyQuery, metaQuery, useBookToday, type Company } from "../book-reads";
@@ -705,11 +706,7 @@ function ReceiptSection({
           </Button>
         </div>
       )}
-      {problem && (
-        <p role="alert" className="text-sm text-destructive">
-          {problem}
-        </p>
-      )}
+      {problem && <FieldError messages={[problem]} />}
     </div>
   );
 }

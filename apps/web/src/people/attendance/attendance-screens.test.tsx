@@ -122,7 +122,7 @@ it("claims overtime for someone at a set rate and cancels an approved claim only
   await user.click(within(approved).getByRole("button", { name: "Cancel" }));
   const cancelling = await screen.findByRole("dialog", { name: "Cancel Achieng Otieno's overtime claim" });
   await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
-  await within(cancelling).findByText("Add a note to cancel approved overtime");
+  await within(cancelling).findByText("Add a note to cancel approved overtime.");
   expect(engine.db.cancelOvertime).not.toHaveBeenCalled();
   await user.type(within(cancelling).getByLabelText("Why"), "Paid in cash instead");
   await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));

@@ -136,7 +136,7 @@ it("cancels approved leave only with a note", async () => {
   await user.click(within(row).getByRole("button", { name: "Cancel leave" }));
   const confirm = await screen.findByRole("dialog", { name: "Cancel Achieng Otieno's leave?" });
   await user.click(within(confirm).getByRole("button", { name: "Cancel leave" }));
-  await within(confirm).findByText("Add a note to cancel approved leave");
+  await within(confirm).findByText("Add a note to cancel approved leave.");
   await user.type(within(confirm).getByLabelText("Note"), "Plans changed");
   await user.click(within(confirm).getByRole("button", { name: "Cancel leave" }));
   await waitFor(() => expect(engine.db.cancelLeave).toHaveBeenCalledWith({ id: "r1", note: "Plans changed" }));
