@@ -342,9 +342,9 @@ test("a person hired three years back reads balances that add up, the expired da
   await annual.waitFor({ timeout: 20_000 });
   await annual.locator("[data-slot=leave-expired]").getByText(/^10\.5 days expired on .*: still in Available until forfeited, paid out or extended/).waitFor();
   await annual.getByText("incl. 10.5 days expired").waitFor();
-  await annual.getByText("61.5 days", { exact: false }).first().waitFor();
+  await annual.getByText("61.25 days", { exact: false }).first().waitFor();
   const sick = hr.locator("[data-slot=leave-balance]").filter({ hasText: "Sick leave" });
-  assert.match(await sick.innerText(), /50\s+0\s+0\s+36\s+14 days/, "the sick row reads as it adds up");
+  assert.match(await sick.innerText(), /50\.167\s+0\s+0\s+36\.167\s+14 days/, "the sick row reads as it adds up, each figure as it stands");
   await shot(hr, "three-years");
   await narrow(hr, "three-years");
 
@@ -354,7 +354,7 @@ test("a person hired three years back reads balances that add up, the expired da
   assert.equal(await forfeit.getByRole("textbox", { name: "Days" }).inputValue(), "10.5");
   await forfeit.getByRole("textbox", { name: "Note" }).fill("Not taken in time, agreed with Baraka");
   await forfeit.getByRole("button", { name: "Save" }).click();
-  await annual.getByText("51 days").waitFor({ timeout: 20_000 });
+  await annual.getByText("50.75 days").waitFor({ timeout: 20_000 });
   assert.equal(await annual.locator("[data-slot=leave-expired]").count(), 0, "decided, the expired days are gone from the row");
   await shot(hr, "three-years-forfeited");
 });
@@ -382,7 +382,7 @@ test("HR extends expired days from the balance row", async () => {
   await extend.getByRole("button", { name: "Save" }).click();
   await annual.getByText("10.5 days expire on 31 Dec 2026").waitFor({ timeout: 20_000 });
   assert.equal(await annual.locator("[data-slot=leave-expired]").count(), 0, "extended, the days no longer read as expired");
-  await annual.getByText("61.5 days", { exact: false }).first().waitFor();
+  await annual.getByText("61.25 days", { exact: false }).first().waitFor();
   const ledger = hr.getByRole("list", { name: "Leave ledger" });
   await ledger.getByText(/Extended · Annual leave/).waitFor();
   await ledger.getByText(/until 31 Dec 2026 · Kept for her study leave in December/).waitFor();

@@ -40,11 +40,11 @@ const particulars = (employer, name, startDate) => ({
   collectiveAgreements: [], overseasTerms: null, writtenProbationClause: null,
 });
 
-const employee = (name, startDate, kind, overtimeEligible, managerId) => ({
+const employee = (name, startDate, kind, overtimeEligible, managerId, frequency, basicPay) => ({
   ...(managerId ? { managerId } : {}),
   dims: {}, id: null, name, surname: null, otherNames: null, kraPin: null, identityNumber: null, nssfNumber: null, shaNumber: null, phone: null, email: null,
-  paymentMethod: { kind: "cash" }, employmentType: kind, frequency: "monthly", startDate, endDate: null, jobTitle: "Shop attendant", resident: true,
-  disabilityExemption: false, disabilityExpiry: null, basicPay: 3_000_000, recurringItems: [], customFields: {}, active: true, overtimeEligible,
+  paymentMethod: { kind: "cash" }, employmentType: kind, frequency, startDate, endDate: null, jobTitle: "Shop attendant", resident: true,
+  disabilityExemption: false, disabilityExpiry: null, basicPay, recurringItems: [], customFields: {}, active: true, overtimeEligible,
 });
 
 /** The procedure evidence of a resignation, which asks for no hearing or notices. */
@@ -54,11 +54,11 @@ export const RESIGNATION_PROCEDURE = {
   alternativesConsidered: null, recoveryContractClause: null, writtenConsentAttachmentId: null, overrides: [],
 };
 
-/** Hires `name` on the books as `owner` from 5 January 2026 (reporting to `managerId` when given); answers the employee id. */
+/** Hires `name` on the books as `owner` from 5 January 2026 (reporting to `managerId` when given), paid 30,000.00 a month unless told otherwise; answers the employee id. */
 export function hirer(call, book, owner, employer) {
-  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05", managerId = null } = {}) => {
+  return async (name, { kind = "permanent", overtimeEligible = false, startDate = "2026-01-05", managerId = null, frequency = "monthly", basicPay = 3_000_000 } = {}) => {
     const contract = { kind, startDate, particulars: particulars(employer, name, startDate) };
-    const hired = await call(book, owner, "hireEmployee", [{ employee: employee(name, startDate, kind, overtimeEligible, managerId), contract }]);
+    const hired = await call(book, owner, "hireEmployee", [{ employee: employee(name, startDate, kind, overtimeEligible, managerId, frequency, basicPay), contract }]);
     return hired.directory.id;
   };
 }

@@ -30,10 +30,11 @@ describe("your space", () => {
   });
 
   it.each([
-    [7_300, "working_days", "7.5 days left"],
-    [1_200, "working_days", "1 day left"],
-    [200, "calendar_days", "0 days left"],
-    [2_600, "months", "2.5 months left"],
+    [7_300, "working_days", "7.3 days left"],
+    [1_000, "working_days", "1 day left"],
+    [26_250, "working_days", "26.25 days left"],
+    [200, "calendar_days", "0.2 days left"],
+    [2_600, "months", "2.6 months left"],
   ] as const)("%d thousandths of %s read as %j", (milli, unit, text) => {
     const [row] = leaveLeft({ balances: [{ typeId: "t", availableMilli: milli }], types: [{ id: "t", name: "Annual leave", unit }] });
     expect(row).toEqual({ typeId: "t", name: "Annual leave", text });

@@ -1,6 +1,6 @@
-// Days kept in thousandths (leave balances, entitlements) as people read them: whole or
-// half days and months, the half a person can take (62.167 days reads as 62 days, 1.917
-// months as 2 months). `daysText` keeps the thousandths, for the fields that edit them.
+// Days kept in thousandths (leave balances, entitlements) as people read them: the figure
+// as it stands, never rounded, so a balance is never shown larger than it is and the
+// screen says the same figure as the engine's warnings (26.25 days reads "26.25 days").
 
 export type DayUnit = "working_days" | "calendar_days" | "months";
 
@@ -12,24 +12,17 @@ export function daysText(milli: number): string {
   return `${sign}${whole.toLocaleString("en")}${rest ? `.${rest}` : ""}`;
 }
 
-/** Thousandths of a day to whole and half days, to the nearest half (halves away from 0). */
-export function halfDays(milli: number): number {
-  const halves = Math.round(Math.abs(milli) / 500) / 2;
-  return milli < 0 && halves !== 0 ? -halves : halves;
-}
-
-/** The number alone as a person reads it, to the nearest half: "62", "10.5". */
+/** The number alone, as a table column shows it: "62", "10.5", "26.25". */
 export function shownDays(milli: number): string {
-  return daysText(halfDays(milli) * 1000);
+  return daysText(milli);
 }
 
-/** "7 days", "1 day", "3 months" in the type's unit, to the nearest half: the one way
- * every screen writes an amount of leave. */
+/** "7 days", "1 day", "1.75 months" in the type's unit: the one way every screen writes
+ * an amount of leave. */
 export function amountText(milli: number, unit: DayUnit = "working_days"): string {
-  const halves = halfDays(milli);
-  const one = Math.abs(halves) === 1;
+  const one = Math.abs(milli) === 1000;
   const word = unit === "months" ? (one ? "month" : "months") : one ? "day" : "days";
-  return `${daysText(halves * 1000)} ${word}`;
+  return `${daysText(milli)} ${word}`;
 }
 
 /** What is left of a balance in its type's unit: the same words as every amount. */

@@ -13,6 +13,7 @@
 #include "db/base/store.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
 
@@ -85,7 +86,13 @@ core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
   const std::string date = TAVORO_TRY(row_string(*row, "date"));
   const std::int64_t hours = TAVORO_TRY(row_int(*row, "hours_milli"));
   const std::string day = TAVORO_TRY(core::day_month_year_text(date));
-  return "Overtime for " + person + ": " + day + ", " + milli_count(hours, "hour");
+  std::string line = "Overtime for " + person + ": " + day + ", " + milli_count(hours, "hour");
+  // What the claimant was warned of is said where it is decided.
+  const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, id));
+  for (const HrWarning& warning : claim.warnings) {
+    if (warning.overridable) line += ". " + warning.text;
+  }
+  return line;
 }
 
 // A pay change is named, never priced.

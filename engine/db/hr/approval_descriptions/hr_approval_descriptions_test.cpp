@@ -136,6 +136,10 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
   };
   shift("s-early", "2024-03-05", 450);
   shift("s-midnight", "2024-03-06", 5);
+  // Otieno may work overtime; Wanjiru is not marked so, and her approver is told.
+  exec(
+      "UPDATE employees SET data_json=json_set(data_json,'$.overtimeEligible',json('true')) "
+      "WHERE id='e-7'");
   exec(
       "INSERT INTO shift_swaps(id,kind,shift_id,requester_employee_id,colleague_employee_id,"
       "requester_user_id,status,created_at,updated_at) VALUES"
@@ -158,7 +162,9 @@ TEST_F(HrApprovalDescriptionsTest, EachPeopleKindReadsAsItsLineAndOtherKindsHave
       {"shift_swap w-2", "Shift swap: Wanjiru to Otieno, 6 Mar 2024 00:05"},
       {"job_opening o-1", "Opening: Cashier (1 place)"},
       {"job_opening o-3", "Opening: Rider (3 places)"},
-      {"overtime ot-1", "Overtime for Wanjiru: 2 Mar 2024, 2.5 hours"},
+      {"overtime ot-1",
+       "Overtime for Wanjiru: 2 Mar 2024, 2.5 hours. Wanjiru is not marked as eligible for "
+       "overtime."},
       {"overtime ot-2", "Overtime for Otieno: 4 Mar 2024, 1 hour"},
       {"overtime ot-gone", "none"},
       {"exit gone", "none"},

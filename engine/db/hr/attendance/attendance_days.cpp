@@ -11,6 +11,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -24,10 +25,8 @@ core::Status check_mark(BooksContext& books, const HrEmployee& employee, std::st
     return std::unexpected(core::invalid_input("Enter at most 24 hours a day"));
   }
   TAVORO_TRY(check_text_limit(row.note, kAttendanceNoteBytes));
-  if (!employed_on(employee, date)) {
-    return std::unexpected(
-        core::invalid_input(employee.input.name + " is not employed on " + std::string(date)));
-  }
+  TAVORO_TRY(check_employee_write_date(
+      employee, date, employee.input.name + " is not employed on " + std::string(date)));
   if (worked_milli(row.status) > 0) {
     const std::string today = TAVORO_TRY(books_today(books));
     if (!core::text_le(date, today)) {

@@ -9,6 +9,7 @@
 #include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/casuals/casual_workers.hpp"
 #include "db/hr/employees/employee_store.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr_links/date_room.hpp"
 
@@ -79,9 +80,8 @@ core::Status convert_casual(BooksContext& books, const ConvertCasualInput& input
       return std::unexpected(
           core::invalid_input("Choose term or permanent contract terms for this person"));
     }
-    if (!employed_on(employee, input.effective_date)) {
-      return std::unexpected(core::invalid_input("The employee is not employed on that date"));
-    }
+    TAVORO_TRY(check_employee_write_date(employee, input.effective_date,
+                                         "The employee is not employed on that date"));
     return write_casual_conversion(ctx, input);
   });
 }

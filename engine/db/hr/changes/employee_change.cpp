@@ -21,6 +21,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
 #include "db/hr/employees/employee_checks.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/date_room.hpp"
@@ -111,6 +112,12 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
                                                 const EmployeeEventInput& input,
                                                 const EventData& data, const DerivedState& state) {
   const std::string& start = state.view.spell_start;
+  // A change of what is true of someone in service is dated in a spell; the
+  // exit and the rehire are what end and start one.
+  if (input.kind != EventKind::Exit && input.kind != EventKind::Rehire) {
+    TAVORO_TRY(check_service_write_date(state.service, input.effective_date,
+                                        "The employee is not employed on that date"));
+  }
   switch (input.kind) {
     case EventKind::ProbationConfirm:
       return std::vector<HrWarning>{};
@@ -144,6 +151,7 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
           check_manager_line(books, input.employee_id, data.manager_id, input.effective_date));
       break;
     case EventKind::Contract:
+      if (data.contract_end) TAVORO_TRY(check_hr_date_room(*data.contract_end));
       if (data.contract_end && *data.contract_end < start) {
         return std::unexpected(refused("The contract end must be after the start of employment"));
       }

@@ -52,6 +52,7 @@ core::Status check_lengths(const ContractParticulars& p) {
 
 core::Status check_terms(const BooksContext& books, const ContractInput& input) {
   TAVORO_TRY(check_hr_date_room(input.start_date));
+  if (input.end_date) TAVORO_TRY(check_hr_date_room(*input.end_date));
   if (input.probation_months.value_or(0) > kMaxContractProbationMonths) {
     return std::unexpected(core::invalid_input("Probation is at most 12 months"));
   }

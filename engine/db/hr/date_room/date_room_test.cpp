@@ -102,6 +102,28 @@ TEST_F(HrDateRoomTest, EachWriteTakesTheDayBeforeTheCalendarsLastYearAndRefusesT
        }},
       {"saveContract",
        [](std::string_view day) { return test_support::contract_input("e-1", "permanent", day); }},
+      {"saveContract",
+       [](std::string_view day) {
+         Json input = test_support::contract_input("e-1", "fixed_term", "9998-01-01");
+         input["endDate"] = day;
+         return input;
+       }},
+      {"recordEmployeeEvent",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"},
+                     {"kind", "contract"},
+                     {"effectiveDate", "9998-06-30"},
+                     {"data", {{"contractEnd", day}}},
+                     {"note", ""}};
+       }},
+      {"recordAttendance",
+       [](std::string_view day) {
+         return Json{{"date", day},
+                     {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                                {"status", "absent"},
+                                                {"hoursMilli", nullptr},
+                                                {"note", ""}}})}};
+       }},
       {"saveJobOffer",
        [](std::string_view day) {
          return Json{{"candidateId", "c-1"},
@@ -143,6 +165,12 @@ TEST_F(HrDateRoomTest, EachWriteTakesTheDayBeforeTheCalendarsLastYearAndRefusesT
                      {"effectiveDate", day},
                      {"contract", test_support::contract_input("e-2", "permanent", "2025-01-01")},
                      {"note", "Monthly terms"}};
+       }},
+      // Last: the holiday it saves leaves the day no leave days to count.
+      {"saveHoliday",
+       [](std::string_view day) {
+         return Json{
+             {"date", day}, {"name", "Founders' Day"}, {"source", "company"}, {"archived", false}};
        }},
   };
   for (const Case& c : cases) {

@@ -401,5 +401,104 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
   }
 }
 
+// Between Wanjiru's last day, 13 March, and her rehire on 1 June she is not
+// employed: every write dating a fact of hers on a day of the gap is refused
+// with its own sentence, and takes the same day of the new spell.
+TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
+  struct Case {
+    std::string_view method;
+    std::function<Json(std::string_view)> argument;
+    std::string_view refused;
+  };
+  const Case cases[] = {
+      {"recordPayChange",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"},
+                     {"effectiveDate", day},
+                     {"basicPay", 4'500'000},
+                     {"recurringItems", Json::array()},
+                     {"note", "Review"}};
+       },
+       "The employee is not employed on that date"},
+      {"recordEmployeeEvent",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"},
+                     {"kind", "transfer"},
+                     {"effectiveDate", day},
+                     {"data", {{"dims", {{"branch", "b-2"}}}}},
+                     {"note", ""}};
+       },
+       "The employee is not employed on that date"},
+      {"saveShift",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"}, {"date", day}, {"start", "08:00"}, {"end", "16:00"}};
+       },
+       "Wanjiru is not employed on "},
+      {"recordAttendance",
+       [](std::string_view day) {
+         return Json{{"date", day},
+                     {"rows", Json::array({Json{{"employeeId", "e-1"},
+                                                {"status", "absent"},
+                                                {"hoursMilli", nullptr},
+                                                {"note", ""}}})}};
+       },
+       "Wanjiru is not employed on "},
+      {"submitOvertime",
+       [](std::string_view day) {
+         return Json{{"employeeId", "e-1"}, {"date", day},       {"hoursMilli", 2'000},
+                     {"class", "weekday"},  {"rateBps", 15'000}, {"note", "Stocktake"}};
+       },
+       "The employee is not employed on that date"},
+      {"recordLeave", [&](std::string_view day) { return leave_on("e-1", day); },
+       "The employee is not employed on the first day of this leave"},
+  };
+  host->now = "2026-06-10T06:00:00.000Z";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    std::string refused = "INVALID_INPUT: " + std::string(c.refused);
+    if (refused.ends_with(' ')) refused += "2026-04-15";
+    EXPECT_EQ(refusal(c.method, {c.argument("2026-04-15")}), refused);
+    EXPECT_EQ(refusal(c.method, {c.argument("2026-06-08")}), "answered");
+  }
+}
+
+// Wanjiru's first spell ended with 22.5 days paid out at her exit and 2 days
+// encashed before it; rehired on 1 June, her balance is the new spell's alone:
+// nothing on her first day back, a month's share a month on, and no run of the
+// new spell pays the old spell's encashment.
+TEST_F(DatedReadersTest, ARehiresLeaveReadsOnlyTheRowsOfItsOwnSpell) {
+  exec(
+      "INSERT INTO leave_ledger(id,employee_id,type_id,kind,days_milli,effective_date,leave_year,"
+      "source_id,actor_id,created_at) VALUES"
+      "('l-1','e-1','annual','encashment',-2000,'2026-03-10','2026','x-0','m-1','2026-03-10'),"
+      "('l-2','e-1','annual','exit_settlement',-22500,'2026-03-13','2026','x-1','m-1',"
+      "'2026-03-13')");
+  host->now = "2026-07-20T06:00:00.000Z";
+  const auto annual = [&](std::string_view as_at) {
+    for (const Json& one : ok("leaveBalances", {Json{{"employeeId", "e-1"}, {"asAt", as_at}}})) {
+      if (one["typeId"] == "annual") {
+        return one["accruedMilli"].dump() + " " + one["adjustedMilli"].dump() + " " +
+               one["availableMilli"].dump();
+      }
+    }
+    return std::string("no annual leave");
+  };
+  EXPECT_EQ(annual("2026-05-01"), "24500 -24500 0") << "the first spell, settled";
+  EXPECT_EQ(annual("2026-06-26"), "0 0 0") << "back on 1 June, nothing of the old spell";
+  EXPECT_EQ(annual("2026-07-20"), "1750 0 1750");
+
+  const Json june = ok("createPayrollRun", {Json{{"period", "2026-06"},
+                                                 {"frequency", "monthly"},
+                                                 {"payDate", "2026-06-29"},
+                                                 {"kind", "regular"}}});
+  for (const Json& line : june["lines"]) {
+    if (line["employee"]["id"] != "e-1") continue;
+    for (const Json& item : line["input"]["items"]) {
+      EXPECT_FALSE(item["definition"]["id"].get<std::string>().starts_with("leave:"))
+          << "the first spell's encashment is not paid again: " << item;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavoro::db

@@ -13,6 +13,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
+#include "db/hr_links/date_room.hpp"
 
 namespace tavoro::db {
 
@@ -119,6 +120,7 @@ core::Result<std::uint32_t> recount_leave_for_holiday(BooksContext& books, std::
 }
 
 core::Result<HolidayChange> save_holiday(BooksContext& books, const Holiday& holiday) {
+  TAVORO_TRY(check_hr_date_room(holiday.date));
   HolidayChange change;
   change.holiday = TAVORO_TRY(upsert_holiday(books, holiday, false));
   const std::string label = TAVORO_TRY(holiday_day_label(holiday.date));

@@ -39,10 +39,23 @@ struct LeaveYearBucket {
 
 using Buckets = std::map<std::string, LeaveYearBucket, std::less<>>;
 
-// A ledger row, when it is in effect on the date.
-core::Result<std::optional<LedgerMove>> move_in_effect(const RowMap& row, std::string_view as_at) {
+// The first day of the rows a balance on the date reads: a later spell's own
+// first day, so that a rehire's balance holds nothing of an earlier spell's
+// accrual, leave taken or pay-out; the first spell reads every row, its
+// opening balances too, whatever their date.
+std::string spell_rows_from(const HrEmployee& employee, std::string_view as_at) {
+  const ServiceSpell* spell = spell_on(employee.service, as_at);
+  if (spell == nullptr) return {};
+  const bool earlier = std::ranges::any_of(
+      employee.service, [&](const ServiceSpell& other) { return other.start < spell->start; });
+  return earlier ? spell->start : std::string();
+}
+
+// A ledger row, when it is in effect on the date and dated in the spell read.
+core::Result<std::optional<LedgerMove>> move_in_effect(const RowMap& row, std::string_view as_at,
+                                                       std::string_view from) {
   const std::string_view effective = TAVORO_TRY(row_str(row, "effective_date"));
-  if (!core::text_le(effective, as_at)) return std::optional<LedgerMove>{};
+  if (!core::text_le(effective, as_at) || effective < from) return std::optional<LedgerMove>{};
   const std::string_view kind = TAVORO_TRY(row_str(row, "kind"));
   const std::int64_t days = TAVORO_TRY(row_int(row, "days_milli"));
   const std::string_view year = TAVORO_TRY(row_str(row, "leave_year"));
@@ -65,9 +78,10 @@ core::Result<std::vector<LedgerMove>> moves_in_effect(BooksContext& books,
       "employee_id=? AND "
       "type_id=? ORDER BY effective_date,created_at,id",
       {SqlValue(employee.id), SqlValue(std::string(type_id))}));
+  const std::string from = spell_rows_from(employee, as_at);
   std::vector<LedgerMove> moves;
   for (const RowMap& row : rows) {
-    std::optional<LedgerMove> move = TAVORO_TRY(move_in_effect(row, as_at));
+    std::optional<LedgerMove> move = TAVORO_TRY(move_in_effect(row, as_at, from));
     if (move) moves.push_back(std::move(*move));
   }
   return moves;
@@ -84,26 +98,29 @@ core::Result<MovesByType> employee_moves_in_effect(BooksContext& books, const Hr
       "SELECT type_id,kind,days_milli,effective_date,leave_year,expires_on FROM leave_ledger WHERE "
       "employee_id=? ORDER BY type_id,effective_date,created_at,id",
       {SqlValue(employee.id)}));
+  const std::string from = spell_rows_from(employee, as_at);
   MovesByType moves;
   for (const RowMap& row : rows) {
     const std::string_view type_id = TAVORO_TRY(row_str(row, "type_id"));
     std::vector<LedgerMove>& own = moves[std::string(type_id)];
-    std::optional<LedgerMove> move = TAVORO_TRY(move_in_effect(row, as_at));
+    std::optional<LedgerMove> move = TAVORO_TRY(move_in_effect(row, as_at, from));
     if (move) own.push_back(std::move(*move));
   }
   return moves;
 }
 
 // Calendar days of approved leave of pausing types beyond the settings' limit,
-// each request counted up to the as-at date.
+// each request of the spell counted up to the as-at date.
 core::Result<std::int64_t> paused_days(BooksContext& books, const LeaveSettings& settings,
                                        const HrEmployee& employee, std::string_view as_at) {
   if (settings.accrual_pause_after_days == 0) return std::int64_t{0};
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT r.* FROM leave_requests r JOIN leave_types t ON t.id=r.type_id WHERE "
-      "r.employee_id=? AND r.status='approved' AND t.pauses_accrual=1 AND r.start_date<=?",
-      {SqlValue(employee.id), SqlValue(std::string(as_at))}));
+      "r.employee_id=? AND r.status='approved' AND t.pauses_accrual=1 AND r.start_date<=? AND "
+      "r.start_date>=?",
+      {SqlValue(employee.id), SqlValue(std::string(as_at)),
+       SqlValue(spell_rows_from(employee, as_at))}));
   const auto limit = static_cast<std::int64_t>(settings.accrual_pause_after_days);
   std::int64_t paused = 0;
   for (const RowMap& row : rows) {

@@ -15,6 +15,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
 #include "db/hr/leave_requests/leave_writes.hpp"
 #include "db/hr_links/date_room.hpp"
@@ -34,11 +35,8 @@ core::Json id_detail(std::string_view id) {
 }
 
 core::Status employed_on_start(const HrEmployee& employee, std::string_view start) {
-  if (!employed_on(employee, start)) {
-    return std::unexpected(
-        core::invalid_input("The employee is not employed on the first day of this leave"));
-  }
-  return {};
+  return check_employee_write_date(employee, start,
+                                   "The employee is not employed on the first day of this leave");
 }
 
 core::Result<core::Json> reply_of(BooksContext& books, std::string_view id, bool self_view) {

@@ -81,8 +81,8 @@ core::Result<std::vector<HrWarning>> check_overtime_claim(BooksContext& books,
                                                           const OvertimeInput& input) {
   std::vector<HrWarning> warnings;
   if (!employee.input.overtime_eligible.value_or(false)) {
-    warnings.push_back(overridable_warning(
-        "overtime_not_eligible", employee.input.name + " is not marked as eligible for overtime."));
+    warnings.push_back(overridable_warning("overtime_not_eligible",
+                                           overtime_not_eligible_text(employee.input.name)));
   }
   const bool fits = TAVORO_TRY(class_fits_date(books, employee, input.overtime_class, input.date));
   if (!fits) {

@@ -116,12 +116,14 @@ core::Result<HrOvertimeClaim> HrPeoplePaySources::load_overtime_claim(
 }
 
 core::Result<std::vector<HrLeaveEncashment>> HrPeoplePaySources::leave_encashments(
-    BooksContext& books, std::string_view employee_id, std::string_view up_to) const {
+    BooksContext& books, std::string_view employee_id, std::string_view from,
+    std::string_view up_to) const {
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT id,days_milli FROM leave_ledger WHERE employee_id=? AND kind='encashment' AND "
-      "effective_date<=? ORDER BY effective_date,id",
-      {SqlValue(std::string(employee_id)), SqlValue(std::string(up_to))}));
+      "effective_date>=? AND effective_date<=? ORDER BY effective_date,id",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(from)),
+       SqlValue(std::string(up_to))}));
   std::vector<HrLeaveEncashment> encashments;
   for (const RowMap& row : rows) {
     const std::string_view id = TAVORO_TRY(row_str(row, "id"));

@@ -28,7 +28,8 @@ class HrPeoplePaySources : public HrCalendarSources {
   core::Result<HrOvertimeClaim> load_overtime_claim(BooksContext& books,
                                                     std::string_view claim_id) const override;
   core::Result<std::vector<HrLeaveEncashment>> leave_encashments(
-      BooksContext& books, std::string_view employee_id, std::string_view up_to) const override;
+      BooksContext& books, std::string_view employee_id, std::string_view from,
+      std::string_view up_to) const override;
   core::Result<core::Amount> leave_pay_day_rate(BooksContext& books, const HrEmployeeView& view,
                                                 std::uint32_t days_milli) const override;
 };

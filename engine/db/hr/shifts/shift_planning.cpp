@@ -9,6 +9,7 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
+#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/shifts/shift_store.hpp"
@@ -169,10 +170,8 @@ core::Result<ShiftSaved> plan_shift(BooksContext& books, const ShiftInput& input
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     employee = TAVORO_TRY(planned_employee(inner, input.employee_id, input.date, scope));
     TAVORO_TRY(check_planning_window(inner, input.date));
-    if (!employed_on(*employee, input.date)) {
-      return std::unexpected(
-          core::invalid_input(employee->input.name + " is not employed on " + input.date));
-    }
+    TAVORO_TRY(check_employee_write_date(
+        *employee, input.date, employee->input.name + " is not employed on " + input.date));
     const std::optional<ShiftTemplate> from = TAVORO_TRY(planned_template(inner, input));
     planned = TAVORO_TRY(resolve_shift(input, *employee, from));
     const std::optional<StoredShift> previous = TAVORO_TRY(previous_shift(inner, input, scope));

@@ -130,6 +130,12 @@ struct EmployeeInput {
   bool operator==(const EmployeeInput&) const = default;
 };
 
+// What the claim, its approval and the pay line that pays it say of overtime
+// worked by someone not marked as eligible for it.
+inline std::string overtime_not_eligible_text(std::string_view name) {
+  return std::string(name) + " is not marked as eligible for overtime.";
+}
+
 // What payroll lists and a stored pay line keeps of its employee.
 struct Employee {
   std::string id{};

@@ -138,7 +138,7 @@ core::Status add_encashment_items(BooksContext& books, const PayrollRunContext& 
                                   const HrEmployeeView& view, std::vector<PayrollItem>& items) {
   const HrPaySources& hr = hr_pay_sources();
   const std::vector<HrLeaveEncashment> rows =
-      TAVORO_TRY(hr.leave_encashments(books, view.id, run.period_end));
+      TAVORO_TRY(hr.leave_encashments(books, view.id, view.spell_start, run.period_end));
   for (const HrLeaveEncashment& row : rows) {
     const std::string key = "leave:" + row.id;
     const std::optional<core::Amount> paid =

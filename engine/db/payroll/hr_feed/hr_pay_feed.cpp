@@ -136,6 +136,26 @@ core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view
   return gather_hr_pay_feed_of(books, view, start, end, run_id);
 }
 
+core::Result<std::vector<PaySegment>> period_pay_segments(BooksContext& books,
+                                                          const HrEmployeeView& view,
+                                                          const std::vector<HrPayEvent>& events,
+                                                          std::string_view start,
+                                                          std::string_view end) {
+  // The view is brought to the period's last day; before the first pay event
+  // the period's first days are paid as the record stood on its first day.
+  HrEmployeeView opening = view;
+  const bool cut_inside = std::ranges::any_of(events, [&](const HrPayEvent& event) {
+    return event.effective_date > start && event.effective_date <= end;
+  });
+  const bool set_before = std::ranges::any_of(
+      events, [&](const HrPayEvent& event) { return event.effective_date <= start; });
+  if (cut_inside && !set_before) {
+    const PayEmployeeAsOf first_day = TAVORO_TRY(pay_employee_as_of(books, view.id, start));
+    opening.basic_pay = first_day.record.basic_pay;
+  }
+  return hr_pay_sources().pay_segments(books, opening, events, start, end);
+}
+
 core::Result<HrPayFeed> gather_hr_pay_feed_of(BooksContext& books, const HrEmployeeView& view,
                                               std::string_view start, std::string_view end,
                                               std::string_view run_id) {
@@ -194,19 +214,7 @@ core::Result<HrPayFeed> gather_hr_pay_feed_of(BooksContext& books, const HrEmplo
   }
 
   const std::vector<HrPayEvent> events = TAVORO_TRY(hr.pay_history(books, employee_id));
-  // The view is brought to the period's last day; before the first pay event
-  // the period's first days are paid as the record stood on its first day.
-  HrEmployeeView opening = view;
-  const bool cut_inside = std::ranges::any_of(events, [&](const HrPayEvent& event) {
-    return event.effective_date > start && event.effective_date <= end;
-  });
-  const bool set_before = std::ranges::any_of(
-      events, [&](const HrPayEvent& event) { return event.effective_date <= start; });
-  if (cut_inside && !set_before) {
-    const PayEmployeeAsOf first_day = TAVORO_TRY(pay_employee_as_of(books, employee_id, start));
-    opening.basic_pay = first_day.record.basic_pay;
-  }
-  feed.pay_segments = TAVORO_TRY(hr.pay_segments(books, opening, events, start, end));
+  feed.pay_segments = TAVORO_TRY(period_pay_segments(books, view, events, start, end));
   for (const HrPayEvent& event : events) {
     if (event.effective_date > start && event.effective_date <= end) {
       feed.sources.push_back("event:" + event.id);

@@ -62,6 +62,14 @@ core::Result<HrEmployeeView> hr_view_of_current(BooksContext& books, const Emplo
 core::Result<Employee> load_pay_employee(BooksContext& books, const Employee& carried,
                                          std::string_view as_of);
 
+// The segments of the employee's basic pay over the period, from the pay
+// history given.
+core::Result<std::vector<PaySegment>> period_pay_segments(BooksContext& books,
+                                                          const HrEmployeeView& view,
+                                                          const std::vector<HrPayEvent>& events,
+                                                          std::string_view start,
+                                                          std::string_view end);
+
 // The feed of the employee for the period of a run; `run_id` only tells the
 // overtime claims this run already pays (empty outside any run). Writes nothing.
 core::Result<HrPayFeed> gather_hr_pay_feed(BooksContext& books, std::string_view employee_id,

@@ -70,7 +70,7 @@ core::Result<std::vector<ArrearsFeed>> HrPaySources::pay_arrears(
 }
 
 core::Result<std::vector<HrLeaveEncashment>> HrPaySources::leave_encashments(
-    BooksContext&, std::string_view, std::string_view) const {
+    BooksContext&, std::string_view, std::string_view, std::string_view) const {
   return std::vector<HrLeaveEncashment>{};
 }
 

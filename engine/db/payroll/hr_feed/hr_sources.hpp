@@ -141,9 +141,11 @@ class HrPaySources {
   virtual core::Result<std::vector<ArrearsFeed>> pay_arrears(
       BooksContext& books, const HrEmployeeView& view, const std::vector<HrPayEvent>& events,
       std::string_view start, std::string_view end, std::string_view run_id) const;
-  // Encashment rows dated on or before the date, by date then id.
+  // Encashment rows dated from `from` (the spell's first day, so that an
+  // earlier spell's pay-out is never paid again) to `up_to`, by date then id.
   virtual core::Result<std::vector<HrLeaveEncashment>> leave_encashments(
-      BooksContext& books, std::string_view employee_id, std::string_view up_to) const;
+      BooksContext& books, std::string_view employee_id, std::string_view from,
+      std::string_view up_to) const;
   // The leave pay for a number of days, by the settings' leave-pay basis.
   virtual core::Result<core::Amount> leave_pay_day_rate(BooksContext& books,
                                                         const HrEmployeeView& view,

@@ -91,6 +91,17 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& book
     return SpellShare{.units_milli = units};
   }
   if (segments.empty()) return std::nullopt;
+  const core::Amount basic =
+      TAVORO_TRY(period_days_pay(books, view, segments, period_start, period_end, first, last));
+  return SpellShare{.basic_pay = basic};
+}
+
+core::Result<core::Amount> period_days_pay(BooksContext& books, const HrEmployeeView& view,
+                                           std::span<const PaySegment> segments,
+                                           std::string_view period_start,
+                                           std::string_view period_end, const std::string& first,
+                                           const std::string& last) {
+  if (segments.empty()) return std::unexpected(core::storage_error());
   const std::vector<std::string> holidays =
       TAVORO_TRY(holidays_between(books, period_start, period_end));
   const bool every_day = view.settings.deduction_day_basis.value_or("") == "calendar_days_in_month";
@@ -100,8 +111,7 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& book
   if (view.frequency != PayFrequency::Weekly) {
     divisor_milli = TAVORO_TRY(day_divisor(books, view, period_start, period_end, holidays));
   }
-  const core::Amount basic = TAVORO_TRY(wide_ratio_round(days.paid * 1000, divisor_milli));
-  return SpellShare{.basic_pay = basic};
+  return wide_ratio_round(days.paid * 1000, divisor_milli);
 }
 
 }  // namespace tavoro::db

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -43,5 +44,16 @@ core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& book
                                                               std::span<const PaySegment> segments,
                                                               std::string_view period_start,
                                                               std::string_view period_end);
+
+// What the days from `first` to `last` of a pay period are worth in basic pay:
+// each counted day at its segment's pay, shared over the period's counted days
+// for weekly pay, over the month's day divisor for monthly and ad hoc pay,
+// rounded half up. The one worth of a period's days, which a regular run pays
+// and the final dues owe.
+core::Result<core::Amount> period_days_pay(BooksContext& books, const HrEmployeeView& view,
+                                           std::span<const PaySegment> segments,
+                                           std::string_view period_start,
+                                           std::string_view period_end, const std::string& first,
+                                           const std::string& last);
 
 }  // namespace tavoro::db

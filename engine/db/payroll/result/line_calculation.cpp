@@ -304,6 +304,13 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
     warnings.push_back("Leaves " + people_date(*person.end_date) +
                        ": final pay. Add leave days or notice pay if due.");
   }
+  // Overtime is approved with this warning; the line that pays it says so too.
+  const bool pays_overtime = std::ranges::any_of(input.items, [](const PayrollItem& item) {
+    return item.definition.id.starts_with("overtime:");
+  });
+  if (pays_overtime && !person.overtime_eligible.value_or(false)) {
+    warnings.push_back(overtime_not_eligible_text(person.name));
+  }
   if (!rates.verified) warnings.emplace_back(pack_ke::kUnverifiedPayrollRatesWarning);
   if (!context.month_to_date && context.frequency != PayFrequency::Monthly) {
     warnings.push_back("Rates use " + std::to_string(periods) +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,36 @@ TEST(KenyanResult, OverrideWarningsAndTheMortgageInterestCap) {
   ASSERT_TRUE(paye) << paye.error().message;
   EXPECT_EQ(paye->result.paye, 1'900'000);
   EXPECT_EQ(paye->result.net_pay, 10'000'000 - 432'000 - 275'000 - 150'000 - 1'900'000);
+}
+
+// Overtime approved for someone not marked as eligible says so on the line
+// that pays it; other earnings, or an eligible person's overtime, do not.
+TEST(KenyanResult, ALinePayingOvertimeOfSomeoneNotEligibleSaysSo) {
+  constexpr std::string_view kWarning = "Wanjiru is not marked as eligible for overtime.";
+  struct Case {
+    const char* what;
+    const char* item;
+    std::optional<bool> eligible;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"overtime, eligibility never set", "overtime:ot-1", std::nullopt, true},
+      {"overtime, not eligible", "overtime:ot-1", false, true},
+      {"overtime, eligible", "overtime:ot-1", true, false},
+      {"another earning, not eligible", "bonus", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeInput person = pay_record("Wanjiru", 10'000'000);
+    person.overtime_eligible = c.eligible;
+    const Employee employee{.id = "e-1", .data = person, .warnings = {}};
+    PayrollLineInput input = basic(10'000'000);
+    input.items.push_back(one_of(pay_item(c.item, K::Earning, T::Ordinary, true, true), 500'000));
+    const auto line =
+        compute_payroll_line("l-1", "r-1", employee, input, month_of("2025-06-01", "2025-06-30"));
+    ASSERT_TRUE(line) << line.error().message;
+    EXPECT_EQ(has_warning(*line, kWarning), c.warned);
+  }
 }
 
 TEST(KenyanResult, RefusedInputs) {

@@ -113,6 +113,7 @@ class FakeHrSources : public HrPaySources {
     return arrears;
   }
   core::Result<std::vector<HrLeaveEncashment>> leave_encashments(BooksContext&, std::string_view,
+                                                                 std::string_view,
                                                                  std::string_view) const override {
     return encashments;
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { halfDays, leftText } from "@/kit/days";
+import { leftText } from "@/kit/days";
 import type { LeaveBalance, LeaveType } from "../leave/leave-types";
 import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, teamBalanceText, type ChangeForm } from "./me-rules";
 import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
@@ -11,22 +11,10 @@ const letter = (status: LetterStatus): EmploymentLetter => ({
 const form = (fields: Partial<ChangeForm>): ChangeForm => ({ ...blankChangeForm(), ...fields });
 
 describe("the employee's own screens", () => {
-  it.each([
-    [0, 0],
-    [21_000, 21],
-    [1_240, 1],
-    [1_250, 1.5],
-    [1_749, 1.5],
-    [1_750, 2],
-    [-2_500, -2.5],
-  ])("%d thousandths of a day read as %d days left", (milli, days) => {
-    expect(halfDays(milli)).toBe(days);
-  });
-
   it("says what is left in the leave type's unit", () => {
-    expect(leftText(6_800)).toBe("7 days");
+    expect(leftText(6_800)).toBe("6.8 days");
     expect(leftText(1_000, "working_days")).toBe("1 day");
-    expect(leftText(2_600, "months")).toBe("2.5 months");
+    expect(leftText(2_600, "months")).toBe("2.6 months");
   });
 
   it("offers a P9 for each year with a payslip, newest first", () => {

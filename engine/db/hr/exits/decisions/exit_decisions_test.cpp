@@ -10,6 +10,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "core/amount_text.hpp"
 #include "core/stable_id.hpp"
@@ -92,6 +93,36 @@ class ExitDecisionsTest : public test_support::ApprovalTest<test_support::DuesTe
 
   std::string status() {
     return column("SELECT status||' '||ifnull(payroll_run_id,'-') FROM exits WHERE id=?");
+  }
+
+  // The final pay's salary line (a claw-back counting against it) in every run
+  // still standing, and with `with_basic` her basic there too.
+  core::Amount salary_paid(bool with_basic = true) {
+    core::Amount paid = 0;
+    const std::string text = rows_text(
+        "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
+        "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "r.status<>'discarded'");
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t to = std::min(text.find('\n', from), text.size());
+      const Json line = core::parse_json(text.substr(from, to - from));
+      if (with_basic) paid += line["basicAmount"].get<core::Amount>();
+      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+        const Json& item = line["input"]["items"][i];
+        if (item["definition"]["id"] != "exit:x-1:salary") continue;
+        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+        paid += item["definition"]["kind"] == "deduction" ? -amount : amount;
+      }
+      from = to + 1;
+    }
+    return paid;
+  }
+
+  std::string claw_backs() {
+    return rows_text(
+        "SELECT count(*) FROM payroll_lines WHERE employee_id='e-1' AND "
+        "instr(data_json,'Salary already paid above')>0");
   }
 };
 
@@ -553,9 +584,9 @@ TEST_F(ExitDecisionsTest, NoOrderOfApprovalSettlementAndRunPaysPastTheLastDay) {
             {"payDate", "2025-02-27"},
             {"kind", "regular"}},
        26'000'00, 26'000'00},
-      // 3 of the week's 5 working days of 12,000.00; the dues give 14 of
-      // February's 28 days of 52,000.00 (12,000.00 × 52 ÷ 12).
-      {"weekly", PayFrequency::Weekly, 12'000'00, week("weekly"), 7'200'00, 26'000'00},
+      // 3 of the week's 5 working days of 12,000.00; the dues give the two
+      // weeks of February to the 14th at 12,000.00 each, as weekly runs pay them.
+      {"weekly", PayFrequency::Weekly, 12'000'00, week("weekly"), 7'200'00, 24'000'00},
       // 3 days at 2,000.00, not the 6 days but Sunday of the week; the dues give
       // the 12 days but Sundays from 1 to 14 February, none marked.
       {"daily", PayFrequency::Daily, 2'000'00, week("daily"), 6'000'00, 24'000'00},
@@ -576,29 +607,6 @@ TEST_F(ExitDecisionsTest, NoOrderOfApprovalSettlementAndRunPaysPastTheLastDay) {
           {run});
     };
     const std::string run_basic = std::to_string(pay.run_basic);
-    // Her basic and the final pay's salary line (a claw-back counting against it)
-    // in every run still standing.
-    const auto salary_paid = [&] {
-      core::Amount paid = 0;
-      const std::string text = rows_text(
-          "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
-          "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
-          "r.status<>'discarded'");
-      std::size_t from = 0;
-      while (from < text.size()) {
-        const std::size_t to = std::min(text.find('\n', from), text.size());
-        const Json line = core::parse_json(text.substr(from, to - from));
-        paid += line["basicAmount"].get<core::Amount>();
-        for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
-          const Json& item = line["input"]["items"][i];
-          if (item["definition"]["id"] != "exit:x-1:salary") continue;
-          const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
-          paid += item["definition"]["kind"] == "deduction" ? -amount : amount;
-        }
-        from = to + 1;
-      }
-      return paid;
-    };
     struct Order {
       const char* what;
       std::function<void()> steps;
@@ -642,11 +650,91 @@ TEST_F(ExitDecisionsTest, NoOrderOfApprovalSettlementAndRunPaysPastTheLastDay) {
       order.steps();
       EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
       EXPECT_EQ(salary_paid(), pay.salary);
-      EXPECT_EQ(rows_text("SELECT count(*) FROM payroll_lines WHERE employee_id='e-1' AND "
-                          "instr(data_json,'Salary already paid above')>0"),
-                "0")
-          << "final pay claws nothing back";
+      EXPECT_EQ(claw_backs(), "0") << "final pay claws nothing back";
     }
+  }
+}
+
+// Her month to the last day, Friday 14 February, is worth what its regular
+// runs pay for it whichever of its periods were paid before the exit: the
+// final pay owes the rest and takes nothing back.
+TEST_F(ExitDecisionsTest, TheFinalPayOwesWhatTheMonthsEarlierRunsLeftUnpaid) {
+  const auto run = [](const char* frequency, const char* period, const char* start,
+                      const char* end) {
+    return Json{{"period", period}, {"frequency", frequency}, {"periodStart", start},
+                {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
+  };
+  struct Case {
+    const char* what;
+    PayFrequency frequency;
+    core::Amount basic;
+    std::vector<Json> earlier;  // runs recorded before the exit is submitted
+    core::Amount final_salary;  // the final pay's salary line
+    core::Amount month;         // February's basic and final salary together
+  };
+  const Case cases[] = {
+      {"weekly, none paid: 3-7 and 10-14 February",
+       PayFrequency::Weekly,
+       12'000'00,
+       {},
+       24'000'00,
+       24'000'00},
+      {"weekly, the first week paid",
+       PayFrequency::Weekly,
+       12'000'00,
+       {run("weekly", "2025-02", "2025-02-03", "2025-02-09")},
+       12'000'00,
+       24'000'00},
+      {"weekly, both weeks paid",
+       PayFrequency::Weekly,
+       12'000'00,
+       {run("weekly", "2025-02", "2025-02-03", "2025-02-09"),
+        run("weekly", "2025-02", "2025-02-10", "2025-02-16")},
+       0,
+       24'000'00},
+      // January's week pays 3 and 4 February; February's weeks run from
+      // Wednesday, the second cut at the 14th: 3 of its 5 working days.
+      {"weekly, January's last week reaching into February and the next week paid",
+       PayFrequency::Weekly,
+       12'000'00,
+       {run("weekly", "2025-01", "2025-01-29", "2025-02-04"),
+        run("weekly", "2025-02", "2025-02-05", "2025-02-11")},
+       7'200'00,
+       19'200'00},
+      {"monthly, none paid: 10 of 20 working days",
+       PayFrequency::Monthly,
+       52'000'00,
+       {},
+       26'000'00,
+       26'000'00},
+      {"daily, 3-8 February paid: 6 of the 12 days but Sundays",
+       PayFrequency::Daily,
+       2'000'00,
+       {run("daily", "2025-02", "2025-02-03", "2025-02-08")},
+       12'000'00,
+       24'000'00},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    pay_frequency = one.frequency;
+    basic_pay = one.basic;
+    TearDown();
+    SetUp();
+    for (const Json& earlier : one.earlier) {
+      const std::string id = ok("createPayrollRun", {earlier})["id"];
+      ok("approvePayrollRun", {Json(id), nullptr});
+    }
+    submit("x-1");
+    ASSERT_EQ(code_of(approve("x-1")), "answered");
+    settle("x-1");
+    ok("approvePayrollRun",
+       {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")), nullptr});
+    EXPECT_EQ(claw_backs(), "0") << "final pay claws nothing back";
+    EXPECT_EQ(salary_paid(false), one.final_salary);
+    const std::string february = rows_text(
+        "SELECT sum(json_extract(l.data_json,'$.basicAmount')) FROM payroll_lines l JOIN "
+        "payroll_runs r ON r.id=l.run_id WHERE l.employee_id='e-1' AND r.period='2025-02'");
+    EXPECT_EQ(std::stoll(february) + one.final_salary, one.month);
   }
 }
 

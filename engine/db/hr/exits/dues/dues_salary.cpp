@@ -1,7 +1,6 @@
 // The final month's salary and the annual leave still due.
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "core/book_dates.hpp"
 #include "core/dates.hpp"
@@ -10,51 +9,12 @@
 #include "db/hr/exits/dues/prorate.hpp"
 #include "db/hr/leave_count/leave_count.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
-#include "db/hr_links/holidays.hpp"
-#include "db/payroll/employees/people_reads.hpp"
-#include "db/payroll/hr_feed/hr_sources.hpp"
+#include "db/payroll/hr_feed/final_month_pay.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
 
 namespace tavoro::db {
 namespace {
-
-struct FinalMonthDates {
-  std::string first{};
-  std::vector<std::string> all{};
-  std::vector<std::string> working{};
-};
-
-core::Result<FinalMonthDates> final_month_of(BooksContext& books, const DuesFrame& frame) {
-  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(frame.input.last_day));
-  FinalMonthDates month;
-  month.first = core::format_date({.year = day.year, .month = day.month, .day = 1});
-  const std::string last = core::format_date(
-      {.year = day.year, .month = day.month, .day = core::days_in_month(day.year, day.month)});
-  const std::set<std::string> holidays =
-      TAVORO_TRY(holiday_dates_between(books, month.first, last));
-  month.all = TAVORO_TRY(core::dates_between(month.first, last));
-  for (const std::string& date : month.all) {
-    const bool rest = TAVORO_TRY(is_rest_day(frame.employee.rest_days, date));
-    if (!rest && !holidays.contains(date)) month.working.push_back(date);
-  }
-  return month;
-}
-
-// The basic pay of each counted day as the dated pay events give it, so a pay
-// change inside the month counts from its day on.
-core::Result<core::Wide> dated_pay_sum(BooksContext& books, const DuesFrame& frame,
-                                       const std::vector<std::string>& dates) {
-  core::Wide sum = 0;
-  for (const std::string& date : dates) {
-    if (!core::text_le(date, frame.input.last_day) ||
-        !core::text_le(frame.employee.spell_start, date)) {
-      continue;
-    }
-    const PayEmployeeAsOf state = TAVORO_TRY(pay_employee_as_of(books, frame.employee.id, date));
-    sum += state.record.basic_pay;
-  }
-  return sum;
-}
 
 // The days of the final month a daily-paid leaver is paid for: those marked
 // worked, or with no marks at all the days a daily run counts from the spell's
@@ -89,31 +49,19 @@ bool is_annual(const LeaveTypeInput& type) {
 }  // namespace
 
 core::Result<core::Amount> salary_to_last_day(BooksContext& books, const DuesFrame& frame) {
-  const FinalMonthDates month = TAVORO_TRY(final_month_of(books, frame));
-  const std::string& basis = frame.settings.deduction_day_basis;
-  const bool calendar = basis == "calendar_days_in_month";
-  const std::vector<std::string>& taken = calendar ? month.all : month.working;
-  const std::int64_t divisor =
-      calendar ? static_cast<std::int64_t>(month.all.size())
-      : basis == "divisor"
-          ? std::int64_t{frame.day_rate_divisor}
-          : std::max<std::int64_t>(static_cast<std::int64_t>(month.working.size()), 1);
-  const core::Wide sum = TAVORO_TRY(dated_pay_sum(books, frame, taken));
-  switch (frame.employee.input.frequency) {
-    case PayFrequency::Daily:
-      return daily_attendance_pay(books, frame, month.first);
-    case PayFrequency::Weekly: {
-      const std::string& from = core::text_le(month.first, frame.employee.spell_start)
-                                    ? frame.employee.spell_start
-                                    : month.first;
-      const std::int64_t k = TAVORO_TRY(core::days_between(from, frame.input.last_day));
-      return prorate_amount(frame.monthly, k + 1, static_cast<core::Wide>(month.all.size()));
-    }
-    case PayFrequency::Monthly:
-    case PayFrequency::AdHoc:
-      break;
+  if (frame.employee.input.frequency == PayFrequency::Daily) {
+    const core::CalendarDay day = TAVORO_TRY(core::date_from_text(frame.input.last_day));
+    return daily_attendance_pay(
+        books, frame, core::format_date({.year = day.year, .month = day.month, .day = 1}));
   }
-  return prorate_amount(1, sum, divisor);
+  // The month is owed as its regular runs pay it, so the final pay finds what
+  // they paid and takes back nothing they were right to pay.
+  HrEmployeeView view =
+      TAVORO_TRY(load_hr_employee(books, frame.employee.id, frame.input.last_day));
+  view.spell_start = frame.employee.spell_start;
+  view.spell_end = frame.input.last_day;
+  view.settings.day_rate_divisor = frame.day_rate_divisor;
+  return final_month_basic_pay(books, view, frame.input.last_day);
 }
 
 core::Result<AnnualLeave> annual_leave_due(BooksContext& books, const DuesFrame& frame,
