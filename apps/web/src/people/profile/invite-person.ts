@@ -48,6 +48,8 @@ export async function invitePerson(employeeId: string, email: string): Promise<I
   try {
     await guarded(() => cloudApi.invite(bookId, { email, role: EMPLOYEE_ROLE }));
   } catch (error) {
+    // No mail went: the books forget the address again, so nothing says it was sent.
+    await db.withdrawEmployeeInvite({ id: employeeId, note: "" }).catch(() => undefined);
     throw new TeamInviteFailed(error);
   }
   return { title: WORDS.inviteSent(email), description: WORDS.inviteLasts };

@@ -53,6 +53,8 @@ function InviteDialog({ employeeId, sent, onClose }: { employeeId: string; sent:
         if (error instanceof TeamInviteFailed) {
           const message = teamFailureMessage(error);
           if (message) showFormError(formApi, message);
+          // The books forgot the address again: the card reads them anew.
+          void invalidateBooks();
         } else {
           showRefusal(formApi, error, () => null);
         }
