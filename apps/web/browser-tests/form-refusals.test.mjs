@@ -35,8 +35,8 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   await cash.fill("12,5oo");
   await mpesa.fill("-500");
   await page.getByRole("button", { name: "Next" }).click();
-  assert.equal(await refusalOf(cash), "Enter an amount like 1,500 or 1,500.50");
-  assert.equal(await refusalOf(mpesa), "M-PESA can't be overdrawn: enter what it held, 0 or more");
+  assert.equal(await refusalOf(cash), "Enter an amount like 1,500 or 1,500.50.");
+  assert.equal(await refusalOf(mpesa), "M-PESA can't be overdrawn: enter what it held, 0 or more.");
   assert.equal(await page.getByRole("heading", { level: 1 }).innerText(), "Your money");
   assert.deepEqual([await cash.inputValue(), await mpesa.inputValue()], ["12,5oo", "-500"]);
   await shot(page, "wizard-balances");
@@ -62,8 +62,8 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   await sale.getByLabel("Quantity").fill("two");
   await form.getByRole("button", { name: "Issue invoice" }).click();
   await form.getByText("Enter the quantity as a number, like 2 or 1.5").waitFor();
-  assert.equal(await refusalOf(price), "Enter an amount like 1,500 or 1,500.50");
-  assert.equal(await refusalOf(form.getByRole("combobox", { name: "Customer" })), "Choose a customer");
+  assert.equal(await refusalOf(price), "Enter an amount like 1,500 or 1,500.50.");
+  assert.equal(await refusalOf(form.getByRole("combobox", { name: "Customer" })), "Choose a customer.");
   assert.equal(await price.inputValue(), "12,5oo", "the price is kept as typed");
   assert.deepEqual(await call("listInvoices", [{}]), []);
   await shot(page, "invoice-price");
@@ -80,7 +80,7 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   await page.getByRole("button", { name: "Issue bill" }).click();
   await page.getByText("Choose a supplier").waitFor();
   const supplier = page.getByRole("combobox", { name: "Supplier" });
-  assert.equal(await refusalOf(supplier), "Choose a supplier");
+  assert.equal(await refusalOf(supplier), "Choose a supplier.");
   const border = (control) => control.evaluate((element) => globalThis.getComputedStyle(element).borderTopColor);
   assert.notEqual(await border(supplier), await border(bill.getByLabel("Description")), "the supplier is outlined as refused");
   assert.equal(await page.locator("[data-slot=engine-refusal]").count(), 0, "nothing at the foot of the form");

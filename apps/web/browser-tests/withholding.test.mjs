@@ -144,12 +144,12 @@ test("withholding tax: an invoice paid less the 2% of VAT the customer withheld"
     const describedBy = await field.getAttribute("aria-describedby");
     assert.equal(await dialog.locator(`[id="${describedBy.split(" ").at(-1)}"]`).innerText(), message);
   };
-  await refusedAt("Certificate number", "Enter the certificate number");
+  await refusedAt("Certificate number", "Enter the certificate number.");
   await dialog.getByLabel("Certificate number").scrollIntoViewIfNeeded();
   await shot(page, "customer-refused");
   await dialog.getByLabel("Certificate number").fill(" CWV-2026-0001 ");
   await dialog.getByLabel("VAT withheld").fill("1,900");
-  await refusedAt("Why it differs", "Explain the different amount");
+  await refusedAt("Why it differs", "Explain the different amount.");
   await dialog.getByLabel("VAT withheld").fill("2,000.00");
   await shot(page, "customer-withheld");
   await dialog.getByRole("button", { name: "Record payment" }).click();

@@ -196,6 +196,17 @@ core::Result<ApprovalState> load_approval_state(BooksContext& books, std::string
 core::Result<ApprovalState> read_approval_state(BooksContext& books, std::string_view kind,
                                                 std::string_view document_id);
 
+// Who is asked first about a document of `kind` the requester would submit now,
+// routed as a submission routes it: their manager's own login, HR (the policy's
+// HR step, or a manager step with no manager who could decide), or the members a
+// policy names; none when no policy holds such a document.
+enum class FirstApprover : std::uint8_t { Manager, Hr, Named };
+core::Result<std::optional<FirstApprover>> first_approver(BooksContext& books,
+                                                          std::string_view kind,
+                                                          core::Amount amount,
+                                                          const std::optional<std::string>& branch,
+                                                          std::string_view requester_id);
+
 // Submits the document (the describe of its kind's hook must agree with the
 // amount and branch the caller saw) and answers its state afterwards.
 core::Result<ApprovalState> submit_document_for_approval(BooksContext& books, std::string_view kind,

@@ -139,7 +139,7 @@ it("a rejection sends its reason, and without one asks for it first", async () =
   await user.click(within(item).getByRole("button", { name: "Reject" }));
   const dialog = await screen.findByRole("dialog", { name: "Reject Bill BILL-0002?" });
   await user.click(within(dialog).getByRole("button", { name: "Reject" }));
-  expect(await within(dialog).findByText("Add a reason for rejecting this document")).toBeInTheDocument();
+  expect(await within(dialog).findByText("Add a reason for rejecting this document.")).toBeInTheDocument();
   expect(engine.db.decideApproval).not.toHaveBeenCalled();
   await user.type(within(dialog).getByRole("textbox"), "  Over the quote  ");
   await user.click(within(dialog).getByRole("button", { name: "Reject" }));

@@ -5,7 +5,7 @@
 import { useEffect, useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Badge, Button, Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle, localeForPack, makeMoney, type BadgeVariant, type MoneyFormatter } from "@/kit";
+import { Badge, Button, Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle, localeForPack, makeMoney, type BadgeVariant, FieldError, type MoneyFormatter } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { canDecide, canUndo, changeNotes, changeTitle, STATUS_WORDS, type ChangeRecord, type ChangeStatus } from "./change-record";
 import { reportDecision } from "./service";
@@ -142,11 +142,7 @@ export function ChangeCard({ threadId, change }: { threadId: string; change: Cha
             ))}
           </ul>
         )}
-        {note && (
-          <p role="alert" className="text-destructive">
-            {note}
-          </p>
-        )}
+        {note && <FieldError messages={[note]} />}
       </CardContent>
       {(canDecide(change) || canUndo(change)) && (
         <CardFooter className="gap-2">

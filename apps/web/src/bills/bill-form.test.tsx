@@ -117,9 +117,9 @@ describe("issuing from the bill form", () => {
   it("names a missing supplier and an unreadable price at their fields, keeps the price as typed and sends nothing", async () => {
     const user = await typedBill({ contactId: "", price: "12,5oo" });
     await user.click(screen.getByRole("button", { name: "Issue bill" }));
-    const supplier = await screen.findByText("Choose a supplier");
+    const supplier = await screen.findByText("Choose a supplier.");
     expect(supplier.id).toBe("bill-supplier-error");
-    expect(screen.getByText("Enter an amount like 1,500 or 1,500.50").id).toBe(`${screen.getByLabelText("Unit price").id}-amount-error`);
+    expect(screen.getByText("Enter an amount like 1,500 or 1,500.50.").id).toBe(`${screen.getByLabelText("Unit price").id}-amount-error`);
     expect(screen.getByLabelText("Unit price")).toHaveValue("12,5oo");
     expect(document.querySelector("[data-slot=engine-refusal]")).toBeNull();
     expect(db.createBill).not.toHaveBeenCalled();

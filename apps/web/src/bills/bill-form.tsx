@@ -36,7 +36,7 @@ import { BillsCrumb, Labelled, Refusal, useBookMoney } from "./shared";
 import { SupplierField } from "./supplier-field";
 
 export const CONFIRMATION_REQUIRED = "PURCHASE_CONFIRMATION_REQUIRED";
-export const SUPPLIER_MISSING = "Choose a supplier";
+export const SUPPLIER_MISSING = "Choose a supplier.";
 
 export interface BillFormProps {
   /** A draft being edited, or the posted bill being replaced. */

@@ -7,7 +7,7 @@ import { engineSentence } from "@/notify/engine-sentence";
 import { useLinkChoices } from "@/ext-common/link-choices";
 import type { Field } from "@/ext-common/manifest";
 import { fieldLabel } from "@/ext-common/words";
-import { Button, ComboboxPicker, DatePicker, Input, InputGroup, InputGroupAddon, Select, Switch, Textarea } from "@/kit";
+import { Button, ComboboxPicker, DatePicker, FieldError, Input, InputGroup, InputGroupAddon, Select, Switch, Textarea } from "@/kit";
 import { useFrame } from "@/page/frame-context";
 import { emptyLine, MAX_ATTACHMENT_BYTES, MAX_LINES, textLimit, tidyMoneyText, type FormValue, type LineValues } from "./form-rules";
 
@@ -82,11 +82,7 @@ function AttachmentInput({ id, value, onChange }: InputProps) {
           event.target.value = "";
         }}
       />
-      {problem && (
-        <p role="alert" className="text-sm text-destructive">
-          {problem}
-        </p>
-      )}
+      {problem && <FieldError messages={[problem]} />}
     </div>
   );
 }

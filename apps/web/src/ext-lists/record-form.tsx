@@ -8,7 +8,7 @@ import { engineSentence } from "@/notify/engine-sentence";
 import { formGroups, type Manifest, type RecordType } from "@/ext-common/manifest";
 import type { XrRecord } from "@/ext-common/summary";
 import { fieldLabel } from "@/ext-common/words";
-import { Button, RefusalAlert, ResponsiveDialog } from "@/kit";
+import { Button, FieldError, RefusalAlert, ResponsiveDialog } from "@/kit";
 import { toast } from "@/notify/notify";
 import { FieldInput } from "./field-input";
 import { errorField, fieldsToSend, inputValue, newUlid, type FormValues } from "./form-rules";
@@ -81,11 +81,7 @@ export function RecordForm({ manifest, type, record, symbol, onClose }: { manife
                     {field.required && " *"}
                   </label>
                   <FieldInput field={field} id={id} value={values[field.key] ?? ""} symbol={symbol} invalid={invalid} onChange={(value) => setValues((now) => ({ ...now, [field.key]: value }))} />
-                  {invalid && (
-                    <p role="alert" className="text-sm text-destructive">
-                      {error.text}
-                    </p>
-                  )}
+                  {invalid && <FieldError messages={[error.text]} />}
                 </div>
               );
             })}

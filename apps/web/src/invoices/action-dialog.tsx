@@ -2,7 +2,7 @@
 // Cancel and the action's button. A refusal stays in the dialog in the engine's own
 // sentence, with everything typed kept, so the person can correct it and try again.
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
-import { Alert, AlertDescription, Button, FieldGroup, fieldNamedIn, ResponsiveDialog, Spinner, type LabelledField } from "@/kit";
+import { Alert, AlertDescription, Button, FieldError, FieldGroup, fieldNamedIn, ResponsiveDialog, Spinner, type LabelledField } from "@/kit";
 import { invalidateBooks } from "@/engine/query-client";
 import { classify, formMessage } from "@/notify/errors";
 
@@ -149,11 +149,7 @@ export function DialogField({ label, htmlFor, children, hint }: { label: string;
       </label>
       {children}
       {hint && <p className="text-xs text-muted-foreground">{hint}</p>}
-      {mine && (
-        <p id={`${htmlFor}-error`} role="alert" className="text-sm text-destructive">
-          {mine}
-        </p>
-      )}
+      {mine && <FieldError id={`${htmlFor}-error`} messages={[mine]} />}
     </div>
   );
 }

@@ -94,7 +94,7 @@ describe("the sales document form", () => {
     await user.type(screen.getByLabelText("Quantity"), "two");
     await user.type(screen.getByLabelText("Price"), "250");
     await user.click(screen.getByRole("button", { name: "Issue invoice" }));
-    expect(await screen.findByText("Enter the quantity as a number, like 2 or 1.5")).toBeInTheDocument();
+    expect(await screen.findByText("Enter the quantity as a number, like 2 or 1.5.")).toBeInTheDocument();
     expect(onAction).not.toHaveBeenCalled();
 
     await user.clear(screen.getByLabelText("Quantity"));
@@ -117,7 +117,7 @@ describe("the sales document form", () => {
     await user.click(screen.getByRole("button", { name: "Add a line" }));
     await user.click(screen.getByRole("button", { name: "Issue invoice" }));
     const errors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
-    await waitFor(() => expect(errors()).toEqual(["Choose a customer", "Enter the quantity as a number, like 2 or 1.5", "Enter an amount like 1,500 or 1,500.50", "Enter the price"]));
+    await waitFor(() => expect(errors()).toEqual(["Choose a customer.", "Enter the quantity as a number, like 2 or 1.5.", "Enter an amount like 1,500 or 1,500.50.", "Enter the price."]));
     expect(screen.getAllByLabelText("Price")[0]).toHaveValue("12,5oo");
     expect(onAction).not.toHaveBeenCalled();
   });

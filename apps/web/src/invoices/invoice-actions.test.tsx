@@ -29,7 +29,7 @@ it("says an amount it cannot read at the amount field, and sends nothing", async
   await user.clear(amount);
   await user.type(amount, "1,5oo");
   await user.click(screen.getByRole("button", { name: "Record payment" }));
-  const said = await screen.findByText(AMOUNT_NOT_READ);
+  const said = await screen.findByText(`${AMOUNT_NOT_READ}.`);
   expect(said.id).toBe(`${amount.id}-error`);
   expect(document.querySelector("[data-slot=form-error-summary]")).toBeNull();
   expect(amount).toHaveValue("1,5oo");

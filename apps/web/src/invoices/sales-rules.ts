@@ -207,7 +207,7 @@ export function parseQuantity(text: string): number | null {
 
 export const QUANTITY_NOT_A_NUMBER = "Enter the quantity as a number, like 2 or 1.5";
 export const PRICE_MISSING = "Enter the price";
-export const CUSTOMER_MISSING = "Choose a customer";
+export const CUSTOMER_MISSING = "Choose a customer.";
 
 export interface FormProblem {
   /** The form field it belongs beside; null for the form as a whole, "lines" for the lines. */

@@ -6,7 +6,7 @@ import { useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { businessProfileQuery, metaQuery } from "@/books";
-import { Badge, Button, buttonClass, Checkbox, FieldLabel, formatLongDate, ResponsiveDialog } from "@/kit";
+import { Badge, Button, buttonClass, Checkbox, FieldError, FieldLabel, formatLongDate, ResponsiveDialog } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { normalizePin } from "@/packs/kra-pin";
 import { useBookText, type BookText } from "./book-text";
@@ -176,11 +176,7 @@ function FilingDialog({ workingId, workingName, periodLabel, fullTo, result, off
             </FieldLabel>
           </div>
         )}
-        {error && (
-          <p role="alert" className="text-destructive">
-            {error}
-          </p>
-        )}
+        {error && <FieldError messages={[error]} />}
       </div>
     </ResponsiveDialog>
   );

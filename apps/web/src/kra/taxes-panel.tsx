@@ -3,7 +3,7 @@
 // the caller (settings keep them in the book, set-up keeps them for the new
 // book). What KRA names is shown as text.
 import { useState } from "react";
-import { Button, cn } from "@/kit";
+import { Button, cn, FieldError } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { KRA_PIN, normalizePin } from "@/packs/kra-pin";
 import { useBookText } from "./book-text";
@@ -69,16 +69,8 @@ export function TaxesOnPinPanel({ pin: typed, saved = null, onUse, onSkip, class
     <div data-slot="kra-taxes" className={cn("flex flex-col gap-3 text-sm", className)}>
       {shown && <TaxList obligations={shown.obligations} />}
       {!fresh && keptForPin?.fetchedAt && <p className="text-muted-foreground">From KRA on {text.dayOf(keptForPin.fetchedAt)}.</p>}
-      {asked.kind === "failed" && (
-        <p role="alert" className="text-destructive">
-          {asked.message}
-        </p>
-      )}
-      {useError && (
-        <p role="alert" className="text-destructive">
-          {useError}
-        </p>
-      )}
+      {asked.kind === "failed" && <FieldError messages={[asked.message]} />}
+      {useError && <FieldError messages={[useError]} />}
       <div className="flex flex-wrap items-center gap-2">
         {fresh && !applied && (
           <Button disabled={using} aria-busy={using || undefined} onClick={() => void use(fresh)}>

@@ -22,6 +22,7 @@ import {
   ComboboxPicker,
   DirectionAmount,
   FieldDescription,
+  FieldError,
   formatDay,
   formatLongDate,
   Input,
@@ -290,11 +291,7 @@ function Receipts({ row, busy, setBusy, offers }: { row: HistoryRow; busy: boole
           </div>
         </>
       )}
-      {problem && (
-        <p role="alert" className="text-sm text-destructive">
-          {problem}
-        </p>
-      )}
+      {problem && <FieldError messages={[problem]} />}
     </Section>
   );
 }

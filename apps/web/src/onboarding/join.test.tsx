@@ -58,7 +58,7 @@ describe("join a team", () => {
     expect(screen.getByText("No team for otieno@example.com yet.")).toBeVisible();
     fireEvent.change(field, { target: { value: `https://evil.example/cloud/invite#${"a".repeat(64)}` } });
     fireEvent.click(screen.getByRole("button", { name: "Open" }));
-    expect(await screen.findByText("That isn't a Tavoro invite link")).toBeVisible();
+    expect(await screen.findByText("That isn't a Tavoro invite link.")).toBeVisible();
     expect(window.location.pathname).toBe("/");
   });
 

@@ -88,6 +88,7 @@ import {
   type StartChoice,
   type WizardValues,
 } from "./wizard";
+import { FieldError } from "@/kit/form/layout";
 
 type Step = "business" | "where" | "blocks" | "money" | "details";
 
@@ -489,11 +490,7 @@ function Question({ label, hint, error, children }: { label: string; hint?: stri
       <legend className="mb-1 text-sm font-medium">{label}</legend>
       {hint && <p className="text-xs text-muted-foreground">{hint}</p>}
       {children}
-      {error && (
-        <p role="alert" className="text-sm text-destructive">
-          {error}
-        </p>
-      )}
+      {error && <FieldError messages={[error]} />}
     </fieldset>
   );
 }
@@ -549,11 +546,7 @@ function BusinessStep({ values, set, leave, packs, errors }: StepProps & { packs
             </option>
           ))}
         </select>
-        {errors.kind && (
-          <p role="alert" className="text-sm text-destructive">
-            {errors.kind}
-          </p>
-        )}
+        {errors.kind && <FieldError messages={[errors.kind]} />}
       </div>
       <Question label="How many people work here?" error={errors.size}>
         <RadioGroup

@@ -3,9 +3,9 @@
 // window's closing ask. One question serves every form: each counts itself among the
 // unsaved forms (the kit's forms do so by themselves) and the page asks over them all.
 import { useBlocker } from "@tanstack/react-router";
-import { ConfirmDialog, firstUnsavedForm, unsavedAsksOnClosing, useAnyUnsavedForm, useUnsavedForm } from "@/kit";
+import { ConfirmDialog, firstUnsavedForm, LEAVE_WORDS, unsavedAsksOnClosing, useAnyUnsavedForm, useUnsavedForm } from "@/kit";
 
-export const LEAVE_BODY = "What you typed here is lost.";
+export const LEAVE_BODY = LEAVE_WORDS.description;
 
 export interface LeaveQuestion {
   /** The form saved and goes on by itself: its next navigation leaves without asking. */
@@ -39,10 +39,10 @@ function UnsavedBlocker() {
     <ConfirmDialog
       open={blocker.status === "blocked"}
       onOpenChange={(open) => !open && blocker.reset?.()}
-      title="Leave without saving?"
+      title={LEAVE_WORDS.title}
       description={firstUnsavedForm()?.body ?? LEAVE_BODY}
-      cancelLabel="Stay"
-      confirmLabel="Leave"
+      cancelLabel={LEAVE_WORDS.cancelLabel}
+      confirmLabel={LEAVE_WORDS.confirmLabel}
       destructive
       onConfirm={() => blocker.proceed?.()}
     />

@@ -107,7 +107,7 @@ describe("adding an employee", () => {
     const dialog = await screen.findByRole("dialog", { name: "Add employee" });
     // Basic pay must read as money before anything is sent; the name is the engine's to ask for.
     await user.click(within(dialog).getByRole("button", { name: "Save" }));
-    expect(await within(dialog).findByText("Enter the basic pay")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Enter the basic pay.")).toBeInTheDocument();
     expect(engine.db.saveEmployee).not.toHaveBeenCalled();
     await user.type(within(dialog).getByLabelText("Basic pay"), "35,000");
     await user.click(within(dialog).getByRole("button", { name: "Save" }));
@@ -202,7 +202,7 @@ it("a submission the engine asks to confirm goes ahead with the shortfall's note
   expect(engine.db.submitPayrollRun).toHaveBeenLastCalledWith("r1", "Wanjiru", null);
   // Confirming needs the note now.
   await user.click(within(dialog).getByRole("button", { name: "Submit" }));
-  expect(await within(dialog).findByText("Add a note for the loan shortfall")).toBeInTheDocument();
+  expect(await within(dialog).findByText("Add a note for the loan shortfall.")).toBeInTheDocument();
   await user.type(within(dialog).getByLabelText("Note"), "Balance topped up next month");
   await user.click(within(dialog).getByRole("button", { name: "Submit" }));
   await waitFor(() => expect(engine.db.submitPayrollRun).toHaveBeenLastCalledWith("r1", "Wanjiru", { confirmLoanShortfall: true, note: "Balance topped up next month" }));

@@ -31,8 +31,20 @@ export function fieldClass(key: string): FieldClass {
   return CLASS_OF[key] ?? "general";
 }
 
-/** The classes a caller entitled to them may see in full through an audited reveal. */
-export const REVEALABLE: ReadonlySet<FieldClass> = new Set(["sensitive_personal", "identity", "pay", "bank"]);
+// The grants the engine asks of an audited reveal, by class: pay and how it is paid
+// are payroll's as well as sensitive. A class not named is never revealed.
+const REVEAL_GRANTS: Partial<Record<FieldClass, readonly string[]>> = {
+  sensitive_personal: ["hr.sensitive"],
+  identity: ["hr.sensitive"],
+  pay: ["hr.sensitive", "payroll.view"],
+  bank: ["hr.sensitive", "payroll.view"],
+};
+
+/** Whether a member of this class, masked, would be shown in full to a holder of these grants. */
+export function mayReveal(klass: FieldClass, grants: ReadonlySet<string>): boolean {
+  const needed = REVEAL_GRANTS[klass];
+  return needed !== undefined && needed.every((grant) => grants.has(grant));
+}
 
 /** The order of the profile's cards. */
 export const CARD_ORDER: readonly FieldClass[] = ["directory", "personal", "sensitive_personal", "identity", "pay", "bank", "general"];

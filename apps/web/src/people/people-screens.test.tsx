@@ -10,6 +10,7 @@ import { createRoute } from "@tanstack/react-router";
 import { DbError } from "@/base/db-error";
 import { queryClient } from "@/engine/query-client";
 import { setWindowWidth } from "@/kit/test/setup";
+import { ALL_GRANTS } from "@/page/gate";
 import { openPages, testFrame } from "@/page/test/screens";
 import { noSearch, search } from "@/page/search";
 import type { DirectoryEmployee, EmployeeEvent, EmployeeProfile, HrSettings } from "./people-types";
@@ -36,8 +37,11 @@ const { changeData } = await import("./profile/change-dialog");
 
 const TODAY = "2026-12-30";
 
-function open(path: string, offered: (method: string) => boolean = () => true) {
-  const frame = testFrame(TODAY, offered, { status: { company: { currency: "KES", packId: "ke", name: "Duka", address: "P.O. Box 1, Nairobi" } } as never });
+function open(path: string, offered: (method: string) => boolean = () => true, grants: ReadonlySet<string> = ALL_GRANTS) {
+  const frame = testFrame(TODAY, offered, {
+    status: { company: { currency: "KES", packId: "ke", name: "Duka", address: "P.O. Box 1, Nairobi" } } as never,
+    gate: { modules: {}, grants, branchRestricted: false, grantsLoading: false },
+  });
   return openPages(frame, path, (root) => [
     createRoute({ getParentRoute: () => root, path: "/people", validateSearch: search.people, component: DirectoryPage }),
     createRoute({ getParentRoute: () => root, path: "/people/settings", validateSearch: noSearch, component: SettingsPage }),
@@ -169,6 +173,19 @@ describe("importing", () => {
 });
 
 describe("hiring", () => {
+  it("stands the engine's refusal of a nameless record at the Full name field", async () => {
+    engine.db.hireEmployee = vi.fn().mockRejectedValue(new DbError("Enter the employee's name", "INVALID_INPUT"));
+    open("/people?hire=1");
+    const dialog = await screen.findByRole("dialog", { name: "Hire someone" });
+    const user = userEvent.setup();
+    await user.type(within(dialog).getByLabelText("Basic pay"), "50,000");
+    await user.click(within(dialog).getByRole("button", { name: "Hire" }));
+    const name = within(dialog).getByLabelText("Full name");
+    await waitFor(() => expect(name).toHaveAttribute("aria-invalid", "true"));
+    expect(name).toHaveAccessibleDescription("Enter the employee's name.");
+    expect(dialog.querySelector("[data-slot=form-error-summary]")).toBeNull();
+  });
+
   it("sends the whole record and its first contract; a refusal stays on the form with what was typed", async () => {
     engine.db.hireEmployee = vi
       .fn()
@@ -179,7 +196,7 @@ describe("hiring", () => {
     const user = userEvent.setup();
     // Basic pay must read as money before anything is sent.
     await user.click(within(dialog).getByRole("button", { name: "Hire" }));
-    expect(await within(dialog).findByText("Enter the basic pay")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Enter the basic pay.")).toBeInTheDocument();
     expect(engine.db.hireEmployee).not.toHaveBeenCalled();
 
     await user.type(within(dialog).getByLabelText("Full name"), " Achieng Otieno ");
@@ -201,7 +218,7 @@ describe("hiring", () => {
     await user.click(dependant.getByRole("checkbox", { name: "Medical" }));
     // A dependant's date of birth is part of the record: without it nothing is sent.
     await user.click(within(dialog).getByRole("button", { name: "Hire" }));
-    expect(await dependant.findByText("Choose a date")).toBeInTheDocument();
+    expect(await dependant.findByText("Choose a date.")).toBeInTheDocument();
     await user.click(dependant.getByRole("button", { name: "Date of birth" }));
     await user.click(await screen.findByRole("button", { name: "1 December 2026" }));
     await user.click(within(dialog).getByRole("button", { name: "Add a field" }));
@@ -210,7 +227,10 @@ describe("hiring", () => {
     await user.type(custom.getByLabelText("Value"), "42");
 
     await user.click(within(dialog).getByRole("button", { name: "Hire" }));
+    // The engine's refusal stands at the field it is about, marked.
     expect(await within(dialog).findByText("Staff number S-001 is already used by another employee.")).toBeInTheDocument();
+    expect(within(dialog).getByLabelText(/Staff number/)).toHaveAttribute("aria-invalid", "true");
+    expect(dialog.querySelector("[data-slot=form-error-summary]")).toBeNull();
     expect(within(dialog).getByLabelText("Full name")).toHaveValue(" Achieng Otieno ");
     const [sent] = engine.db.hireEmployee.mock.calls[0]!;
     expect(sent.employee).toMatchObject({
@@ -254,6 +274,19 @@ describe("the profile", () => {
   });
 
   it.each([
+    ["every hidden field to one with payroll access", ["hr.sensitive", "payroll.view"], ["Show KRA PIN", "Show Basic pay", "Show Pay net pay by"]],
+    ["only what is not pay to HR without payroll access", ["hr.sensitive"], ["Show KRA PIN"]],
+    ["nothing without access to sensitive fields", ["hr.view", "payroll.view"], []],
+  ])("offers Show on %s", async (_, grants, offered) => {
+    engine.db.employeeProfile = vi.fn(async () =>
+      profile({ fields: { ...profile().fields, basicPay: { kind: "hidden" }, paymentMethod: { kind: "partial", value: "\u2022\u2022\u2022 678" } } as EmployeeProfile["fields"] }),
+    );
+    open("/people/e1", () => true, new Set(grants));
+    await screen.findByRole("region", { name: "Identity" });
+    expect(screen.queryAllByRole("button", { name: /^Show / }).map((button) => button.getAttribute("aria-label"))).toEqual(offered);
+  });
+
+  it.each([
     ["today's", "/people/e1", ["e1"]],
     ["a past day's", "/people/e1?asOf=2026-06-30", ["e1", "2026-06-30"]],
   ])("asks for %s profile", async (_, path, args) => {
@@ -284,7 +317,7 @@ describe("the profile", () => {
     await user.click(within(history).getAllByRole("button", { name: "Reverse" })[1]!);
     const dialog = await screen.findByRole("dialog", { name: "Reverse this change?" });
     await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
-    expect(await within(dialog).findByText("Add a note saying why this is reversed")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Add a note saying why this is reversed.")).toBeInTheDocument();
     await user.type(within(dialog).getByLabelText("Why is it reversed?"), "Typed in the wrong month");
     await user.click(within(dialog).getByRole("button", { name: "Reverse" }));
     await within(history).findByText("Typed in the wrong month");
@@ -410,6 +443,19 @@ describe("recording a change", () => {
     expect(changeData({ ...blank, kind })).toEqual(data);
   });
 
+  it("offers the kinds of contract a job event names, as the engine reads them", async () => {
+    engine.db.recordEmployeeEvent = vi.fn(async () => event("j1", "job"));
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Record change" }));
+    const dialog = await screen.findByRole("dialog", { name: "Record change" });
+    await user.click(within(dialog).getByRole("combobox", { name: "Employment type" }));
+    expect(screen.queryByRole("option", { name: "Contract" })).toBeNull();
+    await user.click(await screen.findByRole("option", { name: "Fixed term" }));
+    await user.click(within(dialog).getByRole("button", { name: "Record change" }));
+    await waitFor(() => expect(engine.db.recordEmployeeEvent).toHaveBeenCalledWith(expect.objectContaining({ kind: "job", data: { employmentType: "fixed_term" } })));
+  });
+
   it("records the change with its note; the engine's refusal stays on the form", async () => {
     engine.db.recordEmployeeEvent = vi
       .fn()
@@ -430,6 +476,51 @@ describe("recording a change", () => {
   });
 });
 
+describe("rehiring a leaver", () => {
+  const leaver = () =>
+    profile({
+      directory: person("e1", "Achieng Otieno", { jobTitle: "Cashier", active: false }),
+      state: { employeeId: "e1", asOf: TODAY, status: "exited", job: { title: "Cashier", employmentType: "permanent" }, pay: { kind: "value", value: { basicPay: 5_000_000, recurringItems: [] } } },
+    });
+
+  it("records the engine's rehire on the same record, its refusal at the first day", async () => {
+    engine.db.employeeProfile = vi.fn(async () => leaver());
+    engine.db.recordEmployeeEvent = vi
+      .fn()
+      .mockRejectedValueOnce(new DbError("Rehire is only for someone who has left. To correct a wrong exit, reverse the exit event.", "INVALID_INPUT"))
+      .mockResolvedValueOnce(event("r1", "rehire"));
+    open("/people/e1");
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Rehire" }));
+    const dialog = await screen.findByRole("dialog", { name: "Rehire Achieng Otieno" });
+    expect(within(dialog).getByLabelText(/Job title/)).toHaveValue("Cashier");
+    await user.click(within(dialog).getByRole("button", { name: "Rehire" }));
+    const refused = await within(dialog).findByText("Rehire is only for someone who has left. To correct a wrong exit, reverse the exit event.");
+    expect(refused.closest("[data-slot=field]")?.textContent).toContain("First day back");
+    // The refusal stays until the day it is about is changed.
+    await user.click(within(dialog).getByRole("button", { name: "First day back" }));
+    await user.click(await screen.findByRole("button", { name: "31 December 2026" }));
+    await user.type(within(dialog).getByLabelText(/Note/), "Back for the season");
+    await user.click(within(dialog).getByRole("button", { name: "Rehire" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(engine.db.recordEmployeeEvent).toHaveBeenLastCalledWith({
+      employeeId: "e1", kind: "rehire", effectiveDate: "2026-12-31", data: { jobTitle: "Cashier", employmentType: "permanent", basicPay: 5_000_000, frequency: "monthly" }, note: "Back for the season",
+    });
+    expect(engine.toasts.at(-1)).toMatch(/^Achieng Otieno rehired from /);
+  });
+
+  it.each<[string, () => EmployeeProfile, string]>([
+    ["to someone still employed", () => profile(), "/people/e1"],
+    ["on a past day", () => leaver(), "/people/e1?asOf=2026-06-30"],
+    ["while a rehire waits for its day", () => ({ ...leaver(), state: { ...leaver().state, pending: [{ id: "r1", kind: "rehire", effectiveDate: "2027-01-04", description: "Rehire" }] } }), "/people/e1"],
+  ])("is not offered %s", async (_, reply, path) => {
+    engine.db.employeeProfile = vi.fn(async () => reply());
+    open(path);
+    await screen.findByRole("button", { name: "Record change" });
+    expect(screen.queryByRole("button", { name: "Rehire" })).toBeNull();
+  });
+});
+
 describe("documents", () => {
   it("stores the file, then names it by the document with its class", async () => {
     engine.picked = new File([new Uint8Array([0x25, 0x50, 0x44, 0x46])], "id-front.pdf", { type: "application/pdf" });
@@ -441,7 +532,7 @@ describe("documents", () => {
     await user.click(within(documents).getByRole("button", { name: "Add document" }));
     const dialog = await screen.findByRole("dialog", { name: "Add document" });
     await user.click(within(dialog).getByRole("button", { name: "Add document" }));
-    expect(await within(dialog).findByText("Choose the file first")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Choose the file first.")).toBeInTheDocument();
     await user.click(within(dialog).getByRole("button", { name: "Choose a file" }));
     expect(within(dialog).getByLabelText("Title")).toHaveValue("id-front");
     await user.click(within(dialog).getByRole("button", { name: "Add document" }));
@@ -452,20 +543,27 @@ describe("documents", () => {
 });
 
 describe("the login", () => {
-  it("invites a person without a login and unlinks a linked one", async () => {
+  it("on device books records an invitation saying nothing was sent, and unlinks a linked one", async () => {
     engine.db.inviteEmployee = vi.fn(async () => "e1");
     engine.db.unlinkEmployeeUser = vi.fn(async () => null);
     let linked: string | null = null;
-    engine.db.employeeProfile = vi.fn(async () => profile({ userId: linked }));
+    let invited: string | null = null;
+    engine.db.employeeProfile = vi.fn(async () => profile({ userId: linked, invitedEmail: invited }));
     open("/people/e1");
     const user = userEvent.setup();
     const login = await screen.findByRole("region", { name: "Login" });
+    within(login).getByText("These books are on this device, for one person. Move them to the cloud to invite people.");
     await user.click(within(login).getByRole("button", { name: "Invite" }));
     const invite = await screen.findByRole("dialog", { name: "Invite to Tavoro" });
+    within(invite).getByText("Nothing is sent from books on this device: the address is kept with this person's record.");
+    expect(within(invite).queryByRole("button", { name: "Send invite" })).toBeNull();
     await user.type(within(invite).getByLabelText("Email"), "achieng@duka.example");
-    await user.click(within(invite).getByRole("button", { name: "Send invite" }));
+    invited = "achieng@duka.example";
+    await user.click(within(invite).getByRole("button", { name: "Record invitation" }));
     await waitFor(() => expect(engine.toasts).toContain("Invitation recorded for achieng@duka.example"));
     expect(engine.db.inviteEmployee).toHaveBeenCalledWith({ employeeId: "e1", email: "achieng@duka.example" });
+    await within(login).findByText("Invitation recorded for achieng@duka.example, not sent.");
+    expect(within(login).queryByText(/Invitation sent/)).toBeNull();
 
     // The book as a link elsewhere leaves it, read again.
     linked = "user-7";

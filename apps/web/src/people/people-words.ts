@@ -238,6 +238,14 @@ export const WORDS = {
   // Offer letters are filed under pay by the hire itself; nobody picks it for a document.
   documentClassPay: "Pay",
   startExit: "Start an exit",
+  // Rehiring a leaver: a new spell on the same record.
+  rehire: "Rehire",
+  rehireTitle: (name: string) => `Rehire ${name}`,
+  rehireHint: "A new spell of employment on this record, from its first day: leave accrues again from that day, and the history keeps the earlier spell.",
+  rehireFirstDay: "First day back",
+  rehirePayKept: "The pay of the last spell carries on; someone with payroll access can change it.",
+  rehiring: "Rehiring…",
+  rehired: (name: string, day: string) => `${name} rehired from ${day}`,
   login: "Login",
   linkedTo: (user: string) => `Linked to the login ${user}`,
   noLogin: "No login linked. A linked login sees their own payslips, leave and documents under Me.",
@@ -257,6 +265,12 @@ export const WORDS = {
   sendInvite: "Send invite",
   invited: (email: string) => `Invitation recorded for ${email}`,
   inviteOnDevice: "These books are on this device, for one person. Move them to the cloud to invite people.",
+  // Device books: the books keep the address, and no mail goes anywhere.
+  recordInvite: "Record invitation",
+  inviteRecordedHint: "Nothing is sent from books on this device: the address is kept with this person's record.",
+  nothingSent: "Nothing was sent.",
+  recordedFor: (email: string) => `Invitation recorded for ${email}, not sent.`,
+  withdrawRecordedHint: "Signing in with that address no longer reaches this record.",
   inviteSent: (email: string) => `Invitation sent to ${email}`,
   inviteLasts: "The link works for 7 days. They join as Employee and land on their own space.",
   emailRequired: "Enter an email address",

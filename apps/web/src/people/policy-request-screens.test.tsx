@@ -83,7 +83,7 @@ it("declines a change only with a reason, and approves one with the decision alo
   await user.click(within(rows[0]!).getByRole("button", { name: "Decline" }));
   const decline = await screen.findByRole("dialog", { name: "Decline Achieng Otieno's change?" });
   await user.click(within(decline).getByRole("button", { name: "Decline" }));
-  expect(await within(decline).findByText("Add a reason for rejecting this request")).toBeInTheDocument();
+  expect(await within(decline).findByText("Add a reason for rejecting this request.")).toBeInTheDocument();
   expect(engine.db.decideProfileChange).not.toHaveBeenCalled();
   await user.type(within(decline).getByLabelText("Reason"), "Not your number");
   await user.click(within(decline).getByRole("button", { name: "Decline" }));

@@ -227,7 +227,7 @@ describe("one request", () => {
     await user.click(await screen.findByRole("button", { name: "Cancel request" }));
     const dialog = await screen.findByRole("dialog", { name: "Cancel this request?" });
     await user.click(within(dialog).getByRole("button", { name: "Cancel request" }));
-    expect(await within(dialog).findByText("Add a cancellation reason")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Add a cancellation reason.")).toBeInTheDocument();
     expect(engine.db.cancelRequest).not.toHaveBeenCalled();
     await user.type(within(dialog).getByRole("textbox"), "Bought elsewhere");
     await user.click(within(dialog).getByRole("button", { name: "Cancel request" }));

@@ -22,6 +22,7 @@ import {
   type Provider,
 } from "./rules";
 import { desktopSignIn, refreshSession } from "./session";
+import { FieldError } from "@/kit/form/layout";
 
 const PROVIDER_LABELS: Record<Provider, string> = {
   google: "Continue with Google",
@@ -113,11 +114,7 @@ export function TermsBox({
           .
         </span>
       </label>
-      {error && (
-        <p role="alert" className="text-sm text-destructive">
-          Tick the box to continue.
-        </p>
-      )}
+      {error && <FieldError messages={["Tick the box to continue."]} />}
     </div>
   );
 }

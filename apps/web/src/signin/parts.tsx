@@ -4,6 +4,7 @@ import { useId, type ReactNode } from "react";
 import { cn } from "@/kit/cn";
 import { Button } from "@/kit/ui/button";
 import { Input } from "@/kit/ui/controls";
+import { FieldError } from "@/kit/form/layout";
 
 export interface InputRowProps {
   label: ReactNode;
@@ -59,11 +60,7 @@ export function InputRow(props: InputRowProps) {
           {props.hint}
         </p>
       )}
-      {props.error && (
-        <p id={`${id}-error`} role="alert" className="text-sm text-destructive">
-          {props.error}
-        </p>
-      )}
+      {props.error && <FieldError id={`${id}-error`} messages={[props.error]} />}
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // search, goods or service, the units and the tax; saving keeps the mapping and, with
 // eTIMS active, registers the item with KRA.
 import { useState } from "react";
-import { Button, Field, FieldGroup, FieldLabel, Input, ResponsiveDialog, Select } from "@/kit";
+import { Button, Field, FieldError, FieldGroup, FieldLabel, Input, ResponsiveDialog, Select } from "@/kit";
 import type { EtimsCodes, EtimsItemKind, EtimsTaxType } from "@/etims/client";
 import {
   ITEM_CATEGORIES,
@@ -145,11 +145,7 @@ export function ItemDialog({ mapping, codes, vatRegistered, onSave, onClose }: I
             <p className="text-sm text-muted-foreground">Band D: not VAT-registered.</p>
           )}
         </Field>
-        {problem && (
-          <p role="alert" className="text-sm text-destructive">
-            {problem}
-          </p>
-        )}
+        {problem && <FieldError messages={[problem]} />}
       </FieldGroup>
     </ResponsiveDialog>
   );

@@ -391,6 +391,28 @@ core::Result<ApprovalState> submit_in_write(BooksContext& books, std::string_vie
 
 }  // namespace
 
+core::Result<std::optional<FirstApprover>> first_approver(BooksContext& books,
+                                                          std::string_view kind,
+                                                          core::Amount amount,
+                                                          const std::optional<std::string>& branch,
+                                                          std::string_view requester_id) {
+  std::optional<ApprovalPolicy> policy =
+      TAVORO_TRY(find_approval_policy(books, kind, amount, branch));
+  if (!policy || policy->steps.empty()) return std::nullopt;
+  const bool to_manager = policy->steps.front().kind == ApprovalStepKind::Manager;
+  TAVORO_TRY(route_manager_steps(books, requester_id, *policy));
+  switch (policy->steps.front().kind) {
+    case ApprovalStepKind::HrGroup:
+      return FirstApprover::Hr;
+    case ApprovalStepKind::Person:
+      return to_manager ? FirstApprover::Manager : FirstApprover::Named;
+    case ApprovalStepKind::Role:
+    case ApprovalStepKind::Manager:
+      break;
+  }
+  return FirstApprover::Named;
+}
+
 // The checks and the submission in one write, so what they read stays true
 // until the submission is stored; a document already waiting or approved is
 // answered as it stands and nothing of the write is kept.

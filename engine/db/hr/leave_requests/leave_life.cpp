@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t kMaxReasonBytes = 500;
 constexpr std::size_t kMaxLeaveNoteBytes = 1'000;
 constexpr std::int64_t kMaxRequestSpanDays = 400;
-constexpr std::string_view kApprovalKind = "leave_request";
+constexpr std::string_view kApprovalKind = kLeaveApprovalKind;
 
 core::Json id_detail(std::string_view id) {
   core::Json detail = core::Json::object();

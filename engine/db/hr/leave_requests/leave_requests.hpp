@@ -34,6 +34,9 @@ using LeaveDaysByYear = std::map<std::string, std::int64_t>;
 using LeaveUsedBefore = std::map<std::string, std::uint32_t>;
 
 enum class LeaveStatus : std::uint8_t { Draft, Submitted, Approved, Rejected, Cancelled };
+// The kind a leave request is submitted for approval under.
+inline constexpr std::string_view kLeaveApprovalKind = "leave_request";
+
 inline constexpr std::array<std::string_view, 5> kLeaveStatusWords{"draft", "submitted", "approved",
                                                                    "rejected", "cancelled"};
 

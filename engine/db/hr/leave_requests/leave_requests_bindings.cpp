@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/result.hpp"
+#include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/events/employee_state.hpp"
@@ -109,11 +110,30 @@ core::Result<core::Json> preview_reply(BooksContext& books, const HrEmployee& em
   return leave_preview_to_json(preview);
 }
 
+// Who the employee's own request goes to first, as its submission will route it,
+// so the form never promises a manager when HR decides.
+core::Result<core::Json> decided_by(BooksContext& books, const HrEmployee& employee) {
+  const std::optional<FirstApprover> first = TAVORO_TRY(
+      first_approver(books, kLeaveApprovalKind, 0, employee.dims.branch, current_actor(books).id));
+  if (!first) return core::Json(nullptr);
+  switch (*first) {
+    case FirstApprover::Manager:
+      return core::Json("manager");
+    case FirstApprover::Hr:
+      return core::Json("hr");
+    case FirstApprover::Named:
+      break;
+  }
+  return core::Json("approvers");
+}
+
 core::Result<core::Json> preview_my_leave_body(BooksContext& books, std::string_view,
                                                std::span<const core::Json> args) {
   const LeaveRequestInput input = TAVORO_TRY(read_my_leave_request_input(argument_at(args, 0)));
   const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
-  return preview_reply(books, employee, input);
+  core::Json reply = TAVORO_TRY(preview_reply(books, employee, input));
+  reply["decidedBy"] = TAVORO_TRY(decided_by(books, employee));
+  return reply;
 }
 
 core::Result<core::Json> preview_leave_body(BooksContext& books, std::string_view,

@@ -213,6 +213,40 @@ TEST_F(LeaveRequestsTest, TheEmployeesOwnRequestIsHrsRecordWithoutTheEmployee) {
   }
 }
 
+// The form says who is asked before anything is sent, as the submission routes it.
+TEST_F(LeaveRequestsTest, TheEmployeesOwnPreviewSaysWhoIsAskedFirst) {
+  hire("e-2", "Baraka", "2023-01-01");
+  link_e1();
+  const auto asked = [&]() -> std::string {
+    const auto reply = self("previewMyLeave", mine("study", "2024-03-04", "2024-03-05"));
+    if (!reply) return reply.error().message;
+    return (*reply)["decidedBy"].is_null() ? "null" : (*reply)["decidedBy"].get<std::string>();
+  };
+  const auto steps = [&](std::string_view json) {
+    exec("UPDATE approval_policies SET steps='" + std::string(json) +
+         "' WHERE doc_kind='leave_request'");
+  };
+  EXPECT_EQ(asked(), "hr") << "the default manager step, with no manager on the record";
+  record_event("e-1", EventKind::Manager, "2023-02-01", R"({"managerId":"e-2"})");
+  EXPECT_EQ(asked(), "hr") << "a manager with no login cannot decide";
+  exec("UPDATE employees SET user_id='m-2' WHERE id='e-2'");
+  EXPECT_EQ(asked(), "manager");
+  struct Case {
+    const char* steps;
+    const char* asked;
+  };
+  for (const Case& each :
+       {Case{R"([{"kind":"hr_group"}])", "hr"},
+        Case{R"([{"kind":"role","id":"Finance"}])", "approvers"},
+        Case{R"([{"kind":"role","id":"Finance"},{"kind":"manager"}])", "approvers"},
+        Case{R"([{"kind":"manager"},{"kind":"hr_group"}])", "manager"}}) {
+    steps(each.steps);
+    EXPECT_EQ(asked(), each.asked) << each.steps;
+  }
+  exec("DELETE FROM approval_policies WHERE doc_kind='leave_request'");
+  EXPECT_EQ(asked(), "null") << "no policy holds it";
+}
+
 TEST_F(LeaveRequestsTest, WarningsNeedANoteAndNothingIsStoredWithout) {
   EXPECT_EQ(
       refusal("recordLeave", {leave("e-1", "compassionate", "2024-03-04", "2024-03-08", nullptr)}),

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { accountsQuery, businessProfileQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
-import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Input, Select, fieldMoney } from "@/kit";
+import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldError, FieldLabel, Input, Select, fieldMoney } from "@/kit";
 import { accountStep, heldElsewhereText, linesAlreadyHeld, newAccountArgs, NEW_ACCOUNT, type KeptLine, type MoneyAccount } from "./accounts";
 import type { ChosenFile } from "./read-file";
 import type { ReadDone } from "./readers";
@@ -150,11 +150,7 @@ export function AccountStepView({
           <FieldLabel htmlFor="balance-note">Balance note (optional)</FieldLabel>
           <Input id="balance-note" value={note} onChange={(event) => setNote(event.target.value)} />
         </Field>
-        {error && (
-          <p className="text-sm text-destructive" role="alert">
-            {error}
-          </p>
-        )}
+        {error && <FieldError messages={[error]} />}
         <div className="flex gap-2">
           <Button type="button" onClick={() => void save()} disabled={saving || reading}>
             {saving ? "Saving…" : "Save"}

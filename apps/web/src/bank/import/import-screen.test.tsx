@@ -285,7 +285,7 @@ describe("statement import screen", () => {
     await user.upload(screen.getByLabelText("Statement file"), file("mpesa.pdf", "%PDF-1.7"));
     await screen.findByText("This statement has a password");
     await user.click(screen.getByRole("button", { name: "Open" }));
-    expect(await screen.findByText("Enter the code from the SMS")).toBeInTheDocument();
+    expect(await screen.findByText("Enter the code from the SMS.")).toBeInTheDocument();
     await user.type(screen.getByLabelText("Password"), "1111");
     await user.click(screen.getByRole("button", { name: "Open" }));
     expect(await screen.findByText("That code didn't open it. Use the one from the SMS that came with this statement.")).toBeInTheDocument();

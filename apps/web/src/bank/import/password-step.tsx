@@ -1,6 +1,6 @@
 // A PDF that asks for its password: the code from the SMS that came with it.
 import { useState, type FormEvent } from "react";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, Input } from "@/kit";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldError, FieldLabel, Input } from "@/kit";
 
 export function PasswordStep({
   fileName,
@@ -39,11 +39,7 @@ export function PasswordStep({
               aria-invalid={!!error}
               autoFocus
             />
-            {error && (
-              <p className="text-sm text-destructive" role="alert">
-                {error}
-              </p>
-            )}
+            {error && <FieldError messages={[error]} />}
           </Field>
           <div className="flex gap-2">
             <Button type="submit" disabled={busy}>

@@ -66,7 +66,7 @@ describe("close dialogs", () => {
     const user = userEvent.setup();
     mount({ setLockDate: () => ({}) }, <ReopenDialog open onOpenChange={() => {}} lockDate="2025-01-31" />);
     await user.click(screen.getByRole("button", { name: "Reopen" }));
-    expect(await screen.findByText("Enter a reason")).toBeInTheDocument();
+    expect(await screen.findByText("Enter a reason.")).toBeInTheDocument();
     expect(engine.db.setLockDate).not.toHaveBeenCalled();
   });
 
@@ -90,11 +90,11 @@ describe("close dialogs", () => {
     const cash = screen.getByRole("textbox", { name: "Cash" });
     await user.type(cash, "0");
     await user.click(screen.getByRole("button", { name: "Save balances" }));
-    expect(await screen.findByText("Enter at least one amount")).toBeInTheDocument();
+    expect(await screen.findByText("Enter at least one amount.")).toBeInTheDocument();
     await user.clear(cash);
     await user.type(cash, "-500");
     await user.tab();
-    expect(screen.getByText("Enter an amount of zero or more, like 1,500")).toBeInTheDocument();
+    expect(screen.getByText("Enter an amount of zero or more, like 1,500.")).toBeInTheDocument();
     await user.clear(cash);
     await user.type(cash, "500");
     await user.type(screen.getByRole("textbox", { name: "M-PESA" }), "1,200.50");

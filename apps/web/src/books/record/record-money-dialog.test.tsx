@@ -193,15 +193,15 @@ describe("record money form", () => {
     await user.click(await screen.findByRole("button", { name: "eTIMS invoice no. and supplier PIN" }));
     await user.type(screen.getByRole("textbox", { name: /Supplier's KRA PIN/ }), "X12345");
     await user.tab();
-    expect(screen.getByText("PIN looks wrong (format P051234567X)")).toBeInTheDocument();
+    expect(screen.getByText("PIN looks wrong (format P051234567X).")).toBeInTheDocument();
   });
 
   it("asks for an amount and a category before saving", async () => {
     const user = userEvent.setup();
     open(book());
     await user.click(await screen.findByRole("button", { name: "Save to my books" }));
-    expect(await screen.findByText("Enter how much")).toBeInTheDocument();
-    expect(screen.getByText("Choose what it was for")).toBeInTheDocument();
+    expect(await screen.findByText("Enter how much.")).toBeInTheDocument();
+    expect(screen.getByText("Choose what it was for.")).toBeInTheDocument();
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });
 
@@ -211,12 +211,12 @@ describe("record money form", () => {
     await user.type(await screen.findByRole("textbox", { name: "How much?" }), "12,5oo");
     await user.click(screen.getByRole("button", { name: "Save to my books" }));
     const errors = () => [...document.querySelectorAll("[data-slot=field-error]")].map((error) => error.textContent);
-    await waitFor(() => expect(errors()).toEqual(["Enter an amount like 1,500 or 1,500.50", "Choose what it was for"]));
+    await waitFor(() => expect(errors()).toEqual(["Enter an amount like 1,500 or 1,500.50.", "Choose what it was for."]));
     expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("12,5oo");
     expect(engine.db.recordMoney).not.toHaveBeenCalled();
   });
 
-  it("asks before Escape throws away what was typed, and closes at once when nothing was", async () => {
+  it("asks before Escape throws away what was typed, in every form's words, and closes at once when nothing was", async () => {
     const user = userEvent.setup();
     const onOpenChange = open(book());
     await screen.findByRole("textbox", { name: "How much?" });
@@ -226,13 +226,13 @@ describe("record money form", () => {
     onOpenChange.mockClear();
     await user.type(screen.getByRole("textbox", { name: "How much?" }), "1160");
     await user.keyboard("{Escape}");
-    const question = await screen.findByRole("dialog", { name: "Discard this entry?" });
+    const question = await screen.findByRole("dialog", { name: "Leave without saving?" });
     expect(onOpenChange).not.toHaveBeenCalled();
-    await user.click(within(question).getByRole("button", { name: "Keep editing" }));
+    await user.click(within(question).getByRole("button", { name: "Stay" }));
     expect(screen.getByRole("textbox", { name: "How much?" })).toHaveValue("1,160.00");
     expect(onOpenChange).not.toHaveBeenCalled();
     await user.keyboard("{Escape}");
-    await user.click(within(await screen.findByRole("dialog", { name: "Discard this entry?" })).getByRole("button", { name: "Discard" }));
+    await user.click(within(await screen.findByRole("dialog", { name: "Leave without saving?" })).getByRole("button", { name: "Leave" }));
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   });
 });

@@ -30,6 +30,7 @@ import {
   useLinkShown,
   useMethodsGranted,
   type DimensionValue,
+  FieldError,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { accountsQuery, businessProfileQuery, companyQuery, metaQuery, useBookToday, type Company } from "../book-reads";
@@ -58,7 +59,6 @@ export interface RecordMoneyDialogProps {
   direction?: Direction;
 }
 
-const DISCARD_ENTRY = { title: "Discard this entry?", description: "What you typed here is not saved yet.", confirmLabel: "Discard", cancelLabel: "Keep editing" };
 
 /** The record form as a dialog; the frame's quick add and the money screen open it. */
 export function RecordMoneyDialog({ open, onOpenChange, direction = "in" }: RecordMoneyDialogProps) {
@@ -375,7 +375,6 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
       onOpenChange={dismiss}
       dismissible={!submitting}
       unsaved={dirty}
-      discardWords={DISCARD_ENTRY}
       title={out ? "Record money out" : "Record money in"}
       footer={footer}
     >
@@ -446,7 +445,7 @@ function RecordMoneyForm({ initialDirection, onOpenChange, company, accounts, va
               </form.AppField>
             )}
 
-            <form.AppField name="categoryId" validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for") }}>
+            <form.AppField name="categoryId" validators={{ onChange: ({ value }) => (value ? undefined : "Choose what it was for.") }}>
               {(field) => (
                 <field.ComboboxField
                   label="What was it for?"
@@ -707,11 +706,7 @@ function ReceiptSection({
           </Button>
         </div>
       )}
-      {problem && (
-        <p role="alert" className="text-sm text-destructive">
-          {problem}
-        </p>
-      )}
+      {problem && <FieldError messages={[problem]} />}
     </div>
   );
 }

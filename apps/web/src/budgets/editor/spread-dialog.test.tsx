@@ -40,7 +40,7 @@ describe("spreading a year", () => {
     await userEvent.clear(amount);
     await userEvent.type(amount, "lots");
     await userEvent.click(screen.getByRole("button", { name: "Spread" }));
-    await screen.findByText("Enter an amount like 1,500 or -1,500.50");
+    await screen.findByText("Enter an amount like 1,500 or -1,500.50.");
     await screen.findByText("Add a short note.");
     expect(refuse).not.toHaveBeenCalled();
 

@@ -15,6 +15,7 @@ import { countedRows, DIALOG_FORMATS, FORMAT_LABELS, initialExportRange, isValid
 import { errorText } from "./export-menu";
 import { useExportSettings } from "./export-settings";
 import { exportEngineFile, NOTHING_TO_EXPORT, runExport, type EngineFile } from "./run-export";
+import { FieldError } from "../form/layout";
 
 export const WINDOW_HELP = "Transaction lists export up to 12 months per file. Export another period for more.";
 export const SPAN_MESSAGE = "Up to 12 months per file.";
@@ -142,11 +143,7 @@ export function ExportDialog({ what, build, engineFile, period, formats = DIALOG
             />
           </div>
         </div>
-        {!valid && range.from && (
-          <p role="alert" className="text-sm text-destructive">
-            {SPAN_MESSAGE}
-          </p>
-        )}
+        {!valid && range.from && <FieldError messages={[SPAN_MESSAGE]} />}
         {offered.length > 1 && (
           <div className="flex flex-col gap-2">
             <span id={`${id}-format`} className="text-sm font-medium">

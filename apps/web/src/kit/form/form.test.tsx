@@ -127,10 +127,10 @@ describe("money field", () => {
     await user.type(input, "12abc");
     await user.tab();
     expect(input).toHaveValue("12abc");
-    expect(screen.getByText("Enter an amount like 1,500 or 1,500.50")).toBeInTheDocument();
+    expect(screen.getByText("Enter an amount like 1,500 or 1,500.50.")).toBeInTheDocument();
     expect(screen.getByRole("status")).toHaveTextContent("null blocked");
     await user.clear(input);
-    expect(screen.queryByText("Enter an amount like 1,500 or 1,500.50")).toBeNull();
+    expect(screen.queryByText("Enter an amount like 1,500 or 1,500.50.")).toBeNull();
   });
 
   it("keeps what was typed when the screen sets the value it already reads as", async () => {
@@ -173,8 +173,8 @@ const fieldErrors = () => [...document.querySelectorAll("[data-slot=field-error]
 
 describe("a refused amount", () => {
   it.each([
-    ["12,5oo", "Enter an amount like 1,500 or 1,500.50"],
-    ["99999999999999999999", "That amount is too large: the most an amount can be is 90,071,992,547,409.91"],
+    ["12,5oo", "Enter an amount like 1,500 or 1,500.50."],
+    ["99999999999999999999", "That amount is too large: the most an amount can be is 90,071,992,547,409.91."],
   ])("%s is kept as typed with one message, and one press shows every field's refusal", async (typed, message) => {
     const user = userEvent.setup();
     const onSubmit = vi.fn();
@@ -185,7 +185,7 @@ describe("a refused amount", () => {
     expect(price).toHaveValue(typed);
     expect(fieldErrors()).toEqual([message]);
     await user.click(screen.getByRole("button", { name: "Save" }));
-    expect(fieldErrors()).toEqual([message, "Name the item"]);
+    expect(fieldErrors()).toEqual([message, "Name the item."]);
     expect(onSubmit).not.toHaveBeenCalled();
   });
 });
@@ -236,8 +236,8 @@ describe("the form's dialog", () => {
     expect(screen.getByRole("form", { name: "Add a location" })).toBeInTheDocument();
     expect(onClose).not.toHaveBeenCalled();
 
-    answer("A location of that name exists");
-    const summary = await screen.findByText("A location of that name exists");
+    answer("A location of that name exists.");
+    const summary = await screen.findByText("A location of that name exists.");
     expect(summary.closest("[data-slot=form-error-summary]")).not.toBeNull();
     expect(screen.getByRole("textbox", { name: "Name" })).toHaveValue("Westlands");
     expect(onClose).not.toHaveBeenCalled();

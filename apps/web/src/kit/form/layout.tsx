@@ -3,6 +3,7 @@
 import type { FieldsetHTMLAttributes, HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
 import { FieldLabel } from "../ui/controls";
+import { asSentence } from "@/notify/errors";
 import { LinkedText } from "@/notify/screen-links";
 
 type DivProps = HTMLAttributes<HTMLDivElement>;
@@ -78,12 +79,12 @@ export function FieldError({ id, messages, className }: { id?: string; messages:
   return (
     <div id={id} role="alert" data-slot="field-error" className={cn("text-sm text-destructive", className)}>
       {messages.length === 1 ? (
-        <LinkedText>{messages[0]}</LinkedText>
+        <LinkedText>{asSentence(messages[0]!)}</LinkedText>
       ) : (
         <ul className="ml-4 list-disc">
           {messages.map((message) => (
             <li key={message}>
-              <LinkedText>{message}</LinkedText>
+              <LinkedText>{asSentence(message)}</LinkedText>
             </li>
           ))}
         </ul>

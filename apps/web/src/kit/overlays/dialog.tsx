@@ -360,7 +360,7 @@ export function SheetContent({
 }: ContentProps & { side?: SheetSide }) {
   const store = Ariakit.useDialogContext();
   const { overlay, unsaved } = useOverlayUnsaved();
-  const question = useLeaveQuestion(LEAVE_WORDS);
+  const question = useLeaveQuestion();
   // Whether the sheet may close now; with unsaved input it asks, and closes on Leave.
   const closes = () => {
     if (!dismissible) return false;
@@ -404,18 +404,10 @@ export interface ResponsiveDialogProps {
    * changes); otherwise anything typed into a form in it counts.
    */
   unsaved?: boolean;
-  /** The words of the question asked before unsaved input is thrown away. */
-  discardWords?: DiscardWords;
 }
 
-export interface DiscardWords {
-  title: string;
-  description: string;
-  confirmLabel: string;
-  cancelLabel: string;
-}
-
-const LEAVE_WORDS: DiscardWords = { title: "Leave without saving?", description: "What you typed here is lost.", confirmLabel: "Leave", cancelLabel: "Stay" };
+/** The one question before unsaved input is thrown away, in the same words for every form and screen. */
+export const LEAVE_WORDS = { title: "Leave without saving?", description: "What you typed here is lost.", confirmLabel: "Leave", cancelLabel: "Stay" } as const;
 
 // A dialog's Cancel, by the word every form's footer uses for it, or marked as one; a
 // footer's last button is its action, even one named so (cancelling a claim).
@@ -428,7 +420,8 @@ function isCancel(element: Element | null): element is HTMLButtonElement {
 }
 
 /** The one question asked before unsaved input is thrown away, and what asks it. */
-function useLeaveQuestion(words: DiscardWords) {
+function useLeaveQuestion() {
+  const words = LEAVE_WORDS;
   const [asking, setAsking] = useState<(() => void) | null>(null);
   return {
     ask: (go: () => void) => setAsking(() => go),
@@ -467,11 +460,11 @@ function useLeaveQuestion(words: DiscardWords) {
  * a form of plain inputs counts once something was typed into it, as the dialog's
  * own save closes it.
  */
-function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined, unsaved: boolean | undefined, words: DiscardWords) {
+function useDiscardQuestion(onOpenChange: ((open: boolean) => void) | undefined, unsaved: boolean | undefined) {
   const [typedInto, setTyped] = useState(false);
   const forms = useOverlayUnsaved();
   const typed = forms.unsaved || (unsaved ?? typedInto);
-  const question = useLeaveQuestion(words);
+  const question = useLeaveQuestion();
   const passing = useRef(false);
   return {
     overlay: forms.overlay,
@@ -520,10 +513,9 @@ export function ResponsiveDialog({
   desktopClassName,
   dismissible = true,
   unsaved,
-  discardWords = LEAVE_WORDS,
 }: ResponsiveDialogProps) {
   const wide = useMinWidth(BREAKPOINTS.md);
-  const discard = useDiscardQuestion(onOpenChange, unsaved, discardWords);
+  const discard = useDiscardQuestion(onOpenChange, unsaved);
   return (
     <Dialog open={open} onOpenChange={discard.onOpenChange}>
       {trigger && <DialogTrigger>{trigger}</DialogTrigger>}

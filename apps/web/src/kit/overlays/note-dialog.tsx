@@ -3,6 +3,7 @@
 import { useId, useState } from "react";
 import { DatePicker } from "../pickers/date-picker";
 import { GatedConfirmDialog, type ConfirmDialogProps } from "./confirm";
+import { FieldError } from "../form/layout";
 
 export interface NoteDialogProps extends Omit<ConfirmDialogProps, "onConfirm"> {
   method: string | readonly string[];
@@ -81,11 +82,7 @@ export function NoteDialog({
           }}
           className="w-full rounded-md border bg-background px-3 py-2 text-sm aria-invalid:border-destructive"
         />
-        {shown && (
-          <p id={`${noteId}-error`} role="alert" className="text-sm text-destructive">
-            {shown}
-          </p>
-        )}
+        {shown && <FieldError id={`${noteId}-error`} messages={[shown]} />}
         {date && (
           <div className="flex flex-col gap-2">
             <span id={`${noteId}-date`} className="text-sm font-medium">

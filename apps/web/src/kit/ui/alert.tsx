@@ -2,7 +2,7 @@
 import type { HTMLAttributes, ReactNode } from "react";
 import { cn } from "../cn";
 import { Button } from "./button";
-import { accessRefusal, classify, formMessage, offersRetry } from "@/notify/errors";
+import { accessRefusal, asSentence, classify, formMessage, offersRetry } from "@/notify/errors";
 import { LinkedText } from "@/notify/screen-links";
 
 export type AlertVariant = "default" | "destructive" | "warning" | "success" | "info";
@@ -182,7 +182,7 @@ export function RefusalAlert({ refusal }: { refusal?: string | null }) {
   if (!refusal) return null;
   return (
     <Alert variant="destructive" data-slot="refusal">
-      <AlertDescription>{refusal}</AlertDescription>
+      <AlertDescription>{asSentence(refusal)}</AlertDescription>
     </Alert>
   );
 }

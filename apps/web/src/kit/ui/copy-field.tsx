@@ -6,6 +6,7 @@ import { cn } from "../cn";
 import { CopyIcon } from "../icons";
 import { Button } from "./button";
 import { FieldLabel, Input } from "./controls";
+import { FieldError } from "../form/layout";
 
 export const COPY_FAILED = "Couldn't copy. The text is selected; copy it yourself.";
 const COPIED_MS = 2000;
@@ -93,11 +94,7 @@ export function CopyField({ value, label, description, secret = false, copiedMes
         </Button>
       </div>
       {description && <p className="text-sm text-muted-foreground">{description}</p>}
-      {failed && (
-        <p id={`${id}-failed`} role="alert" className="text-sm text-destructive">
-          {COPY_FAILED}
-        </p>
-      )}
+      {failed && <FieldError id={`${id}-failed`} messages={[COPY_FAILED]} />}
     </div>
   );
 }

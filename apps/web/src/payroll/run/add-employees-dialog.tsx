@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { db } from "@/engine/client";
-import { Checkbox, GatedConfirmDialog } from "@/kit";
+import { Checkbox, FieldError, GatedConfirmDialog } from "@/kit";
 import { toast } from "@/notify/notify";
 import { employeesQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
@@ -44,11 +44,7 @@ export function AddEmployeesDialog({ run, onClose }: { run: PayrollRun; onClose:
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="addPayrollEmployees" title={WORDS.addEmployees} description={WORDS.addEmployeesHint} confirmLabel={WORDS.addEmployees} onConfirm={add}>
       <div className="flex flex-col gap-2">
-        {refusal && (
-          <p role="alert" className="text-sm text-destructive">
-            {refusal}
-          </p>
-        )}
+        {refusal && <FieldError messages={[refusal]} />}
         {missing.length === 0 && <p className="text-sm text-muted-foreground">{WORDS.everyoneOnRun}</p>}
         {missing.map((employee) => (
           <label key={employee.id} className="flex items-center gap-2 text-sm">

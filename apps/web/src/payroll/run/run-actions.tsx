@@ -8,7 +8,7 @@ import { useState } from "react";
 import { DbError } from "@/base/db-error";
 import { db } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
-import { Button, Checkbox, ConfirmDialog, DatePicker, GatedConfirmDialog, Input, NoteDialog, OfflineReason, RefusalAlert, Textarea, useWriteGate, type WriteGate } from "@/kit";
+import { Button, Checkbox, ConfirmDialog, DatePicker, FieldError, GatedConfirmDialog, Input, NoteDialog, OfflineReason, RefusalAlert, Textarea, useWriteGate, type WriteGate } from "@/kit";
 import { toast } from "@/notify/notify";
 import { employeesQuery, runQuery } from "../payroll-reads";
 import type { PayrollRun } from "../payroll-types";
@@ -204,11 +204,7 @@ function SubmitDialog({ run, onClose }: { run: PayrollRun; onClose: () => void }
   return (
     <GatedConfirmDialog open onOpenChange={(next) => !next && onClose()} method="submitPayrollRun" title={WORDS.submitTitle} description={WORDS.submitHint} confirmLabel={WORDS.submit} onConfirm={submit}>
       <div className="flex flex-col gap-3">
-        {refusal && (
-          <p role="alert" className="text-sm text-destructive">
-            {refusal}
-          </p>
-        )}
+        {refusal && <FieldError messages={[refusal]} />}
         <label className="flex flex-col gap-2 text-sm font-medium">
           {WORDS.preparedBy}
           <Input value={preparer} maxLength={128} placeholder={WORDS.yourName} onChange={(event) => setPreparer(event.target.value)} />

@@ -122,7 +122,7 @@ it("claims overtime for someone at a set rate and cancels an approved claim only
   await user.click(within(approved).getByRole("button", { name: "Cancel" }));
   const cancelling = await screen.findByRole("dialog", { name: "Cancel Achieng Otieno's overtime claim" });
   await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
-  await within(cancelling).findByText("Add a note to cancel approved overtime");
+  await within(cancelling).findByText("Add a note to cancel approved overtime.");
   expect(engine.db.cancelOvertime).not.toHaveBeenCalled();
   await user.type(within(cancelling).getByLabelText("Why"), "Paid in cash instead");
   await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
@@ -158,7 +158,7 @@ it("converts a casual worker with a draft contract of the terms chosen", async (
   await user.click(within(casual).getByRole("button", { name: "Convert" }));
   const dialog = await screen.findByRole("dialog", { name: "Convert Kamau Njoroge to regular terms" });
   await user.click(within(dialog).getByRole("button", { name: "Convert" }));
-  await within(dialog).findByText("Add a note for the conversion");
+  await within(dialog).findByText("Add a note for the conversion.");
   await user.type(within(dialog).getByLabelText("Note"), "Worked since January");
   await user.click(within(dialog).getByRole("button", { name: "Convert" }));
   await waitFor(() =>

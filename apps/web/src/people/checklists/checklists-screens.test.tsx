@@ -94,7 +94,7 @@ describe("the people page's checklists", () => {
     const dialog = await screen.findByRole("dialog", { name: "Edit Onboarding" });
     await user.click(within(dialog).getByRole("button", { name: "Add item" }));
     await user.click(within(dialog).getByRole("button", { name: "Save as version 2" }));
-    expect(await within(dialog).findByText("Give every item a title")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Give every item a title.")).toBeInTheDocument();
     expect(engine.db.saveChecklistTemplate).not.toHaveBeenCalled();
     await user.type(within(dialog).getByRole("textbox", { name: "Item 2" }), "Issue the badge");
     await user.click(within(dialog).getByRole("button", { name: "Save as version 2" }));

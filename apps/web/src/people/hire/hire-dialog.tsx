@@ -1,7 +1,8 @@
 // Hiring someone: the whole record (identity, contact, job and contract, pay, how net
 // pay goes out, next of kin, dependants and the business's own fields) in one form. The
 // engine stores the person, the hire and the first contract together; its refusal shows
-// above the form and what was typed stays. Its warnings come back as toasts.
+// at the field it is about (else above the form) and what was typed stays. Its warnings
+// come back as toasts.
 import { useStore } from "@tanstack/react-form";
 import { useRef } from "react";
 import { Button, FieldRow, FieldSeparator, Form, FormErrorSummary, FieldGroup, ResponsiveDialog, SubmitButton, useAppForm } from "@/kit";
@@ -9,12 +10,12 @@ import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
-import { showRefusal } from "@/parties/refusals";
+import { clearRefusal, showRefusal } from "@/parties/refusals";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { usePeopleFormat } from "../people-format";
 import { CustomFieldList, DependantList, KinList, listsOf } from "../record-lists";
-import { blankHireForm, checkHireForm, hireInput, type HireForm } from "./hire-rules";
+import { blankHireForm, checkHireForm, hireInput, hireRefusalField, type HireForm } from "./hire-rules";
 
 const KINDS = (Object.keys(WORDS.contractKinds) as (keyof typeof WORDS.contractKinds)[]).map((value) => ({ value, label: WORDS.contractKinds[value] }));
 const FREQUENCIES = (Object.keys(WORDS.frequencies) as (keyof typeof WORDS.frequencies)[]).map((value) => ({ value, label: WORDS.frequencies[value] }));
@@ -23,10 +24,13 @@ const METHODS = (["mpesa", "bank", "cash"] as const).map((value) => ({ value, la
 /** The statutory-number reminders the profile shows anyway; the hire's own checks are told at once. */
 const PROFILE_WARNING = "missing_statutory_number";
 
-// The dialog's own body scrolls; moving the page or the dialog itself would shift its frame.
-function scrollToTop(marker: HTMLElement | null) {
+// The dialog's own body scrolls; moving the page or the dialog itself would shift its
+// frame. The refused field is brought into view, or the top where the form's refusal is.
+function scrollToRefusal(marker: HTMLElement | null) {
   const body = marker?.closest<HTMLElement>("[data-slot=responsive-dialog-body], [data-slot=drawer-body]");
-  if (body) body.scrollTop = 0;
+  const refused = body?.querySelector<HTMLElement>("[aria-invalid=true]");
+  if (refused) refused.scrollIntoView({ block: "center" });
+  else if (body) body.scrollTop = 0;
   else marker?.scrollIntoView({ block: "nearest" });
 }
 
@@ -38,10 +42,12 @@ function employerOf(company: Record<string, unknown> | null | undefined) {
 export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired: (id: string) => void }) {
   const frame = useFrame();
   const format = usePeopleFormat();
-  // The form is long: a refusal shows above its first field, brought into view.
+  // The form is long: a refusal is brought into view.
   const top = useRef<HTMLDivElement>(null);
   const form = useAppForm({
     defaultValues: blankHireForm(format.today),
+    // A refusal at its field goes once that field is changed, and the form may be sent again.
+    listeners: { onChange: ({ fieldApi }) => clearRefusal(fieldApi) },
     validators: {
       onSubmit: ({ value }: { value: HireForm }) => {
         const errors = checkHireForm(value);
@@ -53,8 +59,8 @@ export function HireDialog({ onClose, onHired }: { onClose: () => void; onHired:
       try {
         reply = (await db.hireEmployee(hireInput(value, employerOf(frame.status?.company)))) as EmployeeProfile;
       } catch (error) {
-        showRefusal(formApi, error, () => null);
-        requestAnimationFrame(() => scrollToTop(top.current));
+        showRefusal(formApi, error, hireRefusalField);
+        requestAnimationFrame(() => scrollToRefusal(top.current));
         return;
       }
       const person = reply.directory;

@@ -1,6 +1,6 @@
 // The record and contract the hire form sends: the contract's kind decides the record's
 // employment type, the particulars follow the record, blanks stay out of the record.
-import { ageOn, blankHireForm, checkHireForm, hireInput } from "./hire-rules";
+import { ageOn, blankHireForm, checkHireForm, hireInput, hireRefusalField } from "./hire-rules";
 
 const EMPLOYER = { name: "Duka", postalAddress: "P.O. Box 1" };
 const form = (fields: Partial<ReturnType<typeof blankHireForm>> = {}) => ({ ...blankHireForm("2026-03-01"), name: "Wanjiru", basicPay: 3_000_000, ...fields });
@@ -39,4 +39,21 @@ it.each([
 
 it.each([true, false])("sends whether overtime is paid (%s), so a claim of a person paid for it needs no note", (paid) => {
   expect(hireInput(form({ overtimeEligible: paid }), EMPLOYER).employee.overtimeEligible).toBe(paid);
+});
+
+// The sentences of the engine's record and contract checks, as the form shows them.
+it.each([
+  ["Enter the employee's name.", "name"],
+  ["Enter a non-negative amount.", "basicPay"],
+  ["Staff numbers can be at most 30 characters.", "staffNumber"],
+  ["Staff number S-1 is already used by another employee.", "staffNumber"],
+  ["Date of birth must be before the start date.", "dateOfBirth"],
+  ["Weekly hours must be from 1 to 168.", "weeklyHours"],
+  ["Probation is at most 12 months.", "probationMonths"],
+  ["Notice is at most 365 days.", "noticeDays"],
+  ["The end date must be on or after the start date.", "contractEnd"],
+  ["Enter a valid email address.", null],
+  ["Too many next of kin or dependants.", null],
+])("the refusal %j stands at %s", (message, field) => {
+  expect(hireRefusalField(message)).toBe(field);
 });

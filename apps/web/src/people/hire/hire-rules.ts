@@ -115,6 +115,26 @@ export function checkHireForm(form: HireForm): Record<string, string> {
   return { ...errors, ...checkDependants(form.dependants, WORDS.dateRequired) };
 }
 
+// The engine's refusals of a record or its first contract that name one field of the
+// form, by the sentence each check words it with. One that could be about several fields
+// (an e-mail address) stays the form's.
+const REFUSAL_FIELDS: readonly [string, keyof HireForm][] = [
+  ["Enter the employee's name", "name"],
+  ["Enter a non-negative amount", "basicPay"],
+  ["Staff numbers can be at most 30 characters", "staffNumber"],
+  ["Staff number ", "staffNumber"],
+  ["Date of birth must be before the start date", "dateOfBirth"],
+  ["Weekly hours must be from 1 to 168", "weeklyHours"],
+  ["Probation is at most 12 months", "probationMonths"],
+  ["Notice is at most 365 days", "noticeDays"],
+  ["The end date must be on or after the start date", "contractEnd"],
+];
+
+/** The form's field an engine refusal of the hire is about, or null when it is the form's. */
+export function hireRefusalField(message: string): keyof HireForm | null {
+  return REFUSAL_FIELDS.find(([start]) => message.startsWith(start))?.[1] ?? null;
+}
+
 function employmentTypeOf(kind: ContractKind): EmploymentType {
   if (kind === "fixed_term") return "contract";
   if (kind === "casual") return "casual";

@@ -15,6 +15,7 @@ import { directoryQuery } from "../people-reads";
 import { leaveBalancesQuery, leaveLedgerQuery, leaveTypesQuery } from "./leave-reads";
 import { amountText, daysText, shownDays } from "@/kit/days";
 import type { LeaveBalance, LeaveLedgerEntry, LeaveType, ManualMovement } from "./leave-types";
+import { expiryOf } from "./leave-rules";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 import { ExtendDialog, type ExtendPreset } from "./extend-dialog";
 import { MOVEMENT_METHODS, MovementDialog, type MovementPreset } from "./movement-dialog";
@@ -53,9 +54,7 @@ export function BalanceTable({ balances, types, today, onExpired }: { balances: 
         {balances.map((balance) => {
           const type = typeNamed(types, balance.typeId);
           const unit = type?.unit;
-          const expiring = balance.expiring.filter(([date, milli]) => milli > 0 && date >= today);
-          const expired = balance.expiring.filter(([date, milli]) => milli > 0 && date < today);
-          const expiredMilli = expired.reduce((sum, [, milli]) => sum + milli, 0);
+          const { expiring, expired, expiredMilli } = expiryOf(balance, today);
           return (
             <TableRow key={balance.typeId} data-slot="leave-balance">
               <TableCell>

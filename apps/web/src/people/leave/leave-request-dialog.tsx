@@ -16,7 +16,7 @@ import { WarningList } from "../warning-list";
 import { leavePreviewQuery } from "./leave-reads";
 import { amountText } from "@/kit/days";
 import { asksForCertificate, blankLeaveForm, leaveInput, noteNeeded, payText, type LeaveForm } from "./leave-rules";
-import type { LeavePreview, LeaveRequestInput, LeaveType } from "./leave-types";
+import type { LeaveDecider, LeavePreview, LeaveRequestInput, LeaveType } from "./leave-types";
 import { LEAVE_WORDS as WORDS } from "./leave-words";
 
 export interface LeaveRequestDialogProps {
@@ -75,6 +75,13 @@ function CertificateField({ own, onStored }: { own: boolean; onStored: (attachme
   );
 }
 
+// Who is asked, as the engine will route the request; until it has counted the days,
+// only that it goes for approval.
+function deciderText(decidedBy: LeaveDecider | undefined): string {
+  if (decidedBy === undefined) return WORDS.requestHint;
+  return WORDS.decidedBy[decidedBy ?? "none"];
+}
+
 // HR records; the employee asks.
 const MODES = {
   record: { title: WORDS.recordTitle, hint: WORDS.recordHint, submitLabel: WORDS.record, pendingLabel: WORDS.recording },
@@ -127,7 +134,9 @@ export function LeaveRequestDialog({ types, employees, onSubmit, onClose }: Leav
   return (
     <form.AppForm>
       <AppFormDialog title={title} submitLabel={submitLabel} pendingLabel={pendingLabel} onClose={onClose}>
-        <p className="text-sm text-muted-foreground">{hint}</p>
+        <p className="text-sm text-muted-foreground" data-slot="leave-hint">
+          {self && preview.data ? deciderText(preview.data.decidedBy) : hint}
+        </p>
         {employees && <form.AppField name="employeeId">{(field) => <field.ComboboxField label={WORDS.employee} options={employees} />}</form.AppField>}
         <form.AppField name="typeId">{(field) => <field.SelectField label={WORDS.type} options={typeOptions} placeholder={WORDS.chooseType} />}</form.AppField>
         <div className="grid gap-4 sm:grid-cols-2">

@@ -3,7 +3,7 @@
 // input, and the month grid of who is away.
 import { amountText, daysText } from "@/kit/days";
 import type { Warning } from "../people-types";
-import type { HolidaySource, LeaveAccrual, LeaveCalendarEntry, LeavePayTier, LeaveRequestInput, LeaveType, LeaveUnit } from "./leave-types";
+import type { HolidaySource, LeaveAccrual, LeaveBalance, LeaveCalendarEntry, LeavePayTier, LeaveRequestInput, LeaveType, LeaveUnit } from "./leave-types";
 
 const DAYS_TEXT = /^(-)?(\d*)(?:\.(\d{0,3}))?$/;
 
@@ -14,6 +14,17 @@ export function parseDays(text: string): number | null {
   const value = Number(match[2] || "0") * 1000 + Number((match[3] ?? "").padEnd(3, "0"));
   if (!Number.isSafeInteger(value)) return null;
   return match[1] ? -value : value;
+}
+
+/**
+ * A balance's unused days by when they expire, parted on `today`: those still ahead, and
+ * those already expired, which stay in Available until HR forfeits, pays out or extends
+ * them; with the expired total, which every screen showing Available says beside it.
+ */
+export function expiryOf(balance: LeaveBalance, today: string): { expiring: [string, number][]; expired: [string, number][]; expiredMilli: number } {
+  const kept = balance.expiring.filter(([, milli]) => milli > 0);
+  const expired = kept.filter(([date]) => date < today);
+  return { expiring: kept.filter(([date]) => date >= today), expired, expiredMilli: expired.reduce((sum, [, milli]) => sum + milli, 0) };
 }
 
 export function payText(bps: number): string {

@@ -136,7 +136,7 @@ it("cancels approved leave only with a note", async () => {
   await user.click(within(row).getByRole("button", { name: "Cancel leave" }));
   const confirm = await screen.findByRole("dialog", { name: "Cancel Achieng Otieno's leave?" });
   await user.click(within(confirm).getByRole("button", { name: "Cancel leave" }));
-  await within(confirm).findByText("Add a note to cancel approved leave");
+  await within(confirm).findByText("Add a note to cancel approved leave.");
   await user.type(within(confirm).getByLabelText("Note"), "Plans changed");
   await user.click(within(confirm).getByRole("button", { name: "Cancel leave" }));
   await waitFor(() => expect(engine.db.cancelLeave).toHaveBeenCalledWith({ id: "r1", note: "Plans changed" }));
@@ -216,4 +216,21 @@ it("shows the employee's own balance and requests, cancels one, and sends a requ
   await waitFor(() => expect(engine.db.requestLeave).toHaveBeenCalledWith(expect.objectContaining({ typeId: ANNUAL.id, overrideNote: "Family wedding" })));
   expect(engine.db.requestLeave!.mock.calls[0]![0]).not.toHaveProperty("employeeId");
   expect(engine.toasts).toContain("Leave request sent");
+});
+
+it.each([
+  ["manager", "Your manager is asked to approve it."],
+  ["hr", "HR is asked to approve it."],
+  ["approvers", "It is sent for approval."],
+  [null, "It needs no approval: it is approved as it is sent."],
+] as const)("tells the employee who is asked when the engine routes their request to %s", async (decidedBy, words) => {
+  engine.db.previewMyLeave = vi.fn(async () => ({ ...WARNED, decidedBy }));
+  const user = userEvent.setup();
+  open("/me");
+  await user.click(await screen.findByRole("button", { name: "Request leave" }));
+  const dialog = await screen.findByRole("dialog", { name: "Request leave" });
+  const hint = () => dialog.querySelector("[data-slot=leave-hint]")?.textContent;
+  expect(hint()).toBe("It is sent for approval.");
+  await chooseOption(user, dialog, "Leave type", "Annual leave");
+  await waitFor(() => expect(hint()).toBe(words));
 });

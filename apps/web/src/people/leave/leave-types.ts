@@ -45,11 +45,16 @@ export interface LeaveSplit {
   payBps: number;
 }
 
+/** Who the employee's own request goes to first: none when nothing has to approve it. */
+export type LeaveDecider = "manager" | "hr" | "approvers" | null;
+
 export interface LeavePreview {
   daysMilli: number;
   split: LeaveSplit[];
   balanceAfterMilli: number;
   warnings: Warning[];
+  /** The employee's own preview only. */
+  decidedBy?: LeaveDecider;
 }
 
 /** What a request asks for; the self-service form leaves `employeeId` out. */

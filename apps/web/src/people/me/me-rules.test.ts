@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { leftText } from "@/kit/days";
-import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, type ChangeForm } from "./me-rules";
+import type { LeaveBalance, LeaveType } from "../leave/leave-types";
+import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, teamBalanceText, type ChangeForm } from "./me-rules";
 import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
 
 const slip = (period: string): MyPayslip => ({ runId: `run-${period}`, period, payDate: `${period}-28`, netPay: 100 });
@@ -49,5 +50,22 @@ describe("the employee's own screens", () => {
   it("says which fields a request still needs", () => {
     expect(missingChangeFields(form({ choice: "personalEmail", value: "  " }))).toEqual(["value"]);
     expect(missingChangeFields(form({ choice: "bank", bank: "KCB", value: "ignored" }))).toEqual(["branch", "account"]);
+  });
+});
+
+describe("a report's leave on the manager's team card", () => {
+  const type = (id: string, name: string): LeaveType => ({
+    id, packKey: null, name, unit: "working_days", entitlementMilli: 21_000, accrual: "monthly", payTiers: [], eligibleAfterMonths: 0,
+    carryOverMaxMilli: null, expiryMonths: 6, requiresDocument: false, minNoticeDays: 0, statutoryMinMilli: 0, healthClass: false, pausesAccrual: false, showTypeToTeam: false, archived: false,
+  });
+  const balance = (typeId: string, availableMilli: number, expiring: [string, number][]): LeaveBalance => ({ typeId, accruedMilli: availableMilli, takenMilli: 0, adjustedMilli: 0, lapsedMilli: 0, availableMilli, expiring, lapses: [] });
+  const TODAY = "2026-07-20";
+  it.each([
+    ["with expired days in what is left", balance("annual", 61_500, [["2026-06-30", 10_500], ["2027-06-30", 21_000]]), type("annual", "Annual leave"), "Annual leave: 61.5 days left, incl. 10.5 days expired"],
+    ["expiring later, none expired yet", balance("annual", 21_000, [["2026-07-20", 3_000]]), type("annual", "Annual leave"), "Annual leave: 21 days left"],
+    ["of sick leave", balance("sick", 14_000, []), { ...type("sick", "Sick leave"), healthClass: true }, "Sick leave: 14 days left"],
+    ["of a type the manager's screen does not know", balance("lt:x", 2_000, []), undefined, "lt:x: 2 days left"],
+  ] as const)("says what is left %s", (_what, given, leaveType, text) => {
+    expect(teamBalanceText(given, leaveType, TODAY)).toBe(text);
   });
 });

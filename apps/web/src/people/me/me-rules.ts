@@ -1,8 +1,13 @@
 // What the employee's own screens work out from the engine's answers: the years a P9
 // can be asked for, what may still be withdrawn, and the record change a request form
 // stands for.
+import { amountText, leftText } from "@/kit/days";
+import { expiryOf } from "../leave/leave-rules";
+import type { LeaveBalance, LeaveType } from "../leave/leave-types";
+import { LEAVE_WORDS } from "../leave/leave-words";
 import type { PaymentMethod } from "../people-types";
 import type { EmploymentLetter, MyApproval, MyPayslip, ProfileChangeRequest } from "./me-types";
+import { ME_WORDS } from "./me-words";
 
 /** The years with a posted payslip, newest first: the years a P9 has something to show. */
 export function payYears(payslips: readonly MyPayslip[]): number[] {
@@ -58,4 +63,12 @@ export function changesOf(form: ChangeForm): Record<string, unknown> {
     return { paymentMethod: method };
   }
   return { [form.choice]: form.value.trim() };
+}
+
+/** A report's balance on the manager's team card: what is left, and of it what has expired, as HR's balances say it. */
+export function teamBalanceText(balance: LeaveBalance, type: LeaveType | undefined, today: string): string {
+  const { expiredMilli } = expiryOf(balance, today);
+  const left = ME_WORDS.left(leftText(balance.availableMilli, type?.unit));
+  const expired = expiredMilli > 0 ? `, ${LEAVE_WORDS.includesExpired(amountText(expiredMilli, type?.unit))}` : "";
+  return `${type?.name ?? balance.typeId}: ${left}${expired}`;
 }

@@ -1,6 +1,7 @@
 // A manager's team: what waits for their approval (leave, overtime, swaps and changes of
 // the people they are named to decide for), who reports to them with the leave each has
-// left and who is out today, and the team's leave by month.
+// left of every type (expired days said, as Available holds them until HR decides) and
+// who is out today, and the team's leave by month.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsGranted } from "@/kit";
@@ -14,8 +15,7 @@ import type { LeaveType } from "../leave/leave-types";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { myApprovalsQuery, myTeamCalendarQuery, myTeamQuery } from "./me-reads";
-import { leftText } from "@/kit/days";
-import { approvalTitle } from "./me-rules";
+import { approvalTitle, teamBalanceText } from "./me-rules";
 import type { MyApproval, MyTeamMember } from "./me-types";
 import { ME_WORDS as WORDS } from "./me-words";
 
@@ -91,6 +91,7 @@ function MyApprovalsCard({ readOnly }: { readOnly: boolean }) {
 
 function TeamMemberRow({ member, types }: { member: MyTeamMember; types: readonly LeaveType[] }) {
   const { employee, balances, outToday } = member;
+  const today = usePeopleFormat().today;
   return (
     <li className="flex flex-col gap-2 py-3" data-slot="team-member" aria-label={employee.name}>
       <span className="flex flex-wrap items-center justify-between gap-2">
@@ -103,9 +104,7 @@ function TeamMemberRow({ member, types }: { member: MyTeamMember; types: readonl
       {balances.length > 0 && (
         <span className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-muted-foreground">
           {balances.map((balance) => (
-            <span key={balance.typeId}>
-              {typeNamed(types, balance.typeId)?.name ?? balance.typeId}: {WORDS.left(leftText(balance.availableMilli, typeNamed(types, balance.typeId)?.unit))}
-            </span>
+            <span key={balance.typeId}>{teamBalanceText(balance, typeNamed(types, balance.typeId), today)}</span>
           ))}
         </span>
       )}

@@ -30,7 +30,8 @@ export interface ChangeForm {
 }
 
 const KINDS = Object.entries(WORDS.changeKinds).map(([value, label]) => ({ value, label }));
-const TYPES = [{ value: "", label: WORDS.unchanged }, ...Object.entries(WORDS.employmentTypes).map(([value, label]) => ({ value, label }))];
+// An event names the kind of contract the job is held on, as a hire and a rehire do.
+const TYPES = [{ value: "", label: WORDS.unchanged }, ...Object.entries(WORDS.contractKinds).map(([value, label]) => ({ value, label }))];
 const STATUSES = Object.entries(WORDS.statusWords).map(([value, label]) => ({ value, label }));
 
 /** The change's data as the event keeps it: only what this kind of change sets. */

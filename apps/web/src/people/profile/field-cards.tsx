@@ -1,13 +1,14 @@
 // The profile's fields, one card per sensitivity class, each field as the engine shows it
 // to this viewer: in full, partly masked or hidden. A masked field of a class that can be
-// revealed offers "Show", which asks the engine for the value and leaves a trace in the
+// revealed to this viewer offers "Show", which asks the engine for the value and leaves a trace in the
 // audit log; the value stays shown until the page is left.
 import { useState, type ReactNode } from "react";
 import { Button, Card, CardAction, CardContent, CardHeader, CardTitle, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { CARD_ORDER, fieldClass, fieldLabel, fieldOrder, NOT_LISTED, REVEALABLE, type FieldClass } from "../field-classes";
+import { useFrame } from "@/page/frame-context";
+import { CARD_ORDER, fieldClass, fieldLabel, fieldOrder, mayReveal, NOT_LISTED, type FieldClass } from "../field-classes";
 import type { PeopleFormat } from "../people-format";
 import type { EmployeeProfile, Masked } from "../people-types";
 import { WORDS } from "../people-words";
@@ -27,7 +28,9 @@ function Lines({ lines }: { lines: string[] }) {
 }
 
 function FieldRow({ employeeId, name, shown, format, names }: { employeeId: string; name: string; shown: Masked; format: PeopleFormat; names: PeopleNames }) {
-  const canReveal = useMethodsAllowed("revealEmployeeField") && REVEALABLE.has(fieldClass(name)) && shown.kind !== "value";
+  // Offered only where the engine would answer it: its grants, and a value held back.
+  const grants = useFrame().gate.grants;
+  const canReveal = useMethodsAllowed("revealEmployeeField") && mayReveal(fieldClass(name), grants) && shown.kind !== "value";
   const [revealed, setRevealed] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const label = fieldLabel(name);

@@ -31,6 +31,11 @@ function cloudBookId(): string | null {
   return business.mode === "cloud" && typeof business.bookId === "string" ? business.bookId : null;
 }
 
+/** Whether an invitation goes out as mail: only cloud books have a team to join. */
+export function invitationsSent(): boolean {
+  return cloudBookId() !== null;
+}
+
 /** What the person reads of a failed team call; null when they closed the step-up themselves. */
 export function teamFailureMessage(failure: TeamInviteFailed): string | null {
   return isStepUpCancelled(failure.reason) ? null : cloudMessage(failure.reason);
@@ -39,10 +44,12 @@ export function teamFailureMessage(failure: TeamInviteFailed): string | null {
 export async function invitePerson(employeeId: string, email: string): Promise<InviteSent> {
   await db.inviteEmployee({ employeeId, email });
   const bookId = cloudBookId();
-  if (bookId === null) return { title: WORDS.invited(email), description: WORDS.inviteOnDevice };
+  if (bookId === null) return { title: WORDS.invited(email), description: `${WORDS.nothingSent} ${WORDS.inviteOnDevice}` };
   try {
     await guarded(() => cloudApi.invite(bookId, { email, role: EMPLOYEE_ROLE }));
   } catch (error) {
+    // No mail went: the books forget the address again, so nothing says it was sent.
+    await db.withdrawEmployeeInvite({ id: employeeId, note: "" }).catch(() => undefined);
     throw new TeamInviteFailed(error);
   }
   return { title: WORDS.inviteSent(email), description: WORDS.inviteLasts };

@@ -1,5 +1,7 @@
 // The person's login: linked to one team member's login, which then uses self-service for
-// this person's own records, or not linked, with an invitation sent to an address.
+// this person's own records, or not linked, with an invitation sent to an address. Books
+// on this device have no team: an invitation there is only the address recorded, and the
+// card says so, and what would send it.
 import { useState } from "react";
 import { AppFormDialog, Button, Card, CardContent, CardHeader, CardTitle, NoteDialog, useAppForm, useMethodsAllowed } from "@/kit";
 import { db } from "@/engine/client";
@@ -10,7 +12,7 @@ import { showFormError, showRefusal } from "@/parties/refusals";
 import type { EmployeeProfile } from "../people-types";
 import { WORDS } from "../people-words";
 import { attempt } from "../people-write";
-import { TeamInviteFailed, invitePerson, teamFailureMessage, withdrawInvitation } from "./invite-person";
+import { TeamInviteFailed, invitationsSent, invitePerson, teamFailureMessage, withdrawInvitation } from "./invite-person";
 
 type Open = "link" | "invite" | "unlink" | "withdraw" | null;
 
@@ -39,7 +41,7 @@ function LinkDialog({ employeeId, onClose }: { employeeId: string; onClose: () =
   );
 }
 
-function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: () => void }) {
+function InviteDialog({ employeeId, sent, onClose }: { employeeId: string; sent: boolean; onClose: () => void }) {
   const form = useAppForm({
     defaultValues: { email: "" },
     validators: { onSubmit: ({ value }) => (value.email.trim() ? undefined : { fields: { email: WORDS.emailRequired } }) },
@@ -51,6 +53,8 @@ function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: ()
         if (error instanceof TeamInviteFailed) {
           const message = teamFailureMessage(error);
           if (message) showFormError(formApi, message);
+          // The books forgot the address again: the card reads them anew.
+          void invalidateBooks();
         } else {
           showRefusal(formApi, error, () => null);
         }
@@ -63,7 +67,8 @@ function InviteDialog({ employeeId, onClose }: { employeeId: string; onClose: ()
   });
   return (
     <form.AppForm>
-      <AppFormDialog title={WORDS.inviteTitle} submitLabel={WORDS.sendInvite} pendingLabel={WORDS.saving} onClose={onClose}>
+      <AppFormDialog title={WORDS.inviteTitle} submitLabel={sent ? WORDS.sendInvite : WORDS.recordInvite} pendingLabel={WORDS.saving} onClose={onClose}>
+        {!sent && <p className="text-sm text-muted-foreground">{WORDS.inviteRecordedHint}</p>}
         <form.AppField name="email">{(field) => <field.TextField label={WORDS.email} type="email" inputMode="email" autoFocus maxLength={256} />}</form.AppField>
       </AppFormDialog>
     </form.AppForm>
@@ -78,6 +83,7 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
   const canWithdraw = useMethodsAllowed("withdrawEmployeeInvite");
   const id = profile.directory.id;
   const userId = profile.userId;
+  const sent = invitationsSent();
   return (
     <Card size="sm" role="region" aria-label={WORDS.login}>
       <CardHeader>
@@ -85,7 +91,8 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
       </CardHeader>
       <CardContent className="flex flex-col gap-3 text-sm">
         <p className={userId ? undefined : "text-muted-foreground"}>{userId ? WORDS.linkedTo(userId) : WORDS.noLogin}</p>
-        {!userId && profile.invitedEmail && <p>{WORDS.invitedTo(profile.invitedEmail)}</p>}
+        {!userId && profile.invitedEmail && <p>{sent ? WORDS.invitedTo(profile.invitedEmail) : WORDS.recordedFor(profile.invitedEmail)}</p>}
+        {!userId && !sent && <p className="text-muted-foreground">{WORDS.inviteOnDevice}</p>}
         <div className="flex flex-wrap gap-2">
           {userId && canUnlink && (
             <Button size="sm" variant="outline" onClick={() => setOpen("unlink")}>
@@ -110,13 +117,13 @@ export function LoginCard({ profile }: { profile: EmployeeProfile }) {
         </div>
       </CardContent>
       {open === "link" && <LinkDialog employeeId={id} onClose={() => setOpen(null)} />}
-      {open === "invite" && <InviteDialog employeeId={id} onClose={() => setOpen(null)} />}
+      {open === "invite" && <InviteDialog employeeId={id} sent={sent} onClose={() => setOpen(null)} />}
       <NoteDialog
         open={open === "withdraw"}
         onOpenChange={(next) => !next && setOpen(null)}
         method="withdrawEmployeeInvite"
         title={WORDS.withdrawInviteTitle}
-        description={WORDS.withdrawInviteHint}
+        description={sent ? WORDS.withdrawInviteHint : WORDS.withdrawRecordedHint}
         noteOptional
         destructive
         confirmLabel={WORDS.withdrawInvite}

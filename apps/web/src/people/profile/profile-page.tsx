@@ -1,7 +1,8 @@
 // One person's profile on today: the fields by sensitivity class as the engine shows them
 // to this viewer, "Record change" for a dated change of job, place, manager, status,
-// probation or contract, the pay with "Change pay" and "Confirm pay details", the login,
-// the history with its reversals, the documents, and the contract versions.
+// probation or contract, "Rehire" for a leaver, the pay with "Change pay" and "Confirm
+// pay details", the login, the history with its reversals, the documents, and the
+// contract versions.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useMemo, useState, type ReactNode } from "react";
@@ -26,6 +27,7 @@ import { DocumentsCard } from "./documents-card";
 import { HistoryCard } from "./history-card";
 import { LoginCard } from "./login-card";
 import { PayChangeDialog } from "./pay-change-dialog";
+import { RehireDialog } from "./rehire-dialog";
 
 export function ProfilePage() {
   const { id } = useParams({ strict: false }) as { id: string };
@@ -64,13 +66,16 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
   const canStartExit = useMethodsAllowed("startExit");
   const linkShown = useLinkShown();
   const canSave = useMethodsAllowed("saveEmployee");
-  const [open, setOpen] = useState<"pay" | "confirm" | "change" | "edit" | null>(null);
+  const [open, setOpen] = useState<"pay" | "confirm" | "change" | "edit" | "rehire" | null>(null);
   const person = profile.directory;
   const pay = profile.state.pay;
   const groups = groupFields(profile.fields);
   const everyone = useQuery(directoryQuery("all", "")).data;
   const names = useMemo(() => new Map((everyone ?? []).map((p) => [p.id, p.name])), [everyone]);
   const status = profile.state.status;
+  // A leaver comes back on this record; one already rehired from a later day waits for it.
+  const rehireWaiting = (profile.state.pending ?? []).some((change) => change.kind === "rehire");
+  const canRehire = canRecord && status === "exited" && !asOf && !rehireWaiting;
   // Details are edited on today's record; a masked payment method goes back as the
   // payroll's list gives it, of its own kind.
   const paymentMasked = profile.fields.paymentMethod?.kind !== "value";
@@ -125,6 +130,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
                 {WORDS.editDetails}
               </Button>
             )}
+            {canRehire && <Button onClick={() => setOpen("rehire")}>{WORDS.rehire}</Button>}
             {canRecord && (
               <Button variant="outline" onClick={() => setOpen("change")}>
                 {WORDS.recordChange}
@@ -164,6 +170,7 @@ function ProfileBody({ profile, back, asOf }: { profile: EmployeeProfile; back: 
       <HistoryCard employeeId={person.id} format={format} />
       {open === "edit" && stored && <EditDialog stored={stored} shown={editable(profile)} format={format} onClose={() => setOpen(null)} />}
       {open === "change" && <ChangeDialog employeeId={person.id} format={format} onClose={() => setOpen(null)} />}
+      {open === "rehire" && <RehireDialog profile={profile} format={format} onClose={() => setOpen(null)} />}
       {open === "pay" && pay.kind === "value" && <PayChangeDialog employeeId={person.id} pay={pay.value} format={format} onClose={() => setOpen(null)} />}
       <NoteDialog
         open={open === "confirm"}

@@ -2,7 +2,7 @@
 // each criterion (three offered to start with, each renamable, up to twenty), the verdict
 // and notes.
 import { useState } from "react";
-import { Button, DateRow, FieldRow, Input, NoteRow, PlainFormDialog, Select, SelectRow, TextRow } from "@/kit";
+import { Button, DateRow, FieldError, FieldRow, Input, NoteRow, PlainFormDialog, Select, SelectRow, TextRow } from "@/kit";
 import { db } from "@/engine/client";
 import { useCheckedSave } from "../checked-save";
 import type { PeopleFormat } from "../people-format";
@@ -47,18 +47,10 @@ export function ScorecardDialog({ candidateId, scorecard, format, onClose }: { c
                 ×
               </Button>
             </div>
-            {(errors[`criterion${index}`] || errors[`score${index}`]) && (
-              <p role="alert" className="text-sm text-destructive">
-                {errors[`criterion${index}`] ?? errors[`score${index}`]}
-              </p>
-            )}
+            <FieldError messages={[errors[`criterion${index}`] ?? errors[`score${index}`] ?? ""].filter(Boolean)} />
           </div>
         ))}
-        {errors.scores && (
-          <p role="alert" className="text-sm text-destructive">
-            {errors.scores}
-          </p>
-        )}
+        {errors.scores && <FieldError messages={[errors.scores]} />}
         {draft.scores.length < MAX_CRITERIA && (
           <Button size="sm" variant="ghost" className="self-start" onClick={() => setDraft({ ...draft, scores: [...draft.scores, { criterion: "", score: "" }] })}>
             {W.addCriterion}

@@ -103,7 +103,7 @@ it("cancels an action only with a reason, and adds one of no particular source",
   await user.click(within(row).getByRole("button", { name: "Cancel: Fix the pipe" }));
   const cancelling = await screen.findByRole("dialog", { name: "Cancel: Fix the pipe" });
   await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
-  await within(cancelling).findByText("Say why it is cancelled");
+  await within(cancelling).findByText("Say why it is cancelled.");
   expect(engine.db.finishSafetyAction).not.toHaveBeenCalled();
   await user.type(within(cancelling).getByRole("textbox"), "Pipe replaced by the landlord");
   await user.click(within(cancelling).getByRole("button", { name: "Cancel" }));
@@ -125,7 +125,7 @@ it("lets an employee report an incident, refused beside the field until it says 
   const dialog = await screen.findByRole("dialog", { name: "Report an incident" });
   await user.type(within(dialog).getByRole("textbox", { name: "What happened, in a few sentences" }), "Loose rail");
   await user.click(within(dialog).getByRole("button", { name: "Report an incident" }));
-  await within(dialog).findByText("Say where it happened");
+  await within(dialog).findByText("Say where it happened.");
   expect(engine.db.reportMyIncident).not.toHaveBeenCalled();
   await user.type(within(dialog).getByRole("textbox", { name: "Where" }), "Gate");
   await user.click(within(dialog).getByRole("button", { name: "Report an incident" }));

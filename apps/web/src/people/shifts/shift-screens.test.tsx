@@ -173,7 +173,7 @@ it("approves an agreed swap, and turns one down only with a reason", async () =>
   await user.click(within(agreed).getByRole("button", { name: "Turn down" }));
   const rejecting = await screen.findByRole("dialog", { name: "Turn down this swap?" });
   await user.click(within(rejecting).getByRole("button", { name: "Turn down" }));
-  await within(rejecting).findByText("Add a reason for turning the swap down");
+  await within(rejecting).findByText("Add a reason for turning the swap down.");
   expect(engine.db.decideShiftSwap).not.toHaveBeenCalled();
   await user.click(within(rejecting).getByRole("button", { name: "Keep" }));
 

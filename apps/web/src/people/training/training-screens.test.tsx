@@ -99,7 +99,7 @@ it("records a certificate someone holds, named after its course, with its file",
   await user.click(within(card).getByRole("button", { name: "Record certificate" }));
   const dialog = await screen.findByRole("dialog", { name: "Record certificate" });
   await user.click(within(dialog).getByRole("button", { name: "Save" }));
-  await waitFor(() => expect(dialog.querySelector("[id$='-error']")?.textContent).toBe("Choose the person"));
+  await waitFor(() => expect(dialog.querySelector("[id$='-error']")?.textContent).toBe("Choose the person."));
   expect(engine.db.saveTrainingCertificate).not.toHaveBeenCalled();
   await user.click(within(dialog).getByRole("combobox", { name: "Person" }));
   await user.click(await screen.findByRole("option", { name: "Achieng Otieno" }));

@@ -5,7 +5,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ComboboxPicker, Field, FieldLabel, Input, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow } from "@/kit";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ComboboxPicker, Field, FieldError, FieldLabel, Input, RetryAlert, Select, Skeleton, Table, TableCell, TableHead, TableRow } from "@/kit";
 import { toast } from "@/notify/notify";
 import { contactsQuery } from "@/parties";
 import { useFrame } from "@/page/frame-context";
@@ -85,11 +85,7 @@ function AddAlias({ aliases, names }: { aliases: AiAlias[]; names: Record<AliasK
       <Button type="submit" disabled={saving}>
         {saving ? "Saving…" : "Add name"}
       </Button>
-      {problem && (
-        <p role="alert" className="text-sm text-destructive sm:col-span-4">
-          {problem}
-        </p>
-      )}
+      {problem && <FieldError className="sm:col-span-4" messages={[problem]} />}
     </form>
   );
 }

@@ -6,7 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { PRODUCT_NAME } from "@/base/constants";
 import { DbError } from "@/base/db-error";
 import { openBackupFile } from "@/files/open";
-import { Alert, AlertDescription, AlertTitle, Button, ResponsiveDialog } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, FieldError, ResponsiveDialog } from "@/kit";
 import { errorMessage } from "@/notify/errors";
 import { useSession } from "@/signin/session";
 import { readBackupMeta } from "@/wasm/core";
@@ -187,11 +187,7 @@ export function RestoreDialog({ open, onOpenChange, replacing = null, onRestored
               {chosen ? "Choose another file" : "Choose a backup file"}
             </Button>
           </div>
-          {fileError && (
-            <p role="alert" className="text-sm text-destructive">
-              {fileError}
-            </p>
-          )}
+          {fileError && <FieldError messages={[fileError]} />}
         </section>
         {!chosen && open && session && <CloudCopies replacing={replacing} onChosen={setChosen} />}
         {chosen && (

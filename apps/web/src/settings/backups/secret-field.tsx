@@ -1,7 +1,7 @@
 // A hidden text field with its label, a show/hide control and the message under it;
 // the passphrase steps of protecting and restoring use it.
 import { useId } from "react";
-import { Button, FieldLabel, Input } from "@/kit";
+import { Button, FieldError, FieldLabel, Input } from "@/kit";
 
 export interface SecretFieldProps {
   label: string;
@@ -38,11 +38,7 @@ export function SecretField({ label, value, onChange, shown, onShownChange, erro
           </Button>
         )}
       </div>
-      {error && (
-        <p id={`${id}-error`} role="alert" className="text-sm text-destructive">
-          {error}
-        </p>
-      )}
+      {error && <FieldError id={`${id}-error`} messages={[error]} />}
     </div>
   );
 }

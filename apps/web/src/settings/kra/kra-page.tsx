@@ -157,11 +157,7 @@ function ProveDialog({ onClose }: { onClose: () => void }) {
       </Field>
       <TextInput id="proof-id" label="ID number" value={values.taxpayerId} maxLength={TAXPAYER_ID_MAX} problem={shown.taxpayerId} onChange={change("taxpayerId")} />
       <TextInput id="proof-name" label="Name" value={values.name} maxLength={PROOF_NAME_MAX} problem={shown.name} onChange={change("name")} />
-      {error && (
-        <p role="alert" className="text-sm text-destructive">
-          {error}
-        </p>
-      )}
+      {error && <FieldError messages={[error]} />}
     </FormDialog>
   );
 }

@@ -21,6 +21,7 @@ import {
   type ProviderOverview,
 } from "./security-rules";
 import { providerGuide } from "./sso-guides";
+import { FieldError } from "@/kit/form/layout";
 
 type SamlSource = "metadata-url" | "metadata-xml" | "manual";
 
@@ -185,7 +186,7 @@ export function ProviderCard({
                 <div className="grid gap-1.5">
                   <FieldLabel htmlFor="sso-xml">Metadata XML</FieldLabel>
                   <Textarea id="sso-xml" value={metadataXml} maxLength={FIELD_MAX} onChange={(event) => setMetadataXml(event.target.value)} />
-                  {errors.metadataXml && <p role="alert" className="text-sm text-destructive">{errors.metadataXml}</p>}
+                  {errors.metadataXml && <FieldError messages={[errors.metadataXml]} />}
                 </div>
               )}
               {source === "manual" && (
@@ -195,7 +196,7 @@ export function ProviderCard({
                   <div className="grid gap-1.5">
                     <FieldLabel htmlFor="sso-cert">Signing certificate</FieldLabel>
                     <Textarea id="sso-cert" value={certificate} maxLength={FIELD_MAX} onChange={(event) => setCertificate(event.target.value)} />
-                    {errors.certificate && <p role="alert" className="text-sm text-destructive">{errors.certificate}</p>}
+                    {errors.certificate && <FieldError messages={[errors.certificate]} />}
                   </div>
                 </>
               )}

@@ -23,6 +23,7 @@ import {
   type Member,
   type Role,
 } from "./team-rules";
+import { FieldError } from "@/kit/form/layout";
 
 const people = (n: number) => (n === 1 ? "1 person" : `${n} people`);
 
@@ -78,11 +79,7 @@ function RoleEditor({ bookId, editing, roles, onClose }: { bookId: string; editi
             </div>
           ))}
         </div>
-        {error && (
-          <p role="alert" className="text-sm text-destructive">
-            {error}
-          </p>
-        )}
+        {error && <FieldError messages={[error]} />}
       </div>
     </ResponsiveDialog>
   );

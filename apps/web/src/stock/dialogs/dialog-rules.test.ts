@@ -38,7 +38,7 @@ const newItem = { etims: false, today: "2026-03-02", readMoney };
 
 describe("the item dialog", () => {
   it.each([
-    [{ name: "  " }, { name: "Give the item a name" }],
+    [{ name: "  " }, { name: "Give the item a name." }],
     [{ name: "x".repeat(201) }, { name: "Use at most 200 characters" }],
     [{ unit: "PIECES" }, { unit: "Use at most 5 characters" }],
     [{ plu: "AB-1" }, { plu: "A short code to find it at the till." }],

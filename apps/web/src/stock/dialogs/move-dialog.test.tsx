@@ -120,7 +120,7 @@ describe("the movement dialog against the engine", () => {
     expect(screen.getByText("Dated before the last movement (2026-03-05). Later sales keep the cost they left at.")).toBeInTheDocument();
     await user.type(screen.getByLabelText("How many"), "x");
     await user.click(screen.getByRole("button", { name: "Save" }));
-    expect(await screen.findByText("Enter a number like 12 or 2.5")).toBeInTheDocument();
+    expect(await screen.findByText("Enter a number like 12 or 2.5.")).toBeInTheDocument();
     expect(engine.db.requestStockMove).toBeUndefined();
   });
 
@@ -130,7 +130,7 @@ describe("the movement dialog against the engine", () => {
     open("in");
     await user.type(screen.getByLabelText("How many"), "5");
     await user.click(screen.getByRole("button", { name: "Save" }));
-    expect(await screen.findByText("Choose where the money came from")).toBeInTheDocument();
+    expect(await screen.findByText("Choose where the money came from.")).toBeInTheDocument();
     expect(engine.db.requestStockMove).not.toHaveBeenCalled();
   });
 });

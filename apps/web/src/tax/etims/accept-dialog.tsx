@@ -7,7 +7,7 @@ import { useMemo, useState } from "react";
 import { LAST_ACCOUNT_KEY, metaQuery } from "@/books";
 import { accountsQuery } from "@/books/book-reads";
 import { db, methodServed } from "@/engine/client";
-import { Button, Field, FieldGroup, FieldLabel, RadioGroup, ResponsiveDialog, RetryAlert, Select, Skeleton, useLinkShown, type MoneyFormatter } from "@/kit";
+import { Button, Field, FieldError, FieldGroup, FieldLabel, RadioGroup, ResponsiveDialog, RetryAlert, Select, Skeleton, useLinkShown, type MoneyFormatter } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
 import { DocumentLocationField } from "@/stock-common/document-location-field";
 import { LOCATION_WORDS } from "@/stock-common/stock-words";
@@ -176,11 +176,7 @@ export function AcceptDialog({ row, rows, today, money, day, onClose, onAccepted
             ))}
           </ul>
           {summary && <p className="text-sm text-muted-foreground" data-slot="accept-summary">{summaryText(summary, money)}</p>}
-          {problem && (
-            <p role="alert" className="text-sm text-destructive">
-              {problem}
-            </p>
-          )}
+          {problem && <FieldError messages={[problem]} />}
         </Field>
         {current.some((choice) => choice.kind === "item") && (
           <DocumentLocationField value={locationId} onChange={setLocationId} hint={LOCATION_WORDS.receivedHint} autoDefault />

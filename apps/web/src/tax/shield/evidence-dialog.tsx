@@ -7,7 +7,7 @@ import { useState, type ComponentType } from "react";
 import { useBookClock } from "@/page/book-today";
 import { metaQuery } from "@/books";
 import { db, methodServed } from "@/engine/client";
-import { Button, FieldGroup, ResponsiveDialog, useAppForm, type MoneyFormatter } from "@/kit";
+import { Button, FieldError, FieldGroup, ResponsiveDialog, useAppForm, type MoneyFormatter } from "@/kit";
 import { reportError } from "@/notify/notify";
 import { normalizePin } from "@/packs/kra-pin";
 import {
@@ -107,11 +107,7 @@ function KraCheck({ purchase, values, money, day, businessPin, kra }: Pick<Evide
       <Button type="button" variant="outline" size="sm" className="w-fit" disabled={checking} aria-busy={checking || undefined} onClick={() => void check()}>
         {checking ? "Checking with KRA…" : "Check with KRA"}
       </Button>
-      {problem && (
-        <p role="alert" className="text-destructive">
-          {problem}
-        </p>
-      )}
+      {problem && <FieldError messages={[problem]} />}
       {shown && !problem && (
         <div role="status" className="flex flex-col gap-1">
           {checkTexts(shown).map((text) => (

@@ -137,7 +137,7 @@ describe("the Shield tab", () => {
     const dialog = await screen.findByRole("dialog");
     await user.type(within(dialog).getByRole("textbox", { name: "eTIMS invoice number" }), "12");
     await user.tab();
-    expect(await within(dialog).findByText("Invoice number looks wrong")).toBeInTheDocument();
+    expect(await within(dialog).findByText("Invoice number looks wrong.")).toBeInTheDocument();
     await user.type(within(dialog).getByRole("textbox", { name: "eTIMS invoice number" }), "34567");
     await user.type(within(dialog).getByRole("textbox", { name: "Supplier KRA PIN" }), "p051234567x");
     expect(within(dialog).getByRole("checkbox", { name: "Also use this supplier name, PIN and number on 1 other purchase from them" })).toBeChecked();

@@ -21,7 +21,7 @@ function mount(staff: StaffPin[]) {
 }
 
 describe("the manager's PIN retry", () => {
-  it("asks the only manager by name, keeps the dialog open on a wrong PIN, and answers the repeated call's result", async () => {
+  it("asks the only manager by name, keeps the dialog open on a wrong PIN at its field, and answers the repeated call's result", async () => {
     const hook = mount([person("c1", "Otieno", "cashier"), person("m1", "Wanjiku", "manager"), person("m2", "Retired", "manager", false)]);
     const calls: (PinProof | undefined)[] = [];
     const call = vi.fn(async (manager?: PinProof) => {
@@ -42,6 +42,9 @@ describe("the manager's PIN retry", () => {
     await userEvent.click(approve);
     await screen.findByText("That PIN is wrong.");
     expect(pin).toHaveValue("");
+    // The refusal is the PIN field's: marked, and read out with it.
+    expect(pin).toHaveAttribute("aria-invalid", "true");
+    expect(pin).toHaveAccessibleDescription("That PIN is wrong.");
     await userEvent.type(pin, "246810");
     await userEvent.click(screen.getByRole("button", { name: "Approve" }));
     await expect(result).resolves.toBe("recorded");

@@ -121,7 +121,8 @@ export function ManagerDialog({ people, asked, title, description, choiceLabel =
             <Select aria-labelledby="manager-choice" items={people.map((person) => ({ value: person.id, label: person.name }))} value={staffId} onValueChange={setStaffId} />
           </Field>
         )}
-        <Field>
+        {/* Only a refused PIN stays in this dialog: its words belong to the PIN's field. */}
+        <Field data-invalid={problem ? true : undefined}>
           <FieldLabel htmlFor="manager-pin">{only ? W.managerNamed(only.name) : W.pin}</FieldLabel>
           <Input
             id="manager-pin"
@@ -131,10 +132,12 @@ export function ManagerDialog({ people, asked, title, description, choiceLabel =
             autoFocus
             maxLength={MANAGER_PIN_DIGITS}
             value={pin}
+            aria-invalid={problem ? true : undefined}
+            aria-describedby={problem ? "manager-pin-error" : undefined}
             onChange={(event) => setPin(pinEntry(event.target.value))}
           />
+          <FieldError id="manager-pin-error" messages={problem ? [problem] : []} />
         </Field>
-        {problem && <FieldError messages={[problem]} />}
       </form>
     </ResponsiveDialog>
   );

@@ -9,7 +9,7 @@ import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitl
 import { toast } from "@/notify/notify";
 import { staffPinsQuery, type StaffPin } from "../till-queries";
 import { PIN_WORDS as W } from "../till-words";
-import { MANAGER_PIN_DIGITS, PIN_MAX_DIGITS, pinComplete, pinEntry, type TillRole } from "./pin-rules";
+import { MANAGER_PIN_DIGITS, PIN_MAX_DIGITS, pinComplete, pinEntry, pinRefused, type TillRole } from "./pin-rules";
 import { engineSentence } from "@/notify/engine-sentence";
 
 const MAX_NAME = 80;
@@ -70,13 +70,15 @@ function PinEditor({ person, approver, onClose }: { person: StaffPin | null; app
   const [role, setRole] = useState<TillRole>(person?.tillRole ?? "manager");
   const [pin, setPin] = useState("");
   const [managerPin, setManagerPin] = useState("");
-  const [problem, setProblem] = useState<string | null>(null);
+  // A refused manager PIN is that field's; any other refusal is the form's.
+  const [problem, setProblem] = useState<{ text: string; managerPin: boolean } | null>(null);
   const [pending, setPending] = useState(false);
 
   const pinNeeded = person === null || (role === "manager" && person.tillRole !== "manager");
   const pinOk = pin === "" ? !pinNeeded : pinComplete(pin, role);
   const approverOk = !approver || pinComplete(managerPin, "manager");
   const ready = name.trim() !== "" && pinOk && approverOk && !pending;
+  const approverRefused = problem?.managerPin === true;
 
   const save = async (active: boolean) => {
     if (!ready) return;
@@ -96,7 +98,7 @@ function PinEditor({ person, approver, onClose }: { person: StaffPin | null; app
       onClose();
     } catch (error) {
       setManagerPin("");
-      setProblem(engineSentence(error));
+      setProblem({ text: engineSentence(error), managerPin: approver !== undefined && pinRefused(error) });
       setPending(false);
     }
   };
@@ -138,13 +140,23 @@ function PinEditor({ person, approver, onClose }: { person: StaffPin | null; app
           <FieldDescription>{pinNeeded ? (role === "manager" ? W.managerHint : W.cashierHint) : W.keepPin}</FieldDescription>
         </Field>
         {approver && (
-          <Field>
+          <Field data-invalid={approverRefused ? true : undefined}>
             <FieldLabel htmlFor="pin-approver">{W.yourManagerPin}</FieldLabel>
-            <Input id="pin-approver" type="password" inputMode="numeric" autoComplete="off" maxLength={MANAGER_PIN_DIGITS} value={managerPin} onChange={(event) => setManagerPin(pinEntry(event.target.value))} />
-            <FieldDescription>{approver.name}</FieldDescription>
+            <Input
+              id="pin-approver"
+              type="password"
+              inputMode="numeric"
+              autoComplete="off"
+              maxLength={MANAGER_PIN_DIGITS}
+              value={managerPin}
+              aria-invalid={approverRefused ? true : undefined}
+              aria-describedby={approverRefused ? "pin-approver-error" : "pin-approver-hint"}
+              onChange={(event) => setManagerPin(pinEntry(event.target.value))}
+            />
+            {approverRefused ? <FieldError id="pin-approver-error" messages={[problem?.text ?? ""]} /> : <FieldDescription id="pin-approver-hint">{approver.name}</FieldDescription>}
           </Field>
         )}
-        {problem && <FieldError messages={[problem]} />}
+        {problem && !approverRefused && <FieldError messages={[problem.text]} />}
       </form>
     </ResponsiveDialog>
   );

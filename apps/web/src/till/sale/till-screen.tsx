@@ -10,7 +10,7 @@ import { invalidateBooks } from "@/engine/query-client";
 import { useEtimsActive } from "@/etims/client";
 import { kickEtimsOutbox } from "@/etims/etims-services";
 import { etimsItemsQuery } from "@/etims/items";
-import { Alert, AlertDescription, Badge, Button, buttonClass, Card, cn, CardContent, EmptyState, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, Spinner, useConfirm } from "@/kit";
+import { Alert, AlertDescription, Badge, Button, buttonClass, Card, cn, CardContent, EmptyState, FieldError, Input, localeForPack, ResponsiveDialog, RetryAlert, Skeleton, Spinner, useConfirm } from "@/kit";
 import { SearchIcon } from "@/kit/icons";
 import { toast } from "@/notify/notify";
 import { FrameProvider, useFrame, useFrameFacts, useFrameIfAny } from "@/page/frame-context";
@@ -351,11 +351,7 @@ function SaleScreen({ till, status, session, money, manager, locale, full }: Sal
             </div>
             <CameraScanButton onClick={() => setOpen({ kind: "camera" })} />
           </form>
-          {miss && (
-            <p role="alert" className="text-sm text-destructive">
-              {miss}
-            </p>
-          )}
+          {miss && <FieldError messages={[miss]} />}
           {itemsBody}
         </div>
         <CartPanel
