@@ -303,7 +303,10 @@ core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   if (!require_ext_on(books, kept.installed.ext_id)) return offer;
   // An act is offered only where it can succeed now: a retry the money limits
   // would refuse again is not.
-  if (status == "failed" && !TAVORO_TRY(retry_within_limits(books, row, kept.start))) return offer;
+  if (status == "failed") {
+    const bool within_limits = TAVORO_TRY(retry_within_limits(books, row, kept.start));
+    if (!within_limits) return offer;
+  }
   const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
   const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
   if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))

@@ -198,7 +198,8 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
     line.amount = TAVORO_TRY(core::safe_amount(stored));
     line.type = TAVORO_TRY(row.text(1));
     line.role = TAVORO_TRY(row.text(2));
-    line.counted = TAVORO_TRY(row.integer(counted_column)) != 0;
+    const std::int64_t counted = TAVORO_TRY(row.integer(counted_column));
+    line.counted = counted != 0;
     if (line.counted) TAVORO_TRY(read_key(row, groupings, line.key));
     return RowFlow::Continue;
   };

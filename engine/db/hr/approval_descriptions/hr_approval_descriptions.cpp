@@ -76,7 +76,8 @@ core::Result<Line> overtime_line(BooksContext& books, std::string_view id) {
   const std::string date = TAVORO_TRY(row_string(*row, "date"));
   const std::int64_t hours = TAVORO_TRY(row_int(*row, "hours_milli"));
   const std::string day = TAVORO_TRY(core::day_month_year_text(date));
-  std::string line = "Overtime for " + person + ": " + day + ", " + format_milli_count(hours, "hour");
+  std::string line =
+      "Overtime for " + person + ": " + day + ", " + format_milli_count(hours, "hour");
   // What the claimant was warned of is said where it is decided.
   const OvertimeClaim claim = TAVORO_TRY(load_overtime_claim(books, id));
   for (const HrWarning& warning : claim.warnings) {

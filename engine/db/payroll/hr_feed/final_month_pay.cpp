@@ -38,9 +38,11 @@ core::Result<std::vector<RunPeriod>> weekly_run_periods(BooksContext& books,
   std::vector<RunPeriod> periods;
   periods.reserve(rows.size());
   for (const RowMap& row : rows) {
-    periods.push_back(RunPeriod{.period = TAVORO_TRY(row_string(row, "period")),
-                                .start = TAVORO_TRY(row_string(row, "period_start")),
-                                .end = TAVORO_TRY(row_string(row, "period_end"))});
+    std::string period = TAVORO_TRY(row_string(row, "period"));
+    std::string start = TAVORO_TRY(row_string(row, "period_start"));
+    std::string end = TAVORO_TRY(row_string(row, "period_end"));
+    periods.push_back(
+        RunPeriod{.period = std::move(period), .start = std::move(start), .end = std::move(end)});
   }
   return periods;
 }
