@@ -168,6 +168,37 @@ TEST(CashBook, DatesAsPeopleTypeThem) {
   EXPECT_EQ(told->rows[0].date, "2025-02-03");
 }
 
+// Empty rows, whether the file holds them or leaves them out, are one entry however
+// many they are, and every row keeps the sheet's number.
+TEST(CashBook, EmptyRowsAreOneRunWhetherHeldOrLeftOut) {
+  CashBookMapping m;
+  m.date = 0;
+  m.description = 1;
+  m.amount = 2;
+  const CashBookTab tab{"Cash",
+                        {{"Date", "Details", "Amount"},
+                         {"02/01/2025", "Takings", "500"},
+                         {"", ""},
+                         {"Total", "", "500"},
+                         {"31/12/2025", "Rent", "-200"}},
+                        1,
+                        {1, 3, 4, 9, 1'048'576}};
+  const auto book = read_cash_book({tab}, m, kShillings);
+  ASSERT_TRUE(book) << book.error().message;
+  ASSERT_EQ(book->rows.size(), 2U);
+  EXPECT_EQ(book->rows[1].date, "2025-12-31");
+  const auto entry = [](const SkippedRow& row) {
+    return std::to_string(row.row) + "-" + std::to_string(row.last) + " " +
+           std::string(skip_reason_name(row.reason));
+  };
+  std::vector<std::string> skipped;
+  for (const SkippedRow& row : book->skipped) skipped.push_back(entry(row));
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{"2-0 blank", "4-8 blank", "9-0 totals", "10-1048575 blank"}));
+  EXPECT_EQ(to_json(*book)["skipped"][1],
+            core::Json::parse(R"({"row":4,"tab":"Cash","reason":"blank","last":8})"));
+}
+
 TEST(CashBook, TabsFindTheirOwnHeaderAndOthersAreNamed) {
   CashBookMapping m;
   m.header_row = 1;

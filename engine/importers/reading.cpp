@@ -138,6 +138,23 @@ std::string_view without_time(std::string_view text) {
 
 }  // namespace
 
+core::Status CellBudget::take(std::size_t cells) {
+  if (cells > left_) return std::unexpected(core::invalid_input(kTooLargeToRead));
+  left_ -= cells;
+  return {};
+}
+
+Rows numbered_rows(const Sheet& sheet) {
+  if (sheet.row_numbers.empty()) return sheet.rows;
+  Rows rows;
+  rows.reserve(sheet.row_numbers.empty() ? 0 : sheet.row_numbers.back());
+  for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+    rows.resize(sheet.row_numbers[i] - 1);
+    rows.push_back(sheet.rows[i]);
+  }
+  return rows;
+}
+
 std::string_view trim_text(std::string_view text) {
   std::size_t start = 0;
   std::size_t end = text.size();

@@ -226,11 +226,12 @@ TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
       {"role": "direction", "pattern": {"source": "cr", "flags": "i"}}]}]})");
   ReaderInput input;
   input.rows = parse_csv(
-      "Transaction Date,Posting Date,Details,Amount,Cr\n"
-      "30/04/2026,30/04/2026,Previous balance,5000.00,CR\n"
-      "01/05/2026,03/05/2026,Rent,1000.00,\n"
-      "02/05/2026,04/05/2026,Sale,500.00,CR\n"
-      ",,Closing balance,4500.00,CR\n");
+                   "Transaction Date,Posting Date,Details,Amount,Cr\n"
+                   "30/04/2026,30/04/2026,Previous balance,5000.00,CR\n"
+                   "01/05/2026,03/05/2026,Rent,1000.00,\n"
+                   "02/05/2026,04/05/2026,Sale,500.00,CR\n"
+                   ",,Closing balance,4500.00,CR\n")
+                   .value();
   const auto read = parse_bank(input, profile, Currency{}, {});
   ASSERT_TRUE(read.has_value()) << read.error().message;
   ASSERT_EQ(read->lines.size(), 2U) << to_json(*read).dump();
@@ -247,7 +248,7 @@ TEST(StatementTables, UnguessableHeadersAskForTheColumns) {
   ReaderInput input;
   input.is_text = true;
   input.text = "Col1,Col2,Col3\n01/05/2026,x,-1000.00\n02/05/2026,y,500.00\n";
-  EXPECT_FALSE(guess_mapping(parse_csv(input.text)).has_value());
+  EXPECT_FALSE(guess_mapping(parse_csv(input.text).value()).has_value());
   const auto read = generic_parse(input, Currency{}, false);
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().message, kInvalidMapping);

@@ -135,17 +135,36 @@ function base64Pieces(bytes: Uint8Array): string[] {
   return out;
 }
 
-function rowsArg(rows: string[][]): { json: string[] } {
-  return { json: pieces(JSON.stringify(rows)) };
+const CELL_ESCAPES: Record<string, string> = { "\\": "\\\\", "\t": "\\t", "\n": "\\n", "\r": "\\r" };
+const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESCAPES[c]!);
+
+// Rows cross as text, each row ended by a line feed and its cells parted by tabs
+// (the cells' own backslashes, tabs and line ends escaped): a cell costs a character
+// where JSON inside a text costs six, so any file the readers take fits a request.
+function rowsArg(rows: string[][]): { text: string[] } {
+  let text = "";
+  for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
+  return { text: pieces(text) };
 }
 
 function inputArg(input: ReaderInput): unknown {
   return input.kind === "text" ? { kind: "text", text: pieces(input.text) } : { kind: "rows", rows: rowsArg(input.rows) };
 }
 
-export function importersReadSpreadsheet(bytes: Uint8Array): { name: string; rows: string[][] }[] {
+export interface SpreadsheetTab {
+  name: string;
+  rows: string[][];
+  /** With `rowNumbers`: the sheet's number of each row, where the file leaves empty rows out. */
+  rowNumbers?: number[];
+}
+
+/**
+ * A workbook's tabs, every row at its place; with `rowNumbers`, only the rows the
+ * file holds and, where it leaves empty rows out, the sheet's number of each.
+ */
+export function importersReadSpreadsheet(bytes: Uint8Array, options: { rowNumbers?: boolean } = {}): SpreadsheetTab[] {
   if (bytes.length > MAX_FILE_BYTES) throw new DbError(FILE_TOO_LARGE, "INVALID_INPUT");
-  return call("importersReadSpreadsheet", [base64Pieces(bytes)]);
+  return call("importersReadSpreadsheet", [base64Pieces(bytes), options]);
 }
 
 export function importersParseCsv(text: string): string[][] {
@@ -371,6 +390,8 @@ export interface CashBookTab {
   rows: string[][];
   /** The sheet's row number of `rows[0]`. */
   firstRow: number;
+  /** The sheet's number of each row, rising, where the rows between are left out. */
+  rowNumbers?: number[];
 }
 export interface CashBookRow {
   /** YYYY-MM-DD */
@@ -395,6 +416,8 @@ export interface CashBookSkipped {
   row: number;
   tab: string;
   reason: CashBookSkipReason;
+  /** A run of empty rows: its last row. */
+  last?: number;
 }
 export interface CashBook {
   rows: CashBookRow[];
@@ -416,7 +439,7 @@ export function importersReadCashBook(
   currency: Currency,
   options: { mainTab?: string; dateOrder?: DateOrder } = {},
 ): CashBook {
-  const tabArgs = tabs.map((tab) => ({ name: tab.name, rows: rowsArg(tab.rows), firstRow: tab.firstRow }));
+  const tabArgs = tabs.map((tab) => ({ name: tab.name, rows: rowsArg(tab.rows), firstRow: tab.firstRow, ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}) }));
   return call("importersReadCashBook", [tabArgs, mapping, currency, options]);
 }
 

@@ -13,7 +13,7 @@ import { counted, currencyInfo, formatLongDate, localeForPack, makeMoney, StepBa
 import { reportError, toast } from "@/notify/notify";
 import type { Plans } from "./category-plan";
 import { CategoriesStep } from "./categories-step";
-import { checkAccounts, dateRange, skippedGroups } from "./check-rules";
+import { checkAccounts, dateRange, skippedCount, skippedGroups } from "./check-rules";
 import { CheckStep } from "./check-step";
 import { ColumnsStep } from "./columns-step";
 import { DoneStep, MonthlyDoneStep } from "./done-step";
@@ -189,7 +189,7 @@ export function CashBookScreen() {
           start={stage.start}
           otherLayout={stage.read.book.otherLayout}
           skipped={skippedGroups(stage.read.book.skipped, stage.read.chosen.length > 1)}
-          skippedCount={stage.read.book.skipped.length}
+          skippedCount={skippedCount(stage.read.book.skipped)}
           busy={busy}
           money={money}
           day={day}

@@ -41,7 +41,13 @@ const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.last
 function readTabs(name: string, bytes: Uint8Array): CashBookTab[] {
   const extension = extensionOf(name);
   if (extension === "xlsx" || extension === "xls") {
-    return importersReadSpreadsheet(bytes).map((tab) => ({ name: tab.name, rows: tab.rows, firstRow: 1 }));
+    // Only the rows the file holds: a sheet's empty rows cost nothing to read.
+    return importersReadSpreadsheet(bytes, { rowNumbers: true }).map((tab) => ({
+      name: tab.name,
+      rows: tab.rows,
+      firstRow: 1,
+      ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}),
+    }));
   }
   if (extension === "csv" || extension === "txt") return [{ name: baseName(name), rows: importersParseCsv(decodeText(bytes)), firstRow: 1 }];
   throw new Error(UNSUPPORTED);
