@@ -97,7 +97,7 @@ export function CashBookScreen() {
       async () => {
         void rememberMapping(sheet, mapping);
         const bookNow = await bookCompany();
-        const read = readBook(sheet, chosen, mapping, {
+        const read = await readBook(sheet, chosen, mapping, {
           currency: currencyInfo(bookNow.currency),
           dateOrder: localeDateOrder(localeForPack(bookNow.packId)),
           accounts: await bookAccounts(),
