@@ -157,6 +157,7 @@ export function CashBookScreen() {
       {stage.at === "columns" && (
         <ColumnsStep
           rows={stage.sheet.tabs[stage.sheet.main]!.rows}
+          rowNumbers={stage.sheet.tabs[stage.sheet.main]!.rowNumbers}
           start={stage.mapping}
           headerRow={stage.sheet.headerRow}
           error={stage.error}
