@@ -634,7 +634,9 @@ Result<ReaderResult> generic_parse(const ReaderInput& input, const Currency& cur
     std::vector<ReaderResult> statements = ofx_statements(text, currency);
     return std::move(statements.front());
   }
-  const Rows rows = input.is_text ? TAVORO_TRY(parse_csv(input.text)) : input.rows;
+  Rows parsed;
+  if (input.is_text) parsed = TAVORO_TRY(parse_csv(input.text));
+  const Rows& rows = input.is_text ? parsed : input.rows;
   const auto mapping = guess_mapping(rows);
   if (!mapping) return std::unexpected(core::invalid_input(kInvalidMapping));
   return rows_to_statement(rows, *mapping, currency, "generic.table");
