@@ -167,12 +167,15 @@ class TabReader {
     std::optional<std::int64_t> derived;
     for (std::size_t i = header + 1; i < last; ++i) {
       const Row& row = tab.rows[i];
-      const std::size_t number = tab.first_row + i;
+      const std::size_t number = number_of(tab, i);
       const auto skip = [&](SkipReason reason) {
-        book_.skipped.push_back({number, tab.name, reason});
+        book_.skipped.push_back({number, tab.name, reason, 0});
       };
+      if (const std::size_t before = number_of(tab, i - 1); number > before + 1) {
+        skip_empty(tab, before + 1, number - 1);
+      }
       if (blank_row(row)) {
-        skip(SkipReason::Blank);
+        skip_empty(tab, number, number);
         continue;
       }
       if (header_signature(row) == signature_) {
@@ -227,6 +230,24 @@ class TabReader {
   }
 
  private:
+  static std::size_t number_of(const CashBookTab& tab, std::size_t index) {
+    return tab.row_numbers.empty() ? tab.first_row + index : tab.row_numbers[index];
+  }
+
+  // Empty rows, whether the file holds them or leaves them out, join the run of
+  // empty rows just before them.
+  void skip_empty(const CashBookTab& tab, std::size_t first, std::size_t last) {
+    if (!book_.skipped.empty()) {
+      SkippedRow& run = book_.skipped.back();
+      const std::size_t run_last = run.last == 0 ? run.row : run.last;
+      if (run.reason == SkipReason::Blank && run.tab == tab.name && run_last + 1 == first) {
+        run.last = last;
+        return;
+      }
+    }
+    book_.skipped.push_back({first, tab.name, SkipReason::Blank, last == first ? 0 : last});
+  }
+
   static std::optional<std::string> text_of(const Row& row, std::optional<std::size_t> column) {
     std::string text = squeeze_spaces(cell_of(row, column));
     if (text.empty()) return std::nullopt;

@@ -39,6 +39,9 @@ struct CashBookTab {
   std::string name;
   Rows rows;
   std::size_t first_row = 1;  // the sheet's number of rows[0]
+  // The sheet's number of each row, rising, where the rows between are left out
+  // (a workbook's empty rows); empty: the rows follow each other from first_row.
+  std::vector<std::size_t> row_numbers = {};
 };
 
 struct CashBookRow {
@@ -54,10 +57,13 @@ struct CashBookRow {
 
 enum class SkipReason { Totals, Opening, Date, Amount, NoAmount, Heading, Blank };
 
+// One row left out, or a run of empty rows from `row` to `last`: a sheet's empty
+// rows cost one entry however many there are.
 struct SkippedRow {
   std::size_t row = 0;  // as the spreadsheet shows it
   std::string tab;
   SkipReason reason = SkipReason::Blank;
+  std::size_t last = 0;  // the run's last row; 0: the row alone
 };
 
 struct CashBook {

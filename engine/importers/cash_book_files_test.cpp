@@ -35,14 +35,17 @@ std::vector<CashBookTab> fixture_tabs(const std::string& name) {
   if (name.ends_with(".csv")) {
     tabs.push_back(
         {name.substr(0, name.size() - 4),
-         parse_csv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+         parse_csv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+             .value(),
          1});
     return tabs;
   }
   auto sheets = read_spreadsheet(bytes);
   EXPECT_TRUE(sheets) << name;
   if (!sheets) return tabs;
-  for (Sheet& sheet : *sheets) tabs.push_back({sheet.name, std::move(sheet.rows), 1});
+  for (Sheet& sheet : *sheets) {
+    tabs.push_back({sheet.name, std::move(sheet.rows), 1, std::move(sheet.row_numbers)});
+  }
   return tabs;
 }
 
@@ -87,8 +90,9 @@ struct CashFileCase {
 std::vector<CashFileCase> file_cases() {
   std::vector<CashFileCase> cases;
 
-  // Two monthly tabs of one layout, headers on different rows, and a summary tab.
-  CashBookMapping months = file_mapping(3, 0, 1, 2);
+  // Two monthly tabs of one layout, headers on different rows, and a summary tab. The
+  // workbook leaves its empty rows out: Jan's header, on row 4, is its third row held.
+  CashBookMapping months = file_mapping(2, 0, 1, 2);
   months.money_in = 3;
   months.money_out = 4;
   months.balance = 5;
@@ -169,11 +173,12 @@ TEST(CashBookFiles, TheCounterpartyOfTheCsvAndItsGuessedMapping) {
   EXPECT_EQ(book->rows[1].counterparty, "Otieno");
   EXPECT_FALSE(book->rows[0].counterparty);
 
-  // The workbook's guess is made on its first tab, whose header is on row 4.
+  // The workbook's guess is made on its first tab, whose header is on row 4 (its
+  // third row held).
   const auto workbook = guess_sheet_mapping(fixture_tabs("two-months.xlsx")[0].rows);
   ASSERT_TRUE(workbook);
   EXPECT_EQ(to_json(*workbook),
-            core::Json::parse(R"({"headerRow":3,"date":0,"description":1,"moneyIn":3,
+            core::Json::parse(R"({"headerRow":2,"date":0,"description":1,"moneyIn":3,
                 "moneyOut":4,"balance":5,"category":2})"));
 }
 

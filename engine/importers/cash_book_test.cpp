@@ -128,18 +128,29 @@ TEST(CashBook, DatesAsPeopleTypeThem) {
   m.date = 0;
   m.description = 1;
   m.amount = 2;
-  const Rows rows = {
-      {"Date", "Details", "Amount"}, {"3/2/2025", "a", "1"},   {"03-Feb-2025", "b", "1"},
-      {"45691", "c", "1"},  // the spreadsheet's day number of 2025-02-03
-      {"45691.5", "d", "1"},         {"2025-02-03", "e", "1"}, {"3 February 2025", "f", "1"},
-      {"12345678", "g", "1"},        {"999", "h", "1"}};
+  const Rows rows = {{"Date", "Details", "Amount"},
+                     {"3/2/2025", "a", "1"},
+                     {"03-Feb-2025", "b", "1"},
+                     {"45691", "c", "1"},  // the spreadsheet's day number of 2025-02-03
+                     {"45691.5", "d", "1"},
+                     {"2025-02-03", "e", "1"},
+                     {"3 February 2025", "f", "1"},
+                     {"3rd Feb 2025", "i", "1"},
+                     {"3rd February 2025", "j", "1"},
+                     {"3rd Feb, 2025", "k", "1"},
+                     {"February 3rd, 2025", "l", "1"},
+                     {"12345678", "g", "1"},
+                     {"999", "h", "1"},
+                     {"3th Feb 2025", "m", "1"},
+                     {"3 rd Feb 2025", "n", "1"}};
   const auto book = read_cash_book({{"Book", rows, 1}}, m, kShillings);
   ASSERT_TRUE(book) << book.error().message;
-  ASSERT_EQ(book->rows.size(), 6U);
+  ASSERT_EQ(book->rows.size(), 10U);
   for (const CashBookRow& row : book->rows) EXPECT_EQ(row.date, "2025-02-03") << row.description;
-  ASSERT_EQ(book->skipped.size(), 2U);
-  EXPECT_EQ(book->skipped[0].reason, SkipReason::Date);
-  EXPECT_EQ(book->skipped[1].row, 9U);
+  // An ordinal needs its own ending, written on the number.
+  ASSERT_EQ(book->skipped.size(), 4U);
+  for (const SkippedRow& row : book->skipped) EXPECT_EQ(row.reason, SkipReason::Date);
+  EXPECT_EQ(book->skipped[1].row, 13U);
 
   // Day-month dates are read in one order for all the tabs: a 13 in any of
   // them settles it; the options' order wins over the dates.
@@ -155,6 +166,37 @@ TEST(CashBook, DatesAsPeopleTypeThem) {
   ASSERT_TRUE(told);
   ASSERT_EQ(told->rows.size(), 1U);
   EXPECT_EQ(told->rows[0].date, "2025-02-03");
+}
+
+// Empty rows, whether the file holds them or leaves them out, are one entry however
+// many they are, and every row keeps the sheet's number.
+TEST(CashBook, EmptyRowsAreOneRunWhetherHeldOrLeftOut) {
+  CashBookMapping m;
+  m.date = 0;
+  m.description = 1;
+  m.amount = 2;
+  const CashBookTab tab{"Cash",
+                        {{"Date", "Details", "Amount"},
+                         {"02/01/2025", "Takings", "500"},
+                         {"", ""},
+                         {"Total", "", "500"},
+                         {"31/12/2025", "Rent", "-200"}},
+                        1,
+                        {1, 3, 4, 9, 1'048'576}};
+  const auto book = read_cash_book({tab}, m, kShillings);
+  ASSERT_TRUE(book) << book.error().message;
+  ASSERT_EQ(book->rows.size(), 2U);
+  EXPECT_EQ(book->rows[1].date, "2025-12-31");
+  const auto entry = [](const SkippedRow& row) {
+    return std::to_string(row.row) + "-" + std::to_string(row.last) + " " +
+           std::string(skip_reason_name(row.reason));
+  };
+  std::vector<std::string> skipped;
+  for (const SkippedRow& row : book->skipped) skipped.push_back(entry(row));
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{"2-0 blank", "4-8 blank", "9-0 totals", "10-1048575 blank"}));
+  EXPECT_EQ(to_json(*book)["skipped"][1],
+            core::Json::parse(R"({"row":4,"tab":"Cash","reason":"blank","last":8})"));
 }
 
 TEST(CashBook, TabsFindTheirOwnHeaderAndOthersAreNamed) {
@@ -295,6 +337,22 @@ TEST(CashBook, AGuessedMappingNamesTheCategoryAndWhoWasPaid) {
   EXPECT_EQ(by_category->category, 1U);
   EXPECT_EQ(by_category->direction, CashDirection::Signed);
   EXPECT_FALSE(guess_sheet_mapping({{"Name", "Phone"}, {"Kamau", "0722"}}));
+
+  // The commonest cash book headers: receipts are money in and payments money out.
+  for (const Row& header : {Row{"Date", "Particulars", "Category", "Receipts", "Payments"},
+                            Row{"Date", "Details", "Category", "Cash in", "Cash out"}}) {
+    const auto common = guess_sheet_mapping({header,
+                                             {"02/01/2025", "Shop takings", "Sales", "5,000", ""},
+                                             {"03/01/2025", "January rent", "Rent", "", "1,200"}});
+    ASSERT_TRUE(common) << header[1];
+    EXPECT_EQ(to_json(*common), core::Json::parse(R"({"headerRow":0,"date":0,"description":1,
+        "moneyIn":3,"moneyOut":4,"category":2})"))
+        << header[1];
+  }
+  const auto receipt_number = guess_sheet_mapping(
+      {{"Date", "Receipt No.", "Details", "Amount"}, {"02/01/2025", "R-001", "Takings", "5,000"}});
+  ASSERT_TRUE(receipt_number);
+  EXPECT_EQ(receipt_number->reference, 1U);
 
   // Dates saved without their date format are the sheet's day numbers; an amount of
   // five digits beside them stays an amount.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "core/result.hpp"
 #include "importers/importers.hpp"
@@ -108,6 +110,9 @@ constexpr HeaderWord kHeaderWords[] = {
     {"transaktionsdag", GuessRole::Date},
     {"transaktionsdatum", GuessRole::Date},
     {"reference", GuessRole::Reference},
+    // A cash book's "Receipts" are its money in; a statement's "Receipt No." names
+    // the line.
+    {"receipts", GuessRole::MoneyIn},
     {"receipt", GuessRole::Reference},
     {"cheque", GuessRole::Reference},
     {"referencia", GuessRole::Reference},
@@ -120,6 +125,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"ref.", GuessRole::Reference, 0, true},
     {"ref no", GuessRole::Reference, 0, true},
     {"money in", GuessRole::MoneyIn},
+    {"cash in", GuessRole::MoneyIn},
     {"credit", GuessRole::MoneyIn},
     {"deposit", GuessRole::MoneyIn},
     {"paid in", GuessRole::MoneyIn},
@@ -137,6 +143,8 @@ constexpr HeaderWord kHeaderWords[] = {
     {"in", GuessRole::MoneyIn, 0, true},
     {"cr", GuessRole::MoneyIn, 0, true},
     {"money out", GuessRole::MoneyOut},
+    {"cash out", GuessRole::MoneyOut},
+    {"payments", GuessRole::MoneyOut},
     {"debit", GuessRole::MoneyOut},
     {"withdraw", GuessRole::MoneyOut},
     {"paid out", GuessRole::MoneyOut},
@@ -256,6 +264,7 @@ struct ColumnContent {
   std::size_t directions = 0;
   std::size_t texts = 0;  // words: letters, and neither a date nor an amount
   std::size_t text_bytes = 0;
+  std::set<std::string> days;  // the different dates read
 };
 
 bool has_letters(std::string_view text) {
@@ -277,8 +286,9 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
       if (cell.empty()) continue;
       ColumnContent& content = contents[c];
       ++content.filled;
-      if (read_date(cell, DateOrder::DayMonthYear)) {
+      if (auto day = read_date(cell, DateOrder::DayMonthYear)) {
         ++content.dates;
+        content.days.insert(std::move(*day));
       } else if (direction_of(cell)) {
         ++content.directions;
       } else if (read_amount(cell, 2)) {
@@ -321,19 +331,75 @@ bool content_fits(GuessRole role, const ColumnContent& content) {
   return false;
 }
 
+// Headers of a date that belongs to the statement rather than to its lines: the day
+// it was drawn up, or its period's first or last day.
+constexpr HeaderWord kStatementDateWords[] = {
+    {"statement", GuessRole::None},  {"period", GuessRole::None},    {"printed", GuessRole::None},
+    {"print date", GuessRole::None}, {"generated", GuessRole::None}, {"report", GuessRole::None},
+    {"run date", GuessRole::None},   {"as at", GuessRole::None},     {"as of", GuessRole::None},
+    {"start date", GuessRole::None}, {"end date", GuessRole::None}};
+
+// The role a header's word gives its column, by what the column holds: a Dr/Cr
+// header over amounts marked "Dr" or "Cr" heads the amount itself.
+std::optional<GuessRole> role_of(const HeaderWord& word, const ColumnContent& content) {
+  if (content_fits(word.role, content)) return word.role;
+  if (word.role == GuessRole::Direction && content_fits(GuessRole::Amount, content)) {
+    return GuessRole::Amount;
+  }
+  return std::nullopt;
+}
+
+// A line's date varies with the lines. A date column is the statement's own when its
+// header names the statement or its period, or when it stays on one day (or turns
+// over once, as a statement drawn up across midnight) while another date column
+// moves with the lines.
+std::vector<bool> statement_dates(const Row& header, const std::vector<ColumnContent>& contents,
+                                  const std::vector<std::optional<GuessRole>>& roles) {
+  const auto dated = [&](std::size_t c) {
+    return roles[c] == GuessRole::Date || roles[c] == GuessRole::ValueDate;
+  };
+  std::size_t most_days = 0;
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (dated(c)) most_days = std::max(most_days, contents[c].days.size());
+  }
+  std::vector<bool> own(header.size(), false);
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (!dated(c)) continue;
+    const std::string cell = lower_text(joined_words_apart(squeeze_spaces(header[c])));
+    const std::size_t days = contents[c].days.size();
+    own[c] = std::ranges::any_of(kStatementDateWords,
+                                 [&](const HeaderWord& word) { return header_has(cell, word); }) ||
+             (days == 1 && most_days >= 2) || (days == 2 && most_days >= 3);
+  }
+  return own;
+}
+
 std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t index) {
   const Row& row = rows[index];
   const std::vector<ColumnContent> contents = column_contents(rows, index, row.size());
+  std::vector<std::optional<GuessRole>> roles(row.size());
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    if (const HeaderWord* word = header_word(row[column])) {
+      roles[column] = role_of(*word, contents[column]);
+    }
+  }
+  const std::vector<bool> statement_dated = statement_dates(row, contents, roles);
+  // Of several columns of one role the lowest rank is taken, and a date of the
+  // statement only when no date of the lines stands beside it.
   struct Pick {
     std::optional<std::size_t> column;
+    bool statement = false;
     int rank = 0;
+    bool before(const Pick& other) const {
+      return !other.column || std::pair(statement, rank) < std::pair(other.statement, other.rank);
+    }
   };
   std::array<Pick, 10> picks{};
   for (std::size_t column = 0; column < row.size(); ++column) {
-    const HeaderWord* word = header_word(row[column]);
-    if (word == nullptr || !content_fits(word->role, contents[column])) continue;
-    Pick& pick = picks[static_cast<std::size_t>(word->role)];
-    if (!pick.column || word->rank < pick.rank) pick = Pick{column, word->rank};
+    if (!roles[column]) continue;
+    const Pick candidate{column, statement_dated[column], header_word(row[column])->rank};
+    Pick& pick = picks[static_cast<std::size_t>(*roles[column])];
+    if (candidate.before(pick)) pick = candidate;
   }
   const auto picked = [&](GuessRole role) { return picks[static_cast<std::size_t>(role)].column; };
   const auto taken = [&](std::size_t column) {
@@ -357,8 +423,11 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
   }
   ColumnMapping mapping;
   mapping.header_row = index;
+  const Pick& booked = picks[static_cast<std::size_t>(GuessRole::Date)];
+  const Pick& valued = picks[static_cast<std::size_t>(GuessRole::ValueDate)];
   const std::optional<std::size_t> date =
-      picked(GuessRole::Date) ? picked(GuessRole::Date) : picked(GuessRole::ValueDate);
+      booked.column && !(booked.statement && valued.column && !valued.statement) ? booked.column
+                                                                                 : valued.column;
   if (!date || !description) return std::nullopt;
   mapping.amount = picked(GuessRole::Amount);
   mapping.money_in = picked(GuessRole::MoneyIn);
@@ -565,7 +634,9 @@ Result<ReaderResult> generic_parse(const ReaderInput& input, const Currency& cur
     std::vector<ReaderResult> statements = ofx_statements(text, currency);
     return std::move(statements.front());
   }
-  const Rows rows = input.is_text ? parse_csv(input.text) : input.rows;
+  Rows parsed;
+  if (input.is_text) parsed = TAVORO_TRY(parse_csv(input.text));
+  const Rows& rows = input.is_text ? parsed : input.rows;
   const auto mapping = guess_mapping(rows);
   if (!mapping) return std::unexpected(core::invalid_input(kInvalidMapping));
   return rows_to_statement(rows, *mapping, currency, "generic.table");

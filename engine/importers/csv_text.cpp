@@ -2,6 +2,8 @@
 // delimiter the first lines use most (comma, semicolon or tab).
 #include <array>
 
+#include "core/result.hpp"
+
 #include "importers/importers.hpp"
 #include "importers/reading.hpp"
 
@@ -29,8 +31,9 @@ char guess_delimiter(std::string_view text) {
   return candidates[best];
 }
 
-Rows split_csv(std::string_view text, char delimiter) {
+Result<Rows> split_csv(std::string_view text, char delimiter) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  CellBudget budget;
   Rows rows;
   Row row;
   std::string cell;
@@ -56,11 +59,13 @@ Rows split_csv(std::string_view text, char delimiter) {
       quoted = true;
       any = true;
     } else if (c == delimiter) {
+      TAVORO_TRY(budget.take(1));
       row.push_back(std::move(cell));
       cell.clear();
       any = true;
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      TAVORO_TRY(budget.take(1));
       row.push_back(std::move(cell));
       cell.clear();
       rows.push_back(std::move(row));
@@ -72,6 +77,7 @@ Rows split_csv(std::string_view text, char delimiter) {
     }
   }
   if (any || !cell.empty()) {
+    TAVORO_TRY(budget.take(1));
     row.push_back(std::move(cell));
     rows.push_back(std::move(row));
   }
@@ -80,7 +86,7 @@ Rows split_csv(std::string_view text, char delimiter) {
 
 }  // namespace
 
-Rows parse_csv(std::string_view text) {
+Result<Rows> parse_csv(std::string_view text) {
   return split_csv(text, guess_delimiter(text));
 }
 

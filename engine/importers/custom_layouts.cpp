@@ -18,8 +18,9 @@ std::string unquoted(std::string_view cell) {
   return squeeze_spaces(t);
 }
 
-Rows table_of(const ReaderInput& input) {
-  return input.is_text ? parse_csv(input.text) : input.rows;
+Result<Rows> table_of(const ReaderInput& input) {
+  if (input.is_text) return parse_csv(input.text);
+  return input.rows;
 }
 
 std::string cell_text(const Row& row, std::size_t index) {
@@ -225,7 +226,9 @@ ReaderResult nedbank_parse(const Rows& rows, const Currency& currency) {
 }  // namespace
 
 bool custom_reads(std::string_view profile_id, const ReaderInput& input) {
-  const Rows rows = table_of(input);
+  const auto table = table_of(input);
+  if (!table) return false;
+  const Rows& rows = *table;
   if (profile_id == "za.fnb") return fnb_heading(rows).has_value();
   if (profile_id == "za.standardbank") return standard_bank_reads(rows);
   if (profile_id == "za.nedbank") return nedbank_reads(rows);
@@ -234,7 +237,7 @@ bool custom_reads(std::string_view profile_id, const ReaderInput& input) {
 
 Result<ReaderResult> custom_parse(const ReaderInput& input, std::string_view profile_id,
                                   const Currency& currency) {
-  const Rows rows = table_of(input);
+  const Rows rows = TAVORO_TRY(table_of(input));
   if (profile_id == "za.fnb") {
     const auto heading = fnb_heading(rows);
     return heading ? fnb_parse(rows, *heading, currency) : ReaderResult{};

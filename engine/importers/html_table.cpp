@@ -129,7 +129,7 @@ struct TableWalk {
   bool in_cell = false;
   std::string cell;
   Row row;
-  std::size_t cells = 0;
+  CellBudget cells;
 
   void end_cell() {
     if (!in_cell) return;
@@ -182,7 +182,7 @@ Result<std::vector<Sheet>> read_html_tables(std::string_view html) {
         if (walk.sheets.size() >= kMaxSheets) {
           return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
         }
-        walk.sheets.push_back(Sheet{"Table " + std::to_string(walk.sheets.size() + 1), {}});
+        walk.sheets.push_back(Sheet{"Table " + std::to_string(walk.sheets.size() + 1), {}, {}});
       }
     } else if (name == "tr" && walk.depth > 0) {
       walk.end_row();
@@ -190,9 +190,7 @@ Result<std::vector<Sheet>> read_html_tables(std::string_view html) {
     } else if ((name == "td" || name == "th") && walk.in_row) {
       walk.end_cell();
       if (!tag->closing) {
-        if (++walk.cells > kMaxSheetCells) {
-          return std::unexpected(core::invalid_input(kTooLargeToRead));
-        }
+        TAVORO_TRY(walk.cells.take(1));
         walk.in_cell = true;
       }
     } else if (walk.in_cell && (name == "br" || name == "p" || name == "div")) {

@@ -15,6 +15,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace tavoro::importers {
 
@@ -42,6 +43,21 @@ inline constexpr std::string_view kBalanceBreakAtStart =
     "from this file.";
 
 inline constexpr std::size_t kMaxFileBytes = 20'971'520;
+
+// The cells one file may hold, whichever reader reads it: every cell counts, an
+// empty one too, and so does an empty row, so a file of empty cells or rows is
+// refused (kTooLargeToRead) as surely as one of full ones, before its reading
+// grows past what a phone holds.
+inline constexpr std::size_t kMaxFileCells = 4'000'000;
+
+class CellBudget {
+ public:
+  // Fails with kTooLargeToRead once the file has taken more than kMaxFileCells.
+  core::Status take(std::size_t cells);
+
+ private:
+  std::size_t left_ = kMaxFileCells;
+};
 
 struct Currency {
   std::string code = "KES";
@@ -129,7 +145,14 @@ struct ReaderInput {
 struct Sheet {
   std::string name;
   Rows rows;
+  // The sheet's number of each row, where a workbook leaves its empty rows out of
+  // the file; empty: the rows are numbered from 1 on.
+  std::vector<std::size_t> row_numbers = {};
 };
+
+// The sheet's rows with the rows its file leaves out put back as empty ones, so
+// each row stands at its number's place.
+Rows numbered_rows(const Sheet& sheet);
 
 struct FoundLayout {
   std::string name;
@@ -138,8 +161,9 @@ struct FoundLayout {
 
 // ---- files -----------------------------------------------------------------------
 
-// CSV text (comma, semicolon or tab, whichever the first lines use) to rows.
-Rows parse_csv(std::string_view text);
+// CSV text (comma, semicolon or tab, whichever the first lines use) to rows, within
+// the cell budget.
+Result<Rows> parse_csv(std::string_view text);
 // With a delimiter the user chose: one character, else kInvalidDelimiter.
 Result<Rows> parse_csv_with(std::string_view text, std::string_view delimiter);
 

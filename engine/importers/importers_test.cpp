@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iterator>
+
+#include "core/testing/source_dir.hpp"
 #include "importers/reading.hpp"
 
 namespace tavoro::importers {
@@ -33,6 +37,12 @@ TEST(StatementDates, ReadInTheOrdersStatementsPrintThem) {
       {"01-Mar-26", DateOrder::DayMonthYear, "2026-03-01"},
       {"1 September 2026", DateOrder::DayMonthYear, "2026-09-01"},
       {"March 1, 2026", DateOrder::DayMonthYear, "2026-03-01"},
+      {"1st Mar 2026", DateOrder::DayMonthYear, "2026-03-01"},
+      {"22nd March, 2026", DateOrder::DayMonthYear, "2026-03-22"},
+      {"March 23rd, 2026", DateOrder::DayMonthYear, "2026-03-23"},
+      {"11th Mar 2026", DateOrder::DayMonthYear, "2026-03-11"},
+      {"11st Mar 2026", DateOrder::DayMonthYear, std::nullopt},
+      {"1 st Mar 2026", DateOrder::DayMonthYear, std::nullopt},
       {"03-01-2026 10:00", DateOrder::DayMonthYear, "2026-01-03"},
       {"29/02/2025", DateOrder::DayMonthYear, std::nullopt},
       {"31/04/2026", DateOrder::DayMonthYear, std::nullopt},
@@ -181,12 +191,13 @@ TEST(StatementAmounts, DebitAndCreditIndicatorsSignTheAmount) {
 
 TEST(StatementCsv, QuotesLineEndsAndDelimiters) {
   EXPECT_EQ(parse_csv("\xEF\xBB\xBF"
-                      "a,\"b,c\",\"say \"\"hi\"\"\"\r\n1,\"two\nlines\",3\r\n"),
+                      "a,\"b,c\",\"say \"\"hi\"\"\"\r\n1,\"two\nlines\",3\r\n")
+                .value(),
             (Rows{{"a", "b,c", "say \"hi\""}, {"1", "two\nlines", "3"}}));
-  EXPECT_EQ(parse_csv("a;b;c\n1,5;2;3\n"), (Rows{{"a", "b", "c"}, {"1,5", "2", "3"}}));
-  EXPECT_EQ(parse_csv("a\tb\n1\t2"), (Rows{{"a", "b"}, {"1", "2"}}));
-  EXPECT_EQ(parse_csv("a,b\n\n1,2\n"), (Rows{{"a", "b"}, {""}, {"1", "2"}}));
-  EXPECT_EQ(parse_csv(""), Rows{});
+  EXPECT_EQ(parse_csv("a;b;c\n1,5;2;3\n").value(), (Rows{{"a", "b", "c"}, {"1,5", "2", "3"}}));
+  EXPECT_EQ(parse_csv("a\tb\n1\t2").value(), (Rows{{"a", "b"}, {"1", "2"}}));
+  EXPECT_EQ(parse_csv("a,b\n\n1,2\n").value(), (Rows{{"a", "b"}, {""}, {"1", "2"}}));
+  EXPECT_EQ(parse_csv("").value(), Rows{});
   EXPECT_EQ(parse_csv_with("a|b", "|").value(), (Rows{{"a", "b"}}));
   for (const std::string_view bad : {"", "||", "\""}) {
     EXPECT_EQ(parse_csv_with("a|b", bad).error().message, kInvalidDelimiter) << bad;
@@ -256,6 +267,37 @@ TEST(StatementProfiles, PatternsThatDoNotCompileAreRefused) {
     "tables": [{"name": "t", "header": [{"role": "date", "pattern": {"source": "date", "flags": "g"}}]}]
   })");
   EXPECT_EQ(find_layout(input, bad_flag).error().message, kInvalidPattern);
+}
+
+// Every reader holds a file to one budget of cells, an empty cell or row counting as
+// one: a CSV's empty cells as a workbook's.
+TEST(StatementWorkbooks, OneCellBudgetForEveryReader) {
+  // A line of empty cells, and a file of empty lines, one past the budget.
+  EXPECT_EQ(parse_csv(std::string(kMaxFileCells, ',')).error().message, kTooLargeToRead);
+  const std::vector<std::uint8_t> lines(kMaxFileCells + 1, '\n');
+  EXPECT_EQ(read_spreadsheet(lines).error().message, kTooLargeToRead);
+}
+
+// A sheet leaves its empty rows out of its file, and the reader leaves them out too:
+// a sheet whose one line is its last row holds two rows, each with its number.
+TEST(StatementWorkbooks, RowsLeftOutOfTheFileCostNothing) {
+  std::ifstream in(
+      std::string(test_paths::source_dir()) + "/tests/fixtures/statements/hostile-sparse.xlsx",
+      std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto sheets = read_spreadsheet(bytes);
+  ASSERT_TRUE(sheets) << sheets.error().message;
+  ASSERT_EQ(sheets->size(), 2U);
+  EXPECT_TRUE(sheets->at(0).row_numbers.empty());
+  const Sheet& statement = sheets->at(1);
+  ASSERT_EQ(statement.rows.size(), 2U);
+  EXPECT_EQ(statement.row_numbers, (std::vector<std::size_t>{1, 1'048'576}));
+  EXPECT_EQ(statement.rows[1], (Row{"2026-03-02", "Fuel", "-800.5"}));
+  // Put back where a reader needs every row at its place.
+  const Rows numbered = numbered_rows(statement);
+  ASSERT_EQ(numbered.size(), 1'048'576U);
+  EXPECT_EQ(numbered.back(), statement.rows[1]);
+  EXPECT_TRUE(numbered[1].empty());
 }
 
 TEST(StatementWorkbooks, RefusedBeforeReadingWhenTooLargeOrUnknown) {

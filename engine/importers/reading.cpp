@@ -36,25 +36,50 @@ char lower_byte(char c) {
 struct DateToken {
   std::string text;
   bool digits = false;
+  // Written on the token before it, with nothing between ("3rd", "01Mar").
+  bool joined = false;
 };
 
+// The ending an ordinal day is written with: "st", "nd" and "rd" after 1, 2 and 3
+// (but not 11 to 13), "th" after every other day.
+bool ordinal_ending(std::string_view day, std::string_view ending) {
+  if (day.empty() || day.size() > 2) return false;
+  const std::string lower = lower_text(ending);
+  const char last = day.back();
+  const bool teen = day.size() == 2 && day[0] == '1';
+  if (!teen && last == '1') return lower == "st";
+  if (!teen && last == '2') return lower == "nd";
+  if (!teen && last == '3') return lower == "rd";
+  return lower == "th";
+}
+
 // Tokens of digits or letters; everything else separates, as does a change of kind
-// ("01Mar2025" is three tokens).
+// ("01Mar2025" is three tokens). An ordinal's ending is no token, so "3rd Jan,
+// 2025" and "January 3rd, 2025" read as their plain forms.
 std::vector<DateToken> date_tokens(std::string_view text) {
   std::vector<DateToken> tokens;
+  const auto drop_ordinal_ending = [&tokens] {
+    const std::size_t n = tokens.size();
+    if (n < 2 || !tokens[n - 1].joined || tokens[n - 1].digits || !tokens[n - 2].digits) return;
+    if (ordinal_ending(tokens[n - 2].text, tokens[n - 1].text)) tokens.pop_back();
+  };
+  bool separated = true;
   for (const char c : text) {
     const bool digit = is_digit_byte(c);
     if (!digit && !is_letter_byte(c)) {
-      if (!tokens.empty() && !tokens.back().text.empty()) tokens.push_back({});
+      separated = true;
       continue;
     }
-    if (tokens.empty() || (!tokens.back().text.empty() && tokens.back().digits != digit)) {
+    if (tokens.empty() || separated || tokens.back().digits != digit) {
+      drop_ordinal_ending();
       tokens.push_back({});
+      tokens.back().joined = !separated;
     }
+    separated = false;
     tokens.back().digits = digit;
     tokens.back().text += c;
   }
-  if (!tokens.empty() && tokens.back().text.empty()) tokens.pop_back();
+  drop_ordinal_ending();
   return tokens;
 }
 
@@ -112,6 +137,23 @@ std::string_view without_time(std::string_view text) {
 }
 
 }  // namespace
+
+core::Status CellBudget::take(std::size_t cells) {
+  if (cells > left_) return std::unexpected(core::invalid_input(kTooLargeToRead));
+  left_ -= cells;
+  return {};
+}
+
+Rows numbered_rows(const Sheet& sheet) {
+  if (sheet.row_numbers.empty()) return sheet.rows;
+  Rows rows;
+  rows.reserve(sheet.row_numbers.empty() ? 0 : sheet.row_numbers.back());
+  for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+    rows.resize(sheet.row_numbers[i] - 1);
+    rows.push_back(sheet.rows[i]);
+  }
+  return rows;
+}
 
 std::string_view trim_text(std::string_view text) {
   std::size_t start = 0;

@@ -161,8 +161,9 @@ core::Json to_json(const CashBook& book) {
   }
   core::Json skipped = core::Json::array();
   for (const SkippedRow& row : book.skipped) {
-    skipped.push_back(
-        core::Json{{"row", row.row}, {"tab", row.tab}, {"reason", skip_reason_name(row.reason)}});
+    core::Json item{{"row", row.row}, {"tab", row.tab}, {"reason", skip_reason_name(row.reason)}};
+    if (row.last != 0) item["last"] = row.last;
+    skipped.push_back(std::move(item));
   }
   return core::Json{{"rows", std::move(rows)},
                     {"skipped", std::move(skipped)},

@@ -60,10 +60,10 @@ Result<std::vector<Sheet>> read_spreadsheet(std::span<const std::uint8_t> bytes)
   const std::optional<std::string> text = file_text(bytes);
   if (!text) return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
   if (looks_like_html(*text)) return read_html_tables(*text);
-  Rows rows = parse_csv(*text);
+  Rows rows = TAVORO_TRY(parse_csv(*text));
   if (rows.empty()) return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
   std::vector<Sheet> sheets;
-  sheets.push_back(Sheet{"Sheet1", std::move(rows)});
+  sheets.push_back(Sheet{"Sheet1", std::move(rows), {}});
   return sheets;
 }
 

@@ -11,8 +11,6 @@
 
 namespace tavoro::importers {
 
-// Cells of all sheets of one workbook, padding included.
-inline constexpr std::size_t kMaxSheetCells = 4'000'000;
 // Sheets of one workbook: each is read from its own place in the file.
 inline constexpr std::size_t kMaxSheets = 256;
 

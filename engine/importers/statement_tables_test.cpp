@@ -172,6 +172,48 @@ TEST(StatementTables, TheTransactionDateIsTheLinesDate) {
   for (const TableCase& c : cases) expect_read(c);
 }
 
+// A date that names the statement rather than the line (the day it was drawn up,
+// its period's first or last day) is never the line's date while a column of the
+// lines' own dates stands beside it; alone, it is still the date.
+TEST(StatementTables, AStatementsOwnDatesAreNeverTheLinesDate) {
+  const TableCase cases[] = {
+      {"the day the statement was drawn up before the transaction date",
+       "Statement Date,Transaction Date,Description,Amount\n"
+       "31/05/2026,01/05/2026,Rent,-1000.00\n31/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"drawn up across midnight under a plain Date header",
+       "Date,Txn Date,Description,Amount\n31/05/2026,01/05/2026,Rent,-1000.00\n"
+       "01/06/2026,02/05/2026,Sale,500.00\n01/06/2026,03/05/2026,Shop,-20.00\n",
+       {{"2026-05-01", -100000}, {"2026-05-02", 50000}, {"2026-05-03", -2000}}},
+      {"the period's first and last day on every row",
+       "From,To,Date,Description,Amount\n01/05/2026,31/05/2026,01/05/2026,Rent,-1000.00\n"
+       "01/05/2026,31/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"the period repeated under date headers",
+       "Period Start Date,Period End Date,Value Date,Booking Date,Description,Amount\n"
+       "01/05/2026,31/05/2026,03/05/2026,01/05/2026,Rent,-1000.00\n"
+       "01/05/2026,31/05/2026,04/05/2026,02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"one line: nothing tells the dates apart but their headers",
+       "Statement Date,Txn Date,Description,Amount\n31/05/2026,01/05/2026,Rent,-1000.00\n",
+       {{"2026-05-01", -100000}}},
+      {"a statement date alone is the date",
+       "Statement Date,Description,Amount\n01/05/2026,Rent,-1000.00\n02/05/2026,Sale,500.00\n",
+       kRentThenSale},
+      {"Txn Date, Narration and a Dr/Cr column of words",
+       "Txn Date,Narration,Amount,Dr/Cr\n01/05/2026,Rent,1000.00,Dr\n"
+       "02/05/2026,Sale,500.00,Cr\n",
+       kRentThenSale},
+      {"Txn Date, Narration and a Dr/Cr column of marked amounts",
+       "Txn Date,Narration,Dr/Cr\n01/05/2026,Rent,1000.00 Dr\n02/05/2026,Sale,500.00 Cr\n",
+       kRentThenSale},
+      {"ordinal dates",
+       "Date,Description,Amount\n1st May 2026,Rent,-1000.00\n\"May 2nd, 2026\",Sale,500.00\n",
+       kRentThenSale},
+  };
+  for (const TableCase& c : cases) expect_read(c);
+}
+
 // A bank's known layout reads its marker column and balance rows by the same rules.
 TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
   const core::Json profile = core::parse_json(R"({
@@ -184,11 +226,12 @@ TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
       {"role": "direction", "pattern": {"source": "cr", "flags": "i"}}]}]})");
   ReaderInput input;
   input.rows = parse_csv(
-      "Transaction Date,Posting Date,Details,Amount,Cr\n"
-      "30/04/2026,30/04/2026,Previous balance,5000.00,CR\n"
-      "01/05/2026,03/05/2026,Rent,1000.00,\n"
-      "02/05/2026,04/05/2026,Sale,500.00,CR\n"
-      ",,Closing balance,4500.00,CR\n");
+                   "Transaction Date,Posting Date,Details,Amount,Cr\n"
+                   "30/04/2026,30/04/2026,Previous balance,5000.00,CR\n"
+                   "01/05/2026,03/05/2026,Rent,1000.00,\n"
+                   "02/05/2026,04/05/2026,Sale,500.00,CR\n"
+                   ",,Closing balance,4500.00,CR\n")
+                   .value();
   const auto read = parse_bank(input, profile, Currency{}, {});
   ASSERT_TRUE(read.has_value()) << read.error().message;
   ASSERT_EQ(read->lines.size(), 2U) << to_json(*read).dump();
@@ -205,7 +248,7 @@ TEST(StatementTables, UnguessableHeadersAskForTheColumns) {
   ReaderInput input;
   input.is_text = true;
   input.text = "Col1,Col2,Col3\n01/05/2026,x,-1000.00\n02/05/2026,y,500.00\n";
-  EXPECT_FALSE(guess_mapping(parse_csv(input.text)).has_value());
+  EXPECT_FALSE(guess_mapping(parse_csv(input.text).value()).has_value());
   const auto read = generic_parse(input, Currency{}, false);
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().message, kInvalidMapping);

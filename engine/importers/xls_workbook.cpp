@@ -238,7 +238,7 @@ class SharedStrings {
     const std::size_t unique = le32(d, 4);
     std::size_t at = 8;
     for (std::size_t s = 0; s < unique && at < d.size(); ++s) {
-      if (strings.size() >= kMaxSheetCells)
+      if (strings.size() >= kMaxFileCells)
         return std::unexpected(core::invalid_input(kTooLargeToRead));
       if (at + 3 > d.size()) return unreadable();
       std::size_t count = le16(d, at);
@@ -387,21 +387,19 @@ core::Result<Globals> read_globals(Bytes stream) {
   }
 }
 
+// A sheet of this format has at most 65,536 rows, so the empty rows between its
+// cells are kept as rows (each costs a cell of the budget).
 core::Result<Rows> read_sheet(Bytes stream, std::size_t at, const Globals& globals,
-                              std::size_t& cells_left) {
+                              CellBudget& budget) {
   Rows rows;
   const auto put = [&](std::size_t row, std::size_t column, std::string text) -> core::Status {
     if (row >= rows.size()) {
-      const std::size_t added = row + 1 - rows.size();
-      if (added > cells_left) return std::unexpected(core::invalid_input(kTooLargeToRead));
-      cells_left -= added;
+      TAVORO_TRY(budget.take(row + 1 - rows.size()));
       rows.resize(row + 1);
     }
     Row& cells = rows[row];
     if (column >= cells.size()) {
-      const std::size_t added = column + 1 - cells.size();
-      if (added > cells_left) return std::unexpected(core::invalid_input(kTooLargeToRead));
-      cells_left -= added;
+      TAVORO_TRY(budget.take(column + 1 - cells.size()));
       cells.resize(column + 1);
     }
     cells[column] = std::move(text);
@@ -486,10 +484,10 @@ Result<std::vector<Sheet>> read_xls(std::span<const std::uint8_t> bytes) {
   const Bytes stream(reinterpret_cast<const std::uint8_t*>(workbook.data()), workbook.size());
   const Globals globals = TAVORO_TRY(read_globals(stream));
   std::vector<Sheet> sheets;
-  std::size_t cells_left = kMaxSheetCells;
+  CellBudget budget;
   for (const auto& [name, offset] : globals.sheets) {
-    Rows rows = TAVORO_TRY(read_sheet(stream, offset, globals, cells_left));
-    sheets.push_back(Sheet{name, std::move(rows)});
+    Rows rows = TAVORO_TRY(read_sheet(stream, offset, globals, budget));
+    sheets.push_back(Sheet{name, std::move(rows), {}});
   }
   if (sheets.empty()) return unreadable();
   return sheets;

@@ -195,7 +195,7 @@ Result<std::vector<std::string>> shared_strings(std::string_view xml) {
     if (in_t && phonetic == 0 && in_si) strings.back() += xml_text(text);
     if (tag.name == "si") {
       if (!tag.closing) {
-        if (strings.size() >= kMaxSheetCells)
+        if (strings.size() >= kMaxFileCells)
           return std::unexpected(core::invalid_input(kTooLargeToRead));
         strings.emplace_back();
         in_si = !tag.self_closing;
@@ -253,9 +253,15 @@ std::optional<std::size_t> column_of_reference(std::string_view reference) {
   return column - 1;
 }
 
-Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& strings,
-                        const std::vector<bool>& dates, bool from_1904, std::size_t& cells_left) {
-  Rows rows;
+// The rows the sheet's file holds, each with its number: a sheet leaves its empty
+// rows out of the file, and they stay out, so reading a sheet whose one row is its
+// last costs that row. A row left out still costs a cell of the budget, so the
+// rows put back where a reader needs every row at its place stay within it.
+Result<Sheet> sheet_rows(std::string_view xml, const std::vector<std::string>& strings,
+                         const std::vector<bool>& dates, bool from_1904, CellBudget& budget) {
+  Sheet sheet;
+  Rows& rows = sheet.rows;
+  std::vector<std::size_t>& numbers = sheet.row_numbers;
   XmlScanner scan(xml);
   XmlTag tag;
   std::string_view text;
@@ -267,21 +273,18 @@ Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& st
   std::size_t style = 0;
   std::size_t column = 0;
   std::string value;
-  const auto too_large = [] { return std::unexpected(core::invalid_input(kTooLargeToRead)); };
   while (scan.next(tag, text)) {
     if (in_value || in_inline_text) value += xml_text(text);
     if (tag.name == "row") {
       if (!tag.closing) {
-        // A sheet leaves its empty rows out of the file; they are put back, so every
-        // row keeps the number the spreadsheet shows for it.
         const std::string number_text = attribute(tag.attributes, "r");
         std::size_t number = 0;
         std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
-        const std::size_t before =
-            number > rows.size() + 1 && number <= kMaxSheetRows ? number - 1 - rows.size() : 0;
-        if (cells_left <= before) return too_large();
-        cells_left -= before + 1;  // an empty row costs as much as a cell
-        rows.resize(rows.size() + before + 1);
+        const std::size_t next = numbers.empty() ? 1 : numbers.back() + 1;
+        if (number < next || number > kMaxSheetRows) number = next;
+        TAVORO_TRY(budget.take(number - next + 1));  // an empty row costs as much as a cell
+        rows.emplace_back();
+        numbers.push_back(number);
         in_row = !tag.self_closing;
       } else {
         in_row = false;
@@ -320,9 +323,7 @@ Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& st
         }
         Row& row = rows.back();
         if (column >= row.size()) {
-          const std::size_t added = column + 1 - row.size();
-          if (added > cells_left) return too_large();
-          cells_left -= added;
+          TAVORO_TRY(budget.take(column + 1 - row.size()));
           row.resize(column + 1);
         }
         row[column] = std::move(cell);
@@ -334,7 +335,8 @@ Result<Rows> sheet_rows(std::string_view xml, const std::vector<std::string>& st
       in_inline_text = !tag.closing && !tag.self_closing;
     }
   }
-  return rows;
+  if (!numbers.empty() && numbers.back() == numbers.size()) numbers.clear();
+  return sheet;
 }
 
 const ZipEntry* entry_named(const std::vector<ZipEntry>& entries, std::string_view name) {
@@ -387,7 +389,7 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
   }
   std::vector<Sheet> sheets;
   bool from_1904 = false;
-  std::size_t cells_left = kMaxSheetCells;
+  CellBudget cells;
   XmlScanner scan(*workbook);
   XmlTag tag;
   std::string_view text;
@@ -408,8 +410,9 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
                                  : "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
     const auto xml = TAVORO_TRY(part(path));
     if (!xml) return unreadable();
-    Rows rows = TAVORO_TRY(sheet_rows(*xml, strings, dates, from_1904, cells_left));
-    sheets.push_back(Sheet{listed[i].first, std::move(rows)});
+    Sheet sheet = TAVORO_TRY(sheet_rows(*xml, strings, dates, from_1904, cells));
+    sheet.name = listed[i].first;
+    sheets.push_back(std::move(sheet));
   }
   if (sheets.empty()) return unreadable();
   return sheets;

@@ -1,7 +1,8 @@
 // The statement readers module's functions and their table. A page's texts are
 // at most 1 MiB each and its lists at most 100,000 items, so large inputs arrive
 // in pieces: file bytes as base64 text, text as a list of pieces, and rows as
-// {json: [pieces of their JSON text]}; small ones may come whole.
+// {text: [pieces of their rows text]}; small ones may come whole.
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -69,21 +70,67 @@ Result<std::string> read_pieces(const Json& value) {
   return text;
 }
 
-Result<imp::Rows> read_rows(const Json& given) {
-  Json parsed;
-  const Json* rows_value = &given;
-  if (given.is_object()) {
-    const std::string text = TAVORO_TRY(read_pieces(member(given, "json")));
-    parsed = core::parse_json(text);
-    if (parsed.is_discarded()) return std::unexpected(core::fields_error());
-    rows_value = &parsed;
+// Rows as text: each row ends with a line feed and its cells are parted by tabs; in
+// a cell, a backslash, tab, line feed or carriage return is written "\\", "\t",
+// "\n" or "\r". Against the rows' JSON inside a text, a cell costs one character
+// and nothing is escaped twice, so the rows of any file the readers take fit a
+// request.
+Result<imp::Rows> rows_from_text(std::string_view text) {
+  imp::Rows rows;
+  imp::CellBudget budget;
+  imp::Row row;
+  std::string cell;
+  bool in_row = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (++i == text.size()) return std::unexpected(core::fields_error());
+      const char escaped = text[i];
+      if (escaped == 't') {
+        cell += '\t';
+      } else if (escaped == 'n') {
+        cell += '\n';
+      } else if (escaped == 'r') {
+        cell += '\r';
+      } else if (escaped == '\\') {
+        cell += '\\';
+      } else {
+        return std::unexpected(core::fields_error());
+      }
+      in_row = true;
+    } else if (c == '\t' || c == '\n') {
+      if (c == '\t' || in_row) {
+        TAVORO_TRY(budget.take(1));
+        row.push_back(std::move(cell));
+        cell.clear();
+      }
+      in_row = c == '\t';
+      if (c == '\n') {
+        if (row.empty()) TAVORO_TRY(budget.take(1));  // an empty row costs as much as a cell
+        rows.push_back(std::move(row));
+        row.clear();
+      }
+    } else {
+      cell += c;
+      in_row = true;
+    }
   }
-  const Json& value = *rows_value;
+  if (in_row || !row.empty()) return std::unexpected(core::fields_error());
+  return rows;
+}
+
+Result<imp::Rows> read_rows(const Json& value) {
+  if (value.is_object()) {
+    const std::string text = TAVORO_TRY(read_pieces(member(value, "text")));
+    return rows_from_text(text);
+  }
   if (!value.is_array()) return std::unexpected(core::fields_error());
   imp::Rows rows;
   rows.reserve(value.size());
+  imp::CellBudget budget;
   for (const Json& row : value) {
     if (!row.is_array()) return std::unexpected(core::fields_error());
+    TAVORO_TRY(budget.take(std::max<std::size_t>(row.size(), 1)));
     imp::Row cells;
     cells.reserve(row.size());
     for (const Json& cell : row) {
@@ -200,13 +247,25 @@ Result<std::vector<std::string>> read_names(const Json& value) {
   return names;
 }
 
+// [{name, rows}], every row at its number's place; with the option `rowNumbers`,
+// [{name, rows, rowNumbers?}]: only the rows the file holds, and the sheet's number
+// of each where some are left out, so a sheet's empty rows cost nothing.
 Result<Json> read_spreadsheet(const Json& args) {
   const std::string encoded = TAVORO_TRY(read_pieces(arg(args, 0)));
+  const Json& numbered = member(arg(args, 1), "rowNumbers");
+  if (!numbered.is_null() && !numbered.is_boolean()) return std::unexpected(core::fields_error());
+  const bool as_held = numbered.is_boolean() && numbered.get<bool>();
   const std::vector<std::uint8_t> bytes = TAVORO_TRY(decode_base64(encoded));
   const std::vector<imp::Sheet> sheets = TAVORO_TRY(imp::read_spreadsheet(bytes));
   Json out = Json::array();
   for (const imp::Sheet& sheet : sheets) {
-    out.push_back(Json{{"name", sheet.name}, {"rows", rows_json(sheet.rows)}});
+    if (!as_held) {
+      out.push_back(Json{{"name", sheet.name}, {"rows", rows_json(imp::numbered_rows(sheet))}});
+      continue;
+    }
+    Json item{{"name", sheet.name}, {"rows", rows_json(sheet.rows)}};
+    if (!sheet.row_numbers.empty()) item["rowNumbers"] = sheet.row_numbers;
+    out.push_back(std::move(item));
   }
   return out;
 }
@@ -217,7 +276,10 @@ Result<Json> parse_csv(const Json& args) {
     return std::unexpected(core::invalid_input(imp::kFileTooLarge));
   }
   const Json& delimiter = arg(args, 1);
-  if (delimiter.is_null()) return rows_json(imp::parse_csv(text));
+  if (delimiter.is_null()) {
+    const imp::Rows rows = TAVORO_TRY(imp::parse_csv(text));
+    return rows_json(rows);
+  }
   const std::string chosen = TAVORO_TRY(read_text(delimiter));
   const imp::Rows rows = TAVORO_TRY(imp::parse_csv_with(text, chosen));
   return rows_json(rows);
@@ -376,7 +438,24 @@ Result<imp::CashBookMapping> read_cash_mapping(const Json& value) {
   return mapping;
 }
 
-// [{name, rows, firstRow}]: a tab's first row is the sheet's row 1 unless it says.
+// A tab's row numbers: one per row, rising, each a row a sheet can have.
+Result<std::vector<std::size_t>> read_row_numbers(const Json& value, std::size_t rows) {
+  std::vector<std::size_t> numbers;
+  if (value.is_null()) return numbers;
+  if (!value.is_array() || value.size() != rows) return std::unexpected(core::fields_error());
+  numbers.reserve(rows);
+  for (const Json& number : value) {
+    const std::uint64_t n = TAVORO_TRY(read_count(number));
+    if (n < 1 || n > kMaxSheetRow || (!numbers.empty() && n <= numbers.back())) {
+      return std::unexpected(core::fields_error());
+    }
+    numbers.push_back(static_cast<std::size_t>(n));
+  }
+  return numbers;
+}
+
+// [{name, rows, firstRow, rowNumbers}]: a tab's first row is the sheet's row 1 unless
+// it says; with row numbers, each row is the sheet's row of that number.
 Result<std::vector<imp::CashBookTab>> read_cash_tabs(const Json& value) {
   if (!value.is_array()) return std::unexpected(core::fields_error());
   std::vector<imp::CashBookTab> tabs;
@@ -391,6 +470,7 @@ Result<std::vector<imp::CashBookTab>> read_cash_tabs(const Json& value) {
       if (number < 1 || number > kMaxSheetRow) return std::unexpected(core::fields_error());
       read.first_row = static_cast<std::size_t>(number);
     }
+    read.row_numbers = TAVORO_TRY(read_row_numbers(member(tab, "rowNumbers"), read.rows.size()));
     tabs.push_back(std::move(read));
   }
   return tabs;

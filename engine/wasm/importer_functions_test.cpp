@@ -71,8 +71,8 @@ Json profile_named(const std::string& id) {
 
 Json csv_rows(const std::string& file) {
   Json rows = Json::array();
-  for (const auto& row : importers::parse_csv(file_text(kFixtures + file)))
-    rows.push_back(Json(row));
+  const auto table = importers::parse_csv(file_text(kFixtures + file));
+  for (const auto& row : table.value()) rows.push_back(Json(row));
   return rows;
 }
 
@@ -151,6 +151,37 @@ TEST(StatementReaderCases, ACsvTextIsHeldToTheWorkbooksSize) {
   ASSERT_TRUE(at_limit.contains("value")) << at_limit.dump().substr(0, 200);
   EXPECT_EQ(at_limit["value"].size(), 1U);
   EXPECT_EQ(parse(1)["error"]["message"], importers::kFileTooLarge);
+}
+
+// Rows cross as text: a line feed ends each row, tabs part its cells, and a cell's
+// own backslash, tab and line ends come escaped; anything else is refused.
+TEST(StatementReaderCases, RowsCrossAsTextOfTabsAndLineFeeds) {
+  const auto signature = [](std::string_view text) {
+    const Json rows{
+        {"text", Json::array({std::string(text.substr(0, 4)),
+                              std::string(text.substr(std::min<std::size_t>(4, text.size())))})}};
+    return core::parse_json(run_module_request(importer_functions(), "importersGuessSheetMapping",
+                                               Json::array({rows}).dump()));
+  };
+  const Json read = signature("Date\tDetails\tAmount\n\n02/01/2025\tSugar\\t\\n\\\\ 1kg\t-120\n");
+  ASSERT_TRUE(read.contains("value")) << read.dump();
+  EXPECT_EQ(read["value"]["amount"], 2);
+  const Json book = core::parse_json(run_module_request(
+      importer_functions(), "importersReadCashBook",
+      Json::array({Json::array({Json{{"name", "Cash"},
+                                     {"rows",
+                                      {{"text",
+                                        "Date\tDetails\tAmount\n\n02/01/2025\tSugar\\t\\n\\\\ "
+                                        "1kg\t-120\n"}}}}}),
+                   read["value"], Json{{"code", "KES"}, {"exponent", 2}}, Json()})
+          .dump()));
+  ASSERT_TRUE(book.contains("value")) << book.dump();
+  // The description's white space is squeezed; the backslash stays.
+  EXPECT_EQ(book["value"]["rows"][0]["description"], "Sugar \\ 1kg");
+  EXPECT_EQ(book["value"]["skipped"][0], Json::parse(R"({"row":2,"tab":"Cash","reason":"blank"})"));
+  for (const std::string_view bad : {"Date\tAmount", "a\\x\n", "a\\"}) {
+    EXPECT_EQ(signature(bad)["error"]["code"], "INVALID_INPUT") << bad;
+  }
 }
 
 TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {

@@ -47,10 +47,11 @@ core::Result<core::Json> run(std::span<const ModuleFunction> functions, std::str
 
 }  // namespace
 
-std::string module_reply(const core::Result<core::Json>& result) {
+std::string module_reply(core::Result<core::Json> result) {
   core::Json reply;
   if (result) {
-    reply["value"] = *result;
+    // Moved, not copied: a reply of a whole file's rows is large.
+    reply["value"] = std::move(*result);
   } else {
     reply["error"] = {{"message", result.error().message}, {"code", result.error().code}};
   }

@@ -28,7 +28,7 @@ struct ModuleFunction {
 // within the size and depth limits above; each function reads its own.
 core::Result<core::Json> read_module_arguments(std::string_view args_text);
 // The reply text of a request's outcome.
-std::string module_reply(const core::Result<core::Json>& result);
+std::string module_reply(core::Result<core::Json> result);
 // The reply text of an answer of `size` bytes left in the module's output
 // buffer: {"bytes": size}.
 std::string module_bytes_reply(std::size_t size);

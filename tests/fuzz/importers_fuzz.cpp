@@ -43,7 +43,7 @@ void read_as(std::uint8_t mode, std::string_view text, std::span<const std::uint
   as_text.is_text = true;
   as_text.text = std::string(text);
   ReaderInput as_rows;
-  as_rows.rows = importers::parse_csv(text);
+  as_rows.rows = importers::parse_csv(text).value_or(importers::Rows{});
   switch (mode % 8) {
     case 0:
       (void)importers::read_spreadsheet(bytes);

@@ -5,6 +5,8 @@
 // row and the sheet's opening balance offered; the lines posted from the review match
 // the sheet's category totals, and the same file again adds nothing. A monthly summary
 // of three months comes in as three journal entries of the sheet's totals.
+// A hostile sparse workbook reads at once, and a CSV of the largest size is read in
+// the readers' worker while the page answers.
 // Screenshots go to build/web-screenshots/cash-book-*.png.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -198,4 +200,46 @@ test("monthly summary: three months across become three journal entries of the s
   assert.equal(balance("6000"), 1_800_000, "Rent: 6,000 a month");
   assert.equal(balance("6300"), 540_000, "Transport: 1,500 + 1,800 + 2,100");
   assert.equal(balance("1000"), 6_700_000 - 1_800_000 - 540_000);
+});
+
+test("hostile files: a sheet whose one line is its last row reads at once, and the largest CSV is read while the page answers", async () => {
+  const { page } = await pageOnSetUpBook(harness, "/money/spreadsheet", { startDate: "2026-01-01" });
+  await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
+  // A 2.6 KB workbook whose statement tab's one line is row 1,048,576: its empty rows
+  // are one run, named by its first rows.
+  const sparse = readFileSync(path.resolve(here, "../../../tests/fixtures/statements/hostile-sparse.xlsx"));
+  await page.getByLabel("Spreadsheet file").setInputFiles({ name: "statement.xlsx", mimeType: XLSX, buffer: sparse });
+  await page.getByText("Which tabs?").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Which column is which?").waitFor();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("1 transaction ready").waitFor({ timeout: 30_000 });
+  const skipped = page.locator('[data-slot="skipped-rows"]');
+  await skipped.getByText(/^1,?048,?574 rows left out$/).click();
+  await skipped.getByText("Empty rows").waitFor();
+  await skipped.getByText(/Row 2, Row 3/).waitFor();
+  await skipped.getByText(/and 1,?048,?534 more/).waitFor();
+  await shot(page, "sparse-check");
+
+  // A CSV of the largest size the readers take is read in the readers' worker: while
+  // the screen says it is reading, the page still answers.
+  const lines = ["Date,Details,Category,Receipts,Payments\n"];
+  let size = lines[0].length;
+  for (let n = 0; ; n += 1) {
+    const money = String(100 + (n % 9000));
+    const line = `${1 + (n % 28)}/${1 + (n % 12)}/2025,Takings ${n % 100},${n % 3 === 0 ? `Rent,,${money}` : `Sales,${money},`}\n`;
+    if (size + line.length > 20_971_520) break;
+    lines.push(line);
+    size += line.length;
+  }
+  await page.goto(page.url());
+  await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
+  await page.getByLabel("Spreadsheet file").setInputFiles({ name: "cash-book.csv", mimeType: "text/csv", buffer: Buffer.from(lines.join("")) });
+  await page.getByText("Reading your spreadsheet…").waitFor();
+  assert.equal(await page.evaluate(() => globalThis.document.body.innerText.includes("Reading your spreadsheet…")), true, "the page answers while the file is read");
+  await shot(page, "reading");
+  await page.getByText("Which column is which?").waitFor({ timeout: 120_000 });
+  for (const [column, role] of [["Column 4: Receipts", "Money in"], ["Column 5: Payments", "Money out"]]) {
+    assert.equal(await picked(page, column), role, `${column} is guessed`);
+  }
 });

@@ -60,7 +60,8 @@ SwitchFile read_switch_file(const SwitchFileInput& input, std::string_view syste
     } else if (starts_with_any_case(text, "<?xml") || starts_with_any_case(text, "<envelope")) {
       switching::read_tally_xml(text, currency, file);
     } else {
-      read_table(parse_csv(text), input.name, system, currency, file);
+      // A text past the cell budget is no table any reader knows.
+      if (const auto rows = parse_csv(text)) read_table(*rows, input.name, system, currency, file);
     }
   } else {
     for (const Sheet& sheet : input.sheets) {

@@ -102,6 +102,58 @@ function call<T>(name: string, args: unknown[]): T {
   return started.request(name, args) as T;
 }
 
+/** One call of the module on this side: the readers' worker answers the page with it. */
+export const importersCall = (name: string, args: unknown[]): unknown => call(name, args);
+
+interface Waiting {
+  resolve: (value: unknown) => void;
+  reject: (error: unknown) => void;
+  onPage: () => void;
+}
+
+// The worker of the reads of whole files, started by the first of them; null where
+// the browser has no workers or this one could not start: those reads then run on
+// the page, as every other call does.
+let reader: { worker: Worker; waiting: Map<number, Waiting>; next: number } | null | undefined;
+
+function startReader() {
+  if (reader !== undefined) return reader;
+  if (typeof Worker === "undefined") return (reader = null);
+  try {
+    const worker = new Worker(new URL("./importers-worker.ts", import.meta.url), { type: "module", name: "statement-readers" });
+    const waiting = new Map<number, Waiting>();
+    worker.addEventListener("message", (event: MessageEvent<{ id: number; value?: unknown; error?: { message: string; code?: string } }>) => {
+      const { id, value, error } = event.data;
+      const call = waiting.get(id);
+      waiting.delete(id);
+      if (error) call?.reject(new DbError(error.message, error.code));
+      else call?.resolve(value);
+    });
+    // A worker that cannot start (or stops) hands its reads back to the page.
+    worker.addEventListener("error", () => {
+      worker.terminate();
+      reader = null;
+      for (const call of waiting.values()) call.onPage();
+      waiting.clear();
+    });
+    return (reader = { worker, waiting, next: 1 });
+  } catch {
+    return (reader = null);
+  }
+}
+
+/** A call of the module in the readers' worker, so a long read leaves the page free. */
+function callAway<T>(name: string, args: unknown[]): Promise<T> {
+  const onPage = () => loadImporters().then(() => call<T>(name, args));
+  const away = startReader();
+  if (!away) return onPage();
+  return new Promise<T>((resolve, reject) => {
+    const id = away.next++;
+    away.waiting.set(id, { resolve: (value) => resolve(value as T), reject, onPage: () => void onPage().then(resolve, reject) });
+    away.worker.postMessage({ id, name, args });
+  });
+}
+
 // A request's texts are at most 1 MiB each and its lists at most 100,000 items, so
 // files, texts and tables cross in pieces the module joins again.
 const PIECE_CHARS = 1_000_000;
@@ -135,21 +187,51 @@ function base64Pieces(bytes: Uint8Array): string[] {
   return out;
 }
 
-function rowsArg(rows: string[][]): { json: string[] } {
-  return { json: pieces(JSON.stringify(rows)) };
+const CELL_ESCAPES: Record<string, string> = { "\\": "\\\\", "\t": "\\t", "\n": "\\n", "\r": "\\r" };
+const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESCAPES[c]!);
+
+// Rows cross as text, each row ended by a line feed and its cells parted by tabs
+// (the cells' own backslashes, tabs and line ends escaped): a cell costs a character
+// where JSON inside a text costs six, so any file the readers take fits a request.
+function rowsArg(rows: string[][]): { text: string[] } {
+  let text = "";
+  for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
+  return { text: pieces(text) };
 }
 
 function inputArg(input: ReaderInput): unknown {
   return input.kind === "text" ? { kind: "text", text: pieces(input.text) } : { kind: "rows", rows: rowsArg(input.rows) };
 }
 
-export function importersReadSpreadsheet(bytes: Uint8Array): { name: string; rows: string[][] }[] {
+export interface SpreadsheetTab {
+  name: string;
+  rows: string[][];
+  /** With `rowNumbers`: the sheet's number of each row, where the file leaves empty rows out. */
+  rowNumbers?: number[];
+}
+
+/**
+ * A workbook's tabs, every row at its place; with `rowNumbers`, only the rows the
+ * file holds and, where it leaves empty rows out, the sheet's number of each.
+ */
+export function importersReadSpreadsheet(bytes: Uint8Array, options: { rowNumbers?: boolean } = {}): SpreadsheetTab[] {
   if (bytes.length > MAX_FILE_BYTES) throw new DbError(FILE_TOO_LARGE, "INVALID_INPUT");
-  return call("importersReadSpreadsheet", [base64Pieces(bytes)]);
+  return call("importersReadSpreadsheet", [base64Pieces(bytes), options]);
+}
+
+/** importersReadSpreadsheet in the readers' worker. */
+export async function importersReadSpreadsheetAway(bytes: Uint8Array, options: { rowNumbers?: boolean } = {}): Promise<SpreadsheetTab[]> {
+  if (bytes.length > MAX_FILE_BYTES) throw new DbError(FILE_TOO_LARGE, "INVALID_INPUT");
+  return callAway("importersReadSpreadsheet", [base64Pieces(bytes), options]);
 }
 
 export function importersParseCsv(text: string): string[][] {
   return call("importersParseCsv", [pieces(text)]);
+}
+
+/** importersParseCsv in the readers' worker. */
+export function importersParseCsvAway(text: string): Promise<string[][]> {
+  return callAway("importersParseCsv", [pieces(text)]);
 }
 
 export function importersGuessMapping(rows: string[][]): ColumnMapping | null {
@@ -371,6 +453,8 @@ export interface CashBookTab {
   rows: string[][];
   /** The sheet's row number of `rows[0]`. */
   firstRow: number;
+  /** The sheet's number of each row, rising, where the rows between are left out. */
+  rowNumbers?: number[];
 }
 export interface CashBookRow {
   /** YYYY-MM-DD */
@@ -395,6 +479,8 @@ export interface CashBookSkipped {
   row: number;
   tab: string;
   reason: CashBookSkipReason;
+  /** A run of empty rows: its last row. */
+  last?: number;
 }
 export interface CashBook {
   rows: CashBookRow[];
@@ -416,8 +502,22 @@ export function importersReadCashBook(
   currency: Currency,
   options: { mainTab?: string; dateOrder?: DateOrder } = {},
 ): CashBook {
-  const tabArgs = tabs.map((tab) => ({ name: tab.name, rows: rowsArg(tab.rows), firstRow: tab.firstRow }));
-  return call("importersReadCashBook", [tabArgs, mapping, currency, options]);
+  return call("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
+}
+
+/** importersReadCashBook in the readers' worker. */
+export function importersReadCashBookAway(
+  tabs: CashBookTab[],
+  mapping: CashBookMapping,
+  currency: Currency,
+  options: { mainTab?: string; dateOrder?: DateOrder } = {},
+): Promise<CashBook> {
+  return callAway("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
+}
+
+function cashBookArgs(tabs: CashBookTab[], mapping: CashBookMapping, currency: Currency, options: { mainTab?: string; dateOrder?: DateOrder }): unknown[] {
+  const tabArgs = tabs.map((tab) => ({ name: tab.name, rows: rowsArg(tab.rows), firstRow: tab.firstRow, ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}) }));
+  return [tabArgs, mapping, currency, options];
 }
 
 /** A cash book mapping guessed from a tab's rows, or null. */

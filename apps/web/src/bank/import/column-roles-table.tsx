@@ -60,6 +60,7 @@ export function ColumnMapperFields<Role extends string>({
   id,
   headerLabel,
   rows,
+  rowNumbers,
   headerRow,
   onHeaderRow,
   roles,
@@ -70,13 +71,15 @@ export function ColumnMapperFields<Role extends string>({
   id: string;
   headerLabel: string;
   rows: readonly (readonly string[])[];
+  /** The sheet's number of each row, where its file leaves empty rows out. */
+  rowNumbers?: readonly number[] | undefined;
   headerRow: number;
   onHeaderRow: (row: number) => void;
   roles: readonly Role[];
   roleItems: { value: Role; label: string }[];
   onRole: (column: number, role: Role) => void;
 }) {
-  const headerItems = headerChoices(rows, headerRow).map((choice) => ({ value: String(choice.row), label: choice.label }));
+  const headerItems = headerChoices(rows, headerRow, rowNumbers).map((choice) => ({ value: String(choice.row), label: choice.label }));
   return (
     <>
       <Field>

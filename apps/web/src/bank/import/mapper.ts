@@ -48,12 +48,12 @@ export function columnCount(rows: Rows): number {
 }
 
 /** The rows offered as the header row, each with its label. */
-export function headerChoices(rows: Rows, headerRow: number): { row: number; label: string }[] {
+export function headerChoices(rows: Rows, headerRow: number, rowNumbers?: readonly number[]): { row: number; label: string }[] {
   const limit = Math.max(HEADER_CHOICES, headerRow + 1);
   const choices: { row: number; label: string }[] = [];
   rows.slice(0, limit).forEach((row, at) => {
     if (!hasText(row)) return;
-    const text = `Row ${at + 1}: ${row.filter((cell) => cell.trim() !== "").join(" · ")}`;
+    const text = `Row ${rowNumbers?.[at] ?? at + 1}: ${row.filter((cell) => cell.trim() !== "").join(" · ")}`;
     choices.push({ row: at, label: text.slice(0, HEADER_TEXT_MAX) });
   });
   return choices;

@@ -168,6 +168,8 @@ describe("column mapper", () => {
     expect(choices).toHaveLength(14);
     expect(headerChoices([["x".repeat(80)]], 0)[0]?.label).toHaveLength(60);
     expect(headerChoices(rows, 19)).toHaveLength(19);
+    // A sheet that leaves its empty rows out: each row is labelled with its own number.
+    expect(headerChoices([["Account"], ["Date", "Amount"]], 1, [2, 7]).map((choice) => choice.label)).toEqual(["Row 2: Account", "Row 7: Date · Amount"]);
     expect(previewRows(rows, 2)).toHaveLength(10);
     expect(previewRows(rows, 2)[0]).toEqual(["d0", "", ""]);
     expect(columnCount([])).toBe(1);

@@ -13,7 +13,7 @@ import { counted, currencyInfo, formatLongDate, localeForPack, makeMoney, StepBa
 import { reportError, toast } from "@/notify/notify";
 import type { Plans } from "./category-plan";
 import { CategoriesStep } from "./categories-step";
-import { checkAccounts, dateRange, skippedGroups } from "./check-rules";
+import { checkAccounts, dateRange, skippedCount, skippedGroups } from "./check-rules";
 import { CheckStep } from "./check-step";
 import { ColumnsStep } from "./columns-step";
 import { DoneStep, MonthlyDoneStep } from "./done-step";
@@ -97,7 +97,7 @@ export function CashBookScreen() {
       async () => {
         void rememberMapping(sheet, mapping);
         const bookNow = await bookCompany();
-        const read = readBook(sheet, chosen, mapping, {
+        const read = await readBook(sheet, chosen, mapping, {
           currency: currencyInfo(bookNow.currency),
           dateOrder: localeDateOrder(localeForPack(bookNow.packId)),
           accounts: await bookAccounts(),
@@ -157,6 +157,7 @@ export function CashBookScreen() {
       {stage.at === "columns" && (
         <ColumnsStep
           rows={stage.sheet.tabs[stage.sheet.main]!.rows}
+          rowNumbers={stage.sheet.tabs[stage.sheet.main]!.rowNumbers}
           start={stage.mapping}
           headerRow={stage.sheet.headerRow}
           error={stage.error}
@@ -189,7 +190,7 @@ export function CashBookScreen() {
           start={stage.start}
           otherLayout={stage.read.book.otherLayout}
           skipped={skippedGroups(stage.read.book.skipped, stage.read.chosen.length > 1)}
-          skippedCount={stage.read.book.skipped.length}
+          skippedCount={skippedCount(stage.read.book.skipped)}
           busy={busy}
           money={money}
           day={day}

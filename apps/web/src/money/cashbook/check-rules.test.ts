@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Account } from "@/books";
-import { checkAccounts, skippedGroups, startPlan } from "./check-rules";
+import { checkAccounts, skippedCount, skippedGroups, startPlan } from "./check-rules";
 
 describe("the check before a cash book comes in", () => {
   const refuse = (reason: string | null) => () => reason;
@@ -27,6 +27,19 @@ describe("the check before a cash book comes in", () => {
     ]);
     expect(groups[0]!.rows).toEqual(["Jan, row 9"]);
     expect(skippedGroups(skipped.slice(0, 1), false)[0]!.rows).toEqual(["Row 2"]);
+  });
+
+  it("names the first rows of a run of empty rows and counts every row of it", () => {
+    const skipped = [
+      { row: 2, tab: "Cash", reason: "blank" as const, last: 3 },
+      { row: 5, tab: "Cash", reason: "totals" as const },
+      { row: 6, tab: "Cash", reason: "blank" as const, last: 1_048_575 },
+    ];
+    const [totals, blank] = skippedGroups(skipped, false);
+    expect(totals!.rows).toEqual(["Row 5"]);
+    expect(blank!.rows.slice(0, 4)).toEqual(["Row 2", "Row 3", "Row 6", "Row 7"]);
+    expect([blank!.rows.length, blank!.more]).toEqual([40, 1_048_572 - 40]);
+    expect(skippedCount(skipped)).toBe(1_048_573);
   });
 
   it("offers cash first, then mobile money, then bank, leaving out archived accounts", () => {

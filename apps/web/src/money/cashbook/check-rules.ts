@@ -40,13 +40,26 @@ export interface SkippedGroup {
   more: number;
 }
 
+/** The rows an entry leaves out: one, or a run of empty rows. */
+const rowsIn = (entry: CashBookSkipped) => (entry.last ?? entry.row) - entry.row + 1;
+
+/** How many rows were left out, each row of a run counted. */
+export const skippedCount = (skipped: readonly CashBookSkipped[]) => skipped.reduce((sum, entry) => sum + rowsIn(entry), 0);
+
 /** The rows left out by reason, in the order shown, each listing at most 40 rows. */
 export function skippedGroups(skipped: readonly CashBookSkipped[], severalTabs: boolean): SkippedGroup[] {
   const groups: SkippedGroup[] = [];
   for (const reason of SKIP_ORDER) {
-    const rows = skipped.filter((row) => row.reason === reason).map((row) => (severalTabs ? `${row.tab}, row ${row.row}` : `Row ${row.row}`));
-    if (rows.length === 0) continue;
-    groups.push({ label: SKIP_LABELS[reason], rows: rows.slice(0, SKIPPED_SHOWN), more: Math.max(0, rows.length - SKIPPED_SHOWN) });
+    const entries = skipped.filter((entry) => entry.reason === reason);
+    if (entries.length === 0) continue;
+    // A run of a million empty rows names its first rows only.
+    const rows: string[] = [];
+    for (const entry of entries) {
+      for (let row = entry.row; row <= (entry.last ?? entry.row) && rows.length < SKIPPED_SHOWN; row += 1) {
+        rows.push(severalTabs ? `${entry.tab}, row ${row}` : `Row ${row}`);
+      }
+    }
+    groups.push({ label: SKIP_LABELS[reason], rows, more: skippedCount(entries) - rows.length });
   }
   return groups;
 }

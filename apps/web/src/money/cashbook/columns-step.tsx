@@ -11,6 +11,7 @@ import { COLUMNS_TITLE, DIRECTION_LABEL, DIRECTION_LABELS } from "./texts";
 
 export function ColumnsStep({
   rows,
+  rowNumbers,
   start,
   headerRow: firstHeader,
   error,
@@ -19,6 +20,8 @@ export function ColumnsStep({
   onBack,
 }: {
   rows: string[][];
+  /** The sheet's number of each row, where its file leaves empty rows out. */
+  rowNumbers?: readonly number[] | undefined;
   start: CashBookMapping | null;
   /** The header row offered when no mapping starts the mapper. */
   headerRow: number;
@@ -55,6 +58,7 @@ export function ColumnsStep({
           id="sheet-header-row"
           headerLabel="Column names are in"
           rows={rows}
+          rowNumbers={rowNumbers}
           headerRow={headerRow}
           onHeaderRow={setHeaderRow}
           roles={roles}

@@ -7,7 +7,7 @@ import { db } from "@/engine/client";
 import { formatLongDate } from "@/kit";
 import { liveOpenings, startDateTools, startMoveProblem } from "@/onboarding/start-move";
 import { core } from "@/wasm/core";
-import { importersCategoryKey, importersReadCashBook, importersSheetSignature, type CashBookMapping, type Currency, type DateOrder } from "@/wasm/importers";
+import { importersCategoryKey, importersReadCashBookAway, importersSheetSignature, type CashBookMapping, type Currency, type DateOrder } from "@/wasm/importers";
 import { automaticPlans, categoryGroups, NONE, signedAmount, totalsOf, type Plans } from "./category-plan";
 import { startPlan } from "./check-rules";
 import type { MonthlyRead, ReadBook, Stage } from "./flow-stage";
@@ -49,14 +49,15 @@ export const cashBookEngine: CashBookEngine = {
   importStatement: (input) => db.importStatement(input) as Promise<ImportStatementResult>,
 };
 
-export function readBook(
+/** The chosen tabs read with the mapping, in the readers' worker. */
+export async function readBook(
   sheet: SheetFile,
   chosen: number[],
   mapping: CashBookMapping,
   context: { currency: Currency; dateOrder: DateOrder; accounts: readonly Account[]; remembered: SheetCategories },
-): ReadBook {
+): Promise<ReadBook> {
   const tabs = chosen.map((index) => sheet.tabs[index]!);
-  const book = importersReadCashBook(tabs, mapping, context.currency, { mainTab: sheet.tabs[sheet.main]!.name, dateOrder: context.dateOrder });
+  const book = await importersReadCashBookAway(tabs, mapping, context.currency, { mainTab: sheet.tabs[sheet.main]!.name, dateOrder: context.dateOrder });
   const groups = categoryGroups(book.rows, keyOf);
   const plans = automaticPlans(groups, { signFromCategory: book.signFromCategory, accounts: context.accounts, remembered: context.remembered, keyOf });
   return { chosen, mapping, book, groups, plans };

@@ -3,9 +3,9 @@
 import { decodeText } from "@/bank/import/read-file";
 import {
   importersGuessSheetMapping,
-  importersParseCsv,
+  importersParseCsvAway,
   importersReadMonthlySummary,
-  importersReadSpreadsheet,
+  importersReadSpreadsheetAway,
   importersSheetSignature,
   loadImporters,
   MAX_FILE_BYTES,
@@ -38,12 +38,19 @@ export interface SheetFile {
 const extensionOf = (name: string) => (name.includes(".") ? (name.split(".").pop() ?? "").toLowerCase() : "");
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
 
-function readTabs(name: string, bytes: Uint8Array): CashBookTab[] {
+// Read in the readers' worker: a large file leaves the page free while it is read.
+async function readTabs(name: string, bytes: Uint8Array): Promise<CashBookTab[]> {
   const extension = extensionOf(name);
   if (extension === "xlsx" || extension === "xls") {
-    return importersReadSpreadsheet(bytes).map((tab) => ({ name: tab.name, rows: tab.rows, firstRow: 1 }));
+    // Only the rows the file holds: a sheet's empty rows cost nothing to read.
+    return (await importersReadSpreadsheetAway(bytes, { rowNumbers: true })).map((tab) => ({
+      name: tab.name,
+      rows: tab.rows,
+      firstRow: 1,
+      ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}),
+    }));
   }
-  if (extension === "csv" || extension === "txt") return [{ name: baseName(name), rows: importersParseCsv(decodeText(bytes)), firstRow: 1 }];
+  if (extension === "csv" || extension === "txt") return [{ name: baseName(name), rows: await importersParseCsvAway(decodeText(bytes)), firstRow: 1 }];
   throw new Error(UNSUPPORTED);
 }
 
@@ -58,7 +65,7 @@ export async function readSheetFile(file: { name: string; bytes: Uint8Array }, c
   if (!["xlsx", "xls", "csv", "txt"].includes(extension)) throw new Error(UNSUPPORTED);
   if (file.bytes.length > MAX_FILE_BYTES) throw new Error(TOO_BIG);
   await loadImporters();
-  const tabs = readTabs(file.name, file.bytes);
+  const tabs = await readTabs(file.name, file.bytes);
   const mappingOf = (tab: CashBookTab) => savedSheetMappingFor(tab.rows, saved, importersSheetSignature) ?? importersGuessSheetMapping(tab.rows);
   const found = mainTab(tabs, mappingOf);
   if (!found) throw new Error(NO_ROWS);

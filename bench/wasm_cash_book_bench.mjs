@@ -1,0 +1,111 @@
+// The cash book import's readings at the readers' limits in the statement readers'
+// WebAssembly module under Node, with the requests the page sends (JSON text in,
+// JSON text out, rows in pieces, and the page's JSON.parse of each reply): the
+// readings of bench/importers_cash_book_bench.cpp, whose native figures they are
+// set beside.
+//   JOBS=4 scripts/build.sh wasm tavoro_importers_bg
+//   node bench/wasm_cash_book_bench.mjs [--runs N]
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { WASI } from 'node:wasi';
+import { hostImports, wasiImports } from '../scripts/wasm-imports.mjs';
+import { REPO_ROOT } from '../tools/web-harness/paths.mjs';
+import { median } from './browser/bench-entries.mjs';
+
+const { values } = parseArgs({ options: { runs: { type: 'string', default: '3' } } });
+const runs = Number(values.runs);
+const MAX_FILE_BYTES = 20_971_520;
+const PIECE = 1_000_000;
+
+async function startImporters() {
+  const wasi = new WASI({ version: 'preview1', args: [], env: {} });
+  let memory;
+  const module = await WebAssembly.compile(await readFile(path.join(REPO_ROOT, 'build/wasm/tavoro_importers_bg.wasm')));
+  const instance = await WebAssembly.instantiate(module, { ...wasiImports(wasi), tavoro_host: hostImports(() => memory) });
+  memory = instance.exports.memory;
+  wasi.initialize(instance);
+  const { tavoro_alloc: alloc, tavoro_free: free, tavoro_reply_ptr: replyPtr, importers_request: entry } = instance.exports;
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  const put = (bytes) => {
+    const at = alloc(bytes.length) >>> 0;
+    new Uint8Array(memory.buffer, at, bytes.length).set(bytes);
+    return at;
+  };
+  return (name, args) => {
+    const nameBytes = encoder.encode(name);
+    const argsBytes = encoder.encode(JSON.stringify(args));
+    const namePtr = put(nameBytes);
+    const argsPtr = put(argsBytes);
+    try {
+      const length = entry(namePtr, nameBytes.length, argsPtr, argsBytes.length) >>> 0;
+      return JSON.parse(decoder.decode(new Uint8Array(memory.buffer, replyPtr() >>> 0, length)));
+    } finally {
+      free(namePtr);
+      free(argsPtr);
+    }
+  };
+}
+
+const pieces = (text) => Array.from({ length: Math.ceil(text.length / PIECE) }, (_, i) => text.slice(i * PIECE, (i + 1) * PIECE));
+// Rows as the page sends them: a line feed ends each row, tabs part its cells.
+const ESCAPES = { '\\': '\\\\', '\t': '\\t', '\n': '\\n', '\r': '\\r' };
+const rowsArg = (rows) => ({ text: pieces(rows.map((row) => `${row.map((cell) => cell.replace(/[\\\t\n\r]/g, (c) => ESCAPES[c])).join('\t')}\n`).join('')) });
+const CURRENCY = { code: 'KES', exponent: 2, symbol: 'KSh' };
+
+function valueOf(reply) {
+  if (!('value' in reply)) throw new Error(reply.error?.message ?? 'no value');
+  return reply.value;
+}
+
+// The main tab's mapping guessed, the tab tried as a monthly summary, and the tab read
+// as a cash book: how many rows it read.
+function readTabAsThePage(request, tab) {
+  const mapping = valueOf(request('importersGuessSheetMapping', [rowsArg(tab.rows)]));
+  request('importersReadMonthlySummary', [rowsArg(tab.rows), CURRENCY]);
+  const tabArg = { name: tab.name, rows: rowsArg(tab.rows), firstRow: 1, ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}) };
+  return valueOf(request('importersReadCashBook', [[tabArg], mapping, CURRENCY, null])).rows.length;
+}
+
+// The same CSV as the native benchmark's: exactly 20,971,520 bytes, five cells a row.
+function largestCsv() {
+  const lines = ['Date,Details,Category,Receipts,Payments\n'];
+  let size = lines[0].length;
+  for (let n = 0; ; n += 1) {
+    const day = `${1 + (n % 28)}/${1 + (n % 12)}/2025`;
+    const money = String(100 + (n % 9000));
+    const line = `${day},Takings ${n % 100},${n % 3 === 0 ? `Rent,,${money}` : `Sales,${money},`}\n`;
+    if (size + line.length > MAX_FILE_BYTES) break;
+    lines.push(line);
+    size += line.length;
+  }
+  lines.push(' '.repeat(MAX_FILE_BYTES - size));
+  return lines.join('');
+}
+
+const request = await startImporters();
+const sparse = await readFile(path.join(REPO_ROOT, 'tests/fixtures/statements/hostile-sparse.xlsx'));
+const csv = largestCsv();
+const emptyCells = ','.repeat(10 * 1024 * 1024);
+const readings = [
+  ['a 2.6 KB workbook whose one line is row 1,048,576', () => {
+    const tabs = valueOf(request('importersReadSpreadsheet', [pieces(sparse.toString('base64')), { rowNumbers: true }]));
+    return readTabAsThePage(request, tabs[1]);
+  }],
+  ['a CSV of 20,971,520 bytes (635,000 rows of five cells)', () => readTabAsThePage(request, { name: 'cash', rows: valueOf(request('importersParseCsv', [pieces(csv)])) })],
+  ['a 10 MiB CSV line of empty cells, refused', () => request('importersParseCsv', [pieces(emptyCells)]).error.message],
+];
+console.log(`The cash book readings in the WebAssembly module under Node ${process.version}, ${runs} runs each.`);
+console.log('| reading | median | worst | answer |');
+console.log('|---|---:|---:|---|');
+for (const [label, read] of readings) {
+  const times = [];
+  let answer;
+  for (let run = 0; run < runs; run += 1) {
+    const start = performance.now();
+    answer = read();
+    times.push(performance.now() - start);
+  }
+  console.log(`| ${label} | ${median(times).toFixed(0)} ms | ${Math.max(...times).toFixed(0)} ms | ${answer} |`);
+}
