@@ -70,8 +70,9 @@ source_checks() {
   node tools/checks/check-includes.mjs
   node tools/checks/check-try.mjs
   scripts/check-format.sh
-  # The browser benchmarks are never run here; they must still parse.
+  # The browser and desktop benchmarks are never run here; they must still parse.
   for script in bench/*.mjs bench/browser/*.mjs; do node --check "$script"; done
+  for script in bench/*.sh; do bash -n "$script"; done
 }
 web_build() { (cd apps/web && npm run --silent build); }
 wasm_smoke() { node --no-warnings scripts/wasm-host.mjs build/wasm/engine/core/tavoro_core_smoke.wasm; }

@@ -106,6 +106,8 @@ class GtkShell::Window final : public AppWindow {
     if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
     if (overlay_ != nullptr && window_ != nullptr)
       g_signal_handlers_disconnect_by_data(overlay_, this);
+    if (webview_ != nullptr && window_ != nullptr)
+      g_signal_handlers_disconnect_by_data(webview_, this);
     release_frame();
     g_object_unref(css_);
   }
@@ -185,6 +187,7 @@ class GtkShell::Window final : public AppWindow {
   // Adds the web view under the splash, filling the client area.
   void add_webview(WebKitWebView* view) {
     webview_ = view;
+    g_signal_connect(view, "draw", G_CALLBACK(on_webview_draw), this);
     gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
   }
@@ -255,6 +258,17 @@ class GtkShell::Window final : public AppWindow {
     window->last_width_ = area->width;
     window->last_height_ = area->height;
     if (window->label_ == "main") emit(window->shell_, RunEvent::MainResized);
+  }
+
+  // The splash covers the web view until the page has painted, so the view is
+  // not drawn under it. Drawing a view whose web process has not yet drawn at
+  // its size makes WebKit hold this thread up to 500 ms for that frame, and a
+  // web process still starting up may be waiting on this thread in turn: a start
+  // whose first draw of the view fell in that window stood still for the whole
+  // 500 ms (one in three on two cores). The view draws as usual once the
+  // splash is released.
+  static gboolean on_webview_draw(GtkWidget*, cairo_t*, gpointer self) {
+    return static_cast<Window*>(self)->splash_ != nullptr ? TRUE : FALSE;
   }
 
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self) {
