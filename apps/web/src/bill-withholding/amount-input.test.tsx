@@ -16,7 +16,7 @@ function described(control: Element): string[] {
 describe("an amount input", () => {
   it.each<[string, string | null, string[], string | null]>([
     ["without a refusal", null, ["Before VAT."], null],
-    ["with the form's refusal standing at it", "Check the invoice date, taxable value and outstanding balance", ["Before VAT.", "Check the invoice date, taxable value and outstanding balance"], "true"],
+    ["with the form's refusal standing at it", "Check the invoice date, taxable value and outstanding balance", ["Before VAT.", "Check the invoice date, taxable value and outstanding balance."], "true"],
   ])("%s names what describes it", (_case, refusal, texts, invalid) => {
     render(
       <>
