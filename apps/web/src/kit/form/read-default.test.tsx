@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { useReadDefault } from "./read-default";
 
-type Step = { read: string | null } | { set: string };
+type Step = { read: string | null } | { set: string } | "enter";
 
 // Each case: the reads answering and the person's settings in order, and what the field shows after each.
 const cases: { name: string; steps: Step[]; shows: string[] }[] = [
@@ -9,6 +9,8 @@ const cases: { name: string; steps: Step[]; shows: string[] }[] = [
   { name: "the read answers again with another first value", steps: [{ read: "cash" }, { read: "bank" }], shows: ["cash", "bank"] },
   { name: "the person chose before the read answered", steps: [{ read: null }, { set: "mpesa" }, { read: "cash" }], shows: ["", "mpesa", "mpesa"] },
   { name: "the person emptied the field the read had filled", steps: [{ read: "cash" }, { set: "" }, { read: "bank" }], shows: ["cash", "", ""] },
+  { name: "the person entered the field before the read answered", steps: [{ read: null }, "enter", { read: "cash" }], shows: ["", "", ""] },
+  { name: "the person entered the field after the read answered", steps: [{ read: "cash" }, "enter", { read: "bank" }], shows: ["cash", "cash", "cash"] },
 ];
 
 describe.each(cases)("$name", ({ steps, shows }) => {
@@ -16,7 +18,9 @@ describe.each(cases)("$name", ({ steps, shows }) => {
     let read: string | null = null;
     const field = renderHook(() => useReadDefault(read, ""));
     steps.forEach((step, index) => {
-      if ("read" in step) {
+      if (step === "enter") {
+        act(() => field.result.current[2]());
+      } else if ("read" in step) {
         read = step.read;
         field.rerender();
       } else {

@@ -3,11 +3,19 @@
 // person sets it, even when the read answers after the field drew, and what the
 // person set stays whatever answers later. Taken once into a field's own state,
 // a read that answered late left the field empty and the form refused or stood
-// disabled, though the person had done everything asked.
+// disabled, though the person had done everything asked. A text field also holds
+// still from the moment the person enters it (`hold`, on focus): a read
+// answering between their entering and their typing put its text in under the
+// caret, and what they typed went in after it.
 import { useState } from "react";
 
-/** The person's value once they have set one, else what the read gives, else `empty` while it is out. */
-export function useReadDefault<T>(fromRead: T | null | undefined, empty: T): [T, (value: T) => void] {
+/**
+ * The person's value once they have set one, else what the read gives, else
+ * `empty` while it is out; the setter; and `hold`, which keeps the value shown
+ * now as the person's.
+ */
+export function useReadDefault<T>(fromRead: T | null | undefined, empty: T): [T, (value: T) => void, () => void] {
   const [set, setValue] = useState<{ value: T } | null>(null);
-  return [set ? set.value : (fromRead ?? empty), (value: T) => setValue({ value })];
+  const value = set ? set.value : (fromRead ?? empty);
+  return [value, (next: T) => setValue({ value: next }), () => setValue((old) => old ?? { value })];
 }

@@ -1,8 +1,8 @@
-// A set-up the person sent stays on its card until they have checked KRA's answer,
-// when a read of the device (the poll, a refetch on focus) answers in between and
-// finds the device set up: chosen from that read alone, the page swapped in the
-// device card and the confirmation never came. Through the page's own queries and
-// agent client, with only the host's commands and the engine stood in for.
+// The set-up of this computer as the eTIMS device against reads that answer late:
+// the business's PIN answering while the person is in its field, and a read of the
+// device (the poll, a refetch on focus) finding the device set up before the person
+// has checked KRA's answer. Through the page's own queries and agent client, with
+// only the host's commands and the engine stood in for.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, configure, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -16,10 +16,11 @@ vi.setConfig({ testTimeout: 30_000 });
 const host = vi.hoisted(() => ({
   device: null as unknown,
   setup: null as null | { answer: (status: unknown) => void },
+  profile: null as null | Promise<unknown>,
 }));
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 vi.mock("@/engine/client", () => ({
-  db: { getMeta: async () => null, setMeta: async () => undefined, getBusinessProfile: async () => ({ taxId: "P051234567X", vatRegistered: true }) },
+  db: { getMeta: async () => null, setMeta: async () => undefined, getBusinessProfile: () => host.profile ?? Promise.resolve({ taxId: "P051234567X", vatRegistered: true }) },
 }));
 vi.mock("@/host/desktop", async (original) => ({
   ...(await original<typeof import("@/host/desktop")>()),
@@ -78,6 +79,31 @@ beforeEach(() => {
   queryClient.clear();
   host.device = NOT_SET_UP;
   host.setup = null;
+  host.profile = null;
+});
+
+const drawn = () =>
+  render(
+    <QueryClientProvider client={queryClient}>
+      <FiscalDevice />
+    </QueryClientProvider>,
+  );
+
+// The failure of a loaded two-core run: the business's PIN answered while the PIN
+// was being typed into the empty field, went in under the caret, and the typing
+// after it ("P051234567XP05", cut at the field's 14 characters) was refused.
+it("keeps the business's PIN out of the field once the person is in it, when the profile answers late", async () => {
+  let answer: (profile: unknown) => void = () => undefined;
+  host.profile = new Promise((resolve) => (answer = resolve));
+  // The book's eTIMS status was read already; the form's own read of the profile is out.
+  queryClient.setQueryData(BOOK_ETIMS_KEY, { enabled: true, state: "off" });
+  drawn();
+  const user = userEvent.setup();
+  const pin = await screen.findByLabelText("KRA PIN");
+  await user.click(pin);
+  await act(async () => answer({ taxId: "P051234567X", vatRegistered: true }));
+  await user.type(pin, "P051234567X");
+  expect(pin).toHaveValue("P051234567X");
 });
 
 describe.each([
@@ -85,11 +111,7 @@ describe.each([
   { when: "after KRA answered, before the person checked", steps: [kraAnswers, theDeviceIsReadAgain] },
 ])("a read of the device that finds it set up $when", ({ steps }) => {
   it("leaves the person's set-up waiting for their check", async () => {
-    render(
-      <QueryClientProvider client={queryClient}>
-        <FiscalDevice />
-      </QueryClientProvider>,
-    );
+    drawn();
     // The PIN the business gave stands in its field once the profile answers.
     expect(await screen.findByDisplayValue("P051234567X")).toBeInTheDocument();
     await sendTheSetUp();

@@ -65,9 +65,9 @@ function SetUpForm({ pending, onProgress }: { pending: EtimsDeviceStatus["pendin
   // Until typed in: the set-up KRA already made, else the PIN the business gave
   // when its books were set up.
   const knownPin = useQuery(businessProfileQuery).data?.taxId;
-  const [pin, setPin] = useReadDefault(pending?.tin ?? knownPin, "");
-  const [branch, setBranch] = useReadDefault(pending?.bhfId, "");
-  const [serial, setSerial] = useReadDefault(pending?.serial, "");
+  const [pin, setPin, holdPin] = useReadDefault(pending?.tin ?? knownPin, "");
+  const [branch, setBranch, holdBranch] = useReadDefault(pending?.bhfId, "");
+  const [serial, setSerial, holdSerial] = useReadDefault(pending?.serial, "");
   const [name, setName] = useState("");
   const [phone, setPhone] = useState("");
   const values = { pin, branch, serial, name, phone };
@@ -106,9 +106,9 @@ function SetUpForm({ pending, onProgress }: { pending: EtimsDeviceStatus["pendin
         </Alert>
       )}
       <div className="grid gap-4 md:grid-cols-2">
-        <TextInput id="etims-pin" label="KRA PIN" value={values.pin} onChange={setPin} error={errors.pin} maxLength={14} />
-        <TextInput id="etims-branch" label="Branch ID" value={values.branch} onChange={setBranch} error={errors.branch} placeholder="00" maxLength={2} />
-        <TextInput id="etims-serial" label="Device serial" value={values.serial} onChange={setSerial} error={errors.serial} hint="From KRA's eTIMS Client approval." maxLength={100} />
+        <TextInput id="etims-pin" label="KRA PIN" value={values.pin} onChange={setPin} onFocus={holdPin} error={errors.pin} maxLength={14} />
+        <TextInput id="etims-branch" label="Branch ID" value={values.branch} onChange={setBranch} onFocus={holdBranch} error={errors.branch} placeholder="00" maxLength={2} />
+        <TextInput id="etims-serial" label="Device serial" value={values.serial} onChange={setSerial} onFocus={holdSerial} error={errors.serial} hint="From KRA's eTIMS Client approval." maxLength={100} />
         <TextInput id="etims-name" label="Name of this computer" value={values.name} onChange={setName} error={errors.name} placeholder="Front desk laptop" maxLength={60} />
         <TextInput id="etims-phone" label="Business mobile number" value={values.phone} onChange={setPhone} error={errors.phone} placeholder="0712 345 678" inputMode="tel" hint="KRA sends the device's messages here." />
       </div>
