@@ -18,6 +18,7 @@ export interface InputRowProps {
   autoComplete?: string;
   autoFocus?: boolean;
   placeholder?: string;
+  onFocus?: () => void;
   onBlur?: () => void;
   onEnter?: () => void;
   className?: string;
@@ -46,6 +47,7 @@ export function InputRow(props: InputRowProps) {
         aria-invalid={props.error ? true : undefined}
         aria-describedby={described || undefined}
         onChange={(event) => props.onChange(event.target.value)}
+        onFocus={props.onFocus}
         onBlur={props.onBlur}
         onKeyDown={(event) => {
           if (event.key === "Enter" && props.onEnter) {

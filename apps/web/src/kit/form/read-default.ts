@@ -11,11 +11,12 @@ import { useState } from "react";
 
 /**
  * The person's value once they have set one, else what the read gives, else
- * `empty` while it is out; the setter; and `hold`, which keeps the value shown
- * now as the person's.
+ * `empty` while it is out; the setter; `hold`, which keeps the value shown now
+ * as the person's; and `release`, after which the read's value shows again (a
+ * save that the read will answer with).
  */
-export function useReadDefault<T>(fromRead: T | null | undefined, empty: T): [T, (value: T) => void, () => void] {
+export function useReadDefault<T>(fromRead: T | null | undefined, empty: T): [T, (value: T) => void, () => void, () => void] {
   const [set, setValue] = useState<{ value: T } | null>(null);
   const value = set ? set.value : (fromRead ?? empty);
-  return [value, (next: T) => setValue({ value: next }), () => setValue((old) => old ?? { value })];
+  return [value, (next: T) => setValue({ value: next }), () => setValue((old) => old ?? { value }), () => setValue(null)];
 }
