@@ -156,14 +156,24 @@ export class ReplyReader {
   }
 }
 
+// The transcript keeps the head of each line and the latest lines only: enough
+// to read what a failed test asked and when, without holding a benchmark's
+// thousands of replies.
+const TRANSCRIPT_TEXT = 400;
+const TRANSCRIPT_LINES = 2_000;
+
 /**
  * A child that answers one JSON line per line it is sent, in order: its first
  * line is its greeting (`greeting`). `ended(code, signal, stderr)` words the
- * failure of every reply still waiting when it exits.
+ * failure of every reply still waiting when it exits. `transcript()` is what
+ * went in and came out, each line with its time since the start, then the
+ * child's standard error: the log a failed test keeps.
  */
 export class LineProcess {
   constructor(binary, args, { env = process.env, ended }) {
     this.stderr = "";
+    this.lines = [];
+    this.started = performance.now();
     this.waiting = [];
     this.child = spawn(binary, args, { stdio: ["pipe", "pipe", "pipe"], env });
     this.child.stderr.setEncoding("utf8");
@@ -172,6 +182,7 @@ export class LineProcess {
     });
     this.greeting = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
     const reader = new ReplyReader((error, reply) => {
+      this.note("<", error ? error.message : reply?.bytes ? `${reply.bytes.length} bytes` : (reply?.line ?? JSON.stringify(reply)));
       const next = this.waiting.shift();
       if (!next) return;
       if (error) next.reject(error);
@@ -180,15 +191,28 @@ export class LineProcess {
     this.child.stdout.on("data", (chunk) => reader.push(chunk));
     this.child.on("exit", (code, signal) => {
       this.exited = true;
+      this.note("x", `ended (${signal ?? `exit ${code}`})`);
       const failure = new Error(ended(code, signal, this.stderr));
       for (const next of this.waiting.splice(0)) next.reject(failure);
     });
   }
 
+  note(direction, text) {
+    const head = text.length > TRANSCRIPT_TEXT ? `${text.slice(0, TRANSCRIPT_TEXT)}…` : text;
+    this.lines.push(`${(performance.now() - this.started).toFixed(0).padStart(8)} ms ${direction} ${head}`);
+    if (this.lines.length > TRANSCRIPT_LINES) this.lines.splice(0, this.lines.length - TRANSCRIPT_LINES);
+  }
+
+  transcript() {
+    return `${this.lines.join("\n")}\n\n--- standard error ---\n${this.stderr}`;
+  }
+
   /** Writes the line (and a raw body after it) and answers its reply. */
   write(line, body) {
     const reply = new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
-    this.child.stdin.write(`${JSON.stringify(line)}\n`);
+    const text = JSON.stringify(line);
+    this.note(">", body ? `${text} + ${body.length} bytes` : text);
+    this.child.stdin.write(`${text}\n`);
     if (body) this.child.stdin.write(body);
     return reply;
   }
@@ -381,6 +405,11 @@ export class EngineBooks {
     } finally {
       if (this.closing.get(businessId) === shut) this.closing.delete(businessId);
     }
+  }
+
+  /** The transcript of each open book's engine (see LineProcess), by business id. */
+  transcripts() {
+    return [...this.open].filter(([, engine]) => engine.process).map(([businessId, engine]) => [businessId, engine.process.transcript()]);
   }
 
   /** The book's status as the desktop's books holder answers it. */

@@ -72,6 +72,11 @@ export class EtimsHost {
     return this.process.stderr;
   }
 
+  /** What the agent was asked and answered, with times, then its standard error. */
+  transcript() {
+    return this.process.transcript();
+  }
+
   send(line) {
     if (this.process.exited) return Promise.reject(new Error(`tavoro-etims-host is not running.\n${this.process.stderr}`));
     return this.process.write(line);

@@ -11,12 +11,21 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { EngineBooks, findEngineBinary } from "./engine.mjs";
+import { keepEvidence } from "./evidence.mjs";
 import { createHostCommands } from "./host.mjs";
 import { WEB_ROOT, requireFromWeb } from "./paths.mjs";
 import { createAssetServer } from "./serve.mjs";
 
 export { APP_VERSION, DEVICE_IDENTITY } from "./host.mjs";
 export { findEngineBinary } from "./engine.mjs";
+
+// The harnesses started and not yet closed: what a failed test leaves behind is read from them.
+const live = new Set();
+
+/** Every harness of this process still open, for the evidence of a failed test. */
+export function openHarnesses() {
+  return [...live];
+}
 
 const CHROMIUM = process.env.TAVORO_CHROMIUM ?? "/usr/bin/chromium";
 // A loopback name: the browser treats the page as a secure context (Web Locks,
@@ -71,6 +80,23 @@ async function launchOptions(args, features) {
 }
 
 const COMMAND_PATH = "/ipc/";
+
+/**
+ * Resolves once the page has nothing more to ask for now: every host command it
+ * sent (engine reads and writes, the agent's commands) has its answer, and a
+ * turn of its event loop after the next frame sent none. A test that checks
+ * something did not happen (no second run, no dialog) waits for this, never for
+ * a fixed time; with a fixed clock, `page.clock.runFor` first fires the timers
+ * it means.
+ */
+async function settled(page, commands) {
+  for (;;) {
+    while (commands.answered < commands.asked) await new Promise((resolve) => setTimeout(resolve, 20));
+    const asked = commands.asked;
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    if (commands.asked === asked && commands.answered === asked) return;
+  }
+}
 const COMMAND_ROUTE = `${ORIGIN}${COMMAND_PATH}**`;
 
 /** The whole body of a request, as one Buffer. */
@@ -259,9 +285,27 @@ export async function startHarness(options = {}) {
     if (webService) await context.grantPermissions(["local-network-access"]);
     const page = await context.newPage();
     page.problems = [];
-    page.on("pageerror", (error) => page.problems.push(error.message));
+    // Every console line and uncaught error, with its time: the page's part of a failed test's evidence.
+    page.consoleLog = [];
+    const logged = (kind, text) => page.consoleLog.push(`${new Date().toISOString()} ${kind}: ${text}`);
+    page.on("pageerror", (error) => {
+      logged("uncaught", error.stack ?? error.message);
+      page.problems.push(error.message);
+    });
+    const commands = { asked: 0, answered: 0 };
+    const isCommand = (request) => request.url().startsWith(`${ORIGIN}${COMMAND_PATH}`);
+    page.on("request", (request) => {
+      if (isCommand(request)) commands.asked += 1;
+    });
+    for (const event of ["requestfinished", "requestfailed"]) {
+      page.on(event, (request) => {
+        if (isCommand(request)) commands.answered += 1;
+      });
+    }
+    page.settled = () => settled(page, commands);
     page.on("console", (message) => {
       const text = message.text();
+      logged(message.type(), text);
       const expected = text.includes(COMMAND_FAILURE_LOG) || (!webService && text.includes(OFFLINE_LOG));
       if (message.type() === "error" && !expected) {
         page.problems.push(text);
@@ -302,7 +346,22 @@ export async function startHarness(options = {}) {
     await Promise.all(browser.contexts().map((context) => context.clock.setSystemTime(clock)));
   }
 
-  return {
+  /**
+   * Keeps in `folder` the screenshot, text and console of every open page, and
+   * the transcripts of the engines, of the fake service's engines and of the
+   * eTIMS agent (see evidence.mjs).
+   */
+  function keepEvidenceIn(folder) {
+    const pages = browser.contexts().flatMap((context) => context.pages());
+    const logs = [
+      ...books.transcripts().map(([businessId, text]) => [`engine-${businessId}`, text]),
+      ...(webService?.engine?.transcripts() ?? []).map(([bookId, text]) => [`cloud-engine-${bookId}`, text]),
+      ...(options.etimsAgent ? [["etims-agent", options.etimsAgent.transcript()]] : []),
+    ];
+    return keepEvidence(folder, { pages, logs });
+  }
+
+  const harness = {
     origin: ORIGIN,
     root,
     books,
@@ -312,7 +371,9 @@ export async function startHarness(options = {}) {
     openPage,
     setOffline,
     setClock,
+    keepEvidence: keepEvidenceIn,
     async close() {
+      live.delete(harness);
       closing = true;
       await browser.close().catch(() => {});
       originServer.closeAllConnections();
@@ -322,4 +383,6 @@ export async function startHarness(options = {}) {
       await rm(root, { recursive: true, force: true });
     },
   };
+  live.add(harness);
+  return harness;
 }

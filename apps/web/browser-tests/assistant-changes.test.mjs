@@ -9,7 +9,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { useScript } from "../../../tests/fakes/web-service/assistant.mjs";
-import { harnessForFile, screenshots } from "./helpers.mjs";
+import { harnessForFile, screenshots, waitUntil } from "./helpers.mjs";
 import { accountsByCode, askInThread, assertResultsAsExpected, ownerPage, postedResults } from "./assistant-helpers.mjs";
 
 const shot = screenshots("assistant-changes");
@@ -150,7 +150,6 @@ test("a change the owner's policy lets through is applied by the loop and marked
   // Seeing the card marks it reviewed.
   await diesel.getByRole("button", { name: "Undo" }).waitFor();
   const dieselId = proposals[0].result.value.id;
-  for (let tries = 0; tries < 50 && (await call("aiChangeGet", [dieselId])).reviewed !== true; tries += 1) await page.waitForTimeout(100);
-  assert.equal((await call("aiChangeGet", [dieselId])).reviewed, true);
+  await waitUntil(async () => (await call("aiChangeGet", [dieselId])).reviewed === true);
   assert.deepEqual(page.problems, []);
 });

@@ -134,7 +134,7 @@ test("the search palette hands a question to the bar; switched off, the assistan
   await page.getByText("The assistant is switched off.").waitFor({ timeout: 20_000 });
   assert.equal(await page.getByRole("button", { name: "Ask Tavoro" }).count(), 0);
   await page.keyboard.press("Control+j");
-  await page.waitForTimeout(300);
+  await page.settled();
   assert.equal(await page.getByRole("dialog").count(), 0);
   await shot(page, "switched-off");
   assert.deepEqual(page.problems, []);

@@ -14,7 +14,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { harnessForFile, pageOnSetUpBook, pickCategory, screenshots } from "./helpers.mjs";
+import { harnessForFile, pageOnSetUpBook, pickCategory, screenshots, waitUntil } from "./helpers.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const STATEMENT = path.resolve(here, "../../../tests/fixtures/statements/mpesa-business.csv");
@@ -251,7 +251,7 @@ test("review: category rules added, applied, deleted and restored; a pick kept a
   // A category picked and not posted is kept as the user's own; then learned as a rule.
   await pickCategory(page, row(page, "JANE WANJIRU"), "service", /^Service income/);
   const jane = async () => (await call("listStatementLines", ["new"])).find((row) => row.counterparty === "JANE WANJIRU");
-  for (let tries = 0; (await jane()).suggestionSource !== "user" && tries < 50; tries += 1) await page.waitForTimeout(100);
+  await waitUntil(async () => (await jane()).suggestionSource === "user");
   assert.deepEqual([(await jane()).suggestionSource, (await jane()).suggestedAccountId], ["user", id("4100")]);
   await page.getByRole("button", { name: /^Always use this category for lines like JANE WANJIRU/ }).click();
   const learning = page.getByRole("dialog", { name: "Always use this category" });

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import { waitUntil } from "./helpers.mjs";
 
 let harness;
 
@@ -23,10 +24,8 @@ test("an empty book boots to the set-up screen through the real engine", async (
   // The page tells the shell it is ready after it shows so; on a busy machine the
   // last of these calls may still be on its way.
   const told = ["first_paint", "startup_complete", "screens_ready"];
-  const deadline = Date.now() + 20_000;
   const missing = () => told.filter((command) => !harness.host.calls.some((call) => call.command === command));
-  while (missing().length > 0 && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
-  assert.deepEqual(missing(), [], "the shell was told of each start-up step");
+  await waitUntil(() => missing().length === 0, 20_000);
   const statusRead = harness.host.calls.find(
     (call) => call.command === "db_request" && call.args?.method === "status",
   );

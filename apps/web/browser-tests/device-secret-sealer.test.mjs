@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { bundleForPage } from "../../../tools/web-harness/bundle.mjs";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import "./keep-failures.mjs";
 
 let harness;
 let script;

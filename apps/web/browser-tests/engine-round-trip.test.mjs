@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
+import "./keep-failures.mjs";
 
 const BUSINESS = "roundtrip0001";
 let harness;

@@ -10,6 +10,7 @@ import { after } from "node:test";
 import { deflateSync } from "node:zlib";
 import { startHarness } from "../../../tools/web-harness/index.mjs";
 import { REPO_ROOT } from "../../../tools/web-harness/paths.mjs";
+import "./keep-failures.mjs";
 
 export const SHOTS = path.join(REPO_ROOT, "build", "web-screenshots");
 
@@ -230,11 +231,15 @@ export async function openCloudRecord(page, record) {
   }, record);
 }
 
-// Waits until a check holds (a file written, a request seen, a count on the
-// page), where there is no one element to wait for; the check may be async.
+// Waits until a check holds (a file written, a request seen, a value the engine
+// holds, a count on the page), where there is no one element to wait for; the
+// check may be async, and its first truthy answer is the answer. Every test
+// that waits for such a thing waits through this: never for a fixed time.
 export async function waitUntil(check, timeout = 10_000) {
   const end = Date.now() + timeout;
-  while (!(await check())) {
+  for (;;) {
+    const value = await check();
+    if (value) return value;
     if (Date.now() > end) throw new Error("timed out");
     await new Promise((resolve) => setTimeout(resolve, 100));
   }

@@ -43,17 +43,6 @@ async function dismissToasts(page) {
 const grid = (page) => page.getByRole("table", { name: "Money in & out" });
 const count = (page) => page.locator("[data-slot=money-count]");
 
-// The engine's answer once it has one (a write the page sent is still on its way).
-async function eventually(read, timeout = 10_000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
 async function history(call) {
   return (await call("moneyHistory", [{ limit: 500 }])).rows;
 }
@@ -177,7 +166,7 @@ test("a cancelled quick entry with a receipt comes back with its category and re
   assert.equal(await save.isDisabled(), true, "never with a wrong PIN");
   await etims.getByRole("textbox", { name: "Supplier's KRA PIN" }).fill("p051 234 567x");
   await save.click();
-  const evidence = await eventually(async () => (await call("listPurchaseEvidence"))[0]);
+  const evidence = await waitUntil(async () => (await call("listPurchaseEvidence"))[0]);
   assert.deepEqual([evidence.invoiceRef, evidence.supplierTaxId, evidence.invoiceDate], ["0040123450000012345", "P051234567X", TODAY]);
   await sheet.getByRole("button", { name: "Cancel this entry" }).click();
   const confirm = page.getByRole("dialog", { name: "Cancel this entry?" });

@@ -250,8 +250,7 @@ test("an invoice from a new customer: refused, issued, printed, paid, undone and
   await copy.waitFor({ timeout: 20_000 });
   // The customer's name shows once the picker has read the contacts.
   const copiedCustomer = copy.getByRole("combobox", { name: "Customer" });
-  for (let tries = 0; tries < 100 && (await copiedCustomer.inputValue()) !== "Wanjiru Traders"; tries += 1) await page.waitForTimeout(100);
-  assert.equal(await copiedCustomer.inputValue(), "Wanjiru Traders");
+  await waitUntil(async () => (await copiedCustomer.inputValue()) === "Wanjiru Traders");
   await copy.getByRole("button", { name: "Issue invoice" }).click();
   await page.waitForURL((url) => /^\/invoices\/[^/]+$/.test(url.pathname) && url.searchParams.get("sent") === "new" && !url.pathname.endsWith(invoice.id), { timeout: 20_000 });
   const sale = (await call("listInvoices", [{}])).find((row) => row.id !== invoice.id);

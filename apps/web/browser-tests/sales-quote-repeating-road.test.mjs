@@ -190,7 +190,9 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   const runsBefore = runs();
   await page.goto("/");
   await page.locator("[data-lens]").waitFor({ timeout: 20_000 });
-  await page.waitForTimeout(2_500);
+  // Past the runners' start, and whatever it asked answered.
+  await page.clock.runFor(2_500);
+  await page.settled();
   assert.equal(runs(), runsBefore, "a navigation the same day asks for no run");
   const started = await harness.openPage("/", { business: businessId, viewport: { width: 1280, height: 900 } });
   const madeToast = started.getByRole("region", { name: "Notifications" }).getByText("1 invoice made");
@@ -206,11 +208,11 @@ test("quote to invoice, a repeating invoice run, a credit note leaving credit, t
   await started.reload();
   await started.getByRole("heading", { level: 1, name: "Invoices" }).waitFor({ timeout: 20_000 });
   // Past the runner's start: nothing was asked, and nothing more made.
-  await started.waitForTimeout(2_500);
+  await started.clock.runFor(2_500);
+  await started.settled();
   assert.equal(runs(), runsBefore + 1, "the reload asks for no second run");
   assert.equal((await madeForWater()).length, 1, "the reload made no second invoice");
   assert.equal((await call("listRecurring")).find((row) => row.id === water.id).nextDate, "2026-06-17");
-  await started.waitForTimeout(500);
   assert.equal(await madeToast.count(), 0, "the reload tells nothing");
 
   // A week on, the window left open comes back into view: the next week's water is made.

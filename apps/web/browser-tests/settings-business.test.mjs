@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, kenyanBook, pageOnSetUpBook, screenshots } from "./helpers.mjs";
+import { harnessForFile, kenyanBook, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
 
 // 12:00 in Nairobi on 20 May 2026.
 const MAY_20 = "2026-05-20T09:00:00.000Z";
@@ -17,14 +17,6 @@ const EMAIL = "mama@example.com";
 const OTHER = "dukalajuma202605";
 const shot = screenshots("settings-business");
 const harness = await harnessForFile({ webService: true, clock: MAY_20 });
-
-async function waitUntil(check, timeout = 10_000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 const engineCalls = (method) => harness.host.calls.filter((call) => call.command === "db_request" && call.args?.method === method);
 
@@ -270,7 +262,7 @@ test("a move into full books whose clean-up fails starts again in new books of t
   await list.getByText("Kenya · Moved to the cloud").waitFor({ timeout: 20_000 });
   const answered = (pathname) => fake.requests.slice(asked).some((request) => request.path === pathname);
   await waitUntil(() => answered("/api/cloud/status") && answered("/api/cloud/books"));
-  await page.waitForTimeout(500);
+  await page.settled();
   assert.equal(await page.getByRole("dialog").count(), 0);
   await shot(page, "moved-reload");
   const dropped = /status of (409|503)/;

@@ -383,7 +383,7 @@ test("alone on a team the Owner still sees their own row; sending an expired inv
   await page.getByText("New invitation sent to zawadi@acme.co.ke").waitFor();
   // The pending one is withdrawn once its successor is out.
   const withdrawn = () => fake.requests.some((request) => request.path === `${base}/invites/revoke`);
-  for (let wait = 0; wait < 100 && !withdrawn(); wait += 1) await page.waitForTimeout(50);
+  await waitUntil(withdrawn);
   const changes = fake.requests
     .slice(since)
     .filter((request) => request.method === "POST" && request.path.startsWith(`${base}/`))
@@ -419,8 +419,7 @@ test("a cloud book left unused past the team's lock time signs out to the sign-i
   await page.waitForFunction((key) => localStorage.getItem(key) === "5", `tavoro.idle.minutes:${book.bookId}`, { timeout: 30_000 });
   await page.mouse.click(5, 5);
   const told = () => fake.requests.some((request) => request.path === "/api/account/active");
-  for (let wait = 0; wait < 100 && !told(); wait += 1) await page.waitForTimeout(50);
-  assert.ok(told(), "input tells the service the session is in use");
+  await waitUntil(told);
   // Six minutes since the last input anywhere: the next visit is signed out at once.
   await page.evaluate((key) => localStorage.setItem(key, String(Date.now() - 6 * 60_000)), `tavoro.idle.lastInput:${signed.session.id}`);
   await page.goto("/settings/team");

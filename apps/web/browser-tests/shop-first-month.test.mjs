@@ -136,10 +136,12 @@ test("a Kenyan shop's first month, from set-up to the VAT return", { skip }, asy
   // clock brings at most one pass of the eTIMS runner and a few reads.
   await page.getByRole("link", { name: "Home" }).first().click();
   await page.getByText("Cash and this month").waitFor({ timeout: 20_000 });
-  await page.waitForTimeout(4_000);
+  // Past the runners' start, with what they asked answered.
+  await page.clock.runFor(4_000);
+  await page.settled();
   const idleFrom = harness.host.calls.length;
   await page.clock.runFor(60_000);
-  await page.waitForTimeout(3_000);
+  await page.settled();
   const idle = harness.host.calls.slice(idleFrom);
   const idlePasses = idle.filter((entry) => entry.command === "db_request" && entry.args?.method === "stockMoves").length;
   const idleNames = idle.map((entry) => entry.args?.method ?? entry.command);

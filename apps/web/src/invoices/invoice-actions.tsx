@@ -11,7 +11,7 @@ import {
 import { EMPTY_CUSTOMER_WITHHELD, settlementRefusalAt, type CustomerWithheldDraft } from "@/books/withholding/customer-withholding";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
-import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter } from "@/kit";
+import { DatePicker, formatLongDate, Input, Select, Textarea, type MoneyFormatter, useReadDefault } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { ActionDialog, DialogField, InputProblem, useDialogProblem } from "./action-dialog";
@@ -46,7 +46,7 @@ export interface PaymentDialogProps extends Base {
 
 export function PaymentDialog({ invoice, money, today, onClose, accounts, withholdable = null }: PaymentDialogProps) {
   const id = useId();
-  const [accountId, setAccountId] = useState(accounts[0]?.id ?? "");
+  const [accountId, setAccountId] = useReadDefault(accounts[0]?.id, "");
   const [date, setDate] = useState(today);
   const [amount, setAmount] = useState(money.plain(invoice.outstanding));
   const [reference, setReference] = useState("");
@@ -241,7 +241,7 @@ export function RefundCreditDialog({ contactId, customerName, credit, money, tod
   onClose: () => void;
 }) {
   const id = useId();
-  const [accountId, setAccountId] = useState(accounts[0]?.id ?? "");
+  const [accountId, setAccountId] = useReadDefault(accounts[0]?.id, "");
   const [date, setDate] = useState(today);
   const [amount, setAmount] = useState(money.plain(credit));
   const [reference, setReference] = useState("");

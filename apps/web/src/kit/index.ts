@@ -17,6 +17,7 @@ export type { BaseFieldProps } from "./form/field-shell";
 export * from "./form/plain-rows";
 export * from "./form/app-form-dialog";
 export { firstUnsavedForm, unsavedAsksOnClosing, unsavedForms, useAnyUnsavedForm, useUnsavedForm, type UnsavedFormOptions } from "./form/unsaved-forms";
+export { useReadDefault } from "./form/read-default";
 
 export * from "./grid/columns";
 export * from "./grid/data-grid";

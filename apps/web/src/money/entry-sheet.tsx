@@ -29,6 +29,7 @@ import {
   ResponsiveDialog,
   Spinner,
   useConfirm,
+  useReadDefault,
   type MoneyFormatter,
 } from "@/kit";
 import { reportError, toast } from "@/notify/notify";
@@ -306,12 +307,10 @@ interface Evidence {
 function EtimsDetails({ row, busy, run }: PartProps) {
   const evidence = useQuery({ queryKey: ["db", "evidence"], queryFn: async () => ((await db.listPurchaseEvidence()) ?? []) as Evidence[] });
   const stored = evidence.data?.find((candidate) => candidate.entryId === row.entryId);
-  const [invoiceRef, setInvoiceRef] = useState<string | null>(null);
-  const [pin, setPin] = useState<string | null>(null);
-  const shownRef = invoiceRef ?? stored?.invoiceRef ?? "";
-  const shownPin = pin ?? stored?.supplierTaxId ?? "";
+  const [shownRef, setInvoiceRef, holdRef, releaseRef] = useReadDefault(stored?.invoiceRef, "");
+  const [shownPin, setPin, holdPin, releasePin] = useReadDefault(stored?.supplierTaxId, "");
   const problem = pinProblem(shownPin);
-  const changed = (invoiceRef !== null && invoiceRef !== (stored?.invoiceRef ?? "")) || (pin !== null && pin !== (stored?.supplierTaxId ?? ""));
+  const changed = shownRef !== (stored?.invoiceRef ?? "") || shownPin !== (stored?.supplierTaxId ?? "");
   const save = () =>
     run(async () => {
       const normalized = normalizePin(shownPin);
@@ -320,8 +319,8 @@ function EtimsDetails({ row, busy, run }: PartProps) {
         supplierTaxId: normalized || null,
         ...(stored?.invoiceDate ? {} : { invoiceDate: row.date }),
       });
-      setInvoiceRef(null);
-      setPin(null);
+      releaseRef();
+      releasePin();
       void invalidateBooks();
     });
   return (
@@ -329,7 +328,7 @@ function EtimsDetails({ row, busy, run }: PartProps) {
       <FieldDescription>From 2026, KRA only allows expenses backed by an eTIMS invoice with your KRA PIN on it. Ask the seller for one and note it here.</FieldDescription>
       <label className="flex flex-col gap-1 text-sm">
         <span className="font-medium">eTIMS invoice number</span>
-        <Input value={shownRef} maxLength={INVOICE_REF_MAX} placeholder="e.g. 0040123450000012345" disabled={!row.reversible || busy} onChange={(event) => setInvoiceRef(event.target.value)} />
+        <Input value={shownRef} maxLength={INVOICE_REF_MAX} placeholder="e.g. 0040123450000012345" disabled={!row.reversible || busy} onFocus={holdRef} onChange={(event) => setInvoiceRef(event.target.value)} />
       </label>
       <label className="flex flex-col gap-1 text-sm">
         <span className="font-medium">Supplier&apos;s KRA PIN</span>
@@ -339,6 +338,7 @@ function EtimsDetails({ row, busy, run }: PartProps) {
           placeholder="e.g. P051234567X"
           aria-invalid={problem ? true : undefined}
           disabled={!row.reversible || busy}
+          onFocus={holdPin}
           onChange={(event) => setPin(event.target.value)}
         />
         {problem && <span className="text-destructive">{problem}</span>}

@@ -19,6 +19,7 @@ export interface InputRowProps {
   autoComplete?: string;
   autoFocus?: boolean;
   placeholder?: string;
+  onFocus?: () => void;
   onBlur?: () => void;
   onEnter?: () => void;
   className?: string;
@@ -47,6 +48,7 @@ export function InputRow(props: InputRowProps) {
         aria-invalid={props.error ? true : undefined}
         aria-describedby={described || undefined}
         onChange={(event) => props.onChange(event.target.value)}
+        onFocus={props.onFocus}
         onBlur={props.onBlur}
         onKeyDown={(event) => {
           if (event.key === "Enter" && props.onEnter) {

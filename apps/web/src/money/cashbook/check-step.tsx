@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Figure } from "@/bank/import/screen-parts";
 import { friendlyName, type Account } from "@/books";
-import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, counted, Field, FieldLabel, Select, Tooltip } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, counted, Field, FieldLabel, Select, Tooltip, useReadDefault } from "@/kit";
 import type { SkippedGroup, StartPlan } from "./check-rules";
 import { BACK, CHOOSE_ACCOUNT_FIRST, IMPORTING, importCount, MONEY_IN, MONEY_OUT, NO_USABLE_ROWS, NOTHING_TO_IMPORT, notRead, startMyBooks } from "./texts";
 
@@ -72,9 +72,7 @@ export function CheckStep(props: {
   onImport: (accountId: string, moveStart: boolean) => void;
   onBack: () => void;
 }) {
-  // The first account stands until one is chosen, even when the accounts answer after this step drew.
-  const [picked, setAccountId] = useState<string | null>(null);
-  const accountId = picked ?? props.accounts[0]?.id ?? "";
+  const [accountId, setAccountId] = useReadDefault(props.accounts[0]?.id, "");
   const [move, setMove] = useState(true);
   if (props.count === 0) {
     return (

@@ -1,8 +1,7 @@
 // A monthly summary's own steps: what the sheet was read as, and the check before its
 // months come in as journal entries.
-import { useState } from "react";
 import type { Account } from "@/books";
-import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, counted } from "@/kit";
+import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, counted, useReadDefault } from "@/kit";
 import type { MonthlySummaryLayout } from "@/wasm/importers";
 import { AccountChoice, Totals } from "./check-step";
 import { StepButtons } from "./step-buttons";
@@ -38,9 +37,7 @@ export function MonthlyCheckStep(props: {
   onImport: (accountId: string) => void;
   onBack: () => void;
 }) {
-  // The first account stands until one is chosen, even when the accounts answer after this step drew.
-  const [picked, setAccountId] = useState<string | null>(null);
-  const accountId = picked ?? props.accounts[0]?.id ?? "";
+  const [accountId, setAccountId] = useReadDefault(props.accounts[0]?.id, "");
   return (
     <Card>
       <CardHeader>

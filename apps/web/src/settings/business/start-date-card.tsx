@@ -99,7 +99,10 @@ function StartDateDialog({ start, fiscalYearStart, onClose }: { start: string | 
             <Button variant="outline" onClick={onClose}>
               Cancel
             </Button>
-            <form.SubmitButton pendingLabel="Saving…">Save</form.SubmitButton>
+            {/* The checks need the book's today: until it answers, Save waits rather than take a click it would drop. */}
+            <form.SubmitButton pendingLabel="Saving…" disabled={!today}>
+              Save
+            </form.SubmitButton>
           </>
         }
       >

@@ -1,7 +1,7 @@
 // "Add endpoint": an https address on port 443 under a host name, the key whose
 // view the endpoint gets, and all events or chosen types.
 import { useState } from "react";
-import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog } from "@/kit";
+import { Alert, Button, Checkbox, FieldDescription, FieldLabel, Input, RadioGroup, ResponsiveDialog, useReadDefault } from "@/kit";
 import { guarded } from "@/signin/step-up";
 import type { ApiKey } from "@/developers/developer-api";
 import { useDeveloperRequest } from "./developer-errors";
@@ -17,7 +17,7 @@ export interface AddEndpointProps {
 
 export function AddEndpointDialog({ api, keys, onClose, onAdded }: AddEndpointProps) {
   const [url, setUrl] = useState("");
-  const [keyId, setKeyId] = useState(keys[0]?.keyId ?? "");
+  const [keyId, setKeyId] = useReadDefault(keys[0]?.keyId, "");
   const [all, setAll] = useState(true);
   const [types, setTypes] = useState<ReadonlySet<string>>(new Set());
   const [touched, setTouched] = useState(false);

@@ -25,11 +25,11 @@ export const SOMETHING_WRONG = "Something went wrong. Please try again.";
 
 export const failureText = (error: unknown) => (error instanceof Error && error.message.trim() ? error.message : SOMETHING_WRONG);
 
-export function TextInput({ id, label, value, onChange, error, hint, placeholder, maxLength, inputMode }: { id: string; label: ReactNode; value: string; onChange: (value: string) => void; error?: string; hint?: string; placeholder?: string; maxLength?: number; inputMode?: "text" | "tel" }) {
+export function TextInput({ id, label, value, onChange, onFocus, error, hint, placeholder, maxLength, inputMode }: { id: string; label: ReactNode; value: string; onChange: (value: string) => void; onFocus?: () => void; error?: string; hint?: string; placeholder?: string; maxLength?: number; inputMode?: "text" | "tel" }) {
   return (
     <div className="flex flex-col gap-1.5" data-invalid={error ? true : undefined}>
       <FieldLabel htmlFor={id}>{label}</FieldLabel>
-      <Input id={id} value={value} placeholder={placeholder} maxLength={maxLength} inputMode={inputMode} aria-invalid={error ? true : undefined} aria-describedby={error ? `${id}-error` : undefined} onChange={(event) => onChange(event.target.value)} />
+      <Input id={id} value={value} placeholder={placeholder} maxLength={maxLength} inputMode={inputMode} aria-invalid={error ? true : undefined} aria-describedby={error ? `${id}-error` : undefined} onFocus={onFocus} onChange={(event) => onChange(event.target.value)} />
       {hint && <FieldDescription>{hint}</FieldDescription>}
       <FieldError id={`${id}-error`} messages={error ? [error] : []} />
     </div>

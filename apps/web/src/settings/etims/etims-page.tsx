@@ -16,7 +16,7 @@ import { DailyCloseCard, NoticesCard, TillReportsCard } from "./close-cards";
 import { DeviceCard, KeysCard } from "./device-card";
 import { failureText } from "./device-parts";
 import { ItemMappingCard } from "./item-mapping-card";
-import { SetupCard } from "./setup-card";
+import { SetupCard, type SetupProgress } from "./setup-card";
 import { SigningComputerCard } from "./signing-card";
 import { TillsCard } from "./tills-card";
 
@@ -32,15 +32,17 @@ function useMinuteClock(): number {
   return now;
 }
 
-function FiscalDevice() {
+export function FiscalDevice() {
   const book = useBookEtimsStatus();
   const device = useQuery(deviceStatusQuery);
   const now = useMinuteClock();
+  const [setup, setSetup] = useState<SetupProgress>(null);
   if (device.isPending || book.isPending) return <Skeleton className="h-40 w-full" />;
-  if (device.error && !device.data) return <RetryAlert title={failureText(device.error)} onRetry={() => void device.refetch()} error={device.error} />;
   const status = device.data;
-  if (book.data?.state === "off" && !status?.configured) return <SetupCard device={status} />;
-  if (!status) return <SetupCard device={undefined} />;
+  // A set-up sent stays on its card until the person has checked KRA's answer, whatever the reads say meanwhile.
+  if (setup !== null) return <SetupCard device={status} progress={setup} onProgress={setSetup} />;
+  if (device.error && !status) return <RetryAlert title={failureText(device.error)} onRetry={() => void device.refetch()} error={device.error} />;
+  if ((book.data?.state === "off" && !status?.configured) || !status) return <SetupCard device={status} progress={null} onProgress={setSetup} />;
   if (status.keysMissing) return <KeysCard device={status} />;
   return (
     <>

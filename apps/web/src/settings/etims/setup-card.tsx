@@ -1,7 +1,8 @@
 // Making this computer the business's fiscal device: a new set-up with KRA, joining
 // the main device as a till with its pairing code, or taking over KRA's own client
 // on this PC. Each form checks what it can before the agent is asked; on success
-// the person checks the taxpayer KRA answered before the device card opens.
+// the person checks the taxpayer KRA answered before the device card opens. Where
+// the set-up stands is the page's to hold (see SetupProgress), not these forms'.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { businessProfileQuery } from "@/books";
@@ -9,14 +10,24 @@ import type { EtimsDeviceStatus } from "@/etims/agent-records";
 import { etimsAgent } from "@/etims/client";
 import { putDeviceStatus } from "@/etims/etims-services";
 import { isMobileHost } from "@/host/desktop";
-import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, FieldError, Tabs, useConfirm } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Checkbox, FieldError, Tabs, useConfirm, useReadDefault } from "@/kit";
 import { toast } from "@/notify/notify";
 import { checkImport, checkJoin, checkSetup, type Checked } from "./device-rules";
 import { ETIMS_ENVIRONMENT, failureText, serviceBase, TestModeBadge, TextInput } from "./device-parts";
 
+/**
+ * A set-up the person sent: on its way to the agent, or answered by KRA and
+ * waiting for the person's check; null before one is sent and after a failure.
+ * The page holds it above its choice of card: a read of the device answering
+ * meanwhile (the poll, a refetch on focus) finds the device set up, and a card
+ * chosen from that read alone would take the person's set-up with it.
+ */
+export type SetupProgress = "sending" | { answered: EtimsDeviceStatus } | null;
+type OnProgress = (progress: SetupProgress) => void;
+
 type Send = <T>(checked: Checked<T>, call: (record: T) => Promise<EtimsDeviceStatus>) => Promise<void>;
 
-function useSubmit(onDone: (status: EtimsDeviceStatus) => void) {
+function useSubmit(onProgress: OnProgress) {
   const [errors, setErrors] = useState<Record<string, string>>({});
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -28,10 +39,12 @@ function useSubmit(onDone: (status: EtimsDeviceStatus) => void) {
     }
     setErrors({});
     setBusy(true);
+    onProgress("sending");
     try {
-      onDone(await call(checked.record));
+      onProgress({ answered: await call(checked.record) });
     } catch (error) {
       setFailure(failureText(error));
+      onProgress(null);
       putDeviceStatus();
     } finally {
       setBusy(false);
@@ -48,14 +61,18 @@ function FailureAlert({ text }: { text: string | null }) {
   ) : null;
 }
 
-function SetUpForm({ pending, onDone }: { pending: EtimsDeviceStatus["pendingSetup"]; onDone: (status: EtimsDeviceStatus) => void }) {
-  const [typed, setValues] = useState({ pin: pending?.tin ?? (null as string | null), branch: pending?.bhfId ?? "", serial: pending?.serial ?? "", name: "", phone: "" });
-  // Until a PIN is typed, the one the business gave when its books were set up.
-  const knownPin = useQuery(businessProfileQuery).data?.taxId ?? "";
-  const values = { ...typed, pin: typed.pin ?? knownPin };
-  const { errors, failure, busy, send } = useSubmit(onDone);
+function SetUpForm({ pending, onProgress }: { pending: EtimsDeviceStatus["pendingSetup"]; onProgress: OnProgress }) {
+  // Until typed in: the set-up KRA already made, else the PIN the business gave
+  // when its books were set up.
+  const knownPin = useQuery(businessProfileQuery).data?.taxId;
+  const [pin, setPin, holdPin] = useReadDefault(pending?.tin ?? knownPin, "");
+  const [branch, setBranch, holdBranch] = useReadDefault(pending?.bhfId, "");
+  const [serial, setSerial, holdSerial] = useReadDefault(pending?.serial, "");
+  const [name, setName] = useState("");
+  const [phone, setPhone] = useState("");
+  const values = { pin, branch, serial, name, phone };
+  const { errors, failure, busy, send } = useSubmit(onProgress);
   const confirm = useConfirm();
-  const set = (key: keyof typeof values) => (value: string) => setValues((old) => ({ ...old, [key]: value }));
   const discard = async () => {
     const yes = await confirm.ask({ title: "Discard KRA's setup?", description: "KRA sets a device up once. To set it up again after this, ask KRA to reset it.", confirmLabel: "Discard", destructive: true });
     if (!yes) return;
@@ -89,11 +106,11 @@ function SetUpForm({ pending, onDone }: { pending: EtimsDeviceStatus["pendingSet
         </Alert>
       )}
       <div className="grid gap-4 md:grid-cols-2">
-        <TextInput id="etims-pin" label="KRA PIN" value={values.pin} onChange={set("pin")} error={errors.pin} maxLength={14} />
-        <TextInput id="etims-branch" label="Branch ID" value={values.branch} onChange={set("branch")} error={errors.branch} placeholder="00" maxLength={2} />
-        <TextInput id="etims-serial" label="Device serial" value={values.serial} onChange={set("serial")} error={errors.serial} hint="From KRA's eTIMS Client approval." maxLength={100} />
-        <TextInput id="etims-name" label="Name of this computer" value={values.name} onChange={set("name")} error={errors.name} placeholder="Front desk laptop" maxLength={60} />
-        <TextInput id="etims-phone" label="Business mobile number" value={values.phone} onChange={set("phone")} error={errors.phone} placeholder="0712 345 678" inputMode="tel" hint="KRA sends the device's messages here." />
+        <TextInput id="etims-pin" label="KRA PIN" value={values.pin} onChange={setPin} onFocus={holdPin} error={errors.pin} maxLength={14} />
+        <TextInput id="etims-branch" label="Branch ID" value={values.branch} onChange={setBranch} onFocus={holdBranch} error={errors.branch} placeholder="00" maxLength={2} />
+        <TextInput id="etims-serial" label="Device serial" value={values.serial} onChange={setSerial} onFocus={holdSerial} error={errors.serial} hint="From KRA's eTIMS Client approval." maxLength={100} />
+        <TextInput id="etims-name" label="Name of this computer" value={values.name} onChange={setName} error={errors.name} placeholder="Front desk laptop" maxLength={60} />
+        <TextInput id="etims-phone" label="Business mobile number" value={values.phone} onChange={setPhone} error={errors.phone} placeholder="0712 345 678" inputMode="tel" hint="KRA sends the device's messages here." />
       </div>
       <FailureAlert text={failure} />
       <Button type="submit" className="w-fit" disabled={busy}>
@@ -104,9 +121,9 @@ function SetUpForm({ pending, onDone }: { pending: EtimsDeviceStatus["pendingSet
   );
 }
 
-function JoinForm({ onDone }: { onDone: (status: EtimsDeviceStatus) => void }) {
+function JoinForm({ onProgress }: { onProgress: OnProgress }) {
   const [values, setValues] = useState({ code: "", name: "" });
-  const { errors, failure, busy, send } = useSubmit(onDone);
+  const { errors, failure, busy, send } = useSubmit(onProgress);
   return (
     <form
       className="flex flex-col gap-4"
@@ -126,9 +143,9 @@ function JoinForm({ onDone }: { onDone: (status: EtimsDeviceStatus) => void }) {
   );
 }
 
-function ImportForm({ onDone }: { onDone: (status: EtimsDeviceStatus) => void }) {
+function ImportForm({ onProgress }: { onProgress: OnProgress }) {
   const [values, setValues] = useState({ name: "", phone: "", consent: false });
-  const { errors, failure, busy, send } = useSubmit(onDone);
+  const { errors, failure, busy, send } = useSubmit(onProgress);
   return (
     <form
       className="flex flex-col gap-4"
@@ -179,14 +196,24 @@ function Confirmation({ status, onOpen }: { status: EtimsDeviceStatus; onOpen: (
   );
 }
 
-export function SetupCard({ device }: { device: EtimsDeviceStatus | undefined }) {
-  const [done, setDone] = useState<EtimsDeviceStatus | null>(null);
+export function SetupCard({ device, progress, onProgress }: { device: EtimsDeviceStatus | undefined; progress: SetupProgress; onProgress: OnProgress }) {
   const [tab, setTab] = useState("setup");
-  if (done) return <Confirmation status={done} onOpen={() => putDeviceStatus(done)} />;
+  if (progress && progress !== "sending") {
+    const { answered } = progress;
+    return (
+      <Confirmation
+        status={answered}
+        onOpen={() => {
+          putDeviceStatus(answered);
+          onProgress(null);
+        }}
+      />
+    );
+  }
   const tabs = [
-    { id: "setup", label: "Set up", content: <SetUpForm key={device?.pendingSetup?.tin ?? "new"} pending={device?.pendingSetup ?? null} onDone={setDone} /> },
-    { id: "join", label: "Join as a till", content: <JoinForm onDone={setDone} /> },
-    ...(isMobileHost() ? [] : [{ id: "import", label: "Import from KRA's client", content: <ImportForm onDone={setDone} /> }]),
+    { id: "setup", label: "Set up", content: <SetUpForm pending={device?.pendingSetup ?? null} onProgress={onProgress} /> },
+    { id: "join", label: "Join as a till", content: <JoinForm onProgress={onProgress} /> },
+    ...(isMobileHost() ? [] : [{ id: "import", label: "Import from KRA's client", content: <ImportForm onProgress={onProgress} /> }]),
   ];
   return (
     <Card data-slot="etims-setup">

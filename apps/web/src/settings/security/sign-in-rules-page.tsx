@@ -6,6 +6,7 @@ import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { toast } from "@/notify/notify";
 import { openLink, isDesktopHost } from "@/host/desktop";
+import { useReadDefault } from "@/kit/form/read-default";
 import { useConfirm } from "@/kit/overlays/confirm";
 import { Select } from "@/kit/pickers/select";
 import { Alert, AlertDescription, AlertTitle } from "@/kit/ui/alert";
@@ -182,8 +183,7 @@ function Domains({ overview, change }: { overview: Overview; change: Change }) {
 function TestSignIn({ overview }: { overview: Overview }) {
   const { session } = useSession();
   // The user's own e-mail until something else is typed; the session may arrive after the page.
-  const [typed, setEmail] = useState<string | null>(null);
-  const email = typed ?? session?.user.email ?? "";
+  const [email, setEmail, holdEmail] = useReadDefault(session?.user.email, "");
   const [error, setError] = useState<string | null>(null);
   const ready = overview.state.provider && overview.state.verifiedDomain;
   const tested = isTested(overview.state);
@@ -213,7 +213,7 @@ function TestSignIn({ overview }: { overview: Overview }) {
       </CardHeader>
       <CardContent className="grid gap-3">
         {!tested && <p className="text-sm text-muted-foreground">Not tested since the last change.</p>}
-        <InputRow label="Company email to test with" type="email" maxLength={254} value={email} error={error} onChange={setEmail} />
+        <InputRow label="Company email to test with" type="email" maxLength={254} value={email} error={error} onChange={setEmail} onFocus={holdEmail} />
         <div>
           <Button disabled={!ready} onClick={() => void start()}>
             Test sign-in

@@ -2,7 +2,7 @@
 // the "Manager's PIN" dialog and is repeated with the proof; a cancelled dialog ends
 // the action quietly, and a wrong PIN keeps the dialog open to try again.
 import { useCallback, useRef, useState, type FormEvent, type ReactNode } from "react";
-import { Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select } from "@/kit";
+import { Button, Field, FieldError, FieldLabel, Input, ResponsiveDialog, Select, useReadDefault } from "@/kit";
 import type { PinProof } from "../sale/cart";
 import type { StaffPin } from "../till-queries";
 import { PIN_WORDS as W } from "../till-words";
@@ -75,7 +75,7 @@ interface PinDialogProps {
 
 /** The PIN asked for in place: one person named, or a choice among several. */
 export function ManagerDialog({ people, asked, title, description, choiceLabel = W.manager }: PinDialogProps) {
-  const [staffId, setStaffId] = useState(people[0]?.id ?? "");
+  const [staffId, setStaffId] = useReadDefault(people[0]?.id, "");
   const [pin, setPin] = useState("");
   const [problem, setProblem] = useState<string | null>(null);
   const [pending, setPending] = useState(false);
