@@ -4,7 +4,8 @@
 // till export that goes to the M-PESA account of its till, an OFX file of two accounts,
 // a file whose dates could be read either way, files read by what they hold rather
 // than their names, a card's statement whose signs the user is asked about, and a
-// statement whose marker column and balance rows say which way and how much.
+// statement whose marker column and balance rows say which way and how much, and a
+// CSV of the largest size read in the readers' worker while the page answers.
 // Skipped while the engine does not serve `importStatement`.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -258,6 +259,24 @@ describe("statement import", { skip: served ? false : "the engine does not serve
     }
     const statements = await call("listStatements", [null]);
     assert.equal(new Set(statements.map((statement) => statement.sourceFileName)).size, files.length);
+    assert.deepEqual(page.problems, []);
+  });
+
+  test("a CSV of the largest size is read in the readers' worker: the screen says it is reading and the page answers meanwhile", async () => {
+    const { page } = await pageOnImport();
+    const lines = ["Col A,Col B,Col C\n"];
+    let size = lines[0].length;
+    for (let n = 0; ; n += 1) {
+      const line = `2025-${String(1 + (n % 12)).padStart(2, "0")}-${String(1 + (n % 28)).padStart(2, "0")},Till takings ${n % 1000},${n % 3 === 0 ? "-" : ""}${100 + (n % 9000)}.00\n`;
+      if (size + line.length > 20_971_520) break;
+      lines.push(line);
+      size += line.length;
+    }
+    await page.getByLabel("Statement file").setInputFiles({ name: "large.csv", mimeType: "text/csv", buffer: Buffer.from(lines.join("")) });
+    await page.getByText("Reading the file…").waitFor();
+    assert.equal(await page.evaluate(() => globalThis.document.body.innerText.includes("Reading the file…")), true, "the page answers while the file is read");
+    await shot(page, "reading");
+    await page.getByText("Which column is which?").waitFor({ timeout: 120_000 });
     assert.deepEqual(page.problems, []);
   });
 });

@@ -8,7 +8,7 @@ import { pickFile } from "@/files/open";
 import { Alert, AlertDescription, AlertTitle, Button, ResponsiveDialog, Spinner } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
-import { importersParseCsv, loadImporters } from "@/wasm/importers";
+import { importersParseCsvAway, loadImporters } from "@/wasm/importers";
 import { useTaxIdLabel } from "@/parties";
 import { contactColumns, importPlan, outcomeText, refusalLine, type ImportOutcome, type ImportRow } from "./contacts-rules";
 
@@ -16,9 +16,9 @@ const CSV_FILES = ".csv,text/csv";
 
 type Step = { at: "choose"; problem?: string } | { at: "ready"; file: string; rows: ImportRow[] } | { at: "saving"; done: number; total: number } | { at: "done"; outcome: ImportOutcome };
 
-async function readRows(file: File): Promise<string[][]> {
+export async function readRows(file: File): Promise<string[][]> {
   await loadImporters();
-  return importersParseCsv(await file.text());
+  return importersParseCsvAway(await file.text());
 }
 
 export async function importRows(rows: readonly ImportRow[], onProgress: (done: number) => void): Promise<ImportOutcome> {

@@ -21,8 +21,8 @@ vi.mock("@/wasm/core", async () => ({ core: (await import("@/books/test/fake-boo
 vi.mock("@/wasm/importers", async (importOriginal) => ({
   ...(await importOriginal<object>()),
   loadImporters: async () => {},
-  importersReadSpreadsheet: () => [],
-  importersReadSwitchFile: (input: { name: string }, system: string) => ({
+  importersReadSpreadsheetAway: () => [],
+  importersReadSwitchFileAway: (input: { name: string }, system: string) => ({
     system,
     kinds: [],
     opening: false,

@@ -423,6 +423,11 @@ export function importersReadSwitchFile(input: SwitchFileInput, system: SwitchSy
   return call("importersReadSwitchFile", [switchInputArg(input), system, currency]);
 }
 
+/** importersReadSwitchFile in the readers' worker. */
+export function importersReadSwitchFileAway(input: SwitchFileInput, system: SwitchSystem, currency: Currency): Promise<SwitchFile> {
+  return callAway("importersReadSwitchFile", [switchInputArg(input), system, currency]);
+}
+
 /** A monthly summary (months by categories, in any of its three layouts), or null when the rows are not one. */
 export function importersReadMonthlySummary(rows: string[][], currency: Currency): MonthlySummary | null {
   return call("importersReadMonthlySummary", [rowsArg(rows), currency]);

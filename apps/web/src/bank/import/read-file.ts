@@ -1,8 +1,8 @@
 // Reading a chosen statement file on this device, from its bytes to the lines a reader
 // found, or to the step that needs the user: a password or a column mapping.
 import {
-  importersParseCsv,
-  importersReadSpreadsheet,
+  importersParseCsvAway,
+  importersReadSpreadsheetAway,
   loadImporters,
   type ColumnMapping,
   type Currency,
@@ -53,10 +53,12 @@ export function decodeText(bytes: Uint8Array): string {
   }
 }
 
-function largestSheet(bytes: Uint8Array): string[][] {
+// A file's rows are read in the readers' worker, so the page says it is reading and
+// answers meanwhile, however large the file.
+async function largestSheet(bytes: Uint8Array): Promise<string[][]> {
   let sheets: { rows: string[][] }[];
   try {
-    sheets = importersReadSpreadsheet(bytes);
+    sheets = await importersReadSpreadsheetAway(bytes);
   } catch (error) {
     if (error instanceof Error && error.message === MODULE_TOO_BIG) throw new Error(TOO_BIG, { cause: error });
     throw error;
@@ -112,7 +114,7 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
     case "text": {
       const text = decodeText(file.bytes);
       const done = readText(text, null, readers, currency);
-      return done ? { step: "done", done } : tableStep(request, importersParseCsv(text));
+      return done ? { step: "done", done } : tableStep(request, await importersParseCsvAway(text));
     }
     case "ofx": {
       const statements = readOfx(decodeText(file.bytes), readers, currency);
@@ -120,8 +122,8 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
       return only && statements.length === 1 ? { step: "done", done: only } : { step: "statements", statements };
     }
     case "spreadsheet":
-      return tableStep(request, largestSheet(file.bytes));
+      return tableStep(request, await largestSheet(file.bytes));
     case "table":
-      return tableStep(request, importersParseCsv(decodeText(file.bytes)));
+      return tableStep(request, await importersParseCsvAway(decodeText(file.bytes)));
   }
 }

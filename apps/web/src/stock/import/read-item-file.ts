@@ -1,7 +1,7 @@
 // Reading a chosen item file on this device into rows of cell texts, through the
 // engine's own spreadsheet and CSV readers.
 import { decodeText } from "@/bank/import/read-file";
-import { importersParseCsv, importersReadSpreadsheet, loadImporters, MAX_FILE_BYTES } from "@/wasm/importers";
+import { importersParseCsvAway, importersReadSpreadsheetAway, loadImporters, MAX_FILE_BYTES } from "@/wasm/importers";
 import { IMPORT_WORDS as W } from "@/stock-common/stock-words";
 
 export const ITEM_FILES = ".xlsx,.xls,.csv";
@@ -19,10 +19,11 @@ function extension(name: string): string {
   return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
 }
 
-function firstFilledSheet(bytes: Uint8Array): string[][] {
+// Read in the readers' worker: a large file leaves the page free while it is read.
+async function firstFilledSheet(bytes: Uint8Array): Promise<string[][]> {
   let sheets: { rows: string[][] }[];
   try {
-    sheets = importersReadSpreadsheet(bytes);
+    sheets = await importersReadSpreadsheetAway(bytes);
   } catch (error) {
     if (error instanceof Error && error.message === MODULE_TOO_BIG) throw new ItemFileError(W.tooLarge, { cause: error });
     throw error;
@@ -36,11 +37,11 @@ export async function readItemFile(name: string, bytes: Uint8Array): Promise<str
   let rows: string[][];
   if (kind === "xlsx" || kind === "xls") {
     await loadImporters();
-    rows = firstFilledSheet(bytes);
+    rows = await firstFilledSheet(bytes);
   } else if (kind === "csv" || kind === "txt") {
     if (bytes.length > MAX_FILE_BYTES) throw new ItemFileError(W.tooLarge);
     await loadImporters();
-    rows = importersParseCsv(decodeText(bytes));
+    rows = await importersParseCsvAway(decodeText(bytes));
   } else {
     throw new ItemFileError(W.wrongKind);
   }

@@ -10,8 +10,8 @@ function scripted(): SwitchReaders & { inputs: unknown[] } {
   return {
     inputs,
     load: vi.fn(async () => {}),
-    readSpreadsheet: () => [{ name: "Sheet1", rows: [["Trial Balance"]] }],
-    readSwitchFile: (input, system) => {
+    readSpreadsheet: async () => [{ name: "Sheet1", rows: [["Trial Balance"]] }],
+    readSwitchFile: async (input, system) => {
       inputs.push(input);
       return parsed({ kinds: ["trialBalance"] }, system);
     },

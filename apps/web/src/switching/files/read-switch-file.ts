@@ -3,8 +3,8 @@
 // any other file decoded as text, and the product's readers run over it.
 import {
   type Currency,
-  importersReadSpreadsheet,
-  importersReadSwitchFile,
+  importersReadSpreadsheetAway,
+  importersReadSwitchFileAway,
   loadImporters,
   MAX_FILE_BYTES,
   type SwitchFile,
@@ -19,14 +19,15 @@ const EXTENSIONS = new Set(["xlsx", "xls", "csv", "txt", "iif", "xml"]);
 
 export interface SwitchReaders {
   load(): Promise<void>;
-  readSpreadsheet(bytes: Uint8Array): { name: string; rows: string[][] }[];
-  readSwitchFile(input: SwitchFileInput, system: SwitchSystem, currency: Currency): SwitchFile;
+  readSpreadsheet(bytes: Uint8Array): Promise<{ name: string; rows: string[][] }[]>;
+  readSwitchFile(input: SwitchFileInput, system: SwitchSystem, currency: Currency): Promise<SwitchFile>;
 }
 
+// Read in the readers' worker: a large file leaves the page free while it is read.
 export const importerReaders: SwitchReaders = {
   load: loadImporters,
-  readSpreadsheet: importersReadSpreadsheet,
-  readSwitchFile: importersReadSwitchFile,
+  readSpreadsheet: importersReadSpreadsheetAway,
+  readSwitchFile: importersReadSwitchFileAway,
 };
 
 /** A file this screen can't take, in a sentence for the user. */
@@ -62,8 +63,8 @@ export async function readSwitchFile(
   const hash = await sha256Hex(bytes);
   await readers.load();
   const input: SwitchFileInput =
-    kind === "xlsx" || kind === "xls" ? { name, sheets: readers.readSpreadsheet(bytes) } : { name, text: decodeSwitchText(bytes) };
-  return { hash, name, file: readers.readSwitchFile(input, system, currency) };
+    kind === "xlsx" || kind === "xls" ? { name, sheets: await readers.readSpreadsheet(bytes) } : { name, text: decodeSwitchText(bytes) };
+  return { hash, name, file: await readers.readSwitchFile(input, system, currency) };
 }
 
 /** The list with the entry in place of any earlier one of the same bytes. */
