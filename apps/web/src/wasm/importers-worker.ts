@@ -12,12 +12,20 @@ interface WorkerScope {
 
 const scope = globalThis as unknown as WorkerScope;
 
+// A module that cannot load here (a host whose workers cannot fetch it) hands the
+// call back to the page, which reads it as it did before there was a worker; only
+// the call's own refusal comes back as an error.
 scope.addEventListener("message", (event) => {
   const { id, name, args } = event.data;
-  void loadImporters()
-    .then(() => scope.postMessage({ id, value: importersCall(name, args) }))
-    .catch((error: unknown) => {
-      const failure = error instanceof DbError ? error : new DbError(String(error), "ENGINE_STOPPED");
-      scope.postMessage({ id, error: { message: failure.message, code: failure.code } });
-    });
+  loadImporters().then(
+    () => {
+      try {
+        scope.postMessage({ id, value: importersCall(name, args) });
+      } catch (error: unknown) {
+        const failure = error instanceof DbError ? error : new DbError(String(error), "ENGINE_STOPPED");
+        scope.postMessage({ id, error: { message: failure.message, code: failure.code } });
+      }
+    },
+    () => scope.postMessage({ id, onPage: true }),
+  );
 });

@@ -122,13 +122,17 @@ function startReader() {
   try {
     const worker = new Worker(new URL("./importers-worker.ts", import.meta.url), { type: "module", name: "statement-readers" });
     const waiting = new Map<number, Waiting>();
-    worker.addEventListener("message", (event: MessageEvent<{ id: number; value?: unknown; error?: { message: string; code?: string } }>) => {
-      const { id, value, error } = event.data;
-      const call = waiting.get(id);
-      waiting.delete(id);
-      if (error) call?.reject(new DbError(error.message, error.code));
-      else call?.resolve(value);
-    });
+    worker.addEventListener(
+      "message",
+      (event: MessageEvent<{ id: number; value?: unknown; error?: { message: string; code?: string }; onPage?: boolean }>) => {
+        const { id, value, error, onPage } = event.data;
+        const call = waiting.get(id);
+        waiting.delete(id);
+        if (onPage) call?.onPage();
+        else if (error) call?.reject(new DbError(error.message, error.code));
+        else call?.resolve(value);
+      },
+    );
     // A worker that cannot start (or stops) hands its reads back to the page.
     worker.addEventListener("error", () => {
       worker.terminate();
