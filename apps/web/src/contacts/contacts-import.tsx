@@ -5,7 +5,7 @@ import { useState } from "react";
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { pickFile } from "@/files/open";
-import { Alert, AlertDescription, AlertTitle, Button, ResponsiveDialog, Spinner } from "@/kit";
+import { Alert, AlertDescription, AlertTitle, BusyNote, Button, READING_FILE, ResponsiveDialog } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { importersParseCsvAway, loadImporters } from "@/wasm/importers";
@@ -14,7 +14,7 @@ import { contactColumns, importPlan, outcomeText, refusalLine, type ImportOutcom
 
 const CSV_FILES = ".csv,text/csv";
 
-type Step = { at: "choose"; problem?: string } | { at: "ready"; file: string; rows: ImportRow[] } | { at: "saving"; done: number; total: number } | { at: "done"; outcome: ImportOutcome };
+type Step = { at: "choose"; problem?: string } | { at: "reading" } | { at: "ready"; file: string; rows: ImportRow[] } | { at: "saving"; done: number; total: number } | { at: "done"; outcome: ImportOutcome };
 
 export async function readRows(file: File): Promise<string[][]> {
   await loadImporters();
@@ -44,6 +44,7 @@ export function ContactsImportDialog({ side, onClose }: { side: "customer" | "su
   const choose = async () => {
     const file = await pickFile(CSV_FILES);
     if (!file) return;
+    setStep({ at: "reading" });
     try {
       const plan = importPlan(await readRows(file), side, taxIdLabel);
       if ("problem" in plan) setStep({ at: "choose", problem: plan.problem });
@@ -102,11 +103,11 @@ export function ContactsImportDialog({ side, onClose }: { side: "customer" | "su
             {step.file}: {step.rows.length.toLocaleString("en")} {step.rows.length === 1 ? "row" : "rows"} to import. Each is saved on its own; a row your books refuse is listed here with the reason.
           </p>
         )}
+        {step.at === "reading" && <BusyNote>{READING_FILE}</BusyNote>}
         {step.at === "saving" && (
-          <p role="status" className="flex items-center gap-2">
-            <Spinner decorative />
+          <BusyNote>
             Importing {step.done.toLocaleString("en")} of {step.total.toLocaleString("en")}…
-          </p>
+          </BusyNote>
         )}
         {step.at === "done" && (
           <>

@@ -59,6 +59,7 @@ export * from "./ui/badge";
 export * from "./ui/card";
 export * from "./ui/alert";
 export * from "./ui/loading";
+export * from "./ui/busy-note";
 export * from "./ui/file-drop-zone";
 export * from "./ui/stats";
 export * from "./ui/step-bar";

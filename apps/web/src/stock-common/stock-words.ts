@@ -284,7 +284,6 @@ export const LOCATION_WORDS = {
 export const IMPORT_WORDS = {
   title: "Import items",
   chooseFile: "Choose a CSV or Excel file",
-  reading: "Reading…",
   tooLarge: "That file is too large. Split it into smaller files.",
   wrongKind: "Choose a CSV or Excel file.",
   noRows: "That file has no rows.",

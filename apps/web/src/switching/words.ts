@@ -73,7 +73,6 @@ export const W = {
   exportThese: "Export these",
   onDevice: "Everything is read on this device. Nothing is uploaded.",
   addFiles: "Add files",
-  reading: "Reading…",
   tooBig: "This file is too big. Export a shorter period and try again.",
   wrongKind: "Choose an Excel, CSV, IIF or XML file.",
   unknownFile: "Not one we know. Check the list of exports.",

@@ -1,5 +1,5 @@
 // The first step: the file, dropped or picked, and the source to read it as.
-import { Alert, AlertDescription, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, FileDropZone, Select } from "@/kit";
+import { Alert, AlertDescription, Card, CardContent, CardDescription, CardHeader, CardTitle, Field, FieldLabel, FileDropZone, READING_FILE, Select } from "@/kit";
 import { FILE_ACCEPT } from "./file-kind";
 import type { StatementReader } from "./readers";
 import { AUTO } from "./screen-parts";
@@ -36,7 +36,7 @@ export function ChooseStep({
           <FieldLabel id="import-source">Source</FieldLabel>
           <Select items={items} value={source} onValueChange={onSource} aria-labelledby="import-source" disabled={busy} />
         </Field>
-        <FileDropZone prompt="Drop the statement here" label="Statement file" accept={FILE_ACCEPT} busy={busy ? "Reading the file…" : null} onFile={onFile} />
+        <FileDropZone prompt="Drop the statement here" label="Statement file" accept={FILE_ACCEPT} busy={busy ? READING_FILE : null} onFile={onFile} />
       </CardContent>
     </Card>
   );

@@ -9,7 +9,7 @@ import { accountsQuery, companyQuery } from "@/books/book-reads";
 import { db } from "@/engine/client";
 import { pickFile } from "@/files/open";
 import { saveFile } from "@/files/save";
-import { Alert, AlertAction, AlertDescription, Amount, Badge, Button, buttonClass, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger, EmptyState, fieldMoney, Input, localeForPack, NoteDialog, RefusalAlert, RetryAlert, runExport, Select, Skeleton, StatCard, Switch, useDimensions, useExportSettings } from "@/kit";
+import { Alert, AlertAction, AlertDescription, Amount, Badge, BusyNote, Button, buttonClass, ConfirmDialog, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger, EmptyState, fieldMoney, Input, localeForPack, NoteDialog, READING_FILE, RefusalAlert, RetryAlert, runExport, Select, Skeleton, StatCard, Switch, useDimensions, useExportSettings } from "@/kit";
 import { formMessage } from "@/notify/errors";
 import { toast } from "@/notify/notify";
 import { useFrame } from "@/page/frame-context";
@@ -141,6 +141,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
   const [onlyFigures, setOnlyFigures] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [reading, setReading] = useState(false);
   const [ask, setAsk] = useState<Ask>(null);
   const [spreading, setSpreading] = useState<GridAccount | null>(null);
 
@@ -260,7 +261,8 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
     void run(async () => {
       const file = await pickFile(BUDGET_FILES);
       if (!file) return;
-      const rows = await readBudgetFile(file.name, new Uint8Array(await file.arrayBuffer()));
+      setReading(true);
+      const rows = await readBudgetFile(file.name, new Uint8Array(await file.arrayBuffer())).finally(() => setReading(false));
       const csv = gridFromRows(rows, months, money.currency.exponent);
       setAsk(approved ? { kind: "import-note", csv } : { kind: "import", csv });
     });
@@ -292,7 +294,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
       )}
       {canSave && (
         <Button size="sm" disabled={offered.save === "disabled"} aria-busy={busy || undefined} onClick={save}>
-          {busy ? WORDS.saving : WORDS.save}
+          {busy && !reading ? WORDS.saving : WORDS.save}
         </Button>
       )}
       <DropdownMenu>
@@ -354,6 +356,7 @@ function EditorBody({ budget, all, accounts, currency }: { budget: Budget; all: 
         </Alert>
       )}
       <RefusalAlert refusal={notice} />
+      {reading && <BusyNote>{READING_FILE}</BusyNote>}
       {archived.length > 0 && (
         <Alert variant="warning">
           <AlertDescription>{WORDS.archivedFigures(archived.map((account) => account.name).join(", "))}</AlertDescription>

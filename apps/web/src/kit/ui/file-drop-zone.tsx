@@ -3,7 +3,7 @@
 // The input is emptied after each pick, so the same file can be picked again.
 import { useRef, useState, type DragEvent } from "react";
 import { Button } from "./button";
-import { Spinner } from "./loading";
+import { BusyNote } from "./busy-note";
 
 export interface FileDropZoneProps {
   /** What the zone asks for, before "or" and the button: "Drop the bill here". */
@@ -40,9 +40,7 @@ export function FileDropZone({ prompt, buttonLabel = "Choose a file", dropNote, 
       className={`flex flex-col items-center gap-3 rounded-lg border-2 border-dashed p-8 text-center ${over ? "border-primary bg-muted" : ""}`}
     >
       {busy ? (
-        <div className="flex items-center gap-2 text-sm text-muted-foreground">
-          <Spinner decorative /> {busy}
-        </div>
+        <BusyNote>{busy}</BusyNote>
       ) : (
         <>
           {prompt && <p className="text-sm text-muted-foreground">{prompt}, or</p>}

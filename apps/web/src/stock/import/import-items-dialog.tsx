@@ -11,10 +11,12 @@ import { pickFile } from "@/files/open";
 import {
   Alert,
   AlertDescription,
+  BusyNote,
   Button,
   DatePicker,
   Field,
   FieldLabel,
+  READING_FILE,
   ResponsiveDialog,
   Switch,
   Table,
@@ -143,10 +145,11 @@ function ImportItems({ onClose }: { onClose: () => void }) {
           </Alert>
         )}
         {step.step === "choose" && (
-          <div>
-            <Button disabled={reading} aria-busy={reading || undefined} onClick={() => void choose()}>
-              {reading ? W.reading : W.chooseFile}
+          <div className="flex flex-col gap-2">
+            <Button className="w-fit" disabled={reading} aria-busy={reading || undefined} onClick={() => void choose()}>
+              {W.chooseFile}
             </Button>
+            {reading && <BusyNote>{READING_FILE}</BusyNote>}
           </div>
         )}
         {step.step === "columns" && (

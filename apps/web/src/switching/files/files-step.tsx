@@ -1,6 +1,6 @@
 // Step two: the exports to make, the files chosen, and what each was found to hold.
 import { useRef } from "react";
-import { Alert, AlertDescription, Button, Card } from "@/kit";
+import { Alert, AlertDescription, BusyNote, Button, Card, READING_FILE } from "@/kit";
 import type { FileEntry } from "../rules/switch-file";
 import { StepActions } from "../step-bar";
 import { type OfferedSystem, PRODUCTS, W } from "../words";
@@ -68,7 +68,7 @@ export function FilesStep(props: {
         </ul>
         <p className="text-sm">{product.formats}</p>
         <p className="text-sm text-muted-foreground">{W.onDevice}</p>
-        <div className="mt-2">
+        <div className="mt-2 flex flex-col gap-2">
           <input
             ref={input}
             type="file"
@@ -83,9 +83,10 @@ export function FilesStep(props: {
               if (files.length > 0) props.onFiles(files);
             }}
           />
-          <Button variant="outline" disabled={props.reading} aria-busy={props.reading || undefined} onClick={() => input.current?.click()}>
-            {props.reading ? W.reading : W.addFiles}
+          <Button className="w-fit" variant="outline" disabled={props.reading} aria-busy={props.reading || undefined} onClick={() => input.current?.click()}>
+            {W.addFiles}
           </Button>
+          {props.reading && <BusyNote>{READING_FILE}</BusyNote>}
         </div>
       </Card>
       {props.error && (
