@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "desktop/platform/process.hpp"
+#include "desktop/platform/realtime_scheduling.hpp"
 
 namespace tavoro::desktop::platform {
 
@@ -611,6 +612,8 @@ std::unique_ptr<GtkShell> GtkShell::create(GtkShellOptions options) {
     g_setenv("GDK_GL", "disable", FALSE);
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   }
+  // Before any of WebKit's threads or processes exists.
+  forgo_realtime_scheduling();
   if (gtk_init_check(nullptr, nullptr) == FALSE) return nullptr;
   std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
   Native& native = *shell->native_;
