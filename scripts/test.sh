@@ -82,10 +82,14 @@ wasm_tests() { node --no-warnings scripts/wasm-tests.mjs build/wasm; }
 # gnome-keyring unlocked with a throwaway password, its home and XDG folders in a
 # temporary folder. Both end with the session. The keyring test must then run,
 # not skip.
+# Their temporary files go in the run's own folder too: tests that name a file
+# there by what they test would otherwise meet the same names of another
+# checkout's run on the machine, and one run's clean-up took the other's book.
 native_tests() {
-  mkdir -p "$test_home"/{data,config,cache,runtime}
+  mkdir -p "$test_home"/{data,config,cache,runtime,tmp}
   chmod 700 "$test_home/runtime"
   TAVORO_CTEST_JOBS="${JOBS:-$(nproc)}" HOME="$test_home" XDG_DATA_HOME="$test_home/data" \
+  TMPDIR="$test_home/tmp" TEST_TMPDIR="$test_home/tmp/" \
   XDG_CONFIG_HOME="$test_home/config" XDG_CACHE_HOME="$test_home/cache" \
   XDG_RUNTIME_DIR="$test_home/runtime" \
     dbus-run-session -- bash -c '

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "db/books/journal/entry_writer.hpp"
 #include "db/payroll/testing/payroll_fixture.hpp"
+#include "db/payroll/testing/pdf_text.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -23,21 +21,6 @@ PayrollExit g_exit{};
 core::Result<PayrollExit> one_exit(BooksContext&, std::string_view exit_id) {
   if (exit_id != g_exit.id) return std::unexpected(core::not_found("Exit not found"));
   return g_exit;
-}
-
-std::string pdf_text(const std::string& pdf) {
-  const std::string path = ::testing::TempDir() + "final-pay";
-  {
-    std::ofstream out(path + ".pdf", std::ios::binary);
-    out << pdf;
-  }
-  EXPECT_EQ(std::system(("pdftotext -layout '" + path + ".pdf' '" + path + ".txt'").c_str()), 0);
-  std::ifstream in(path + ".txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove((path + ".pdf").c_str());
-  std::remove((path + ".txt").c_str());
-  return text.str();
 }
 
 // Baraka leaves on 2026-03-20 and is paid his final month in the March run:
@@ -100,14 +83,14 @@ TEST_F(FinalPayTest, ASettledExitGetsItsFinalPayslipAndP9) {
 
   const auto built = exit_final_pay_files(books(), "x-1");
   ASSERT_TRUE(built) << built.error().message;
-  const std::string payslip = pdf_text(built->payslip.bytes);
+  const std::string payslip = test_support::pdf_text(built->payslip.bytes, "final-payslip");
   for (std::string_view want :
        {"Employee: Baraka Otieno", "Pay period: March 2026", "Pay date: 20 Mar 2026",
         "Gross pay: KSh 30,000.00", "PAYE: KSh 731.25", "Net pay: KSh 26,193.75"}) {
     EXPECT_NE(payslip.find(want), std::string::npos) << want << " in\n" << payslip;
   }
   EXPECT_EQ(payslip.find(": KSh 0.00"), std::string::npos) << "no line of nothing:\n" << payslip;
-  const std::string card = pdf_text(built->p9.bytes);
+  const std::string card = test_support::pdf_text(built->p9.bytes, "final-p9");
   EXPECT_NE(card.find("Month 03: gross KSh 30,000.00, chargeable KSh 26,925.00, PAYE KSh 731.25"),
             std::string::npos)
       << card;

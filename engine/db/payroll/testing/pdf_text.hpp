@@ -11,10 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace tavoro::db::test_support {
 
+// The files are named by the process too: the shards of one test program, and
+// the test runs of other checkouts, share the temporary folder.
 inline std::string pdf_text(const std::string& pdf, std::string_view name) {
-  const std::string path = ::testing::TempDir() + std::string(name);
+  const std::string path =
+      ::testing::TempDir() + std::string(name) + "-" + std::to_string(::getpid());
   {
     std::ofstream out(path + ".pdf", std::ios::binary);
     out << pdf;
