@@ -618,6 +618,17 @@ describe("the people settings", () => {
     });
   });
 
+  it("offers the departure's default only once the pack's defaults are read, so nothing typed into it is lost", async () => {
+    let answer: (defaults: unknown) => void = () => {};
+    engine.db.hrSettings = vi.fn(async () => stored);
+    engine.db.leaveDefaults = vi.fn(() => new Promise((resolve) => (answer = resolve)));
+    open("/people/settings");
+    const form = await screen.findByRole("form", { name: "People settings" });
+    expect(within(form).getByRole("combobox", { name: "Default" })).toBeDisabled();
+    answer({ noticeDays: 28 });
+    await waitFor(() => expect(within(form).getByRole("combobox", { name: "Default" })).toBeEnabled());
+  });
+
   it("marks the departure a refused save names where it stands, and unmarks it once removed", async () => {
     const two = { ...stored, packOverrides: [...stored.packOverrides, { field: "holidays.fixed.0.monthDay", value: "02-30", note: "Our day" }] };
     engine.db.hrSettings = vi.fn(async () => two);

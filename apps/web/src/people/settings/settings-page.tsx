@@ -186,6 +186,9 @@ function SettingsBody({ settings }: { settings: HrSettings }) {
                         title={WORDS.overrideField}
                         placeholder={WORDS.overrideFieldHint}
                         options={packFieldOptions(pack.data)}
+                        // Until the pack's defaults are read the list is empty and has no search,
+                        // so what a person typed into it would be lost.
+                        disabled={!pack.data}
                         value={draft.field || null}
                         onValueChange={(field) => setDraft({ ...draft, field: field ?? "" })}
                       />
