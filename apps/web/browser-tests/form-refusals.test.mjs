@@ -10,7 +10,7 @@
 // Screenshots go to build/web-screenshots/form-refusals-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { harnessForFile, next, pageOnSetUpBook, screenshots, soloShopAtMoney } from "./helpers.mjs";
+import { harnessForFile, next, pageOnSetUpBook, screenshots, soloShopAtMoney, styleAtRest } from "./helpers.mjs";
 import { choose, pickAccount, pickSupplier, purchasesOn } from "./purchases-seeds.mjs";
 
 const shot = screenshots("form-refusals");
@@ -81,7 +81,7 @@ test("opening balances, an invoice price and a bill's supplier are refused where
   await page.getByText("Choose a supplier").waitFor();
   const supplier = page.getByRole("combobox", { name: "Supplier" });
   assert.equal(await refusalOf(supplier), "Choose a supplier.");
-  const border = (control) => control.evaluate((element) => globalThis.getComputedStyle(element).borderTopColor);
+  const border = (control) => styleAtRest(control, "borderTopColor");
   assert.notEqual(await border(supplier), await border(bill.getByLabel("Description")), "the supplier is outlined as refused");
   assert.equal(await page.locator("[data-slot=engine-refusal]").count(), 0, "nothing at the foot of the form");
   assert.deepEqual(await call("listBills"), []);

@@ -245,6 +245,19 @@ export async function waitUntil(check, timeout = 10_000) {
   }
 }
 
+// A control's computed style as it stands once its transitions have ended. A
+// colour read in the same frame as the change that starts its transition (a
+// field marked refused) is still the colour before it, however short the
+// transition: Chromium starts it only at the next frame. The style is read once
+// to start any transition the change asks for, then again when all have ended.
+export function styleAtRest(control, property) {
+  return control.evaluate(async (element, name) => {
+    void globalThis.getComputedStyle(element)[name];
+    await Promise.all(element.getAnimations().map((animation) => animation.finished.catch(() => {})));
+    return globalThis.getComputedStyle(element)[name];
+  }, property);
+}
+
 /** A statement line's category, picked from its drawer by a search. */
 export async function pickCategory(page, row, search, option) {
   await row.getByRole("button", { name: /^Category for / }).click();

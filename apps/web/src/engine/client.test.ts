@@ -1,8 +1,9 @@
-// The engine client's queue, closing, offline refusal and what it reports.
+// The engine client's queue, closing, offline refusal, the till's hold and what it reports.
 import { DbError } from "@/base/db-error";
 import { createBooksSession, createDbClient, type EngineHost, type Transport } from "./client";
 import { queryClient, STATUS_KEY } from "./query-client";
 import { setTelemetrySink } from "./telemetry-events";
+import { setTillHoldHandler } from "./till-hold";
 
 vi.mock("@/device/businesses", () => ({ activeBusiness: () => ({ id: "b", mode: "device" }) }));
 
@@ -257,6 +258,24 @@ describe("the books session", () => {
     await expect(books.client.listBills()).rejects.toMatchObject({ code: "BOOKS_DAMAGED" });
     expect(stale()).toBe(true);
     queryClient.clear();
+  });
+
+  // A runner's write that reaches a locked till while the person at it has just
+  // pressed something (tapped their name, typed a PIN) is the runner's, not theirs.
+  it("asks for a PIN for a person's write the till held back, never for the page's background work", async () => {
+    const prompts: string[] = [];
+    setTillHoldHandler(async (_code, method) => (prompts.push(method), false));
+    vi.stubGlobal("navigator", { ...navigator, userActivation: { isActive: true } });
+    const books = createBooksSession(nativeHost(() => Promise.reject({ message: "Enter your PIN to use the till.", code: "TILL_LOCKED" })));
+    try {
+      await expect(books.background.runRecurring("2027-01-02")).rejects.toMatchObject({ code: "TILL_LOCKED" });
+      await expect(books.background.stockSetEtims("m1", { state: "SENT" })).rejects.toMatchObject({ code: "TILL_LOCKED" });
+      expect(prompts).toEqual([]);
+      await expect(books.client.runRecurring("2027-01-02")).rejects.toMatchObject({ code: "CANCELLED" });
+      expect(prompts).toEqual(["runRecurring"]);
+    } finally {
+      setTillHoldHandler(null);
+    }
   });
 
   it("tells the telemetry what succeeded", async () => {

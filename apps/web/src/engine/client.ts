@@ -210,9 +210,14 @@ function settleWithin(work: Promise<unknown>, timeoutMs: number): Promise<boolea
 
 export type BooksState = "open" | "closing" | "closed";
 
-/** The open business's client, its assistant client, and closing the books. */
+/** The open business's client, its background and assistant clients, and closing the books. */
 export interface BooksSession {
   readonly client: DbClient;
+  /**
+   * The same books for the page's own background work (the runners): a till's
+   * hold is its answer, never a prompt, whoever pressed something just before.
+   */
+  readonly background: DbClient;
   readonly assistant: DbClient;
   state(): BooksState;
   close(timeoutMs?: number): Promise<boolean>;
@@ -225,7 +230,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
   let state: BooksState = "open";
   let closing: Promise<boolean> | null = null;
 
-  const client = clientOf(async (method, args) => {
+  const booksCall = (personal: boolean): Caller => async (method, args) => {
     if (state !== "open") throw new DbError(CLOSING, "CLOSED");
     if (host.kind === "cloud" && browserOffline() && !isReadMethod(method, args)) {
       throw new DbError(OFFLINE, "OFFLINE");
@@ -238,13 +243,15 @@ export function createBooksSession(host: EngineHost): BooksSession {
       if (failure.code === "BOOKS_DAMAGED" && method !== "status") void markStatusStale();
       if (host.kind === "cloud" && method === "status") return cloudStatusFallback(host.businessId, failure);
       // Only this device's own hand is held by its till; a member signed in to cloud books never is.
-      if (host.kind === "cloud") throw failure;
+      if (host.kind === "cloud" || !personal) throw failure;
       result = await throughTillHold(method, () => inner(method, args), failure);
     }
     reportEngineSuccess(method, args, result);
     afterCall(method);
     return result;
-  });
+  };
+  const client = clientOf(booksCall(true));
+  const background = clientOf(booksCall(false));
 
   // The assistant's tool loop has a client of its own: on cloud books a second
   // cloud transport, whose tickets make each request the assistant's. Either
@@ -298,6 +305,7 @@ export function createBooksSession(host: EngineHost): BooksSession {
 
   return {
     client,
+    background,
     assistant,
     state: () => state,
     close(timeoutMs = DEFAULT_CLOSE_TIMEOUT_MS) {
@@ -333,6 +341,13 @@ function sessionCall(pick: (books: BooksSession) => DbClient): Caller {
 
 /** The open business's books, reached through the host chosen on first use. */
 export const db: DbClient = clientOf(sessionCall((books) => books.client));
+
+/**
+ * The same books for work the page starts by itself (a runner's pass): a write
+ * the till holds back is refused to it as the engine said, and no PIN is asked
+ * for on its behalf, since the person at the page did not ask for it.
+ */
+export const backgroundDb: DbClient = clientOf(sessionCall((books) => books.background));
 
 /** The assistant's client of the same books. */
 export const assistantDb: DbClient = clientOf(sessionCall((books) => books.assistant));

@@ -4,23 +4,26 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const host = vi.hoisted(() => ({ calls: [] as string[] }));
 const PIN = "P051234567X";
 
-vi.mock("@/engine/client", () => ({
-  db: new Proxy(
-    {},
-    {
-      get: (_, method: string) =>
-        async () => {
-          host.calls.push(method);
-          // A runner that never rests would spin here without yielding: the book
-          // stops being ready after many calls, so such a runner fails the count.
-          if (method === "status") return { ready: host.calls.length < 500, company: { packId: "ke" } };
-          if (method === "stockMoves" || method === "etimsDocs") return [];
-          if (method === "getBusinessProfile") return { taxId: PIN, vatRegistered: true };
-          return null;
-        },
-    },
-  ),
-}));
+// The page's reads and the runner's own calls are one engine here.
+const engine = vi.hoisted(
+  () =>
+    new Proxy(
+      {},
+      {
+        get: (_, method: string) =>
+          async () => {
+            host.calls.push(method);
+            // A runner that never rests would spin here without yielding: the book
+            // stops being ready after many calls, so such a runner fails the count.
+            if (method === "status") return { ready: host.calls.length < 500, company: { packId: "ke" } };
+            if (method === "stockMoves" || method === "etimsDocs") return [];
+            if (method === "getBusinessProfile") return { taxId: PIN, vatRegistered: true };
+            return null;
+          },
+      },
+    ),
+);
+vi.mock("@/engine/client", () => ({ db: engine, backgroundDb: engine }));
 vi.mock("./client", () => ({
   etimsAgent: new Proxy(
     {},

@@ -2,7 +2,7 @@
 // query, the queries of the local device under one key, and the one outbox runner
 // with its start and kick, which the screens that create fiscal or stock work call.
 import { queryOptions, useQuery } from "@tanstack/react-query";
-import { db } from "@/engine/client";
+import { backgroundDb, db } from "@/engine/client";
 import { invalidateFiscalFirst, queryClient } from "@/engine/query-client";
 import { activeBusiness, businessStore, isCloudBook } from "@/device/businesses";
 import { cloudTicket, ticketCanSign } from "@/engine/hosts/cloud-tickets";
@@ -105,30 +105,30 @@ const runner: EtimsRunner = createEtimsRunner(
         bookId: activeBusiness().bookId ?? "",
         ticket: bookTicket,
         canSign: ticketCanSign,
-        heartbeat: () => db.etimsStationHeartbeat(),
-        openDocs: async () => ((await db.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
-        claim: async (id) => (await db.etimsStationClaim(id)) as OutboxDoc,
-        update: (id, patch) => db.etimsUpdateDoc(id, patch),
-        complete: (id, done) => db.etimsCompleteDoc(id, done),
+        heartbeat: () => backgroundDb.etimsStationHeartbeat(),
+        openDocs: async () => ((await backgroundDb.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
+        claim: async (id) => (await backgroundDb.etimsStationClaim(id)) as OutboxDoc,
+        update: (id, patch) => backgroundDb.etimsUpdateDoc(id, patch),
+        complete: (id, done) => backgroundDb.etimsCompleteDoc(id, done),
         agent: etimsAgent,
       }),
     stock: {
       now: () => Date.now(),
-      pendingMoves: async () => ((await db.stockMoves({ pendingEtims: true })) ?? []) as PendingMove[],
-      items: async () => ((await db.stockItems({ archived: true })) ?? []) as StockItemRow[],
-      mappings: async () => ((await db.etimsItems()) ?? []) as StockMapping[],
-      setEtims: async (id, state, error) => void (await db.stockSetEtims(id, error === null ? { state } : { state, error })),
-      setItemCode: async (key, code) => void (await db.etimsSetItemCode(key, code)),
+      pendingMoves: async () => ((await backgroundDb.stockMoves({ pendingEtims: true })) ?? []) as PendingMove[],
+      items: async () => ((await backgroundDb.stockItems({ archived: true })) ?? []) as StockItemRow[],
+      mappings: async () => ((await backgroundDb.etimsItems()) ?? []) as StockMapping[],
+      setEtims: async (id, state, error) => void (await backgroundDb.stockSetEtims(id, error === null ? { state } : { state, error })),
+      setItemCode: async (key, code) => void (await backgroundDb.etimsSetItemCode(key, code)),
       stockMove: (input) => etimsAgent.stockMove(input),
     },
-    openDocs: async () => ((await db.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
+    openDocs: async () => ((await backgroundDb.etimsDocs({ open: true })) ?? []) as OutboxDoc[],
     outbox: {
       now: () => Date.now(),
       postSale: facade.postSale,
       postCreditNote: facade.postCreditNote,
       getDoc: facade.getDoc,
-      update: (id: string, patch: DocPatch) => db.etimsUpdateDoc(id, patch),
-      complete: (id, done) => db.etimsCompleteDoc(id, done),
+      update: (id: string, patch: DocPatch) => backgroundDb.etimsUpdateDoc(id, patch),
+      complete: (id, done) => backgroundDb.etimsCompleteDoc(id, done),
     },
     deviceStatus: () => etimsAgent.status(),
     retryAll: () => etimsAgent.retry(),

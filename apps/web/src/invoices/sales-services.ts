@@ -2,7 +2,7 @@
 // invoices' runner in its slot, and how a run's outcome is told, which the repeating
 // invoice screen shares.
 import { activeBusinessId } from "@/device/businesses";
-import { db } from "@/engine/client";
+import { backgroundDb } from "@/engine/client";
 import { invalidateBooks, queryClient } from "@/engine/query-client";
 import { BOOK_ZONE_META, bookToday, metaQuery } from "@/books/book-reads";
 import { originalCode } from "@/notify/errors";
@@ -54,7 +54,7 @@ function startRunner(): () => void {
   return startRecurringRunner({
     lastRun: lastRunMemory(),
     today,
-    run: async (day) => (await db.runRecurring(day)) as RecurringRunResult,
+    run: async (day) => (await backgroundDb.runRecurring(day)) as RecurringRunResult,
     tell: (result) => {
       if (result.created.length > 0) void invalidateBooks();
       tellRun(result);
