@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,15 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 namespace tavoro::db::test_support {
 
-// The files are named by the process too: the shards of one test program, and
-// the test runs of other checkouts, share the temporary folder.
+// The files are named by the test too: the shards of one test program share
+// the temporary folder, and two tests may print papers of the same name.
 inline std::string pdf_text(const std::string& pdf, std::string_view name) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string path =
-      ::testing::TempDir() + std::string(name) + "-" + std::to_string(::getpid());
+      ::testing::TempDir() + test->test_suite_name() + "-" + test->name() + "-" + std::string(name);
   {
     std::ofstream out(path + ".pdf", std::ios::binary);
     out << pdf;
