@@ -1,9 +1,9 @@
 // How every list and panel the kit floats beside its trigger is placed. Drawn inside a
-// dialog, one would be cut off by the dialog's scrolling box (it opened upward over the
-// dialog, its first options under the dialog's backdrop, which then took their clicks).
-// So it is drawn at the document's end, next to the dialog it belongs to (still the
-// dialog's as far as focus and outside clicks go), above every dialog and the prompts over
-// them, and never taller than the room the viewport leaves on the side it opened to.
+// dialog, a list would be cut off by the dialog's scrolling box, and a click on an option
+// hidden there would fall on the dialog's backdrop. So it is drawn at the document's end,
+// next to the dialog it belongs to (still the dialog's as far as focus and outside clicks
+// go), above every dialog and the prompts over them, and never taller than the room the
+// window leaves on the side it opened to.
 export const FLOATING = { portal: true, gutter: 4 } as const;
 
 /** Above dialogs (z-50) and the prompts over them (z-[60]). */
