@@ -202,12 +202,12 @@ test("a run recorded, paid by M-PESA and bank files, PAYE settled, an advance re
   assert.deepEqual([asked("payrollRunPayslips") - pagesAsked, asked("payrollPayslip") - singlesAsked], [1, 0]);
   const slipsText = slips.toString("latin1");
   assert.equal(slipsText.match(/\/Type \/Page\b/g)?.length, 2, "a page for each of the two employees");
-  // Each page's subtitle starts with its employee's name.
-  for (const name of ["Achieng Otieno", "Kamau Njoroge"]) assert.ok(slipsText.includes(`(${name} \xb7 `), name);
+  // Each page names its employee, in the lines every payslip is printed with.
+  for (const name of ["Achieng Otieno", "Kamau Njoroge"]) assert.ok(slipsText.includes(`(Employee: ${name})`), name);
   // The pay date as every screen writes a day, never the ISO form.
   const payDay = new Intl.DateTimeFormat("en-KE", { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(new Date(`${TODAY}T00:00:00Z`));
-  assert.ok(slipsText.includes(`Pay date ${payDay}`), `the subtitle says "Pay date ${payDay}"`);
-  assert.ok(!slipsText.includes(`Pay date ${TODAY}`));
+  assert.ok(slipsText.includes(`(Pay date: ${payDay})`), `the payslip says "Pay date: ${payDay}"`);
+  assert.ok(!slipsText.includes(`Pay date: ${TODAY}`));
 
   // The P9 card of the year, as PDF and as the engine's CSV.
   await go("/payroll?tab=employees");

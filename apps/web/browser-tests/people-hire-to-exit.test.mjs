@@ -7,10 +7,13 @@
 // posts, which settles the exit; her final payslip is the one payroll printed.
 // Screenshots go to build/web-screenshots/people-hire-to-exit-*.png.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
-import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { harnessForFile, screenshots, setUpCloudBook, SHOTS, waitUntil } from "./helpers.mjs";
 import { approveExitInInbox, approveExitPayRun, atBothWidths, choose, cloudCaller, DESKTOP, downloadedPdf, opener } from "./people-seeds.mjs";
-import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+import { dismissToasts, pdfText, pickDate } from "./sales-helpers.mjs";
 
 const OWNER = "wanjiku@example.com";
 const BOOK = "Duka la Kazi";
@@ -119,4 +122,27 @@ test("a cashier hired from an opening in January leaves in May and is settled th
   // Its money reads as the dues letter's and the employee's own payslip's: grouped.
   assert.match(slip.text, /Gross pay: KSh \d{1,3}(,\d{3})+\.\d\d/);
   assert.doesNotMatch(slip.text, /: KSh 0\.00/, "no payslip line of nothing");
+
+  // The pay run's "All payslips (PDF)" prints her final pay in the very lines of the final
+  // payslip, with no basic pay of nothing, and February's run her ordinary payslip.
+  const allPayslips = async (runId, name) => {
+    await hr.goto(`/payroll/${runId}`);
+    await hr.getByRole("button", { name: "Files" }).click({ timeout: 20_000 });
+    harness.host.files.nextChoice = { name };
+    await hr.getByRole("menuitem", { name: "All payslips (PDF)" }).click();
+    await waitUntil(() => harness.host.files.written.has(name), 20_000);
+    const bytes = Buffer.from(harness.host.files.written.get(name));
+    writeFileSync(path.join(SHOTS, `people-hire-to-exit-${name}`), bytes);
+    return pdfText(bytes).replace(/\s+/g, " ");
+  };
+  const figures = (text) => text.match(/(?:Basic pay|Final pay: [a-z ]+|Gross pay|PAYE|NSSF|SHIF|Housing levy|Recovery: [A-Za-z ]+|Total deductions|Net pay): KSh [\d,]+\.\d\d/g) ?? [];
+  const printed = await allPayslips(settledRun.id, "final-run-payslips.pdf");
+  assert.match(printed, /Employee: Achieng Otieno/);
+  assert.match(printed, /Final pay: salary: KSh \d{1,3}(,\d{3})+\.\d\d/);
+  assert.doesNotMatch(printed, /Basic pay/);
+  assert.deepEqual(figures(printed), figures(slip.text), "the run prints the final payslip's own lines");
+  // A page of it as printed, to look at.
+  execFileSync("pdftoppm", ["-r", "60", "-png", "-f", "1", "-l", "1", "-singlefile", path.join(SHOTS, "people-hire-to-exit-final-run-payslips.pdf"), path.join(SHOTS, "people-hire-to-exit-final-run-payslips")]);
+  const ordinary = await allPayslips(february.id, "february-payslips.pdf");
+  assert.deepEqual(figures(ordinary).slice(0, 2), ["Basic pay: KSh 40,000.00", "Gross pay: KSh 40,000.00"]);
 });

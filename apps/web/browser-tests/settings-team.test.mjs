@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { before, test } from "node:test";
 import { developerState } from "../../../tests/fakes/web-service/developers.mjs";
 import { ssoOf } from "../../../tests/fakes/web-service/security.mjs";
-import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, kenyanBook, openCloudRecord, pageOnSetUpBook, screenshots, SHOTS, waitUntil } from "./helpers.mjs";
 
 const OWNER = "amani@acme.co.ke";
 const shot = screenshots("settings-team");
@@ -99,6 +99,43 @@ test("an Owner sees the team, invites someone, and a refused sign-in reads as th
   await dialog.getByRole("button", { name: "Send invitation" }).waitFor();
   await shot(page, "refused");
   await page.keyboard.press("Escape");
+
+  // The role list opens from the dialog whole, inside the window and over the dialog's
+  // backdrop, in a tall window and in a short one where it has less room than it needs,
+  // and the mouse chooses from it.
+  await page.getByRole("button", { name: "Invite", exact: true }).click();
+  await dialog.getByLabel("Email").fill("otieno@acme.co.ke");
+  const roles = page.getByRole("listbox");
+  for (const height of [900, 560]) {
+    await page.setViewportSize({ width: 1280, height });
+    await dialog.getByRole("combobox", { name: "Role" }).click();
+    await roles.getByRole("option", { name: "Accountant" }).waitFor();
+    // The window as it stands: a whole-page shot would resize it, which closes the list.
+    await page.screenshot({ path: `${SHOTS}/settings-team-invite-roles-${height}.png` });
+    // Each option, scrolled to within the list alone (nothing around it moves), lies inside
+    // the window with nothing over it: not the dialog's edge, not its backdrop.
+    const unreachable = await roles.evaluate((list) =>
+      [...list.querySelectorAll("[role=option]")].flatMap((option) => {
+        list.scrollTop = option.offsetTop - list.clientHeight / 2;
+        const box = option.getBoundingClientRect();
+        const [x, y] = [box.left + box.width / 2, box.top + box.height / 2];
+        const inside = y >= 0 && y <= globalThis.innerHeight && x >= 0 && x <= globalThis.innerWidth;
+        return inside && globalThis.document.elementFromPoint(x, y)?.closest("[role=option]") === option ? [] : [option.textContent];
+      }),
+    );
+    assert.deepEqual(unreachable, [], `every role can be clicked in a window ${height} px tall`);
+    assert.ok((await roles.getByRole("option").count()) >= 5, "the roles are listed");
+    if (height === 900) {
+      await page.keyboard.press("Escape");
+      await roles.waitFor({ state: "detached" });
+    }
+  }
+  await roles.getByRole("option", { name: "Accountant" }).click({ timeout: 5_000 });
+  await dialog.getByRole("combobox", { name: "Role" }).getByText("Accountant").waitFor();
+  await dialog.getByRole("button", { name: "Send invitation" }).click();
+  await page.locator('[data-invite="otieno@acme.co.ke"]').getByText("Accountant · Expires in 7 days").waitFor();
+  assert.equal(fake.requests.findLast((request) => request.method === "POST" && request.path === `/api/cloud/books/${book.bookId}/invites`).body.role, "Accountant");
+  await page.setViewportSize({ width: 1280, height: 900 });
 
   const wanjiru = page.locator('[data-member="wanjiru@acme.co.ke"]');
   await wanjiru.getByText("wanjiru@acme.co.ke · Every branch").waitFor();

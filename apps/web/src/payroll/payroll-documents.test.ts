@@ -5,9 +5,41 @@ import { P9_AMOUNTS, type P9Card, type Payslip } from "./payroll-types";
 
 vi.mock("@/wasm/core", () => import("@/kit/test/fake-core"));
 
-const definition = (id: string, name: string, kind: "earning" | "deduction", treatment = "ordinary") => ({ id, name, kind, treatment, taxable: true, pensionable: false, active: true }) as never;
+// The lines as the engine prints them: an ordinary run's payslip, and a leaver's final
+// pay, whose salary and leave pay are items of its own and whose advance is recovered.
+const ORDINARY = [
+  "Duka",
+  "Pay period: December 2026",
+  "Pay date: 28 Dec 2026",
+  "Employee: Achieng Otieno",
+  "",
+  "Basic pay: KSh 50,000.00",
+  "Transport: KSh 3,000.00",
+  "Gross pay: KSh 53,000.00",
+  "PAYE: KSh 6,000.00",
+  "Total deductions: KSh 6,000.00",
+  "Net pay: KSh 47,000.00",
+  "Paid by: M-PESA •••• 5678",
+  "",
+  "Gross this year: KSh 90,000.00",
+];
+const FINAL = [
+  "Duka",
+  "Pay period: December 2026",
+  "Pay date: 28 Dec 2026",
+  "Employee: Kamau Njoroge",
+  "",
+  "Final pay: salary: KSh 24,193.55",
+  "Final pay: leave pay: KSh 8,000.00",
+  "Gross pay: KSh 32,193.55",
+  "PAYE: KSh 1,200.00",
+  "Recovery: Salary advance: KSh 10,000.00",
+  "Total deductions: KSh 11,200.00",
+  "Net pay: KSh 20,993.55",
+  "Paid by: Cash",
+];
 
-function slip(result: Record<string, unknown> | undefined, ytd: Record<string, unknown> | undefined = { gross: 9_000_000, paye: 1_000_000, net: 7_000_000 }): Payslip {
+function slip(name: string, printed: string[], line: Record<string, unknown>): Payslip {
   return {
     businessName: "Duka",
     businessPin: null,
@@ -16,57 +48,39 @@ function slip(result: Record<string, unknown> | undefined, ytd: Record<string, u
     payDate: "2026-12-28",
     status: "approved",
     reversed: false,
-    paymentMethod: "M-PESA •••• 5678",
-    ytd: ytd as never,
-    line: {
-      basicAmount: 5_000_000,
-      itemAmounts: [300_000, 500_000],
-      input: { items: [{ definition: definition("transport", "Transport", "earning") }, { definition: definition("advance", "Salary advance", "deduction", "advance") }] },
-      employee: { id: "e1", data: { name: "Achieng Otieno", kraPin: "A123456789B" } },
-      result,
-    } as never,
+    paymentMethod: "Cash",
+    ytd: {} as never,
+    line: { employee: { id: name, data: { name, kraPin: null } }, ...line } as never,
+    printed,
   };
 }
 
-const cells = (rows: { cells: unknown[] }[]) => rows.map((row) => row.cells);
+const money = makeMoney("KES", "en-KE");
+const pdfTexts = (bytes: Uint8Array) =>
+  [...new TextDecoder("latin1").decode(bytes).matchAll(/\(((?:\\.|[^\\)])*)\) Tj/g)].map((found) => found[1]!.replace(/\\(\d{3})/g, (_, octal: string) => String.fromCharCode(parseInt(octal, 8))).replace(/\\(.)/g, "$1"));
 
-describe("a payslip", () => {
-  it("lists earnings and deductions with their own items, the totals and the year to date", () => {
-    const result = { gross: 5_300_000, paye: 600_000, nssf: { employee: 300_000 }, shif: 145_750, ahl: { employee: 79_500 }, totalDeductions: 1_625_250, netPay: 3_674_750 };
-    const [table] = payslipDocument([slip(result)]).tables;
-    expect(cells(table!.rows)).toEqual([
-      ["Earnings", null],
-      ["Basic pay", 5_000_000],
-      ["Transport", 300_000],
-      ["Gross pay", 5_300_000],
-      ["Deductions", null],
-      ["PAYE", 600_000],
-      ["NSSF", 300_000],
-      ["SHIF", 145_750],
-      ["Housing levy", 79_500],
-      ["Salary advance", 500_000],
-      ["Total deductions", 1_625_250],
-      ["Net pay", 3_674_750],
-      ["Year to date", null],
-      ["Gross pay", 9_000_000],
-      ["PAYE", 1_000_000],
-      ["Net pay", 7_000_000],
-    ]);
-    expect(table!.subtitle).toBe("Achieng Otieno · December 2026 · Pay date 28 Dec 2026 · KRA PIN A123456789B · Paid by M-PESA •••• 5678");
+describe("the run's payslips", () => {
+  // What the run's own line holds is the screen's; what the paper says is the engine's.
+  const run = [
+    slip("Achieng Otieno", ORDINARY, { basicAmount: 5_000_000, itemAmounts: [300_000], result: { gross: 5_300_000 } }),
+    slip("Kamau Njoroge", FINAL, { basicAmount: 0, itemAmounts: [2_419_355, 800_000, 1_000_000], result: { gross: 3_219_355 } }),
+  ];
+
+  it("print each payslip on a page of its own in the engine's lines, adding none, a final pay without a basic pay of nothing", () => {
+    const doc = payslipDocument(run);
+    expect([doc.title, doc.tables.map((table) => table.title)]).toEqual(["Payslips December 2026", ["Payslip: Achieng Otieno", "Payslip: Kamau Njoroge"]]);
+    expect(doc.tables.map((table) => table.rows.map((row) => row.cells[0] ?? ""))).toEqual([ORDINARY, FINAL]);
+
+    const bytes = renderTablesPdf(doc, { business: "Duka", money, locale: "en-KE", today: "2026-12-31" });
+    expect(new TextDecoder("latin1").decode(bytes).match(/\/Type\s*\/Page\b/g)).toHaveLength(2);
+    const texts = pdfTexts(bytes);
+    for (const line of [...ORDINARY, ...FINAL].filter(Boolean)) expect(texts).toContain(line);
+    expect(texts.filter((text) => /Basic pay/.test(text))).toEqual(["Basic pay: KSh 50,000.00"]);
+    expect(texts.filter((text) => /KSh 0\.00/.test(text))).toEqual([]);
   });
 
-  it.each([
-    ["a result the reply left out", undefined],
-    ["figures zeroed out of the reply as strings", { gross: "hidden", paye: null, nssf: {}, netPay: undefined }],
-  ])("leaves the cells of %s empty rather than guessing", (_, result) => {
-    const [table] = payslipDocument([slip(result as never, { gross: "hidden" })]).tables;
-    const shown = table!.rows.filter((row) => row.style !== "heading" && row.cells[0] !== "Basic pay" && row.cells[0] !== "Transport" && row.cells[0] !== "Salary advance");
-    expect(shown.map((row) => row.cells[1])).toEqual(shown.map(() => null));
-  });
-
-  it("puts every employee of a run on a page of its own, each naming its employee", () => {
-    const doc = payslipDocument([slip(undefined), { ...slip(undefined), line: { ...slip(undefined).line, employee: { id: "e2", data: { name: "Kamau Njoroge", kraPin: null } } } as never }]);
-    expect([doc.title, doc.tables.map((t) => t.subtitle?.split(" · ")[0])]).toEqual(["Payslips December 2026", ["Achieng Otieno", "Kamau Njoroge"]]);
+  it("names the one employee of a single payslip in its title", () => {
+    expect(payslipDocument([run[1]!]).title).toBe("Payslip Kamau Njoroge December 2026");
   });
 });
 

@@ -1,7 +1,9 @@
-// Payslips and P9 cards as export documents, drawn as PDF by the kit: one table per
-// employee, each on its own page. Figures are the engine's reply as it stands; a figure
-// the reply left out stays an empty cell rather than a guess.
-import { formatLongDate, type ExportDocument, type ExportRow, type ExportTable } from "@/kit";
+// Payslips and P9 cards as export documents, drawn as PDF by the kit, one table per
+// employee, each on its own page. A payslip prints the lines the engine prints every
+// payslip with (the employee's own and a leaver's final one alike), so it reads the same
+// wherever it is printed; a P9 card's figures are the engine's reply as it stands, a
+// figure the reply left out staying an empty cell rather than a guess.
+import type { ExportDocument, ExportTable } from "@/kit";
 import { P9_AMOUNTS, type P9Card, type Payslip } from "./payroll-types";
 
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
@@ -9,34 +11,12 @@ const MONTHS = ["January", "February", "March", "April", "May", "June", "July", 
 const money = (value: unknown): number | null => (typeof value === "number" && Number.isFinite(value) ? value : null);
 
 function payslipTable(slip: Payslip): ExportTable {
-  const { line } = slip;
-  const result = line.result;
-  const rows: ExportRow[] = [];
-  const row = (label: string, amount: unknown, style?: ExportRow["style"]) => rows.push({ cells: [label, money(amount)], ...(style ? { style } : {}) });
-  rows.push({ cells: ["Earnings", null], style: "heading" });
-  row("Basic pay", line.basicAmount);
-  line.input.items.forEach((item, index) => {
-    if (item.definition.kind === "earning") row(item.definition.name, line.itemAmounts[index]);
-  });
-  row("Gross pay", result?.gross, "total");
-  rows.push({ cells: ["Deductions", null], style: "heading" });
-  row("PAYE", result?.paye);
-  row("NSSF", result?.nssf?.employee);
-  row("SHIF", result?.shif);
-  row("Housing levy", result?.ahl?.employee);
-  line.input.items.forEach((item, index) => {
-    if (item.definition.kind === "deduction") row(item.definition.name, line.itemAmounts[index]);
-  });
-  row("Total deductions", result?.totalDeductions, "total");
-  row("Net pay", result?.netPay, "total");
-  rows.push({ cells: ["Year to date", null], style: "heading" });
-  row("Gross pay", slip.ytd?.gross);
-  row("PAYE", slip.ytd?.paye);
-  row("Net pay", slip.ytd?.net);
-  const pin = line.employee.data.kraPin;
-  // The first page carries the document's title, so each page names its employee here too.
-  const subtitle = [line.employee.data.name, slip.label, `Pay date ${formatLongDate(slip.payDate)}`, pin ? `KRA PIN ${pin}` : null, slip.paymentMethod ? `Paid by ${slip.paymentMethod}` : null, slip.reversed ? "Reversed" : null].filter(Boolean).join(" · ");
-  return { title: `Payslip: ${line.employee.data.name}`, subtitle, columns: [{ label: "Item", kind: "text", weight: 3 }, { label: "Amount", kind: "money" }], rows };
+  return {
+    title: `Payslip: ${slip.line.employee.data.name}`,
+    columns: [{ label: "", kind: "text" }],
+    // An empty line of the paper parts its blocks, as a spacer row does here.
+    rows: slip.printed.map((line) => ({ cells: line ? [line] : [] })),
+  };
 }
 
 export function payslipDocument(slips: readonly Payslip[]): ExportDocument {

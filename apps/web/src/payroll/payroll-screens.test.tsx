@@ -305,6 +305,7 @@ describe("a recorded run's files", () => {
     businessName: "Duka", businessPin: null, period: "2026-12", label: "December 2026", payDate: "2026-12-31", status: "approved", reversed: false, paymentMethod: "Cash",
     line: { ...lineOf(n), basicAmount: 5_000_000, itemAmounts: [], result: { gross: 5_000_000, paye: 0, nssf: { employee: 0 }, shif: 0, ahl: { employee: 0 }, totalDeductions: 0, netPay: 5_000_000 } },
     ytd: totals,
+    printed: ["Duka", "Pay period: December 2026", `Employee: Employee ${n}`, "", "Basic pay: KSh 50,000.00", "Net pay: KSh 50,000.00"],
   });
   const text = (bytes: Uint8Array) => new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes);
 

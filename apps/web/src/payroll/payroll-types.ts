@@ -226,6 +226,8 @@ export interface Payslip {
   line: PayrollLine;
   ytd: PayrollTotals;
   paymentMethod: string;
+  /** The payslip's paper as the engine prints every payslip, line by line ("" parts its blocks). */
+  printed: string[];
 }
 
 /** A page of a run's payslips, and how many employees the whole run pays. */

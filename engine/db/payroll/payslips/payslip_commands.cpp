@@ -42,7 +42,8 @@ core::Result<core::Json> payslip_body(BooksContext& books, std::string_view, Arg
   const std::string run_id = TAVORO_TRY(parse_id_arg(argument_at(args, 0)));
   const std::string employee_id = TAVORO_TRY(parse_id_arg(argument_at(args, 1)));
   PayslipData payslip = TAVORO_TRY(build_payslip(books, run_id, employee_id));
-  return payslip_reply(std::move(payslip), caller_grants(books));
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
+  return payslip_reply(std::move(payslip), caller_grants(books), money);
 }
 
 core::Result<core::Json> run_payslips_body(BooksContext& books, std::string_view, Args args) {
@@ -55,8 +56,9 @@ core::Result<core::Json> run_payslips_body(BooksContext& books, std::string_view
       TAVORO_TRY(build_run_payslips(books, run_id, page.offset.value_or(0), page.limit));
   core::Json payslips = core::Json::array();
   const GrantQuestion holds = caller_grants(books);
+  const PaperMoney money = TAVORO_TRY(paper_money(books));
   for (PayslipData& payslip : found.payslips) {
-    payslips.push_back(payslip_reply(std::move(payslip), holds));
+    payslips.push_back(payslip_reply(std::move(payslip), holds, money));
   }
   return core::Json{{"payslips", std::move(payslips)}, {"employees", found.employees}};
 }

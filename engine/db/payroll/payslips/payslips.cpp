@@ -11,6 +11,7 @@
 #include "core/text_pdf.hpp"
 #include "core/unicode_text.hpp"
 #include "db/base/store.hpp"
+#include "db/payroll/items/pay_items.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -153,9 +154,11 @@ core::Json serialize_payslip(const PayslipData& payslip) {
   return out;
 }
 
-core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds) {
+core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds, const PaperMoney& money) {
   redact_employee(payslip.line.employee, holds);
-  return serialize_payslip(payslip);
+  core::Json out = serialize_payslip(payslip);
+  out["printed"] = payslip_text_lines(payslip, money);
+  return out;
 }
 
 std::vector<std::string> payslip_text_lines(const PayslipData& payslip, const PaperMoney& money) {
@@ -167,23 +170,33 @@ std::vector<std::string> payslip_text_lines(const PayslipData& payslip, const Pa
       // A stored pay date is always a date; should one not be, it shows as it stands.
       "Pay date: " + core::day_month_year_text(payslip.pay_date).value_or(payslip.pay_date),
       "Employee: " + line.employee.data.name,
-      "",
   };
+  // Only payroll may print the payslip of a reversed run; the paper says so.
+  if (payslip.reversed) lines.emplace_back("Reversed: this pay is no longer in the books");
+  lines.emplace_back();
   // A line of nothing says nothing: a final payslip pays its salary as an item
   // and has no basic pay, a leaver without a claim no reimbursement.
   const auto add = [&](std::string_view label, core::Amount amount) {
     if (std::optional<std::string> text = money.line(label, amount)) lines.push_back(*text);
   };
-  add("Basic pay", line.basic_amount);
+  // Amounts are printed unsigned, so an item stands among its own kind: a
+  // recovery under the earnings would read as pay.
   const std::size_t items = std::min(line.input.items.size(), line.item_amounts.size());
-  for (std::size_t i = 0; i < items; ++i) {
-    add(line.input.items[i].definition.name, line.item_amounts[i]);
-  }
+  const auto add_items = [&](PayItemKind kind) {
+    for (std::size_t i = 0; i < items; ++i) {
+      const PayItemDefinition& definition = line.input.items[i].definition;
+      if (definition.kind == kind) add(definition.name, line.item_amounts[i]);
+    }
+  };
+  add("Basic pay", line.basic_amount);
+  add_items(PayItemKind::Earning);
   add("Gross pay", result.gross);
   add("PAYE", result.paye);
   add("NSSF", result.nssf.employee);
   add("SHIF", result.shif);
   add("Housing levy", result.ahl.employee);
+  add_items(PayItemKind::Deduction);
+  add("Total deductions", result.total_deductions);
   // What the person takes home is said even when it is nothing.
   lines.push_back("Net pay: " + money(result.net_pay));
   lines.push_back("Paid by: " + payslip.payment_method);

@@ -60,8 +60,9 @@ core::Result<RunPayslips> build_run_payslips(
     std::size_t count = std::numeric_limits<std::size_t>::max());
 core::Json serialize_payslip(const PayslipData& payslip);
 // The payslip as a reply carries it: its line's employee redacted by the
-// caller's grants.
-core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds);
+// caller's grants, and under `printed` its paper's lines (payslip_text_lines),
+// from which a screen prints it as every other payslip is printed.
+core::Json payslip_reply(PayslipData payslip, const GrantQuestion& holds, const PaperMoney& money);
 
 // "•••• " and the last four characters (whole characters, never bytes), or the
 // text itself when it is shorter than four.
@@ -69,9 +70,10 @@ std::string mask_account_tail(std::string_view text);
 
 // The lines a printed payslip carries, wherever it is printed (payroll's, the
 // employee's own, a leaver's final one): the business and its PIN, period, pay
-// date and employee, basic pay and each item, gross, PAYE, NSSF, SHIF and
-// housing levy, net pay, how it was paid and the year to date; money in the
-// book's paper style, and an amount of nothing left off, net pay apart.
+// date and employee, basic pay and each earning, gross, PAYE, NSSF, SHIF and
+// housing levy, each deduction and the total deducted, net pay, how it was
+// paid and the year to date; money in the book's paper style, and an amount of
+// nothing left off, net pay apart.
 std::vector<std::string> payslip_text_lines(const PayslipData& payslip, const PaperMoney& money);
 
 // A printed payroll document (payslip, final payslip, P9 card): an A4 letter of

@@ -85,6 +85,7 @@ TEST_F(PayslipTest, APayslipCarriesTheLineMaskedAndTheYearToDate) {
   slip = payslip(march, "e-amina");
   EXPECT_EQ(slip["reversed"], true);
   EXPECT_EQ(slip["ytd"]["net"], 7'044'165);
+  EXPECT_EQ(slip["printed"][4], "Reversed: this pay is no longer in the books");
 }
 
 TEST_F(PayslipTest, TheRunsPayslipsComeByThePageEachTheEmployeesPayslip) {

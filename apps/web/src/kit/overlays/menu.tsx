@@ -3,8 +3,9 @@ import * as Ariakit from "@ariakit/react";
 import type { HTMLAttributes, ReactElement, ReactNode } from "react";
 import { cn } from "../cn";
 import { CheckIcon } from "../icons";
+import { FLOATING, FLOATING_LIST } from "./floating";
 
-const PANEL = "z-50 min-w-[8rem] overflow-hidden rounded-md border bg-popover p-1 text-popover-foreground shadow-md outline-none";
+const PANEL = cn(FLOATING_LIST, "min-w-[8rem] rounded-md border bg-popover p-1 text-popover-foreground shadow-md outline-none");
 
 export function DropdownMenu({
   children,
@@ -28,10 +29,9 @@ export function DropdownMenuTrigger({ children }: { children: ReactNode }) {
   return <Ariakit.MenuButton render={children as ReactElement} />;
 }
 
-/** `portal` draws the menu at the document's end, for a menu inside a scrolled list that would clip it. */
-export function DropdownMenuContent({ className, children, ...props }: { className?: string; children: ReactNode; "aria-label"?: string; portal?: boolean }) {
+export function DropdownMenuContent({ className, children, ...props }: { className?: string; children: ReactNode; "aria-label"?: string }) {
   return (
-    <Ariakit.Menu gutter={4} unmountOnHide data-slot="dropdown-menu-content" className={cn(PANEL, className)} {...props}>
+    <Ariakit.Menu {...FLOATING} unmountOnHide data-slot="dropdown-menu-content" className={cn(PANEL, className)} {...props}>
       {children}
     </Ariakit.Menu>
   );
@@ -168,7 +168,7 @@ export function PopoverContent({
   onFocusVisible?: never;
 }) {
   return (
-    <Ariakit.Popover gutter={4} unmountOnHide data-slot="popover-content" className={cn(PANEL, "p-4", className)} {...props}>
+    <Ariakit.Popover {...FLOATING} unmountOnHide data-slot="popover-content" className={cn(PANEL, "p-4", className)} {...props}>
       {children}
     </Ariakit.Popover>
   );

@@ -1,14 +1,17 @@
 // Overlays: the confirm flow and its focus, questions asked through useConfirm, the note
 // dialog's required note, the dialog that becomes a drawer on narrow windows, and the form
-// dialog that cannot be left while it saves.
+// dialog that cannot be left while it saves, and the lists drawn from a dialog.
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { setWindowWidth } from "../test/setup";
+import { ComboboxPicker } from "../pickers/combobox-picker";
+import { Select } from "../pickers/select";
 import { Button } from "../ui/button";
 import { ConfirmDialog, useConfirm } from "./confirm";
 import { Dialog, DialogContent, DialogTitle, ResponsiveDialog } from "./dialog";
 import { FormDialog } from "./form-dialog";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "./menu";
 import { NoteDialog } from "./note-dialog";
 import { Tip } from "./tooltip";
 
@@ -222,5 +225,55 @@ describe("a prompt over another dialog", () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(confirm.closest("[inert]")).toBeNull();
     expect(confirm.closest('[aria-hidden="true"]')).toBeNull();
+  });
+});
+
+describe("a list inside a dialog", () => {
+  const ROLES = ["Owner", "Admin", "Accountant", "Bookkeeper", "Viewer"];
+
+  function Chooser({ kind }: { kind: "select" | "combobox" | "menu" }) {
+    const [role, setRole] = useState<string | null>("Viewer");
+    return (
+      <ResponsiveDialog open onOpenChange={() => {}} title="Invite someone">
+        {kind === "select" && <Select aria-label="Role" items={ROLES.map((name) => ({ value: name, label: name }))} value={role ?? ""} onValueChange={setRole} />}
+        {kind === "combobox" && <ComboboxPicker aria-label="Role" mode="inline" options={ROLES.map((name) => ({ value: name, label: name }))} value={role} onValueChange={setRole} />}
+        {kind === "menu" && (
+          <DropdownMenu>
+            <DropdownMenuTrigger>
+              <Button>Role</Button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent aria-label="Role">
+              {ROLES.map((name) => (
+                <DropdownMenuItem key={name} onSelect={() => setRole(name)}>
+                  {name}
+                </DropdownMenuItem>
+              ))}
+            </DropdownMenuContent>
+          </DropdownMenu>
+        )}
+        <output>{role}</output>
+      </ResponsiveDialog>
+    );
+  }
+
+  // The dialog scrolls its body and clips what overflows it: a list drawn inside opened
+  // over its edge with its first options cut off, and their clicks fell on the backdrop.
+  it.each([
+    ["select", "combobox", "option"],
+    ["combobox", "combobox", "option"],
+    ["menu", "button", "menuitem"],
+  ] as const)("a %s's list is drawn outside the dialog's box, above it, and a click there chooses", async (kind, trigger, item) => {
+    const user = userEvent.setup();
+    render(<Chooser kind={kind} />);
+    const dialog = await screen.findByRole("dialog", { name: "Invite someone" });
+    await user.click(within(dialog).getByRole(trigger, { name: "Role" }));
+    const accountant = await screen.findByRole(item, { name: "Accountant" });
+    const list = accountant.closest("[role=listbox], [role=menu]")!;
+    expect(dialog).not.toContainElement(list as HTMLElement);
+    expect(list.className).toMatch(/\bz-\[70\]/);
+    expect(list.className).toMatch(/max-h-\[min\(18rem,var\(--popover-available-height\)\)\]/);
+    await user.click(accountant);
+    await waitFor(() => expect(screen.getByRole("status")).toHaveTextContent("Accountant"));
+    expect(screen.getByRole("dialog", { name: "Invite someone" })).toBeInTheDocument();
   });
 });

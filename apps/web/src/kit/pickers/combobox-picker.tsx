@@ -5,6 +5,7 @@ import { useId, useRef, useState, type ReactNode } from "react";
 import { cn } from "../cn";
 import { ChevronDownIcon } from "../icons";
 import { Dialog, DialogDescription, DialogTitle, DrawerBody, DrawerContent, DrawerHeader } from "../overlays/dialog";
+import { FLOATING, FLOATING_LIST } from "../overlays/floating";
 import { buttonClass } from "../ui/button";
 import { BREAKPOINTS, useIsTouch, useMinWidth } from "../use-min-width";
 import { allOptions, filterGroups, type PickerOption, type PickerOptions } from "./search";
@@ -212,12 +213,7 @@ function InlinePicker({
         }}
         {...aria}
       />
-      <Ariakit.ComboboxPopover
-        gutter={4}
-        sameWidth
-        unmountOnHide
-        className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md"
-      >
+      <Ariakit.ComboboxPopover {...FLOATING} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
         {groups.length === 0 && <div className="px-2 py-4 text-center text-sm text-muted-foreground">{emptyText}</div>}
         {groups.map((group) => (
           <Ariakit.ComboboxGroup key={group.label ?? ""}>

@@ -6,6 +6,7 @@ import { lazy, Suspense, useState, type ReactNode } from "react";
 import { cn } from "../cn";
 import { formatLongDate } from "../format";
 import { CalendarIcon } from "../icons";
+import { FLOATING, FLOATING_LAYER } from "../overlays/floating";
 import { buttonClass } from "../ui/button";
 import { BREAKPOINTS, useMinWidth } from "../use-min-width";
 
@@ -85,7 +86,7 @@ export function DatePicker({
         <CalendarIcon />
         <span className="truncate">{value ? formatDate(value) : placeholder}</span>
       </Ariakit.PopoverDisclosure>
-      <Ariakit.Popover portal gutter={4} unmountOnHide className="z-50 rounded-md border bg-popover shadow-md" aria-label={placeholder}>
+      <Ariakit.Popover {...FLOATING} unmountOnHide className={cn(FLOATING_LAYER, "rounded-md border bg-popover shadow-md")} aria-label={placeholder}>
         {presets && presets.length > 0 && (
           <div className="flex flex-wrap gap-1 border-b p-2">
             {presets.map((preset) => (
@@ -187,7 +188,7 @@ export function DateRangePicker({
         <CalendarIcon />
         <span className="truncate">{rangeButtonText(value, presets, placeholder, formatDate)}</span>
       </Ariakit.PopoverDisclosure>
-      <Ariakit.Popover portal gutter={4} unmountOnHide className="z-50 rounded-md border bg-popover shadow-md" aria-label={ariaLabel ?? placeholder}>
+      <Ariakit.Popover {...FLOATING} unmountOnHide className={cn(FLOATING_LAYER, "rounded-md border bg-popover shadow-md")} aria-label={ariaLabel ?? placeholder}>
         {presets && presets.length > 0 && (
           <div className="flex flex-wrap gap-1 border-b p-2">
             {presets.map((preset) => (

@@ -2,6 +2,7 @@
 import * as Ariakit from "@ariakit/react";
 import { cn } from "../cn";
 import { CheckIcon, ChevronDownIcon } from "../icons";
+import { FLOATING, FLOATING_LIST } from "../overlays/floating";
 import { buttonClass } from "../ui/button";
 
 export interface SelectItem {
@@ -69,12 +70,7 @@ export function Select({
         <span className="truncate">{chosen?.selectedLabel ?? chosen?.label ?? placeholder}</span>
         <ChevronDownIcon className="size-4 opacity-50" />
       </Ariakit.Select>
-      <Ariakit.SelectPopover
-        gutter={4}
-        sameWidth
-        unmountOnHide
-        className="z-50 max-h-72 overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md"
-      >
+      <Ariakit.SelectPopover {...FLOATING} sameWidth unmountOnHide className={cn(FLOATING_LIST, "rounded-md border bg-popover p-1 text-popover-foreground shadow-md")}>
         {itemRuns(items).map((run, index) =>
           run.group ? (
             <Ariakit.SelectGroup key={`${run.group}-${index}`}>

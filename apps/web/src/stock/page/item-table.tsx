@@ -90,7 +90,7 @@ export function ActionsMenu({ row, actions }: { row: StockRow; actions: RowActio
           ⋯
         </Button>
       </DropdownMenuTrigger>
-      <DropdownMenuContent portal aria-label={PAGE_WORDS.actions(item.name)}>
+      <DropdownMenuContent aria-label={PAGE_WORDS.actions(item.name)}>
         {actions.move && (
           <>
             <DropdownMenuItem disabled={!canMove} onSelect={move("in")}>

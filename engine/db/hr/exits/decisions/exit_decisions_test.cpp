@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -340,6 +342,64 @@ TEST_F(ExitDecisionsTest, ARegularRunMadeAfterAOneOffFinalPayLeavesTheLeaverOut)
                                               {"kind", "regular"},
                                               {"employeeIds", {"e-1", "e-2"}}}}),
             "INVALID_INPUT: This leaver's final pay for the month is in another run");
+}
+
+// A final pay in the month's run beside a colleague's ordinary pay: the run's
+// payslips, as payroll prints them, carry the paper's own lines, and the
+// leaver's are those of the final payslip the exit hands out: the dues' salary
+// and leave pay, no basic pay of nothing, and the advance recovered among the
+// deductions, not above the gross as if it were pay.
+TEST_F(ExitDecisionsTest, AFinalPayslipPrintsTheSameLinesWhereverItIsPrinted) {
+  put("e-2", test_support::pay_record("Otieno", 30'000'00, "2025-01-01"));
+  salary_advance("e-1", 10'000'00, "2025-02-03");
+  const Json drafted = ok("createPayrollRun", {Json{{"period", "2025-02"},
+                                                    {"frequency", "monthly"},
+                                                    {"payDate", "2025-02-28"},
+                                                    {"kind", "regular"}}});
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  ok("refreshPayrollHr", {drafted["id"]});
+  const Json prepared = settle("x-1");
+  ASSERT_EQ(prepared["payrollRunId"], drafted["id"]) << "the month's draft holds her final pay";
+  const std::string run = prepared["payrollRunId"];
+  ok("approvePayrollRun", {Json(run), nullptr});
+
+  std::map<std::string, std::vector<std::string>> printed;
+  const Json page = ok("payrollRunPayslips", {Json(run), Json{{"limit", 500}}});
+  for (const Json& slip : page["payslips"]) {
+    printed[slip["line"]["employee"]["id"].get<std::string>()] = slip["printed"];
+  }
+  EXPECT_EQ(ok("payrollPayslip", {Json(run), Json("e-1")})["printed"], printed["e-1"]);
+  const auto at = [](const std::vector<std::string>& lines, std::string_view start) {
+    const auto found = std::ranges::find_if(
+        lines, [&](const std::string& line) { return line.starts_with(start); });
+    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+  };
+  const std::vector<std::string>& leaver = printed["e-1"];
+  const std::string said = Json(leaver).dump();
+  EXPECT_EQ(at(leaver, "Basic pay"), -1) << said;
+  EXPECT_EQ(said.find(": KSh 0.00"), std::string::npos) << said;
+  int before = -1;
+  for (std::string_view start :
+       {"Final pay: salary: KSh ", "Final pay: leave pay: KSh ", "Gross pay: ", "PAYE: ",
+        "Housing levy: ", "Recovery: Salary advance", "Total deductions: ", "Net pay: "}) {
+    const int found = at(leaver, start);
+    EXPECT_LT(before, found) << start << " after the line before it in " << said;
+    before = found;
+  }
+  EXPECT_EQ(at(printed["e-2"], "Basic pay: KSh 30,000.00"), at(printed["e-2"], "Gross pay: ") - 1)
+      << Json(printed["e-2"]).dump();
+
+  const auto files = exit_final_pay_files(books(), "x-1");
+  ASSERT_TRUE(files) << files.error().message;
+  const std::string paper = test_support::pdf_text(files->payslip.bytes, "final-payslip-lines");
+  std::size_t from = 0;
+  for (const std::string& line : leaver) {
+    if (line.empty()) continue;
+    const std::size_t found = paper.find(line, from);
+    ASSERT_NE(found, std::string::npos) << line << " in order in\n" << paper;
+    from = found + line.size();
+  }
 }
 
 // One live exit per employment spell: once the first is submitted a second
