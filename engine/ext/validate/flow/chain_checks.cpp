@@ -25,15 +25,10 @@ std::size_t capped_times(std::size_t a, std::size_t b) {
   return a != 0 && b > kCountCeiling / a ? kCountCeiling : std::min(a * b, kCountCeiling);
 }
 
-// Whether an update trigger watches the field: an empty list watches all.
-bool watches(const std::vector<std::string>& watched, std::string_view key) {
-  return watched.empty() || std::ranges::find(watched, key) != watched.end();
-}
-
 // How many runs of `listener` one run of a workflow with `reach` starts: one
 // per step that causes the event it listens to (an update once, however many
-// of its fields change). A call of an operation that makes a record is an
-// event of that record as much as of the call.
+// of its watched fields it writes). A call of an operation that makes a record
+// is an event of that record as much as of the call.
 std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
   if (listener.after)
     return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
@@ -45,12 +40,9 @@ std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
   if (listener.created == true) return caused("created");
   if (listener.transitioned) return caused("transitioned:" + *listener.transitioned);
   if (!listener.updated) return 0;
-  constexpr std::string_view kUpdated = "updated:";
-  const bool any = std::ranges::any_of(reach.effects, [&](const auto& effect) {
-    return effect.first == *listener.record && effect.second.starts_with(kUpdated) &&
-           watches(*listener.updated, std::string_view(effect.second).substr(kUpdated.size()));
-  });
-  return any ? 1 : 0;
+  return static_cast<std::size_t>(std::ranges::count_if(reach.updates, [&](const auto& update) {
+    return update.type == *listener.record && update_starts(*listener.updated, update);
+  }));
 }
 
 // The changes a person can make that start this trigger's task, as keys that

@@ -298,8 +298,36 @@ TEST(FlowChecks, TasksThatStartEachOtherStayWithinTheBudgets) {
     std::vector<ChainTask> tasks;
     std::vector<std::string> findings;
   };
+  // A task on new records of l0 that writes the watched field `a` of its record
+  // `sets` times, each write an update of its own.
+  const auto setting = [](int sets) {
+    std::string steps;
+    for (int k = 0; k < sets; ++k) {
+      if (k > 0) steps += ",";
+      steps += R"({"id":"s)" + std::to_string(k) +
+               R"(","onError":"stop","set":{"record":"$record","fields":{"a":"x"}}})";
+    }
+    return steps;
+  };
+  const std::string nineteen_sets = setting(19);
+  const std::string twenty_sets = setting(20);
+  constexpr std::string_view kWatchA = R"({"record":"x.chain.l0","updated":["a"]})";
   const Case cases[] = {
       {"three deep", {{0}, {1}, {2}}, {}},
+      {"nineteen updates of a watched field",
+       {{.on = 0, .steps = nineteen_sets}, {.on = 0, .makes = 0, .trigger = kWatchA}},
+       {}},
+      {"twenty updates of a watched field, each one",
+       {{.on = 0, .steps = twenty_sets}, {.on = 0, .makes = 0, .trigger = kWatchA}},
+       {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},
+      {"a new record's fields are no update of it",
+       {{.on = 0,
+         .steps = R"({"id":"s0","onError":"stop","create":{"record":"x.chain.l1",)"
+                  R"("fields":{"a":"x"}}})"},
+        {.on = 1, .trigger = R"({"record":"x.chain.l1","updated":["a"]})"},
+        {.on = 2},
+        {.on = 3, .makes = 0}},
+       {}},
       {"four deep",
        {{0}, {1}, {2}, {3}},
        {over("/workflows/0/trigger",

@@ -30,6 +30,7 @@ bool own_record_type(const Manifest& manifest, const RecordType* record);
 // operations they call, each as often as a step does it.
 struct WorkflowReach {
   std::vector<std::pair<std::string, std::string>> effects;  // as StepContext keeps them
+  std::vector<RecordUpdate> updates;
   std::vector<std::string> called_ops;
 };
 

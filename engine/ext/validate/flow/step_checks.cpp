@@ -65,6 +65,16 @@ void check_writes(StepContext& context, const RecordType& record, const JsonMap&
   }
 }
 
+// A step that changes a record's details is one update of it, which starts
+// what watches those details; a new record's fields are part of its creation.
+void check_update(StepContext& context, const RecordType& record, const JsonMap& fields,
+                  const std::string& pointer) {
+  check_writes(context, record, fields, pointer);
+  RecordUpdate update{.type = record.type, .fields = {}};
+  for (const auto& [key, value] : fields) update.fields.push_back(key);
+  context.updates.push_back(std::move(update));
+}
+
 StepOutput check_create_step(StepContext& context, const CreateStep& create,
                              const std::string& pointer) {
   const RecordType* record = find_record_type(context.validation.manifest.records, create.record);
@@ -96,7 +106,7 @@ void check_transition_step(StepContext& context, const TransitionStep& step,
   } else {
     context.validation.add(FindingCode::RefUnresolved, pointer + "/action", step.action);
   }
-  if (step.set) check_writes(context, *record, *step.set, pointer + "/set");
+  if (step.set) check_update(context, *record, *step.set, pointer + "/set");
 }
 
 // A submission moves the record into the state its approval's submit step
@@ -152,7 +162,7 @@ StepOutput check_step_action(StepContext& context, const Step& step, const std::
     const std::string set_pointer = pointer + "/set";
     const RecordType* record =
         resolve_step_record(context, step.set->record, set_pointer + "/record");
-    if (record) check_writes(context, *record, step.set->fields, set_pointer + "/fields");
+    if (record) check_update(context, *record, step.set->fields, set_pointer + "/fields");
   } else if (step.submit) {
     check_submit_step(context, *step.submit, pointer + "/submit/record");
   } else if (step.notify) {
@@ -242,7 +252,13 @@ void check_field_write(StepContext& context, const RecordType& record, std::stri
     validation.add(FindingCode::TaintToMoney, at,
                    std::string(key) + " from " + std::string(word_text(*typed.taint)) + " data");
   }
-  context.effects.emplace_back(record.type, "updated:" + std::string(key));
+}
+
+bool update_starts(const std::vector<std::string>& watched, const RecordUpdate& update) {
+  if (watched.empty()) return true;
+  return std::ranges::any_of(update.fields, [&watched](const std::string& key) {
+    return std::ranges::find(watched, key) != watched.end();
+  });
 }
 
 std::vector<StepOpUse> step_op_uses(std::span<const Step> steps, std::string_view pointer) {

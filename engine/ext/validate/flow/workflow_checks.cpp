@@ -59,8 +59,9 @@ bool steps_trigger_themselves(const Trigger& trigger, const TriggerScope& scope,
   if (trigger.created == true && did("created")) return true;
   if (trigger.transitioned && did("transitioned:" + *trigger.transitioned)) return true;
   if (!trigger.updated) return false;
-  return std::ranges::any_of(*trigger.updated,
-                             [&](const std::string& key) { return did("updated:" + key); });
+  return std::ranges::any_of(steps.updates, [&](const RecordUpdate& update) {
+    return update.type == scope.record->type && update_starts(*trigger.updated, update);
+  });
 }
 
 WorkflowReach check_workflow(ValidationContext& context, const Workflow& workflow,
@@ -75,6 +76,7 @@ WorkflowReach check_workflow(ValidationContext& context, const Workflow& workflo
     context.add(FindingCode::TriggerLoop, trigger_pointer, workflow.id);
   }
   return WorkflowReach{.effects = std::move(steps.effects),
+                       .updates = std::move(steps.updates),
                        .called_ops = std::move(steps.called_ops)};
 }
 
@@ -136,6 +138,7 @@ StepContext new_step_context(ValidationContext& validation, const RecordType* tr
       .approved_trigger = approved_trigger,
       .called_ops = {},
       .effects = {},
+      .updates = {},
       .steps = 0,
       .postings = 0,
       .notices = 0,
