@@ -291,6 +291,10 @@ core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   KeptRun kept;
   if (!read_kept_run(books, row, kept)) return offer;
   if (!require_ext_on(books, kept.installed.ext_id)) return offer;
+  if (status == "held") {
+    const auto run = new_run_state(books, kept.start);
+    if (run) offer.held_minor = planned_money(books, *run);
+  }
   // An act is offered only where it can succeed now: a retry or an OK whose
   // money the limits would refuse is not.
   const bool within_limits = TAVORO_TRY(act_within_limits(books, row, kept.start));
@@ -299,10 +303,6 @@ core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
   if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
     offer.acts.emplace_back(status == "held" ? "approve" : "retry");
-  if (status == "held") {
-    const auto run = new_run_state(books, kept.start);
-    if (run) offer.held_minor = planned_money(books, *run);
-  }
   return offer;
 }
 
