@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { blockPackage, makeSigningKey, signPackage, trustOf } from "../../../tests/ext-packages/packages.mjs";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { engineCall, harnessForFile, pageOnSetUpBook, screenshots, waitUntil } from "./helpers.mjs";
+import { engineCall, harnessForFile, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
 
 const key = makeSigningKey();
 const harness = await harnessForFile({ packageTrust: trustOf(key), webService: true });
@@ -55,17 +55,6 @@ async function installClaims(engine) {
   await engine("extSetEnabled", ["x.claims", true, "Checked the claims"]);
 }
 
-async function protect(page) {
-  await page.getByRole("heading", { name: "Backups" }).waitFor({ timeout: 20_000 });
-  await page.getByRole("button", { name: "Protect your books" }).click();
-  const dialog = page.getByRole("dialog");
-  await dialog.getByLabel("Passphrase", { exact: true }).fill(PASSPHRASE);
-  await dialog.getByLabel("Type it again").fill(PASSPHRASE);
-  await dialog.getByRole("button", { name: "Next" }).click();
-  await dialog.getByLabel("I've saved my recovery key somewhere safe").check();
-  await dialog.getByRole("button", { name: "Next" }).click();
-  await page.keyboard.press("Escape");
-}
 
 const claimed = (id) => ({ id, type: "x.claims.claim", fields: { amount: "25.00" } });
 
@@ -75,7 +64,7 @@ test("two devices together never pass an extension's daily amount limit", async 
   const first = await pageOnSetUpBook(harness, "/settings/backups", { prepare: installClaims });
   const { page, call } = first;
   await page.setViewportSize({ width: 1280, height: 900 });
-  await protect(page);
+  await protectBooks(page, PASSPHRASE);
   await page.goto("/settings/sync");
   await page.getByRole("button", { name: "Switch on" }).click({ timeout: 20_000 });
   await page.getByText("This device", { exact: true }).waitFor({ timeout: 20_000 });

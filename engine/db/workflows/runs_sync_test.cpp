@@ -12,6 +12,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/ext/ext.hpp"
+#include "db/ext/testing/record_fixture.hpp"
 #include "db/sync/testing/convergence_run.hpp"
 
 namespace tavoro::db::test_support {
@@ -43,36 +44,15 @@ constexpr std::string_view kClaimsBlock = R"({
                          "amount": "$record.amount", "description": "Claim"}}]}]
 })";
 
-// Installs and switches on the block with the owner's OK of its activation,
-// which the other device asks to see, and binds the daily limit.
+// Installs and switches on the block, pays its claims from the till and binds
+// the daily limit.
 core::Status install_claims_block(BooksContext& books, std::string_view daily_limit) {
   auto manifest = ext::read_manifest_text(std::string(kClaimsBlock));
   if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
+  TAVORO_TRY(install_activated_block(books, *manifest));
   insert_account(books.connection, "acc-till", "1090", "Till", "asset", "cash");
   insert_account(books.connection, "acc-claims", "6100", "Claims", "expense");
   return write_transaction(books, [&](BooksContext& inner) -> core::Status {
-    for (std::string_view module : {"approvals", "extensions"}) {
-      TAVORO_TRY(sql_execute(inner.connection,
-                             "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                             {std::string(module), std::string("2024-02-10T09:00:00Z")}));
-    }
-    TAVORO_TRY(sql_execute(inner.connection,
-                           "INSERT INTO approvals(id,doc_kind,doc_id,submission_id,step,status,"
-                           "actor_id,actor_name,at,claim_id) VALUES('activation-1',"
-                           "'extension_activation','x.spend','activation-s1',1,'approved',"
-                           "'device-owner','Owner','2024-02-10T09:00:00Z','activation-c1')"));
-    TAVORO_TRY(store_ext_version(inner, *manifest));
-    for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
-      TAVORO_TRY(insert_ext_install_event(
-          inner, {.ext_id = manifest->id,
-                  .version = manifest->version,
-                  .action = action,
-                  .decision_id = action == InstallAction::Enabled
-                                     ? std::optional<std::string>("activation-1")
-                                     : std::nullopt,
-                  .detail = {{"roles", core::Json::object()}},
-                  .note = std::nullopt}));
-    }
     for (const auto& [slot, value] :
          {std::pair<std::string_view, std::string_view>{"$dailyValueCap", daily_limit},
           {"till", "acc-till"},

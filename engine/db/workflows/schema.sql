@@ -26,6 +26,8 @@ CREATE TABLE ext_runs (
 CREATE INDEX ext_runs_root ON ext_runs(root_id);
 CREATE INDEX ext_runs_ext_day ON ext_runs(ext_id, day);
 CREATE INDEX ext_runs_ext_number ON ext_runs(ext_id, number);
+-- The runs list walks the newest page without reading every run's state.
+CREATE INDEX ext_runs_started ON ext_runs(started_at);
 
 -- What became of a run, one row each time it changed, in (hlc, id) order; the
 -- rows of a write whose sync claim lost are not what became of it.
