@@ -25,24 +25,34 @@ std::size_t capped_times(std::size_t a, std::size_t b) {
   return a != 0 && b > kCountCeiling / a ? kCountCeiling : std::min(a * b, kCountCeiling);
 }
 
-// How many runs of `listener` one run of a workflow with `reach` starts: one
-// per step that causes the event it listens to (an update once, however many
-// of its watched fields it writes). A call of an operation that makes a record
-// is an event of that record as much as of the call.
+// How many runs of `listener` one run of a workflow with `reach` can start:
+// one per step that causes the event it listens to (an update once, however
+// many of its watched fields it writes), and of each branch the side that
+// starts more. A call of an operation that makes a record is an event of that
+// record as much as of the call.
 std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
-  if (listener.after)
-    return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
-  if (!listener.record) return 0;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < reach.then_sides.size(); ++k) {
+    count = capped_add(count, std::max(starts(reach.then_sides[k], listener),
+                                       starts(reach.else_sides[k], listener)));
+  }
+  if (listener.after) {
+    return capped_add(
+        count, static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after)));
+  }
+  if (!listener.record) return count;
   const auto caused = [&](const std::string& effect) {
     return static_cast<std::size_t>(
         std::ranges::count(reach.effects, std::pair{*listener.record, effect}));
   };
-  if (listener.created == true) return caused("created");
-  if (listener.transitioned) return caused("transitioned:" + *listener.transitioned);
-  if (!listener.updated) return 0;
-  return static_cast<std::size_t>(std::ranges::count_if(reach.updates, [&](const auto& update) {
-    return update.type == *listener.record && update_starts(*listener.updated, update);
-  }));
+  if (listener.created == true) return capped_add(count, caused("created"));
+  if (listener.transitioned)
+    return capped_add(count, caused("transitioned:" + *listener.transitioned));
+  if (!listener.updated) return count;
+  return capped_add(
+      count, static_cast<std::size_t>(std::ranges::count_if(reach.updates, [&](const auto& update) {
+        return update.type == *listener.record && update_starts(*listener.updated, update);
+      })));
 }
 
 // The changes a person can make that start this trigger's task, as keys that
