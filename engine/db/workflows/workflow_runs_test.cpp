@@ -480,17 +480,22 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
             "limit allows.")
       << "500.00 already moved today";
   EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
-  const auto acts_of = [&](const std::string& run) {
+  const auto listed_of = [&](const std::string& run) {
     for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
-      if (listed["id"] == run) return listed["acts"].dump();
+      if (listed["id"] == run) return listed;
     }
-    return std::string("not listed");
+    return core::Json();
+  };
+  const auto acts_of = [&](const std::string& run) {
+    const core::Json listed = listed_of(run);
+    return listed.is_null() ? std::string("not listed") : listed["acts"].dump();
   };
   EXPECT_EQ(acts_of(dear), "[]") << "its own limit refuses every retry";
   EXPECT_EQ(acts_of(over), "[]") << "the day's limit refuses a retry while its money stands";
   const std::string waiting = claim("c4", "200.00");
   EXPECT_EQ(run_of(waiting), "held -");
   EXPECT_EQ(acts_of(waiting), "[]") << "nor is an OK offered that the day's limit would refuse";
+  EXPECT_EQ(listed_of(waiting)["heldMinor"], 20000) << "though what it would post is told";
   exec("UPDATE ext_runs SET day='2000-01-01' WHERE id='" + paid + "'");
   EXPECT_EQ(acts_of(over), R"(["retry"])") << "the day the money was moved has gone by";
   EXPECT_EQ(acts_of(waiting), R"(["approve"])");
