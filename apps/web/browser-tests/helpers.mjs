@@ -143,6 +143,24 @@ export async function signInThroughBrowser(harness, desktopPage, email) {
   harness.host.auth.finishSignIn({ token: exchange.json().token });
 }
 
+/**
+ * Protects the open book on Settings → Backups with `passphrase`, through the
+ * dialog as a person does; answers the recovery key it showed.
+ */
+export async function protectBooks(page, passphrase) {
+  await page.getByRole("heading", { name: "Backups" }).waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Protect your books" }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByLabel("Passphrase", { exact: true }).fill(passphrase);
+  await dialog.getByLabel("Type it again").fill(passphrase);
+  await dialog.getByRole("button", { name: "Next" }).click();
+  const recoveryKey = await dialog.getByLabel("Recovery key", { exact: true }).inputValue();
+  await dialog.getByLabel("I've saved my recovery key somewhere safe").check();
+  await dialog.getByRole("button", { name: "Next" }).click();
+  await page.keyboard.press("Escape");
+  return recoveryKey;
+}
+
 // Set-ups the settings tests share with the others: the file's harness, a
 // Kenyan book on the device or on the cloud books server, and a page opened on
 // cloud books.

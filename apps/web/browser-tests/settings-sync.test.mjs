@@ -14,7 +14,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
-import { harnessForFile, newBusinessId, pageOnSetUpBook, receiptPng, screenshots, waitUntil } from "./helpers.mjs";
+import { harnessForFile, newBusinessId, pageOnSetUpBook, protectBooks, receiptPng, screenshots, waitUntil } from "./helpers.mjs";
 
 const shot = screenshots("settings-sync");
 const PASSPHRASE = "mangoes ripen slowly";
@@ -30,20 +30,6 @@ async function signedInPage() {
   fake.addUser({ email: "wanjiru@example.com" });
   harness.host.auth.token = fake.signIn("wanjiru@example.com").token;
   return pageOnSetUpBook(harness, "/settings/backups");
-}
-
-async function protect(page) {
-  await page.getByRole("heading", { name: "Backups" }).waitFor({ timeout: 20_000 });
-  await page.getByRole("button", { name: "Protect your books" }).click();
-  const dialog = page.getByRole("dialog");
-  await dialog.getByLabel("Passphrase", { exact: true }).fill(PASSPHRASE);
-  await dialog.getByLabel("Type it again").fill(PASSPHRASE);
-  await dialog.getByRole("button", { name: "Next" }).click();
-  const recoveryKey = await dialog.getByLabel("Recovery key", { exact: true }).inputValue();
-  await dialog.getByLabel("I've saved my recovery key somewhere safe").check();
-  await dialog.getByRole("button", { name: "Next" }).click();
-  await page.keyboard.press("Escape");
-  return recoveryKey;
 }
 
 test("the page says sharing isn't available while the engine cannot share", { skip: sharing && "the engine shares books" }, async () => {
@@ -73,7 +59,7 @@ test("switching sharing on makes the space and pushes the books' changes to its 
   await shot(page, "1-needs-protection");
 
   await page.goto("/settings/backups");
-  const recoveryKey = await protect(page);
+  const recoveryKey = await protectBooks(page, PASSPHRASE);
   await page.goto("/settings/sync");
   await page.getByText("Use these books on your other devices").waitFor({ timeout: 20_000 });
   await shot(page, "2-off");

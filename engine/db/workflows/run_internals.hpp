@@ -99,6 +99,49 @@ core::Result<ext::ExprValue> evaluate_expression(BooksContext& books, const RunS
 core::Result<core::Json> step_value(BooksContext& books, const RunState& run,
                                     const core::Json& value);
 
+// A run as it starts: what it is about, its place among the runs and its day.
+struct RunRow {
+  const RunStart& start;
+  std::string id;
+  std::string root_id;
+  std::int64_t number = 0;
+  std::int64_t depth = 0;
+  std::string day;
+  std::string started_at;
+};
+
+// One change of what became of a run. The person who gave it the OK stays on
+// every later event unless one names another.
+struct RunEvent {
+  std::string status;
+  std::optional<std::string> failed_step;
+  std::optional<std::string> error_code;
+  std::optional<std::string> error_message;
+  bool todo = false;
+  std::int64_t value_minor = 0;
+  std::optional<std::string> approved_by;
+};
+
+// The events of a run's life: started (or started again), held for an OK,
+// given it by a person, done with the money it moved, failed at a step, or
+// skipped by a budget.
+RunEvent run_running();
+RunEvent run_held();
+RunEvent run_approved(std::string person);
+RunEvent run_done(std::int64_t value_minor);
+RunEvent run_failed(std::string step, const core::EngineError& error, bool todo);
+RunEvent run_skipped(std::string_view reason);
+
+// The next number of the extension's runs, counted over every device's runs
+// the book holds, read inside the write that starts the run.
+core::Result<std::int64_t> next_run_number(BooksContext& books, std::string_view ext_id);
+
+// Keeps the run's start (ext_runs) with its first event, "running".
+core::Status insert_run_row(BooksContext& books, const RunRow& run);
+
+// Appends an event to the run's history (ext_run_events); the latest stands.
+core::Status insert_run_event(BooksContext& books, std::string_view run_id, const RunEvent& event);
+
 // Runs the steps in order; the first failure ends them.
 core::Status run_steps(BooksContext& books, RunState& run, const std::vector<ext::Step>& steps);
 

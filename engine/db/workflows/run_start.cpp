@@ -35,12 +35,12 @@ core::Result<std::optional<std::string_view>> over_run_budget(BooksContext& book
   const WorkflowSession& session = books.state<WorkflowSession>();
   if (session.run_depth >= kMaxRunDepth) return kTooDeep;
   const std::int64_t under_root = TAVORO_TRY(query_count(
-      books.connection, "SELECT COUNT(*) AS n FROM wf_runs WHERE root_id=? AND status<>'skipped'",
-      {root}));
+      books.connection,
+      "SELECT COUNT(*) AS n FROM ext_run_states WHERE root_id=? AND status<>'skipped'", {root}));
   if (under_root >= kMaxRunsPerRoot) return kTooManyUnderRoot;
   const std::int64_t today = TAVORO_TRY(query_count(
       books.connection,
-      "SELECT COUNT(*) AS n FROM wf_runs WHERE ext_id=? AND day=? AND status<>'skipped'",
+      "SELECT COUNT(*) AS n FROM ext_run_states WHERE ext_id=? AND day=? AND status<>'skipped'",
       {std::string(ext_id), day}));
   if (today >= kMaxRunsPerDay) return kTooManyToday;
   return std::nullopt;
@@ -114,19 +114,9 @@ bool ends_the_change(const BooksContext& books, const core::EngineError& error) 
 
 core::Status record_run_outcome(BooksContext& books, const RunState& run,
                                 const core::Status& steps) {
-  if (steps) {
-    TAVORO_TRY(sql_execute(books.connection,
-                           "UPDATE wf_runs SET status='done',failed_step=NULL,error_code=NULL,"
-                           "error_message=NULL,todo=0,value_minor=? WHERE id=?",
-                           {run.value_minor, run.run_id}));
-    return {};
-  }
-  TAVORO_TRY(sql_execute(books.connection,
-                         "UPDATE wf_runs SET status='failed',failed_step=?,error_code=?,"
-                         "error_message=?,todo=?,value_minor=0 WHERE id=?",
-                         {run.current_step, steps.error().code, steps.error().message,
-                          std::int64_t{run.failure_is_todo ? 1 : 0}, run.run_id}));
-  return {};
+  if (steps) return insert_run_event(books, run.run_id, run_done(run.value_minor));
+  return insert_run_event(books, run.run_id,
+                          run_failed(run.current_step, steps.error(), run.failure_is_todo));
 }
 
 // The book's own today where the entry handed it in; else (a run started
@@ -275,12 +265,12 @@ bool refused_by_a_limit(const RowMap& row) {
   return text == kOverRunLimit || text == kOverDailyCap;
 }
 
-// Whether trying a failed run again now would pass the money limits: its
-// money worked out and held to both limits as its calls would be; where that
-// money cannot be told before it runs, a run a limit refused is not offered
-// again that day.
-core::Result<bool> retry_within_limits(BooksContext& books, const RowMap& row,
-                                       const RunStart& start) {
+// Whether running a kept run now, a failed one again or a held one on its OK,
+// would pass the money limits: its money worked out and held to both limits as
+// its calls would be; where that money cannot be told before it runs, a run a
+// limit refused is not offered again that day.
+core::Result<bool> act_within_limits(BooksContext& books, const RowMap& row,
+                                     const RunStart& start) {
   RunState run = TAVORO_TRY(new_run_state(books, start));
   run.run_id = TAVORO_TRY(row_string(row, "id"));
   if (const std::optional<std::int64_t> moved = planned_money(books, run)) {
@@ -301,20 +291,18 @@ core::Result<RunOffer> run_offer(BooksContext& books, const RowMap& row) {
   KeptRun kept;
   if (!read_kept_run(books, row, kept)) return offer;
   if (!require_ext_on(books, kept.installed.ext_id)) return offer;
-  // An act is offered only where it can succeed now: a retry the money limits
-  // would refuse again is not.
-  if (status == "failed") {
-    const bool within_limits = TAVORO_TRY(retry_within_limits(books, row, kept.start));
-    if (!within_limits) return offer;
-  }
-  const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
-  const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
-  if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
-    offer.acts.emplace_back(status == "held" ? "approve" : "retry");
   if (status == "held") {
     const auto run = new_run_state(books, kept.start);
     if (run) offer.held_minor = planned_money(books, *run);
   }
+  // An act is offered only where it can succeed now: a retry or an OK whose
+  // money the limits would refuse is not.
+  const bool within_limits = TAVORO_TRY(act_within_limits(books, row, kept.start));
+  if (!within_limits) return offer;
+  const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, kept.start));
+  const bool gives_the_ok = status == "held" || (reasons.hold && kept.approved);
+  if (check_run_caller(books, kept.start, gives_the_ok ? RunAct::Approve : RunAct::Retry))
+    offer.acts.emplace_back(status == "held" ? "approve" : "retry");
   return offer;
 }
 
@@ -331,9 +319,7 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
   if (!require_ext_on(books, start.installed->ext_id)) return std::optional<std::string>{};
   const std::string now = TAVORO_TRY(clock_now_text(books));
   RunState run = TAVORO_TRY(new_run_state(books, start));
-  const std::int64_t number = TAVORO_TRY(query_count(
-      books.connection, "SELECT COALESCE(MAX(number),0)+1 AS n FROM wf_runs WHERE ext_id=?",
-      {start.installed->ext_id}));
+  const std::int64_t number = TAVORO_TRY(next_run_number(books, start.installed->ext_id));
   const bool holds = TAVORO_TRY(condition_holds(books, run, number));
   if (!holds) return std::optional<std::string>{};
   WorkflowSession& session = books.state<WorkflowSession>();
@@ -342,27 +328,21 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
   const std::optional<std::string_view> over_budget =
       TAVORO_TRY(over_run_budget(books, start.installed->ext_id, root, run.today));
   run.run_id = TAVORO_TRY(new_id(books));
-  const std::string record_text = TAVORO_TRY(compact_json_text(start.record));
-  TAVORO_TRY(sql_execute(
-      books.connection,
-      "INSERT INTO wf_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,record_id,"
-      "status,record_json,day,started_at) VALUES(?,?,?,?,?,?,?,?,'running',?,?,?)",
-      {run.run_id, root, start.installed->ext_id, start.workflow->id, number,
-       static_cast<std::int64_t>(session.run_depth + 1), start.trigger_key,
-       sql_optional_text(start.record_id), record_text, run.today, now}));
+  TAVORO_TRY(insert_run_row(books, RunRow{.start = start,
+                                          .id = run.run_id,
+                                          .root_id = root,
+                                          .number = number,
+                                          .depth = static_cast<std::int64_t>(session.run_depth + 1),
+                                          .day = run.today,
+                                          .started_at = now}));
   if (over_budget) {
     // The person's own change stands; the run says why nothing of it was done.
-    TAVORO_TRY(sql_execute(books.connection,
-                           "UPDATE wf_runs SET status='skipped',error_code=?,error_message=? "
-                           "WHERE id=?",
-                           {std::string(ext_refusal_code(ExtRefusalCode::BudgetExceeded)),
-                            std::string(*over_budget), run.run_id}));
+    TAVORO_TRY(insert_run_event(books, run.run_id, run_skipped(*over_budget)));
     return std::optional<std::string>{run.run_id};
   }
   const HoldReasons reasons = TAVORO_TRY(hold_reasons(books, start));
   if (reasons.hold) {
-    TAVORO_TRY(sql_execute(books.connection, "UPDATE wf_runs SET status='held',todo=1 WHERE id=?",
-                           {run.run_id}));
+    TAVORO_TRY(insert_run_event(books, run.run_id, run_held()));
     return std::optional<std::string>{run.run_id};
   }
   TAVORO_TRY(take_run_steps(books, run, number));
@@ -370,8 +350,8 @@ core::Result<std::optional<std::string>> start_workflow_run(BooksContext& books,
 }
 
 core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, RunResume resume) {
-  const std::optional<RowMap> row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT * FROM wf_runs WHERE id=?", {std::string(run_id)}));
+  const std::optional<RowMap> row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM ext_run_states WHERE id=?", {std::string(run_id)}));
   if (!row) return std::unexpected(core::not_found(kNotKept));
   const std::string status = TAVORO_TRY(row_string(*row, "status"));
   if (resume == RunResume::Approve && status != "held")
@@ -390,14 +370,9 @@ core::Status resume_workflow_run(BooksContext& books, std::string_view run_id, R
   TAVORO_TRY(check_run_caller(books, start, gives_the_ok ? RunAct::Approve : RunAct::Retry));
   if (resume == RunResume::Approve) {
     const std::string person = books.session_actor ? books.session_actor->id : "device-owner";
-    TAVORO_TRY(sql_execute(books.connection, "UPDATE wf_runs SET approved_by=? WHERE id=?",
-                           {person, std::string(run_id)}));
+    TAVORO_TRY(insert_run_event(books, run_id, run_approved(person)));
   } else if (reasons.hold && !approved) {
-    TAVORO_TRY(sql_execute(books.connection,
-                           "UPDATE wf_runs SET status='held',todo=1,failed_step=NULL,"
-                           "error_code=NULL,error_message=NULL WHERE id=?",
-                           {std::string(run_id)}));
-    return {};
+    return insert_run_event(books, run_id, run_held());
   }
   RunState run = TAVORO_TRY(new_run_state(books, start));
   run.run_id = std::string(run_id);

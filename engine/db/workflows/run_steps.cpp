@@ -9,6 +9,7 @@
 #include "core/money.hpp"
 #include "core/result.hpp"
 #include "db/base/store.hpp"
+#include "db/base/sync/capture.hpp"
 #include "db/workflows/run_internals.hpp"
 #include "ext/expr/expr_decimal.hpp"
 
@@ -133,8 +134,9 @@ core::Result<core::Json> post_notice(BooksContext& books, const RunState& run, c
   const std::string now = TAVORO_TRY(clock_now_text(books));
   const std::string to_text = TAVORO_TRY(compact_json_text(to));
   TAVORO_TRY(sql_execute(books.connection,
-                         "INSERT INTO wf_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
-                         "text,created_at) VALUES(?,?,?,?,?,?,?,?)",
+                         "INSERT INTO ext_notices(id,run_id,ext_id,workflow_id,record_id,to_json,"
+                         "text,created_at,hlc) SELECT ?,?,?,?,?,?,?,?," +
+                             next_stamp_sql("NULL") + " FROM tavoro_sync_context WHERE singleton=1",
                          {id, run.run_id, run.start.installed->ext_id, run.start.workflow->id,
                           sql_optional_text(run.start.record_id), to_text, text, now}));
   return core::Json{{"id", id}, {"text", text}};
@@ -269,8 +271,8 @@ core::Result<std::optional<std::string_view>> money_over_limits(BooksContext& bo
   if (const auto daily = cap == run.bound.end() ? std::nullopt : money_minor(*cap)) {
     const std::int64_t earlier = TAVORO_TRY(query_count(
         books.connection,
-        "SELECT COALESCE(SUM(value_minor),0) AS n FROM wf_runs WHERE ext_id=? AND day=? AND "
-        "status='done' AND id<>?",
+        "SELECT COALESCE(SUM(value_minor),0) AS n FROM ext_run_states WHERE ext_id=? AND day=? "
+        "AND status='done' AND id<>?",
         {run.start.installed->ext_id, run.today, run.run_id}));
     const std::int64_t today = TAVORO_TRY(core::add_amounts(earlier, moved));
     if (today > *daily) return kOverDailyCap;

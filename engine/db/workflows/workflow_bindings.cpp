@@ -159,14 +159,14 @@ core::Result<bool> row_readable(BooksContext& books, const RowMap& row, std::str
 // caller may read; read a page at a time so that hidden rows do not shorten
 // the list.
 core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
-                                   std::string_view table, std::string_view newest,
+                                   std::string_view table, std::string_view newest_first,
                                    const core::Json& ext_argument,
                                    core::Result<core::Json> (*reply)(BooksContext&,
                                                                      const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
   const std::string sql = "SELECT * FROM " + std::string(table) +
-                          " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest) +
-                          " DESC,rowid DESC LIMIT ?2 OFFSET ?3";
+                          " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest_first) +
+                          " LIMIT ?2 OFFSET ?3";
   core::Json out = core::Json::array();
   for (std::int64_t offset = 0;; offset += kListedRows) {
     const std::vector<RowMap> rows = TAVORO_TRY(
@@ -184,13 +184,14 @@ core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
 
 core::Result<core::Json> wf_runs_body(BooksContext& books, std::string_view,
                                       std::span<const core::Json> args) {
-  return list_rows(books, "wfRuns", "wf_runs", "started_at", argument_at(args, 0), run_reply);
+  return list_rows(books, "wfRuns", "ext_run_states", "started_at DESC,seq DESC",
+                   argument_at(args, 0), run_reply);
 }
 
 core::Result<core::Json> wf_notices_body(BooksContext& books, std::string_view,
                                          std::span<const core::Json> args) {
-  return list_rows(books, "wfNotices", "wf_notices", "created_at", argument_at(args, 0),
-                   notice_reply);
+  return list_rows(books, "wfNotices", "ext_notices", "created_at DESC,rowid DESC",
+                   argument_at(args, 0), notice_reply);
 }
 
 struct NamedWorkflow {
@@ -231,8 +232,8 @@ core::Result<core::Json> wf_set_paused_body(BooksContext& books, std::string_vie
 }
 
 core::Result<core::Json> started_run_reply(BooksContext& books, std::string_view run_id) {
-  const auto row = TAVORO_TRY(
-      query_first_row(books.connection, "SELECT * FROM wf_runs WHERE id=?", {std::string(run_id)}));
+  const auto row = TAVORO_TRY(query_first_row(
+      books.connection, "SELECT * FROM ext_run_states WHERE id=?", {std::string(run_id)}));
   if (!row) return std::unexpected(core::storage_error());
   return run_reply(books, *row);
 }

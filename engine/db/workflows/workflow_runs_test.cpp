@@ -108,7 +108,7 @@ class WorkflowRunsTest : public test_support::DispatchTest {
   }
 
   std::string runs() {
-    return rows_text("SELECT depth,status,workflow_id FROM wf_runs ORDER BY rowid");
+    return rows_text("SELECT depth,status,workflow_id FROM ext_run_states ORDER BY seq");
   }
 };
 
@@ -207,14 +207,16 @@ TEST_F(WorkflowRunsTest, ARunBeyondItsBudgetsIsSkippedAndThePersonsWriteStands) 
   ok("xrCreate", {line});
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE type='x.loop.line'"), "4")
       << "the person's line and one of each of the three runs deep enough";
-  EXPECT_EQ(rows_text("SELECT depth||' '||status||' '||COALESCE(error_message,'-') FROM wf_runs "
-                      "ORDER BY depth"),
-            "1 done -; 2 done -; 3 done -; "
-            "4 skipped Automatic tasks started each other more than three deep.");
+  EXPECT_EQ(
+      rows_text("SELECT depth||' '||status||' '||COALESCE(error_message,'-') FROM ext_run_states "
+                "ORDER BY depth"),
+      "1 done -; 2 done -; 3 done -; "
+      "4 skipped Automatic tasks started each other more than three deep.");
   const core::Json listed = ok("wfRuns", {"x.loop"});
   ASSERT_EQ(listed.size(), 4u);
   EXPECT_EQ(listed[0]["error"]["code"], "BUDGET_EXCEEDED");
-  exec("DELETE FROM wf_runs");
+  exec("DELETE FROM ext_run_events");
+  exec("DELETE FROM ext_runs");
 
   core::Json wide = core::parse_json(kTripsBlock);
   wide["id"] = "x.wide";
@@ -230,11 +232,12 @@ TEST_F(WorkflowRunsTest, ARunBeyondItsBudgetsIsSkippedAndThePersonsWriteStands) 
   install(wide);
   ok("xrCreate", {trip("t1", "Lamu", "500.00")});
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='t1'"), "1");
-  EXPECT_EQ(rows_text("SELECT status||' '||workflow_id||' '||error_message FROM wf_runs WHERE "
-                      "status='skipped'"),
-            "skipped w19 One change started more than 20 automatic tasks.")
+  EXPECT_EQ(
+      rows_text("SELECT status||' '||workflow_id||' '||error_message FROM ext_run_states WHERE "
+                "status='skipped'"),
+      "skipped w19 One change started more than 20 automatic tasks.")
       << "twenty watchers and the trips block's own run make twenty-one";
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE status='done'"), "20");
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM ext_run_states WHERE status='done'"), "20");
 }
 
 TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
@@ -252,10 +255,10 @@ TEST_F(WorkflowRunsTest, AnApprovalDecisionStartsTheRunsThatWaitForItsStatus) {
       "VALUES('p-1','x.shop.order',0,'[{\"kind\":\"role\",\"id\":\"Owner\"}]',1,1)");
   ok("xrCreate", {test_support::shop_order("o1", "A-1")});
   ok("xrSubmit", {"o1"});
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE ext_id='x.shop'"), "0")
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM ext_run_states WHERE ext_id='x.shop'"), "0")
       << "waiting for a decision starts nothing";
   ok("decideApproval", {"x.shop.order", "o1", true, nullptr});
-  EXPECT_EQ(rows_text("SELECT status||' '||workflow_id||' '||record_id FROM wf_runs WHERE "
+  EXPECT_EQ(rows_text("SELECT status||' '||workflow_id||' '||record_id FROM ext_run_states WHERE "
                       "ext_id='x.shop'"),
             "done on_approved o1")
       << "only the workflow waiting for an approval runs, about the record";
@@ -289,7 +292,7 @@ TEST_F(WorkflowRunsTest, AStepFillsASystemFieldThatNoPersonMayWrite) {
   EXPECT_EQ(refusal("xrUpdate", {{{"id", "p1"}, {"fields", {{"stamp", "mine"}}}}}),
             "SYSTEM_FIELD_WRITE: Only an automatic task fills this detail.");
   ok("xrTransition", {{{"id", "p1"}, {"action", "send"}}});
-  EXPECT_EQ(rows_text("SELECT status FROM wf_runs WHERE workflow_id='stamp'"), "done");
+  EXPECT_EQ(rows_text("SELECT status FROM ext_run_states WHERE workflow_id='stamp'"), "done");
   EXPECT_EQ(rows_text("SELECT json_extract(input_json,'$.stamp') FROM xr_records WHERE id='p1'"),
             "Eldoret");
   EXPECT_EQ(refusal("xrUpdate", {{{"id", "p1"}, {"fields", {{"to", "Kitale"}}}}}),
@@ -362,8 +365,10 @@ TEST_F(WorkflowRightsTest, AManualRunDoesNothingItsStarterMayNotDo) {
   books().session_actor.reset();
   EXPECT_EQ(job_state(), "open");
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM contacts"), "0");
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE ext_id='x.fix' AND trigger_key='manual'"),
-            "0");
+  EXPECT_EQ(
+      rows_text(
+          "SELECT COUNT(*) FROM ext_run_states WHERE ext_id='x.fix' AND trigger_key='manual'"),
+      "0");
 
   sign_in("viewer", {"ext.use", "x.fix.edit", "people.edit"});
   EXPECT_EQ(ok("wfStartRun", {"x.fix", "finish_by_hand", "j1"})["status"], "done")
@@ -425,11 +430,11 @@ class WorkflowMoneyTest : public WorkflowRunsTest {
     books().session_actor = test_support::member_actor({"ext.use", "x.spend.edit"});
     ok("xrCreate", {{{"id", id}, {"type", "x.spend.claim"}, {"fields", {{"amount", amount}}}}});
     books().session_actor.reset();
-    return rows_text("SELECT id FROM wf_runs WHERE record_id=?", {std::string(id)});
+    return rows_text("SELECT id FROM ext_run_states WHERE record_id=?", {std::string(id)});
   }
 
   std::string run_of(std::string_view run_id) {
-    return rows_text("SELECT status||' '||COALESCE(error_code,'-') FROM wf_runs WHERE id=?",
+    return rows_text("SELECT status||' '||COALESCE(error_code,'-') FROM ext_run_states WHERE id=?",
                      {std::string(run_id)});
   }
 
@@ -475,17 +480,26 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
             "limit allows.")
       << "500.00 already moved today";
   EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
-  const auto acts_of = [&](const std::string& run) {
+  const auto listed_of = [&](const std::string& run) {
     for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
-      if (listed["id"] == run) return listed["acts"].dump();
+      if (listed["id"] == run) return listed;
     }
-    return std::string("not listed");
+    return core::Json();
+  };
+  const auto acts_of = [&](const std::string& run) {
+    const core::Json listed = listed_of(run);
+    return listed.is_null() ? std::string("not listed") : listed["acts"].dump();
   };
   EXPECT_EQ(acts_of(dear), "[]") << "its own limit refuses every retry";
   EXPECT_EQ(acts_of(over), "[]") << "the day's limit refuses a retry while its money stands";
-  exec("UPDATE wf_runs SET day='2000-01-01' WHERE id='" + paid + "'");
+  const std::string waiting = claim("c4", "200.00");
+  EXPECT_EQ(run_of(waiting), "held -");
+  EXPECT_EQ(acts_of(waiting), "[]") << "nor is an OK offered that the day's limit would refuse";
+  EXPECT_EQ(listed_of(waiting)["heldMinor"], 20000) << "though what it would post is told";
+  exec("UPDATE ext_runs SET day='2000-01-01' WHERE id='" + paid + "'");
   EXPECT_EQ(acts_of(over), R"(["retry"])") << "the day the money was moved has gone by";
-  exec("UPDATE wf_runs SET day=(SELECT day FROM wf_runs WHERE id='" + over + "') WHERE id='" +
+  EXPECT_EQ(acts_of(waiting), R"(["approve"])");
+  exec("UPDATE ext_runs SET day=(SELECT day FROM ext_runs WHERE id='" + over + "') WHERE id='" +
        paid + "'");
 
   exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
@@ -546,7 +560,7 @@ class WorkflowActsTest : public WorkflowRunsTest {
   }
 
   std::string run_of(std::string_view workflow) {
-    return rows_text("SELECT id FROM wf_runs WHERE workflow_id=?", {std::string(workflow)});
+    return rows_text("SELECT id FROM ext_run_states WHERE workflow_id=?", {std::string(workflow)});
   }
 
   template <typename Member>
@@ -562,7 +576,7 @@ class WorkflowActsTest : public WorkflowRunsTest {
     return rows_text(
         "SELECT (SELECT state FROM xr_derived WHERE record_id='t1')||' '||"
         "(SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent')||' '||"
-        "(SELECT COUNT(*) FROM wf_notices)");
+        "(SELECT COUNT(*) FROM ext_notices)");
   }
 };
 
@@ -604,8 +618,8 @@ TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSuccee
     SetUp();
     const std::string failed = run_of("auto_finish");
     const std::string held = run_of("pay");
-    ASSERT_EQ(rows_text("SELECT status FROM wf_runs WHERE id=?", {failed}), "failed");
-    ASSERT_EQ(rows_text("SELECT status FROM wf_runs WHERE id=?", {held}), "held");
+    ASSERT_EQ(rows_text("SELECT status FROM ext_run_states WHERE id=?", {failed}), "failed");
+    ASSERT_EQ(rows_text("SELECT status FROM ext_run_states WHERE id=?", {held}), "held");
     sign_in(c.member);
     const std::string label =
         std::string(c.member.name) + " act " + std::to_string(static_cast<int>(c.act));
@@ -689,10 +703,13 @@ TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordI
   const std::string first = claim("c1", "1.00");
   exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1999) "
-      "INSERT INTO wf_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,status,day,"
-      "started_at) SELECT 'r'||i,'root','x.spend','pay',i+1,1,'created:x.spend.claim','done',"
-      "r.day,r.started_at FROM n, wf_runs r WHERE r.id='" +
+      "INSERT INTO ext_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,day,"
+      "started_at,created_hlc) SELECT 'r'||i,'root','x.spend','pay',i+1,1,"
+      "'created:x.spend.claim',r.day,r.started_at,'' FROM n, ext_runs r WHERE r.id='" +
       first + "'");
+  exec(
+      "INSERT INTO ext_run_events(id,run_id,status,created_at,hlc) SELECT 'e'||id,id,'done',"
+      "started_at,'' FROM ext_runs WHERE root_id='root'");
   const std::string skipped = claim("c2", "2.00");
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='c2'"), "1");
   EXPECT_EQ(run_of(skipped), "skipped BUDGET_EXCEEDED");
@@ -701,7 +718,7 @@ TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordI
   EXPECT_EQ(listed[0]["error"]["message"],
             "This extension started more than 2,000 automatic tasks today.");
   claim("c3", "3.00");
-  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM wf_runs WHERE status='skipped'"), "2")
+  EXPECT_EQ(rows_text("SELECT COUNT(*) FROM ext_run_states WHERE status='skipped'"), "2")
       << "skipped runs do not use the budget up further";
 }
 

@@ -264,7 +264,7 @@ TEST_F(WorkflowValuesTest, EachCallGetsItsArgumentsAsValidationTypedThem) {
        "stock_transfers",
        "Restock 2.5 sent 2024-03-05, received 2024-03-05", "from the shop to the store, at once"},
       {"left",
-       "SELECT json_extract(input_json,'$.note')||'; '||(SELECT text FROM wf_notices) FROM "
+       "SELECT json_extract(input_json,'$.note')||'; '||(SELECT text FROM ext_notices) FROM "
        "xr_records WHERE id='v1'",
        "Left: 987.50; Budget left: 987.50",
        "1000.00 less the 12.50 fee: the budget's figure as the op answered it, kept on the record "
@@ -334,8 +334,8 @@ class WorkflowLookupTest : public test_support::DispatchTest {
 
   // The run's status and the visit's note, or "no run".
   std::string outcome() {
-    if (rows_text("SELECT COUNT(*) FROM wf_runs") == "0") return "no run";
-    return rows_text("SELECT status FROM wf_runs") + " " +
+    if (rows_text("SELECT COUNT(*) FROM ext_run_states") == "0") return "no run";
+    return rows_text("SELECT status FROM ext_run_states") + " " +
            rows_text("SELECT json_extract(input_json,'$.note') FROM xr_records WHERE id='v1'");
   }
 
@@ -380,7 +380,8 @@ TEST_F(WorkflowLookupTest, ALookupReadsTheFieldOfWhatItsOpAnswersOncePerRun) {
                        .record = {{"note", "Call"}},
                        .started_by_hand = false};
   for (const Case& c : cases) {
-    exec("DELETE FROM wf_runs");
+    exec("DELETE FROM ext_run_events");
+    exec("DELETE FROM ext_runs");
     stand_in = StandInOp{.answer = c.answer, .class_rank = c.class_rank, .calls = {}};
     install_workflow_runs(books(), WorkflowServices{.call_operation = stand_in_call,
                                                     .call_facts = stand_in_facts,

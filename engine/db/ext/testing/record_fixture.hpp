@@ -50,22 +50,22 @@ inline ext::Manifest shop_block() {
   return manifest ? *manifest : ext::Manifest{};
 }
 
-// Installs the block and switches it on, with the extensions module on.
-inline core::Status install_shop_block(BooksContext& books) {
-  const ext::Manifest manifest = shop_block();
+// Installs the block and switches it on with the owner's OK of its
+// activation, which another device asks to see before it takes the block as
+// switched on; the approvals and extensions modules on.
+inline core::Status install_activated_block(BooksContext& books, const ext::Manifest& manifest) {
   return write_transaction(books, [&manifest](BooksContext& inner) -> core::Status {
     for (std::string_view module : {"approvals", "extensions"}) {
       TAVORO_TRY(sql_execute(inner.connection,
                              "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
                              {std::string(module), std::string("2024-02-10T09:00:00Z")}));
     }
-    // The owner's OK of the activation, which another device asks to see
-    // before it takes the block as switched on.
     TAVORO_TRY(sql_execute(inner.connection,
                            "INSERT INTO approvals(id,doc_kind,doc_id,submission_id,step,status,"
                            "actor_id,actor_name,at,claim_id) VALUES('activation-1',"
-                           "'extension_activation','x.shop','activation-s1',1,'approved',"
-                           "'device-owner','Owner','2024-02-10T09:00:00Z','activation-c1')"));
+                           "'extension_activation',?,'activation-s1',1,'approved',"
+                           "'device-owner','Owner','2024-02-10T09:00:00Z','activation-c1')",
+                           {manifest.id}));
     TAVORO_TRY(store_ext_version(inner, manifest));
     for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
       TAVORO_TRY(insert_ext_install_event(
@@ -82,6 +82,10 @@ inline core::Status install_shop_block(BooksContext& books) {
     }
     return {};
   });
+}
+
+inline core::Status install_shop_block(BooksContext& books) {
+  return install_activated_block(books, shop_block());
 }
 
 inline core::Json shop_order(std::string_view id, std::string_view ref) {

@@ -51,10 +51,6 @@ constexpr TableRule kUnsynced[] = {
     local("ai_changesets"),
     // Each person's assistant settings are private to this device.
     local("ai_prefs"),
-    // Workflow runs belong to the device whose write ran them: the records
-    // they made travel, and another device never runs them again.
-    local("wf_runs"),
-    local("wf_notices"),
     // Each item's quantity at each location, kept by triggers over the movements.
     group("stock_on_hand", "stock_moves"),
     // Lines rebuilt from the document's stored input.

@@ -25,32 +25,34 @@ std::size_t capped_times(std::size_t a, std::size_t b) {
   return a != 0 && b > kCountCeiling / a ? kCountCeiling : std::min(a * b, kCountCeiling);
 }
 
-// Whether an update trigger watches the field: an empty list watches all.
-bool watches(const std::vector<std::string>& watched, std::string_view key) {
-  return watched.empty() || std::ranges::find(watched, key) != watched.end();
-}
-
-// How many runs of `listener` one run of a workflow with `reach` starts: one
-// per step that causes the event it listens to (an update once, however many
-// of its fields change). A call of an operation that makes a record is an
-// event of that record as much as of the call.
+// How many runs of `listener` one run of a workflow with `reach` can start:
+// one per step that causes the event it listens to (an update once, however
+// many of its watched fields it writes), and of each branch the side that
+// starts more. A call of an operation that makes a record is an event of that
+// record as much as of the call.
 std::size_t starts(const WorkflowReach& reach, const Trigger& listener) {
-  if (listener.after)
-    return static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after));
-  if (!listener.record) return 0;
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < reach.then_sides.size(); ++k) {
+    count = capped_add(count, std::max(starts(reach.then_sides[k], listener),
+                                       starts(reach.else_sides[k], listener)));
+  }
+  if (listener.after) {
+    return capped_add(
+        count, static_cast<std::size_t>(std::ranges::count(reach.called_ops, *listener.after)));
+  }
+  if (!listener.record) return count;
   const auto caused = [&](const std::string& effect) {
     return static_cast<std::size_t>(
         std::ranges::count(reach.effects, std::pair{*listener.record, effect}));
   };
-  if (listener.created == true) return caused("created");
-  if (listener.transitioned) return caused("transitioned:" + *listener.transitioned);
-  if (!listener.updated) return 0;
-  constexpr std::string_view kUpdated = "updated:";
-  const bool any = std::ranges::any_of(reach.effects, [&](const auto& effect) {
-    return effect.first == *listener.record && effect.second.starts_with(kUpdated) &&
-           watches(*listener.updated, std::string_view(effect.second).substr(kUpdated.size()));
-  });
-  return any ? 1 : 0;
+  if (listener.created == true) return capped_add(count, caused("created"));
+  if (listener.transitioned)
+    return capped_add(count, caused("transitioned:" + *listener.transitioned));
+  if (!listener.updated) return count;
+  return capped_add(
+      count, static_cast<std::size_t>(std::ranges::count_if(reach.updates, [&](const auto& update) {
+        return update.type == *listener.record && update_starts(*listener.updated, update);
+      })));
 }
 
 // The changes a person can make that start this trigger's task, as keys that

@@ -20,16 +20,40 @@
 
 namespace tavoro::ext {
 
+// One step that changes the details of a record of the type: each starts
+// every task watching any of the fields it writes once, however many it writes.
+struct RecordUpdate {
+  std::string type;
+  std::vector<std::string> fields;
+
+  bool operator==(const RecordUpdate&) const = default;
+};
+
+// Whether an update trigger watching `watched` (empty: every field) is started
+// by the update.
+bool update_starts(const std::vector<std::string>& watched, const RecordUpdate& update);
+
+// What one workflow's steps can set off: the events they cause and the
+// operations they call, each as often as a step does it, those of its
+// branches kept apart, since a run takes one side of each.
+struct WorkflowReach {
+  std::vector<std::string> called_ops;  // in step order; a notice is "notify.inApp@1"
+  // (record type, "created" | "transitioned:<state>")
+  std::vector<std::pair<std::string, std::string>> effects;
+  std::vector<RecordUpdate> updates;  // in step order; a new record's fields are none
+  // The two sides of each branch, in step order.
+  std::vector<WorkflowReach> then_sides;
+  std::vector<WorkflowReach> else_sides;
+};
+
 // What one workflow's steps are checked with, and what they were seen to do.
 struct StepContext {
   ValidationContext& validation;
   // Its record in scope is the trigger record type; its steps are the step
   // outputs by id. Its findings are the validation's own.
   ExprContext expr;
-  bool approved_trigger = false;        // the workflow starts from a human approval
-  std::vector<std::string> called_ops;  // in step order; a notice is "notify.inApp@1"
-  // (record type, "created" | "transitioned:<state>" | "updated:<field>")
-  std::vector<std::pair<std::string, std::string>> effects;
+  bool approved_trigger = false;  // the workflow starts from a human approval
+  WorkflowReach reach;
   std::size_t steps = 0;
   std::size_t postings = 0;
   std::size_t notices = 0;

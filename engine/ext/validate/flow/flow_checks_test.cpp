@@ -298,8 +298,66 @@ TEST(FlowChecks, TasksThatStartEachOtherStayWithinTheBudgets) {
     std::vector<ChainTask> tasks;
     std::vector<std::string> findings;
   };
+  // A task on new records of l0 that writes the watched field `a` of its record
+  // `sets` times, each write an update of its own.
+  const auto setting = [](int sets) {
+    std::string steps;
+    for (int k = 0; k < sets; ++k) {
+      if (k > 0) steps += ",";
+      steps += R"({"id":"s)" + std::to_string(k) +
+               R"(","onError":"stop","set":{"record":"$record","fields":{"a":"x"}}})";
+    }
+    return steps;
+  };
+  const std::string nineteen_sets = setting(19);
+  const std::string twenty_sets = setting(20);
+  // A branch whose sides make `then` and `otherwise` new records of l1.
+  const auto branching = [](int then, int otherwise) {
+    const auto making = [](std::string_view side, int count) {
+      std::string steps;
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) steps += ",";
+        steps += R"({"id":")" + std::string(side) + std::to_string(k) +
+                 R"(","onError":"stop","create":{"record":"x.chain.l1","fields":{}}})";
+      }
+      return steps;
+    };
+    return R"({"id":"b","branch":{"if":true,"then":[)" + making("t", then) + R"(],"else":[)" +
+           making("e", otherwise) + "]}}";
+  };
+  const std::string five_either_way = branching(5, 5);
+  const std::string seven_one_way = branching(7, 1);
+  const std::vector<ChainTask> three_on_l1 = {{.on = 1, .makes = 0, .order = 1},
+                                              {.on = 1, .makes = 0, .order = 2},
+                                              {.on = 1, .makes = 0, .order = 3}};
+  const auto with_three_on_l1 = [&](const std::string& steps) {
+    std::vector<ChainTask> tasks{{.on = 0, .steps = steps}};
+    tasks.insert(tasks.end(), three_on_l1.begin(), three_on_l1.end());
+    return tasks;
+  };
+  constexpr std::string_view kWatchA = R"({"record":"x.chain.l0","updated":["a"]})";
   const Case cases[] = {
       {"three deep", {{0}, {1}, {2}}, {}},
+      {"nineteen updates of a watched field",
+       {{.on = 0, .steps = nineteen_sets}, {.on = 0, .makes = 0, .trigger = kWatchA}},
+       {}},
+      {"twenty updates of a watched field, each one",
+       {{.on = 0, .steps = twenty_sets}, {.on = 0, .makes = 0, .trigger = kWatchA}},
+       {over("/workflows/0/trigger", "one change can start 21 tasks from `w0`, the budget is 20")}},
+      {"five on either side of a branch, three tasks on each",
+       with_three_on_l1(five_either_way),
+       {}},
+      {"seven on one side of a branch, three tasks on each",
+       with_three_on_l1(seven_one_way),
+       {over("/workflows/0/trigger", "one change can start 22 tasks from `w0`, the budget is 20")}},
+      {"a new record's fields are no update of it",
+       {{.on = 0,
+         .steps = R"({"id":"s0","onError":"stop","create":{"record":"x.chain.l1",)"
+                  R"("fields":{"a":"x"}}})"},
+        {.on = 1, .trigger = R"({"record":"x.chain.l1","updated":["a"]})"},
+        {.on = 2},
+        {.on = 3, .makes = 0}},
+       {}},
       {"four deep",
        {{0}, {1}, {2}, {3}},
        {over("/workflows/0/trigger",

@@ -26,13 +26,6 @@ TriggerScope check_trigger(ValidationContext& context, const Trigger& trigger,
 // Whether a record type is the block's own rather than a built-in list.
 bool own_record_type(const Manifest& manifest, const RecordType* record);
 
-// What one workflow's steps can set off: the events they cause and the
-// operations they call, each as often as a step does it.
-struct WorkflowReach {
-  std::vector<std::pair<std::string, std::string>> effects;  // as StepContext keeps them
-  std::vector<std::string> called_ops;
-};
-
 // LIMIT_ABOVE_BUDGET at a chain's first trigger when the block's tasks can
 // start each other deeper than the depth budget, or one change can start more
 // of them than the per-change budget. `reaches` is in manifest order.

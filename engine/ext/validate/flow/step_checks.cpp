@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "core/json_text.hpp"
 #include "ext/expr/expr_lookups.hpp"
@@ -31,7 +32,7 @@ bool decides_approvals(std::string_view reference) {
 StepOutput check_call_step(StepContext& context, const Step& step, const std::string& pointer) {
   const std::string& reference = *step.call;
   const std::string call_pointer = pointer + "/call";
-  context.called_ops.push_back(reference);
+  context.reach.called_ops.push_back(reference);
   if (decides_approvals(reference)) {
     context.validation.add(FindingCode::DecideForbidden, call_pointer, reference);
     return {};
@@ -42,7 +43,7 @@ StepOutput check_call_step(StepContext& context, const Step& step, const std::st
   if (context.validation.findings.size() != before || !op) return {};
   // The record the operation makes is made by this step, and starts what
   // listens for new records of its list.
-  if (op->creates) context.effects.emplace_back(*op->creates, "created");
+  if (op->creates) context.reach.effects.emplace_back(*op->creates, "created");
   if (op->op_class == OpClass::Post || op->op_class == OpClass::MoneyOut) ++context.postings;
   // What cannot be taken back waits for a person's OK.
   if (op->pivot && !context.approved_trigger) {
@@ -65,6 +66,16 @@ void check_writes(StepContext& context, const RecordType& record, const JsonMap&
   }
 }
 
+// A step that changes a record's details is one update of it, which starts
+// what watches those details; a new record's fields are part of its creation.
+void check_update(StepContext& context, const RecordType& record, const JsonMap& fields,
+                  const std::string& pointer) {
+  check_writes(context, record, fields, pointer);
+  RecordUpdate update{.type = record.type, .fields = {}};
+  for (const auto& [key, value] : fields) update.fields.push_back(key);
+  context.reach.updates.push_back(std::move(update));
+}
+
 StepOutput check_create_step(StepContext& context, const CreateStep& create,
                              const std::string& pointer) {
   const RecordType* record = find_record_type(context.validation.manifest.records, create.record);
@@ -78,7 +89,7 @@ StepOutput check_create_step(StepContext& context, const CreateStep& create,
       context.validation.add(FindingCode::KeyMissing, pointer + "/fields", field.key);
     }
   }
-  context.effects.emplace_back(record->type, "created");
+  context.reach.effects.emplace_back(record->type, "created");
   return StepOutput{.call = nullptr, .creates = record->type};
 }
 
@@ -92,11 +103,11 @@ void check_transition_step(StepContext& context, const TransitionStep& step,
     if (transition->by == TransitionBy::Approvals) {
       context.validation.add(FindingCode::TransitionByConflict, pointer + "/action", step.action);
     }
-    context.effects.emplace_back(record->type, "transitioned:" + transition->to);
+    context.reach.effects.emplace_back(record->type, "transitioned:" + transition->to);
   } else {
     context.validation.add(FindingCode::RefUnresolved, pointer + "/action", step.action);
   }
-  if (step.set) check_writes(context, *record, *step.set, pointer + "/set");
+  if (step.set) check_update(context, *record, *step.set, pointer + "/set");
 }
 
 // A submission moves the record into the state its approval's submit step
@@ -111,7 +122,7 @@ void check_submit_step(StepContext& context, const SubmitStep& submit, const std
   }
   const Transition* sent =
       record->states ? find_transition(*record->states, record->approval->submit_action) : nullptr;
-  if (sent) context.effects.emplace_back(record->type, "transitioned:" + sent->to);
+  if (sent) context.reach.effects.emplace_back(record->type, "transitioned:" + sent->to);
 }
 
 StepOutput check_step_action(StepContext& context, const Step& step, const std::string& pointer,
@@ -152,17 +163,22 @@ StepOutput check_step_action(StepContext& context, const Step& step, const std::
     const std::string set_pointer = pointer + "/set";
     const RecordType* record =
         resolve_step_record(context, step.set->record, set_pointer + "/record");
-    if (record) check_writes(context, *record, step.set->fields, set_pointer + "/fields");
+    if (record) check_update(context, *record, step.set->fields, set_pointer + "/fields");
   } else if (step.submit) {
     check_submit_step(context, *step.submit, pointer + "/submit/record");
   } else if (step.notify) {
     ++context.notices;
-    context.called_ops.emplace_back(kNoticeOp);
+    context.reach.called_ops.emplace_back(kNoticeOp);
     check_recipients(context, *step.notify, pointer + "/notify");
   } else if (step.branch) {
     check_condition(context, step.branch->condition, pointer + "/branch/if");
+    WorkflowReach outer = std::exchange(context.reach, WorkflowReach{});
     check_step_list(context, step.branch->then_steps, pointer + "/branch/then", depth + 1);
+    WorkflowReach then_side = std::exchange(context.reach, WorkflowReach{});
     check_step_list(context, step.branch->else_steps, pointer + "/branch/else", depth + 1);
+    WorkflowReach else_side = std::exchange(context.reach, std::move(outer));
+    context.reach.then_sides.push_back(std::move(then_side));
+    context.reach.else_sides.push_back(std::move(else_side));
   }
   return {};
 }
@@ -242,7 +258,13 @@ void check_field_write(StepContext& context, const RecordType& record, std::stri
     validation.add(FindingCode::TaintToMoney, at,
                    std::string(key) + " from " + std::string(word_text(*typed.taint)) + " data");
   }
-  context.effects.emplace_back(record.type, "updated:" + std::string(key));
+}
+
+bool update_starts(const std::vector<std::string>& watched, const RecordUpdate& update) {
+  if (watched.empty()) return true;
+  return std::ranges::any_of(update.fields, [&watched](const std::string& key) {
+    return std::ranges::find(watched, key) != watched.end();
+  });
 }
 
 std::vector<StepOpUse> step_op_uses(std::span<const Step> steps, std::string_view pointer) {

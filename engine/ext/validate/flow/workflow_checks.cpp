@@ -46,21 +46,30 @@ void check_limits(ValidationContext& context, const Workflow& workflow, const St
   }
 }
 
-bool steps_trigger_themselves(const Trigger& trigger, const TriggerScope& scope,
-                              const StepContext& steps) {
+// Whether a run, on either side of each branch, causes the event its own
+// trigger listens to.
+bool reaches_own_trigger(const Trigger& trigger, const TriggerScope& scope,
+                         const WorkflowReach& reach) {
+  const auto any_side = [&](const std::vector<WorkflowReach>& sides) {
+    return std::ranges::any_of(sides, [&](const WorkflowReach& side) {
+      return reaches_own_trigger(trigger, scope, side);
+    });
+  };
+  if (any_side(reach.then_sides) || any_side(reach.else_sides)) return true;
   if (trigger.after) {
-    return std::ranges::find(steps.called_ops, *trigger.after) != steps.called_ops.end();
+    return std::ranges::find(reach.called_ops, *trigger.after) != reach.called_ops.end();
   }
   if (!trigger.record || !scope.record) return false;
   const auto did = [&](const std::string& effect) {
-    return std::ranges::find(steps.effects, std::pair{scope.record->type, effect}) !=
-           steps.effects.end();
+    return std::ranges::find(reach.effects, std::pair{scope.record->type, effect}) !=
+           reach.effects.end();
   };
   if (trigger.created == true && did("created")) return true;
   if (trigger.transitioned && did("transitioned:" + *trigger.transitioned)) return true;
   if (!trigger.updated) return false;
-  return std::ranges::any_of(*trigger.updated,
-                             [&](const std::string& key) { return did("updated:" + key); });
+  return std::ranges::any_of(reach.updates, [&](const RecordUpdate& update) {
+    return update.type == scope.record->type && update_starts(*trigger.updated, update);
+  });
 }
 
 WorkflowReach check_workflow(ValidationContext& context, const Workflow& workflow,
@@ -71,11 +80,10 @@ WorkflowReach check_workflow(ValidationContext& context, const Workflow& workflo
   if (workflow.when) check_condition(steps, *workflow.when, pointer + "/when");
   check_steps(steps, workflow.steps, pointer + "/steps");
   check_limits(context, workflow, steps, pointer + "/limits");
-  if (steps_trigger_themselves(workflow.trigger, scope, steps)) {
+  if (reaches_own_trigger(workflow.trigger, scope, steps.reach)) {
     context.add(FindingCode::TriggerLoop, trigger_pointer, workflow.id);
   }
-  return WorkflowReach{.effects = std::move(steps.effects),
-                       .called_ops = std::move(steps.called_ops)};
+  return std::move(steps.reach);
 }
 
 // Workflows listening on the same trigger run in their `order`, which must
@@ -134,8 +142,7 @@ StepContext new_step_context(ValidationContext& validation, const RecordType* tr
                           .steps = {},
                           .lookups = 0},
       .approved_trigger = approved_trigger,
-      .called_ops = {},
-      .effects = {},
+      .reach = {},
       .steps = 0,
       .postings = 0,
       .notices = 0,

@@ -1,0 +1,201 @@
+// Two devices of one business running one extension's automatic tasks: the
+// runs travel with the books, so a run held on one device is given its OK on
+// the other, numbers go on from every device's runs, and the daily amount
+// limit counts the money every device's runs moved that the book holds. Two
+// devices apart each see only their own runs until they meet.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "db/base/write_transaction.hpp"
+#include "db/books/money/testing/journal_rows.hpp"
+#include "db/ext/ext.hpp"
+#include "db/ext/testing/record_fixture.hpp"
+#include "db/sync/testing/convergence_run.hpp"
+
+namespace tavoro::db::test_support {
+namespace {
+
+// Claims paid out as an expense once a person gives the OK, within 30.00 a day.
+constexpr std::string_view kClaimsBlock = R"({
+  "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
+  "name": "Spending", "summary": "Claims paid out.", "place": "Money",
+  "scopes": ["expenses.record@1"],
+  "permissions": [{"id": "x.spend.edit", "label": "Enter claims"}],
+  "roleDefaults": {"Owner": ["*"]},
+  "slots": [{"id": "till", "kind": "ref<money.account>", "label": "Paid from", "required": true},
+            {"id": "claims", "kind": "ref<money.account>", "label": "Spent on",
+             "required": true}],
+  "records": [
+    {"type": "x.spend.claim", "label": {"one": "Claim", "many": "Claims"},
+     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
+     "fields": [{"key": "amount", "type": "money", "label": "Amount", "class": "general",
+                 "material": true}],
+     "dims": {"branch": "none", "department": "none", "project": "none"},
+     "retention": "P2Y", "display": "amount"}],
+  "workflows": [
+    {"id": "pay", "label": "Pay claims",
+     "trigger": {"record": "x.spend.claim", "created": true},
+     "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
+     "steps": [{"id": "expense", "call": "expenses.record@1", "onError": "stop",
+                "args": {"accountId": "$slot.claims", "paidFrom": "$slot.till", "date": "2024-03-01",
+                         "amount": "$record.amount", "description": "Claim"}}]}]
+})";
+
+// Installs and switches on the block, pays its claims from the till and binds
+// the daily limit.
+core::Status install_claims_block(BooksContext& books, std::string_view daily_limit) {
+  auto manifest = ext::read_manifest_text(std::string(kClaimsBlock));
+  if (!manifest) return std::unexpected(core::invalid_input(manifest.error().found));
+  TAVORO_TRY(install_activated_block(books, *manifest));
+  insert_account(books.connection, "acc-till", "1090", "Till", "asset", "cash");
+  insert_account(books.connection, "acc-claims", "6100", "Claims", "expense");
+  return write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    for (const auto& [slot, value] :
+         {std::pair<std::string_view, std::string_view>{"$dailyValueCap", daily_limit},
+          {"till", "acc-till"},
+          {"claims", "acc-claims"}}) {
+      TAVORO_TRY(sql_execute(inner.connection,
+                             "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
+                             "VALUES('x.spend',?,?,'h')",
+                             {std::string(slot), core::Json(value).dump()}));
+    }
+    return {};
+  });
+}
+
+class SyncedRunsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(first_.open() && second_.open());
+    ASSERT_TRUE(first_.must("setupCompany", {core::parse_json(kSharedSetup)})) << first_.failure();
+    ASSERT_TRUE(install_claims_block(first_.books(), "30.00"));
+    ASSERT_TRUE(first_.turn_on(true) && second_.turn_on(false));
+    exchange();
+    ASSERT_EQ(text(second_, "SELECT reason FROM ext_quarantine"), "");
+  }
+
+  // Each device sends what it has and takes in the other's.
+  void exchange() {
+    for (SyncDevice* device : {&first_, &second_}) {
+      ASSERT_TRUE(device->drain(relay_, random_, none_)) << device->failure();
+    }
+    for (SyncDevice* device : {&first_, &second_}) {
+      device->catch_up(relay_, random_, none_);
+      ASSERT_TRUE(device->failure().empty()) << device->failure();
+    }
+  }
+
+  // The run the claim started on the device.
+  std::string claim(SyncDevice& device, std::string_view id) {
+    const core::Json record = {
+        {"id", id}, {"type", "x.spend.claim"}, {"fields", {{"amount", "25.00"}}}};
+    EXPECT_TRUE(device.must("xrCreate", {record})) << device.failure();
+    return text(device, "SELECT id FROM ext_runs WHERE record_id='" + std::string(id) + "'");
+  }
+
+  static std::string text(SyncDevice& device, const std::string& sql) {
+    const auto rows = query_all_rows(device.books().connection, sql);
+    if (!rows) return "cannot read";
+    std::string out;
+    for (const RowMap& row : *rows) {
+      for (const auto& [column, value] : row) {
+        if (!out.empty()) out += "; ";
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+          out += std::to_string(*number);
+        } else if (const auto* words = std::get_if<std::string>(&value)) {
+          out += *words;
+        } else {
+          out += "-";
+        }
+      }
+    }
+    return out;
+  }
+
+  // The runs of the book as the device lists them, oldest first: number,
+  // status, refusal and what the owner is offered.
+  static std::string runs(SyncDevice& device) {
+    const auto listed = device.must("wfRuns", {"x.spend"});
+    if (!listed) return device.failure();
+    std::string out;
+    for (auto run = listed->rbegin(); run != listed->rend(); ++run) {
+      if (!out.empty()) out += "; ";
+      out += std::to_string((*run)["number"].get<std::int64_t>()) + " " +
+             (*run)["status"].get<std::string>() + " " + (*run)["acts"].dump();
+    }
+    return out;
+  }
+
+  static std::string spent(SyncDevice& device) {
+    return text(
+        device,
+        "SELECT COALESCE(SUM(amount),0) AS n FROM entry_lines WHERE account_id='acc-claims'");
+  }
+
+  ScratchFolder folder_;
+  std::shared_ptr<FixedHost> host_ = std::make_shared<FixedHost>();
+  SyncRelay relay_;
+  SeededRandom random_{1};
+  NetworkFaults none_;
+  SyncDevice first_{folder_.path() / "dev0seed", "dev0seed", "", host_};
+  SyncDevice second_{folder_.path() / "dev0join", "dev0join", "B", host_};
+};
+
+TEST_F(SyncedRunsTest, ARunHeldOnOneDeviceIsSeenAndGivenItsOkOnTheOtherWithinEveryDevicesLimit) {
+  const std::string paid = claim(first_, "c1");
+  ASSERT_TRUE(first_.must("wfApproveRun", {paid})) << first_.failure();
+  exchange();
+  EXPECT_EQ(spent(second_), "2500");
+
+  const std::string waiting = claim(second_, "c2");
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 held [])")
+      << "numbered after the first device's run, and no OK the day's limit would refuse";
+  const core::Json refused = *second_.must("wfApproveRun", {waiting});
+  EXPECT_EQ(refused["error"]["code"], "BUDGET_EXCEEDED")
+      << "25.00 moved on the first device counts here too";
+  EXPECT_EQ(spent(second_), "2500");
+  exchange();
+  EXPECT_EQ(runs(first_), R"(1 done []; 2 failed [])")
+      << "the run refused on the second device is kept on the first, not offered again today";
+
+  // A higher limit, set on the second device, lets the first try it again.
+  ASSERT_TRUE(sql_execute(second_.books().connection,
+                          "UPDATE ext_bindings SET value_json='\"60.00\"' WHERE "
+                          "slot_id='$dailyValueCap'"));
+  exchange();
+  EXPECT_EQ(runs(first_), R"(1 done []; 2 failed ["retry"])");
+  EXPECT_EQ((*first_.must("wfRetryRun", {waiting}))["status"], "done");
+  exchange();
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(runs(*device), R"(1 done []; 2 done [])") << device->node();
+    EXPECT_EQ(spent(*device), "5000") << device->node();
+  }
+}
+
+// Apart, each device sees only the runs it holds: both may move money up to the
+// limit. Once they meet, the day's money of both counts, and no later run of
+// that day passes the limit on either.
+TEST_F(SyncedRunsTest, DevicesApartEachKeepTheLimitAndOnceTheyMeetNoFurtherRunPassesIt) {
+  first_.offline = true;
+  second_.offline = true;
+  ASSERT_TRUE(first_.must("wfApproveRun", {claim(first_, "c1")})) << first_.failure();
+  ASSERT_TRUE(second_.must("wfApproveRun", {claim(second_, "c2")})) << second_.failure();
+  first_.offline = false;
+  second_.offline = false;
+  exchange();
+  exchange();
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(spent(*device), "5000") << device->node();
+    EXPECT_EQ(text(*device, "SELECT COUNT(*) AS n FROM ext_run_states WHERE status='done'"), "2")
+        << device->node() << ": each device's run is seen on both";
+  }
+  const std::string late = claim(second_, "c3");
+  EXPECT_EQ((*second_.must("wfApproveRun", {late}))["error"]["code"], "BUDGET_EXCEEDED");
+  EXPECT_EQ(spent(second_), "5000");
+}
+
+}  // namespace
+}  // namespace tavoro::db::test_support
