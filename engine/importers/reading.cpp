@@ -203,6 +203,18 @@ std::string squeeze_spaces(std::string_view text) {
   return out;
 }
 
+std::string header_text(std::string_view raw) {
+  const std::string text = squeeze_spaces(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool capital = text[i] >= 'A' && text[i] <= 'Z';
+    if (capital && i > 0 && text[i - 1] >= 'a' && text[i - 1] <= 'z') out += ' ';
+    out += text[i];
+  }
+  return lower_text(out);
+}
+
 bool blank_row(const Row& row) {
   for (const std::string& cell : row) {
     if (!trim_text(cell).empty()) return false;
