@@ -238,6 +238,8 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   const auto description_cells = cells_of(ColumnRole::Description);
   const auto detail_cells = cells_of(ColumnRole::Details);
   const DirectionMarks marks = direction_marks(rows, match.row + 1, direction_cell);
+  const DecimalMark decimal = decimal_mark_of(
+      rows, match.row + 1, {amount_cell, in_cell, out_cell, fee_cell, balance_cell});
   SummaryRows summaries;
   for (std::size_t i = match.row + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
@@ -251,17 +253,17 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     bool amount_given = false;
     if (amount_cell) {
       amount_given = !trim_text(cell_of(row, amount_cell)).empty();
-      amount = read_amount(cell_of(row, amount_cell), currency.exponent);
+      amount = read_amount(cell_of(row, amount_cell), currency.exponent, decimal);
     } else {
-      in = read_amount(cell_of(row, in_cell), currency.exponent);
-      out = read_amount(cell_of(row, out_cell), currency.exponent);
+      in = read_amount(cell_of(row, in_cell), currency.exponent, decimal);
+      out = read_amount(cell_of(row, out_cell), currency.exponent, decimal);
       amount_given = in.has_value() || out.has_value() ||
                      !trim_text(cell_of(row, in_cell)).empty() ||
                      !trim_text(cell_of(row, out_cell)).empty();
       if (in || out) amount = (in ? std::llabs(*in) : 0) - (out ? std::llabs(*out) : 0);
     }
     if (amount) *amount = signed_by(*amount, cell_of(row, direction_cell), marks);
-    const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent);
+    const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent, decimal);
     if (const auto kind = summary_kind(row)) {
       summaries.add(*kind, row_number, raw, result.lines.size(),
                     SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out});
@@ -283,7 +285,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
                      raw));
       continue;
     }
-    if (const auto fee = read_amount(cell_of(row, fee_cell), currency.exponent)) {
+    if (const auto fee = read_amount(cell_of(row, fee_cell), currency.exponent, decimal)) {
       *amount -= std::llabs(*fee);
     }
     if (*amount == 0 && balance_line) continue;

@@ -345,29 +345,6 @@ const std::string& cell_at(const Row& row, std::optional<std::size_t> column) {
   return row[*column];
 }
 
-struct SampledLine {
-  std::int64_t amount = 0;
-  std::optional<std::int64_t> balance;
-};
-
-// Split money columns whose running balance shows them the other way round (a cash
-// book's Dr and Cr guessed as a bank's) are turned, so the guess shows them as read.
-void turn_split_by_balance(const Rows& rows, ColumnMapping& mapping) {
-  if (!mapping.money_in || !mapping.money_out || !mapping.balance) return;
-  std::vector<SampledLine> sampled;
-  const std::size_t end = std::min(rows.size(), mapping.header_row + 1 + kSampleRows);
-  for (std::size_t r = mapping.header_row + 1; r < end; ++r) {
-    const auto in = read_amount(cell_at(rows[r], mapping.money_in), 2);
-    const auto out = read_amount(cell_at(rows[r], mapping.money_out), 2);
-    if (!in && !out) continue;
-    sampled.push_back(SampledLine{std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
-                                  read_amount(cell_at(rows[r], mapping.balance), 2)});
-  }
-  const SignReading reading =
-      line_sign(std::span<const SampledLine>(sampled), std::nullopt, SignHeaders::Told);
-  if (reading.sign == AmountSign::PlusOut) std::swap(mapping.money_in, mapping.money_out);
-}
-
 std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t index) {
   const Row& row = rows[index];
   const std::vector<ColumnContent> contents = column_contents(rows, index, row.size());
@@ -437,7 +414,10 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
   mapping.date = *date.column;
   mapping.date_choices = date.open;
   mapping.description = *description;
-  turn_split_by_balance(rows, mapping);
+  // A cash book's Dr and Cr, guessed as a bank's, turn where its balance shows them.
+  if (split_sign_by_balance(rows, mapping) == AmountSign::PlusOut) {
+    std::swap(mapping.money_in, mapping.money_out);
+  }
   return mapping;
 }
 
@@ -471,9 +451,19 @@ Status check_mapping(const Rows& rows, const ColumnMapping& m) {
   return {};
 }
 
+}  // namespace
+
+std::optional<int> header_date_standing(std::string_view header) {
+  const HeaderWord* word = header_word(header);
+  if (!word || (word->role != GuessRole::Date && word->role != GuessRole::ValueDate)) {
+    return std::nullopt;
+  }
+  return date_standing(word->role, word->rank);
+}
+
 // Debit and credit columns say money in on a bank's statement where a cash book
 // says money out.
-SignHeaders sign_headers(const Rows& rows, const ColumnMapping& m) {
+SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& m) {
   if (m.direction) return SignHeaders::Told;
   if (m.amount) return SignHeaders::OneColumn;
   const Row& header = rows[m.header_row];
@@ -484,14 +474,29 @@ SignHeaders sign_headers(const Rows& rows, const ColumnMapping& m) {
   return SignHeaders::Told;
 }
 
+namespace {
+
+struct SampledLine {
+  std::int64_t amount = 0;
+  std::optional<std::int64_t> balance;
+};
+
 }  // namespace
 
-std::optional<int> header_date_standing(std::string_view header) {
-  const HeaderWord* word = header_word(header);
-  if (!word || (word->role != GuessRole::Date && word->role != GuessRole::ValueDate)) {
-    return std::nullopt;
+std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMapping& mapping) {
+  if (!mapping.money_in || !mapping.money_out || !mapping.balance) return std::nullopt;
+  std::vector<SampledLine> sampled;
+  const std::size_t end = std::min(rows.size(), mapping.header_row + 1 + kSampleRows);
+  for (std::size_t r = mapping.header_row + 1; r < end; ++r) {
+    const auto in = read_amount(cell_at(rows[r], mapping.money_in), 2);
+    const auto out = read_amount(cell_at(rows[r], mapping.money_out), 2);
+    if (!in && !out) continue;
+    sampled.push_back(SampledLine{std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
+                                  read_amount(cell_at(rows[r], mapping.balance), 2)});
   }
-  return date_standing(word->role, word->rank);
+  const BalanceFit fit = balance_fit(std::span<const SampledLine>(sampled));
+  if (fit.plus_in == 0 && fit.plus_out == 0) return std::nullopt;
+  return fit.plus_out > fit.plus_in ? AmountSign::PlusOut : AmountSign::PlusIn;
 }
 
 std::optional<ColumnMapping> guess_mapping(const Rows& rows) {
@@ -519,6 +524,9 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     vote.note(result, order);
   }
   const DirectionMarks marks = direction_marks(rows, mapping.header_row + 1, mapping.direction);
+  const DecimalMark decimal =
+      decimal_mark_of(rows, mapping.header_row + 1,
+                      {mapping.amount, mapping.money_in, mapping.money_out, mapping.balance});
   SummaryRows summaries;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
@@ -534,12 +542,12 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     bool amount_given = false;
     if (mapping.amount) {
       amount_given = !trim_text(cell_at(row, mapping.amount)).empty();
-      amount = read_amount(cell_at(row, mapping.amount), currency.exponent);
+      amount = read_amount(cell_at(row, mapping.amount), currency.exponent, decimal);
     } else {
       const std::string& in_cell = cell_at(row, mapping.money_in);
       const std::string& out_cell = cell_at(row, mapping.money_out);
-      in = read_amount(in_cell, currency.exponent);
-      out = read_amount(out_cell, currency.exponent);
+      in = read_amount(in_cell, currency.exponent, decimal);
+      out = read_amount(out_cell, currency.exponent, decimal);
       amount_given = !trim_text(in_cell).empty() || !trim_text(out_cell).empty();
       if ((in || trim_text(in_cell).empty() || trim_text(in_cell) == "-") &&
           (out || trim_text(out_cell).empty() || trim_text(out_cell) == "-") && (in || out)) {
@@ -547,7 +555,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
       }
     }
     if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
-    const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent);
+    const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
     if (const auto kind = summary_kind(row)) {
       summaries.add(*kind, row_number, raw, result.lines.size(),
                     SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out});
@@ -580,7 +588,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     raws.push_back(raw);
   }
   const SignReading sign = line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
-                                     sign_headers(rows, mapping));
+                                     mapping_sign_headers(rows, mapping));
   result.amount_sign_settled = sign.settled;
   if (sign.sign == AmountSign::PlusOut) {
     for (Line& line : result.lines) line.amount = -line.amount;

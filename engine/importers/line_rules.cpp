@@ -14,9 +14,9 @@ namespace {
 // The rows a date column is judged by, as the guessed mapping samples a table.
 constexpr std::size_t kSampledRows = 50;
 
-constexpr auto kStatementDateWords = std::to_array<std::string_view>(
-    {"statement", "period", "print", "generated", "report", "run date", "as at", "as of",
-     "start date", "end date"});
+constexpr auto kStatementDateWords =
+    std::to_array<std::string_view>({"statement", "period", "print", "generated", "report",
+                                     "run date", "as at", "as of", "start date", "end date"});
 
 bool letter(char c) {
   const auto u = static_cast<unsigned char>(c);

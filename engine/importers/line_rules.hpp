@@ -118,4 +118,11 @@ SignReading line_sign(std::span<const Item> items, std::optional<AmountSign> giv
   return SignReading{};
 }
 
+// What the mapped columns' headers say of the sign (the guessed mapping's words).
+SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& mapping);
+
+// Split money columns as their running balance shows them: PlusOut when the column
+// mapped as money in goes out; none without split columns and a balance that shows.
+std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMapping& mapping);
+
 }  // namespace tavoro::importers

@@ -208,7 +208,8 @@ TEST(LineRules, OneLineWithTwoDatesTheHeadersDoNotTellApartAsks) {
     const auto mapping = guess_mapping(rows);
     ASSERT_TRUE(mapping.has_value());
     EXPECT_TRUE(mapping->date_choices.empty());
-    const ReaderResult read = rows_to_statement(rows, *mapping, Currency{}, "generic.table").value();
+    const ReaderResult read =
+        rows_to_statement(rows, *mapping, Currency{}, "generic.table").value();
     ASSERT_EQ(read.lines.size(), 1U);
     EXPECT_EQ(read.lines[0].date, "2025-03-02");
     const auto layout = read_by_pack(rows);
@@ -216,6 +217,83 @@ TEST(LineRules, OneLineWithTwoDatesTheHeadersDoNotTellApartAsks) {
     EXPECT_TRUE(layout->second.line_date_settled);
     EXPECT_EQ(layout->second.lines[0].date, "2025-03-02");
   }
+}
+
+// Each reader of a table with debit and credit columns: the pack's layouts, the
+// guessed mapping and the cash book; the signed amounts of its lines.
+std::vector<std::pair<std::string, std::vector<std::int64_t>>> signed_by_each_reader(
+    const Rows& rows) {
+  const auto amounts = [](const auto& items) {
+    std::vector<std::int64_t> out;
+    for (const auto& item : items) out.push_back(item.amount);
+    return out;
+  };
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> read;
+  if (const auto by_pack = read_by_pack(rows))
+    read.emplace_back(by_pack->first, amounts(by_pack->second.lines));
+  read.emplace_back("the guess", amounts(read_by_guess(rows).lines));
+  const auto sheet = guess_sheet_mapping(rows);
+  EXPECT_TRUE(sheet.has_value());
+  if (sheet) {
+    const CashBook book = read_cash_book({CashBookTab{"Cash", rows}}, *sheet, Currency{}).value();
+    read.emplace_back("the cash book", amounts(book.rows));
+  }
+  return read;
+}
+
+TEST(LineRules, DebitAndCreditGoTheWayTheRunningBalanceGoes) {
+  const struct {
+    const char* name;
+    const char* csv;
+    std::vector<std::int64_t> amounts;
+  } cases[] = {
+      {"a cash book: Dr is money in",
+       "Date,Particulars,Dr,Cr,Balance\n01/03/2025,Bal b/f,,,1000.00\n"
+       "02/03/2025,Sales,500.00,,1500.00\n03/03/2025,Rent,,200.00,1300.00\n",
+       {50000, -20000}},
+      {"a bank's statement: Dr is money out",
+       "Date,Particulars,Dr,Cr,Balance\n02/03/2025,Rent,1000.00,,9000.00\n"
+       "03/03/2025,Sale,,500.00,9500.00\n",
+       {-100000, 50000}},
+      {"a cash book under Debit and Credit, newest first",
+       "Date,Details,Debit,Credit,Balance\n03/03/2025,Rent,,200.00,1300.00\n"
+       "02/03/2025,Sales,500.00,,1500.00\n",
+       {-20000, 50000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rows rows = parse_csv(c.csv).value();
+    const auto read = signed_by_each_reader(rows);
+    EXPECT_EQ(read.size(), 3U);
+    for (const auto& [reader, amounts] : read) EXPECT_EQ(amounts, c.amounts) << reader;
+  }
+}
+
+// Without a balance nothing in the file says whose debit it is: a statement reads
+// it as a bank's and the cash book as its own, each for the user to confirm.
+TEST(LineRules, DebitAndCreditWithoutABalanceAreConfirmed) {
+  const Rows rows =
+      parse_csv("Date,Particulars,Dr,Cr\n02/03/2025,Sales,500.00,\n03/03/2025,Rent,,200.00\n")
+          .value();
+  const ReaderResult statement = read_by_guess(rows);
+  EXPECT_FALSE(statement.amount_sign_settled);
+  ASSERT_EQ(statement.lines.size(), 2U);
+  EXPECT_EQ(statement.lines[0].amount, -50000);
+  const auto sheet = guess_sheet_mapping(rows);
+  ASSERT_TRUE(sheet.has_value());
+  EXPECT_TRUE(sheet->sides_untold);
+  EXPECT_EQ(sheet->money_in, 2U);
+
+  ColumnMapping answered = *guess_mapping(rows);
+  answered.amount_sign = AmountSign::PlusIn;
+  const ReaderResult confirmed =
+      rows_to_statement(rows, answered, Currency{}, "generic.table").value();
+  EXPECT_TRUE(confirmed.amount_sign_settled);
+
+  const Rows named =
+      parse_csv("Date,Particulars,Money In,Money Out\n02/03/2025,Sales,500.00,\n").value();
+  EXPECT_TRUE(read_by_guess(named).amount_sign_settled);
+  EXPECT_FALSE(guess_sheet_mapping(named)->sides_untold);
 }
 
 }  // namespace
