@@ -85,7 +85,7 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await shot(page, "cash-book-statement");
 });
 
-test("the cash book import reads Dr as money in where the balance shows it", async () => {
+test("the cash book import reads Dr as money in where the balance shows it, and asks where none does", async () => {
   const { page } = await onPage("/money/spreadsheet", "Bring your spreadsheet");
   await page.getByLabel("Spreadsheet file").setInputFiles(CASH_BOOK);
   await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
@@ -98,4 +98,12 @@ test("the cash book import reads Dr as money in where the balance shows it", asy
   assert.equal(await figure(page, "Money in"), "KSh 500");
   assert.equal(await figure(page, "Money out"), "KSh 200");
   await shot(page, "cash-book-check");
+
+  // Without a balance nothing shows whose Dr it is: read as a cash book's, and asked.
+  await page.goto("/money/spreadsheet");
+  await page.getByLabel("Spreadsheet file").setInputFiles(csv("no-balance.csv", ["Date,Particulars,Dr,Cr", "02/03/2025,Sales,500.00,", "03/03/2025,Rent,,200.00"]));
+  await page.getByTestId("sides-question").waitFor({ timeout: 30_000 });
+  assert.equal(await picked("Column 3: Dr"), "Money in");
+  assert.equal(await picked("Column 4: Cr"), "Money out");
+  await shot(page, "cash-book-sides-question");
 });
