@@ -232,7 +232,10 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   const auto reference_cell = first(ColumnRole::Reference);
   const auto direction_cell = first(ColumnRole::Direction);
   DateOrderVote vote;
-  for (std::size_t i = match.row + 1; i < rows.size(); ++i) vote.add(cell_of(rows[i], date_cell));
+  const auto order_columns = date_order_columns(rows[match.row], date_cell);
+  for (std::size_t i = match.row + 1; i < rows.size(); ++i) {
+    for (const std::size_t column : order_columns) vote.add(cell_of(rows[i], column));
+  }
   const DateOrder order = vote.order(layout.order);
   vote.note(result, order);
   const auto description_cells = cells_of(ColumnRole::Description);

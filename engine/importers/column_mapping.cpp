@@ -517,8 +517,9 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     order = *mapping.date_order;
   } else {
     DateOrderVote vote;
+    const auto dated = date_order_columns(rows[mapping.header_row], mapping.date);
     for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
-      vote.add(cell_at(rows[i], mapping.date));
+      for (const std::size_t column : dated) vote.add(cell_at(rows[i], column));
     }
     order = vote.order(default_order);
     vote.note(result, order);

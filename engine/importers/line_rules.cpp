@@ -86,6 +86,18 @@ bool names_statement_date(std::string_view header) {
                              [&](std::string_view word) { return starts_a_word(cell, word); });
 }
 
+std::vector<std::size_t> date_order_columns(const Row& header,
+                                            std::optional<std::size_t> line_date) {
+  std::vector<std::size_t> columns;
+  if (line_date) columns.push_back(*line_date);
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (c != line_date && header[c].size() <= kMaxHeadingBytes && header_date_standing(header[c])) {
+      columns.push_back(c);
+    }
+  }
+  return columns;
+}
+
 LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
                                 std::span<const DateCandidate> candidates) {
   std::vector<DateColumn> columns;

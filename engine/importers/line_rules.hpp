@@ -45,6 +45,12 @@ LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
 // date columns; none for a header it reads as no date.
 std::optional<int> header_date_standing(std::string_view header);
 
+// The line's date column and every other the header names as a date: a file writes
+// all its dates in one order, so each has its say in it (a statement's own
+// "31/03/2025" settles its lines' "02/03/2025").
+std::vector<std::size_t> date_order_columns(const Row& header,
+                                            std::optional<std::size_t> line_date);
+
 // A header of a date of the statement rather than of its lines: the day it was
 // drawn up or printed, its period's first or last day.
 bool names_statement_date(std::string_view header);

@@ -190,6 +190,15 @@ TEST(LineRules, OneLineWithTwoDatesTheHeadersDoNotTellApartAsks) {
   const auto guess = guess_mapping(untold);
   ASSERT_TRUE(guess.has_value());
   EXPECT_EQ(guess->date_choices, (std::vector<std::size_t>{0, 1}));
+  // Answered, the line's "02/03/2025" reads day first as the statement's own
+  // "31/03/2025" says: one answer, no second question.
+  ColumnMapping answered = *guess;
+  answered.date = 1;
+  const ReaderResult by_answer =
+      rows_to_statement(untold, answered, Currency{}, "generic.table").value();
+  ASSERT_EQ(by_answer.lines.size(), 1U);
+  EXPECT_EQ(by_answer.lines[0].date, "2025-03-02");
+  EXPECT_TRUE(by_answer.date_order_settled);
 
   const char* told[] = {
       "Statement Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n"

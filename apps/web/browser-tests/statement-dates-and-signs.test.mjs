@@ -25,7 +25,7 @@ const DRAWN_UP = csv("equity-march.csv", [
   "31/03/2025,09/03/2025,Sale to Wanjiru,,500.00,9500.00",
   "31/03/2025,16/03/2025,Fuel Westlands,200.00,,9300.00",
 ]);
-const ONE_LINE = csv("one-line.csv", ["Date,Txn Date,Narration,Amount", "31/03/2025,16/03/2025,Rent for March,-1000.00"]);
+const ONE_LINE = csv("one-line.csv", ["Date,Txn Date,Narration,Amount", "31/03/2025,02/03/2025,Rent for March,-1000.00"]);
 const TXN_DATE = csv("bidco.csv", ["Txn Date,Narration,Amount,Dr/Cr", "04/05/2026,Supplier Bidco,2000.00,DR"]);
 const CASH_BOOK = csv("cash-book.csv", [
   "Date,Particulars,Dr,Cr,Balance",
@@ -60,7 +60,7 @@ test("the statement import dates lines by their own dates and signs a cash book 
   await page.getByRole("combobox", { name: "The transaction's date is in" }).click();
   await page.getByRole("option", { name: "Txn Date", exact: true }).click();
   await page.getByRole("button", { name: "Read the file" }).click();
-  await page.getByText("one-line.csv · 16 Mar 2025 – 16 Mar 2025").waitFor({ timeout: 20_000 });
+  await page.getByText("one-line.csv · 2 Mar 2025 – 2 Mar 2025").waitFor({ timeout: 20_000 });
 
   await page.getByRole("button", { name: "Choose another file" }).click();
   await page.getByLabel("Statement file").setInputFiles(TXN_DATE);
