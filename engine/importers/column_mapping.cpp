@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <utility>
 
 #include "core/result.hpp"
@@ -255,7 +254,6 @@ struct ColumnContent {
   std::size_t directions = 0;
   std::size_t texts = 0;  // words: letters, and neither a date nor an amount
   std::size_t text_bytes = 0;
-  std::set<std::string> days;  // the different dates read
 };
 
 bool has_letters(std::string_view text) {
@@ -277,9 +275,8 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
       if (cell.empty()) continue;
       ColumnContent& content = contents[c];
       ++content.filled;
-      if (auto day = read_date(cell, DateOrder::DayMonthYear)) {
+      if (read_date(cell, DateOrder::DayMonthYear)) {
         ++content.dates;
-        content.days.insert(std::move(*day));
       } else if (direction_of(cell)) {
         ++content.directions;
       } else if (read_amount(cell, 2)) {
