@@ -6,6 +6,7 @@
 #include "core/result.hpp"
 #include "importers/custom_layouts.hpp"
 #include "importers/importers.hpp"
+#include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
 #include "importers/statement_text.hpp"
 #include "importers/summary_rows.hpp"
@@ -181,6 +182,29 @@ const std::string& cell_of(const Row& row, const std::optional<std::size_t>& col
   return row[*column];
 }
 
+// The lines' date column by the rule every reader keeps: any cell of the header the
+// layout's date pattern takes stands first, then the header's other date columns
+// (an ignored value date, one the layout does not name), so a statement's own date
+// under a plain "Date" never dates its lines.
+LineDateChoice line_date(const Rows& rows, const TableLayout& layout, const HeaderMatch& match) {
+  const Row& header = rows[match.row];
+  const LayoutColumn* date_column = nullptr;
+  for (const LayoutColumn& column : layout.columns) {
+    if (column.role == ColumnRole::Date && !date_column) date_column = &column;
+  }
+  std::vector<DateCandidate> candidates;
+  for (std::size_t cell = 0; cell < header.size(); ++cell) {
+    const std::string text = squeeze_spaces(header[cell]);
+    if (text.empty() || text.size() > kMaxHeadingBytes) continue;
+    if (date_column && date_column->pattern.search(text)) {
+      candidates.push_back(DateCandidate{cell, 0});
+    } else if (const auto standing = header_date_standing(text)) {
+      candidates.push_back(DateCandidate{cell, 1 + *standing});
+    }
+  }
+  return line_date_column(rows, match.row, candidates);
+}
+
 ReaderResult read_table(const Rows& rows, const TableLayout& layout, const HeaderMatch& match,
                         const Currency& currency, const std::string& source) {
   ReaderResult result;
@@ -197,7 +221,9 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     const auto found = cells_of(role);
     return found.empty() ? std::nullopt : found.front();
   };
-  const auto date_cell = first(ColumnRole::Date);
+  const LineDateChoice dated = line_date(rows, layout, match);
+  result.line_date_settled = dated.open.empty();
+  const auto date_cell = dated.column;
   const auto amount_cell = first(ColumnRole::Amount);
   const auto in_cell = first(ColumnRole::MoneyIn);
   const auto out_cell = first(ColumnRole::MoneyOut);
@@ -206,12 +232,17 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
   const auto reference_cell = first(ColumnRole::Reference);
   const auto direction_cell = first(ColumnRole::Direction);
   DateOrderVote vote;
-  for (std::size_t i = match.row + 1; i < rows.size(); ++i) vote.add(cell_of(rows[i], date_cell));
+  const auto order_columns = date_order_columns(rows[match.row], date_cell);
+  for (std::size_t i = match.row + 1; i < rows.size(); ++i) {
+    for (const std::size_t column : order_columns) vote.add(cell_of(rows[i], column));
+  }
   const DateOrder order = vote.order(layout.order);
   vote.note(result, order);
   const auto description_cells = cells_of(ColumnRole::Description);
   const auto detail_cells = cells_of(ColumnRole::Details);
   const DirectionMarks marks = direction_marks(rows, match.row + 1, direction_cell);
+  const DecimalMark decimal = decimal_mark_of(
+      rows, match.row + 1, {amount_cell, in_cell, out_cell, fee_cell, balance_cell});
   SummaryRows summaries;
   for (std::size_t i = match.row + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
@@ -225,17 +256,17 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     bool amount_given = false;
     if (amount_cell) {
       amount_given = !trim_text(cell_of(row, amount_cell)).empty();
-      amount = read_amount(cell_of(row, amount_cell), currency.exponent);
+      amount = read_amount(cell_of(row, amount_cell), currency.exponent, decimal);
     } else {
-      in = read_amount(cell_of(row, in_cell), currency.exponent);
-      out = read_amount(cell_of(row, out_cell), currency.exponent);
+      in = read_amount(cell_of(row, in_cell), currency.exponent, decimal);
+      out = read_amount(cell_of(row, out_cell), currency.exponent, decimal);
       amount_given = in.has_value() || out.has_value() ||
                      !trim_text(cell_of(row, in_cell)).empty() ||
                      !trim_text(cell_of(row, out_cell)).empty();
       if (in || out) amount = (in ? std::llabs(*in) : 0) - (out ? std::llabs(*out) : 0);
     }
     if (amount) *amount = signed_by(*amount, cell_of(row, direction_cell), marks);
-    const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent);
+    const auto balance = read_amount(cell_of(row, balance_cell), currency.exponent, decimal);
     if (const auto kind = summary_kind(row)) {
       summaries.add(*kind, row_number, raw, result.lines.size(),
                     SummaryFigures{balance, amount_cell ? amount : std::nullopt, in, out});
@@ -257,7 +288,7 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
                      raw));
       continue;
     }
-    if (const auto fee = read_amount(cell_of(row, fee_cell), currency.exponent)) {
+    if (const auto fee = read_amount(cell_of(row, fee_cell), currency.exponent, decimal)) {
       *amount -= std::llabs(*fee);
     }
     if (*amount == 0 && balance_line) continue;
@@ -281,6 +312,14 @@ ReaderResult read_table(const Rows& rows, const TableLayout& layout, const Heade
     result.lines.push_back(std::move(line));
     line_rows.push_back(row_number);
     raws.push_back(raw);
+  }
+  // A bank's Dr is money out, but the running balance has the last word: a cash
+  // book's Dr and Cr under a bank's headers turn.
+  const SignReading sign =
+      line_sign(std::span<const Line>(result.lines), std::nullopt, SignHeaders::Told);
+  if (sign.sign == AmountSign::PlusOut) {
+    for (Line& line : result.lines) line.amount = -line.amount;
+    summaries.turn_amounts();
   }
   summaries.give_balances(result);
   check_balances(result, line_rows, raws);

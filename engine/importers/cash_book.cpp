@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
 
 namespace tavoro::importers {
@@ -54,13 +55,13 @@ struct MoneyCell {
   std::optional<std::int64_t> value;
 };
 
-MoneyCell money_cell(std::string_view text, int exponent) {
+MoneyCell money_cell(std::string_view text, int exponent, DecimalMark mark) {
   const std::string_view t = trim_text(text);
   MoneyCell cell;
   if (t.empty() || t == "-" || t == "\u2013" || t == "\u2014") return cell;
   cell.given = true;
   cell.digits = std::ranges::any_of(t, [](char c) { return c >= '0' && c <= '9'; });
-  cell.value = read_amount(t, exponent);
+  cell.value = read_amount(t, exponent, mark);
   return cell;
 }
 
@@ -71,14 +72,14 @@ struct RowMoney {
   std::optional<std::int64_t> amount;
 };
 
-RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent) {
+RowMoney row_money(const Row& row, const CashBookMapping& m, int exponent, DecimalMark mark) {
   RowMoney money;
   if (m.amount) {
-    const MoneyCell one = money_cell(cell_of(row, m.amount), exponent);
+    const MoneyCell one = money_cell(cell_of(row, m.amount), exponent, mark);
     return RowMoney{one.given, one.digits, one.value};
   }
-  const MoneyCell in = money_cell(cell_of(row, m.money_in), exponent);
-  const MoneyCell out = money_cell(cell_of(row, m.money_out), exponent);
+  const MoneyCell in = money_cell(cell_of(row, m.money_in), exponent, mark);
+  const MoneyCell out = money_cell(cell_of(row, m.money_out), exponent, mark);
   money.given = in.given || out.given;
   money.digits = in.digits || out.digits;
   if (money.given && (in.value || !in.given) && (out.value || !out.given)) {
@@ -151,9 +152,10 @@ std::optional<std::size_t> header_of(const CashBookTab& tab, bool main, std::siz
 class TabReader {
  public:
   TabReader(const CashBookMapping& mapping, const Currency& currency, DateOrder order,
-            const std::string& signature, CashBook& book)
+            DecimalMark mark, const std::string& signature, CashBook& book)
       : m_(mapping),
         exponent_(currency.exponent),
+        mark_(mark),
         order_(order),
         signature_(signature),
         book_(book) {}
@@ -183,8 +185,8 @@ class TabReader {
         continue;
       }
       const auto date = cash_date(cell_of(row, m_.date), order_);
-      const RowMoney money = row_money(row, m_, exponent_);
-      const auto balance = read_amount(cell_of(row, m_.balance), exponent_);
+      const RowMoney money = row_money(row, m_, exponent_, mark_);
+      const auto balance = read_amount(cell_of(row, m_.balance), exponent_, mark_);
       const Label label = row_label(row, date.has_value(), before_first_row);
       if (label == Label::Opening) {
         if (!opening_row) opening_row = balance ? balance : money.amount;
@@ -256,6 +258,7 @@ class TabReader {
 
   const CashBookMapping& m_;
   int exponent_;
+  DecimalMark mark_;
   DateOrder order_;
   const std::string& signature_;
   CashBook& book_;
@@ -292,25 +295,45 @@ Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,
   const std::string signature = header_signature(main->rows[mapping.header_row]);
   std::vector<std::optional<std::size_t>> headers;
   DateOrderVote vote;
+  std::optional<DecimalMark> mark;
   for (const CashBookTab& tab : tabs) {
     headers.push_back(cash_reading::header_of(tab, &tab == &*main, mapping.header_row, signature));
     if (!headers.back()) continue;
     for (std::size_t i = *headers.back() + 1; i < tab.rows.size(); ++i) {
       vote.add(cash_reading::cell_of(tab.rows[i], mapping.date));
     }
+    // The tabs of one book share one mark; tabs that disagree settle none.
+    const DecimalMark said =
+        decimal_mark_of(tab.rows, *headers.back() + 1,
+                        {mapping.amount, mapping.money_in, mapping.money_out, mapping.balance});
+    if (said != DecimalMark::Either) {
+      mark = !mark || *mark == said ? said : DecimalMark::Either;
+    }
   }
   const DateOrder order = options.date_order.value_or(vote.order(options.default_order));
-  CashBook book;
-  book.sign_from_category = mapping.direction == CashDirection::Category;
-  cash_reading::TabReader reader(mapping, currency, order, signature, book);
-  bool first = true;
-  for (std::size_t t = 0; t < tabs.size(); ++t) {
-    if (!headers[t]) {
-      book.other_layout.push_back(tabs[t].name);
-      continue;
+  const auto read_with = [&](const CashBookMapping& m) {
+    CashBook book;
+    book.sign_from_category = m.direction == CashDirection::Category;
+    cash_reading::TabReader reader(m, currency, order, mark.value_or(DecimalMark::Either),
+                                   signature, book);
+    bool first = true;
+    for (std::size_t t = 0; t < tabs.size(); ++t) {
+      if (!headers[t]) {
+        book.other_layout.push_back(tabs[t].name);
+        continue;
+      }
+      reader.read(tabs[t], *headers[t], first);
+      first = false;
     }
-    reader.read(tabs[t], *headers[t], first);
-    first = false;
+    return book;
+  };
+  CashBook book = read_with(mapping);
+  if (mapping.money_in &&
+      line_sign(std::span<const CashBookRow>(book.rows), std::nullopt, SignHeaders::Told).sign ==
+          AmountSign::PlusOut) {
+    CashBookMapping turned = mapping;
+    std::swap(turned.money_in, turned.money_out);
+    book = read_with(turned);
   }
   return book;
 }

@@ -33,6 +33,9 @@ struct CashBookMapping {
   std::optional<std::size_t> reference;
   std::optional<std::size_t> category;
   std::optional<std::size_t> counterparty;
+  // Of a guess: debit and credit columns with no running balance to show which is
+  // money in; read as a cash book's (Dr in), for the user to confirm.
+  bool sides_untold = false;
 };
 
 struct CashBookTab {
@@ -86,7 +89,8 @@ struct CashBookOptions {
 // Tabs whose header row is not within their first rows by this many.
 inline constexpr std::size_t kCashBookHeaderSearchRows = 30;
 
-// Fails with kInvalidMapping for a mapping without a date, without a column that
+// Split money columns go the way the running balance shows, whichever the mapping
+// calls money in. Fails with kInvalidMapping for a mapping without a date, without a column that
 // says what a row was, without exactly one way of giving amounts, with a column
 // chosen twice, or with the category deciding and no category column.
 Result<CashBook> read_cash_book(const std::vector<CashBookTab>& tabs,

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <utility>
 
 #include "core/result.hpp"
 #include "importers/importers.hpp"
+#include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
 #include "importers/summary_rows.hpp"
 
@@ -41,6 +41,9 @@ struct HeaderWord {
   GuessRole role;
   int rank = 0;
   bool whole = false;
+  // Debit and credit: the bank's side on its statement, the book's in a cash book,
+  // so money in on one is money out on the other.
+  bool ledger = false;
 };
 
 // English, Spanish, French, German, Italian, Dutch and Swedish headers, in the
@@ -126,39 +129,39 @@ constexpr HeaderWord kHeaderWords[] = {
     {"ref no", GuessRole::Reference, 0, true},
     {"money in", GuessRole::MoneyIn},
     {"cash in", GuessRole::MoneyIn},
-    {"credit", GuessRole::MoneyIn},
+    {"credit", GuessRole::MoneyIn, 0, false, true},
     {"deposit", GuessRole::MoneyIn},
     {"paid in", GuessRole::MoneyIn},
     {"received", GuessRole::MoneyIn},
     {"abono", GuessRole::MoneyIn},
     {"ingreso", GuessRole::MoneyIn},
-    {"haber", GuessRole::MoneyIn},
-    {"cr\u00e9dit", GuessRole::MoneyIn},
-    {"haben", GuessRole::MoneyIn},
+    {"haber", GuessRole::MoneyIn, 0, false, true},
+    {"cr\u00e9dit", GuessRole::MoneyIn, 0, false, true},
+    {"haben", GuessRole::MoneyIn, 0, false, true},
     {"gutschrift", GuessRole::MoneyIn},
     {"entrate", GuessRole::MoneyIn},
-    {"avere", GuessRole::MoneyIn},
+    {"avere", GuessRole::MoneyIn, 0, false, true},
     {"accrediti", GuessRole::MoneyIn},
     {"ins\u00e4ttning", GuessRole::MoneyIn},
     {"in", GuessRole::MoneyIn, 0, true},
-    {"cr", GuessRole::MoneyIn, 0, true},
+    {"cr", GuessRole::MoneyIn, 0, true, true},
     {"money out", GuessRole::MoneyOut},
     {"cash out", GuessRole::MoneyOut},
     {"payments", GuessRole::MoneyOut},
-    {"debit", GuessRole::MoneyOut},
+    {"debit", GuessRole::MoneyOut, 0, false, true},
     {"withdraw", GuessRole::MoneyOut},
     {"paid out", GuessRole::MoneyOut},
     {"cargo", GuessRole::MoneyOut},
-    {"debe", GuessRole::MoneyOut},
-    {"d\u00e9bit", GuessRole::MoneyOut},
-    {"soll", GuessRole::MoneyOut},
+    {"debe", GuessRole::MoneyOut, 0, false, true},
+    {"d\u00e9bit", GuessRole::MoneyOut, 0, false, true},
+    {"soll", GuessRole::MoneyOut, 0, false, true},
     {"belastung", GuessRole::MoneyOut},
     {"uscite", GuessRole::MoneyOut},
-    {"dare", GuessRole::MoneyOut, 0, true},
+    {"dare", GuessRole::MoneyOut, 0, true, true},
     {"addebiti", GuessRole::MoneyOut},
     {"uttag", GuessRole::MoneyOut},
     {"out", GuessRole::MoneyOut, 0, true},
-    {"dr", GuessRole::MoneyOut, 0, true},
+    {"dr", GuessRole::MoneyOut, 0, true, true},
     {"amount", GuessRole::Amount},
     {"net", GuessRole::Amount},
     {"importe", GuessRole::Amount},
@@ -234,21 +237,8 @@ bool header_has(std::string_view cell, const HeaderWord& word) {
   return false;
 }
 
-// A bank's own export may run a heading's words together ("RunningBalance",
-// "ValueDate"): a small letter followed by a capital starts a new word.
-std::string joined_words_apart(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool capital = text[i] >= 'A' && text[i] <= 'Z';
-    if (capital && i > 0 && text[i - 1] >= 'a' && text[i - 1] <= 'z') out += ' ';
-    out += text[i];
-  }
-  return out;
-}
-
 const HeaderWord* header_word(std::string_view raw) {
-  const std::string cell = lower_text(joined_words_apart(squeeze_spaces(raw)));
+  const std::string cell = header_text(raw);
   if (cell.empty() || cell.size() > 60) return nullptr;
   for (const HeaderWord& word : kHeaderWords) {
     if (header_has(cell, word)) return &word;
@@ -264,7 +254,6 @@ struct ColumnContent {
   std::size_t directions = 0;
   std::size_t texts = 0;  // words: letters, and neither a date nor an amount
   std::size_t text_bytes = 0;
-  std::set<std::string> days;  // the different dates read
 };
 
 bool has_letters(std::string_view text) {
@@ -286,9 +275,8 @@ std::vector<ColumnContent> column_contents(const Rows& rows, std::size_t header,
       if (cell.empty()) continue;
       ColumnContent& content = contents[c];
       ++content.filled;
-      if (auto day = read_date(cell, DateOrder::DayMonthYear)) {
+      if (read_date(cell, DateOrder::DayMonthYear)) {
         ++content.dates;
-        content.days.insert(std::move(*day));
       } else if (direction_of(cell)) {
         ++content.directions;
       } else if (read_amount(cell, 2)) {
@@ -331,14 +319,6 @@ bool content_fits(GuessRole role, const ColumnContent& content) {
   return false;
 }
 
-// Headers of a date that belongs to the statement rather than to its lines: the day
-// it was drawn up, or its period's first or last day.
-constexpr HeaderWord kStatementDateWords[] = {
-    {"statement", GuessRole::None},  {"period", GuessRole::None},    {"printed", GuessRole::None},
-    {"print date", GuessRole::None}, {"generated", GuessRole::None}, {"report", GuessRole::None},
-    {"run date", GuessRole::None},   {"as at", GuessRole::None},     {"as of", GuessRole::None},
-    {"start date", GuessRole::None}, {"end date", GuessRole::None}};
-
 // The role a header's word gives its column, by what the column holds: a Dr/Cr
 // header over amounts marked "Dr" or "Cr" heads the amount itself.
 std::optional<GuessRole> role_of(const HeaderWord& word, const ColumnContent& content) {
@@ -349,29 +329,17 @@ std::optional<GuessRole> role_of(const HeaderWord& word, const ColumnContent& co
   return std::nullopt;
 }
 
-// A line's date varies with the lines. A date column is the statement's own when its
-// header names the statement or its period, or when it stays on one day (or turns
-// over once, as a statement drawn up across midnight) while another date column
-// moves with the lines.
-std::vector<bool> statement_dates(const Row& header, const std::vector<ColumnContent>& contents,
-                                  const std::vector<std::optional<GuessRole>>& roles) {
-  const auto dated = [&](std::size_t c) {
-    return roles[c] == GuessRole::Date || roles[c] == GuessRole::ValueDate;
-  };
-  std::size_t most_days = 0;
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    if (dated(c)) most_days = std::max(most_days, contents[c].days.size());
-  }
-  std::vector<bool> own(header.size(), false);
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    if (!dated(c)) continue;
-    const std::string cell = lower_text(joined_words_apart(squeeze_spaces(header[c])));
-    const std::size_t days = contents[c].days.size();
-    own[c] = std::ranges::any_of(kStatementDateWords,
-                                 [&](const HeaderWord& word) { return header_has(cell, word); }) ||
-             (days == 1 && most_days >= 2) || (days == 2 && most_days >= 3);
-  }
-  return own;
+// A date column's standing among the columns that may date the lines: a booking
+// date before a posting date, and a value date only when no other stands.
+int date_standing(GuessRole role, int rank) {
+  constexpr int kValueDateStanding = 10;
+  return role == GuessRole::ValueDate ? kValueDateStanding + rank : rank;
+}
+
+const std::string& cell_at(const Row& row, std::optional<std::size_t> column) {
+  static const std::string empty;
+  if (!column || *column >= row.size()) return empty;
+  return row[*column];
 }
 
 std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t index) {
@@ -383,23 +351,26 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
       roles[column] = role_of(*word, contents[column]);
     }
   }
-  const std::vector<bool> statement_dated = statement_dates(row, contents, roles);
-  // Of several columns of one role the lowest rank is taken, and a date of the
-  // statement only when no date of the lines stands beside it.
+  // Of several columns of one role the lowest rank is taken.
   struct Pick {
     std::optional<std::size_t> column;
-    bool statement = false;
     int rank = 0;
-    bool before(const Pick& other) const {
-      return !other.column || std::pair(statement, rank) < std::pair(other.statement, other.rank);
-    }
   };
   std::array<Pick, 10> picks{};
+  std::vector<DateCandidate> dates;
   for (std::size_t column = 0; column < row.size(); ++column) {
     if (!roles[column]) continue;
-    const Pick candidate{column, statement_dated[column], header_word(row[column])->rank};
+    const int rank = header_word(row[column])->rank;
+    if (roles[column] == GuessRole::Date || roles[column] == GuessRole::ValueDate) {
+      dates.push_back(DateCandidate{column, date_standing(*roles[column], rank)});
+    }
     Pick& pick = picks[static_cast<std::size_t>(*roles[column])];
-    if (candidate.before(pick)) pick = candidate;
+    if (!pick.column || rank < pick.rank) pick = Pick{column, rank};
+  }
+  const LineDateChoice date = line_date_column(rows, index, dates);
+  if (date.column) {
+    picks[static_cast<std::size_t>(GuessRole::Date)].column = date.column;
+    picks[static_cast<std::size_t>(GuessRole::ValueDate)].column.reset();
   }
   const auto picked = [&](GuessRole role) { return picks[static_cast<std::size_t>(role)].column; };
   const auto taken = [&](std::size_t column) {
@@ -423,12 +394,7 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
   }
   ColumnMapping mapping;
   mapping.header_row = index;
-  const Pick& booked = picks[static_cast<std::size_t>(GuessRole::Date)];
-  const Pick& valued = picks[static_cast<std::size_t>(GuessRole::ValueDate)];
-  const std::optional<std::size_t> date =
-      booked.column && !(booked.statement && valued.column && !valued.statement) ? booked.column
-                                                                                 : valued.column;
-  if (!date || !description) return std::nullopt;
+  if (!date.column || !description) return std::nullopt;
   mapping.amount = picked(GuessRole::Amount);
   mapping.money_in = picked(GuessRole::MoneyIn);
   mapping.money_out = picked(GuessRole::MoneyOut);
@@ -442,15 +408,14 @@ std::optional<ColumnMapping> mapping_from_header(const Rows& rows, std::size_t i
     if (mapping.amount) mapping.direction = direction;
   }
   if (!mapping.amount && !mapping.money_in) return std::nullopt;
-  mapping.date = *date;
+  mapping.date = *date.column;
+  mapping.date_choices = date.open;
   mapping.description = *description;
+  // A cash book's Dr and Cr, guessed as a bank's, turn where its balance shows them.
+  if (split_sign_by_balance(rows, mapping) == AmountSign::PlusOut) {
+    std::swap(mapping.money_in, mapping.money_out);
+  }
   return mapping;
-}
-
-const std::string& cell_at(const Row& row, std::optional<std::size_t> column) {
-  static const std::string empty;
-  if (!column || *column >= row.size()) return empty;
-  return row[*column];
 }
 
 bool balance_row(std::string_view lower) {
@@ -483,50 +448,53 @@ Status check_mapping(const Rows& rows, const ColumnMapping& m) {
   return {};
 }
 
-// How many neighbouring lines a plus-in reading of the amounts carries from one
-// running balance to the next, and how many the opposite reading does; the lines
-// may run oldest first or newest first.
-struct BalanceFit {
-  std::size_t plus_in = 0;
-  std::size_t plus_out = 0;
+}  // namespace
+
+std::optional<int> header_date_standing(std::string_view header) {
+  const HeaderWord* word = header_word(header);
+  if (!word || (word->role != GuessRole::Date && word->role != GuessRole::ValueDate)) {
+    return std::nullopt;
+  }
+  return date_standing(word->role, word->rank);
+}
+
+// Debit and credit columns say money in on a bank's statement where a cash book
+// says money out.
+SignHeaders mapping_sign_headers(const Rows& rows, const ColumnMapping& m) {
+  if (m.direction) return SignHeaders::Told;
+  if (m.amount) return SignHeaders::OneColumn;
+  const Row& header = rows[m.header_row];
+  for (const auto column : {m.money_in, m.money_out}) {
+    const HeaderWord* word = header_word(cell_at(header, column));
+    if (word && word->ledger) return SignHeaders::DebitCredit;
+  }
+  return SignHeaders::Told;
+}
+
+namespace {
+
+struct SampledLine {
+  std::int64_t amount = 0;
+  std::optional<std::int64_t> balance;
 };
 
-BalanceFit balance_fit(const std::vector<Line>& lines) {
-  BalanceFit fit;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (!lines[i - 1].balance || !lines[i].balance) continue;
-    const std::int64_t later = *lines[i].balance - *lines[i - 1].balance;
-    if (later == lines[i].amount || -later == lines[i - 1].amount) ++fit.plus_in;
-    if (later == -lines[i].amount || -later == -lines[i - 1].amount) ++fit.plus_out;
-  }
-  return fit;
-}
-
-// One signed amount column: the user's word, else the running balance, says what a
-// plus is; with neither, a column of mostly plus amounts is left for the user to
-// confirm rather than read silently as money in.
-AmountSign settle_amount_sign(ReaderResult& result, std::optional<AmountSign> given) {
-  std::vector<Line>& lines = result.lines;
-  AmountSign sign = AmountSign::PlusIn;
-  if (given) {
-    sign = *given;
-  } else {
-    const BalanceFit fit = balance_fit(lines);
-    if (fit.plus_in > 0 || fit.plus_out > 0) {
-      if (fit.plus_out > fit.plus_in) sign = AmountSign::PlusOut;
-    } else {
-      const auto plus = std::ranges::count_if(lines, [](const Line& l) { return l.amount > 0; });
-      const auto minus = std::ranges::count_if(lines, [](const Line& l) { return l.amount < 0; });
-      result.amount_sign_settled = plus <= minus;
-    }
-  }
-  if (sign == AmountSign::PlusOut) {
-    for (Line& line : lines) line.amount = -line.amount;
-  }
-  return sign;
-}
-
 }  // namespace
+
+std::optional<AmountSign> split_sign_by_balance(const Rows& rows, const ColumnMapping& mapping) {
+  if (!mapping.money_in || !mapping.money_out || !mapping.balance) return std::nullopt;
+  std::vector<SampledLine> sampled;
+  const std::size_t end = std::min(rows.size(), mapping.header_row + 1 + kSampleRows);
+  for (std::size_t r = mapping.header_row + 1; r < end; ++r) {
+    const auto in = read_amount(cell_at(rows[r], mapping.money_in), 2);
+    const auto out = read_amount(cell_at(rows[r], mapping.money_out), 2);
+    if (!in && !out) continue;
+    sampled.push_back(SampledLine{std::llabs(in.value_or(0)) - std::llabs(out.value_or(0)),
+                                  read_amount(cell_at(rows[r], mapping.balance), 2)});
+  }
+  const BalanceFit fit = balance_fit(std::span<const SampledLine>(sampled));
+  if (fit.plus_in == 0 && fit.plus_out == 0) return std::nullopt;
+  return fit.plus_out > fit.plus_in ? AmountSign::PlusOut : AmountSign::PlusIn;
+}
 
 std::optional<ColumnMapping> guess_mapping(const Rows& rows) {
   const std::size_t limit = std::min(rows.size(), kHeaderSearchRows);
@@ -546,13 +514,17 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     order = *mapping.date_order;
   } else {
     DateOrderVote vote;
+    const auto dated = date_order_columns(rows[mapping.header_row], mapping.date);
     for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
-      vote.add(cell_at(rows[i], mapping.date));
+      for (const std::size_t column : dated) vote.add(cell_at(rows[i], column));
     }
     order = vote.order(default_order);
     vote.note(result, order);
   }
   const DirectionMarks marks = direction_marks(rows, mapping.header_row + 1, mapping.direction);
+  const DecimalMark decimal =
+      decimal_mark_of(rows, mapping.header_row + 1,
+                      {mapping.amount, mapping.money_in, mapping.money_out, mapping.balance});
   SummaryRows summaries;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
@@ -568,12 +540,12 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     bool amount_given = false;
     if (mapping.amount) {
       amount_given = !trim_text(cell_at(row, mapping.amount)).empty();
-      amount = read_amount(cell_at(row, mapping.amount), currency.exponent);
+      amount = read_amount(cell_at(row, mapping.amount), currency.exponent, decimal);
     } else {
       const std::string& in_cell = cell_at(row, mapping.money_in);
       const std::string& out_cell = cell_at(row, mapping.money_out);
-      in = read_amount(in_cell, currency.exponent);
-      out = read_amount(out_cell, currency.exponent);
+      in = read_amount(in_cell, currency.exponent, decimal);
+      out = read_amount(out_cell, currency.exponent, decimal);
       amount_given = !trim_text(in_cell).empty() || !trim_text(out_cell).empty();
       if ((in || trim_text(in_cell).empty() || trim_text(in_cell) == "-") &&
           (out || trim_text(out_cell).empty() || trim_text(out_cell) == "-") && (in || out)) {
@@ -581,7 +553,7 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
       }
     }
     if (amount) amount = signed_by(*amount, cell_at(row, mapping.direction), marks);
-    const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent);
+    const auto balance = read_amount(cell_at(row, mapping.balance), currency.exponent, decimal);
     if (const auto kind = summary_kind(row)) {
       summaries.add(*kind, row_number, raw, result.lines.size(),
                     SummaryFigures{balance, mapping.amount ? amount : std::nullopt, in, out});
@@ -613,8 +585,11 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
     line_rows.push_back(row_number);
     raws.push_back(raw);
   }
-  if (mapping.amount && !mapping.direction &&
-      settle_amount_sign(result, mapping.amount_sign) == AmountSign::PlusOut) {
+  const SignReading sign = line_sign(std::span<const Line>(result.lines), mapping.amount_sign,
+                                     mapping_sign_headers(rows, mapping));
+  result.amount_sign_settled = sign.settled;
+  if (sign.sign == AmountSign::PlusOut) {
+    for (Line& line : result.lines) line.amount = -line.amount;
     summaries.turn_amounts();
   }
   summaries.give_balances(result);
@@ -676,6 +651,7 @@ core::Json to_json(const ReaderResult& result) {
     out["dateOrderSettled"] = result.date_order_settled;
   }
   if (!result.amount_sign_settled) out["amountSignSettled"] = false;
+  if (!result.line_date_settled) out["lineDateSettled"] = false;
   return out;
 }
 
@@ -722,6 +698,7 @@ core::Json to_json(const ColumnMapping& mapping) {
   if (mapping.direction) out["direction"] = *mapping.direction;
   if (mapping.date_order) out["dateOrder"] = date_order_name(*mapping.date_order);
   if (mapping.amount_sign) out["amountSign"] = amount_sign_name(*mapping.amount_sign);
+  if (!mapping.date_choices.empty()) out["dateChoices"] = mapping.date_choices;
   return out;
 }
 

@@ -111,10 +111,14 @@ struct ReaderResult {
   // default order was taken, for the user to confirm.
   std::optional<DateOrder> date_order;
   bool date_order_settled = true;
-  // Not settled: one signed amount column with no running balance or Dr/Cr column
-  // to say what its plus means, and more plus amounts than minus ones, as a card's
-  // statement has; the amounts were read plus in, for the user to confirm.
+  // Not settled: no running balance says which way the amounts go, and one signed
+  // amount column holds more plus amounts than minus ones, as a card's statement
+  // has, or debit and credit columns may be a bank's or a cash book's; they were
+  // read plus in (a bank's debit as money out), for the user to confirm.
   bool amount_sign_settled = true;
+  // Not settled: two date columns nothing in the file tells apart; the first was
+  // taken, for the user to say which dates the lines.
+  bool line_date_settled = true;
 };
 
 struct ColumnMapping {
@@ -130,9 +134,12 @@ struct ColumnMapping {
   std::optional<std::size_t> direction;
   // The order the user confirmed for the dates; absent: the file's dates decide.
   std::optional<DateOrder> date_order;
-  // What the user said a plus amount is; absent: the running balance decides
-  // where there is one, else plus is money in.
+  // What the user said a plus amount is (of split columns: money in less money
+  // out); absent: the running balance decides where there is one, else the headers.
   std::optional<AmountSign> amount_sign;
+  // Of a guess: the date columns nothing in the file tells apart, `date` among
+  // them, for the user to say which dates the lines.
+  std::vector<std::size_t> date_choices = {};
 };
 
 // What a reader reads: text (from a PDF or a text file) or the rows of a table.

@@ -203,6 +203,18 @@ std::string squeeze_spaces(std::string_view text) {
   return out;
 }
 
+std::string header_text(std::string_view raw) {
+  const std::string text = squeeze_spaces(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool capital = text[i] >= 'A' && text[i] <= 'Z';
+    if (capital && i > 0 && text[i - 1] >= 'a' && text[i - 1] <= 'z') out += ' ';
+    out += text[i];
+  }
+  return lower_text(out);
+}
+
 bool blank_row(const Row& row) {
   for (const std::string& cell : row) {
     if (!trim_text(cell).empty()) return false;
@@ -425,7 +437,7 @@ std::optional<std::string> date_from_serial(double serial, bool from_1904) {
   return *date;
 }
 
-std::optional<std::int64_t> read_amount(std::string_view text, int exponent) {
+std::optional<std::int64_t> read_amount(std::string_view text, int exponent, DecimalMark mark) {
   if (text.size() > 96) return std::nullopt;
   // The minus sign (U+2212) that French and German exports print, as a hyphen.
   std::string plain(text);
@@ -553,9 +565,9 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent) {
   std::optional<std::size_t> decimal;
   if (dots > 0 && commas > 0) {
     decimal = std::max(last_dot, last_comma);
-  } else if (dots == 1) {
+  } else if (dots == 1 && !(mark == DecimalMark::Comma && cleaned.size() - last_dot - 1 == 3)) {
     decimal = last_dot;
-  } else if (commas == 1 && cleaned.size() - last_comma - 1 != 3) {
+  } else if (commas == 1 && (mark == DecimalMark::Comma || cleaned.size() - last_comma - 1 != 3)) {
     decimal = last_comma;
   } else if (dots > 1 && cleaned.size() - last_dot - 1 != 3) {
     return std::nullopt;
@@ -591,6 +603,48 @@ std::optional<std::int64_t> read_amount(std::string_view text, int exponent) {
     ++value;
   }
   return negative ? -value : value;
+}
+
+namespace {
+
+// What one amount's separators say of the file's decimal mark.
+DecimalMark mark_of(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  const std::size_t comma = text.rfind(',');
+  if (dot != std::string_view::npos && comma != std::string_view::npos) {
+    return dot > comma ? DecimalMark::Point : DecimalMark::Comma;
+  }
+  const std::size_t last = dot != std::string_view::npos ? dot : comma;
+  if (last == std::string_view::npos) return DecimalMark::Either;
+  const char separator = text[last];
+  if (text.find(separator) != last) {
+    // Several of one mark part thousands.
+    return separator == '.' ? DecimalMark::Comma : DecimalMark::Point;
+  }
+  std::size_t digits = 0;
+  while (last + 1 + digits < text.size() && is_digit_byte(text[last + 1 + digits])) ++digits;
+  if (digits == 3) return DecimalMark::Either;
+  return separator == '.' ? DecimalMark::Point : DecimalMark::Comma;
+}
+
+}  // namespace
+
+DecimalMark decimal_mark_of(const Rows& rows, std::size_t first_row,
+                            std::initializer_list<std::optional<std::size_t>> columns) {
+  bool point = false;
+  bool comma = false;
+  for (std::size_t r = first_row; r < rows.size() && !(point && comma); ++r) {
+    for (const auto& column : columns) {
+      if (!column || *column >= rows[r].size()) continue;
+      const std::string_view cell = trim_text(rows[r][*column]);
+      if (cell.empty() || !read_amount(cell, 2)) continue;
+      const DecimalMark said = mark_of(cell);
+      point = point || said == DecimalMark::Point;
+      comma = comma || said == DecimalMark::Comma;
+    }
+  }
+  if (point == comma) return DecimalMark::Either;
+  return comma ? DecimalMark::Comma : DecimalMark::Point;
 }
 
 bool looks_like_amount(std::string_view text) {

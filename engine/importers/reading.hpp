@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ std::string lower_text(std::string_view text);
 // Trimmed, with every run of white space made one space.
 std::string squeeze_spaces(std::string_view text);
 bool blank_row(const Row& row);
+// A column's heading as its words are matched: lower case, white space squeezed,
+// and words a bank's export runs together ("RunningBalance") apart.
+std::string header_text(std::string_view raw);
 // The non-empty cells of a row joined by spaces.
 std::string row_text(const Row& row);
 std::vector<std::string_view> split_words(std::string_view text);
@@ -70,10 +74,21 @@ std::int64_t signed_by(std::int64_t amount, std::string_view indicator, Directio
 // A spreadsheet's day serial (1900 or 1904 system) to "YYYY-MM-DD".
 std::optional<std::string> date_from_serial(double serial, bool from_1904);
 
+// The decimal mark of a file's amounts, settled once from all of them, as the order
+// of its dates is: "1.250,50" and "12,5" say the comma, "1,250.50" and "12.50" the
+// point; a file that says both, or neither, leaves each amount to itself.
+enum class DecimalMark { Either, Point, Comma };
+
+// The mark the cells of `columns` say, from row `first_row` on.
+DecimalMark decimal_mark_of(const Rows& rows, std::size_t first_row,
+                            std::initializer_list<std::optional<std::size_t>> columns);
+
 // An amount in minor units: "-1,234.56", "1 234,56", "(50.00)", "50.00-", "KES 1,000",
 // "1,000.00 Dr", "R-12.5". Digits past the currency's exponent are rounded half away
-// from zero. None when it is not an amount (blank included).
-std::optional<std::int64_t> read_amount(std::string_view text, int exponent);
+// from zero. None when it is not an amount (blank included). A comma before three
+// digits parts thousands ("1,250"), unless the file's mark is the comma (1.25).
+std::optional<std::int64_t> read_amount(std::string_view text, int exponent,
+                                        DecimalMark mark = DecimalMark::Either);
 bool looks_like_amount(std::string_view text);
 
 // Headings and column names are short; longer texts are never tried against their

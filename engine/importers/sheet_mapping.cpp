@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "importers/cash_book.hpp"
+#include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
 
 namespace tavoro::importers {
@@ -57,8 +58,17 @@ Rows with_dated_day_numbers(const Rows& rows) {
 std::optional<CashBookMapping> guess_sheet_mapping(const Rows& rows) {
   auto guessed = guess_mapping(rows);
   if (!guessed) guessed = guess_mapping(with_dated_day_numbers(rows));
+  bool untold = false;
   if (!guessed) return std::nullopt;
+  // The guess reads debit and credit as a bank prints them; a cash book's own Dr is
+  // money in, unless its balance has already said otherwise.
+  if (guessed->money_in && mapping_sign_headers(rows, *guessed) == SignHeaders::DebitCredit &&
+      !split_sign_by_balance(rows, *guessed)) {
+    std::swap(guessed->money_in, guessed->money_out);
+    untold = true;
+  }
   CashBookMapping mapping;
+  mapping.sides_untold = untold;
   mapping.header_row = guessed->header_row;
   mapping.date = guessed->date;
   mapping.description = guessed->description;
@@ -141,6 +151,7 @@ core::Json to_json(const CashBookMapping& mapping) {
   put("reference", mapping.reference);
   put("category", mapping.category);
   put("counterparty", mapping.counterparty);
+  if (mapping.sides_untold) out["sidesUntold"] = true;
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 
 namespace tavoro::importers {
@@ -241,6 +242,42 @@ TEST(StatementTables, ABankLayoutReadsMarkersAndBalanceRowsAlike) {
   EXPECT_EQ(read->opening_balance, 500000);
   EXPECT_EQ(read->closing_balance, 450000);
   EXPECT_TRUE(read->issues.empty()) << to_json(*read).dump();
+}
+
+// "1,250" is 1.25 in a file whose decimal mark is the comma, and 1,250 where the
+// mark is the point or nothing says: the statement's guess and the cash book alike.
+TEST(StatementTables, AFilesDecimalMarkReadsItsAmbiguousAmounts) {
+  const struct {
+    const char* name;
+    const char* csv;
+    std::int64_t second;
+  } cases[] = {
+      {"the comma", "Date;Description;Amount\n01/05/2026;Rent;-1.250,50\n02/05/2026;Sale;1,250\n",
+       125},
+      {"the comma alone", "Date;Description;Amount\n01/05/2026;Rent;-12,5\n02/05/2026;Sale;1,250\n",
+       125},
+      {"the point",
+       "Date,Description,Amount\n01/05/2026,Rent,\"-1,250.50\"\n02/05/2026,Sale,\"1,250\"\n",
+       125000},
+      {"nothing", "Date;Description;Amount\n01/05/2026;Rent;-1.000\n02/05/2026;Sale;1,250\n",
+       125000},
+      {"both",
+       "Date;Description;Amount\n01/05/2026;Rent;-1.250,50\n02/05/2026;Fee;2.50\n"
+       "03/05/2026;Sale;1,250\n",
+       125000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReaderResult read = read_table_text(c.csv);
+    ASSERT_GE(read.lines.size(), 2U);
+    EXPECT_EQ(read.lines.back().amount, c.second);
+    const Rows rows = parse_csv(c.csv).value();
+    const auto sheet = guess_sheet_mapping(rows);
+    ASSERT_TRUE(sheet.has_value());
+    const CashBook book = read_cash_book({CashBookTab{"Cash", rows}}, *sheet, Currency{}).value();
+    ASSERT_GE(book.rows.size(), 2U);
+    EXPECT_EQ(book.rows.back().amount, c.second);
+  }
 }
 
 // Headers that name nothing still ask the user for the columns.

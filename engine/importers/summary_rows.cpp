@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "importers/reading.hpp"
 
@@ -109,6 +110,7 @@ void SummaryRows::add(SummaryKind kind, std::size_t row, std::string raw, std::s
 void SummaryRows::turn_amounts() {
   for (Entry& entry : entries_) {
     if (entry.figures.amount) entry.figures.amount = -*entry.figures.amount;
+    std::swap(entry.figures.in, entry.figures.out);
   }
 }
 

@@ -32,7 +32,7 @@ class SummaryRows {
   // A summary row met after `lines_before` lines of the table.
   void add(SummaryKind kind, std::size_t row, std::string raw, std::size_t lines_before,
            SummaryFigures figures);
-  // A single amount column read plus out: the rows' amounts turn with the lines'.
+  // Amounts read the other way round: the rows' turn with the lines'.
   void turn_amounts();
   // The file's opening and closing balances onto the result, before the running
   // balance is checked.

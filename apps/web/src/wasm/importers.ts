@@ -53,8 +53,10 @@ export interface ReaderResult {
   /** How the file's day-month dates were read; not settled when no date of it decided. */
   dateOrder?: DateOrder;
   dateOrderSettled?: boolean;
-  /** False when one amount column's plus may mean money out (a card's statement) and nothing in the file said. */
+  /** False when nothing in the file said which way its amounts go: one amount column's plus may mean money out (a card's statement), or Dr and Cr columns may be a bank's or a cash book's. */
   amountSignSettled?: boolean;
+  /** False when two date columns stand that nothing in the file tells apart. */
+  lineDateSettled?: boolean;
 }
 export interface ColumnMapping {
   headerRow: number;
@@ -69,8 +71,10 @@ export interface ColumnMapping {
   direction?: number;
   /** The order the user confirmed for the dates. */
   dateOrder?: DateOrder;
-  /** What the user said a plus amount is. */
+  /** What the user said a plus amount is (of Money in and Money out columns: plusIn, as mapped). */
   amountSign?: AmountSign;
+  /** Of a guess: the date columns nothing in the file tells apart, for the user to say which dates the lines. */
+  dateChoices?: number[];
 }
 export interface BankProfile {
   id: string;
@@ -456,6 +460,8 @@ export interface CashBookMapping {
   reference?: number;
   category?: number;
   counterparty?: number;
+  /** Of a guess: Dr and Cr columns no balance shows the way of, read as a cash book's (Dr is money in). */
+  sidesUntold?: boolean;
 }
 export interface CashBookTab {
   name: string;

@@ -276,6 +276,26 @@ describe("statement import screen", () => {
     expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(rows, { ...mapping, amountSign: "plusOut" }, expect.anything(), expect.anything());
   });
 
+  it("asks on the mapping step which date column is the transaction's when nothing in the file says", async () => {
+    const user = userEvent.setup();
+    const dated = [["Date", "Txn Date", "Details", "Amount"], ["2025-03-31", "2025-03-02", "Rent", "-1200"]];
+    const guess = { headerRow: 0, date: 0, description: 2, amount: 3, dateChoices: [0, 1] };
+    vi.mocked(mocked.importersParseCsvAway).mockResolvedValue(dated);
+    vi.mocked(mocked.importersGuessMapping).mockReturnValue(guess);
+    mocked.importersRowsToStatement.mockReturnValue({
+      lines: [{ date: "2025-03-02", description: "Rent", amount: -1200, balance: null, reference: null, counterparty: null, source: "generic.table" }],
+      issues: [],
+    });
+    mount();
+    await user.upload(screen.getByLabelText("Statement file"), file("march.csv", "x"));
+    expect(await screen.findByTestId("date-column-question")).toBeInTheDocument();
+    await user.click(screen.getByRole("combobox", { name: "The transaction's date is in" }));
+    await user.click(screen.getByRole("option", { name: "Txn Date" }));
+    await user.click(screen.getByRole("button", { name: "Read the file" }));
+    await screen.findByText("Read as: Bank statement");
+    expect(mocked.importersRowsToStatement).toHaveBeenLastCalledWith(dated, { headerRow: 0, date: 1, description: 2, amount: 3 }, expect.anything(), expect.anything());
+  });
+
   it("asks for the SMS code, then says a wrong one did not open the PDF", async () => {
     const user = userEvent.setup();
     vi.mocked(readPdfText)

@@ -100,7 +100,7 @@ function ImportFlow() {
     else if (step.step === "statements") setStage({ at: "statements", file, statements: step.statements });
     else if (step.step === "password") setStage({ at: "password", file, ...(step.wrong ? { error: PASSWORD_WRONG } : {}) });
     else {
-      const { rows, guess, message, dateQuestion, signQuestion } = step;
+      const { rows, guess, message, dateQuestion, signQuestion, dateColumnQuestion } = step;
       // Each time the mapper is asked for it starts again from the mapping it is given.
       setStage((last) => ({
         at: "mapping",
@@ -111,6 +111,7 @@ function ImportFlow() {
         ...(message ? { error: message } : {}),
         ...(dateQuestion ? { dateQuestion } : {}),
         ...(signQuestion ? { signQuestion } : {}),
+        ...(dateColumnQuestion ? { dateColumnQuestion } : {}),
       }));
     }
   };
@@ -167,6 +168,7 @@ function ImportFlow() {
           guess={stage.guess}
           dateQuestion={stage.dateQuestion}
           signQuestion={stage.signQuestion === true}
+          dateColumnQuestion={stage.dateColumnQuestion}
           error={stage.error}
           busy={busy}
           onCancel={restart}

@@ -32,6 +32,9 @@ export const AMOUNT_SIGN_LABELS: Readonly<Record<AmountSign, string>> = {
 };
 export const SIGN_QUESTION = "Most amounts in this file are plus and no balance or Dr/Cr column says which way they go. What is a plus amount?";
 export const DATE_QUESTION = "No date in this file shows whether the day or the month comes first (such as 03/04/2026). Which is it?";
+export const DATE_COLUMN_QUESTION = "Two columns of this file hold dates, and nothing in it shows which is each transaction's own and which the statement's. Which is the transaction's date?";
+export const SIDES_QUESTION =
+  "On a bank's statement Dr (debit) is money out; in a cash book it is money in, and no balance in this file shows which this is. Check which column is Money in and which is Money out.";
 
 const COUNTED_ROWS = 50;
 const HEADER_CHOICES = 15;
@@ -101,6 +104,8 @@ export function mappingFromRoles(roles: readonly ColumnRole[], headerRow: number
     if (column !== undefined) mapping[role] = column;
   }
   if (dateOrder) mapping.dateOrder = dateOrder;
+  // Of Money in and Money out columns the roles are the answer: read as mapped.
   if (amountSign && amount && !at.has("direction")) mapping.amountSign = amountSign;
+  else if (amountSign && split) mapping.amountSign = "plusIn";
   return { ok: true, mapping };
 }

@@ -7,11 +7,13 @@ import {
   AMOUNT_SIGN_LABELS,
   columnCount,
   DATE_ORDER_LABELS,
+  DATE_COLUMN_QUESTION,
   DATE_QUESTION,
   mappingFromRoles,
   ROLE_LABELS,
   ROLE_ORDER,
   rolesFromMapping,
+  SIDES_QUESTION,
   SIGN_QUESTION,
   type ColumnRole,
 } from "./mapper";
@@ -21,6 +23,7 @@ export function MappingStep({
   guess,
   dateQuestion,
   signQuestion = false,
+  dateColumnQuestion,
   error,
   busy,
   onMapping,
@@ -33,6 +36,8 @@ export function MappingStep({
   dateQuestion?: DateOrder | undefined;
   /** Nothing in the file said whether a plus amount is money in or out; asks the user. */
   signQuestion?: boolean;
+  /** Date columns nothing in the file tells apart; asks which is the transaction's. */
+  dateColumnQuestion?: readonly number[] | undefined;
   error: string | undefined;
   busy: boolean;
   onMapping: (mapping: ColumnMapping) => void;
@@ -47,6 +52,13 @@ export function MappingStep({
   const signItems = (["plusIn", "plusOut"] as const).map((sign) => ({ value: sign, label: AMOUNT_SIGN_LABELS[sign] }));
   const orderItems = (["dmy", "mdy"] as const).map((order) => ({ value: order, label: DATE_ORDER_LABELS[order] }));
   const roleItems = ROLE_ORDER.map((role) => ({ value: role, label: ROLE_LABELS[role] }));
+  const headerCells = rows[headerRow] ?? [];
+  const dateColumnItems = (dateColumnQuestion ?? []).map((column) => ({ value: String(column), label: headerCells[column] || `Column ${column + 1}` }));
+  const datedBy = roles.findIndex((role) => role === "date");
+  const chooseDateColumn = (column: number) =>
+    setRoles((current) => current.map((role, at) => (at === column ? "date" : dateColumnQuestion?.includes(at) && role === "date" ? "ignore" : role)));
+  // Split Money in and Money out columns are answered by their roles.
+  const split = roles.includes("moneyIn") || roles.includes("moneyOut");
   const submit = () => {
     const answer = mappingFromRoles(roles, headerRow, dateQuestion ? dateOrder : guess?.dateOrder, signQuestion ? amountSign : guess?.amountSign);
     if (answer.ok) onMapping(answer.mapping);
@@ -73,7 +85,21 @@ export function MappingStep({
             <Select items={orderItems} value={dateOrder} onValueChange={(value) => setDateOrder(value === "mdy" ? "mdy" : "dmy")} aria-labelledby="date-order" />
           </Field>
         )}
-        {signQuestion && (
+        {dateColumnQuestion && dateColumnQuestion.length > 1 && (
+          <Field>
+            <FieldLabel id="date-column">The transaction&apos;s date is in</FieldLabel>
+            <p className="text-sm text-muted-foreground" data-testid="date-column-question">
+              {DATE_COLUMN_QUESTION}
+            </p>
+            <Select items={dateColumnItems} value={String(datedBy)} onValueChange={(value) => chooseDateColumn(Number(value))} aria-labelledby="date-column" />
+          </Field>
+        )}
+        {signQuestion && split && (
+          <p className="text-sm text-muted-foreground" data-testid="sign-question">
+            {SIDES_QUESTION}
+          </p>
+        )}
+        {signQuestion && !split && (
           <Field>
             <FieldLabel id="amount-sign">A plus amount is</FieldLabel>
             <p className="text-sm text-muted-foreground" data-testid="sign-question">

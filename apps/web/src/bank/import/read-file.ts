@@ -24,7 +24,7 @@ export type ReadStep =
   /** A file of several accounts: the user chooses which to import. */
   | { step: "statements"; statements: ReadDone[] }
   | { step: "password"; wrong: boolean }
-  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true };
+  | { step: "mapping"; rows: string[][]; guess: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true; dateColumnQuestion?: number[] };
 
 export interface ReadRequest {
   file: ChosenFile;
@@ -87,6 +87,7 @@ function tableStep(request: ReadRequest, rawRows: string[][]): ReadStep {
     ...(outcome.message ? { message: outcome.message } : {}),
     ...(outcome.dateQuestion ? { dateQuestion: outcome.dateQuestion } : {}),
     ...(outcome.signQuestion ? { signQuestion: true as const } : {}),
+    ...(outcome.dateColumnQuestion ? { dateColumnQuestion: outcome.dateColumnQuestion } : {}),
   };
 }
 

@@ -151,6 +151,17 @@ describe("reading tables", () => {
     expect(mocked.importersRowsToStatement).not.toHaveBeenCalled();
   });
 
+  it("leaves to the mapper a profile's read that cannot tell which date column dates the lines", () => {
+    mocked.importersDetectBank.mockImplementation((input: ReaderInput, profile) => input.kind === "rows" && profile.id === "ke.stanbic");
+    mocked.importersParseBank.mockReturnValue({ ...found("ke.stanbic"), lineDateSettled: false });
+    const guess = { ...mapping, dateChoices: [0, 1] };
+    mocked.importersGuessMapping.mockReturnValue(guess);
+    mocked.importersRowsToStatement.mockReturnValue(found("generic.table"));
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toEqual({ askMapping: guess, dateColumnQuestion: [0, 1] });
+    mocked.importersGuessMapping.mockReturnValue(mapping);
+    expect(readTable({ rows, picked: null, readers: ke, currency, saved: [] })).toMatchObject({ done: { reader: { id: "ke.stanbic" }, shownAs: "Stanbic Bank Kenya statement" } });
+  });
+
   it("goes straight to the mapping with Other bank picked", () => {
     mocked.importersDetectBank.mockReturnValue(true);
     mocked.importersGuessMapping.mockReturnValue(null);

@@ -197,7 +197,7 @@ export function readOfx(text: string, readers: readonly StatementReader[], curre
 
 export type TableOutcome =
   | { done: ReadDone }
-  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true };
+  | { askMapping: ColumnMapping | null; message?: string; dateQuestion?: DateOrder; signQuestion?: true; dateColumnQuestion?: number[] };
 
 export interface TableRequest {
   rows: string[][];
@@ -230,11 +230,16 @@ export function nonBlankRows(rows: readonly string[][]): string[][] {
 export function readTable(request: TableRequest): TableOutcome {
   const { rows, picked, readers, currency, given, saved, dateOrder } = request;
   const input: ReaderInput = { kind: "rows", rows };
+  // A reader that cannot tell which of two date columns dates the lines leaves the
+  // question to the column mapper.
+  let untold: StatementReader | null = null;
   if (!given) {
     for (const reader of candidateReaders(input, picked, readers)) {
       if (!reader.accepts.includes("csv") && !reader.accepts.includes("xlsx")) continue;
       const result = reader.parse(input, currency);
-      if (result.lines.length > 0) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
+      if (result.lines.length === 0) continue;
+      if (result.lineDateSettled !== false) return { done: { reader, result, shownAs: result.detected ?? reader.label } };
+      untold ??= reader;
     }
   }
   const mapping = given ?? savedMappingFor(rows, saved) ?? importersGuessMapping(rows);
@@ -253,10 +258,17 @@ export function readTable(request: TableRequest): TableOutcome {
   const dateQuestion = result.dateOrder && result.dateOrderSettled === false && !mapping.dateOrder ? result.dateOrder : undefined;
   // Nor whether a plus amount is money in or, as on a card's statement, money out.
   const signQuestion = result.amountSignSettled === false && !mapping.amountSign;
-  if (dateQuestion || signQuestion) {
-    return { askMapping: mapping, ...(dateQuestion ? { dateQuestion } : {}), ...(signQuestion ? { signQuestion: true as const } : {}) };
+  // Nor, with one line, which of two date columns is the transaction's.
+  const dateColumnQuestion = !given && mapping.dateChoices && mapping.dateChoices.length > 1 ? mapping.dateChoices : undefined;
+  if (dateQuestion || signQuestion || dateColumnQuestion) {
+    return {
+      askMapping: mapping,
+      ...(dateQuestion ? { dateQuestion } : {}),
+      ...(signQuestion ? { signQuestion: true as const } : {}),
+      ...(dateColumnQuestion ? { dateColumnQuestion } : {}),
+    };
   }
-  const specific = picked && !picked.generic ? picked : null;
+  const specific = picked && !picked.generic ? picked : untold;
   return {
     done: {
       reader: specific ?? genericTableReader(readers),

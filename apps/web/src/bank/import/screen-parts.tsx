@@ -14,7 +14,17 @@ export const AUTO = "auto";
 export type Stage =
   | { at: "choose"; error?: string }
   | { at: "password"; file: ChosenFile; error?: string }
-  | { at: "mapping"; file: ChosenFile; rows: string[][]; guess: ColumnMapping | null; round: number; error?: string; dateQuestion?: DateOrder; signQuestion?: true }
+  | {
+      at: "mapping";
+      file: ChosenFile;
+      rows: string[][];
+      guess: ColumnMapping | null;
+      round: number;
+      error?: string;
+      dateQuestion?: DateOrder;
+      signQuestion?: true;
+      dateColumnQuestion?: number[];
+    }
   | { at: "statements"; file: ChosenFile; statements: ReadDone[] }
   | { at: "account"; file: ChosenFile; done: ReadDone }
   | { at: "result"; file: ChosenFile; done: ReadDone; accountId: string; args: ImportStatementInput; result: ImportStatementResult; unposted: number };

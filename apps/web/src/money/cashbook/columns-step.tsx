@@ -7,7 +7,7 @@ import { Alert, AlertDescription, Card, CardContent, CardHeader, CardTitle, Fiel
 import type { CashBookDirection, CashBookMapping } from "@/wasm/importers";
 import { asksDirection, DIRECTION_ORDER, SHEET_ROLE_LABELS, SHEET_ROLE_ORDER, sheetMappingFromRoles, sheetRolesFromMapping, type SheetRole } from "./sheet-mapping";
 import { StepButtons } from "./step-buttons";
-import { COLUMNS_TITLE, DIRECTION_LABEL, DIRECTION_LABELS } from "./texts";
+import { COLUMNS_TITLE, DIRECTION_LABEL, DIRECTION_LABELS, SIDES_UNTOLD } from "./texts";
 
 export function ColumnsStep({
   rows,
@@ -53,6 +53,11 @@ export function ColumnsStep({
           <Alert variant="destructive">
             <AlertDescription data-testid="columns-error">{shown}</AlertDescription>
           </Alert>
+        )}
+        {start?.sidesUntold && (
+          <p className="text-sm text-muted-foreground" data-testid="sides-question">
+            {SIDES_UNTOLD}
+          </p>
         )}
         <ColumnMapperFields
           id="sheet-header-row"

@@ -25,6 +25,8 @@ export const DIFFERENT_FILE = "Choose a different file";
 export const BACK = "Back";
 
 export const COLUMNS_TITLE = "Which column is which?";
+export const SIDES_UNTOLD =
+  "In a cash book Dr (debit) is money in; on a bank's statement it is money out, and no balance in this file shows which this is. Check which column is Money in and which is Money out.";
 export const DIRECTION_LABEL = "Your amounts";
 export const DIRECTION_LABELS: Readonly<Record<CashBookDirection, string>> = {
   signed: "A minus means money out",

@@ -1,0 +1,84 @@
+// @vitest-environment node
+// A statement file read as the import page reads it: the Kenyan pack's readers and
+// the guessed mapping through the compiled readers module itself, so the page's own
+// call is what is tested, not the engine's table alone.
+import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
+
+vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
+
+const { readStatementFile } = await import("./read-file");
+const { asReadersData, packReaders } = await import("./readers");
+const { loadImporters } = await import("@/wasm/importers");
+const data = asReadersData((await import("@/packs/statement-readers.json")).default);
+
+const KES = { code: "KES", exponent: 2, symbol: "KSh" };
+const readers = packReaders("ke", data);
+
+const read = (csv: string) =>
+  readStatementFile({
+    file: { name: "statement.csv", bytes: new TextEncoder().encode(csv) },
+    picked: null,
+    readers,
+    currency: KES,
+    packId: "ke",
+    saved: [],
+    readPdf: async () => "",
+  });
+
+const dated = (step: Awaited<ReturnType<typeof read>>) => {
+  if (step.step !== "done") throw new Error(`not read: ${JSON.stringify(step)}`);
+  return { shownAs: step.done.shownAs, lines: step.done.result.lines.map((line) => [line.date, line.amount]) };
+};
+
+beforeAll(async () => {
+  serveBuiltModules();
+  await loadImporters();
+});
+afterAll(() => vi.unstubAllGlobals());
+
+describe("the import page's read of a statement file", () => {
+  it.each([
+    ["an amount beside a Dr/Cr column", "Txn Date,Narration,Amount,Dr/Cr\n04/05/2026,Supplier Bidco,2000.00,DR\n", { amount: 2, direction: 3 }],
+    ["a Dr/Cr column of marked amounts", 'Txn Date,Narration,Dr/Cr\n04/05/2026,Supplier Bidco,"2,000.00 Dr"\n', { amount: 2 }],
+  ])("guesses Txn Date, Narration and %s", async (_, csv, money) => {
+    const step = await read(csv);
+    expect(step).toMatchObject({ step: "mapping", guess: { headerRow: 0, date: 0, description: 1, ...money } });
+  });
+
+  it("dates an Equity-headed statement's lines by their own dates beside the day it was drawn up", async () => {
+    const csv =
+      "Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n" +
+      "31/03/2025,02/03/2025,Rent,1000.00,,9000.00\n31/03/2025,09/03/2025,Sale,,500.00,9500.00\n31/03/2025,16/03/2025,Fuel,200.00,,9300.00\n";
+    expect(dated(await read(csv))).toEqual({
+      shownAs: "Equity Bank statement",
+      lines: [
+        ["2025-03-02", -100_000],
+        ["2025-03-09", 50_000],
+        ["2025-03-16", -20_000],
+      ],
+    });
+  });
+
+  it("asks which date column dates a one-line statement whose headers do not tell", async () => {
+    const step = await read("Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n31/03/2025,02/03/2025,Rent,1000.00,,9000.00\n");
+    expect(step).toMatchObject({ step: "mapping", guess: { date: 0 }, dateColumnQuestion: [0, 1] });
+  });
+
+  it("reads a Dr/Cr cash book the way its balance goes, and asks where no balance shows", async () => {
+    const book = "Date,Particulars,Dr,Cr,Balance\n01/03/2025,Bal b/f,,,1000.00\n02/03/2025,Sales,500.00,,1500.00\n03/03/2025,Rent,,200.00,1300.00\n";
+    expect(dated(await read(book)).lines).toEqual([
+      ["2025-03-02", 50_000],
+      ["2025-03-03", -20_000],
+    ]);
+    const unbalanced = await read("Date,Narration,Dr,Cr\n02/03/2025,Sales,500.00,\n03/03/2025,Rent,,200.00\n");
+    expect(unbalanced).toMatchObject({ step: "mapping", guess: { moneyIn: 3, moneyOut: 2 }, signQuestion: true });
+  });
+
+  it("reads 1,250 as 1.25 in a file whose decimal mark is the comma", async () => {
+    const step = await read("Date;Description;Amount\n15/05/2026;Rent;-1.250,50\n16/05/2026;Sale;1,250\n");
+    expect(dated(step).lines).toEqual([
+      ["2026-05-15", -125_050],
+      ["2026-05-16", 125],
+    ]);
+  });
+});

@@ -1,0 +1,131 @@
+// Which column dates a table's lines. Its sign rule is a template of the header.
+#include "importers/line_rules.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+
+#include "importers/reading.hpp"
+
+namespace tavoro::importers {
+namespace {
+
+// The rows a date column is judged by, as the guessed mapping samples a table.
+constexpr std::size_t kSampledRows = 50;
+
+constexpr auto kStatementDateWords =
+    std::to_array<std::string_view>({"statement", "period", "print", "generated", "report",
+                                     "run date", "as at", "as of", "start date", "end date"});
+
+bool letter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || u >= 0x80;
+}
+
+// The word at the start of a word of the cell ("period" in "period end", never in
+// "subperiod").
+bool starts_a_word(std::string_view cell, std::string_view word) {
+  for (std::size_t at = cell.find(word); at != std::string_view::npos;
+       at = cell.find(word, at + 1)) {
+    if (at == 0 || !letter(cell[at - 1])) return true;
+  }
+  return false;
+}
+
+struct DateColumn {
+  DateCandidate candidate;
+  bool statement = false;
+  std::size_t dates = 0;
+  std::size_t filled = 0;
+  std::set<std::string> days;
+  std::vector<std::optional<std::string>> read;  // each sampled row's date
+};
+
+bool mostly_dates(const DateColumn& c) {
+  return c.filled > 0 && c.dates * 2 > c.filled;
+}
+
+DateColumn date_column(const Rows& rows, std::size_t header_row, DateCandidate candidate) {
+  DateColumn out;
+  out.candidate = candidate;
+  const std::size_t end = std::min(rows.size(), header_row + 1 + kSampledRows);
+  for (std::size_t r = header_row + 1; r < end; ++r) {
+    const Row& row = rows[r];
+    const std::string_view cell =
+        candidate.column < row.size() ? trim_text(row[candidate.column]) : std::string_view();
+    std::optional<std::string> day;
+    if (!cell.empty()) {
+      ++out.filled;
+      day = read_date(cell, DateOrder::DayMonthYear);
+      if (day) {
+        ++out.dates;
+        out.days.insert(*day);
+      }
+    }
+    out.read.push_back(std::move(day));
+  }
+  if (header_row < rows.size() && candidate.column < rows[header_row].size()) {
+    out.statement = names_statement_date(rows[header_row][candidate.column]);
+  }
+  return out;
+}
+
+bool differ(const DateColumn& a, const DateColumn& b) {
+  for (std::size_t r = 0; r < a.read.size() && r < b.read.size(); ++r) {
+    if (a.read[r] && b.read[r] && *a.read[r] != *b.read[r]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool names_statement_date(std::string_view header) {
+  const std::string cell = header_text(header);
+  return std::ranges::any_of(kStatementDateWords,
+                             [&](std::string_view word) { return starts_a_word(cell, word); });
+}
+
+std::vector<std::size_t> date_order_columns(const Row& header,
+                                            std::optional<std::size_t> line_date) {
+  std::vector<std::size_t> columns;
+  if (line_date) columns.push_back(*line_date);
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (c != line_date && header[c].size() <= kMaxHeadingBytes && header_date_standing(header[c])) {
+      columns.push_back(c);
+    }
+  }
+  return columns;
+}
+
+LineDateChoice line_date_column(const Rows& rows, std::size_t header_row,
+                                std::span<const DateCandidate> candidates) {
+  std::vector<DateColumn> columns;
+  for (const DateCandidate& candidate : candidates) {
+    columns.push_back(date_column(rows, header_row, candidate));
+  }
+  if (std::ranges::any_of(columns, mostly_dates)) std::erase_if(columns, std::not_fn(mostly_dates));
+  std::size_t most_days = 0;
+  for (const DateColumn& c : columns) most_days = std::max(most_days, c.days.size());
+  for (DateColumn& c : columns) {
+    const std::size_t days = c.days.size();
+    c.statement = c.statement || (days == 1 && most_days >= 2) || (days == 2 && most_days >= 3);
+  }
+  const auto before = [](const DateColumn& a, const DateColumn& b) {
+    return std::pair(a.statement, a.candidate.standing) <
+           std::pair(b.statement, b.candidate.standing);
+  };
+  std::ranges::stable_sort(columns, before);
+  LineDateChoice choice;
+  if (columns.empty()) return choice;
+  const DateColumn& best = columns.front();
+  choice.column = best.candidate.column;
+  for (std::size_t i = 1; i < columns.size(); ++i) {
+    if (before(best, columns[i]) || !differ(best, columns[i])) continue;
+    if (choice.open.empty()) choice.open.push_back(best.candidate.column);
+    choice.open.push_back(columns[i].candidate.column);
+  }
+  return choice;
+}
+
+}  // namespace tavoro::importers

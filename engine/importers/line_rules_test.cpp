@@ -1,0 +1,309 @@
+// One rule of a line's date and sign, whichever reader takes the file: each Kenyan
+// bank layout of the pack and the guessed mapping read the same statement alike,
+// with a date of the statement's own beside the lines' dates, and a cash book's
+// Dr and Cr the way its running balance goes.
+#include "importers/line_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/testing/source_dir.hpp"
+#include "importers/cash_book.hpp"
+
+namespace tavoro::importers {
+namespace {
+
+core::Json kenyan_profiles() {
+  std::ifstream in(std::string(test_paths::source_dir()) +
+                   "/apps/web/src/packs/statement-readers.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  const core::Json readers = core::parse_json(text.str());
+  core::Json profiles = core::Json::array();
+  for (const core::Json& id : readers["packs"]["ke"]) {
+    for (const core::Json& profile : readers["profiles"]) {
+      if (profile["id"] == id) profiles.push_back(profile);
+    }
+  }
+  return profiles;
+}
+
+// The first of the pack's bank readers that reads the rows, as the import page
+// tries them; the label it is read as, or none.
+std::optional<std::pair<std::string, ReaderResult>> read_by_pack(const Rows& rows) {
+  static const core::Json profiles = kenyan_profiles();
+  ReaderInput input;
+  input.rows = rows;
+  for (const core::Json& profile : profiles) {
+    if (!detect_bank(input, profile, {}).value()) continue;
+    ReaderResult read = parse_bank(input, profile, Currency{}, {}).value();
+    if (!read.lines.empty()) return std::pair(profile["id"].get<std::string>(), std::move(read));
+  }
+  return std::nullopt;
+}
+
+ReaderResult read_by_guess(const Rows& rows) {
+  const auto mapping = guess_mapping(rows);
+  EXPECT_TRUE(mapping.has_value());
+  if (!mapping) return {};
+  EXPECT_TRUE(mapping->date_choices.empty()) << to_json(*mapping).dump();
+  return rows_to_statement(rows, *mapping, Currency{}, "generic.table").value();
+}
+
+// A layout's header, and what each of its columns holds: L the line's date, V its
+// value date, T text, R a reference, O money out, I money in, B the balance; some
+// layouts are taken only below the bank's name.
+struct Layout {
+  const char* id;
+  const char* header;
+  const char* cells;
+  const char* title = "";
+};
+
+constexpr Layout kKenyanLayouts[] = {
+    {"ke.equity", "Transaction Date,Value Date,Particulars,Money Out,Money In,Balance", "LVTOIB"},
+    {"ke.equity",
+     "Transaction Date,Value Date,Narrative,Transaction Reference,Cheque Number,Debit,Credit,"
+     "Running Balance",
+     "LVTRROIB"},
+    {"ke.equity", "Tran Date,Value Date,Tran Particulars,Instrument Id,Debit,Credit,Balance",
+     "LVTROIB"},
+    {"ke.kcb", "TXN DATE,DESCRIPTION,VALUE DATE,MONEY OUT,MONEY IN,LEDGER BALANCE", "LTVOIB"},
+    {"ke.kcb",
+     "Transaction Date,Value Date,Transaction Details,Money Out,Money In,Ledger Balance,"
+     "Bank Reference Number",
+     "LVTOIBR"},
+    {"ke.coop",
+     "Transaction Date,Value Date,Transaction Details,Reference Number,Debit,Credit,Balance",
+     "LVTROIB"},
+    {"ke.coop", "Trans Date,Details,Channel,Value Date,Reference,Credit,Debit,Book Balance",
+     "LTTVRIOB"},
+    {"ke.ncba",
+     "Posting Date,Value Date,Bank Reference,Channel Reference,Transaction Type,"
+     "Transaction Details,Debit Amount,Credit Amount,Running Balance",
+     "LVRRTTOIB"},
+    {"ke.ncba", "Date,Transaction Type and Details,Value Date,Debit,Credit,Balance", "LTVOIB"},
+    {"ke.ncba", "Date,Description,Debit,Credit,Balance", "LTOIB", "NCBA Bank Kenya PLC"},
+    // The KCB app's layout, tried first, takes these headers too.
+    {"ke.kcb", "Txn Date,Description,User Narrative,Money Out,Money In,Balance", "LTTOIB"},
+    {"ke.absa", "Date,Description,User Description,Value Date,Debit,Credit,Balance", "LTTVOIB"},
+    {"ke.stanbic",
+     "Transaction Date,Description,Value Date,Debit,Credit,Ledger Balance,Available Balance",
+     "LTVOIBB"},
+    {"ke.im",
+     "Transaction Date,Value Date,Description,Transaction Reference,Withdrawal,Deposit,Balance",
+     "LVTROIB"},
+};
+
+struct Movement {
+  const char* day;
+  const char* drawn_up;  // a print time turning over at midnight
+  const char* out;
+  const char* in;
+  const char* balance;
+};
+
+constexpr Movement kMovements[] = {
+    {"02/03/2025", "31/03/2025 23:59:58", "1000.00", "", "9000.00"},
+    {"09/03/2025", "01/04/2025 00:00:01", "", "500.00", "9500.00"},
+    {"16/03/2025", "01/04/2025 00:00:02", "200.00", "", "9300.00"},
+};
+
+// The statement's own date in front of the layout's columns, under `own_header`.
+Rows statement_rows(const Layout& layout, std::string_view own_header, bool print_time) {
+  Rows rows;
+  if (*layout.title != '\0') rows.push_back({layout.title});
+  Row header = {std::string(own_header)};
+  std::stringstream names(layout.header);
+  for (std::string name; std::getline(names, name, ',');) header.push_back(name);
+  rows.push_back(header);
+  for (const Movement& m : kMovements) {
+    Row row = {print_time ? m.drawn_up : "31/03/2025"};
+    for (const char* kind = layout.cells; *kind != '\0'; ++kind) {
+      switch (*kind) {
+        case 'L':
+        case 'V':
+          row.emplace_back(m.day);
+          break;
+        case 'T':
+          row.emplace_back(*m.out != '\0' ? "Rent" : "Sale");
+          break;
+        case 'R':
+          row.emplace_back("FT25061");
+          break;
+        case 'O':
+          row.emplace_back(m.out);
+          break;
+        case 'I':
+          row.emplace_back(m.in);
+          break;
+        default:
+          row.emplace_back(m.balance);
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void expect_lines_dated_by_their_own(const ReaderResult& read) {
+  ASSERT_EQ(read.lines.size(), 3U) << to_json(read).dump();
+  const std::pair<const char*, std::int64_t> expected[] = {
+      {"2025-03-02", -100000}, {"2025-03-09", 50000}, {"2025-03-16", -20000}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read.lines[i].date, expected[i].first) << i;
+    EXPECT_EQ(read.lines[i].amount, expected[i].second) << i;
+  }
+  EXPECT_TRUE(read.issues.empty()) << to_json(read).dump();
+  EXPECT_TRUE(read.line_date_settled);
+}
+
+TEST(LineRules, EveryKenyanLayoutAndTheGuessDateLinesByTheirOwnDate) {
+  const std::pair<const char*, bool> own_dates[] = {
+      {"Date", false}, {"Statement Date", false}, {"Print Time", true}, {"Date", true}};
+  for (const Layout& layout : kKenyanLayouts) {
+    for (const auto& [own_header, print_time] : own_dates) {
+      const Rows rows = statement_rows(layout, own_header, print_time);
+      SCOPED_TRACE(std::string(own_header) + (print_time ? " (printed) " : " ") + layout.header);
+      const auto by_pack = read_by_pack(rows);
+      ASSERT_TRUE(by_pack.has_value());
+      EXPECT_EQ(by_pack->first, layout.id);
+      expect_lines_dated_by_their_own(by_pack->second);
+      expect_lines_dated_by_their_own(read_by_guess(rows));
+    }
+  }
+}
+
+// One line cannot show which date moves: where the headers do not tell, the user
+// is asked; where they do, they decide.
+TEST(LineRules, OneLineWithTwoDatesTheHeadersDoNotTellApartAsks) {
+  const Rows untold = parse_csv(
+                          "Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n"
+                          "31/03/2025,02/03/2025,Rent,1000.00,,9000.00\n")
+                          .value();
+  const auto by_pack = read_by_pack(untold);
+  ASSERT_TRUE(by_pack.has_value());
+  EXPECT_FALSE(by_pack->second.line_date_settled);
+  const auto guess = guess_mapping(untold);
+  ASSERT_TRUE(guess.has_value());
+  EXPECT_EQ(guess->date_choices, (std::vector<std::size_t>{0, 1}));
+  // Answered, the line's "02/03/2025" reads day first as the statement's own
+  // "31/03/2025" says: one answer, no second question.
+  ColumnMapping answered = *guess;
+  answered.date = 1;
+  const ReaderResult by_answer =
+      rows_to_statement(untold, answered, Currency{}, "generic.table").value();
+  ASSERT_EQ(by_answer.lines.size(), 1U);
+  EXPECT_EQ(by_answer.lines[0].date, "2025-03-02");
+  EXPECT_TRUE(by_answer.date_order_settled);
+
+  const char* told[] = {
+      "Statement Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n"
+      "31/03/2025,02/03/2025,Rent,1000.00,,9000.00\n",
+      "Transaction Date,Posting Date,Particulars,Withdrawals,Deposits,Balance\n"
+      "02/03/2025,04/03/2025,Rent,1000.00,,9000.00\n",
+      "Transaction Date,Value Date,Particulars,Withdrawals,Deposits,Balance\n"
+      "02/03/2025,04/03/2025,Rent,1000.00,,9000.00\n",
+      // Both on one day: whichever is taken, the line's date is the same.
+      "Date,Transaction Date,Particulars,Withdrawals,Deposits,Balance\n"
+      "02/03/2025,02/03/2025,Rent,1000.00,,9000.00\n",
+  };
+  for (const char* csv : told) {
+    SCOPED_TRACE(csv);
+    const Rows rows = parse_csv(csv).value();
+    const auto mapping = guess_mapping(rows);
+    ASSERT_TRUE(mapping.has_value());
+    EXPECT_TRUE(mapping->date_choices.empty());
+    const ReaderResult read =
+        rows_to_statement(rows, *mapping, Currency{}, "generic.table").value();
+    ASSERT_EQ(read.lines.size(), 1U);
+    EXPECT_EQ(read.lines[0].date, "2025-03-02");
+    const auto layout = read_by_pack(rows);
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_TRUE(layout->second.line_date_settled);
+    EXPECT_EQ(layout->second.lines[0].date, "2025-03-02");
+  }
+}
+
+// Each reader of a table with debit and credit columns: the pack's layouts, the
+// guessed mapping and the cash book; the signed amounts of its lines.
+std::vector<std::pair<std::string, std::vector<std::int64_t>>> signed_by_each_reader(
+    const Rows& rows) {
+  const auto amounts = [](const auto& items) {
+    std::vector<std::int64_t> out;
+    for (const auto& item : items) out.push_back(item.amount);
+    return out;
+  };
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> read;
+  if (const auto by_pack = read_by_pack(rows))
+    read.emplace_back(by_pack->first, amounts(by_pack->second.lines));
+  read.emplace_back("the guess", amounts(read_by_guess(rows).lines));
+  const auto sheet = guess_sheet_mapping(rows);
+  EXPECT_TRUE(sheet.has_value());
+  if (sheet) {
+    const CashBook book = read_cash_book({CashBookTab{"Cash", rows}}, *sheet, Currency{}).value();
+    read.emplace_back("the cash book", amounts(book.rows));
+  }
+  return read;
+}
+
+TEST(LineRules, DebitAndCreditGoTheWayTheRunningBalanceGoes) {
+  const struct {
+    const char* name;
+    const char* csv;
+    std::vector<std::int64_t> amounts;
+  } cases[] = {
+      {"a cash book: Dr is money in",
+       "Date,Particulars,Dr,Cr,Balance\n01/03/2025,Bal b/f,,,1000.00\n"
+       "02/03/2025,Sales,500.00,,1500.00\n03/03/2025,Rent,,200.00,1300.00\n",
+       {50000, -20000}},
+      {"a bank's statement: Dr is money out",
+       "Date,Particulars,Dr,Cr,Balance\n02/03/2025,Rent,1000.00,,9000.00\n"
+       "03/03/2025,Sale,,500.00,9500.00\n",
+       {-100000, 50000}},
+      {"a cash book under Debit and Credit, newest first",
+       "Date,Details,Debit,Credit,Balance\n03/03/2025,Rent,,200.00,1300.00\n"
+       "02/03/2025,Sales,500.00,,1500.00\n",
+       {-20000, 50000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rows rows = parse_csv(c.csv).value();
+    const auto read = signed_by_each_reader(rows);
+    EXPECT_EQ(read.size(), 3U);
+    for (const auto& [reader, amounts] : read) EXPECT_EQ(amounts, c.amounts) << reader;
+  }
+}
+
+// Without a balance nothing in the file says whose debit it is: a statement reads
+// it as a bank's and the cash book as its own, each for the user to confirm.
+TEST(LineRules, DebitAndCreditWithoutABalanceAreConfirmed) {
+  const Rows rows =
+      parse_csv("Date,Particulars,Dr,Cr\n02/03/2025,Sales,500.00,\n03/03/2025,Rent,,200.00\n")
+          .value();
+  const ReaderResult statement = read_by_guess(rows);
+  EXPECT_FALSE(statement.amount_sign_settled);
+  ASSERT_EQ(statement.lines.size(), 2U);
+  EXPECT_EQ(statement.lines[0].amount, -50000);
+  const auto sheet = guess_sheet_mapping(rows);
+  ASSERT_TRUE(sheet.has_value());
+  EXPECT_TRUE(sheet->sides_untold);
+  EXPECT_EQ(sheet->money_in, 2U);
+
+  ColumnMapping answered = *guess_mapping(rows);
+  answered.amount_sign = AmountSign::PlusIn;
+  const ReaderResult confirmed =
+      rows_to_statement(rows, answered, Currency{}, "generic.table").value();
+  EXPECT_TRUE(confirmed.amount_sign_settled);
+
+  const Rows named =
+      parse_csv("Date,Particulars,Money In,Money Out\n02/03/2025,Sales,500.00,\n").value();
+  EXPECT_TRUE(read_by_guess(named).amount_sign_settled);
+  EXPECT_FALSE(guess_sheet_mapping(named)->sides_untold);
+}
+
+}  // namespace
+}  // namespace tavoro::importers
