@@ -149,10 +149,10 @@ TEST_F(AuditLogCommandTest, RefusedQueries) {
 // the grant of that record; the event itself stays listed for every reader.
 TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
   const std::vector<std::string> actions = {
-      "hr.case.opened",        "hr.case.step",      "hr.leave.submitted", "hr.leave.adjustment",
+      "hr.case.opened",           "hr.case.step",      "hr.leave.submitted", "hr.leave.adjustment",
       "hr.safety.incident_saved", "hr.document.saved", "hr.field.revealed",  "hr.employee.saved",
-      "hr.pay_details.changed", "payroll.advance",   "hr.exit.settled",    "hr.employee.hired",
-      "hr.leave_type.saved",   "sales.invoice"};
+      "hr.pay_details.changed",   "payroll.advance",   "hr.exit.settled",    "hr.employee.hired",
+      "hr.leave_type.saved",      "sales.invoice"};
   for (const std::string& action : actions) event("2024-03-01T08:00:00Z", action.c_str());
   const auto member = [](std::vector<std::string> grants) {
     return core::Actor{"m1", "Wanjiku", {}, {}, std::move(grants), {}};
@@ -163,16 +163,20 @@ TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
     std::vector<std::string> readable;  // newest first
   };
   const std::vector<Case> cases = {
-      {"a viewer", member({"reports.view"}),
+      {"a viewer",
+       member({"reports.view"}),
        {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired"}},
-      {"an accountant", member({"reports.view", "hr.view", "payroll.view"}),
+      {"an accountant",
+       member({"reports.view", "hr.view", "payroll.view"}),
        {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled",
         "payroll.advance", "hr.pay_details.changed"}},
-      {"HR without pay", member({"reports.view", "hr.view", "hr.sensitive"}),
+      {"HR without pay",
+       member({"reports.view", "hr.view", "hr.sensitive"}),
        {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.field.revealed",
         "hr.document.saved", "hr.safety.incident_saved", "hr.leave.adjustment",
         "hr.leave.submitted", "hr.case.step", "hr.case.opened"}},
-      {"the device owner", std::nullopt, std::vector<std::string>(actions.rbegin(), actions.rend())},
+      {"the device owner", std::nullopt,
+       std::vector<std::string>(actions.rbegin(), actions.rend())},
   };
   for (const Case& c : cases) {
     ctx->session_actor = c.actor;

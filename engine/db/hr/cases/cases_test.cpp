@@ -298,7 +298,8 @@ TEST_F(Cases, TheAuditTrailListsACaseWithoutWhomItIsAgainstToThoseWithoutTheGran
     as_hr(std::move(grants));
     const Json rows = ok("auditLog", {{{"limit", 2}}})["rows"];
     std::string text;
-    for (const Json& row : rows) text += row["action"].get<std::string>() + " " + row["detail"].dump() + "; ";
+    for (const Json& row : rows)
+      text += row["action"].get<std::string>() + " " + row["detail"].dump() + "; ";
     return text;
   };
   EXPECT_EQ(trail({"reports.view"}), "hr.case.step null; hr.case.opened null; ");
