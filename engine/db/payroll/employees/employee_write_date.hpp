@@ -1,12 +1,11 @@
-// The one check of the day a write dates a fact of one employee on: a shift,
-// leave, a movement of a leave balance (an opening, adjustment, forfeit,
-// pay-out or extension), overtime, an attendance mark, a salary advance, a
-// change of pay, job, branch, manager, contract, status or probation, a
-// casual's conversion, a case opened about them, a safety incident they were
-// hurt in, a committee term, a training they take part in. The day must leave the calendar room
-// after it (check_hr_date_room) and fall in one of the employee's spells of service, never before
-// the first, after a last day or in the gap before a rehire. Dates that are not about the service
-// (a certificate's expiry, a document's, a qualification gained before the hire) take the room
+// The one check of the day a write dates a fact of one employee on: a shift, leave, a movement
+// of a leave balance (an opening, adjustment, forfeit, pay-out or extension), overtime, an
+// attendance mark, a salary advance, a change of pay, job, branch, manager, contract, status or
+// probation, a casual's conversion, a case opened about them, a safety incident they were hurt
+// in, a committee term, a training they take part in. The day must leave the calendar room after
+// it (check_hr_date_room) and fall in one of the employee's spells of service, never before the
+// first, after a last day or in the gap before a rehire. Dates that are not about the service (a
+// certificate's expiry, a document's, a qualification gained before the hire) take the room
 // check alone.
 #pragma once
 
