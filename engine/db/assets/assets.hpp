@@ -63,6 +63,11 @@ core::Result<std::vector<AssetClass>> seed_asset_classes(BooksContext& books,
 
 // ---- assets and their state ------------------------------------------------
 
+// No asset is put in the hands of someone who has left: not at registration,
+// nor by a handover.
+inline constexpr std::string_view kCustodianLeft =
+    "Choose someone who still works here to hold this asset";
+
 struct AssetInput {
   std::optional<std::string> tag;
   std::string name;

@@ -145,6 +145,53 @@ TEST_F(AuditLogCommandTest, RefusedQueries) {
   EXPECT_TRUE(page({{{"actorId", std::string(256, 'a')}, {"limit", 1}, {"cursor", "7"}}}));
 }
 
+// What an event says of a person's case, leave, documents or pay is read with
+// the grant of that record; the event itself stays listed for every reader.
+TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
+  const std::vector<std::string> actions = {
+      "hr.case.opened",           "hr.case.step",      "hr.leave.submitted", "hr.leave.adjustment",
+      "hr.safety.incident_saved", "hr.document.saved", "hr.field.revealed",  "hr.employee.saved",
+      "hr.pay_details.changed",   "payroll.advance",   "hr.exit.settled",    "hr.employee.hired",
+      "hr.leave_type.saved",      "sales.invoice"};
+  for (const std::string& action : actions) event("2024-03-01T08:00:00Z", action.c_str());
+  const auto member = [](std::vector<std::string> grants) {
+    return core::Actor{"m1", "Wanjiku", {}, {}, std::move(grants), {}};
+  };
+  struct Case {
+    const char* reader;
+    std::optional<core::Actor> actor;
+    std::vector<std::string> readable;  // newest first
+  };
+  const std::vector<Case> cases = {
+      {"a viewer",
+       member({"reports.view"}),
+       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired"}},
+      {"an accountant",
+       member({"reports.view", "hr.view", "payroll.view"}),
+       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled",
+        "payroll.advance", "hr.pay_details.changed"}},
+      {"HR without pay",
+       member({"reports.view", "hr.view", "hr.sensitive"}),
+       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.field.revealed",
+        "hr.document.saved", "hr.safety.incident_saved", "hr.leave.adjustment",
+        "hr.leave.submitted", "hr.case.step", "hr.case.opened"}},
+      {"the device owner", std::nullopt,
+       std::vector<std::string>(actions.rbegin(), actions.rend())},
+  };
+  for (const Case& c : cases) {
+    ctx->session_actor = c.actor;
+    const core::Result<Json> reply = page({});
+    ctx->session_actor.reset();
+    ASSERT_TRUE(reply) << c.reader;
+    ASSERT_EQ((*reply)["rows"].size(), actions.size()) << c.reader;
+    std::vector<std::string> readable;
+    for (const Json& row : (*reply)["rows"]) {
+      if (!row["detail"].is_null()) readable.push_back(row["action"]);
+    }
+    EXPECT_EQ(readable, c.readable) << c.reader;
+  }
+}
+
 TEST_F(AuditLogCommandTest, AStoredDetailThatIsNotJsonIsAStorageFailure) {
   ASSERT_TRUE(
       sql_execute(db(), "INSERT INTO audit_log(at,action,detail) VALUES('2024-03-01','x','{')"));

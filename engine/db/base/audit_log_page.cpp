@@ -1,5 +1,6 @@
 // Reading the audit log back for auditLog: the query's checks, one page of rows
-// below a cursor, and each row's stored detail parsed back into JSON.
+// below a cursor, and each row's stored detail parsed back into JSON where the
+// caller may read it.
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/audit_privacy.hpp"
 #include "db/base/query_records.hpp"
 #include "db/base/store.hpp"
 
@@ -50,7 +52,7 @@ core::Result<core::Json> stored_detail(const std::optional<std::string>& text) {
   return parsed;
 }
 
-core::Result<core::Json> audit_row_json(const RowMap& row) {
+core::Result<core::Json> audit_row_json(const BooksContext& ctx, const RowMap& row) {
   const auto id = row.find("id");
   if (id == row.end() || !std::holds_alternative<std::int64_t>(id->second)) {
     return std::unexpected(core::storage_error());
@@ -59,6 +61,8 @@ core::Result<core::Json> audit_row_json(const RowMap& row) {
   const std::string_view action = TAVORO_TRY(row_str(row, "action"));
   const std::optional<std::string> detail_text = TAVORO_TRY(row_text(row, "detail"));
   core::Json detail = TAVORO_TRY(stored_detail(detail_text));
+  // The event stays listed; only what it says of the person is held back.
+  if (!audit_detail_readable(ctx, action)) detail = nullptr;
   const std::optional<std::string> actor_id = TAVORO_TRY(row_text(row, "actor_id"));
   const std::optional<std::string> actor_name = TAVORO_TRY(row_text(row, "actor_name"));
   const std::optional<std::string> via = TAVORO_TRY(row_text(row, "via"));
@@ -93,7 +97,7 @@ core::Result<core::Json> audit_log_page(BooksContext& ctx, const AuditLogQuery& 
 
   core::Json page_rows = core::Json::array();
   for (std::size_t i = 0; i < rows.size() && i < limit; ++i) {
-    core::Json row = TAVORO_TRY(audit_row_json(rows[i]));
+    core::Json row = TAVORO_TRY(audit_row_json(ctx, rows[i]));
     page_rows.push_back(std::move(row));
   }
   core::Json next_cursor = nullptr;

@@ -19,6 +19,7 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/chart/account.hpp"
+#include "db/books/company/books_today.hpp"
 #include "db/books/company/company.hpp"
 #include "db/books/company/lock_in_force.hpp"
 #include "db/books/journal/entry_writer.hpp"
@@ -62,12 +63,15 @@ core::Status check_text_limit(const std::optional<std::string>& text) {
   return {};
 }
 
-// The people list is HR's; a holder who has left stays a person of the list.
+// The people list is HR's; a holder who has left stays a person of the list,
+// but no new asset is put in their hands.
 core::Status check_custodian(BooksContext& books, const std::optional<std::string>& custodian) {
   if (!custodian) return {};
-  const bool listed = TAVORO_TRY(employee_exists(books, *custodian));
-  if (listed) return {};
-  return refuse_asset("Choose who holds this asset from your people list");
+  const std::string today = TAVORO_TRY(books_today(books));
+  const std::optional<bool> works = TAVORO_TRY(employee_works_on(books, *custodian, today));
+  if (!works) return refuse_asset("Choose who holds this asset from your people list");
+  if (!*works) return refuse_asset(kCustodianLeft);
+  return {};
 }
 
 core::Status check_bill_line(BooksContext& books, Registration& r) {

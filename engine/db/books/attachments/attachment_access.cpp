@@ -26,6 +26,27 @@ constexpr std::string_view kDocumentsOfFile =
     "SELECT d.employee_id,d.field_class,d.employee_visible,e.user_id FROM employee_documents d "
     "JOIN employees e ON e.id=d.employee_id WHERE d.attachment_id=?";
 
+// The records whose files are sensitive whoever's they are: a leave request's
+// certificate, a case step's evidence, a policy's signed acknowledgement.
+constexpr std::string_view kSensitiveRecordFile =
+    "SELECT 1 FROM leave_requests WHERE attachment_id=?1 UNION ALL SELECT 1 FROM hr_case_steps "
+    "WHERE attachment_id=?1 UNION ALL SELECT 1 FROM hr_policy_acks WHERE "
+    "evidence_attachment_id=?1 LIMIT 1";
+constexpr std::string_view kSignedContractFile =
+    "SELECT 1 FROM employee_contracts WHERE signed_attachment_id=? LIMIT 1";
+
+core::Result<bool> any_row(BooksContext& books, std::string_view sql,
+                           std::string_view attachment_id) {
+  const std::optional<RowMap> row =
+      TAVORO_TRY(query_first_row(books.connection, sql, {SqlValue(std::string(attachment_id))}));
+  return row.has_value();
+}
+
+core::Status signed_contract_kept() {
+  return std::unexpected(
+      core::invalid_input("Signed contract evidence is kept. Record a new version instead."));
+}
+
 // An employee reads a document of their own that is shown to them without any
 // HR grant (the self-service gate has let them in).
 core::Result<bool> own_visible_document(const BooksContext& books, const RowMap& document) {
@@ -69,8 +90,22 @@ core::Status check_hr_attachment_access(BooksContext& books, std::string_view at
     reveal_employee = std::string(employee_id);
     reveal = true;
   }
+  bool named = !documents.empty();
+  const bool record_file = TAVORO_TRY(any_row(books, kSensitiveRecordFile, attachment_id));
+  if (record_file) {
+    TAVORO_TRY(require_hr_permission(books, "hr.sensitive"));
+    if (mode == AttachmentAccess::Change) TAVORO_TRY(require_hr_permission(books, "hr.edit"));
+    named = reveal = true;
+  }
+  const bool contract_file = TAVORO_TRY(any_row(books, kSignedContractFile, attachment_id));
+  if (contract_file) {
+    TAVORO_TRY(require_hr_permission(books, "hr.sensitive"));
+    TAVORO_TRY(require_hr_permission(books, "payroll.view"));
+    if (mode == AttachmentAccess::Change) return signed_contract_kept();
+    named = reveal = true;
+  }
   const bool people_file = TAVORO_TRY(attachment_is_hr(books, attachment_id));
-  if (documents.empty() && people_file) {
+  if (!named && people_file) {
     TAVORO_TRY(
         require_hr_permission(books, mode == AttachmentAccess::Read ? "hr.view" : "hr.edit"));
   }
@@ -82,6 +117,11 @@ core::Status check_hr_attachment_access(BooksContext& books, std::string_view at
                                       {"attachmentId", std::string(attachment_id)},
                                       {"employeeId", reveal_employee}});
   });
+}
+
+core::Status check_signed_contract_kept(BooksContext& books, std::string_view attachment_id) {
+  const bool contract_file = TAVORO_TRY(any_row(books, kSignedContractFile, attachment_id));
+  return contract_file ? signed_contract_kept() : core::Status{};
 }
 
 core::Status check_attachment_branch(BooksContext& books, std::string_view attachment_id) {

@@ -1,9 +1,9 @@
 // Who may open or change a stored file. People files (scope hr) answer to the
 // HR grants, and a member limited to some branches reaches only files whose
 // every branch lies inside that scope. Employee documents name people files
-// with a sensitivity class; once leave requests, case steps, policy
-// acknowledgements and signed contracts keep files here too, their rules join
-// check_hr_attachment_access.
+// with a sensitivity class; the files of leave requests (a sick note), case
+// steps and policy acknowledgements are sensitive whoever's they are, and a
+// signed contract's copy is kept as evidence of what was agreed.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,18 @@ enum class AttachmentAccess : std::uint8_t { Read, Change };
 // the document is not general; reading a sensitive one is recorded as the audit
 // event hr.field.revealed {field "attachment", attachmentId, employeeId}. The
 // employee reads a document of their own that is shown to them with no grant
-// and no record. A people file no document names needs hr.view or hr.edit.
-// HR_FORBIDDEN otherwise.
+// and no record. The file of a leave request, case step or policy
+// acknowledgement needs hr.sensitive (and hr.edit to change), a signed
+// contract's hr.sensitive and payroll.view, and it is never changed (see
+// check_signed_contract_kept). A people file no record names needs hr.view or
+// hr.edit. HR_FORBIDDEN otherwise.
 core::Status check_hr_attachment_access(BooksContext& books, std::string_view attachment_id,
                                         AttachmentAccess mode);
+
+// INVALID_INPUT "Signed contract evidence is kept. Record a new version
+// instead." for the signed copy of a contract, whoever asks to delete it or
+// link it elsewhere; passes for any other file.
+core::Status check_signed_contract_kept(BooksContext& books, std::string_view attachment_id);
 
 // Whether the file was stored as a people file (scope hr).
 core::Result<bool> attachment_is_hr(BooksContext& books, std::string_view attachment_id);

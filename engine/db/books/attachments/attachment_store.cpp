@@ -126,6 +126,8 @@ core::Result<std::string> check_entry_attachment(BooksContext& books, const NewA
 core::Status check_attachment_access(BooksContext& books, std::string_view attachment_id,
                                      std::string_view entry_id) {
   const WriteBody link = [&](BooksContext& inner) -> core::Status {
+    // The evidence's own sentence before the people file's: it says what to do.
+    TAVORO_TRY(check_signed_contract_kept(inner, attachment_id));
     const SqlValue people_file = TAVORO_TRY(
         query_scalar(inner.connection, "SELECT 1 FROM attachments WHERE id=? AND scope='hr'",
                      {text_value(attachment_id)}));

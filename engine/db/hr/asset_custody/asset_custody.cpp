@@ -8,6 +8,7 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/approvals/branch_scope.hpp"
+#include "db/assets/assets.hpp"
 #include "db/base/audit.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
@@ -129,8 +130,10 @@ core::Result<AssetHandover> handover_asset(BooksContext& books, const AssetHando
   // once each start where the other ended.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
     if (input.to_employee_id) {
-      const bool listed = TAVORO_TRY(employee_exists(inner, *input.to_employee_id));
-      if (!listed) return std::unexpected(core::not_found("Employee not found"));
+      const std::optional<bool> works =
+          TAVORO_TRY(employee_works_on(inner, *input.to_employee_id, input.on_date));
+      if (!works) return std::unexpected(core::not_found("Employee not found"));
+      if (!*works) return std::unexpected(core::invalid_input(kCustodianLeft));
     }
     const std::optional<std::string> from = TAVORO_TRY(current_custodian(inner, input.asset_id));
     recorded = TAVORO_TRY(write_asset_handover(inner, input, from));

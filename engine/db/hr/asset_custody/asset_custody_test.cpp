@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "db/assets/testing/asset_fixture.hpp"
-#include "db/hr_links/testing/employee_rows.hpp"
+#include "db/base/write_transaction.hpp"
+#include "db/hr/employees/employee_store.hpp"
+#include "db/hr/events/employee_events.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -22,9 +24,24 @@ class AssetCustodyTest : public test_support::AssetTest {
  public:
   void SetUp() override {
     AssetTest::SetUp();
-    test_support::insert_employee_row(db(), "emp-1", "Amina Otieno");
-    test_support::insert_employee_row(db(), "emp-2", "Brian Kip");
+    person("emp-1", "Amina Otieno");
+    person("emp-2", "Brian Kip");
     laptop = buy(asset_class("Computers", "straight_line", 36, 0, 1'000), "2024-02-10", 100'000);
+  }
+
+  // Someone on the people list, employed from January 2023 until the end
+  // date, if any.
+  void person(std::string_view id, std::string name,
+              std::optional<std::string> end_date = std::nullopt) {
+    EmployeeInput input{};
+    input.id = std::string(id);
+    input.name = std::move(name);
+    input.payment_method = CashPayment{};
+    input.start_date = "2023-01-02";
+    input.end_date = std::move(end_date);
+    const auto done = write_transaction(
+        *ctx, [&](BooksContext& books) { return store_employee(books, id, nullptr, input, true); });
+    ASSERT_TRUE(done) << done.error().message;
   }
 
   Json handover(const Json& to, std::string_view date, std::string_view note) {
@@ -128,6 +145,33 @@ TEST_F(AssetCustodyTest, RefusalsComeInTheirOrderAndWriteNothing) {
   EXPECT_EQ(refusal("handoverAsset", {input({})}).substr(0, 10), "MODULE_OFF");
   EXPECT_EQ(count("SELECT COUNT(*) FROM asset_handovers"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE action='hr.asset.handover'"), 1);
+}
+
+// Otieno left on 15 February: an asset is registered or handed to someone who
+// works here on its day, never to a leaver, by either road into custody.
+TEST_F(AssetCustodyTest, NoAssetIsPutInTheHandsOfSomeoneWhoHasLeft) {
+  person("emp-3", "Otieno", "2024-02-15");
+  const std::string computers = asset_class("Phones", "straight_line", 24);
+  const auto held_by = [&](std::string_view who) {
+    return refusal("createAsset",
+                   {asset_input(computers, "2024-02-20", 30'000, {{"custodianEmployee", who}})});
+  };
+  const std::string left = "INVALID_INPUT: Choose someone who still works here to hold this asset";
+  EXPECT_EQ(held_by("emp-3"), left);
+  EXPECT_EQ(held_by("emp-9"), "INVALID_INPUT: Choose who holds this asset from your people list");
+  EXPECT_EQ(held_by("emp-1"), "answered");
+  EXPECT_EQ(refusal("handoverAsset", {{{"assetId", laptop},
+                                       {"toEmployeeId", "emp-3"},
+                                       {"onDate", "2024-02-16"},
+                                       {"note", "Issued"}}}),
+            left);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM asset_handovers"), 0);
+  // Custody he had while he worked here is history, recorded as given.
+  EXPECT_EQ(refusal("handoverAsset", {{{"assetId", laptop},
+                                       {"toEmployeeId", "emp-3"},
+                                       {"onDate", "2024-02-15"},
+                                       {"note", "Issued"}}}),
+            "answered");
 }
 
 TEST_F(AssetCustodyTest, TheHistoryCannotBeChangedOrDeleted) {

@@ -11,7 +11,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -16,9 +16,9 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/hr/cases/hr_cases.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -231,7 +231,7 @@ core::Result<HrCase> open_hr_case(BooksContext& books, const HrCaseInput& input)
     }
     // A case is about someone while they work for the business.
     TAVORO_TRY(check_employee_write_days(inner, input.employee_id, input.opened_on, input.opened_on,
-                                         "The employee is not employed on that date"));
+                                         kNotEmployedOnDate));
     return write_case_opening(inner, input, trim_white_space(input.category));
   });
 }

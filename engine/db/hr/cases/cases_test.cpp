@@ -290,6 +290,26 @@ TEST_F(Cases, TheTrailCannotBeChanged) {
   EXPECT_EQ(rows_text("SELECT on_date,data_json FROM hr_case_steps"), kept);
 }
 
+// The audit trail is read with the log's own grant; whom a case is against and
+// what was alleged are read with the grant of the case.
+TEST_F(Cases, TheAuditTrailListsACaseWithoutWhomItIsAgainstToThoseWithoutTheGrant) {
+  add(open(), "allegation", {{"text", "Late five times"}});
+  const auto trail = [&](std::vector<std::string> grants) {
+    as_hr(std::move(grants));
+    const Json rows = ok("auditLog", {{{"limit", 2}}})["rows"];
+    std::string text;
+    for (const Json& row : rows)
+      text += row["action"].get<std::string>() + " " + row["detail"].dump() + "; ";
+    return text;
+  };
+  EXPECT_EQ(trail({"reports.view"}), "hr.case.step null; hr.case.opened null; ");
+  EXPECT_EQ(trail({"reports.view", "hr.view", "payroll.view"}),
+            "hr.case.step null; hr.case.opened null; ");
+  const std::string seen = trail({"reports.view", "hr.sensitive"});
+  EXPECT_NE(seen.find(R"("kind":"allegation")"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(R"("employeeId":"e-1")"), std::string::npos) << seen;
+}
+
 // The employee's list, their export and their letter show the same steps: the
 // visible ones that are neither notes nor witness statements, with only the
 // texts of the six keys they may read.

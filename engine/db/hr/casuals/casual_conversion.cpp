@@ -9,9 +9,9 @@
 #include "db/hr/attendance/attendance_days.hpp"
 #include "db/hr/casuals/casual_workers.hpp"
 #include "db/hr/employees/employee_store.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr_links/date_room.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 
@@ -80,8 +80,7 @@ core::Status convert_casual(BooksContext& books, const ConvertCasualInput& input
       return std::unexpected(
           core::invalid_input("Choose term or permanent contract terms for this person"));
     }
-    TAVORO_TRY(check_employee_write_date(employee, input.effective_date,
-                                         "The employee is not employed on that date"));
+    TAVORO_TRY(check_employee_write_date(employee, input.effective_date, kNotEmployedOnDate));
     return write_casual_conversion(ctx, input);
   });
 }

@@ -21,12 +21,12 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/changes/change_event.hpp"
 #include "db/hr/employees/employee_checks.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/pay_controls/pay_controls.hpp"
 #include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/payroll_money.hpp"
 #include "pack-ke/hr_pack.hpp"
@@ -115,8 +115,7 @@ core::Result<std::vector<HrWarning>> check_kind(BooksContext& books,
   // A change of what is true of someone in service is dated in a spell; the
   // exit and the rehire are what end and start one.
   if (input.kind != EventKind::Exit && input.kind != EventKind::Rehire) {
-    TAVORO_TRY(check_service_write_date(state.service, input.effective_date,
-                                        "The employee is not employed on that date"));
+    TAVORO_TRY(check_service_write_date(state.service, input.effective_date, kNotEmployedOnDate));
   }
   switch (input.kind) {
     case EventKind::ProbationConfirm:

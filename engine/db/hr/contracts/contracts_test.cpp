@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "db/entry/bound_methods.hpp"
 #include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/hr/testing/hr_fixture.hpp"
+#include "db/hr_links/hr_access.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -338,6 +340,64 @@ TEST_F(Contracts, ACallerSeesPaySexAndTheSignedCopyByTheirGrantsOrAsTheEmployee)
     EXPECT_EQ(!contract["input"]["particulars"]["sex"].is_null(), c.sex) << c.name;
     EXPECT_EQ(!contract["signedAttachmentId"].is_null(), c.copy) << c.name;
   }
+}
+
+// The book's own file methods keep a signed copy as evidence, whoever asks,
+// and open it, like a sick note kept on a leave request, only with the grants
+// of its record.
+TEST_F(Contracts, TheBooksFileMethodsKeepTheSignedCopyAndOpenSensitiveFilesByTheirRecord) {
+  const std::string id = saved(contract_input("e-1"));
+  ok("issueContract", {Json(id)});
+  const std::string copy = upload();
+  ok("markContractSigned", {signature(id, copy)});
+  const std::string sick_note = upload();
+  exec(
+      "INSERT INTO leave_types(id,name,unit,entitlement_milli,accrual,pay_tiers_json,"
+      "requires_document,health_class) VALUES('sick','Sick leave','working_days',14000,'none',"
+      "'[]',1,1)");
+  ASSERT_TRUE(sql_execute(db(),
+                          "INSERT INTO leave_requests(id,employee_id,type_id,start_date,end_date,"
+                          "days_milli,split_json,attachment_id,status,requester_id,created_at,"
+                          "updated_at) VALUES('l-1','e-1','sick','2024-02-05','2024-02-07',3000,"
+                          "'[]',?,'approved','m-9','2024-02-08','2024-02-08')",
+                          {SqlValue(sick_note)}));
+  const std::string kept =
+      "INVALID_INPUT: Signed contract evidence is kept. Record a new version instead.";
+  const std::string forbidden = "HR_FORBIDDEN: " + std::string(kHrForbiddenMessage);
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> grants;  // none: the device owner
+    const char* method;
+    std::vector<Json> args;
+    std::string outcome;
+  };
+  const std::vector<std::string> all_hr = {"money.view", "money.edit",   "hr.view",
+                                           "hr.edit",    "hr.sensitive", "payroll.view"};
+  const std::vector<std::string> accountant = {"money.view", "money.edit", "hr.view", "hr.edit",
+                                               "payroll.view"};
+  const Case cases[] = {
+      {"the owner deletes the copy", std::nullopt, "deleteAttachment", {Json(copy)}, kept},
+      {"the owner links it to an entry",
+       std::nullopt,
+       "linkAttachment",
+       {Json(copy), Json("no-such-entry")},
+       kept},
+      {"HR deletes the copy", all_hr, "deleteAttachment", {Json(copy)}, kept},
+      {"HR opens the copy", all_hr, "getAttachment", {Json(copy)}, "answered"},
+      {"without hr.sensitive, the copy", accountant, "getAttachment", {Json(copy)}, forbidden},
+      {"without hr.sensitive, the sick note",
+       accountant,
+       "getAttachment",
+       {Json(sick_note)},
+       forbidden},
+      {"HR opens the sick note", all_hr, "getAttachment", {Json(sick_note)}, "answered"},
+  };
+  for (const Case& c : cases) {
+    if (c.grants) ctx->session_actor = member_actor(*c.grants);
+    EXPECT_EQ(refusal(c.method, c.args), c.outcome) << c.name;
+    ctx->session_actor.reset();
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM attachments WHERE entry_id IS NULL"), 2);
 }
 
 TEST_F(Contracts, ThePrintedContractListsTheParticularsAndPayOnlyForThoseWhoMaySeeIt) {

@@ -77,6 +77,21 @@ class DatedReadersTest : public test_support::HrTest {
     ASSERT_TRUE(done) << done.error().message;
   }
 
+  // A movement of Wanjiru's annual leave dated on the day.
+  static Json movement(std::string_view day, std::int64_t days_milli, std::string_view note) {
+    return Json{{"employeeId", "e-1"},  {"typeId", "annual"}, {"daysMilli", days_milli},
+                {"effectiveDate", day}, {"leaveYear", ""},    {"note", note}};
+  }
+
+  Json advance(std::string_view employee, std::string_view day) {
+    return Json{{"employeeId", employee},
+                {"amount", 10'000'00},
+                {"moneyAccountId", account("1020")},
+                {"date", day},
+                {"recoverPerRun", nullptr},
+                {"note", "Rent"}};
+  }
+
   Json leave_on(std::string_view employee, std::string_view date) {
     return Json{
         {"employeeId", employee},  {"typeId", "study"},       {"startDate", date},
@@ -402,12 +417,14 @@ TEST_F(DatedReadersTest, ARegularRunOfEveryFrequencyPaysARehireFromTheRehireDay)
 }
 
 // Between Wanjiru's last day, 13 March, and her rehire on 1 June she is not
-// employed: every write dating a fact of her service on a day of the gap (a
-// case about her, an incident she was hurt in, a committee term, a training
-// she is asked to) is refused with its own sentence, and takes the same day of
-// the new spell.
+// employed: every write dating a fact of her service or her pay or leave on a
+// day of the gap (a case about her, an incident she was hurt in, a committee
+// term, a training she is asked to, a movement of her leave balance, an
+// advance) is refused with its own sentence, and takes the same day of the new
+// spell.
 TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
   for (const std::string_view id : {"discipline", "safety", "training"}) set_module(id, true);
+  for (const std::string& insert : test_support::payroll_role_account_inserts(false)) exec(insert);
   const std::string course =
       ok("saveTrainingCourse", {Json{{"title", "First aid"}, {"validityMonths", nullptr}}})
           .value("id", "");
@@ -475,6 +492,18 @@ TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
              {"employeeId", "e-1"}, {"role", "member"}, {"represents", "workers"}, {"fromOn", day}};
        },
        "The employee is not employed on that date"},
+      // The opening comes first: the days it gives the new spell are those
+      // the forfeit and pay-out below take.
+      {"setOpeningLeave", [](std::string_view day) { return movement(day, 5'000, ""); },
+       "The employee is not employed on that date"},
+      {"adjustLeave", [](std::string_view day) { return movement(day, 2'000, "Agreed"); },
+       "The employee is not employed on that date"},
+      {"forfeitLeave", [](std::string_view day) { return movement(day, 1'000, "Lapsed"); },
+       "The employee is not employed on that date"},
+      {"encashLeave", [](std::string_view day) { return movement(day, 1'000, "Paid out"); },
+       "The employee is not employed on that date"},
+      {"recordSalaryAdvance", [this](std::string_view day) { return advance("e-1", day); },
+       "The employee is not employed on that date"},
       {"setTrainingAttendance",
        [&](std::string_view day) {
          const std::string session =
@@ -493,6 +522,10 @@ TEST_F(DatedReadersTest, EveryWriteDatedInTheGapBetweenTwoSpellsIsRefused) {
     EXPECT_EQ(refusal(c.method, {c.argument("2026-04-15")}), refused);
     EXPECT_EQ(refusal(c.method, {c.argument("2026-06-08")}), "answered");
   }
+  // Nor is anything dated after a leaver's last day: Dalia left on 15 June.
+  EXPECT_EQ(refusal("recordSalaryAdvance", {advance("e-4", "2026-06-16")}),
+            "INVALID_INPUT: The employee is not employed on that date");
+  EXPECT_EQ(refusal("recordSalaryAdvance", {advance("e-4", "2026-06-15")}), "answered");
 }
 
 // Wanjiru's first spell ended with 22.5 days paid out at her exit and 2 days

@@ -21,6 +21,7 @@
 #include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 
@@ -99,6 +100,19 @@ core::Result<bool> has_opening(BooksContext& books, const LeaveAdjustmentInput& 
   return !std::holds_alternative<std::monostate>(found);
 }
 
+// Days paid out on or before the last day of an exit whose dues are frozen
+// would be paid by no run: the final pay pays the leave the dues froze.
+core::Status require_dues_open(BooksContext& books, const LeaveAdjustmentInput& input) {
+  const SqlValue frozen = TAVORO_TRY(query_scalar(
+      books.connection,
+      "SELECT 1 FROM exits WHERE employee_id=? AND status IN ('approved','settled') AND "
+      "dues_json<>'{}' AND last_day>=? LIMIT 1",
+      {SqlValue(input.employee_id), SqlValue(input.effective_date)}));
+  if (std::holds_alternative<std::monostate>(frozen)) return {};
+  return std::unexpected(core::invalid_input(
+      "Final dues are frozen. Reverse or cancel the exit to change its amounts"));
+}
+
 core::Status require_note(const LeaveAdjustmentInput& input, std::string_view message) {
   if (core::trim_ascii_blanks(input.note).empty()) {
     return std::unexpected(core::invalid_input(message));
@@ -130,6 +144,7 @@ core::Result<std::int64_t> movement_days(BooksContext& books, const HrEmployee& 
       return -size;
     case LeaveLedgerKind::Encashment: {
       TAVORO_TRY(require_note(input, "Add a note"));
+      TAVORO_TRY(require_dues_open(books, input));
       const LeaveBalance balance =
           TAVORO_TRY(leave_balance(books, employee, type, input.effective_date));
       if (balance.available_milli < size) {
@@ -152,6 +167,8 @@ core::Result<LeaveLedgerEntry> write_movement(BooksContext& books,
                                               LeaveLedgerKind kind) {
   TAVORO_TRY(check_hr_date_room(input.effective_date));
   const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
+  // A movement dated where no spell stands would count in no balance.
+  TAVORO_TRY(check_employee_write_date(employee, input.effective_date, kNotEmployedOnDate));
   const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, input.type_id));
   const LeaveSettings settings = TAVORO_TRY(load_leave_settings(books));
   const std::string leave_year = TAVORO_TRY(movement_leave_year(settings, input));
@@ -187,6 +204,7 @@ core::Result<LeaveLedgerEntry> write_extension(BooksContext& books,
     return std::unexpected(core::invalid_input("Choose a new expiry date after today"));
   }
   const HrEmployee employee = TAVORO_TRY(load_leave_employee(books, input.employee_id));
+  TAVORO_TRY(check_employee_write_date(employee, today, kNotEmployedOnDate));
   const LeaveTypeInput type = TAVORO_TRY(load_leave_type(books, input.type_id));
   const LeaveBalance balance = TAVORO_TRY(leave_balance(books, employee, type, today));
   const auto held = std::ranges::find_if(balance.expiring, [&](const LeaveExpiring& entry) {

@@ -13,9 +13,9 @@
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -77,8 +77,7 @@ core::Result<OvertimeClaim> submit_overtime_claim(BooksContext& books, const HrE
   if (input.date > today) {
     return std::unexpected(core::invalid_input("Claim overtime after it is worked"));
   }
-  TAVORO_TRY(
-      check_employee_write_date(employee, input.date, "The employee is not employed on that date"));
+  TAVORO_TRY(check_employee_write_date(employee, input.date, kNotEmployedOnDate));
   TAVORO_TRY(core::check_text_length(input.note.size(), kMaxOvertimeNoteBytes));
   const std::uint32_t rate =
       TAVORO_TRY(resolve_overtime_rate(books, input.overtime_class, input.rate_bps));

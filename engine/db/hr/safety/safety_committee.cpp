@@ -11,12 +11,12 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
 #include "db/hr_links/date_room.hpp"
 #include "db/hr_links/effective_pack.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -136,7 +136,7 @@ core::Status check_committee_member_input(BooksContext& books, const SafetyMembe
   // A term starts while the member works for the business; it may run on
   // past a last day the committee has yet to replace them by.
   TAVORO_TRY(check_employee_write_days(books, input.employee_id, input.from_on, input.from_on,
-                                       "The employee is not employed on that date"));
+                                       kNotEmployedOnDate));
   TAVORO_TRY(check_optional_hr_date_room(input.until_on, "Choose an end date"));
   if (!safety_word_known(kCommitteeRoleWords, input.role)) {
     return std::unexpected(core::invalid_input("Choose chair, secretary or member"));

@@ -12,11 +12,11 @@
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/company/module_switches.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/safety/safety.hpp"
 #include "db/hr/safety/safety_store.hpp"
 #include "db/hr_links/date_room.hpp"
 #include "db/hr_links/hr_access.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -263,8 +263,7 @@ core::Status check_incident_input(BooksContext& books, const SafetyIncidentInput
   // The employee hurt was at work for the business that day.
   if (input.employee_id) {
     TAVORO_TRY(check_employee_write_days(books, *input.employee_id, input.occurred_on,
-                                         input.occurred_on,
-                                         "The employee is not employed on that date"));
+                                         input.occurred_on, kNotEmployedOnDate));
   }
   return {};
 }

@@ -1,6 +1,6 @@
 // A manager's view of their team: the people reporting to them with the leave
 // each has left, and the leave of the colleagues who share the caller's
-// manager. No request of health leave is shown for what it is.
+// manager. Neither shows health leave for what it is.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -34,9 +34,9 @@ core::Result<bool> out_today(BooksContext& books, std::string_view employee_id,
   return row.has_value();
 }
 
-// A manager plans cover from what each report has left of every type, sick
-// leave too: a balance says how much is left, never why any of it was taken
-// (health leave stays "Off" on the calendar, its requests HR's).
+// A manager plans cover from what each report has left, but not of health
+// leave: a falling sick or maternity balance would tell them it was taken. They
+// learn of health leave only from a request they are named to decide.
 core::Result<core::Json> team_balances(BooksContext& books, std::string_view employee_id,
                                        std::string_view today,
                                        const std::vector<LeaveTypeInput>& types) {
@@ -44,7 +44,8 @@ core::Result<core::Json> team_balances(BooksContext& books, std::string_view emp
   std::vector<LeaveBalance> balances =
       TAVORO_TRY(employee_leave_balances(books, employee, today, types));
   std::erase_if(balances, [&](const LeaveBalance& balance) {
-    return find_type(types, balance.type_id) == nullptr;
+    const LeaveTypeInput* type = find_type(types, balance.type_id);
+    return type == nullptr || type->health_class;
   });
   return leave_balances_json(balances);
 }

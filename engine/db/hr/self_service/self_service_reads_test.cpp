@@ -199,7 +199,7 @@ TEST_F(SelfServiceReadsTest, TheHomeCountsWhatStillWaitsAndThePoliciesLeftToRead
   EXPECT_EQ(ok("myProfile", {})["state"]["pay"]["kind"], "value");
 }
 
-TEST_F(SelfServiceReadsTest, AManagerSeesCurrentReportsWithEveryBalanceAndWhoIsOutToday) {
+TEST_F(SelfServiceReadsTest, AManagerSeesCurrentReportsWithoutHealthLeaveAndWhoIsOutToday) {
   hire("e-boss", "Njeri");
   hire("e-a", "Achieng", "2024-01-01", "e-boss");
   hire("e-b", "Baraka", "2024-01-01", "e-boss");
@@ -218,11 +218,10 @@ TEST_F(SelfServiceReadsTest, AManagerSeesCurrentReportsWithEveryBalanceAndWhoIsO
     for (const Json& balance : member["balances"])
       team += balance["typeId"].get<std::string>() + " ";
   }
-  // Every type's balance, sick leave too, as HR's own balances of the same people.
+  // HR's own balances of the same people carry sick and maternity leave.
   EXPECT_EQ(team,
-            "Achieng out: lt:ke.annual lt:ke.maternity lt:ke.paternity lt:ke.pre_adoptive "
-            "lt:ke.sick Baraka in: lt:ke.annual lt:ke.maternity lt:ke.paternity "
-            "lt:ke.pre_adoptive lt:ke.sick ");
+            "Achieng out: lt:ke.annual lt:ke.paternity lt:ke.pre_adoptive Baraka in: "
+            "lt:ke.annual lt:ke.paternity lt:ke.pre_adoptive ");
   act_as("e-a");
   EXPECT_EQ(ok("myTeam", {}), Json::array());
 }

@@ -9,11 +9,11 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/leave_types/leave_types.hpp"
 #include "db/hr/overtime/overtime_claims.hpp"
 #include "db/hr/shifts/shift_store.hpp"
 #include "db/hr/shifts/shifts.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -12,11 +12,11 @@
 #include "db/base/text_rules.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/books_today.hpp"
-#include "db/hr/employees/employee_write_date.hpp"
 #include "db/hr/training/training.hpp"
 #include "db/hr/training/training_steps.hpp"
 #include "db/hr_links/date_room.hpp"
 #include "db/payroll/employees/employee_lookups.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 namespace tavoro::db {
 namespace {

@@ -17,6 +17,7 @@
 #include "db/hr_links/date_room.hpp"
 #include "db/payroll/due/payroll_due.hpp"
 #include "db/payroll/employees/employee_input.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 #include "db/payroll/employees/people_reads.hpp"
 #include "db/payroll/items/pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -200,6 +201,10 @@ core::Result<SalaryAdvance> record_salary_advance(BooksContext& books,
     if (employee == employees.end()) {
       return std::unexpected(core::invalid_input("Employee not found"));
     }
+    // Only runs of a spell of service recover an advance: one dated in the gap
+    // before a rehire or after a last day would be recovered by none.
+    TAVORO_TRY(check_employee_write_days(ctx, input.employee_id, input.date, input.date,
+                                         kNotEmployedOnDate));
     TAVORO_TRY(require_advance_money_account(ctx, input.money_account_id));
     const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(ctx));
     const std::string loans =

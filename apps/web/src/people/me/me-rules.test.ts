@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { leftText } from "@/kit/days";
 import type { LeaveBalance, LeaveType } from "../leave/leave-types";
-import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, teamBalanceText, type ChangeForm } from "./me-rules";
+import { approvalTitle, blankChangeForm, changesOf, letterWaiting, missingChangeFields, payYears, teamBalances, teamBalanceText, type ChangeForm } from "./me-rules";
 import type { EmploymentLetter, LetterStatus, MyPayslip } from "./me-types";
 
 const slip = (period: string): MyPayslip => ({ runId: `run-${period}`, period, payDate: `${period}-28`, netPay: 100 });
@@ -63,9 +63,13 @@ describe("a report's leave on the manager's team card", () => {
   it.each([
     ["with expired days in what is left", balance("annual", 61_500, [["2026-06-30", 10_500], ["2027-06-30", 21_000]]), type("annual", "Annual leave"), "Annual leave: 61.5 days left, incl. 10.5 days expired"],
     ["expiring later, none expired yet", balance("annual", 21_000, [["2026-07-20", 3_000]]), type("annual", "Annual leave"), "Annual leave: 21 days left"],
-    ["of sick leave", balance("sick", 14_000, []), { ...type("sick", "Sick leave"), healthClass: true }, "Sick leave: 14 days left"],
     ["of a type the manager's screen does not know", balance("lt:x", 2_000, []), undefined, "lt:x: 2 days left"],
   ] as const)("says what is left %s", (_what, given, leaveType, text) => {
     expect(teamBalanceText(given, leaveType, TODAY)).toBe(text);
+  });
+  it("shows no balance of health leave", () => {
+    const types = [type("annual", "Annual leave"), { ...type("sick", "Sick leave"), healthClass: true }, { ...type("maternity", "Maternity leave"), healthClass: true }];
+    const given = [balance("annual", 21_000, []), balance("sick", 11_000, []), balance("maternity", 90_000, []), balance("lt:x", 2_000, [])];
+    expect(teamBalances(given, types).map((shown) => shown.typeId)).toEqual(["annual", "lt:x"]);
   });
 });

@@ -65,6 +65,11 @@ export function changesOf(form: ChangeForm): Record<string, unknown> {
   return { [form.choice]: form.value.trim() };
 }
 
+/** The balances a manager may see of a report: none of a health-class type, whose fall would tell them health leave was taken. */
+export function teamBalances(balances: readonly LeaveBalance[], types: readonly LeaveType[]): LeaveBalance[] {
+  return balances.filter((balance) => !types.some((type) => type.id === balance.typeId && type.healthClass));
+}
+
 /** A report's balance on the manager's team card: what is left, and of it what has expired, as HR's balances say it. */
 export function teamBalanceText(balance: LeaveBalance, type: LeaveType | undefined, today: string): string {
   const { expiredMilli } = expiryOf(balance, today);

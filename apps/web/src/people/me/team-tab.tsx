@@ -1,7 +1,8 @@
 // A manager's team: what waits for their approval (leave, overtime, swaps and changes of
 // the people they are named to decide for), who reports to them with the leave each has
-// left of every type (expired days said, as Available holds them until HR decides) and
-// who is out today, and the team's leave by month.
+// left (expired days said, as Available holds them until HR decides; never health leave,
+// whose falling balance would say it was taken) and who is out today, and the team's
+// leave by month.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, EmptyState, NoteDialog, RetryAlert, Skeleton, useMethodsGranted } from "@/kit";
@@ -15,7 +16,7 @@ import type { LeaveType } from "../leave/leave-types";
 import { usePeopleFormat } from "../people-format";
 import { attempt } from "../people-write";
 import { myApprovalsQuery, myTeamCalendarQuery, myTeamQuery } from "./me-reads";
-import { approvalTitle, teamBalanceText } from "./me-rules";
+import { approvalTitle, teamBalances, teamBalanceText } from "./me-rules";
 import type { MyApproval, MyTeamMember } from "./me-types";
 import { ME_WORDS as WORDS } from "./me-words";
 
@@ -90,8 +91,9 @@ function MyApprovalsCard({ readOnly }: { readOnly: boolean }) {
 }
 
 function TeamMemberRow({ member, types }: { member: MyTeamMember; types: readonly LeaveType[] }) {
-  const { employee, balances, outToday } = member;
+  const { employee, outToday } = member;
   const today = usePeopleFormat().today;
+  const balances = teamBalances(member.balances, types);
   return (
     <li className="flex flex-col gap-2 py-3" data-slot="team-member" aria-label={employee.name}>
       <span className="flex flex-wrap items-center justify-between gap-2">

@@ -434,6 +434,32 @@ TEST_F(ExitDecisionsTest, ASecondExitIsRefusedWhileTheFirstIsUnderWay) {
   EXPECT_EQ(ok("startExit", {input})["status"], "draft") << "a cancelled exit aside";
 }
 
+// Once the exit is approved its dues are frozen, the leave they pay among
+// them: days paid out on or before the last day after that would be paid by
+// no run, and after the last day no spell of service stands to take them.
+TEST_F(ExitDecisionsTest, LeaveIsNotPaidOutOnceTheExitsDuesAreFrozenAndApproved) {
+  const auto encash = [&](std::string_view day) {
+    return refusal("encashLeave", {Json{{"employeeId", "e-1"},
+                                        {"typeId", "annual"},
+                                        {"daysMilli", 1'000},
+                                        {"effectiveDate", day},
+                                        {"leaveYear", ""},
+                                        {"note", "Paid out"}}});
+  };
+  EXPECT_EQ(encash("2025-02-10"), "answered") << "a draft's dues are worked out again";
+  submit("x-1");
+  ASSERT_EQ(code_of(approve("x-1")), "answered");
+  for (const std::string_view day : {"2025-02-10", "2025-02-14"}) {
+    EXPECT_EQ(encash(day),
+              "INVALID_INPUT: Final dues are frozen. Reverse or cancel the exit to change its "
+              "amounts")
+        << day;
+  }
+  EXPECT_EQ(encash("2025-02-15"), "INVALID_INPUT: The employee is not employed on that date");
+  EXPECT_EQ(rows_text("SELECT count(*) FROM leave_ledger WHERE kind='encashment'"), "1")
+      << "nothing written by a refusal";
+}
+
 // HR leaves the calendar's last year free, since approving an exit works out
 // the day after the last day and the P9 season of the year after. A draft
 // stored before that rule still reads, and is refused at submission rather

@@ -1,4 +1,4 @@
-#include "db/hr/employees/employee_write_date.hpp"
+#include "db/payroll/employees/employee_write_date.hpp"
 
 #include <string>
 

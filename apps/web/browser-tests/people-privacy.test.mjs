@@ -1,0 +1,116 @@
+// What the people records keep from those without HR's sensitive grant, in Chromium through
+// the real engine, on Kenyan cloud books: Kamau, who reports to Achieng, is off sick for three
+// days; Achieng, a manager with no HR grant, finds him on her team card with his annual leave
+// and nothing of his sick or maternity balance, whose fall would tell her he was ill. HR opens
+// a case against him with its allegation; Wanjiru, a Viewer, reads on the audit log that a case
+// was opened and a step recorded, but not whom it is against or what was alleged, while the
+// owner's log still says it. Pages at 1360 and 390 px; screenshots go to
+// build/web-screenshots/people-privacy-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { atBothWidths, cloudCaller, DESKTOP, hirer, opener } from "./people-seeds.mjs";
+
+const OWNER = "wanjiku@example.com";
+const ACHIENG = "achieng@example.com";
+const VIEWER = "wanjiru@example.com";
+const BOOK = "Duka la Siri";
+const VIEWER_GRANTS = ["sales.view", "purchases.view", "money.view", "stock.view", "people.view", "assets.view", "budgets.view", "reports.view", "tax.view"];
+const both = atBothWidths(screenshots("people-privacy"));
+const harness = await harnessForFile({ webService: true, clock: "2026-05-20T06:00:00Z" });
+const fake = harness.webService;
+const ok = cloudCaller(fake);
+
+test("a manager sees no health leave on the team card, and a Viewer reads no case in the audit log", async () => {
+  fake.addUser({ email: OWNER, twoFactor: true });
+  const achiengUser = fake.addUser({ email: ACHIENG, name: "Achieng Otieno" });
+  fake.addUser({ email: VIEWER, name: "Wanjiru Kamau" });
+  const book = fake.addBook({
+    owner: OWNER,
+    name: BOOK,
+    members: [
+      { email: ACHIENG, role: "staff", perms: ["requests.create"] },
+      { email: VIEWER, role: "Viewer", perms: VIEWER_GRANTS },
+    ],
+  });
+  await setUpCloudBook(fake, book, { owner: OWNER, name: BOOK });
+  for (const module of ["hr", "approvals", "self_service", "leave", "discipline"]) await ok(book, OWNER, "setModuleEnabled", [module, true]);
+  const hire = hirer(ok, book, OWNER, BOOK);
+  const openAs = opener(harness, fake, book, BOOK);
+  const achieng = await hire("Achieng Otieno");
+  const kamau = await hire("Kamau Njoroge", { managerId: achieng });
+  await ok(book, OWNER, "linkEmployeeUser", [{ employeeId: achieng, userId: achiengUser.id, note: "Her own login" }]);
+
+  // Kamau off sick Monday to Wednesday, recorded by HR: 3 days of his sick leave taken.
+  await ok(book, OWNER, "recordLeave", [
+    {
+      employeeId: kamau,
+      typeId: "lt:ke.sick",
+      startDate: "2026-05-11",
+      endDate: "2026-05-13",
+      halfStart: false,
+      halfEnd: false,
+      reason: "Flu",
+      attachmentId: null,
+      expectedReturnDate: null,
+      overrideNote: "Certificate seen",
+    },
+  ]);
+  const hrBalances = await ok(book, OWNER, "leaveBalances", [{ employeeId: kamau, asAt: "2026-05-20" }]);
+  const sick = hrBalances.find((balance) => balance.typeId === "lt:ke.sick");
+  assert.equal(sick.takenMilli, 3_000, "HR reads the sick days taken");
+
+  // Achieng's team card: his annual leave, nothing of his sick or maternity leave.
+  const me = await openAs(ACHIENG, "/me?tab=team", "My work", DESKTOP);
+  const row = me.locator("[data-slot=team-member]").filter({ hasText: "Kamau Njoroge" });
+  await row.getByText(/Annual leave: .* left/).waitFor({ timeout: 30_000 });
+  const card = await row.innerText();
+  assert.doesNotMatch(card, /Sick|Maternity/i, card);
+  const [member] = await ok(book, ACHIENG, "myTeam");
+  const types = await ok(book, OWNER, "leaveTypes");
+  const health = new Set(types.filter((type) => type.healthClass).map((type) => type.id));
+  assert.ok(health.has("lt:ke.sick"));
+  assert.deepEqual(
+    member.balances.filter((balance) => health.has(balance.typeId)),
+    [],
+    "the engine hands the manager no health-class balance",
+  );
+  await both(me, "team-card");
+  await me.context().close();
+
+  // HR opens a case against Kamau with its allegation.
+  const opened = await ok(book, OWNER, "openHrCase", [{ employeeId: kamau, kind: "discipline", category: "Stock count", openedOn: "2026-05-18" }]);
+  await ok(book, OWNER, "addHrCaseStep", [{ caseId: opened.id, kind: "allegation", onDate: "2026-05-18", data: { text: "Stock missing after his shift" }, employeeVisible: true }]);
+
+  // The Viewer reads that a case was opened and a step recorded, not whom or what.
+  const viewerRows = (await ok(book, VIEWER, "auditLog", [{ limit: 4 }])).rows;
+  const caseRows = viewerRows.filter((logged) => logged.action.startsWith("hr.case."));
+  assert.deepEqual(
+    caseRows.map((logged) => [logged.action, logged.detail]),
+    [
+      ["hr.case.step", null],
+      ["hr.case.opened", null],
+    ],
+  );
+  const log = await openAs(VIEWER, "/settings/audit", "Audit log", DESKTOP);
+  const openedRow = log.locator('[data-action="hr.case.opened"]');
+  const stepRow = log.locator('[data-action="hr.case.step"]');
+  await openedRow.getByText("Opened a disciplinary case").waitFor({ timeout: 30_000 });
+  await stepRow.getByText("Recorded a step of a disciplinary case").waitFor();
+  for (const shown of [await openedRow.innerText(), await stepRow.innerText()]) {
+    assert.ok(!shown.includes(kamau) && !shown.includes(opened.id), shown);
+    assert.doesNotMatch(shown, /allegation|Kamau/i, shown);
+  }
+  await both(log, "viewer-audit");
+  await log.context().close();
+
+  // The owner, who holds every grant, still reads whom the case is against.
+  const ownerRows = (await ok(book, OWNER, "auditLog", [{ limit: 4 }])).rows;
+  const ownerOpened = ownerRows.find((logged) => logged.action === "hr.case.opened");
+  assert.equal(ownerOpened.detail.employeeId, kamau);
+  const ownerLog = await openAs(OWNER, "/settings/audit", "Audit log", DESKTOP);
+  await ownerLog.locator('[data-action="hr.case.step"]').getByText(/allegation/i).waitFor({ timeout: 30_000 });
+  await both(ownerLog, "owner-audit");
+  // The cloud answers 404 for what these books never set up (as on every cloud road).
+  assert.deepEqual(ownerLog.problems.filter((problem) => !/status of 404/.test(problem)), []);
+});

@@ -1,0 +1,29 @@
+// Which audit events tell of a person's private matters, and who may read what
+// they say. The log's own grant lets a reader see that such a write happened,
+// when and by whom; what it was about (whom a case is against, which leave,
+// which document, what pay) stays with the grant that reads the record itself.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "db/base/books_context.hpp"
+
+namespace tavoro::db {
+
+// An action (exact, or every action after a prefix ending in "." or "_") whose
+// detail is of a guarded field class, and the grant that reads that class.
+struct AuditDetailGuard {
+  std::string_view action;
+  std::string_view field_class;
+  std::string_view grant;
+};
+
+// Every guarded action; an action matching several entries needs each grant.
+std::span<const AuditDetailGuard> audit_detail_guards();
+
+// Whether the caller may read the detail of an event with this action: always
+// for the device owner, otherwise when they hold every grant its guards name.
+bool audit_detail_readable(const BooksContext& books, std::string_view action);
+
+}  // namespace tavoro::db
