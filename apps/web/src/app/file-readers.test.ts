@@ -6,7 +6,6 @@ import { readBudgetFile } from "@/budgets/editor/read-budget-file";
 import { readStatementFile } from "@/bank/import/read-file";
 import { packReaders } from "@/bank/import/readers";
 import { readRows } from "@/contacts/contacts-import";
-import { readSheetFile } from "@/money/cashbook/read-sheet-file";
 import { readItemFile } from "@/stock/import/read-item-file";
 import { readSwitchFile } from "@/switching/files/read-switch-file";
 import * as importers from "@/wasm/importers";
@@ -47,7 +46,6 @@ const statement = (name: string) =>
 
 const screens: [string, (name: string) => Promise<unknown>][] = [
   ["the statement import", statement],
-  ["the cash book", (name) => readSheetFile({ name, bytes }, KES, [])],
   ["the budget import", (name) => readBudgetFile(name, bytes)],
   ["the item import", (name) => readItemFile(name, bytes)],
   ["bringing books across", (name) => readSwitchFile(name, bytes, "sage", KES)],
@@ -67,6 +65,32 @@ describe("a user's file is read in the readers' worker", () => {
   it.each(screens)("%s reads a workbook there", async (_, read) => {
     await read("export.xlsx").catch(notOnPage);
     expect(mocked.importersReadSpreadsheetAway).toHaveBeenCalledTimes(1);
+  });
+
+  // The cash book's every step over the rows runs in its own worker, which holds
+  // the rows: the page posts the file's bytes and is answered the steps' view.
+  it.each(["export.csv", "export.xlsx"])("the cash book posts %s whole to its worker", async (name) => {
+    const posted: { name: string; args: unknown[] }[] = [];
+    const view = { name, tabs: [], main: 0, mapping: null, headerRow: 0, choices: [], monthly: null };
+    vi.stubGlobal(
+      "Worker",
+      class {
+        private listener: (event: unknown) => void = () => {};
+        addEventListener(type: string, listener: (event: unknown) => void) {
+          if (type === "message") this.listener = listener;
+        }
+        postMessage(message: { id: number; name: string; args: unknown[] }) {
+          posted.push(message);
+          setTimeout(() => this.listener({ data: { id: message.id, value: view } }));
+        }
+      },
+    );
+    const { readSheetFile } = await import("@/money/cashbook/read-sheet-file");
+    await expect(readSheetFile({ name, bytes }, KES, [])).resolves.toEqual({ ...view, bytes });
+    expect(posted.map((message) => message.name)).toEqual(["readSheet"]);
+    expect(posted[0]!.args[0]).toEqual({ name, bytes });
+    vi.unstubAllGlobals();
+    vi.resetModules();
   });
 
   it("the contacts import reads its CSV there", async () => {

@@ -96,10 +96,31 @@ export function loadImporters(): Promise<void> {
   return load();
 }
 
-// The module's failures are thrown as DbError (an Error) with the module's sentence.
+/** The module's refusal of a file past its budget, which names a phone. */
+export const TOO_LARGE_TO_READ = "This file is too large to read on this phone. Export a shorter period and try again.";
+
+/** What the browser says this device is: a phone, a tablet or a computer. */
+export function deviceKind(userAgent: string): "phone" | "tablet" | "computer" {
+  if (/\b(iPhone|iPod)\b|\bMobile\b/.test(userAgent)) return "phone";
+  if (/\b(iPad|Android|Tablet)\b/.test(userAgent)) return "tablet";
+  return "computer";
+}
+
+/** A refusal in the words of the device it is read on. */
+export function refusalForDevice(message: string, userAgent: string): string {
+  return message === TOO_LARGE_TO_READ ? message.replace("this phone", `this ${deviceKind(userAgent)}`) : message;
+}
+
+// The module's failures are thrown as DbError (an Error) with the module's sentence,
+// told in the words of this device.
 function call<T>(name: string, args: unknown[]): T {
   if (!started) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
-  return started.request(name, args) as T;
+  try {
+    return started.request(name, args) as T;
+  } catch (error: unknown) {
+    if (!(error instanceof DbError) || error.message !== TOO_LARGE_TO_READ) throw error;
+    throw new DbError(refusalForDevice(error.message, globalThis.navigator?.userAgent ?? ""), error.code);
+  }
 }
 
 /** One call of the module on this side: the readers' worker answers the page with it. */
@@ -512,16 +533,6 @@ export function importersReadCashBook(
   options: { mainTab?: string; dateOrder?: DateOrder } = {},
 ): CashBook {
   return call("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
-}
-
-/** importersReadCashBook in the readers' worker. */
-export function importersReadCashBookAway(
-  tabs: CashBookTab[],
-  mapping: CashBookMapping,
-  currency: Currency,
-  options: { mainTab?: string; dateOrder?: DateOrder } = {},
-): Promise<CashBook> {
-  return callAway("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
 }
 
 function cashBookArgs(tabs: CashBookTab[], mapping: CashBookMapping, currency: Currency, options: { mainTab?: string; dateOrder?: DateOrder }): unknown[] {
