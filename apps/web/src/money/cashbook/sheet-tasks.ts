@@ -3,7 +3,7 @@
 // its main tab found, guessed and tried as a monthly summary, and the chosen tabs
 // read as a cash book with its categories grouped. The page is answered only what
 // its steps show: each tab's first rows and count, never every row.
-import { decodeText } from "@/bank/import/read-file";
+import { decodeText } from "@/bank/import/decode-text";
 import {
   importersCategoryKey,
   importersGuessSheetMapping,
