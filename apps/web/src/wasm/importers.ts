@@ -218,10 +218,17 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // Rows cross as text, each row ended by a line feed and its cells parted by tabs
 // (the cells' own backslashes, tabs and line ends escaped): a cell costs a character
 // where JSON inside a text costs six, so any file the readers take fits a request.
+// A table is written once: every reader tried, the guess and the read that follow
+// send the same rows (a second a million rows, each time).
+const rowsTexts = new WeakMap<string[][], { text: string[] }>();
 function rowsArg(rows: string[][]): { text: string[] } {
+  const known = rowsTexts.get(rows);
+  if (known) return known;
   let text = "";
   for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
-  return { text: pieces(text) };
+  const arg = { text: pieces(text) };
+  rowsTexts.set(rows, arg);
+  return arg;
 }
 
 function inputArg(input: ReaderInput): unknown {
