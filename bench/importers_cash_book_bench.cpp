@@ -77,13 +77,14 @@ const Json kCurrency = {{"code", "KES"}, {"exponent", 2}, {"symbol", "KSh"}};
 // The main tab's mapping guessed, the tab tried as a monthly summary, and the tab
 // read as a cash book: how many rows it read.
 std::size_t read_tab_as_the_page(const Json& tab) {
-  Json mapping =
-      value_of(request("importersGuessSheetMapping", Json::array({rows_arg(tab["rows"])})));
+  // Written once a table, as the page does, however many calls send it.
+  const Json rows = rows_arg(tab["rows"]);
+  Json mapping = value_of(request("importersGuessSheetMapping", Json::array({rows})));
   // The user maps the columns where the guess names none.
   if (!mapping.is_object())
     mapping = Json{{"headerRow", 0}, {"date", 0}, {"description", 1}, {"amount", 2}};
-  (void)request("importersReadMonthlySummary", Json::array({rows_arg(tab["rows"]), kCurrency}));
-  Json tab_arg{{"name", tab["name"]}, {"rows", rows_arg(tab["rows"])}, {"firstRow", 1}};
+  (void)request("importersReadMonthlySummary", Json::array({rows, kCurrency}));
+  Json tab_arg{{"name", tab["name"]}, {"rows", rows}, {"firstRow", 1}};
   if (tab.contains("rowNumbers")) tab_arg["rowNumbers"] = tab["rowNumbers"];
   const Json book = value_of(request(
       "importersReadCashBook", Json::array({Json::array({tab_arg}), mapping, kCurrency, Json()})));

@@ -54,7 +54,12 @@ async function startImporters() {
 const pieces = (text) => Array.from({ length: Math.ceil(text.length / PIECE) }, (_, i) => text.slice(i * PIECE, (i + 1) * PIECE));
 // Rows as the page sends them: a line feed ends each row, tabs part its cells.
 const ESCAPES = { '\\': '\\\\', '\t': '\\t', '\n': '\\n', '\r': '\\r' };
-const rowsArg = (rows) => ({ text: pieces(rows.map((row) => `${row.map((cell) => cell.replace(/[\\\t\n\r]/g, (c) => ESCAPES[c])).join('\t')}\n`).join('')) });
+// Written once a table, as the page does, however many calls send it.
+const rowsTexts = new WeakMap();
+function rowsArg(rows) {
+  if (!rowsTexts.has(rows)) rowsTexts.set(rows, { text: pieces(rows.map((row) => `${row.map((cell) => cell.replace(/[\\\t\n\r]/g, (c) => ESCAPES[c])).join('\t')}\n`).join('')) });
+  return rowsTexts.get(rows);
+}
 const CURRENCY = { code: 'KES', exponent: 2, symbol: 'KSh' };
 
 function valueOf(reply) {

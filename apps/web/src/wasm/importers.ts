@@ -5,6 +5,7 @@
 import { DbError } from "@/base/db-error";
 import { importersModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
+import { taskClient } from "./task-worker";
 
 export interface Pattern {
   source: string;
@@ -126,58 +127,16 @@ function call<T>(name: string, args: unknown[]): T {
 /** One call of the module on this side: the readers' worker answers the page with it. */
 export const importersCall = (name: string, args: unknown[]): unknown => call(name, args);
 
-interface Waiting {
-  resolve: (value: unknown) => void;
-  reject: (error: unknown) => void;
-  onPage: () => void;
-}
+/** The module's calls as the readers' worker serves them: one task, a call by its name. */
+export const moduleTasks = { importersCall };
 
-// The worker of the reads of whole files, started by the first of them; null where
-// the browser has no workers or this one could not start: those reads then run on
-// the page, as every other call does.
-let reader: { worker: Worker; waiting: Map<number, Waiting>; next: number } | null | undefined;
-
-function startReader() {
-  if (reader !== undefined) return reader;
-  if (typeof Worker === "undefined") return (reader = null);
-  try {
-    const worker = new Worker(new URL("./importers-worker.ts", import.meta.url), { type: "module", name: "statement-readers" });
-    const waiting = new Map<number, Waiting>();
-    worker.addEventListener(
-      "message",
-      (event: MessageEvent<{ id: number; value?: unknown; error?: { message: string; code?: string }; onPage?: boolean }>) => {
-        const { id, value, error, onPage } = event.data;
-        const call = waiting.get(id);
-        waiting.delete(id);
-        if (onPage) call?.onPage();
-        else if (error) call?.reject(new DbError(error.message, error.code));
-        else call?.resolve(value);
-      },
-    );
-    // A worker that cannot start (or stops) hands its reads back to the page.
-    worker.addEventListener("error", () => {
-      worker.terminate();
-      reader = null;
-      for (const call of waiting.values()) call.onPage();
-      waiting.clear();
-    });
-    return (reader = { worker, waiting, next: 1 });
-  } catch {
-    return (reader = null);
-  }
-}
+// The worker of the reads of whole files, started by the first of them; where the
+// browser has no workers or this one cannot start, those reads run on the page, as
+// every other call does.
+const away = taskClient(() => new Worker(new URL("./importers-worker.ts", import.meta.url), { type: "module", name: "statement-readers" }), moduleTasks, loadImporters);
 
 /** A call of the module in the readers' worker, so a long read leaves the page free. */
-function callAway<T>(name: string, args: unknown[]): Promise<T> {
-  const onPage = () => loadImporters().then(() => call<T>(name, args));
-  const away = startReader();
-  if (!away) return onPage();
-  return new Promise<T>((resolve, reject) => {
-    const id = away.next++;
-    away.waiting.set(id, { resolve: (value) => resolve(value as T), reject, onPage: () => void onPage().then(resolve, reject) });
-    away.worker.postMessage({ id, name, args });
-  });
-}
+const callAway = <T>(name: string, args: unknown[]): Promise<T> => away("importersCall", name, args) as Promise<T>;
 
 // A request's texts are at most 1 MiB each and its lists at most 100,000 items, so
 // files, texts and tables cross in pieces the module joins again.

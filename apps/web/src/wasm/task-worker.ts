@@ -1,11 +1,10 @@
-// Named tasks over a file's rows run in a worker of their own, beside the readers
-// module loaded there, so a screen's every step over a large file leaves the page
+// Named tasks over a file's rows run in a worker of their own, beside the module
+// `load` starts there, so a screen's every step over a large file leaves the page
 // free to paint and answer. A task is a plain function of plain values whose module
 // calls are synchronous where it runs; what it holds between calls (a file's rows)
 // stays in the worker, and the page is answered only what it shows. Where no worker
-// starts, the same tasks run on the page.
+// starts, or the module cannot load in it, the same tasks run on the page.
 import { DbError } from "@/base/db-error";
-import { loadImporters } from "./importers";
 
 export type Tasks = Record<string, (...args: never[]) => unknown>;
 
@@ -27,10 +26,10 @@ function run(tasks: Tasks, name: string, args: unknown[]): unknown {
 }
 
 /** The worker's side: answers each {id, name, args} with {id, value}, {id, error} or, when the module cannot load here, {id, onPage}. */
-export function serveTasks(tasks: Tasks, scope: WorkerScope = globalThis as unknown as WorkerScope): void {
+export function serveTasks(tasks: Tasks, load: () => Promise<void>, scope: WorkerScope = globalThis as unknown as WorkerScope): void {
   scope.addEventListener("message", (event) => {
     const { id, name, args } = event.data;
-    loadImporters().then(
+    load().then(
       () => {
         try {
           scope.postMessage({ id, value: run(tasks, name, args) });
@@ -52,9 +51,10 @@ interface Waiting {
 
 /**
  * The page's side: `call(name, ...args)` runs the task in the worker `start` makes
- * (once, on the first call), or on the page where it cannot start or stops.
+ * (once, on the first call), or on the page, with `load` done, where it cannot start,
+ * stops or cannot load the module.
  */
-export function taskClient<T extends Tasks>(start: () => Worker, tasks: T) {
+export function taskClient<T extends Tasks>(start: () => Worker, tasks: T, load: () => Promise<void>) {
   let away: { worker: Worker; waiting: Map<number, Waiting>; next: number } | null | undefined;
   const begin = () => {
     if (away !== undefined) return away;
@@ -82,7 +82,7 @@ export function taskClient<T extends Tasks>(start: () => Worker, tasks: T) {
     }
   };
   return function call<K extends keyof T & string>(name: K, ...args: Parameters<T[K]>): Promise<ReturnType<T[K]>> {
-    const onPage = () => loadImporters().then(() => run(tasks, name, args) as ReturnType<T[K]>);
+    const onPage = () => load().then(() => run(tasks, name, args) as ReturnType<T[K]>);
     const worker = begin();
     if (!worker) return onPage();
     return new Promise((resolve, reject) => {

@@ -41,7 +41,7 @@ export interface ReadRequest {
 }
 
 /** A table's steps over its rows, in the statement tables' worker, which holds the rows. */
-const tableCall = taskClient(() => new Worker(new URL("./table-worker.ts", import.meta.url), { type: "module", name: "statement-tables" }), tableTasks);
+const tableCall = taskClient(() => new Worker(new URL("./table-worker.ts", import.meta.url), { type: "module", name: "statement-tables" }), tableTasks, loadImporters);
 
 function tableAsk(request: ReadRequest): TableAsk {
   return {

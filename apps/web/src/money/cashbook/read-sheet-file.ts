@@ -1,7 +1,7 @@
 // A chosen cash book file read into its tabs on this device, the main tab found, and
 // whether it is a monthly summary rather than a list of transactions: every step over
 // its rows runs in the cash book's worker, which holds the rows for the next step.
-import { MAX_FILE_BYTES, type Currency } from "@/wasm/importers";
+import { loadImporters, MAX_FILE_BYTES, type Currency } from "@/wasm/importers";
 import { taskClient } from "@/wasm/task-worker";
 import type { SavedSheetMapping } from "./sheet-memory";
 import { sheetTasks, type SheetRead } from "./sheet-tasks";
@@ -16,7 +16,7 @@ export interface SheetFile extends SheetRead {
 }
 
 /** A task of the cash book over the rows held in its worker. */
-export const sheetCall = taskClient(() => new Worker(new URL("./sheet-worker.ts", import.meta.url), { type: "module", name: "cash-book" }), sheetTasks);
+export const sheetCall = taskClient(() => new Worker(new URL("./sheet-worker.ts", import.meta.url), { type: "module", name: "cash-book" }), sheetTasks, loadImporters);
 
 const extensionOf = (name: string) => (name.includes(".") ? (name.split(".").pop() ?? "").toLowerCase() : "");
 
