@@ -128,8 +128,8 @@ std::string largest_csv() {
   return text;
 }
 
-void BM_CashBookOfACsvOfTheLargestSize(benchmark::State& state) {
-  const std::string text = largest_csv();
+// A CSV cash book split into rows and read as the page reads its one tab.
+void read_csv_as_the_page(benchmark::State& state, const std::string& text) {
   const Json args = Json::array({pieces(text)});
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -137,6 +137,10 @@ void BM_CashBookOfACsvOfTheLargestSize(benchmark::State& state) {
     rows = read_tab_as_the_page(tab);
   }
   state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_CashBookOfACsvOfTheLargestSize(benchmark::State& state) {
+  read_csv_as_the_page(state, largest_csv());
 }
 BENCHMARK(BM_CashBookOfACsvOfTheLargestSize)->Unit(benchmark::kMillisecond);
 
@@ -149,13 +153,7 @@ void BM_CashBookOfACsvOfTheMostRows(benchmark::State& state) {
     text += std::to_string(1 + n % 28) + "/" + std::to_string(1 + n % 9) + "/25," +
             kDetails[n % 5] + "," + (n % 2 != 0 ? "" : "-") + std::to_string(1 + n % 9) + "\n";
   }
-  const Json args = Json::array({pieces(text)});
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    const Json tab{{"name", "cash"}, {"rows", value_of(request("importersParseCsv", args))}};
-    rows = read_tab_as_the_page(tab);
-  }
-  state.counters["rows"] = static_cast<double>(rows);
+  read_csv_as_the_page(state, text);
 }
 BENCHMARK(BM_CashBookOfACsvOfTheMostRows)->Unit(benchmark::kMillisecond);
 

@@ -24,5 +24,7 @@ export async function readSheetFile(file: { name: string; bytes: Uint8Array }, c
   const extension = extensionOf(file.name);
   if (!["xlsx", "xls", "csv", "txt"].includes(extension)) throw new Error(UNSUPPORTED);
   if (file.bytes.length > MAX_FILE_BYTES) throw new Error(TOO_BIG);
+  // The page asks the module too, of the few rows and names its steps show.
+  await loadImporters();
   return { ...(await sheetCall("readSheet", file, currency, saved)), bytes: file.bytes };
 }
