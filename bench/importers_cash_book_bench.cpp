@@ -8,6 +8,7 @@
 //   build/bench/bench/importers_cash_book_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -76,11 +77,14 @@ const Json kCurrency = {{"code", "KES"}, {"exponent", 2}, {"symbol", "KSh"}};
 // The main tab's mapping guessed, the tab tried as a monthly summary, and the tab
 // read as a cash book: how many rows it read.
 std::size_t read_tab_as_the_page(const Json& tab) {
-  const Json mapping =
-      value_of(request("importersGuessSheetMapping", Json::array({rows_arg(tab["rows"])})));
-  if (!mapping.is_object()) std::abort();
-  (void)request("importersReadMonthlySummary", Json::array({rows_arg(tab["rows"]), kCurrency}));
-  Json tab_arg{{"name", tab["name"]}, {"rows", rows_arg(tab["rows"])}, {"firstRow", 1}};
+  // Written once a table, as the page does, however many calls send it.
+  const Json rows = rows_arg(tab["rows"]);
+  Json mapping = value_of(request("importersGuessSheetMapping", Json::array({rows})));
+  // The user maps the columns where the guess names none.
+  if (!mapping.is_object())
+    mapping = Json{{"headerRow", 0}, {"date", 0}, {"description", 1}, {"amount", 2}};
+  (void)request("importersReadMonthlySummary", Json::array({rows, kCurrency}));
+  Json tab_arg{{"name", tab["name"]}, {"rows", rows}, {"firstRow", 1}};
   if (tab.contains("rowNumbers")) tab_arg["rowNumbers"] = tab["rowNumbers"];
   const Json book = value_of(request(
       "importersReadCashBook", Json::array({Json::array({tab_arg}), mapping, kCurrency, Json()})));
@@ -124,8 +128,8 @@ std::string largest_csv() {
   return text;
 }
 
-void BM_CashBookOfACsvOfTheLargestSize(benchmark::State& state) {
-  const std::string text = largest_csv();
+// A CSV cash book split into rows and read as the page reads its one tab.
+void read_csv_as_the_page(benchmark::State& state, const std::string& text) {
   const Json args = Json::array({pieces(text)});
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -134,7 +138,24 @@ void BM_CashBookOfACsvOfTheLargestSize(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
+
+void BM_CashBookOfACsvOfTheLargestSize(benchmark::State& state) {
+  read_csv_as_the_page(state, largest_csv());
+}
 BENCHMARK(BM_CashBookOfACsvOfTheLargestSize)->Unit(benchmark::kMillisecond);
+
+// The file of the most rows the cell budget takes: 1,333,331 rows of three cells
+// below a header (18.9 MB), the rows of the readers' worst file.
+void BM_CashBookOfACsvOfTheMostRows(benchmark::State& state) {
+  constexpr std::array<const char*, 5> kDetails = {"Tea", "Gas", "Pay", "Oil", "Fee"};
+  std::string text = "Date,Details,Amount\n";
+  for (std::size_t n = 0; n < 1'333'331; ++n) {
+    text += std::to_string(1 + n % 28) + "/" + std::to_string(1 + n % 9) + "/25," +
+            kDetails[n % 5] + "," + (n % 2 != 0 ? "" : "-") + std::to_string(1 + n % 9) + "\n";
+  }
+  read_csv_as_the_page(state, text);
+}
+BENCHMARK(BM_CashBookOfACsvOfTheMostRows)->Unit(benchmark::kMillisecond);
 
 // A 10 MiB line of empty cells is refused by the cell budget.
 void BM_RefuseACsvLineOfEmptyCells(benchmark::State& state) {

@@ -18,6 +18,8 @@ const runs = Number(values.runs);
 const MAX_FILE_BYTES = 20_971_520;
 const PIECE = 1_000_000;
 
+let memoryBytes = () => 0;
+
 async function startImporters() {
   const wasi = new WASI({ version: 'preview1', args: [], env: {} });
   let memory;
@@ -33,6 +35,7 @@ async function startImporters() {
     new Uint8Array(memory.buffer, at, bytes.length).set(bytes);
     return at;
   };
+  memoryBytes = () => memory.buffer.byteLength;
   return (name, args) => {
     const nameBytes = encoder.encode(name);
     const argsBytes = encoder.encode(JSON.stringify(args));
@@ -51,7 +54,12 @@ async function startImporters() {
 const pieces = (text) => Array.from({ length: Math.ceil(text.length / PIECE) }, (_, i) => text.slice(i * PIECE, (i + 1) * PIECE));
 // Rows as the page sends them: a line feed ends each row, tabs part its cells.
 const ESCAPES = { '\\': '\\\\', '\t': '\\t', '\n': '\\n', '\r': '\\r' };
-const rowsArg = (rows) => ({ text: pieces(rows.map((row) => `${row.map((cell) => cell.replace(/[\\\t\n\r]/g, (c) => ESCAPES[c])).join('\t')}\n`).join('')) });
+// Written once a table, as the page does, however many calls send it.
+const rowsTexts = new WeakMap();
+function rowsArg(rows) {
+  if (!rowsTexts.has(rows)) rowsTexts.set(rows, { text: pieces(rows.map((row) => `${row.map((cell) => cell.replace(/[\\\t\n\r]/g, (c) => ESCAPES[c])).join('\t')}\n`).join('')) });
+  return rowsTexts.get(rows);
+}
 const CURRENCY = { code: 'KES', exponent: 2, symbol: 'KSh' };
 
 function valueOf(reply) {
@@ -62,7 +70,8 @@ function valueOf(reply) {
 // The main tab's mapping guessed, the tab tried as a monthly summary, and the tab read
 // as a cash book: how many rows it read.
 function readTabAsThePage(request, tab) {
-  const mapping = valueOf(request('importersGuessSheetMapping', [rowsArg(tab.rows)]));
+  // The user maps the columns where the guess names none.
+  const mapping = valueOf(request('importersGuessSheetMapping', [rowsArg(tab.rows)])) ?? { headerRow: 0, date: 0, description: 1, amount: 2 };
   request('importersReadMonthlySummary', [rowsArg(tab.rows), CURRENCY]);
   const tabArg = { name: tab.name, rows: rowsArg(tab.rows), firstRow: 1, ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}) };
   return valueOf(request('importersReadCashBook', [[tabArg], mapping, CURRENCY, null])).rows.length;
@@ -84,16 +93,26 @@ function largestCsv() {
   return lines.join('');
 }
 
+// The file of the most rows the cell budget takes: 1,333,331 rows of three cells.
+function mostRows() {
+  const lines = ['Date,Details,Amount\n'];
+  const details = ['Tea', 'Gas', 'Pay', 'Oil', 'Fee'];
+  for (let n = 0; n < 1_333_331; n += 1) lines.push(`${1 + (n % 28)}/${1 + (n % 9)}/25,${details[n % 5]},${n % 2 ? '' : '-'}${1 + (n % 9)}\n`);
+  return lines.join('');
+}
+
 const request = await startImporters();
 const sparse = await readFile(path.join(REPO_ROOT, 'tests/fixtures/statements/hostile-sparse.xlsx'));
 const csv = largestCsv();
 const emptyCells = ','.repeat(10 * 1024 * 1024);
+const most = mostRows();
 const readings = [
   ['a 2.6 KB workbook whose one line is row 1,048,576', () => {
     const tabs = valueOf(request('importersReadSpreadsheet', [pieces(sparse.toString('base64')), { rowNumbers: true }]));
     return readTabAsThePage(request, tabs[1]);
   }],
   ['a CSV of 20,971,520 bytes (635,000 rows of five cells)', () => readTabAsThePage(request, { name: 'cash', rows: valueOf(request('importersParseCsv', [pieces(csv)])) })],
+  ['a CSV of 1,333,331 rows of three cells (18.9 MB)', () => readTabAsThePage(request, { name: 'cash', rows: valueOf(request('importersParseCsv', [pieces(most)])) })],
   ['a 10 MiB CSV line of empty cells, refused', () => request('importersParseCsv', [pieces(emptyCells)]).error.message],
 ];
 console.log(`The cash book readings in the WebAssembly module under Node ${process.version}, ${runs} runs each.`);
@@ -109,3 +128,5 @@ for (const [label, read] of readings) {
   }
   console.log(`| ${label} | ${median(times).toFixed(0)} ms | ${Math.max(...times).toFixed(0)} ms | ${answer} |`);
 }
+// The module's memory never shrinks: its size at the end is the largest it grew to.
+console.log(`The module's memory after the readings: ${(memoryBytes() / 1048576).toFixed(0)} MiB.`);

@@ -130,6 +130,10 @@ struct TableWalk {
   std::string cell;
   Row row;
   CellBudget cells;
+  // Outermost tables met; the latest one's sheet is made by its first row, so a
+  // page of empty tables holds nothing.
+  std::size_t tables = 0;
+  bool table_has_sheet = false;
 
   void end_cell() {
     if (!in_cell) return;
@@ -139,7 +143,11 @@ struct TableWalk {
   }
   void end_row() {
     end_cell();
-    if (in_row && !row.empty() && !sheets.empty()) sheets.back().rows.push_back(std::move(row));
+    if (in_row && !row.empty() && tables > 0) {
+      if (!table_has_sheet) sheets.push_back(Sheet{"Table " + std::to_string(tables), {}, {}});
+      table_has_sheet = true;
+      sheets.back().rows.push_back(std::move(row));
+    }
     row.clear();
     in_row = false;
   }
@@ -179,10 +187,8 @@ Result<std::vector<Sheet>> read_html_tables(std::string_view html) {
       if (tag->closing) {
         if (walk.depth > 0) --walk.depth;
       } else if (walk.depth++ == 0) {
-        if (walk.sheets.size() >= kMaxSheets) {
-          return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
-        }
-        walk.sheets.push_back(Sheet{"Table " + std::to_string(walk.sheets.size() + 1), {}, {}});
+        ++walk.tables;
+        walk.table_has_sheet = false;
       }
     } else if (name == "tr" && walk.depth > 0) {
       walk.end_row();
@@ -198,7 +204,6 @@ Result<std::vector<Sheet>> read_html_tables(std::string_view html) {
     }
   }
   walk.end_row();
-  std::erase_if(walk.sheets, [](const Sheet& sheet) { return sheet.rows.empty(); });
   if (walk.sheets.empty()) return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
   return std::move(walk.sheets);
 }

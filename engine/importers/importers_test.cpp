@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -276,6 +277,153 @@ TEST(StatementWorkbooks, OneCellBudgetForEveryReader) {
   EXPECT_EQ(parse_csv(std::string(kMaxFileCells, ',')).error().message, kTooLargeToRead);
   const std::vector<std::uint8_t> lines(kMaxFileCells + 1, '\n');
   EXPECT_EQ(read_spreadsheet(lines).error().message, kTooLargeToRead);
+}
+
+// A workbook of the given parts, each stored as it is (the reader checks no CRC).
+std::vector<std::uint8_t> stored_zip(
+    const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string out;
+  std::string directory;
+  const auto put16 = [](std::string& to, std::size_t v) {
+    to += static_cast<char>(v & 0xFFU);
+    to += static_cast<char>((v >> 8U) & 0xFFU);
+  };
+  const auto put32 = [&](std::string& to, std::size_t v) {
+    put16(to, v & 0xFFFFU);
+    put16(to, (v >> 16U) & 0xFFFFU);
+  };
+  for (const auto& [name, data] : parts) {
+    const std::size_t offset = out.size();
+    put32(out, 0x04034b50);
+    put16(out, 20);
+    put16(out, 0);
+    put16(out, 0);
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, data.size());
+    put32(out, data.size());
+    put16(out, name.size());
+    put16(out, 0);
+    out += name;
+    out += data;
+    put32(directory, 0x02014b50);
+    put16(directory, 20);
+    put16(directory, 20);
+    put16(directory, 0);
+    put16(directory, 0);
+    put32(directory, 0);
+    put32(directory, 0);
+    put32(directory, data.size());
+    put32(directory, data.size());
+    put16(directory, name.size());
+    for (int i = 0; i < 4; ++i) put16(directory, 0);
+    put32(directory, 0);
+    put32(directory, offset);
+    directory += name;
+  }
+  const std::size_t at = out.size();
+  out += directory;
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, parts.size());
+  put16(out, parts.size());
+  put32(out, directory.size());
+  put32(out, at);
+  put16(out, 0);
+  return {out.begin(), out.end()};
+}
+
+// A one-tab workbook whose sheet data is `rows`.
+std::vector<std::uint8_t> workbook_of(std::string rows) {
+  return stored_zip({
+      {"xl/workbook.xml",
+       R"(<workbook><sheets><sheet name="Cash" r:id="r1"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels",
+       R"(<Relationships><Relationship Id="r1" Target="worksheets/sheet1.xml"/></Relationships>)"},
+      {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"},
+  });
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The budget counts a workbook's cells as a CSV's: a held row costs its cells and
+// no more (an empty one a cell), so 2,000 rows of 2,000 cells read from either,
+// and one cell more is refused from either.
+TEST(StatementWorkbooks, TheBudgetCountsAWorkbooksRowsAsACsvsLines) {
+  const std::string full_row = "<row>" + repeated("<c/>", 2000) + "</row>";
+  const std::string csv_line = std::string(1999, ',') + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool read;
+  };
+  const auto text_bytes = [](const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const Case cases[] = {
+      {"a workbook of 4,000,000 cells", workbook_of(repeated(full_row, 2000)), true},
+      {"a CSV of 4,000,000 cells", text_bytes(repeated(csv_line, 2000)), true},
+      {"a workbook of a cell more", workbook_of(repeated(full_row, 2000) + "<row><c/></row>"),
+       false},
+      {"a CSV of a cell more", text_bytes(repeated(csv_line, 2000) + "x"), false},
+      {"a workbook of 1,000 such rows and 2,000,000 empty ones",
+       workbook_of(repeated(full_row, 1000) + repeated("<row/>", 2'000'000)), true},
+      {"a workbook of a row more, none closed", workbook_of(repeated("<row>", kMaxFileCells + 1)),
+       false},
+  };
+  for (const Case& c : cases) {
+    const auto sheets = read_spreadsheet(c.bytes);
+    if (c.read) {
+      ASSERT_TRUE(sheets) << c.name << ": " << sheets.error().message;
+      std::size_t cells = 0;
+      for (const Row& row : sheets->front().rows) cells += std::max<std::size_t>(row.size(), 1);
+      EXPECT_EQ(cells, kMaxFileCells) << c.name;
+    } else {
+      EXPECT_EQ(sheets.error().message, kTooLargeToRead) << c.name;
+    }
+  }
+}
+
+// A tab costs its rows, and an empty one a cell, as an empty row does: a workbook of
+// a tab a day is read, and the budget, not a count of tabs, bounds a workbook of
+// many. Beside a tab of 3,998,000 cells, 2,000 empty tabs are the budget to the cell.
+TEST(StatementWorkbooks, AnEmptyTabCostsACellOfTheBudget) {
+  const auto workbook = [](std::size_t empty_tabs, std::size_t days) {
+    std::string listed;
+    if (empty_tabs > 0) listed += R"(<sheet name="Cash" r:id="full"/>)";
+    for (std::size_t i = 0; i < empty_tabs; ++i) listed += R"(<sheet name="Blank" r:id="none"/>)";
+    for (std::size_t i = 0; i < days; ++i) {
+      listed += R"(<sheet name="Day )" + std::to_string(i + 1) + R"(" r:id="day"/>)";
+    }
+    const std::string full_row = "<row>" + repeated("<c/>", 1999) + "</row>";
+    return stored_zip({
+        {"xl/workbook.xml", "<workbook><sheets>" + listed + "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="full" Target="worksheets/full.xml"/>)"
+         R"(<Relationship Id="none" Target="worksheets/none.xml"/>)"
+         R"(<Relationship Id="day" Target="worksheets/day.xml"/></Relationships>)"},
+        {"xl/worksheets/full.xml",
+         "<worksheet><sheetData>" + repeated(full_row, 2000) + "</sheetData></worksheet>"},
+        {"xl/worksheets/none.xml", "<worksheet><sheetData/></worksheet>"},
+        {"xl/worksheets/day.xml",
+         R"(<worksheet><sheetData><row><c t="inlineStr"><is><t>Sales</t></is></c><c><v>100</v></c></row></sheetData></worksheet>)"},
+    });
+  };
+  const auto year = read_spreadsheet(workbook(0, 365));
+  ASSERT_TRUE(year) << year.error().message;
+  ASSERT_EQ(year->size(), 365U);
+  EXPECT_EQ(year->back().name, "Day 365");
+  EXPECT_EQ(year->back().rows, (Rows{{"Sales", "100"}}));
+  const auto at_budget = read_spreadsheet(workbook(2000, 0));
+  ASSERT_TRUE(at_budget) << at_budget.error().message;
+  EXPECT_EQ(at_budget->size(), 2001U);
+  EXPECT_EQ(read_spreadsheet(workbook(2001, 0)).error().message, kTooLargeToRead);
 }
 
 // A sheet leaves its empty rows out of its file, and the reader leaves them out too:

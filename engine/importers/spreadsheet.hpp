@@ -11,9 +11,6 @@
 
 namespace tavoro::importers {
 
-// Sheets of one workbook: each is read from its own place in the file.
-inline constexpr std::size_t kMaxSheets = 256;
-
 Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes);
 // Both formats mark a date cell only by its number format: one of the built-in
 // date formats, or a format code that shows a year or a day once its quoted

@@ -367,8 +367,6 @@ core::Result<Globals> read_globals(Bytes stream) {
         if (d.size() >= 4) xf_formats.push_back(le16(d, 2));
         break;
       case 0x0085:
-        if (globals.sheets.size() >= kMaxSheets)
-          return std::unexpected(core::invalid_input(kTooLargeToRead));
         if (d.size() >= 8 && d[5] == 0) {
           const auto name = record_string(d, 6, true);
           globals.sheets.emplace_back(name.value_or(std::string()), le32(d, 0));
@@ -388,13 +386,14 @@ core::Result<Globals> read_globals(Bytes stream) {
 }
 
 // A sheet of this format has at most 65,536 rows, so the empty rows between its
-// cells are kept as rows (each costs a cell of the budget).
+// cells are kept as rows (each costs a cell of the budget); a row with cells costs
+// its cells and no more, as a CSV line does.
 core::Result<Rows> read_sheet(Bytes stream, std::size_t at, const Globals& globals,
                               CellBudget& budget) {
   Rows rows;
   const auto put = [&](std::size_t row, std::size_t column, std::string text) -> core::Status {
     if (row >= rows.size()) {
-      TAVORO_TRY(budget.take(row + 1 - rows.size()));
+      TAVORO_TRY(budget.take(row - rows.size()));
       rows.resize(row + 1);
     }
     Row& cells = rows[row];
@@ -487,6 +486,9 @@ Result<std::vector<Sheet>> read_xls(std::span<const std::uint8_t> bytes) {
   CellBudget budget;
   for (const auto& [name, offset] : globals.sheets) {
     Rows rows = TAVORO_TRY(read_sheet(stream, offset, globals, budget));
+    // A tab costs its rows, and an empty one a cell, as an empty row does: the
+    // budget, not a count of tabs, bounds a workbook of many.
+    if (rows.empty()) TAVORO_TRY(budget.take(1));
     sheets.push_back(Sheet{name, std::move(rows), {}});
   }
   if (sheets.empty()) return unreadable();

@@ -256,7 +256,8 @@ std::optional<std::size_t> column_of_reference(std::string_view reference) {
 // The rows the sheet's file holds, each with its number: a sheet leaves its empty
 // rows out of the file, and they stay out, so reading a sheet whose one row is its
 // last costs that row. A row left out still costs a cell of the budget, so the
-// rows put back where a reader needs every row at its place stay within it.
+// rows put back where a reader needs every row at its place stay within it; a row
+// held costs its cells and no more, as a CSV line does.
 Result<Sheet> sheet_rows(std::string_view xml, const std::vector<std::string>& strings,
                          const std::vector<bool>& dates, bool from_1904, CellBudget& budget) {
   Sheet sheet;
@@ -282,7 +283,9 @@ Result<Sheet> sheet_rows(std::string_view xml, const std::vector<std::string>& s
         std::from_chars(number_text.data(), number_text.data() + number_text.size(), number);
         const std::size_t next = numbers.empty() ? 1 : numbers.back() + 1;
         if (number < next || number > kMaxSheetRows) number = next;
-        TAVORO_TRY(budget.take(number - next + 1));  // an empty row costs as much as a cell
+        // A row left out costs as much as a cell; a row held costs its cells, as a
+        // CSV line does, and an empty one a cell (charged once the next row opens).
+        TAVORO_TRY(budget.take(number - next + (!rows.empty() && rows.back().empty() ? 1 : 0)));
         rows.emplace_back();
         numbers.push_back(number);
         in_row = !tag.self_closing;
@@ -335,15 +338,9 @@ Result<Sheet> sheet_rows(std::string_view xml, const std::vector<std::string>& s
       in_inline_text = !tag.closing && !tag.self_closing;
     }
   }
+  if (!rows.empty() && rows.back().empty()) TAVORO_TRY(budget.take(1));
   if (!numbers.empty() && numbers.back() == numbers.size()) numbers.clear();
   return sheet;
-}
-
-const ZipEntry* entry_named(const std::vector<ZipEntry>& entries, std::string_view name) {
-  for (const ZipEntry& entry : entries) {
-    if (entry.name == name) return &entry;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -353,11 +350,14 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
     return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
   };
   const std::vector<ZipEntry> entries = TAVORO_TRY(zip_entries(bytes));
+  // Found by name once: a workbook of many tabs looks up a part for each.
+  std::map<std::string_view, const ZipEntry*> by_name;
+  for (const ZipEntry& entry : entries) by_name.emplace(entry.name, &entry);
   std::size_t budget = kMaxInflatedBytes;
   const auto part = [&](std::string_view name) -> Result<std::optional<std::string>> {
-    const ZipEntry* entry = entry_named(entries, name);
-    if (!entry) return std::optional<std::string>();
-    std::string xml = TAVORO_TRY(zip_read(bytes, *entry, budget));
+    const auto found = by_name.find(name);
+    if (found == by_name.end()) return std::optional<std::string>();
+    std::string xml = TAVORO_TRY(zip_read(bytes, *found->second, budget));
     if (declares_document_type(xml))
       return std::unexpected(core::invalid_input(kUnreadableSpreadsheet));
     return std::optional<std::string>(std::move(xml));
@@ -402,7 +402,6 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
       listed.emplace_back(attribute(tag.attributes, "name"), attribute(tag.attributes, "id"));
     }
   }
-  if (listed.size() > kMaxSheets) return std::unexpected(core::invalid_input(kTooLargeToRead));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const auto target = targets.find(listed[i].second);
     const std::string path = target != targets.end()
@@ -411,6 +410,9 @@ Result<std::vector<Sheet>> read_xlsx(std::span<const std::uint8_t> bytes) {
     const auto xml = TAVORO_TRY(part(path));
     if (!xml) return unreadable();
     Sheet sheet = TAVORO_TRY(sheet_rows(*xml, strings, dates, from_1904, cells));
+    // A tab costs its rows, and an empty one a cell, as an empty row does: the
+    // budget, not a count of tabs, bounds a workbook of many.
+    if (sheet.rows.empty()) TAVORO_TRY(cells.take(1));
     sheet.name = listed[i].first;
     sheets.push_back(std::move(sheet));
   }

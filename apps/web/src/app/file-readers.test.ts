@@ -3,10 +3,8 @@
 // says it is reading and answers while a large file is read. The module's page-side
 // whole-file reads fail here, so a reader that still used one would fail its case.
 import { readBudgetFile } from "@/budgets/editor/read-budget-file";
-import { readStatementFile } from "@/bank/import/read-file";
 import { packReaders } from "@/bank/import/readers";
 import { readRows } from "@/contacts/contacts-import";
-import { readSheetFile } from "@/money/cashbook/read-sheet-file";
 import { readItemFile } from "@/stock/import/read-item-file";
 import { readSwitchFile } from "@/switching/files/read-switch-file";
 import * as importers from "@/wasm/importers";
@@ -42,12 +40,7 @@ const mocked = vi.mocked(importers);
 const KES = { code: "KES", exponent: 2, symbol: "KSh" };
 const bytes = new TextEncoder().encode("Date,Details,Amount\n2026-01-02,Rent,-100\n");
 
-const statement = (name: string) =>
-  readStatementFile({ file: { name, bytes }, picked: null, readers: packReaders(null, null), currency: KES, packId: null, saved: [], readPdf: async () => "" });
-
 const screens: [string, (name: string) => Promise<unknown>][] = [
-  ["the statement import", statement],
-  ["the cash book", (name) => readSheetFile({ name, bytes }, KES, [])],
   ["the budget import", (name) => readBudgetFile(name, bytes)],
   ["the item import", (name) => readItemFile(name, bytes)],
   ["bringing books across", (name) => readSwitchFile(name, bytes, "sage", KES)],
@@ -68,6 +61,41 @@ describe("a user's file is read in the readers' worker", () => {
     await read("export.xlsx").catch(notOnPage);
     expect(mocked.importersReadSpreadsheetAway).toHaveBeenCalledTimes(1);
   });
+
+  // The cash book's and the statement import's every step over the rows runs in a
+  // worker of their own, which holds the rows: the page posts the file's bytes and
+  // is answered what its steps show.
+  const held: [string, string, (name: string) => Promise<unknown>, unknown][] = [
+    ["the cash book", "readSheet", async (name) => (await import("@/money/cashbook/read-sheet-file")).readSheetFile({ name, bytes }, KES, []),
+      { tabs: [], main: 0, mapping: null, headerRow: 0, choices: [], monthly: null }],
+    ["the statement import", "readTableFile", async (name) => (await import("@/bank/import/read-file")).readStatementFile({
+      file: { name, bytes }, picked: null, readers: packReaders(null, null), currency: KES, packId: null, saved: [], readPdf: async () => "" }),
+      { askMapping: null, rows: [["Date"]] }],
+  ];
+  it.each(held.flatMap(([screen, task, read, answer]) => ["export.csv", "export.xlsx"].map((name) => [screen, name, task, read, answer] as const)))(
+    "%s posts %s whole to its worker",
+    async (_, name, task, read, answer) => {
+      const posted: { name: string; args: unknown[] }[] = [];
+      vi.stubGlobal(
+        "Worker",
+        class {
+          private listener: (event: unknown) => void = () => {};
+          addEventListener(type: string, listener: (event: unknown) => void) {
+            if (type === "message") this.listener = listener;
+          }
+          postMessage(message: { id: number; name: string; args: unknown[] }) {
+            posted.push(message);
+            setTimeout(() => this.listener({ data: { id: message.id, value: answer } }));
+          }
+        },
+      );
+      await read(name);
+      expect(posted.map((message) => message.name)).toEqual([task]);
+      expect(JSON.stringify(posted[0]!.args[0])).toContain(JSON.stringify(bytes).slice(0, 20));
+      vi.unstubAllGlobals();
+      vi.resetModules();
+    },
+  );
 
   it("the contacts import reads its CSV there", async () => {
     await readRows(new File(["Name\nWanjiru\n"], "contacts.csv"));

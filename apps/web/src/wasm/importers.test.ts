@@ -67,6 +67,8 @@ function fill(value: unknown): unknown {
 }
 
 const cases = JSON.parse(text("cases.json")) as Case[];
+// The device these tests read on, as the module's calls see it.
+const HERE = globalThis.navigator?.userAgent ?? "";
 
 describe("statement readers module (the real build)", () => {
   beforeAll(async () => {
@@ -79,10 +81,32 @@ describe("statement readers module (the real build)", () => {
   it.each(cases.map((item) => [item.name, item] as const))("%s", (_name, item) => {
     const run = () => (calls[item.call] as (...args: unknown[]) => unknown)(...(fill(item.args) as unknown[]));
     if ("error" in item.expect) {
-      expect(run).toThrow(item.expect.error);
+      // The page tells the module's refusal in this device's words.
+      expect(run).toThrow(readers.refusalForDevice(item.expect.error, HERE));
     } else {
       expect(run()).toEqual(item.expect.value);
     }
+  });
+
+  it("tells a refusal of a file past the budget in the words of the device it is read on", () => {
+    const rows = [
+      ["Mozilla/5.0 (Linux; Android 14; SM-A155F) AppleWebKit/537.36 Chrome/131.0 Mobile Safari/537.36", "phone"],
+      ["Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148", "phone"],
+      ["Mozilla/5.0 (Linux; Android 14; SM-X210) AppleWebKit/537.36 Chrome/131.0 Safari/537.36", "tablet"],
+      ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 Chrome/131.0 Safari/537.36", "computer"],
+      ["Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Tavoro/0.3 Safari/537.36", "computer"],
+    ] as const;
+    for (const [agent, device] of rows) {
+      expect(readers.refusalForDevice(readers.TOO_LARGE_TO_READ, agent), agent).toBe(
+        `This file is too large to read on this ${device}. Export a shorter period and try again.`,
+      );
+    }
+    // Every other refusal is the module's own.
+    expect(readers.refusalForDevice("Invalid pattern", rows[3][0])).toBe("Invalid pattern");
+    // Through the module: a line of 4,000,001 empty cells, read here on a computer.
+    expect(() => readers.importersParseCsv(",".repeat(4_000_000))).toThrow(
+      readers.refusalForDevice(readers.TOO_LARGE_TO_READ, HERE),
+    );
   });
 
   it("refuses a file over 20 MB before sending it", () => {

@@ -5,6 +5,7 @@
 import { DbError } from "@/base/db-error";
 import { importersModuleUrl } from "./asset-urls";
 import { type CompiledModule, ENGINE_NOT_STARTED, loadOnce, startModule } from "./module-loader";
+import { taskClient } from "./task-worker";
 
 export interface Pattern {
   source: string;
@@ -100,67 +101,46 @@ export function loadImporters(): Promise<void> {
   return load();
 }
 
-// The module's failures are thrown as DbError (an Error) with the module's sentence.
+/** The module's refusal of a file past its budget, which names a phone. */
+export const TOO_LARGE_TO_READ = "This file is too large to read on this phone. Export a shorter period and try again.";
+
+/** What the browser says this device is: a phone, a tablet or a computer. */
+export function deviceKind(userAgent: string): "phone" | "tablet" | "computer" {
+  if (/\b(iPhone|iPod)\b|\bMobile\b/.test(userAgent)) return "phone";
+  if (/\b(iPad|Android|Tablet)\b/.test(userAgent)) return "tablet";
+  return "computer";
+}
+
+/** A refusal in the words of the device it is read on. */
+export function refusalForDevice(message: string, userAgent: string): string {
+  return message === TOO_LARGE_TO_READ ? message.replace("this phone", `this ${deviceKind(userAgent)}`) : message;
+}
+
+// The module's failures are thrown as DbError (an Error) with the module's sentence,
+// told in the words of this device.
 function call<T>(name: string, args: unknown[]): T {
   if (!started) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
-  return started.request(name, args) as T;
+  try {
+    return started.request(name, args) as T;
+  } catch (error: unknown) {
+    if (!(error instanceof DbError) || error.message !== TOO_LARGE_TO_READ) throw error;
+    throw new DbError(refusalForDevice(error.message, globalThis.navigator?.userAgent ?? ""), error.code);
+  }
 }
 
 /** One call of the module on this side: the readers' worker answers the page with it. */
 export const importersCall = (name: string, args: unknown[]): unknown => call(name, args);
 
-interface Waiting {
-  resolve: (value: unknown) => void;
-  reject: (error: unknown) => void;
-  onPage: () => void;
-}
+/** The module's calls as the readers' worker serves them: one task, a call by its name. */
+export const moduleTasks = { importersCall };
 
-// The worker of the reads of whole files, started by the first of them; null where
-// the browser has no workers or this one could not start: those reads then run on
-// the page, as every other call does.
-let reader: { worker: Worker; waiting: Map<number, Waiting>; next: number } | null | undefined;
-
-function startReader() {
-  if (reader !== undefined) return reader;
-  if (typeof Worker === "undefined") return (reader = null);
-  try {
-    const worker = new Worker(new URL("./importers-worker.ts", import.meta.url), { type: "module", name: "statement-readers" });
-    const waiting = new Map<number, Waiting>();
-    worker.addEventListener(
-      "message",
-      (event: MessageEvent<{ id: number; value?: unknown; error?: { message: string; code?: string }; onPage?: boolean }>) => {
-        const { id, value, error, onPage } = event.data;
-        const call = waiting.get(id);
-        waiting.delete(id);
-        if (onPage) call?.onPage();
-        else if (error) call?.reject(new DbError(error.message, error.code));
-        else call?.resolve(value);
-      },
-    );
-    // A worker that cannot start (or stops) hands its reads back to the page.
-    worker.addEventListener("error", () => {
-      worker.terminate();
-      reader = null;
-      for (const call of waiting.values()) call.onPage();
-      waiting.clear();
-    });
-    return (reader = { worker, waiting, next: 1 });
-  } catch {
-    return (reader = null);
-  }
-}
+// The worker of the reads of whole files, started by the first of them; where the
+// browser has no workers or this one cannot start, those reads run on the page, as
+// every other call does.
+const away = taskClient(() => new Worker(new URL("./importers-worker.ts", import.meta.url), { type: "module", name: "statement-readers" }), moduleTasks, loadImporters);
 
 /** A call of the module in the readers' worker, so a long read leaves the page free. */
-function callAway<T>(name: string, args: unknown[]): Promise<T> {
-  const onPage = () => loadImporters().then(() => call<T>(name, args));
-  const away = startReader();
-  if (!away) return onPage();
-  return new Promise<T>((resolve, reject) => {
-    const id = away.next++;
-    away.waiting.set(id, { resolve: (value) => resolve(value as T), reject, onPage: () => void onPage().then(resolve, reject) });
-    away.worker.postMessage({ id, name, args });
-  });
-}
+const callAway = <T>(name: string, args: unknown[]): Promise<T> => away("importersCall", name, args) as Promise<T>;
 
 // A request's texts are at most 1 MiB each and its lists at most 100,000 items, so
 // files, texts and tables cross in pieces the module joins again.
@@ -201,10 +181,17 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // Rows cross as text, each row ended by a line feed and its cells parted by tabs
 // (the cells' own backslashes, tabs and line ends escaped): a cell costs a character
 // where JSON inside a text costs six, so any file the readers take fits a request.
+// A table is written once: every reader tried, the guess and the read that follow
+// send the same rows (a second a million rows, each time).
+const rowsTexts = new WeakMap<string[][], { text: string[] }>();
 function rowsArg(rows: string[][]): { text: string[] } {
+  const known = rowsTexts.get(rows);
+  if (known) return known;
   let text = "";
   for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
-  return { text: pieces(text) };
+  const arg = { text: pieces(text) };
+  rowsTexts.set(rows, arg);
+  return arg;
 }
 
 function inputArg(input: ReaderInput): unknown {
@@ -518,16 +505,6 @@ export function importersReadCashBook(
   options: { mainTab?: string; dateOrder?: DateOrder } = {},
 ): CashBook {
   return call("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
-}
-
-/** importersReadCashBook in the readers' worker. */
-export function importersReadCashBookAway(
-  tabs: CashBookTab[],
-  mapping: CashBookMapping,
-  currency: Currency,
-  options: { mainTab?: string; dateOrder?: DateOrder } = {},
-): Promise<CashBook> {
-  return callAway("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
 }
 
 function cashBookArgs(tabs: CashBookTab[], mapping: CashBookMapping, currency: Currency, options: { mainTab?: string; dateOrder?: DateOrder }): unknown[] {

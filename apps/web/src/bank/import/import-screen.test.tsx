@@ -26,10 +26,10 @@ vi.mock("@tanstack/react-router", () => ({
 const gate: MethodGate = { allows: () => true, shows: (path) => path !== "/money/review" || routes.reviewBuilt };
 vi.mock("@/wasm/importers", () => ({
   loadImporters: vi.fn(async () => {}),
-  importersParseCsvAway: vi.fn(),
+  importersParseCsv: vi.fn(),
   importersGuessMapping: vi.fn(),
   importersRowsToStatement: vi.fn(),
-  importersReadSpreadsheetAway: vi.fn(),
+  importersReadSpreadsheet: vi.fn(),
   importersDetectBank: vi.fn(() => false),
   importersParseBank: vi.fn(),
   importersGenericParse: vi.fn(),
@@ -101,7 +101,7 @@ beforeEach(() => {
   mocked.keImporterParse.mockReset();
   mocked.importersRowsToStatement.mockReset();
   vi.mocked(mocked.importersGuessMapping).mockReturnValue(mapping);
-  vi.mocked(mocked.importersParseCsvAway).mockResolvedValue(rows);
+  vi.mocked(mocked.importersParseCsv).mockReturnValue(rows);
 });
 
 describe("statement import screen", () => {

@@ -84,6 +84,7 @@ function ImportFlow() {
         readers: bookReaders,
         currency: currencyInfo(bookCompany?.currency),
         packId: bookPackId,
+        readersData: bookReadersData,
         dateOrder: localeDateOrder(localeForPack(bookPackId)),
         saved: readMappings(bookSavedText),
         readPdf: readPdfText,

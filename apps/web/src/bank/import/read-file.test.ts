@@ -8,8 +8,8 @@ import { TOO_BIG } from "./texts";
 
 vi.mock("@/wasm/importers", () => ({
   loadImporters: vi.fn(),
-  importersReadSpreadsheetAway: vi.fn(),
-  importersParseCsvAway: vi.fn(),
+  importersReadSpreadsheet: vi.fn(),
+  importersParseCsv: vi.fn(),
   importersGuessMapping: vi.fn(),
   importersRowsToStatement: vi.fn(),
   importersDetectBank: vi.fn(),
@@ -62,7 +62,7 @@ describe("reading a chosen file", () => {
     const step = await readStatementFile(request("statement.csv", bytes("%PDF-1.4 ..."), { readPdf, password: "1234" }));
     expect(readPdf).toHaveBeenCalledWith(expect.anything(), "1234");
     expect(step).toMatchObject({ step: "done", done: { reader: { id: "ke.mpesa-statement" } } });
-    expect(mocked.importersParseCsvAway).not.toHaveBeenCalled();
+    expect(mocked.importersParseCsv).not.toHaveBeenCalled();
   });
 
   it("sends a locked PDF to the password step, saying when the password was wrong", async () => {
@@ -74,24 +74,26 @@ describe("reading a chosen file", () => {
 
   it("reads the workbook's sheet with the most rows, and counts the module's size refusal as too big", async () => {
     mocked.keImporterDetect.mockReturnValue(false);
-    mocked.importersReadSpreadsheetAway.mockResolvedValueOnce([
+    mocked.importersReadSpreadsheet.mockReturnValueOnce([
       { name: "Cover", rows: [["Statement"]] },
       { name: "Lines", rows: [["Date", "Details", "Amount"], ["2026-01-02", "x", "1"], ["", ""]] },
       { name: "Notes", rows: [["a"], ["b"]] },
     ]);
     const step = await readStatementFile(request("s.xlsx", bytes("PK..")));
     expect(step).toEqual({ step: "mapping", rows: [["Date", "Details", "Amount"], ["2026-01-02", "x", "1"]], guess: null });
-    mocked.importersReadSpreadsheetAway.mockRejectedValueOnce(new Error("This file is larger than 20 MB. Export a shorter period and try again."));
+    mocked.importersReadSpreadsheet.mockImplementationOnce(() => {
+      throw new Error("This file is larger than 20 MB. Export a shorter period and try again.");
+    });
     await expect(readStatementFile(request("s.xls", bytes("..")))).rejects.toThrow(TOO_BIG);
   });
 
   it("reads a text file by detection whatever was picked, else as CSV text", async () => {
     mocked.keImporterDetect.mockReturnValue(false);
-    mocked.importersParseCsvAway.mockResolvedValue([["Date", "Amount"]]);
+    mocked.importersParseCsv.mockReturnValue([["Date", "Amount"]]);
     const picked = readers.find((reader) => reader.id === "generic.table")!;
     const step = await readStatementFile(request("s.txt", bytes("Date,Amount"), { picked }));
     expect(mocked.keImporterDetect).toHaveBeenCalled();
-    expect(mocked.importersParseCsvAway).toHaveBeenCalledWith("Date,Amount");
+    expect(mocked.importersParseCsv).toHaveBeenCalledWith("Date,Amount");
     expect(step).toMatchObject({ step: "mapping" });
   });
 });

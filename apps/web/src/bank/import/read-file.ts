@@ -1,18 +1,15 @@
 // Reading a chosen statement file on this device, from its bytes to the lines a reader
 // found, or to the step that needs the user: a password or a column mapping.
-import {
-  importersParseCsvAway,
-  importersReadSpreadsheetAway,
-  loadImporters,
-  type ColumnMapping,
-  type Currency,
-  type DateOrder,
-} from "@/wasm/importers";
+import { loadImporters, type ColumnMapping, type Currency, type DateOrder } from "@/wasm/importers";
+import { taskClient } from "@/wasm/task-worker";
+import { decodeText } from "./decode-text";
 import { fileKind, KIND_HEAD_BYTES, sizeRefusal } from "./file-kind";
 import type { SavedMapping } from "./mappings";
 import { PdfPasswordNeeded } from "./pdf-text";
-import { nonBlankRows, noLinesMessage, readOfx, readTable, readText, type ReadDone, type StatementReader } from "./readers";
-import { TOO_BIG } from "./texts";
+import { genericTableReader, noLinesMessage, readOfx, readText, type ReadDone, type StatementReader, type StatementReadersData } from "./readers";
+import { tableTasks, type TableAnswer, type TableAsk } from "./table-tasks";
+
+export { decodeText };
 
 export interface ChosenFile {
   name: string;
@@ -39,64 +36,52 @@ export interface ReadRequest {
   /** The mapping the user has just given for this file's rows. */
   given?: { rows: string[][]; mapping: ColumnMapping };
   readPdf: (bytes: Uint8Array, password?: string) => Promise<string>;
+  /** The readers' tables the pack's readers were made from, for the worker to make them again. */
+  readersData?: StatementReadersData | null;
 }
 
-// The reader module's own size refusal of a workbook says the same as ours.
-const MODULE_TOO_BIG = "This file is larger than 20 MB. Export a shorter period and try again.";
+/** A table's steps over its rows, in the statement tables' worker, which holds the rows. */
+const tableCall = taskClient(() => new Worker(new URL("./table-worker.ts", import.meta.url), { type: "module", name: "statement-tables" }), tableTasks, loadImporters);
 
-export function decodeText(bytes: Uint8Array): string {
-  try {
-    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
-  } catch {
-    // Older bank exports are in the Western code page.
-    return new TextDecoder("windows-1252").decode(bytes);
-  }
-}
-
-// A file's rows are read in the readers' worker, so the page says it is reading and
-// answers meanwhile, however large the file.
-async function largestSheet(bytes: Uint8Array): Promise<string[][]> {
-  let sheets: { rows: string[][] }[];
-  try {
-    sheets = await importersReadSpreadsheetAway(bytes);
-  } catch (error) {
-    if (error instanceof Error && error.message === MODULE_TOO_BIG) throw new Error(TOO_BIG, { cause: error });
-    throw error;
-  }
-  let best: string[][] = [];
-  for (const sheet of sheets) if (sheet.rows.length > best.length) best = sheet.rows;
-  return best;
-}
-
-function tableStep(request: ReadRequest, rawRows: string[][]): ReadStep {
-  const rows = nonBlankRows(rawRows);
-  const outcome = readTable({
-    rows,
-    picked: request.picked,
-    readers: request.readers,
+function tableAsk(request: ReadRequest): TableAsk {
+  return {
+    readersData: request.readersData ?? null,
+    packId: request.packId,
+    pickedId: request.picked?.id ?? null,
     currency: request.currency,
     saved: request.saved,
     ...(request.dateOrder ? { dateOrder: request.dateOrder } : {}),
     ...(request.given ? { given: request.given.mapping } : {}),
-  });
-  if ("done" in outcome) return { step: "done", done: outcome.done };
-  return {
-    step: "mapping",
-    rows,
-    guess: outcome.askMapping,
-    ...(outcome.message ? { message: outcome.message } : {}),
-    ...(outcome.dateQuestion ? { dateQuestion: outcome.dateQuestion } : {}),
-    ...(outcome.signQuestion ? { signQuestion: true as const } : {}),
-    ...(outcome.dateColumnQuestion ? { dateColumnQuestion: outcome.dateColumnQuestion } : {}),
   };
 }
+
+// The worker names its reader; the page's own reader of that id is the one shown.
+function tableStep(request: ReadRequest, answer: TableAnswer): ReadStep {
+  if ("done" in answer) {
+    const { readerId, ...done } = answer.done;
+    const reader = request.readers.find((each) => each.id === readerId) ?? genericTableReader(request.readers);
+    return { step: "done", done: { ...done, reader } };
+  }
+  return {
+    step: "mapping",
+    rows: answer.rows,
+    guess: answer.askMapping,
+    ...(answer.message ? { message: answer.message } : {}),
+    ...(answer.dateQuestion ? { dateQuestion: answer.dateQuestion } : {}),
+    ...(answer.signQuestion ? { signQuestion: true as const } : {}),
+    ...(answer.dateColumnQuestion ? { dateColumnQuestion: answer.dateColumnQuestion } : {}),
+  };
+}
+
+const readTableFile = async (request: ReadRequest, kind: "csv" | "spreadsheet") =>
+  tableStep(request, await tableCall("readTableFile", { kind, bytes: request.file.bytes }, tableAsk(request)));
 
 export async function readStatementFile(request: ReadRequest): Promise<ReadStep> {
   const { file, currency, readers } = request;
   const tooBig = sizeRefusal(file.bytes.length);
   if (tooBig) throw new Error(tooBig);
   await loadImporters();
-  if (request.given) return tableStep(request, request.given.rows);
+  if (request.given) return tableStep(request, await tableCall("readHeldTable", tableAsk(request)));
   const kind = fileKind(file.name, file.bytes.subarray(0, KIND_HEAD_BYTES));
   if (!kind.ok) throw new Error(kind.message);
   switch (kind.kind) {
@@ -115,7 +100,7 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
     case "text": {
       const text = decodeText(file.bytes);
       const done = readText(text, null, readers, currency);
-      return done ? { step: "done", done } : tableStep(request, await importersParseCsvAway(text));
+      return done ? { step: "done", done } : readTableFile(request, "csv");
     }
     case "ofx": {
       const statements = readOfx(decodeText(file.bytes), readers, currency);
@@ -123,8 +108,8 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
       return only && statements.length === 1 ? { step: "done", done: only } : { step: "statements", statements };
     }
     case "spreadsheet":
-      return tableStep(request, await largestSheet(file.bytes));
+      return readTableFile(request, "spreadsheet");
     case "table":
-      return tableStep(request, await importersParseCsvAway(decodeText(file.bytes)));
+      return readTableFile(request, "csv");
   }
 }

@@ -64,9 +64,14 @@ export function skippedGroups(skipped: readonly CashBookSkipped[], severalTabs: 
   return groups;
 }
 
-/** The first and last day of the rows. */
+/** The first and last day of the rows, in one pass: a sort of every row's day would hold the page. */
 export function dateRange(dates: readonly string[]): { from: string; to: string } | null {
   if (dates.length === 0) return null;
-  const sorted = [...dates].sort();
-  return { from: sorted[0]!, to: sorted.at(-1)! };
+  let from = dates[0]!;
+  let to = from;
+  for (const date of dates) {
+    if (date < from) from = date;
+    if (date > to) to = date;
+  }
+  return { from, to };
 }

@@ -7,17 +7,19 @@ import { db } from "@/engine/client";
 import { formatLongDate } from "@/kit";
 import { liveOpenings, startDateTools, startMoveProblem } from "@/onboarding/start-move";
 import { core } from "@/wasm/core";
-import { importersCategoryKey, importersReadCashBookAway, importersSheetSignature, type CashBookMapping, type Currency, type DateOrder } from "@/wasm/importers";
+import { importersSheetSignature, type CashBookMapping, type Currency, type DateOrder } from "@/wasm/importers";
 import { automaticPlans, categoryGroups, NONE, signedAmount, totalsOf, type Plans } from "./category-plan";
 import { startPlan } from "./check-rules";
 import type { MonthlyRead, ReadBook, Stage } from "./flow-stage";
 import { monthlyJournals, monthlyRows, monthlySignFromCategory, monthlySwitchInput, monthStart } from "./monthly";
-import type { SheetFile } from "./read-sheet-file";
+import { sheetCall, type SheetFile } from "./read-sheet-file";
 import { rememberChoices, resolvePlans, type CashBookEngine } from "./save-cashbook";
+import { rememberingKeys } from "./sheet-tasks";
 import { readSheetCategories, readSheetMappings, rememberSheetMapping, SHEET_CATEGORIES_META, SHEET_MAPPINGS_META, type SheetCategories } from "./sheet-memory";
 import { monthlyStart, OPENING_HINT, OPENING_SAVE, openingQuestion, MONTHLY_MEMO, NOT_NOW } from "./texts";
 
-export const keyOf = (text: string) => importersCategoryKey(text);
+// A screen asks a category's key of every row it sums: the module is asked once a name.
+export const keyOf = rememberingKeys();
 
 async function readMeta(key: string): Promise<string | null> {
   try {
@@ -49,16 +51,14 @@ export const cashBookEngine: CashBookEngine = {
   importStatement: (input) => db.importStatement(input) as Promise<ImportStatementResult>,
 };
 
-/** The chosen tabs read with the mapping, in the readers' worker. */
+/** The chosen tabs read with the mapping and their categories grouped, in the cash book's worker. */
 export async function readBook(
   sheet: SheetFile,
   chosen: number[],
   mapping: CashBookMapping,
   context: { currency: Currency; dateOrder: DateOrder; accounts: readonly Account[]; remembered: SheetCategories },
 ): Promise<ReadBook> {
-  const tabs = chosen.map((index) => sheet.tabs[index]!);
-  const book = await importersReadCashBookAway(tabs, mapping, context.currency, { mainTab: sheet.tabs[sheet.main]!.name, dateOrder: context.dateOrder });
-  const groups = categoryGroups(book.rows, keyOf);
+  const { book, groups } = await sheetCall("readBook", chosen, mapping, context.currency, { mainTab: sheet.tabs[sheet.main]!.name, dateOrder: context.dateOrder });
   const plans = automaticPlans(groups, { signFromCategory: book.signFromCategory, accounts: context.accounts, remembered: context.remembered, keyOf });
   return { chosen, mapping, book, groups, plans };
 }

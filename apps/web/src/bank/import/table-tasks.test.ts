@@ -1,0 +1,37 @@
+// @vitest-environment node
+// The statement import's steps over a table's rows with the real readers module, as
+// its worker runs them: the mapper is given the table's first rows, the rows stay
+// where they were read, and the mapping the user gives reads every one of them.
+import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
+
+vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
+
+const { loadImporters } = await import("@/wasm/importers");
+const { MAPPER_ROWS, tableTasks } = await import("./table-tasks");
+
+const ask = { readersData: null, packId: null, pickedId: null, currency: { code: "KES", exponent: 2, symbol: "KSh" }, saved: [] };
+
+describe("the statement import's steps over a table's rows", () => {
+  beforeAll(async () => {
+    serveBuiltModules();
+    await loadImporters();
+  });
+  afterAll(() => vi.unstubAllGlobals());
+
+  it("give the mapper the first rows, and read every row held with the mapping given", () => {
+    // Headers no guess names: the mapper is asked for.
+    const lines = ["When,What,How much"];
+    for (let n = 1; n <= 300; n += 1) lines.push(`${13 + (n % 9)}/03/2026,Line ${n},${n % 2 ? "" : "-"}${n}.00`);
+    const bytes = new TextEncoder().encode(`${lines.join("\n")}\n\n`);
+    const asked = tableTasks.readTableFile({ kind: "csv", bytes }, ask);
+    expect(asked).toEqual({ askMapping: null, rows: expect.any(Array) });
+    expect("rows" in asked && asked.rows).toHaveLength(MAPPER_ROWS);
+
+    const mapping = { headerRow: 0, date: 0, description: 1, amount: 2 };
+    const read = tableTasks.readHeldTable({ ...ask, given: mapping });
+    expect(read).toMatchObject({ done: { readerId: "generic.table", shownAs: "Bank statement", mapping, rows: [["When", "What", "How much"]] } });
+    const result = "done" in read ? read.done.result : null;
+    expect(result?.lines).toHaveLength(300);
+    expect(result?.lines[299]).toMatchObject({ date: "2026-03-16", description: "Line 300", amount: -30_000 });
+  });
+});

@@ -1,0 +1,54 @@
+// @vitest-environment node
+// The cash book's steps over a file's rows with the real readers module, as its
+// worker runs them: the page is given each tab's first rows and its count, the rows
+// stay where they were read, and the chosen tabs are read from there with their
+// categories grouped.
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
+
+vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
+
+const { loadImporters } = await import("@/wasm/importers");
+const { PREVIEW_ROWS, sheetTasks } = await import("./sheet-tasks");
+
+const KES = { code: "KES", exponent: 2, symbol: "KSh" };
+const encode = (text: string) => new TextEncoder().encode(text);
+
+describe("the cash book's steps over a file's rows", () => {
+  beforeAll(async () => {
+    serveBuiltModules();
+    await loadImporters();
+  });
+  afterAll(() => vi.unstubAllGlobals());
+
+  it("give the page a tab's first rows and count, and read the whole tab from where it was read", () => {
+    const lines = ["Date,Details,Category,Money in,Money out"];
+    for (let n = 1; n <= 500; n += 1) lines.push(`${1 + (n % 28)}/01/2025,Line ${n},${n % 2 ? "Sales" : " sales "},${n % 2 ? "100" : ""},${n % 2 ? "" : "40"}`);
+    const read = sheetTasks.readSheet({ name: "book.csv", bytes: encode(`${lines.join("\n")}\n`) }, KES, []);
+    expect(read.tabs).toHaveLength(1);
+    expect(read.tabs[0]!.rows).toHaveLength(PREVIEW_ROWS);
+    expect(read.tabs[0]!.rows[0]).toEqual(["Date", "Details", "Category", "Money in", "Money out"]);
+    expect(read.choices).toEqual([{ index: 0, name: "book", rows: 501, sameColumns: true }]);
+    expect(read.mapping).toMatchObject({ headerRow: 0, date: 0, moneyIn: 3, moneyOut: 4, category: 2 });
+    expect(read.monthly).toBeNull();
+
+    const { book, groups } = sheetTasks.readBook([0], read.mapping!, KES, { mainTab: "book", dateOrder: "dmy" });
+    expect(book.rows).toHaveLength(500);
+    // One key per name however it is written: the two spellings are one group.
+    expect(groups).toEqual([{ key: "sales", name: "Sales", count: 500, moneyIn: 2_500_000, moneyOut: 1_000_000, total: 3_500_000 }]);
+  });
+
+  it("find a saved mapping's header among a tab's first rows, and tell the tabs that share it", () => {
+    const bytes = new Uint8Array(readFileSync(path.resolve(__dirname, "../../../../../tests/fixtures/cashbook/cash-book.xlsx")));
+    const read = sheetTasks.readSheet({ name: "cash-book.xlsx", bytes }, KES, []);
+    expect(read.choices.map((choice) => [choice.name, choice.sameColumns])).toEqual([
+      ["Jan", true],
+      ["Feb", true],
+      ["Notes", false],
+    ]);
+    const header = read.tabs[read.main]!.rows[read.headerRow]!;
+    const saved = [{ signature: header.map((cell) => cell.trim().toLowerCase()).join("|"), mapping: { ...read.mapping!, headerRow: 0 } }];
+    expect(sheetTasks.readSheet({ name: "cash-book.xlsx", bytes }, KES, saved).mapping).toEqual({ ...read.mapping!, headerRow: read.headerRow });
+  });
+});

@@ -1,0 +1,68 @@
+// The largest files the readers take, read in Chromium over the real engine
+// (tools/web-harness) while a ticker on the page notes every 10 ms how long since it
+// last ran: the longest stall of the page from the file chosen to the step that
+// follows the reading, the time to that step, and the renderer processes' largest
+// resident memory meanwhile (sampled every 100 ms from /proc).
+//   JOBS=4 scripts/build.sh ci tavoro-call && JOBS=4 scripts/build.sh wasm && (cd apps/web && npm run build)
+//   TAVORO_CALL=build/ci/tools/tavoro-call/tavoro-call node bench/browser/large-file-stall-bench.mjs [--runs N]
+import { execFileSync } from 'node:child_process';
+import { parseArgs } from 'node:util';
+import { startHarness } from '../../tools/web-harness/index.mjs';
+import { statSync } from 'node:fs';
+import { largestCashBook, mostRows, onDisk, startTicker, tickerReading } from '../../apps/web/browser-tests/large-files.mjs';
+import { pageOnSetUpBook } from '../../apps/web/browser-tests/helpers.mjs';
+import { median } from './bench-entries.mjs';
+
+const { values } = parseArgs({ options: { runs: { type: 'string', default: '3' } } });
+const runs = Number(values.runs);
+
+// The resident bytes of every Chromium renderer and its workers' process.
+function rendererBytes() {
+  let total = 0;
+  const listing = execFileSync('ps', ['-eo', 'rss=,args='], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+  for (const line of listing.split('\n')) {
+    if (!line.includes('--type=renderer')) continue;
+    total += Number(line.trim().split(/\s+/, 1)[0]) * 1024;
+  }
+  return total;
+}
+
+const readings = [
+  { label: 'a cash book CSV of 20 MiB (five cells a row)', path: '/money/spreadsheet', input: 'Spreadsheet file', heading: 'Bring your spreadsheet',
+    file: () => onDisk('cash-book.csv', largestCashBook()), ready: 'Which column is which?' },
+  { label: 'a cash book CSV of 1,333,331 rows of three cells', path: '/money/spreadsheet', input: 'Spreadsheet file', heading: 'Bring your spreadsheet',
+    file: () => onDisk('cash-book.csv', mostRows()), ready: 'Which column is which?' },
+  { label: 'a statement CSV of 1,333,331 rows of three cells', path: '/money/import', input: 'Statement file', heading: 'Import a statement',
+    file: () => onDisk('statement.csv', mostRows('Date,Description,Amount')), ready: /^Read as: |^Which column is which\?$/ },
+];
+
+const harness = await startHarness({ clock: '2026-05-20T07:00:00Z' });
+try {
+  console.log(`The largest files read in Chromium, ${runs} fresh pages each: the page's longest stall (a 10 ms ticker), the time from the file chosen to the next step, and the renderers' largest resident memory.`);
+  console.log('| file | bytes | longest stall, median | worst | ready, median | worst | renderers, largest |');
+  console.log('|---|---:|---:|---:|---:|---:|---:|');
+  for (const reading of readings) {
+    const file = reading.file();
+    const stalls = [];
+    const times = [];
+    let memory = 0;
+    for (let run = 0; run < runs; run += 1) {
+      const { page } = await pageOnSetUpBook(harness, reading.path);
+      await page.getByRole('heading', { level: 1, name: reading.heading }).waitFor({ timeout: 120_000 });
+      await startTicker(page);
+      const sampler = setInterval(() => { memory = Math.max(memory, rendererBytes()); }, 100);
+      const start = performance.now();
+      await page.getByLabel(reading.input).setInputFiles(file);
+      await page.getByText(reading.ready).first().waitFor({ timeout: 300_000 });
+      times.push(performance.now() - start);
+      clearInterval(sampler);
+      stalls.push((await tickerReading(page)).longest);
+      if (page.problems.length > 0) console.log(`Page problems: ${page.problems.join('; ')}`);
+      await page.context().close();
+    }
+    const ms = (value) => `${value.toFixed(0)} ms`;
+    console.log(`| ${reading.label} | ${statSync(file).size.toLocaleString('en')} | ${ms(median(stalls))} | ${ms(Math.max(...stalls))} | ${ms(median(times))} | ${ms(Math.max(...times))} | ${(memory / 1048576).toFixed(0)} MiB |`);
+  }
+} finally {
+  await harness.close();
+}
