@@ -8,6 +8,7 @@
 
 #include "core/result.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -29,7 +30,29 @@ core::Json prior_ids(const EarlierMonthLines& earlier) {
   return out;
 }
 
+core::Result<core::Json> period_line_ids(BooksContext& books, const FinalPayExit& exit) {
+  const LeaverFinalPeriod final =
+      TAVORO_TRY(leaver_final_period(books, exit.employee_id, exit.last_day));
+  return line_ids_json(final.account.paid_line_ids);
+}
+
 }  // namespace
+
+core::Result<LeaverFinalPeriod> leaver_final_period(BooksContext& books,
+                                                    std::string_view employee_id,
+                                                    std::string_view last_day) {
+  LeaverFinalPeriod out;
+  out.view = TAVORO_TRY(load_hr_employee(books, employee_id, last_day));
+  out.view.spell_end = std::string(last_day);
+  out.account = TAVORO_TRY(final_period_pay(books, out.view, last_day));
+  return out;
+}
+
+core::Json line_ids_json(const std::vector<std::string>& ids) {
+  core::Json out = core::Json::array();
+  for (const std::string& id : ids) out.push_back(id);
+  return out;
+}
 
 void install_payroll_exit_links(const PayrollExitLinks& links) {
   static PayrollExitLinks kept;
@@ -74,7 +97,10 @@ core::Status check_run_exits_before_recording(BooksContext& books, std::string_v
         TAVORO_TRY(earlier_month_lines(books, context, exit.employee_id));
     const core::Json prior =
         prepared.contains("priorLineIds") ? prepared["priorLineIds"] : core::Json(nullptr);
-    if (prior != prior_ids(earlier)) {
+    const core::Json period =
+        prepared.contains("periodLineIds") ? prepared["periodLineIds"] : core::Json(nullptr);
+    const core::Json period_now = TAVORO_TRY(period_line_ids(books, exit));
+    if (prior != prior_ids(earlier) || period != period_now) {
       return std::unexpected(core::invalid_input(
           "Earlier pay changed after final pay was prepared. Reopen and prepare the exit again"));
     }
@@ -117,6 +143,7 @@ core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_vi
     prepared["runId"] = copy.id;
     prepared["input"] = line_input_audit_detail(line->input);
     prepared["priorLineIds"] = prior_ids(earlier);
+    prepared["periodLineIds"] = TAVORO_TRY(period_line_ids(books, exit));
     prepared["note"] = "Correction after recorded payroll reversal";
     TAVORO_TRY(links->link_run(books, exit_id, copy.id, prepared, false));
   }

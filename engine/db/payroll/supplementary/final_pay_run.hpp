@@ -56,11 +56,14 @@ struct FinalPayExit {
   // HR's warning while the dues differ from those frozen at submission: the
   // final pay line carries it, so payroll reads what HR's readers read.
   std::optional<std::string> dues_change{};
+  // The same change's figures, kept in the prepared record so the settled
+  // exit goes on saying what the settlement left to pay or recover apart.
+  std::optional<core::Json> dues_change_record{};
 };
 
-// Whether another live run of the period (not discarded, not reversed) holds
-// the employee's final pay: a line paying an exit's dues, which already pays
-// the month up to the last day.
+// Whether another live run of the payroll month (not discarded, not reversed)
+// holds the employee's final pay: a line paying an exit's dues, which pays the
+// final period from the month's first day to the last day.
 inline constexpr std::string_view kFinalPayElsewhere =
     "This leaver's final pay for the month is in another run";
 core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
