@@ -16,8 +16,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { approveExitInInbox, approveExitPayRun, cloudCaller, DESKTOP, downloadedPdf, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
-import { dismissToasts } from "./sales-helpers.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, downloadedPdf, hirer, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
 
 const shot = screenshots("people-final-period");
 const harness = await harnessForFile({ webService: true, clock: "2026-07-20T07:00:00Z" });
@@ -52,29 +51,6 @@ function itemOf(line, name) {
   return total;
 }
 
-/** Settles the exit from its card, with a note where its warnings ask one, and records its final pay from the pay run screen. */
-async function settleFromCard(page, leaver, approver, shotName) {
-  await page.goto("/people/exits");
-  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
-  await page.getByText(leaver).first().click();
-  const card = page.locator("[data-slot=exit]");
-  await card.getByRole("button", { name: "Settle through payroll" }).click();
-  const settling = page.getByRole("dialog").filter({ hasText: "Settle through payroll?" });
-  await settling.getByRole("button", { name: "Settle through payroll" }).click();
-  const noteAsked = settling.getByText("Review the warnings and add a note to continue.");
-  const panel = card.locator("[data-slot=exit-pay-run]");
-  await Promise.race([noteAsked.waitFor({ timeout: 20_000 }), panel.waitFor({ timeout: 20_000 })]);
-  if (await noteAsked.isVisible()) {
-    await settling.getByLabel("Note").fill("Final pay as agreed");
-    await settling.getByRole("button", { name: "Settle through payroll" }).click();
-  }
-  await panel.getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
-  await dismissToasts(page);
-  await approveExitPayRun(page, panel, leaver, approver, { shot: () => shot(page, shotName) });
-  await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
-  return card;
-}
-
 async function dailyLeaver(owner, name) {
   const book = await cloudBook(owner, name);
   const hire = hirer(ok, book, owner, name);
@@ -101,7 +77,7 @@ test("a daily leaver whose last week crosses the month's end is paid each day on
 
   const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
   await approveExitInInbox(page, "Resignation letter on file");
-  const card = await settleFromCard(page, "Achieng Atieno", "Auma Odhiambo", "daily-final-pay-after-runs");
+  const card = await settleExitFromCard(page, "Achieng Atieno", "Auma Odhiambo", { shot: () => shot(page, "daily-final-pay-after-runs") });
   await shot(page, "daily-settled-after-runs");
 
   const settled = await ok(book, owner, "getExit", [exit.id]);
@@ -120,7 +96,7 @@ test("a daily leaver settled before her crossing week's run is paid 29 and 30 Ju
   await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
   const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
   await approveExitInInbox(page, "Resignation letter on file");
-  const card = await settleFromCard(page, "Achieng Atieno", "Wanjiru Kamau", "daily-final-pay-before-runs");
+  const card = await settleExitFromCard(page, "Achieng Atieno", "Wanjiru Kamau", { shot: () => shot(page, "daily-final-pay-before-runs") });
   const settled = await ok(book, owner, "getExit", [exit.id]);
   const final = lineOf(await ok(book, owner, "payrollRun", [settled.payrollRunId]), achieng);
   assert.equal(itemOf(final, "Final pay: salary"), 1_950_000, "1 to 15 July: 13 days but Sundays");
@@ -171,7 +147,7 @@ test("a weekly leaver with an advance is recovered once, however the runs and th
   await changed.getByText(/The final dues now recover 5,000\.00, not the 10,000\.00 frozen at submission\. Settling pays the approved figures, recovering no more than is still owed\./).waitFor({ timeout: 20_000 });
   await shot(page, "weekly-recovery-changed");
 
-  await settleFromCard(page, "Wekesa Barasa", "Otieno Kariuki", "weekly-final-pay");
+  await settleExitFromCard(page, "Wekesa Barasa", "Otieno Kariuki", { shot: () => shot(page, "weekly-final-pay") });
   await shot(page, "weekly-settled");
   const settled = await ok(book, owner, "getExit", [exit.id]);
   const final = lineOf(await ok(book, owner, "payrollRun", [settled.payrollRunId]), wekesa);

@@ -61,8 +61,8 @@ core::Result<CountedDays> counted_days(const HrEmployeeView& view,
   return out;
 }
 
-// The first day of the view's final period when a final pay in a live run
-// other than `run_id` holds it and the period reaches into it.
+}  // namespace
+
 core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContext& books,
                                                                      const HrEmployeeView& view,
                                                                      std::string_view period_start,
@@ -76,8 +76,6 @@ core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContex
   if (!held) return std::nullopt;
   return first;
 }
-
-}  // namespace
 
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
   std::uint32_t units = 0;

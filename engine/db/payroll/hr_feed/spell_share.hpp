@@ -30,6 +30,15 @@ struct SpellShare {
 // Sundays, looking at no more than 64 days.
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end);
 
+// The first day of the view's final period when a final pay in a live run
+// other than `run_id` holds it and the period from `period_start` to
+// `period_end` reaches into it.
+core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContext& books,
+                                                                     const HrEmployeeView& view,
+                                                                     std::string_view period_start,
+                                                                     std::string_view period_end,
+                                                                     std::string_view run_id);
+
 // None when the view's spell covers the period: it ends on or after the
 // period's end (or not at all) and starts on or before its start, or starts
 // inside it as a first hire, whose whole period is paid unless someone changes

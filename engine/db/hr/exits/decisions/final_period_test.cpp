@@ -8,16 +8,15 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "core/amount_text.hpp"
 #include "core/dates.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -136,8 +135,9 @@ Json run_of(const char* frequency, const char* period, const char* start, const 
 // Every day of the span her runs and final pay cover, from the first day of
 // the first run (or of the month) to the last day, is paid once at the rule
 // of its period's run, whatever month the crossing run is filed under and in
-// whichever order the exit and the runs move; the advance is taken back once,
-// never past what she still owes.
+// whichever order the exit and the runs move (a final pay put into the
+// month's draft keeps paying that draft's days before the month); the advance
+// is taken back once, never past what she still owes.
 TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
   struct Pay {
     const char* what;
@@ -252,6 +252,28 @@ TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
                      std::string::npos)
                << said;
            settle();
+         }},
+        {"the runs drafted after approval, settled in the month's draft, the rest refreshed",
+         [&] {
+           submit();
+           approve();
+           std::vector<std::string> drafts;
+           for (const Json& run : pay.runs) {
+             drafts.push_back(ok("createPayrollRun", {run})["id"].get<std::string>());
+           }
+           settle();
+           int refused = 0;
+           for (const std::string& id : drafts) {
+             if (rows_text("SELECT status FROM payroll_runs WHERE id=?", {id}) != "draft") continue;
+             const std::string said = refusal(
+                 "approvePayrollRun", {Json(id), Json{{"note", "Keep the amounts as they stand"}}});
+             EXPECT_EQ(said, "INVALID_INPUT: Wanjiru" + std::string(kFinalPeriodPaidElsewhere));
+             ++refused;
+             ok("refreshPayrollHr", {Json(id)});
+             record_run(id);
+           }
+           EXPECT_EQ(refused, pay.frequency == PayFrequency::Monthly ? 0 : 1)
+               << "a draft made before the final pay pays its days until refreshed";
          }},
         {"settled before the runs",
          [&] {
