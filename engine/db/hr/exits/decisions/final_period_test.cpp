@@ -155,6 +155,11 @@ TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
                         {"frequency", "monthly"},
                         {"payDate", "2026-07-31"},
                         {"kind", "regular"}};
+  // The week crossing the month's end, filed under `crossing_month`, and the next.
+  const auto last_two_weeks = [](const char* frequency, const char* crossing_month) {
+    return std::vector<Json>{run_of(frequency, crossing_month, "2026-06-29", "2026-07-05"),
+                             run_of(frequency, "2026-07", "2026-07-06", "2026-07-12")};
+  };
   const Pay pays[] = {
       // 11 of July's 23 working days of 60,000.00: 28,695.652 rounded.
       {"monthly to Wed 15 Jul",
@@ -166,24 +171,10 @@ TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
        28'695'65,
        nullptr},
       // 29 Jun-5 Jul and 6-12 Jul whole at 10,000.00; 13-15 Jul, 3 of 5 days: 6,000.00.
-      {"weekly to Wed 15 Jul, the crossing week filed under June",
-       PayFrequency::Weekly,
-       10'000'00,
-       "2026-07-15",
-       {run_of("weekly", "2026-06", "2026-06-29", "2026-07-05"),
-        run_of("weekly", "2026-07", "2026-07-06", "2026-07-12")},
-       false,
-       26'000'00,
-       nullptr},
-      {"weekly to Wed 15 Jul, the crossing week filed under July",
-       PayFrequency::Weekly,
-       10'000'00,
-       "2026-07-15",
-       {run_of("weekly", "2026-07", "2026-06-29", "2026-07-05"),
-        run_of("weekly", "2026-07", "2026-07-06", "2026-07-12")},
-       false,
-       26'000'00,
-       nullptr},
+      {"weekly to Wed 15 Jul, the crossing week filed under June", PayFrequency::Weekly, 10'000'00,
+       "2026-07-15", last_two_weeks("weekly", "2026-06"), false, 26'000'00, nullptr},
+      {"weekly to Wed 15 Jul, the crossing week filed under July", PayFrequency::Weekly, 10'000'00,
+       "2026-07-15", last_two_weeks("weekly", "2026-07"), false, 26'000'00, nullptr},
       // Mon 29 Jun to Thu 2 Jul, 4 of the week's 5 days: 8,000.00.
       {"weekly to Thu 2 Jul, the crossing week filed under June",
        PayFrequency::Weekly,
@@ -194,34 +185,13 @@ TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
        8'000'00,
        "Leaves 2 Jul 2026: the final pay settles the days from 1 Jul 2026."},
       // 15 days but Sundays from 29 Jun to 15 Jul at 1,500.00.
-      {"daily to Wed 15 Jul, no marks, the crossing week filed under June",
-       PayFrequency::Daily,
-       1'500'00,
-       "2026-07-15",
-       {run_of("daily", "2026-06", "2026-06-29", "2026-07-05"),
-        run_of("daily", "2026-07", "2026-07-06", "2026-07-12")},
-       false,
-       22'500'00,
-       nullptr},
-      {"daily to Wed 15 Jul, no marks, the crossing week filed under July",
-       PayFrequency::Daily,
-       1'500'00,
-       "2026-07-15",
-       {run_of("daily", "2026-07", "2026-06-29", "2026-07-05"),
-        run_of("daily", "2026-07", "2026-07-06", "2026-07-12")},
-       false,
-       22'500'00,
-       nullptr},
+      {"daily to Wed 15 Jul, no marks, the crossing week filed under June", PayFrequency::Daily,
+       1'500'00, "2026-07-15", last_two_weeks("daily", "2026-06"), false, 22'500'00, nullptr},
+      {"daily to Wed 15 Jul, no marks, the crossing week filed under July", PayFrequency::Daily,
+       1'500'00, "2026-07-15", last_two_weeks("daily", "2026-07"), false, 22'500'00, nullptr},
       // The same 15 days marked, less 3 Jul absent and half of 8 Jul: 13.5 days.
-      {"daily to Wed 15 Jul, marked",
-       PayFrequency::Daily,
-       1'500'00,
-       "2026-07-15",
-       {run_of("daily", "2026-06", "2026-06-29", "2026-07-05"),
-        run_of("daily", "2026-07", "2026-07-06", "2026-07-12")},
-       true,
-       20'250'00,
-       nullptr},
+      {"daily to Wed 15 Jul, marked", PayFrequency::Daily, 1'500'00, "2026-07-15",
+       last_two_weeks("daily", "2026-06"), true, 20'250'00, nullptr},
   };
   for (const Pay& pay : pays) {
     std::vector<std::string> later;
