@@ -5,12 +5,13 @@
 // reviewed at submission, and the approver's item says so until the approver, opening
 // the exit from it, marks the change as seen. Otieno's exit is approved first and the
 // raise arrives after: the approver's item names him and the change, and the exit to
-// settle says it until the approver marks it as seen. Pages at 1360 px; screenshots go to
+// settle says it until the approver marks it as seen; settled on the approved figures, it
+// goes on saying what is left to pay him apart. Pages at 1360 px; screenshots go to
 // build/web-screenshots/people-exit-dues-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
 
 const OWNER = "wanjiku@example.com";
 const BOOK = "Duka la Kuondoka";
@@ -90,4 +91,15 @@ test("a raise back-dated after approval shows on the approver's item and on the 
   assert.equal(seen.duesChangeSeen.on, "2026-06-25");
   assert.ok(seen.duesChangeSeen.gross > submitted.dues.gross, "the figures seen are those of now");
   await shot(page, "changed-seen");
+
+  // Settled on the approved figures, the exit goes on saying what is left to pay apart:
+  // the raise's whole difference, nothing having moved of what the dues recover.
+  const money = (cents) => (cents / 100).toLocaleString("en-US", { minimumFractionDigits: 2 });
+  const apart = money(seen.duesChangeSeen.gross - submitted.dues.gross);
+  await changed.getByText(new RegExp(`Settling pays the approved figures: pay ${apart} apart\\.`)).waitFor();
+  await settleExitFromCard(page, "Otieno Kariuki", "Otieno Owner", { note: "Raise paid apart" });
+  const left = `The final dues came to ${money(seen.duesChangeSeen.gross)} gross at settlement, not the ${frozen} frozen at submission. Settled on the approved figures: pay ${apart} apart.`;
+  await changed.getByText(left).waitFor({ timeout: 20_000 });
+  assert.equal(await changed.getByRole("button", { name: "Mark as seen" }).count(), 0, "a settled exit asks no one to see it");
+  await shot(page, "settled-left-apart");
 });

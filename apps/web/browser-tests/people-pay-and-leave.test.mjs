@@ -9,8 +9,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { approveExitInInbox, approveExitPayRun, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure } from "./people-seeds.mjs";
-import { dismissToasts, pickDate } from "./sales-helpers.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, hirer, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
+import { pickDate } from "./sales-helpers.mjs";
 
 const shot = screenshots("people-pay-and-leave");
 const harness = await harnessForFile({ webService: true, clock: "2026-03-20T07:00:00Z" });
@@ -47,24 +47,7 @@ test("a weekly leaver's month paid to the last day is settled with nothing clawe
   assert.equal(basicOf(second), 600_000, "3 of the week's 5 working days, to the last day");
   await ok(book, owner, "approvePayrollRun", [second.id, null]);
 
-  await page.goto("/people/exits");
-  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
-  await page.getByText("Wekesa Barasa").first().click();
-  const card = page.locator("[data-slot=exit]");
-  await card.getByRole("button", { name: "Settle through payroll" }).click();
-  const settling = page.getByRole("dialog").filter({ hasText: "Settle through payroll?" });
-  await settling.getByRole("button", { name: "Settle through payroll" }).click();
-  const noteAsked = settling.getByText("Review the warnings and add a note to continue.");
-  const run = card.locator("[data-slot=exit-pay-run]");
-  await Promise.race([noteAsked.waitFor({ timeout: 20_000 }), run.waitFor({ timeout: 20_000 })]);
-  if (await noteAsked.isVisible()) {
-    await settling.getByLabel("Note").fill("Final week agreed");
-    await settling.getByRole("button", { name: "Settle through payroll" }).click();
-  }
-  await run.getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
-  await dismissToasts(page);
-  await approveExitPayRun(page, run, "Wekesa Barasa", "Auma Odhiambo", { shot: () => shot(page, "weekly-final-pay") });
-  await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
+  await settleExitFromCard(page, "Wekesa Barasa", "Auma Odhiambo", { note: "Final week agreed", shot: () => shot(page, "weekly-final-pay") });
   await shot(page, "weekly-settled");
 
   const settled = await ok(book, owner, "getExit", [exit.id]);

@@ -1,10 +1,10 @@
 // What the people roads on cloud books share: an engine call through the fake cloud as a
 // member, a hire with its contract, a page signed in as a member at a screen, a choice in
-// a select and a downloaded PDF's text.
+// a select, a downloaded PDF's text and an exit settled from its card through its final pay.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { openCloudRecord, pageBeforeTheInterface } from "./helpers.mjs";
-import { pdfText } from "./sales-helpers.mjs";
+import { dismissToasts, pdfText } from "./sales-helpers.mjs";
 
 export const PHONE = { width: 390, height: 844 };
 export const DESKTOP = { width: 1360, height: 900 };
@@ -115,4 +115,31 @@ export async function approveExitPayRun(page, panel, leaver, approver, { shot } 
   await approving.getByRole("button", { name: "Approve and record" }).click();
   await approving.waitFor({ state: "hidden" });
   await page.goBack();
+}
+
+/**
+ * Settles `leaver`'s exit from its card on the exits screen, with `note` where its warnings
+ * ask one, and records the final pay from the pay run screen as `approver` (`shot` taken
+ * there); answers the card, once it says Settled.
+ */
+export async function settleExitFromCard(page, leaver, approver, { note = "Final pay as agreed", shot } = {}) {
+  await page.goto("/people/exits");
+  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
+  await page.getByText(leaver).first().click();
+  const card = page.locator("[data-slot=exit]");
+  await card.getByRole("button", { name: "Settle through payroll" }).click();
+  const settling = page.getByRole("dialog").filter({ hasText: "Settle through payroll?" });
+  await settling.getByRole("button", { name: "Settle through payroll" }).click();
+  const noteAsked = settling.getByText("Review the warnings and add a note to continue.");
+  const run = card.locator("[data-slot=exit-pay-run]");
+  await Promise.race([noteAsked.waitFor({ timeout: 20_000 }), run.waitFor({ timeout: 20_000 })]);
+  if (await noteAsked.isVisible()) {
+    await settling.getByLabel("Note").fill(note);
+    await settling.getByRole("button", { name: "Settle through payroll" }).click();
+  }
+  await run.getByText("Approving this pay run in Payroll settles the exit.").waitFor({ timeout: 20_000 });
+  await dismissToasts(page);
+  await approveExitPayRun(page, run, leaver, approver, { shot });
+  await card.getByText("Settled", { exact: true }).waitFor({ timeout: 20_000 });
+  return card;
 }

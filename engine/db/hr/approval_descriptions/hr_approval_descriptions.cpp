@@ -143,8 +143,7 @@ core::Result<Line> exit_line(BooksContext& books, std::string_view id) {
   std::string line = "Exit: " + employee.data.name + ", last day " + last_day;
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (change) {
-    line += "; dues changed since submission: now " + core::format_amount_text(change->gross) +
-            " gross, not " + core::format_amount_text(exit.dues->gross);
+    line += "; dues changed since submission: " + dues_change_words(*exit.dues, *change);
     if (change->seen) {
       const std::string by = TAVORO_TRY(dues_change_seen_by(*change->seen));
       line += "; seen " + by;

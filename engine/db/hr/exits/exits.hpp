@@ -322,6 +322,9 @@ core::Result<Exit> load_exit(BooksContext& books, std::string_view exit_id);
 Exit redact_exit(const BooksContext& books, Exit exit);
 // The pay warning of an exit not yet settled whose dues changed since they were frozen.
 inline constexpr std::string_view kDuesChangedCode = "dues_changed_since_submission";
+// A settled exit's word of what its settlement over changed dues left to pay
+// or recover apart.
+inline constexpr std::string_view kDuesLeftApartCode = "dues_left_after_settlement";
 
 // ---- history -------------------------------------------------------------------------
 // Appends one exit_actions row by the current actor under the write's claim.

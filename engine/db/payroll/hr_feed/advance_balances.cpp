@@ -1,7 +1,12 @@
 #include "db/payroll/hr_feed/advance_balances.hpp"
 
+#include <algorithm>
+
 #include "core/result.hpp"
+#include "db/base/store.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payments/salary_advances.hpp"
+#include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
 
@@ -12,6 +17,42 @@ core::Result<std::optional<SalaryAdvanceBalance>> salary_advance_balance(
   if (balances.empty()) return std::optional<SalaryAdvanceBalance>();
   return SalaryAdvanceBalance{.outstanding = balances.front().balance,
                               .recovery_per_run = balances.front().recover_per_run};
+}
+
+core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
+                                                     std::string_view employee_id,
+                                                     std::string_view run_id) {
+  core::Amount planned = 0;
+  TAVORO_TRY(query_each_row(
+      books.connection,
+      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
+      "WHERE l.employee_id=? AND r.id<>? AND r.entry_id IS NULL AND r.status<>'discarded' "
+      "AND l.removed_at IS NULL",
+      {SqlValue(std::string(employee_id)), SqlValue(std::string(run_id))},
+      [&](RowMap&& row) -> core::Result<RowFlow> {
+        const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
+        const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+        for (const PayrollItem& item : line.input.items) {
+          if (item.definition.kind != PayItemKind::Deduction ||
+              item.definition.treatment != PayItemTreatment::Advance) {
+            continue;
+          }
+          const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
+          planned = TAVORO_TRY(money_add(planned, amount));
+        }
+        return RowFlow::Continue;
+      }));
+  return planned;
+}
+
+core::Result<core::Amount> advance_left_to_recover(BooksContext& books,
+                                                   std::string_view employee_id,
+                                                   std::string_view run_id) {
+  const std::optional<SalaryAdvanceBalance> balance =
+      TAVORO_TRY(salary_advance_balance(books, employee_id));
+  if (!balance) return core::Amount{0};
+  const core::Amount elsewhere = TAVORO_TRY(advance_planned_elsewhere(books, employee_id, run_id));
+  return std::max<core::Amount>(balance->outstanding - elsewhere, 0);
 }
 
 }  // namespace tavoro::db

@@ -20,4 +20,16 @@ struct SalaryAdvanceBalance {
 core::Result<std::optional<SalaryAdvanceBalance>> salary_advance_balance(
     BooksContext& books, std::string_view employee_id);
 
+// The advance recoveries planned in the employee's lines of live runs not yet
+// recorded, other than the run given.
+core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
+                                                     std::string_view employee_id,
+                                                     std::string_view run_id);
+
+// What is still to recover of the employee's advances once the runs recorded
+// and those planned in other live runs have taken theirs; never below zero.
+core::Result<core::Amount> advance_left_to_recover(BooksContext& books,
+                                                   std::string_view employee_id,
+                                                   std::string_view run_id);
+
 }  // namespace tavoro::db

@@ -9,6 +9,7 @@
 #include "db/base/store.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
+#include "db/payroll/lines/payroll_line.hpp"
 #include "db/payroll/payroll_money.hpp"
 
 namespace tavoro::db {
@@ -17,64 +18,55 @@ namespace {
 constexpr std::int64_t kWeekDays = 7;
 
 struct RunPeriod {
-  std::string period{};
   std::string start{};
   std::string end{};
 };
 
-// The periods of the live regular weekly runs with a line of the employee
-// that reach into the month up to the last day, by first day.
-core::Result<std::vector<RunPeriod>> weekly_run_periods(BooksContext& books,
-                                                        std::string_view employee_id,
-                                                        std::string_view month_first,
-                                                        std::string_view last_day) {
+// The periods of the live regular runs of the frequency with a line of the
+// employee that reach into the final period, by first day.
+core::Result<std::vector<RunPeriod>> covering_run_periods(BooksContext& books,
+                                                          const HrEmployeeView& view,
+                                                          std::string_view first,
+                                                          std::string_view last) {
+  const std::string frequency(kPayFrequencyWords[static_cast<std::size_t>(view.frequency)]);
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
-      "SELECT r.period,r.period_start,r.period_end FROM payroll_runs r CROSS JOIN payroll_lines "
-      "l ON l.run_id=r.id AND l.employee_id=? WHERE r.frequency='weekly' AND r.kind='regular' "
-      "AND r.status<>'discarded' AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
+      "SELECT r.period_start,r.period_end FROM payroll_runs r CROSS JOIN payroll_lines l ON "
+      "l.run_id=r.id AND l.employee_id=? WHERE r.frequency=? AND r.kind='regular' AND "
+      "r.status<>'discarded' AND r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND "
       "r.period_start<=? AND r.period_end>=? ORDER BY r.period_start,r.id",
-      {std::string(employee_id), std::string(last_day), std::string(month_first)}));
+      {view.id, frequency, std::string(last), std::string(first)}));
   std::vector<RunPeriod> periods;
   periods.reserve(rows.size());
   for (const RowMap& row : rows) {
-    std::string period = TAVORO_TRY(row_string(row, "period"));
     std::string start = TAVORO_TRY(row_string(row, "period_start"));
     std::string end = TAVORO_TRY(row_string(row, "period_end"));
-    periods.push_back(
-        RunPeriod{.period = std::move(period), .start = std::move(start), .end = std::move(end)});
+    periods.push_back(RunPeriod{.start = std::move(start), .end = std::move(end)});
   }
   return periods;
 }
 
-class MonthPay {
+class PeriodWorth {
  public:
-  MonthPay(BooksContext& books, const HrEmployeeView& view, std::string_view last_day)
-      : books_(books), view_(view), last_day_(last_day) {}
+  PeriodWorth(BooksContext& books, const HrEmployeeView& view,
+              const std::vector<HrPayEvent>& events)
+      : books_(books), view_(view), events_(events) {}
 
-  core::Status load_history() {
-    events_ = TAVORO_TRY(hr_pay_sources().pay_history(books_, view_.id));
-    return {};
-  }
-
-  // Adds the worth of the period's days of the spell up to `to`.
-  core::Status add(const std::string& start, const std::string& end, const std::string& to) {
-    const std::string first = std::max(start, view_.spell_start);
-    const std::string last = std::min({end, to, last_day_});
-    if (last < first) return {};
-    const std::vector<PaySegment> segments =
-        TAVORO_TRY(period_pay_segments(books_, view_, events_, start, end));
+  // Adds the worth of the period's days from `first` to `last`.
+  core::Status add(const std::string& start, const std::string& end, const std::string& first,
+                   const std::string& last) {
     const core::Amount worth =
-        TAVORO_TRY(period_days_pay(books_, view_, segments, start, end, first, last));
+        TAVORO_TRY(run_days_worth(books_, view_, events_, start, end, first, last));
     total_ = TAVORO_TRY(money_add(total_, worth));
     return {};
   }
 
-  // Adds the days from `from` to `to` that no run covers, as seven-day periods.
+  // Adds the days from `from` to `to` that no run covers, as seven-day
+  // periods (one month for monthly pay).
   core::Status add_uncovered(std::string from, const std::string& to) {
     while (from <= to) {
       const std::string end = TAVORO_TRY(core::add_days(from, kWeekDays - 1));
-      TAVORO_TRY(add(from, end, to));
+      TAVORO_TRY(add(from, end, from, std::min(end, to)));
       from = TAVORO_TRY(core::add_days(end, 1));
     }
     return {};
@@ -85,47 +77,118 @@ class MonthPay {
  private:
   BooksContext& books_;
   const HrEmployeeView& view_;
-  std::string last_day_;
-  std::vector<HrPayEvent> events_{};
+  const std::vector<HrPayEvent>& events_;
   core::Amount total_ = 0;
 };
 
-}  // namespace
-
-core::Result<core::Amount> final_month_basic_pay(BooksContext& books, const HrEmployeeView& view,
-                                                 std::string_view last_day) {
-  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(last_day));
-  const std::string month_first =
-      core::format_date({.year = day.year, .month = day.month, .day = 1});
-  const std::string month_end = core::format_date(
-      {.year = day.year, .month = day.month, .day = core::days_in_month(day.year, day.month)});
-  const std::string month = month_first.substr(0, 7);
-  MonthPay pay(books, view, last_day);
-  TAVORO_TRY(pay.load_history());
-  switch (view.frequency) {
-    case PayFrequency::Monthly:
-    case PayFrequency::AdHoc:
-      TAVORO_TRY(pay.add(month_first, month_end, month_end));
-      return pay.total();
-    case PayFrequency::Weekly:
-      break;
-    case PayFrequency::Daily:
-      return std::unexpected(core::storage_error());
+core::Result<core::Amount> owed_for_period(BooksContext& books, const HrEmployeeView& view,
+                                           const std::vector<HrPayEvent>& events,
+                                           const std::string& first, const std::string& last) {
+  PeriodWorth worth(books, view, events);
+  if (view.frequency == PayFrequency::Monthly || view.frequency == PayFrequency::AdHoc) {
+    const core::CalendarDay day = TAVORO_TRY(core::date_from_text(last));
+    const std::string month_first =
+        core::format_date({.year = day.year, .month = day.month, .day = 1});
+    const std::string month_end = core::format_date(
+        {.year = day.year, .month = day.month, .day = core::days_in_month(day.year, day.month)});
+    TAVORO_TRY(worth.add(month_first, month_end, first, last));
+    return worth.total();
   }
-  const std::vector<RunPeriod> runs =
-      TAVORO_TRY(weekly_run_periods(books, view.id, month_first, last_day));
-  std::string cursor = month_first;
+  const std::vector<RunPeriod> runs = TAVORO_TRY(covering_run_periods(books, view, first, last));
+  std::string cursor = first;
   for (const RunPeriod& run : runs) {
     if (cursor < run.start) {
       const std::string before = TAVORO_TRY(core::add_days(run.start, -1));
-      TAVORO_TRY(pay.add_uncovered(cursor, before));
+      TAVORO_TRY(worth.add_uncovered(cursor, before));
+      cursor = run.start;
     }
-    if (run.period == month) TAVORO_TRY(pay.add(run.start, run.end, run.end));
-    const std::string after = TAVORO_TRY(core::add_days(run.end, 1));
-    cursor = std::max(cursor, after);
+    if (run.end < cursor) continue;
+    TAVORO_TRY(worth.add(run.start, run.end, cursor, std::min(run.end, last)));
+    cursor = TAVORO_TRY(core::add_days(run.end, 1));
   }
-  TAVORO_TRY(pay.add_uncovered(cursor, std::string(last_day)));
-  return pay.total();
+  TAVORO_TRY(worth.add_uncovered(cursor, last));
+  return worth.total();
+}
+
+core::Status add_paid(BooksContext& books, const HrEmployeeView& view,
+                      const std::vector<HrPayEvent>& events, FinalPeriodPay& account) {
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT l.id,l.data_json,r.period_start,r.period_end FROM payroll_runs r CROSS JOIN "
+      "payroll_lines l ON l.run_id=r.id AND l.employee_id=? WHERE r.entry_id IS NOT NULL AND "
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND r.period_start<=? AND "
+      "r.period_end>=? ORDER BY r.period_start,r.id,l.id",
+      {view.id, account.last, account.first}));
+  const std::string before = TAVORO_TRY(core::add_days(account.first, -1));
+  for (const RowMap& row : rows) {
+    std::string id = TAVORO_TRY(row_string(row, "id"));
+    const std::string text = TAVORO_TRY(row_string(row, "data_json"));
+    const std::string start = TAVORO_TRY(row_string(row, "period_start"));
+    const std::string end = TAVORO_TRY(row_string(row, "period_end"));
+    const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
+    // A run reaching back past the period paid those earlier days too.
+    const core::Amount earlier = TAVORO_TRY(
+        run_days_worth(books, view, events, start, end, std::max(start, view.spell_start), before));
+    const core::Amount in_period = std::max<core::Amount>(line.basic_amount - earlier, 0);
+    account.paid = TAVORO_TRY(money_add(account.paid, in_period));
+    account.paid_line_ids.push_back(std::move(id));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::uint32_t days_marked_worked(const std::vector<HrAttendanceDay>& marks, std::string_view first,
+                                 std::string_view last) {
+  std::uint32_t milli = 0;
+  for (const HrAttendanceDay& day : marks) {
+    if (day.date < first || day.date > last) continue;
+    if (day.status == "present") milli += 1000;
+    if (day.status == "half") milli += 500;
+  }
+  return milli;
+}
+
+core::Result<std::string> final_period_first(const HrEmployeeView& view,
+                                             std::string_view last_day) {
+  const core::CalendarDay day = TAVORO_TRY(core::date_from_text(last_day));
+  const std::string month_first =
+      core::format_date({.year = day.year, .month = day.month, .day = 1});
+  return std::max(month_first, view.spell_start);
+}
+
+core::Result<core::Amount> run_days_worth(BooksContext& books, const HrEmployeeView& view,
+                                          const std::vector<HrPayEvent>& events,
+                                          std::string_view period_start,
+                                          std::string_view period_end, const std::string& first,
+                                          const std::string& last) {
+  if (last < first) return core::Amount{0};
+  if (view.frequency == PayFrequency::Daily) {
+    const std::vector<HrAttendanceDay> marks = TAVORO_TRY(
+        hr_pay_sources().attendance_days_between(books, view.id, period_start, period_end));
+    std::uint32_t units = 0;
+    if (marks.empty()) {
+      units = TAVORO_TRY(daily_run_units(first, last));
+    } else {
+      units = days_marked_worked(marks, first, last);
+    }
+    return payroll_round_units(view.basic_pay, units);
+  }
+  const std::vector<PaySegment> segments =
+      TAVORO_TRY(period_pay_segments(books, view, events, period_start, period_end));
+  return period_days_pay(books, view, segments, period_start, period_end, first, last);
+}
+
+core::Result<FinalPeriodPay> final_period_pay(BooksContext& books, const HrEmployeeView& view,
+                                              std::string_view last_day) {
+  FinalPeriodPay account;
+  account.first = TAVORO_TRY(final_period_first(view, last_day));
+  account.last = std::string(last_day);
+  if (account.last < account.first) return account;
+  const std::vector<HrPayEvent> events = TAVORO_TRY(hr_pay_sources().pay_history(books, view.id));
+  account.owed = TAVORO_TRY(owed_for_period(books, view, events, account.first, account.last));
+  TAVORO_TRY(add_paid(books, view, events, account));
+  return account;
 }
 
 }  // namespace tavoro::db

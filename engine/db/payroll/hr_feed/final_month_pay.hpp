@@ -1,9 +1,16 @@
-// The basic pay a leaver's regular runs owe for the payroll month of the last
-// day, worked out period by period with the rule the runs pay by, so that the
-// final pay finds exactly what the month's runs paid and owes only the rest.
+// The account of a leaver's final period: every day from the later of the
+// first day of the last day's month and the spell's first day to the last day,
+// each worth what the regular run of its period pays for it, and what posted
+// runs already paid for those days, whatever month they were filed under. The
+// final dues owe the period, the final pay owes what the runs left, and a run
+// made after the final pay pays none of its days: a day is paid once.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/money.hpp"
@@ -12,15 +19,41 @@
 
 namespace tavoro::db {
 
-// From the later of the month's first day and the view's spell start to the
-// last day, each period's days worth what `period_days_pay` gives them:
-// - monthly and ad hoc: the month, one period;
-// - weekly: the periods of the month's live regular weekly runs holding a line
-//   of the employee, and the days none of them covers as seven-day periods
-//   from the first such day; a day a run of another payroll month covers is
-//   that month's pay.
-// Not for daily pay, whose runs count days worked (INTERNAL storage error).
-core::Result<core::Amount> final_month_basic_pay(BooksContext& books, const HrEmployeeView& view,
-                                                 std::string_view last_day);
+struct FinalPeriodPay {
+  std::string first{};
+  std::string last{};
+  // The period's days worth, period by period: the periods of the live
+  // regular runs of the leaver's frequency holding a line of the leaver, and
+  // the days none of them covers as seven-day periods from the first such day
+  // (the month, for monthly and ad hoc pay).
+  core::Amount owed = 0;
+  // What posted, unreversed lines of the leaver paid for the period's days:
+  // their basic amount less the worth of their days before the period.
+  core::Amount paid = 0;
+  std::vector<std::string> paid_line_ids{};  // those lines, by run start and id
+};
+
+// The days of the marks from `first` to `last` marked worked, in thousandths:
+// a whole day present, half a day half.
+std::uint32_t days_marked_worked(const std::vector<HrAttendanceDay>& marks, std::string_view first,
+                                 std::string_view last);
+
+// The first day of the final period of the view's spell ending on `last_day`.
+core::Result<std::string> final_period_first(const HrEmployeeView& view, std::string_view last_day);
+
+core::Result<FinalPeriodPay> final_period_pay(BooksContext& books, const HrEmployeeView& view,
+                                              std::string_view last_day);
+
+// What the days from `first` to `last` of the pay period from `period_start`
+// to `period_end` are worth in basic pay by the rule a regular run of the
+// view's frequency pays them: for daily pay the days marked worked when the
+// period has attendance marks, else the days a daily run counts, at the day's
+// rate; for the rest `period_days_pay` over the period's pay segments. Nothing
+// when `last` is before `first`.
+core::Result<core::Amount> run_days_worth(BooksContext& books, const HrEmployeeView& view,
+                                          const std::vector<HrPayEvent>& events,
+                                          std::string_view period_start,
+                                          std::string_view period_end, const std::string& first,
+                                          const std::string& last);
 
 }  // namespace tavoro::db

@@ -15,6 +15,7 @@
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/advance_balances.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
+#include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/hr_feed/spell_share.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/lines/payroll_line.hpp"
@@ -26,32 +27,6 @@ namespace {
 
 constexpr std::array<std::string_view, 12> kShortMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-core::Result<core::Amount> advance_planned_elsewhere(BooksContext& books,
-                                                     std::string_view employee_id,
-                                                     std::string_view run_id) {
-  core::Amount planned = 0;
-  TAVORO_TRY(query_each_row(
-      books.connection,
-      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs r ON r.id=l.run_id "
-      "WHERE l.employee_id=? AND r.id<>? AND r.entry_id IS NULL AND r.status<>'discarded' "
-      "AND l.removed_at IS NULL",
-      {SqlValue(std::string(employee_id)), SqlValue(std::string(run_id))},
-      [&](RowMap&& row) -> core::Result<RowFlow> {
-        const std::string_view text = TAVORO_TRY(row_str(row, "data_json"));
-        const PayrollLine line = TAVORO_TRY(deserialize_payroll_line(text));
-        for (const PayrollItem& item : line.input.items) {
-          if (item.definition.kind != PayItemKind::Deduction ||
-              item.definition.treatment != PayItemTreatment::Advance) {
-            continue;
-          }
-          const core::Amount amount = TAVORO_TRY(payroll_item_amount(item));
-          planned = TAVORO_TRY(money_add(planned, amount));
-        }
-        return RowFlow::Continue;
-      }));
-  return planned;
-}
-
 core::Status add_advance_recovery(BooksContext& books, const PayrollRunContext& run,
                                   std::string_view employee_id, std::vector<PayrollItem>& items) {
   const bool planned_here = std::any_of(items.begin(), items.end(), [](const PayrollItem& item) {
@@ -326,14 +301,20 @@ core::Result<PayrollLineInput> regular_feed(BooksContext& books, const PayrollRu
   if (run.frequency == PayFrequency::Monthly || run.frequency == PayFrequency::AdHoc) {
     input.basic_pay = TAVORO_TRY(segments_basic_pay(out.feed.pay_segments));
   }
-  const std::optional<SpellShare> share = TAVORO_TRY(
-      spell_share_of_period(books, view, out.feed.pay_segments, run.period_start, run.period_end));
+  const std::optional<SpellShare> share = TAVORO_TRY(spell_share_of_period(
+      books, view, out.feed.pay_segments, run.period_start, run.period_end, run.id));
   if (share && share->basic_pay) input.basic_pay = *share->basic_pay;
   if (share && share->units_milli) input.basic_units_milli = *share->units_milli;
   const AttendancePay attendance =
       TAVORO_TRY(attendance_pay(books, view, run.period_start, run.period_end, input.basic_pay));
   input.items.insert(input.items.end(), attendance.items.begin(), attendance.items.end());
   if (attendance.days_worked_milli) input.basic_units_milli = attendance.days_worked_milli;
+  if (attendance.days_worked_milli && share && share->units_milli) {
+    // A marked period cut by the spell pays the marks of the days it pays.
+    const std::vector<HrAttendanceDay> marks = TAVORO_TRY(
+        hr_pay_sources().attendance_days_between(books, view.id, share->first, share->last));
+    input.basic_units_milli = days_marked_worked(marks, share->first, share->last);
+  }
   out.adjustments = TAVORO_TRY(hr_adjustment_items(books, run, view));
   input.items.insert(input.items.end(), out.adjustments.begin(), out.adjustments.end());
   TAVORO_TRY(add_overtime_items(books, out.feed, view, employee, input.items));

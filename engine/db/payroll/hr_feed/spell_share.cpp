@@ -11,7 +11,9 @@
 #include "db/base/store.hpp"
 #include "db/payroll/attendance/attendance_pay.hpp"
 #include "db/payroll/hr_feed/earlier_lines.hpp"
+#include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/payroll_money.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -61,6 +63,20 @@ core::Result<CountedDays> counted_days(const HrEmployeeView& view,
 
 }  // namespace
 
+core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContext& books,
+                                                                     const HrEmployeeView& view,
+                                                                     std::string_view period_start,
+                                                                     std::string_view period_end,
+                                                                     std::string_view run_id) {
+  if (!view.spell_end || *view.spell_end < period_start) return std::nullopt;
+  std::string first = TAVORO_TRY(final_period_first(view, *view.spell_end));
+  if (first > period_end) return std::nullopt;
+  const bool held =
+      TAVORO_TRY(final_pay_held_elsewhere(books, view.id, view.spell_end->substr(0, 7), run_id));
+  if (!held) return std::nullopt;
+  return first;
+}
+
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end) {
   std::uint32_t units = 0;
   std::string day(start);
@@ -72,28 +88,35 @@ core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_
   return units;
 }
 
-core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& books,
-                                                              const HrEmployeeView& view,
-                                                              std::span<const PaySegment> segments,
-                                                              std::string_view period_start,
-                                                              std::string_view period_end) {
+core::Result<std::optional<SpellShare>> spell_share_of_period(
+    BooksContext& books, const HrEmployeeView& view, std::span<const PaySegment> segments,
+    std::string_view period_start, std::string_view period_end, std::string_view run_id) {
   const bool ends_inside =
       view.spell_end && *view.spell_end < period_end && *view.spell_end >= period_start;
   bool starts_inside = view.spell_start > period_start && view.spell_start <= period_end;
   if (starts_inside) starts_inside = TAVORO_TRY(rehired_on(books, view.id, view.spell_start));
-  if (!ends_inside && !starts_inside) return std::nullopt;
+  const std::optional<std::string> final_first =
+      TAVORO_TRY(final_period_held_elsewhere(books, view, period_start, period_end, run_id));
+  if (!ends_inside && !starts_inside && !final_first) return std::nullopt;
   const std::string first = std::max(std::string(period_start), view.spell_start);
-  const std::string last = ends_inside ? *view.spell_end : std::string(period_end);
+  std::string last = ends_inside ? *view.spell_end : std::string(period_end);
+  if (final_first) {
+    const std::string before = TAVORO_TRY(core::add_days(*final_first, -1));
+    last = std::min(last, before);
+  }
   if (view.frequency == PayFrequency::Daily) {
     if (period_start == period_end) return std::nullopt;
     std::uint32_t units = 0;
     if (first <= last) units = TAVORO_TRY(daily_run_units(first, last));
-    return SpellShare{.units_milli = units};
+    return SpellShare{.units_milli = units, .first = first, .last = last};
   }
   if (segments.empty()) return std::nullopt;
-  const core::Amount basic =
-      TAVORO_TRY(period_days_pay(books, view, segments, period_start, period_end, first, last));
-  return SpellShare{.basic_pay = basic};
+  core::Amount basic = 0;
+  if (first <= last) {
+    basic =
+        TAVORO_TRY(period_days_pay(books, view, segments, period_start, period_end, first, last));
+  }
+  return SpellShare{.basic_pay = basic, .first = first, .last = last};
 }
 
 core::Result<core::Amount> period_days_pay(BooksContext& books, const HrEmployeeView& view,

@@ -22,28 +22,39 @@ namespace tavoro::db {
 struct SpellShare {
   std::optional<core::Amount> basic_pay{};
   std::optional<std::uint32_t> units_milli{};
+  std::string first{};  // the days of the period the share pays
+  std::string last{};
 };
 
 // The days a daily run of the period counts, in thousandths: every day but
 // Sundays, looking at no more than 64 days.
 core::Result<std::uint32_t> daily_run_units(std::string_view start, std::string_view end);
 
+// The first day of the view's final period when a final pay in a live run
+// other than `run_id` holds it and the period from `period_start` to
+// `period_end` reaches into it.
+core::Result<std::optional<std::string>> final_period_held_elsewhere(BooksContext& books,
+                                                                     const HrEmployeeView& view,
+                                                                     std::string_view period_start,
+                                                                     std::string_view period_end,
+                                                                     std::string_view run_id);
+
 // None when the view's spell covers the period: it ends on or after the
 // period's end (or not at all) and starts on or before its start, or starts
 // inside it as a first hire, whose whole period is paid unless someone changes
-// it. Else the share from the later of the period's start and the spell's
-// first day to the earlier of the period's end and the last day:
+// it, and no final pay in a run other than `run_id` holds days of the period.
+// Else the share from the later of the period's start and the spell's first
+// day to the earlier of the period's end and the last day, stopping before the
+// final period once a final pay holds it:
 // - monthly and ad hoc: each counted day's basic pay as the segments give it
 //   (working days, or every day on the calendar-day basis), shared over the
 //   month's days of the deduction basis and rounded half up, the share the
 //   final dues give the month's salary, so that final pay finds it paid;
 // - weekly: the same, shared over the period's counted days;
 // - daily: the days a daily run counts, from the first to the last of them.
-core::Result<std::optional<SpellShare>> spell_share_of_period(BooksContext& books,
-                                                              const HrEmployeeView& view,
-                                                              std::span<const PaySegment> segments,
-                                                              std::string_view period_start,
-                                                              std::string_view period_end);
+core::Result<std::optional<SpellShare>> spell_share_of_period(
+    BooksContext& books, const HrEmployeeView& view, std::span<const PaySegment> segments,
+    std::string_view period_start, std::string_view period_end, std::string_view run_id);
 
 // What the days from `first` to `last` of a pay period are worth in basic pay:
 // each counted day at its segment's pay, shared over the period's counted days

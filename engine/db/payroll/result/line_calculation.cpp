@@ -305,9 +305,16 @@ core::Result<PayrollLine> compute_payroll_line(std::string_view line_id, std::st
     const bool dues_in = std::ranges::any_of(input.items, [](const PayrollItem& item) {
       return item.definition.id.starts_with("exit:");
     });
-    warnings.push_back("Leaves " + people_date(*person.end_date) +
-                       (dues_in ? ": final pay from the exit's dues."
-                                : ": final pay. Add leave days or notice pay if due."));
+    // A period begun in an earlier month is not the final pay, which settles
+    // the last day's month on its own line.
+    const std::string final_month = person.end_date->substr(0, 7) + "-01";
+    std::string said = ": final pay. Add leave days or notice pay if due.";
+    if (dues_in) {
+      said = ": final pay from the exit's dues.";
+    } else if (context.period_start < final_month) {
+      said = ": the final pay settles the days from " + people_date(final_month) + ".";
+    }
+    warnings.push_back("Leaves " + people_date(*person.end_date) + said);
   }
   // Overtime is approved with this warning; the line that pays it says so too.
   const bool pays_overtime = std::ranges::any_of(input.items, [](const PayrollItem& item) {

@@ -50,8 +50,10 @@ core::Result<std::string> a_year_after(std::string_view date) {
   return core::clamped_date(std::int64_t{day.year} + 1, day.month, day.day);
 }
 
-// A leaver whose final pay another run of the month holds was paid to the last
-// day there; the regular run leaves them out, and refuses them when named.
+// A leaver whose final pay another run holds was paid there from the first day
+// of the final month to the last day; a regular run starting in that month
+// leaves them out, and refuses them when named. One starting before it pays
+// them the days before the final month (the spell share).
 core::Result<std::vector<const Employee*>> without_final_pay_elsewhere(
     BooksContext& books, const std::vector<const Employee*>& chosen, std::string_view period,
     std::string_view run_id, bool named) {
@@ -159,7 +161,7 @@ core::Result<PayrollRun> create_run(BooksContext& books, const CreatePayrollRun&
     }
     const std::string run_id = TAVORO_TRY(new_id(ctx));
     if (input.kind == PayrollRunKind::Regular) {
-      chosen = TAVORO_TRY(without_final_pay_elsewhere(ctx, chosen, input.period, run_id,
+      chosen = TAVORO_TRY(without_final_pay_elsewhere(ctx, chosen, days.start.substr(0, 7), run_id,
                                                       input.employee_ids.has_value()));
     }
     const PayrollSettings settings = TAVORO_TRY(load_payroll_settings(ctx));

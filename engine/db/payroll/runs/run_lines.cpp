@@ -292,7 +292,8 @@ core::Result<PayrollRun> add_payroll_employees(BooksContext& books, std::string_
         return std::unexpected(core::invalid_input("Choose registered employees"));
       }
       if (run.kind == PayrollRunKind::Regular) {
-        const bool held = TAVORO_TRY(final_pay_held_elsewhere(ctx, id, run.period, run.id));
+        const bool held =
+            TAVORO_TRY(final_pay_held_elsewhere(ctx, id, run.period_start.substr(0, 7), run.id));
         if (held) return std::unexpected(core::invalid_input(kFinalPayElsewhere));
       }
       kept.push_back(&*found);

@@ -3,11 +3,18 @@
 // run is reversed or discarded.
 #include "db/payroll/supplementary/final_pay_links.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "core/result.hpp"
+#include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
+#include "db/payroll/hr_feed/generated_input.hpp"
+#include "db/payroll/hr_feed/hr_pay_feed.hpp"
+#include "db/payroll/hr_feed/spell_share.hpp"
+#include "db/payroll/lines/line_input.hpp"
 #include "db/payroll/runs/payroll_runs.hpp"
 
 namespace tavoro::db {
@@ -29,7 +36,29 @@ core::Json prior_ids(const EarlierMonthLines& earlier) {
   return out;
 }
 
+core::Result<core::Json> period_line_ids(BooksContext& books, const FinalPayExit& exit) {
+  const LeaverFinalPeriod final =
+      TAVORO_TRY(leaver_final_period(books, exit.employee_id, exit.last_day));
+  return line_ids_json(final.account.paid_line_ids);
+}
+
 }  // namespace
+
+core::Result<LeaverFinalPeriod> leaver_final_period(BooksContext& books,
+                                                    std::string_view employee_id,
+                                                    std::string_view last_day) {
+  LeaverFinalPeriod out;
+  out.view = TAVORO_TRY(load_hr_employee(books, employee_id, last_day));
+  out.view.spell_end = std::string(last_day);
+  out.account = TAVORO_TRY(final_period_pay(books, out.view, last_day));
+  return out;
+}
+
+core::Json line_ids_json(const std::vector<std::string>& ids) {
+  core::Json out = core::Json::array();
+  for (const std::string& id : ids) out.push_back(id);
+  return out;
+}
 
 void install_payroll_exit_links(const PayrollExitLinks& links) {
   static PayrollExitLinks kept;
@@ -74,12 +103,56 @@ core::Status check_run_exits_before_recording(BooksContext& books, std::string_v
         TAVORO_TRY(earlier_month_lines(books, context, exit.employee_id));
     const core::Json prior =
         prepared.contains("priorLineIds") ? prepared["priorLineIds"] : core::Json(nullptr);
-    if (prior != prior_ids(earlier)) {
+    const core::Json period =
+        prepared.contains("periodLineIds") ? prepared["periodLineIds"] : core::Json(nullptr);
+    const core::Json period_now = TAVORO_TRY(period_line_ids(books, exit));
+    if (prior != prior_ids(earlier) || period != period_now) {
       return std::unexpected(core::invalid_input(
           "Earlier pay changed after final pay was prepared. Reopen and prepare the exit again"));
     }
     const std::string key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit_id));
     TAVORO_TRY(add_claim_doc(books, key));
+  }
+  return {};
+}
+
+core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun& run) {
+  if (run.kind != PayrollRunKind::Regular) return {};
+  // A final pay the run's days could reach is in a run of a month from the
+  // run's first day to its last: only its leavers are looked at further.
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT DISTINCT l.employee_id FROM payroll_runs r CROSS JOIN payroll_lines l ON "
+      "l.run_id=r.id WHERE r.period BETWEEN ? AND ? AND r.id<>? AND r.status<>'discarded' AND "
+      "r.reversal_entry_id IS NULL AND l.removed_at IS NULL AND instr(l.data_json,'\"exit:')>0 "
+      "AND EXISTS(SELECT 1 FROM json_each(l.data_json,'$.input.items') WHERE "
+      "json_extract(value,'$.definition.id') LIKE 'exit:%')",
+      {run.period_start.substr(0, 7), run.period_end.substr(0, 7), run.id}));
+  std::set<std::string> leavers;
+  for (const RowMap& row : rows) {
+    std::string id = TAVORO_TRY(row_string(row, "employee_id"));
+    leavers.insert(std::move(id));
+  }
+  if (leavers.empty()) return {};
+  const PayrollRunContext context = TAVORO_TRY(effective_payroll_settings(books, run.id));
+  for (const PayrollLine& line : run.lines) {
+    if (!leavers.contains(line.employee.id)) continue;
+    const bool final_pay = std::ranges::any_of(line.input.items, [](const PayrollItem& item) {
+      return item.definition.id.starts_with("exit:");
+    });
+    if (final_pay) continue;
+    const HrEmployeeView view =
+        TAVORO_TRY(load_hr_employee(books, line.employee.id, run.period_end));
+    const std::optional<std::string> held = TAVORO_TRY(
+        final_period_held_elsewhere(books, view, run.period_start, run.period_end, run.id));
+    if (!held) continue;
+    const Employee employee = TAVORO_TRY(load_pay_employee(books, line.employee, run.period_end));
+    const PayrollLineInput owed = TAVORO_TRY(hr_pay_feed(books, context, employee));
+    const core::Amount allowed = TAVORO_TRY(line_basic_amount(owed));
+    if (line.basic_amount > allowed) {
+      return std::unexpected(
+          core::invalid_input(employee.data.name + std::string(kFinalPeriodPaidElsewhere)));
+    }
   }
   return {};
 }
@@ -117,6 +190,7 @@ core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_vi
     prepared["runId"] = copy.id;
     prepared["input"] = line_input_audit_detail(line->input);
     prepared["priorLineIds"] = prior_ids(earlier);
+    prepared["periodLineIds"] = TAVORO_TRY(period_line_ids(books, exit));
     prepared["note"] = "Correction after recorded payroll reversal";
     TAVORO_TRY(links->link_run(books, exit_id, copy.id, prepared, false));
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/dates.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/unicode_text.hpp"
@@ -14,6 +15,8 @@
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
+#include "db/payroll/hr_feed/advance_balances.hpp"
+#include "db/payroll/hr_feed/final_month_pay.hpp"
 #include "db/payroll/hr_feed/hr_pay_feed.hpp"
 #include "db/payroll/items/request_pay_items.hpp"
 #include "db/payroll/payroll_money.hpp"
@@ -101,29 +104,9 @@ core::Result<PayrollItem> recovery_item(BooksContext& books, std::string_view ex
   return checked_item(std::move(definition), recovery.amount);
 }
 
-// The basic pay of the employee's posted, unreversed lines of the month.
-core::Result<core::Amount> basic_paid_in_month(BooksContext& books, std::string_view employee_id,
-                                               std::string_view period) {
-  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT l.data_json FROM payroll_lines l JOIN payroll_runs p ON p.id=l.run_id WHERE "
-      "l.employee_id=? AND p.period=? AND p.entry_id IS NOT NULL AND p.reversal_entry_id IS NULL",
-      {std::string(employee_id), std::string(period)}));
-  core::Amount paid = 0;
-  for (const RowMap& row : rows) {
-    const std::string text = TAVORO_TRY(row_string(row, "data_json"));
-    const auto line = deserialize_payroll_line(text);
-    if (!line) return std::unexpected(core::invalid_database());
-    paid = TAVORO_TRY(money_add(paid, line->basic_amount));
-  }
-  return paid;
-}
-
-core::Result<std::vector<PayrollItem>> final_pay_items(BooksContext& books,
-                                                       const FinalPayExit& exit,
-                                                       const FinalPayDues& dues,
-                                                       const PayrollLineInput& current,
-                                                       core::Amount basic_paid) {
+core::Result<std::vector<PayrollItem>> final_pay_items(
+    BooksContext& books, const FinalPayExit& exit, const FinalPayDues& dues,
+    const PayrollLineInput& current, core::Amount salary_paid, core::Amount advance_left) {
   std::vector<PayrollItem> items;
   for (const PayrollItem& item : current.items) {
     if (!automatic_item(item)) items.push_back(item);
@@ -150,7 +133,7 @@ core::Result<std::vector<PayrollItem>> final_pay_items(BooksContext& books,
   }
   for (const FinalPayDuesLine& line : dues.lines) {
     core::Amount already = 0;
-    if (line.item == "salary") already = basic_paid;
+    if (line.item == "salary") already = salary_paid;
     if (line.item == "overtime") already = overtime_items;
     if (line.item == "reimbursements") already = claim_items;
     const core::Amount remaining = TAVORO_TRY(money_sub(line.amount, already));
@@ -162,7 +145,12 @@ core::Result<std::vector<PayrollItem>> final_pay_items(BooksContext& books,
   for (const FinalPayRecovery& recovery : dues.recoveries) {
     // Leave and notice owed back are netted into their dues lines already.
     if (recovery.source == "leave_pay" || recovery.source == "notice_pay") continue;
-    PayrollItem item = TAVORO_TRY(recovery_item(books, exit.id, recovery));
+    FinalPayRecovery taken = recovery;
+    // Runs recorded or planned since the freeze took their share: a recovery
+    // never passes what is still owed.
+    if (taken.source == "advance") taken.amount = std::min(taken.amount, advance_left);
+    if (taken.amount <= 0) continue;
+    PayrollItem item = TAVORO_TRY(recovery_item(books, exit.id, taken));
     items.push_back(std::move(item));
   }
   return items;
@@ -198,13 +186,16 @@ core::Result<PayrollRun> final_pay_run(BooksContext& books, const FinalPayExit& 
 }
 
 core::Json prepared_record(std::string_view run_id, const PayrollLine& line,
-                           std::string_view note) {
+                           const std::vector<std::string>& period_line_ids,
+                           const std::optional<core::Json>& dues_change, std::string_view note) {
   core::Json prior = core::Json::array();
   for (const std::string& id : line.prior_line_ids) prior.push_back(id);
   core::Json out = core::Json::object();
   out["runId"] = run_id;
   out["input"] = line_input_audit_detail(line.input);
   out["priorLineIds"] = std::move(prior);
+  out["periodLineIds"] = line_ids_json(period_line_ids);
+  if (dues_change) out["duesChange"] = *dues_change;
   out["note"] = note;
   return out;
 }
@@ -213,8 +204,26 @@ struct PreparedLine {
   PayrollLine line{};
   const PayrollRun* run = nullptr;
   const FinalPayExit* exit = nullptr;
+  std::vector<std::string> period_line_ids{};
   std::string note{};
 };
+
+// A regular run whose period reaches back before the final period keeps
+// paying those days on the leaver's line, as its other lines pay theirs.
+core::Result<PayrollLineInput> host_days_before(BooksContext& books, const PayrollRun& run,
+                                                const LeaverFinalPeriod& final) {
+  PayrollLineInput input{.basic_pay = 0, .basic_units_milli = std::nullopt};
+  if (run.kind != PayrollRunKind::Regular || run.period_start >= final.account.first) {
+    return input;
+  }
+  const std::string before = TAVORO_TRY(core::add_days(final.account.first, -1));
+  const std::vector<HrPayEvent> events =
+      TAVORO_TRY(hr_pay_sources().pay_history(books, final.view.id));
+  input.basic_pay =
+      TAVORO_TRY(run_days_worth(books, final.view, events, run.period_start, run.period_end,
+                                std::max(run.period_start, final.view.spell_start), before));
+  return input;
+}
 
 core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
                                                     const PreparedLine& prepared,
@@ -235,7 +244,9 @@ core::Result<SettleExitResult> store_final_pay_line(BooksContext& books,
     TAVORO_TRY(set_record_dims(ctx, "payroll_lines", prepared.line.id, exit.dims));
     TAVORO_TRY(update_payroll_totals(ctx, run.id));
     TAVORO_TRY(links->link_run(ctx, exit.id, run.id,
-                               prepared_record(run.id, prepared.line, prepared.note), true));
+                               prepared_record(run.id, prepared.line, prepared.period_line_ids,
+                                               exit.dues_change_record, prepared.note),
+                               true));
     core::Json audit = core::Json::object();
     audit["exitId"] = exit.id;
     audit["runId"] = run.id;
@@ -322,19 +333,23 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
   employee.data.dims = exit.dims;
   if (dues.estate_payee) employee.data.payment_method = CashPayment{};
   EarlierMonthLines earlier = TAVORO_TRY(earlier_month_lines(books, context, employee.id));
-  const core::Amount basic_paid = TAVORO_TRY(basic_paid_in_month(books, employee.id, period));
+  const LeaverFinalPeriod final =
+      TAVORO_TRY(leaver_final_period(books, employee.id, exit.last_day));
+  const core::Amount advance_left = TAVORO_TRY(advance_left_to_recover(books, employee.id, run.id));
 
   std::vector<PayrollItem> items =
-      TAVORO_TRY(final_pay_items(books, exit, dues, line->input, basic_paid));
-  const PayrollLineInput input{.basic_pay = 0,
-                               .basic_units_milli = std::nullopt,
-                               .items = std::move(items),
-                               .overrides = line->input.overrides,
-                               .hr_note = std::string(note)};
+      TAVORO_TRY(final_pay_items(books, exit, dues, line->input, final.account.paid, advance_left));
+  PayrollLineInput input = TAVORO_TRY(host_days_before(books, run, final));
+  input.items = std::move(items);
+  input.overrides = line->input.overrides;
+  input.hr_note = std::string(note);
   PayrollLine computed = TAVORO_TRY(compute_payroll_line(
       line->id, run.id, employee, input, payroll_line_context(context, std::move(earlier))));
-  PreparedLine prepared{
-      .line = std::move(computed), .run = &run, .exit = &exit, .note = std::string(note)};
+  PreparedLine prepared{.line = std::move(computed),
+                        .run = &run,
+                        .exit = &exit,
+                        .period_line_ids = final.account.paid_line_ids,
+                        .note = std::string(note)};
   prepared.line.hr_snapshot = line->hr_snapshot;
   if (exit.dues_change) prepared.line.warnings.push_back(*exit.dues_change);
   const std::string claim_key = TAVORO_TRY(claim_doc_by_kind(ClaimKind::Exit, exit.id));

@@ -21,6 +21,8 @@
 
 namespace tavoro::db {
 
+struct PayrollRun;
+
 struct FinalPayDuesLine {
   std::string item{};  // salary, leave_pay, notice_pay, severance, ...
   core::Amount amount = 0;
@@ -56,11 +58,14 @@ struct FinalPayExit {
   // HR's warning while the dues differ from those frozen at submission: the
   // final pay line carries it, so payroll reads what HR's readers read.
   std::optional<std::string> dues_change{};
+  // The same change's figures, kept in the prepared record so the settled
+  // exit goes on saying what the settlement left to pay or recover apart.
+  std::optional<core::Json> dues_change_record{};
 };
 
-// Whether another live run of the period (not discarded, not reversed) holds
-// the employee's final pay: a line paying an exit's dues, which already pays
-// the month up to the last day.
+// Whether another live run of the payroll month (not discarded, not reversed)
+// holds the employee's final pay: a line paying an exit's dues, which pays the
+// final period from the month's first day to the last day.
 inline constexpr std::string_view kFinalPayElsewhere =
     "This leaver's final pay for the month is in another run";
 core::Result<bool> final_pay_held_elsewhere(BooksContext& books, std::string_view employee_id,
@@ -120,6 +125,12 @@ core::Result<SettleExitResult> prepare_final_pay(BooksContext& books, std::strin
 // reopening them when it is reversed (moving those it settled to the copy) and
 // when it is discarded.
 core::Status check_run_exits_before_recording(BooksContext& books, std::string_view run_id);
+// A regular run's line of a leaver whose final pay another run holds pays no
+// more than the days before the final period: a line made before that final
+// pay is refused until its HR figures are refreshed.
+inline constexpr std::string_view kFinalPeriodPaidElsewhere =
+    ": the final pay already pays days of this period. Refresh HR figures before recording";
+core::Status check_final_periods_paid_once(BooksContext& books, const PayrollRun& run);
 core::Status settle_run_exits(BooksContext& books, std::string_view run_id);
 core::Status reopen_run_exits_after_reversal(BooksContext& books, std::string_view run_id,
                                              std::string_view copy_id);

@@ -61,8 +61,11 @@ function duesWarnings(dues: FinalDues | null | undefined): Warning[] {
   return dues.deductionsCapWarning ? [...dues.warnings, dues.deductionsCapWarning] : dues.warnings;
 }
 
-// The engine's word for a submitted exit whose dues changed since they were frozen.
+// The engine's word for a submitted exit whose dues changed since they were frozen, and
+// for a settled one, what its settlement over changed dues left to pay or recover apart.
 const DUES_CHANGED = "dues_changed_since_submission";
+const DUES_LEFT_APART = "dues_left_after_settlement";
+const isSinceSubmission = (warning: Warning) => warning.code === DUES_CHANGED || warning.code === DUES_LEFT_APART;
 
 /**
  * What a submission note answers: a draft's procedure warnings and, for someone who sees
@@ -147,14 +150,14 @@ export function ExitView({ exitId, tab, onTab, name }: { exitId: string; tab: Ex
           </div>
         )}
         <PayRun exit={exit} />
-        <WarningList warnings={review.filter((warning) => warning.code === DUES_CHANGED)} title={W.warningsSince} slot="exit-dues-changed">
-          {allowed.seen && !exit.duesChangeSeen && (
+        <WarningList warnings={review.filter(isSinceSubmission)} title={W.warningsSince} slot="exit-dues-changed">
+          {allowed.seen && !exit.duesChangeSeen && review.some((warning) => warning.code === DUES_CHANGED) && (
             <Button size="sm" variant="outline" className="mt-2" onClick={() => void markSeen(exit.id)}>
               {W.markSeen}
             </Button>
           )}
         </WarningList>
-        <WarningList warnings={review.filter((warning) => warning.code !== DUES_CHANGED)} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
+        <WarningList warnings={review.filter((warning) => !isSinceSubmission(warning))} title={exit.status === "draft" ? W.warningsTitle : W.warningsAfter} slot="exit-warnings" />
         <div className="overflow-x-auto">
           <Tabs
             listLabel={W.tabsLabel}

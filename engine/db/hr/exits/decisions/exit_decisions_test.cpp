@@ -22,6 +22,7 @@
 #include "db/base/sync/sync_key.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/hr/approval_descriptions/hr_approval_descriptions.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
 #include "db/hr/exits/testing/exit_fixture.hpp"
@@ -561,12 +562,36 @@ TEST_F(ExitDecisionsTest, AnApprovedExitShowsDuesThatChangedAfterApprovalUntilSe
   EXPECT_NE(drift().find("Settling pays the approved figures"), std::string::npos) << drift();
   EXPECT_NE(item().find("; dues changed since submission: now "), std::string::npos) << item();
 
+  const auto left = [&] {
+    const Json exit = ok("getExit", {Json("x-1")});
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == kDuesLeftApartCode) return warning["text"].get<std::string>();
+    }
+    return std::string();
+  };
+  const Exit stored = *load_exit(books(), "x-1");
+  const auto now = compute_final_dues(books(), stored.input);
+  ASSERT_TRUE(now) << now.error().message;
+  const core::Amount apart = now->gross - stored.dues->gross;
+  ASSERT_GT(apart, 0);
+  const std::string pay_apart = "pay " + core::format_amount_text(apart) + " apart.";
+  EXPECT_TRUE(drift().ends_with(pay_apart + " No one has marked the new figures as seen."))
+      << drift();
+  EXPECT_EQ(left(), "") << "not settled yet";
+
   settle("x-1");
   ok("approvePayrollRun",
      {Json(rows_text("SELECT payroll_run_id FROM exits WHERE id='x-1'")), nullptr});
   EXPECT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
   EXPECT_EQ(drift(), "") << "settled: nothing left to decide";
   EXPECT_EQ(item().find("dues changed"), std::string::npos) << item();
+  EXPECT_EQ(left(), "The final dues came to " + core::format_amount_text(now->gross) +
+                        " gross at settlement, not the " +
+                        core::format_amount_text(stored.dues->gross) +
+                        " frozen at submission. Settled on the approved figures: " + pay_apart)
+      << "what the settlement left apart stays said";
+  as_hr({"hr.view"});
+  EXPECT_EQ(left(), "") << "pay is not shown without payroll.view";
 }
 
 // Every reader of the exit's approval is told what the inbox tells, the
@@ -604,9 +629,9 @@ TEST_F(ExitDecisionsTest, EveryReaderOfAnExitsApprovalSaysItsChangedDues) {
       approved.starts_with("Exit: Wanjiru, last day 14 Feb 2025; dues changed since "
                            "submission: now "))
       << approved;
-  EXPECT_NE(approved.find("Settling pays the approved figures: pay or recover the difference "
-                          "apart. No one has marked the new figures as seen."),
-            std::string::npos)
+  EXPECT_NE(approved.find("Settling pays the approved figures: pay "), std::string::npos)
+      << approved;
+  EXPECT_NE(approved.find(" apart. No one has marked the new figures as seen."), std::string::npos)
       << approved;
 
   const Json settled = settle("x-1");
@@ -685,10 +710,12 @@ TEST_F(ExitDecisionsTest, ChangedDuesAreMarkedSeenUntilTheyChangeAgain) {
   EXPECT_EQ(word["on"], "2025-02-20");
   EXPECT_GT(word["gross"].get<core::Amount>(), seen["dues"]["gross"].get<core::Amount>())
       << "the figures seen are those of now, not those frozen";
-  EXPECT_NE(warning(seen).find("Settling pays the approved figures: pay or recover the "
-                               "difference apart. Seen by Njeri on 20 Feb 2025."),
+  EXPECT_NE(warning(seen).find("Settling pays the approved figures: pay " +
+                               core::format_amount_text(word["gross"].get<core::Amount>() -
+                                                        seen["dues"]["gross"].get<core::Amount>()) +
+                               " apart. Seen by Njeri on 20 Feb 2025."),
             std::string::npos)
-      << warning(seen);
+      << "nothing changed but the gross: " << warning(seen);
   EXPECT_EQ(ok("getExit", {Json("x-1")}), seen) << "the exit read again reads as seen";
   EXPECT_TRUE(item().ends_with("; seen by Njeri on 20 Feb 2025")) << item();
   EXPECT_EQ(column("SELECT count(*)||' '||group_concat(data_json) FROM exit_actions WHERE "

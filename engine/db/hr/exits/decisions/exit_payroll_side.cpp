@@ -72,7 +72,10 @@ core::Result<FinalPayExit> load_final_pay_exit(BooksContext& books, std::string_
                    .dims = exit.dims};
   if (exit.dues) out.dues = final_pay_dues(*exit.dues);
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
-  if (change) out.dues_change = TAVORO_TRY(dues_change_sentence(exit, *change));
+  if (change) {
+    out.dues_change = TAVORO_TRY(dues_change_sentence(exit, *change));
+    out.dues_change_record = dues_change_record(*change);
+  }
   return out;
 }
 
@@ -198,6 +201,9 @@ core::Status settle(BooksContext& books, std::string_view exit_id, std::string_v
                          {now, exit.id}));
   core::Json action = core::Json::object();
   action["runId"] = run_id;
+  // What the settlement over changed dues left apart stays said on the exit.
+  const core::Json prepared = TAVORO_TRY(prepared_on_run(books, exit.id, run_id));
+  if (prepared.contains("duesChange")) action["duesChange"] = prepared["duesChange"];
   TAVORO_TRY(record_exit_action(books, exit.id, "settled", action));
   const StoredEmployee employee = TAVORO_TRY(load_employee(books, exit.input.employee_id));
   TAVORO_TRY(post_hr_notice(books, employee.data, employee.id, "exit_settlement",

@@ -1,6 +1,7 @@
 // The dues frozen at submission set beside what the exit's terms come to now,
 // for whoever reads an exit to approve or to settle it, with the latest word
 // that a person saw them.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/amount_text.hpp"
@@ -29,6 +30,68 @@ core::Result<std::optional<DuesChangeSeen>> latest_seen(BooksContext& books,
   return seen;
 }
 
+// A settlement made over changed dues goes on saying what it left apart, as
+// its settled action keeps it.
+core::Status note_dues_left_apart(BooksContext& books, Exit& exit) {
+  if (!exit.dues || !exit.payroll_run_id) return {};
+  const auto row = TAVORO_TRY(query_first_row(
+      books.connection,
+      "SELECT data_json FROM exit_actions WHERE exit_id=? AND kind='settled' AND "
+      "json_extract(data_json,'$.runId')=? ORDER BY created_at DESC,id DESC LIMIT 1",
+      {SqlValue(exit.id), SqlValue(*exit.payroll_run_id)}));
+  if (!row) return {};
+  const std::string_view text = TAVORO_TRY(row_str(*row, "data_json"));
+  const core::Json data = core::Json::parse(text, nullptr, false);
+  if (!data.is_object()) return std::unexpected(core::invalid_database());
+  if (!data.contains("duesChange")) return {};
+  const std::optional<DuesChange> change = TAVORO_TRY(dues_change_from_record(data["duesChange"]));
+  if (!change || change->apart == 0) return {};
+  exit.warnings.push_back(
+      overridable_warning(kDuesLeftApartCode, dues_left_apart_sentence(*exit.dues, *change)));
+  return {};
+}
+
+core::Amount advance_in(const std::vector<DuesRecovery>& recoveries) {
+  core::Amount total = 0;
+  for (const DuesRecovery& recovery : recoveries) {
+    if (recovery.source == "advance") total += recovery.amount;
+  }
+  return total;
+}
+
+core::Amount recovered(core::Amount gross, core::Amount net_before_tax) {
+  return gross - net_before_tax;
+}
+
+// The figures that moved, in the tense of the reader: while the exit waits, or
+// as they stood when the final pay settled it.
+std::string moved_figures(const FinalDues& frozen, const DuesChange& change, bool settled) {
+  const core::Amount recovered_now = recovered(change.gross, change.net_before_tax);
+  const core::Amount recovered_frozen = recovered(frozen.gross, frozen.net_before_tax);
+  const bool gross_moved = change.gross != frozen.gross;
+  const bool recovery_moved = recovered_now != recovered_frozen;
+  const std::string when = settled ? " at settlement" : "";
+  std::string text = settled ? "The final dues came to " : "The final dues now come to ";
+  if (gross_moved && recovery_moved) {
+    return text + core::format_amount_text(change.gross) + " gross and recover " +
+           core::format_amount_text(recovered_now) + when + ", not the " +
+           core::format_amount_text(frozen.gross) + " gross and " +
+           core::format_amount_text(recovered_frozen) + " frozen at submission.";
+  }
+  if (gross_moved) {
+    return text + core::format_amount_text(change.gross) + " gross" + when + ", not the " +
+           core::format_amount_text(frozen.gross) + " frozen at submission.";
+  }
+  return std::string(settled ? "The final dues recovered " : "The final dues now recover ") +
+         core::format_amount_text(recovered_now) + when + ", not the " +
+         core::format_amount_text(recovered_frozen) + " frozen at submission.";
+}
+
+std::string apart_words(core::Amount apart) {
+  if (apart > 0) return "pay " + core::format_amount_text(apart) + " apart.";
+  return "recover " + core::format_amount_text(-apart) + " apart.";
+}
+
 }  // namespace
 
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit) {
@@ -36,15 +99,42 @@ core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const E
   if (!open || !exit.dues) return std::nullopt;
   const core::Result<FinalDues> now = compute_final_dues(books, exit.input);
   if (!now) return std::nullopt;
-  if (now->gross == exit.dues->gross && now->net_before_tax == exit.dues->net_before_tax) {
+  const FinalDues& frozen = *exit.dues;
+  if (now->gross == frozen.gross && now->net_before_tax == frozen.net_before_tax) {
     return std::nullopt;
   }
+  // The final pay recovers what was frozen, but of an advance no more than
+  // the books still show owed.
+  const core::Amount advance_frozen = advance_in(frozen.recoveries);
+  const core::Amount advance_taken = std::min(advance_frozen, advance_in(now->recoveries));
+  const core::Wide recovered_by_final_pay =
+      core::Wide{recovered(frozen.gross, frozen.net_before_tax)} - advance_frozen + advance_taken;
+  const core::Wide apart =
+      core::Wide{now->gross} - frozen.gross -
+      (core::Wide{recovered(now->gross, now->net_before_tax)} - recovered_by_final_pay);
   DuesChange change{.gross = now->gross, .net_before_tax = now->net_before_tax, .seen = {}};
+  change.apart = TAVORO_TRY(core::safe_amount(apart));
   std::optional<DuesChangeSeen> seen = TAVORO_TRY(latest_seen(books, exit.id));
   if (seen && seen->gross == change.gross && seen->net_before_tax == change.net_before_tax) {
     change.seen = std::move(seen);
   }
   return change;
+}
+
+std::string dues_change_words(const FinalDues& frozen, const DuesChange& change) {
+  const core::Amount recovered_now = recovered(change.gross, change.net_before_tax);
+  const core::Amount recovered_frozen = recovered(frozen.gross, frozen.net_before_tax);
+  std::string words;
+  if (change.gross != frozen.gross) {
+    words = "now " + core::format_amount_text(change.gross) + " gross, not " +
+            core::format_amount_text(frozen.gross);
+  }
+  if (recovered_now != recovered_frozen) {
+    if (!words.empty()) words += "; ";
+    words += "now recovering " + core::format_amount_text(recovered_now) + ", not " +
+             core::format_amount_text(recovered_frozen);
+  }
+  return words;
 }
 
 core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen) {
@@ -54,13 +144,16 @@ core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen) {
 
 core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChange& change) {
   if (!exit.dues) return std::unexpected(core::storage_error());
-  std::string text = "The final dues now come to " + core::format_amount_text(change.gross) +
-                     " gross, not the " + core::format_amount_text(exit.dues->gross) +
-                     " frozen at submission.";
-  text += exit.status == ExitStatus::Submitted
-              ? " Reject the exit and submit it again to pay the new figures, or approve it to "
-                "pay those frozen."
-              : " Settling pays the approved figures: pay or recover the difference apart.";
+  std::string text = moved_figures(*exit.dues, change, false);
+  if (exit.status == ExitStatus::Submitted) {
+    text +=
+        " Reject the exit and submit it again to pay the new figures, or approve it to pay those "
+        "frozen.";
+  } else if (change.apart == 0) {
+    text += " Settling pays the approved figures, recovering no more than is still owed.";
+  } else {
+    text += " Settling pays the approved figures: " + apart_words(change.apart);
+  }
   if (change.seen) {
     const std::string by = TAVORO_TRY(dues_change_seen_by(*change.seen));
     text += " Seen " + by + ".";
@@ -70,7 +163,32 @@ core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChang
   return text;
 }
 
+std::string dues_left_apart_sentence(const FinalDues& frozen, const DuesChange& change) {
+  return moved_figures(frozen, change, true) +
+         " Settled on the approved figures: " + apart_words(change.apart);
+}
+
+core::Json dues_change_record(const DuesChange& change) {
+  core::Json out = core::Json::object();
+  out["gross"] = change.gross;
+  out["netBeforeTax"] = change.net_before_tax;
+  out["apart"] = change.apart;
+  return out;
+}
+
+core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json& record) {
+  if (!record.is_object() || !record.contains("apart")) return std::nullopt;
+  for (const char* key : {"gross", "netBeforeTax", "apart"}) {
+    if (!record[key].is_number_integer()) return std::unexpected(core::invalid_database());
+  }
+  return DuesChange{.gross = record["gross"].get<core::Amount>(),
+                    .net_before_tax = record["netBeforeTax"].get<core::Amount>(),
+                    .seen = {},
+                    .apart = record["apart"].get<core::Amount>()};
+}
+
 core::Status note_dues_change(BooksContext& books, Exit& exit) {
+  if (exit.status == ExitStatus::Settled) return note_dues_left_apart(books, exit);
   const std::optional<DuesChange> change = TAVORO_TRY(dues_change(books, exit));
   if (!change) return {};
   std::string text = TAVORO_TRY(dues_change_sentence(exit, *change));

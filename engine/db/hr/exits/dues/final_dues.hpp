@@ -29,15 +29,35 @@ struct DuesChange {
   core::Amount gross = 0;
   core::Amount net_before_tax = 0;
   std::optional<DuesChangeSeen> seen{};
+  // What settling on the approved figures leaves to pay the leaver apart
+  // (negative: to recover apart): the change in gross less the change in what
+  // the final pay may recover, which takes no more of an advance than is
+  // still owed.
+  core::Amount apart = 0;
 };
 core::Result<std::optional<DuesChange>> dues_change(BooksContext& books, const Exit& exit);
 
 // "by Wanjiku Kamau on 25 Jun 2026", after "Seen" or "seen".
 core::Result<std::string> dues_change_seen_by(const DuesChangeSeen& seen);
 
-// What the change is said as: both figures, what deciding or settling now
-// pays, and who saw it and when, or that no one has yet.
+// The figures that moved, as the approver's line names them: "now 98,015.38
+// gross, not 85,230.77", "now recovering 5,000.00, not 10,000.00", or both.
+std::string dues_change_words(const FinalDues& frozen, const DuesChange& change);
+
+// What the change is said as: the figures that moved, what deciding or
+// settling now pays and what it leaves to pay or recover apart, and who saw it
+// and when, or that no one has yet.
 core::Result<std::string> dues_change_sentence(const Exit& exit, const DuesChange& change);
+
+// What a settlement over changed dues left to pay or recover apart, as the
+// settled exit goes on saying it: the figures at settlement beside those
+// frozen, and the amount.
+std::string dues_left_apart_sentence(const FinalDues& frozen, const DuesChange& change);
+
+// The figures as the final pay's record keeps them for the settled exit, and
+// read back (none for a record without them).
+core::Json dues_change_record(const DuesChange& change);
+core::Result<std::optional<DuesChange>> dues_change_from_record(const core::Json& record);
 
 // The same as a pay warning on the exit, wherever the exit is read to be
 // decided or settled.

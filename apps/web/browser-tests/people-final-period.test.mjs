@@ -1,0 +1,160 @@
+// A leaver's final period paid once, in Chromium through the real engine, on Kenyan cloud
+// books whose today is 20 July 2026, every figure counted by hand over every run and the
+// final payslip:
+// - Achieng, paid 1,500.00 a day (every day but Sunday), leaves on Wednesday 15 July; her
+//   last weeks run 29 June to 5 July (filed under June) and 6 to 12 July. Settled after
+//   those runs, her final pay owes 13 to 15 July, 4,500.00; settled before them, it owes
+//   1 to 15 July, 19,500.00, and the crossing week's run then pays only 29 and 30 June,
+//   3,000.00. Either way her 15 days come to 22,500.00.
+// - Wekesa, paid 10,000.00 a week, leaves on Thursday 2 July with 15,000.00 advanced and
+//   recovered 5,000.00 a run; the week of 22 June takes 5,000.00 before his exit is
+//   submitted, and June's crossing week, run after its approval, pays 29 June to 2 July
+//   (8,000.00) and takes 5,000.00. His exit then says the dues recover 5,000.00, not the
+//   10,000.00 frozen, and his final pay takes that 5,000.00 and no salary: 15,000.00
+//   recovered in all, 18,000.00 paid for his last two weeks.
+// Pages at 1360 px; screenshots go to build/web-screenshots/people-final-period-*.png.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, downloadedPdf, hirer, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
+
+const shot = screenshots("people-final-period");
+const harness = await harnessForFile({ webService: true, clock: "2026-07-20T07:00:00Z" });
+const fake = harness.webService;
+const ok = cloudCaller(fake);
+
+async function cloudBook(owner, name) {
+  fake.addUser({ email: owner, twoFactor: true });
+  const book = fake.addBook({ owner, name });
+  await setUpCloudBook(fake, book, { owner, name });
+  for (const module of ["hr", "payroll", "final_dues", "approvals"]) await ok(book, owner, "setModuleEnabled", [module, true]);
+  return book;
+}
+
+const run = (frequency, period, start, end) => ({ period, frequency, periodStart: start, periodEnd: end, payDate: end, kind: "regular" });
+
+/** Records a regular run and answers it as recorded. */
+async function recorded(book, owner, spec) {
+  const made = await ok(book, owner, "createPayrollRun", [spec]);
+  return ok(book, owner, "approvePayrollRun", [made.id, { note: "Checked against the week's sheet" }]);
+}
+
+/** The leaver's line of a run, or none. */
+const lineOf = (payRun, employee) => payRun.lines.find((line) => line.employee.id === employee);
+
+/** What a line pays as the named item (a deduction counting against it), in cents. */
+function itemOf(line, name) {
+  let total = 0;
+  line.input.items.forEach((item, i) => {
+    if (item.definition.name === name) total += item.definition.kind === "deduction" ? -line.itemAmounts[i] : line.itemAmounts[i];
+  });
+  return total;
+}
+
+async function dailyLeaver(owner, name) {
+  const book = await cloudBook(owner, name);
+  const hire = hirer(ok, book, owner, name);
+  const achieng = await hire("Achieng Atieno", { frequency: "daily", basicPay: 150_000 });
+  await hire("Baraka Omondi", { frequency: "daily", basicPay: 150_000 });
+  const exit = await ok(book, owner, "startExit", [{ employeeId: achieng, reason: "resignation", noticeGivenOn: "2026-06-17", lastDay: "2026-07-15", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  return { book, achieng, exit };
+}
+
+const crossingWeek = run("daily", "2026-06", "2026-06-29", "2026-07-05");
+const nextWeek = run("daily", "2026-07", "2026-07-06", "2026-07-12");
+
+test("a daily leaver whose last week crosses the month's end is paid each day once, settled after that week's run", async () => {
+  const owner = "auma@example.com";
+  const name = "Duka la Siku";
+  const { book, achieng, exit } = await dailyLeaver(owner, name);
+  // 29 June to 4 July, 6 days; 6 to 11 July, 6 days.
+  const first = await recorded(book, owner, crossingWeek);
+  const second = await recorded(book, owner, nextWeek);
+  assert.equal(lineOf(first, achieng).basicAmount, 900_000);
+  assert.equal(lineOf(second, achieng).basicAmount, 900_000);
+  const submitted = await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  assert.equal(submitted.dues.salaryToLastDay.amount, 1_950_000, "1 to 15 July, 13 days but Sundays");
+
+  const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
+  await approveExitInInbox(page, "Resignation letter on file");
+  const card = await settleExitFromCard(page, "Achieng Atieno", "Auma Odhiambo", { shot: () => shot(page, "daily-final-pay-after-runs") });
+  await shot(page, "daily-settled-after-runs");
+
+  const settled = await ok(book, owner, "getExit", [exit.id]);
+  const final = lineOf(await ok(book, owner, "payrollRun", [settled.payrollRunId]), achieng);
+  assert.equal(itemOf(final, "Final pay: salary"), 450_000, "13 to 15 July: 3 days");
+  assert.equal(itemOf(final, "Salary already paid above final entitlement"), 0, "nothing clawed back");
+  assert.equal(900_000 + 900_000 + final.basicAmount + itemOf(final, "Final pay: salary"), 2_250_000, "15 days at 1,500.00");
+  const slip = await downloadedPdf(page, card.getByRole("button", { name: "Final payslip" }));
+  assert.match(slip.text, /Final pay: salary: KSh 4,500\.00/);
+});
+
+test("a daily leaver settled before her crossing week's run is paid 29 and 30 June by it and nothing twice", async () => {
+  const owner = "wanjiru@example.com";
+  const name = "Duka la Mapema";
+  const { book, achieng, exit } = await dailyLeaver(owner, name);
+  await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
+  await approveExitInInbox(page, "Resignation letter on file");
+  const card = await settleExitFromCard(page, "Achieng Atieno", "Wanjiru Kamau", { shot: () => shot(page, "daily-final-pay-before-runs") });
+  const settled = await ok(book, owner, "getExit", [exit.id]);
+  const final = lineOf(await ok(book, owner, "payrollRun", [settled.payrollRunId]), achieng);
+  assert.equal(itemOf(final, "Final pay: salary"), 1_950_000, "1 to 15 July: 13 days but Sundays");
+  const slip = await downloadedPdf(page, card.getByRole("button", { name: "Final payslip" }));
+  assert.match(slip.text, /Final pay: salary: KSh 19,500\.00/);
+
+  const first = await recorded(book, owner, crossingWeek);
+  const crossing = lineOf(first, achieng);
+  assert.equal(crossing.basicAmount, 300_000, "29 and 30 June only");
+  assert.ok(!crossing.warnings.some((warning) => warning.includes("final pay")), crossing.warnings.join(" | "));
+  const second = await recorded(book, owner, nextWeek);
+  assert.equal(lineOf(second, achieng), undefined, "her final pay holds 6 to 12 July");
+  assert.equal(crossing.basicAmount + itemOf(final, "Final pay: salary"), 2_250_000, "15 days at 1,500.00");
+
+  await page.goto(`/payroll/${first.id}`);
+  await page.getByText("Achieng Atieno").first().waitFor({ timeout: 20_000 });
+  await shot(page, "daily-crossing-week-after-settlement");
+});
+
+test("a weekly leaver with an advance is recovered once, however the runs and the freeze fall", async () => {
+  const owner = "otieno@example.com";
+  const name = "Duka la Mkopo";
+  const book = await cloudBook(owner, name);
+  const hire = hirer(ok, book, owner, name);
+  const wekesa = await hire("Wekesa Barasa", { frequency: "weekly", basicPay: 1_000_000 });
+  await hire("Chebet Rono", { frequency: "weekly", basicPay: 1_000_000 });
+  const accounts = await ok(book, owner, "listAccounts");
+  const cash = accounts.find((account) => account.role === "cash");
+  await ok(book, owner, "recordSalaryAdvance", [{ employeeId: wekesa, amount: 1_500_000, moneyAccountId: cash.id, date: "2026-06-01", recoverPerRun: 500_000, note: "School fees" }]);
+  // What a line takes back of the advance: the runs' "Salary advance", the final pay's "Recovery: Salary advance".
+  const advanceOf = (line) => line.input.items.reduce((sum, item, i) => (item.definition.treatment === "advance" ? sum + line.itemAmounts[i] : sum), 0);
+
+  const june = await recorded(book, owner, run("weekly", "2026-06", "2026-06-22", "2026-06-28"));
+  const exit = await ok(book, owner, "startExit", [{ employeeId: wekesa, reason: "resignation", noticeGivenOn: "2026-06-04", lastDay: "2026-07-02", noticeMode: "worked", procedure, payee: null, overrides: [] }]);
+  const submitted = await ok(book, owner, "submitExit", [{ id: exit.id, note: "Handover agreed" }]);
+  assert.equal(submitted.dues.recoveries.find((one) => one.source === "advance").amount, 1_000_000, "frozen after June's week took 5,000.00");
+  const page = await opener(harness, fake, book, name)(owner, "/approvals", "Approvals", DESKTOP);
+  await approveExitInInbox(page, "Resignation letter on file");
+
+  // June's crossing week, run after the approval: Monday 29 June to Thursday 2 July.
+  const crossing = await recorded(book, owner, run("weekly", "2026-06", "2026-06-29", "2026-07-05"));
+  assert.equal(lineOf(crossing, wekesa).basicAmount, 800_000, "4 of the week's 5 days");
+
+  await page.goto("/people/exits");
+  await page.getByRole("heading", { level: 1, name: "Exits" }).waitFor({ timeout: 20_000 });
+  await page.getByText("Wekesa Barasa").first().click();
+  const changed = page.locator("[data-slot=exit]").locator("[data-slot=exit-dues-changed]");
+  await changed.getByText(/The final dues now recover 5,000\.00, not the 10,000\.00 frozen at submission\. Settling pays the approved figures, recovering no more than is still owed\./).waitFor({ timeout: 20_000 });
+  await shot(page, "weekly-recovery-changed");
+
+  await settleExitFromCard(page, "Wekesa Barasa", "Otieno Kariuki", { shot: () => shot(page, "weekly-final-pay") });
+  await shot(page, "weekly-settled");
+  const settled = await ok(book, owner, "getExit", [exit.id]);
+  const final = lineOf(await ok(book, owner, "payrollRun", [settled.payrollRunId]), wekesa);
+  assert.equal(itemOf(final, "Final pay: salary"), 0, "29 June to 2 July were paid by their week");
+  assert.equal(itemOf(final, "Salary already paid above final entitlement"), 0, "and nothing clawed back");
+  const recovered = [lineOf(june, wekesa), lineOf(crossing, wekesa), final].map(advanceOf);
+  assert.deepEqual(recovered, [500_000, 500_000, 500_000], "5,000.00 a run, then the rest once");
+  assert.equal(lineOf(june, wekesa).basicAmount + lineOf(crossing, wekesa).basicAmount, 1_800_000, "22 June to 2 July: 9 days of 2,000.00");
+  assert.equal(settled.warnings.filter((one) => one.code === "dues_left_after_settlement").length, 0, "nothing is left apart");
+});

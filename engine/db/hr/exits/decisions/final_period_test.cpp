@@ -1,0 +1,341 @@
+// The final period of a leaver paid once, day by day and recovery by
+// recovery: Wanjiru (hired January 2025, Monday to Friday) leaves in July 2026
+// with a 15,000.00 advance recovered 5,000.00 a run. Her weekly and daily runs
+// cross the month's end (29 June to 5 July, filed under June or July); the
+// runs are recorded before her exit is submitted, after it is approved, or
+// after her final pay settled it. Every figure is counted by hand.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/dates.hpp"
+#include "db/approvals/testing/approval_fixture.hpp"
+#include "db/hr/exits/dues/final_dues.hpp"
+#include "db/hr/exits/dues/testing/dues_fixture.hpp"
+#include "db/hr/exits/exits.hpp"
+#include "db/payroll/supplementary/final_pay_run.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+constexpr core::Amount kAdvance = 15'000'00;
+
+class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest> {
+ public:
+  void SetUp() override {
+    ApprovalTest::SetUp();
+    host->now = "2026-07-20T09:00:00.000Z";
+    for (const std::string_view id : {"hr", "leave", "payroll", "final_dues"}) {
+      set_module(id, true);
+    }
+    add_type(test_support::TypeRow{.id = "annual", .accrual = "monthly", .pack_key = "ke.annual"});
+  }
+
+  // Wanjiru ("e-1") leaving, and Otieno ("e-2") staying on, so no run is empty.
+  void hire(PayFrequency frequency, core::Amount basic) {
+    for (const char* id : {"e-1", "e-2"}) {
+      EmployeeInput record = test_support::pay_record(
+          id == std::string("e-1") ? "Wanjiru" : "Otieno", basic, "2025-01-01");
+      record.frequency = frequency;
+      put(id, record);
+    }
+  }
+
+  // Her resignation with 28 days' notice worked, as startExit stores it.
+  void start_exit(const std::string& last_day) {
+    const std::string procedure =
+        procedure_snapshot_text(ProcedureRecord{.reason_given = true}, {}, {});
+    const auto notice = core::add_days(last_day, -28);
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(sql_execute(
+        db(),
+        "INSERT INTO exits(id,employee_id,reason,notice_given_on,last_day,notice_days,notice_mode,"
+        "procedure_json,clearance_json,status,created_by,created_at,updated_at) "
+        "VALUES('x-1','e-1','resignation',?,?,28,'worked',?,'[]','draft','m-5',?,?)",
+        {*notice, last_day, procedure, std::string(test_support::kFixedNow),
+         std::string(test_support::kFixedNow)}));
+  }
+
+  void submit() { ok("submitExit", {Json{{"id", "x-1"}, {"note", "Handover agreed"}}}); }
+
+  void approve() {
+    const auto decided =
+        decide(test_support::approver("m-1", "Owner", {"approvals.approve", "hr.view"}), "exit",
+               "x-1", true);
+    ASSERT_EQ(code_of(decided), "answered");
+  }
+
+  // The final pay prepared and recorded.
+  void settle() {
+    const Json prepared = ok("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}});
+    record_run(prepared["payrollRunId"].get<std::string>());
+    ASSERT_EQ(rows_text("SELECT status FROM exits WHERE id='x-1'"), "settled");
+  }
+
+  void record_run(const std::string& id) {
+    ok("approvePayrollRun", {Json(id), Json{{"note", "Checked against the attendance sheet"}}});
+  }
+
+  std::string make_run(const Json& spec) {
+    const std::string id = ok("createPayrollRun", {spec})["id"];
+    record_run(id);
+    return id;
+  }
+
+  // Over her lines in every run standing: the basic pay with the final pay's
+  // salary (a claw-back counting against it), and the advance taken back.
+  struct Paid {
+    core::Amount salary = 0;
+    core::Amount advance = 0;
+  };
+  Paid paid() {
+    Paid out;
+    const std::string text = rows_text(
+        "SELECT group_concat(l.data_json,char(10)) FROM payroll_lines l JOIN payroll_runs r ON "
+        "r.id=l.run_id WHERE l.employee_id='e-1' AND l.removed_at IS NULL AND "
+        "r.status<>'discarded' AND r.reversal_entry_id IS NULL");
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t to = std::min(text.find('\n', from), text.size());
+      const Json line = core::parse_json(text.substr(from, to - from));
+      out.salary += line["basicAmount"].get<core::Amount>();
+      for (std::size_t i = 0; i < line["input"]["items"].size(); ++i) {
+        const Json& definition = line["input"]["items"][i]["definition"];
+        const core::Amount amount = line["itemAmounts"][i].get<core::Amount>();
+        if (definition["id"] == "exit:x-1:salary") {
+          out.salary += definition["kind"] == "deduction" ? -amount : amount;
+        }
+        if (definition["treatment"] == "advance") out.advance += amount;
+      }
+      from = to + 1;
+    }
+    return out;
+  }
+
+  std::string exit_warning(std::string_view code) {
+    std::string said;
+    const Json exit = ok("getExit", {Json("x-1")});
+    for (const Json& warning : exit["warnings"]) {
+      if (warning["code"] == code) said += warning["text"].get<std::string>();
+    }
+    return said;
+  }
+};
+
+Json run_of(const char* frequency, const char* period, const char* start, const char* end) {
+  return Json{{"period", period}, {"frequency", frequency}, {"periodStart", start},
+              {"periodEnd", end}, {"payDate", end},         {"kind", "regular"}};
+}
+
+// Every day of the span her runs and final pay cover, from the first day of
+// the first run (or of the month) to the last day, is paid once at the rule
+// of its period's run, whatever month the crossing run is filed under and in
+// whichever order the exit and the runs move (a final pay put into the
+// month's draft keeps paying that draft's days before the month); the advance
+// is taken back once, never past what she still owes.
+TEST_F(FinalPeriodTest, EveryDayOfTheFinalPeriodAndEveryRecoveryIsTakenOnce) {
+  struct Pay {
+    const char* what;
+    PayFrequency frequency;
+    core::Amount basic;
+    const char* last_day;
+    std::vector<Json> runs;  // oldest first; the first may cross the month's end
+    bool marks;              // every day but Sunday marked, 3 Jul absent, 8 Jul half
+    core::Amount span;       // the hand figure
+    // Her line's word on the crossing run made after her final pay, where she
+    // leaves inside its week.
+    const char* later_warning;
+  };
+  const Json july_month{{"period", "2026-07"},
+                        {"frequency", "monthly"},
+                        {"payDate", "2026-07-31"},
+                        {"kind", "regular"}};
+  // The week crossing the month's end, filed under `crossing_month`, and the next.
+  const auto last_two_weeks = [](const char* frequency, const char* crossing_month) {
+    return std::vector<Json>{run_of(frequency, crossing_month, "2026-06-29", "2026-07-05"),
+                             run_of(frequency, "2026-07", "2026-07-06", "2026-07-12")};
+  };
+  const Pay pays[] = {
+      // 11 of July's 23 working days of 60,000.00: 28,695.652 rounded.
+      {"monthly to Wed 15 Jul",
+       PayFrequency::Monthly,
+       60'000'00,
+       "2026-07-15",
+       {july_month},
+       false,
+       28'695'65,
+       nullptr},
+      // 29 Jun-5 Jul and 6-12 Jul whole at 10,000.00; 13-15 Jul, 3 of 5 days: 6,000.00.
+      {"weekly to Wed 15 Jul, the crossing week filed under June", PayFrequency::Weekly, 10'000'00,
+       "2026-07-15", last_two_weeks("weekly", "2026-06"), false, 26'000'00, nullptr},
+      {"weekly to Wed 15 Jul, the crossing week filed under July", PayFrequency::Weekly, 10'000'00,
+       "2026-07-15", last_two_weeks("weekly", "2026-07"), false, 26'000'00, nullptr},
+      // Mon 29 Jun to Thu 2 Jul, 4 of the week's 5 days: 8,000.00.
+      {"weekly to Thu 2 Jul, the crossing week filed under June",
+       PayFrequency::Weekly,
+       10'000'00,
+       "2026-07-02",
+       {run_of("weekly", "2026-06", "2026-06-29", "2026-07-05")},
+       false,
+       8'000'00,
+       "Leaves 2 Jul 2026: the final pay settles the days from 1 Jul 2026."},
+      // 15 days but Sundays from 29 Jun to 15 Jul at 1,500.00.
+      {"daily to Wed 15 Jul, no marks, the crossing week filed under June", PayFrequency::Daily,
+       1'500'00, "2026-07-15", last_two_weeks("daily", "2026-06"), false, 22'500'00, nullptr},
+      {"daily to Wed 15 Jul, no marks, the crossing week filed under July", PayFrequency::Daily,
+       1'500'00, "2026-07-15", last_two_weeks("daily", "2026-07"), false, 22'500'00, nullptr},
+      // The same 15 days marked, less 3 Jul absent and half of 8 Jul: 13.5 days.
+      {"daily to Wed 15 Jul, marked", PayFrequency::Daily, 1'500'00, "2026-07-15",
+       last_two_weeks("daily", "2026-06"), true, 20'250'00, nullptr},
+  };
+  for (const Pay& pay : pays) {
+    std::vector<std::string> later;
+    const auto runs = [&] {
+      for (const Json& run : pay.runs) later.push_back(make_run(run));
+    };
+    struct Order {
+      const char* what;
+      std::function<void()> steps;
+    };
+    const Order orders[] = {
+        {"the runs recorded before submission",
+         [&] {
+           runs();
+           submit();
+           approve();
+           settle();
+         }},
+        {"the runs recorded after approval, then settled",
+         [&] {
+           submit();
+           approve();
+           runs();
+           const std::string said = exit_warning(kDuesChangedCode);
+           EXPECT_TRUE(said.starts_with("The final dues now recover ")) << said;
+           EXPECT_NE(said.find(", not the 15,000.00 frozen at submission. Settling pays the "
+                               "approved figures, recovering no more than is still owed."),
+                     std::string::npos)
+               << said;
+           settle();
+         }},
+        {"the runs drafted after approval, settled in the month's draft, the rest refreshed",
+         [&] {
+           submit();
+           approve();
+           std::vector<std::string> drafts;
+           for (const Json& run : pay.runs) {
+             drafts.push_back(ok("createPayrollRun", {run})["id"].get<std::string>());
+           }
+           settle();
+           int refused = 0;
+           for (const std::string& id : drafts) {
+             if (rows_text("SELECT status FROM payroll_runs WHERE id=?", {id}) != "draft") continue;
+             const std::string said = refusal(
+                 "approvePayrollRun", {Json(id), Json{{"note", "Keep the amounts as they stand"}}});
+             EXPECT_EQ(said, "INVALID_INPUT: Wanjiru" + std::string(kFinalPeriodPaidElsewhere));
+             ++refused;
+             ok("refreshPayrollHr", {Json(id)});
+             record_run(id);
+           }
+           EXPECT_EQ(refused, pay.frequency == PayFrequency::Monthly ? 0 : 1)
+               << "a draft made before the final pay pays its days until refreshed";
+         }},
+        {"settled before the runs",
+         [&] {
+           submit();
+           approve();
+           settle();
+           runs();
+           if (pay.later_warning == nullptr) return;
+           EXPECT_EQ(rows_text("SELECT group_concat(w.value,' | ') FROM payroll_lines l, "
+                               "json_each(l.data_json,'$.warnings') w WHERE l.run_id=? AND "
+                               "l.employee_id='e-1' AND w.value LIKE 'Leaves %'",
+                               {later.front()}),
+                     pay.later_warning);
+         }},
+    };
+    for (const Order& order : orders) {
+      SCOPED_TRACE(std::string(pay.what) + "; " + order.what);
+      TearDown();
+      SetUp();
+      later.clear();
+      hire(pay.frequency, pay.basic);
+      if (pay.marks) {
+        exec(R"(WITH RECURSIVE d(x) AS (SELECT '2026-06-29' UNION ALL
+                  SELECT date(x,'+1 day') FROM d WHERE x<'2026-07-15')
+                INSERT INTO attendance_days(id,employee_id,date,status,source,note,recorded_by,
+                                            updated_at)
+                SELECT 'a-'||x,'e-1',x,CASE x WHEN '2026-07-03' THEN 'absent' WHEN '2026-07-08'
+                THEN 'half' ELSE 'present' END,'sheet','','device-owner','2026-07-16T00:00:00Z'
+                FROM d WHERE strftime('%w',x)<>'0')");
+      }
+      ok("recordSalaryAdvance", {Json{{"employeeId", "e-1"},
+                                      {"amount", kAdvance},
+                                      {"moneyAccountId", account("1020")},
+                                      {"date", "2026-06-01"},
+                                      {"recoverPerRun", 5'000'00},
+                                      {"note", "Rent"}}});
+      start_exit(pay.last_day);
+      order.steps();
+      const Paid total = paid();
+      EXPECT_EQ(total.salary, pay.span) << "every day paid once";
+      EXPECT_EQ(total.advance, kAdvance) << "the advance taken back once";
+      EXPECT_EQ(exit_warning(kDuesLeftApartCode), "") << "nothing is left to pay apart";
+    }
+  }
+}
+
+// A daily leaver's final pay counts her marks period by period, as her runs
+// do: last day Wed 11 Mar 2026 at 1,500.00 a day, the run of 2-8 March
+// recorded. A period with marks pays the days marked worked; one without pays
+// the days a daily run counts.
+TEST_F(FinalPeriodTest, ADailyLeaversMarksArePaidPeriodByPeriod) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> marked;  // present
+    core::Amount run;                 // the run of 2-8 March
+    core::Amount final_salary;        // the final pay's salary
+  };
+  const Case cases[] = {
+      // The run has no marks: its 6 days; 9-11 March, marked: 3 days.
+      {"marks on 9-11 March only", {"2026-03-09", "2026-03-10", "2026-03-11"}, 9'000'00, 4'500'00},
+      // The run pays the 4 days marked; 9-11 March, unmarked: the 3 days a run counts.
+      {"marks on 2-5 March only",
+       {"2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05"},
+       6'000'00,
+       4'500'00},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    host->now = "2026-03-12T09:00:00.000Z";
+    hire(PayFrequency::Daily, 1'500'00);
+    for (const char* date : one.marked) {
+      exec(
+          "INSERT INTO attendance_days(id,employee_id,date,status,source,note,recorded_by,"
+          "updated_at) VALUES('a-" +
+          std::string(date) + "','e-1','" + date +
+          "','present','sheet','','device-owner','2026-03-12T00:00:00Z')");
+    }
+    make_run(run_of("daily", "2026-03", "2026-03-02", "2026-03-08"));
+    start_exit("2026-03-11");
+    submit();
+    approve();
+    settle();
+    const Paid total = paid();
+    EXPECT_EQ(total.salary, one.run + one.final_salary);
+    EXPECT_EQ(rows_text("SELECT count(*) FROM payroll_lines WHERE employee_id='e-1' AND "
+                        "instr(data_json,'Salary already paid above')>0"),
+              "0")
+        << "nothing clawed back";
+  }
+}
+
+}  // namespace
+}  // namespace tavoro::db
