@@ -69,7 +69,7 @@ describe("a user's file is read in the readers' worker", () => {
     ["the cash book", "readSheet", async (name) => (await import("@/money/cashbook/read-sheet-file")).readSheetFile({ name, bytes }, KES, []),
       { tabs: [], main: 0, mapping: null, headerRow: 0, choices: [], monthly: null }],
     ["the statement import", "readTableFile", async (name) => (await import("@/bank/import/read-file")).readStatementFile({
-      file: { name, bytes }, picked: null, readers: packReaders(null, null), currency: KES, packId: null, saved: [], readPdf: async () => "" }),
+      file: { name, bytes }, picked: null, readers: packReaders(null, null), currency: KES, packId: null, readersData: null, saved: [], readPdf: async () => "" }),
       { askMapping: null, rows: [["Date"]] }],
   ];
   it.each(held.flatMap(([screen, task, read, answer]) => ["export.csv", "export.xlsx"].map((name) => [screen, name, task, read, answer] as const)))(

@@ -280,7 +280,7 @@ describe("statement import screen", () => {
     const user = userEvent.setup();
     const dated = [["Date", "Txn Date", "Details", "Amount"], ["2025-03-31", "2025-03-02", "Rent", "-1200"]];
     const guess = { headerRow: 0, date: 0, description: 2, amount: 3, dateChoices: [0, 1] };
-    vi.mocked(mocked.importersParseCsvAway).mockResolvedValue(dated);
+    vi.mocked(mocked.importersParseCsv).mockReturnValue(dated);
     vi.mocked(mocked.importersGuessMapping).mockReturnValue(guess);
     mocked.importersRowsToStatement.mockReturnValue({
       lines: [{ date: "2025-03-02", description: "Rent", amount: -1200, balance: null, reference: null, counterparty: null, source: "generic.table" }],

@@ -7,7 +7,8 @@ import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { readStatementFile } = await import("./read-file");
-const { asReadersData, packReaders } = await import("./readers");
+const { asReadersData, localeDateOrder, packReaders } = await import("./readers");
+const { localeForPack } = await import("@/kit");
 const { loadImporters } = await import("@/wasm/importers");
 const data = asReadersData((await import("@/packs/statement-readers.json")).default);
 
@@ -21,6 +22,8 @@ const read = (csv: string) =>
     readers,
     currency: KES,
     packId: "ke",
+    readersData: data,
+    dateOrder: localeDateOrder(localeForPack("ke")),
     saved: [],
     readPdf: async () => "",
   });

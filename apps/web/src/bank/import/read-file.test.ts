@@ -41,7 +41,7 @@ const lines: ReaderResult = {
 const bytes = (text: string) => new TextEncoder().encode(text);
 
 function request(name: string, content: Uint8Array, extra: Partial<ReadRequest> = {}): ReadRequest {
-  return { file: { name, bytes: content }, picked: null, readers, currency, packId: "ke", saved: [], readPdf: vi.fn(async () => "pdf text"), ...extra };
+  return { file: { name, bytes: content }, picked: null, readers, currency, packId: "ke", readersData: data, saved: [], readPdf: vi.fn(async () => "pdf text"), ...extra };
 }
 
 beforeEach(() => {

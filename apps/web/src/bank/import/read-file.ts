@@ -36,8 +36,9 @@ export interface ReadRequest {
   /** The mapping the user has just given for this file's rows. */
   given?: { rows: string[][]; mapping: ColumnMapping };
   readPdf: (bytes: Uint8Array, password?: string) => Promise<string>;
-  /** The readers' tables the pack's readers were made from, for the worker to make them again. */
-  readersData?: StatementReadersData | null;
+  /** The readers' tables the pack's readers were made from, for the worker to make them
+   *  again: without them the worker would try the generic readers alone. */
+  readersData: StatementReadersData | null;
 }
 
 /** A table's steps over its rows, in the statement tables' worker, which holds the rows. */
@@ -45,7 +46,7 @@ const tableCall = taskClient(() => new Worker(new URL("./table-worker.ts", impor
 
 function tableAsk(request: ReadRequest): TableAsk {
   return {
-    readersData: request.readersData ?? null,
+    readersData: request.readersData,
     packId: request.packId,
     pickedId: request.picked?.id ?? null,
     currency: request.currency,
