@@ -103,7 +103,8 @@ void add_identical_payments(BooksContext& books, const std::string& bank, std::i
                            ") INSERT INTO supplier_payments(id,contact_id,date,money_account_id,"
                            "amount,entry_id,reference,input_json) SELECT 'same-'||i,'sup-1',"
                            "'2024-03-15','" +
-                           bank + "',50000,(SELECT id FROM entries WHERE seq=1),'TT-1','{}' FROM n");
+                           bank +
+                           "',50000,(SELECT id FROM entries WHERE seq=1),'TT-1','{}' FROM n");
 }
 
 // Every check run over all time, each timed as a counter of its own.

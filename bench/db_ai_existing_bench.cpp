@@ -45,8 +45,8 @@ void require_applied(const Json& outcome) {
 
 // A second open expense account, the one a recategorised spending moves to.
 std::string other_expense(BooksContext& books, const AiBenchChart& chart) {
-  return bench_account_where(books, "type='expense' AND archived=0 AND id<>'" +
-                                        chart.adjustments + "'");
+  return bench_account_where(books,
+                             "type='expense' AND archived=0 AND id<>'" + chart.adjustments + "'");
 }
 
 // A spending of 120.00 from the bank, mid-year among the book's own entries.
@@ -111,9 +111,9 @@ double take_change(BooksContext& books, const Json& operations, const std::strin
   });
   Json proposed;
   const double save = seconds_of([&] {
-    proposed = bench_call(
-        books, "aiChangeSave",
-        {Json{{"callId", call_id}, {"title", "Books"}, {"operations", operations}}});
+    proposed =
+        bench_call(books, "aiChangeSave",
+                   {Json{{"callId", call_id}, {"title", "Books"}, {"operations", operations}}});
   });
   Json outcome;
   const double apply = seconds_of([&] {
