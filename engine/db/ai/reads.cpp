@@ -115,6 +115,13 @@ core::Status add_search(FindConditions& where, const CollectionProjection& list,
   if (!text) return {};
   TAVORO_TRY(require_text_within(*text, kFindSearchLimit));
   const bool contacts = list.entity == "contacts";
+  if (!list.search.empty()) {
+    where.add(std::string(list.search), like_pattern(*text));
+    for (auto more = std::ranges::count(list.search, '?'); more > 1; --more) {
+      where.params.emplace_back(like_pattern(*text));
+    }
+    return {};
+  }
   where.add("(" + std::string(list.name) + " LIKE ? ESCAPE '\\'" +
                 (contacts ? " OR d.phone=? OR d.tax_id=?" : "") + ")",
             like_pattern(*text));
