@@ -143,7 +143,7 @@ TEST_F(AiFind, AnEntryIsSearchedByTheNameItIsListedBy) {
     std::string_view text;
     Ids expected;
   } cases[] = {
-      {"Wanjiku", {}},   {"Payroll", {"e-line", "e-run"}}, {"ayRO", {"e-line", "e-run"}},
+      {"Wanjiku", {}},      {"Payroll", {"e-line", "e-run"}},     {"ayRO", {"e-line", "e-run"}},
       {"Fuel", {"e-fuel"}}, {"a", {"e-fuel", "e-line", "e-run"}}, {"u%", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(found(c.text), c.expected) << c.text;
