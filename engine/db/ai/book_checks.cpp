@@ -20,9 +20,9 @@ struct CheckText {
   std::string_view summary;
   std::string_view query;  // empty: a business check
   std::string_view suggested_op;
-  // The number of rows the query gives, counted without listing them; when
-  // given, only the rows shown are read, in the query's own order.
-  std::string_view count_query = "";
+  // Whether every row carries `total`, the number of rows the whole query
+  // gives, counted without listing them: then only the rows shown are read.
+  bool rows_carry_total = false;
 };
 
 // Postings that are not payroll's: not from the payroll and without a line on
@@ -51,21 +51,20 @@ constexpr std::array kCheckTexts{
               // make n(n-1)/2 pairs, so those are counted by group, and the pairs
               // shown are read walking the grouped payments in id order, each
               // against its supplier's others of the day: the pairs of 2,000
-              // payments entered alike are neither listed nor sorted.
+              // payments entered alike are neither listed nor sorted. With no
+              // pair there is no row, so no count either: the groups are only
+              // summed once a pair is found.
               "WITH dup AS MATERIALIZED (SELECT contact_id,date,amount,COALESCE(reference,'') AS"
-              " ref FROM supplier_payments WHERE reversal_entry_id IS NULL AND date BETWEEN ?1 AND"
-              " ?2 GROUP BY 1,2,3,4 HAVING COUNT(*)>1)"
-              " SELECT a.id,b.id AS other_id,a.amount AS impact FROM supplier_payments a CROSS"
-              " JOIN supplier_payments b ON b.contact_id=a.contact_id AND b.date=a.date AND"
-              " a.id<b.id AND b.amount=a.amount AND"
-              " COALESCE(b.reference,'')=COALESCE(a.reference,'') WHERE a.reversal_entry_id IS"
+              " ref,COUNT(*) AS n FROM supplier_payments WHERE reversal_entry_id IS NULL AND date"
+              " BETWEEN ?1 AND ?2 GROUP BY 1,2,3,4 HAVING n>1)"
+              " SELECT a.id,b.id AS other_id,a.amount AS impact,(SELECT SUM(n*(n-1)/2) FROM dup)"
+              " AS total FROM supplier_payments a CROSS JOIN supplier_payments b ON"
+              " b.contact_id=a.contact_id AND b.date=a.date AND a.id<b.id AND b.amount=a.amount"
+              " AND COALESCE(b.reference,'')=COALESCE(a.reference,'') WHERE a.reversal_entry_id IS"
               " NULL AND b.reversal_entry_id IS NULL AND +a.date BETWEEN ?1 AND ?2 AND EXISTS("
               "SELECT 1 FROM dup d WHERE d.contact_id=a.contact_id AND d.date=a.date AND"
               " d.amount=a.amount AND d.ref=COALESCE(a.reference,''))",
-              "",
-              "SELECT COALESCE(SUM(n*(n-1)/2),0) FROM (SELECT COUNT(*) AS n FROM"
-              " supplier_payments WHERE reversal_entry_id IS NULL AND date BETWEEN ?1 AND ?2"
-              " GROUP BY contact_id,date,amount,COALESCE(reference,''))"},
+              "", true},
     CheckText{"round_amounts", "Round cash amounts may need supporting evidence.",
               "SELECT DISTINCT e.id FROM entries e JOIN entry_lines l ON l.entry_id=e.id JOIN"
               " accounts a ON a.id=l.account_id WHERE a.role IN ('cash','bank','mobileMoney') AND"
@@ -274,14 +273,7 @@ core::Result<BookCheckFindings> run_book_check(BooksContext& books,
       text->suggested_op.empty() ? std::nullopt : std::optional(text->suggested_op);
   BookCheckFindings found;
   std::optional<std::uint64_t> counted;
-  if (!text->count_query.empty()) {
-    const SqlValue total =
-        TAVORO_TRY(query_scalar(books.connection, text->count_query, {period.start, period.end}));
-    const auto* count = std::get_if<std::int64_t>(&total);
-    if (count == nullptr || *count < 0) return std::unexpected(core::storage_error());
-    counted = static_cast<std::uint64_t>(*count);
-    sql += " LIMIT " + std::to_string(kCheckFindingsShown);
-  }
+  if (text->rows_carry_total) sql += " LIMIT " + std::to_string(kCheckFindingsShown);
   TAVORO_TRY(query_each_row(
       books.connection, sql, {period.start, period.end},
       [&](RowMap&& row) -> core::Result<RowFlow> {
@@ -294,6 +286,13 @@ core::Result<BookCheckFindings> run_book_check(BooksContext& books,
           }
         }
         ++found.total;
+        if (text->rows_carry_total && !counted) {
+          const auto total = row.find("total");
+          const auto* count =
+              total == row.end() ? nullptr : std::get_if<std::int64_t>(&total->second);
+          if (count == nullptr || *count < 1) return std::unexpected(core::storage_error());
+          counted = static_cast<std::uint64_t>(*count);
+        }
         if (found.findings.size() == kCheckFindingsShown) return RowFlow::Continue;
         std::vector<std::string> evidence{*id};
         for (std::string_view column : {"other_id", "subject_id"}) {
