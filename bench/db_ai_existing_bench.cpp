@@ -7,8 +7,6 @@
 // start from the change's own entries.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -29,19 +27,6 @@ namespace tavoro::db {
 namespace {
 
 using core::Json;
-
-template <class Call>
-double seconds_of(Call&& call) {
-  const auto start = std::chrono::steady_clock::now();
-  call();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void require_applied(const Json& outcome) {
-  if (outcome["code"].is_null()) return;
-  std::fprintf(stderr, "aiChangeApply: %s\n", outcome.dump().c_str());
-  std::abort();
-}
 
 // A second open expense account, the one a recategorised spending moves to.
 std::string other_expense(BooksContext& books, const AiBenchChart& chart) {
