@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -78,6 +80,21 @@ inline AiBenchChart report_book_chart(BooksContext& books) {
   chart.bank = bench_account_where(books, "role='bank'");
   chart.adjustments = bench_account_where(books, "type='expense' AND archived=0");
   return chart;
+}
+
+// A tap's outcome that is not an apply ends the run with what it said.
+inline void require_applied(const core::Json& outcome) {
+  if (outcome["code"].is_null()) return;
+  std::fprintf(stderr, "aiChangeApply: %s\n", outcome.dump().c_str());
+  std::abort();
+}
+
+// Seconds the call took, its reply kept.
+template <class Call>
+double seconds_of(Call&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Stock count differences paid from the bank, each recorded as its own spending.

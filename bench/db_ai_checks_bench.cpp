@@ -94,7 +94,21 @@ void add_documents(BooksContext& books, const std::string& expense, const std::s
   exec_or_abort(books, sql);
 }
 
-void BM_AllChecksOnAMillionLines(benchmark::State& state) {
+// `count` payments of one supplier alike in everything but their ids, as a
+// payment file sent again and again would leave: the duplicate-payment check
+// pairs each with every other.
+void add_identical_payments(BooksContext& books, const std::string& bank, std::int64_t count) {
+  exec_or_abort(books, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" +
+                           std::to_string(count - 1) +
+                           ") INSERT INTO supplier_payments(id,contact_id,date,money_account_id,"
+                           "amount,entry_id,reference,input_json) SELECT 'same-'||i,'sup-1',"
+                           "'2024-03-15','" +
+                           bank +
+                           "',50000,(SELECT id FROM entries WHERE seq=1),'TT-1','{}' FROM n");
+}
+
+// Every check run over all time, each timed as a counter of its own.
+void run_all_checks(benchmark::State& state, std::int64_t bills, std::int64_t identical) {
   TempBook book;
   {
     BooksContext filling = open_or_abort(book.path());
@@ -107,7 +121,8 @@ void BM_AllChecksOnAMillionLines(benchmark::State& state) {
       if (made == 250'000) return std::nullopt;
       return checked_day_draft(accounts, made++);
     });
-    add_documents(filling, accounts[3], accounts[2], state.range(0));
+    add_documents(filling, accounts[3], accounts[2], bills);
+    if (identical > 0) add_identical_payments(filling, accounts[2], identical);
   }
   BooksContext books = open_or_abort(book.path());
   AiCheckServices services = assistant_check_services();
@@ -134,11 +149,26 @@ void BM_AllChecksOnAMillionLines(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(findings);
   }
 }
+void BM_AllChecksOnAMillionLines(benchmark::State& state) {
+  run_all_checks(state, state.range(0), 0);
+}
 // 20,000 bills, 6,000 of them the one supplier's; then twice as many, which
 // every check must meet in no more than twice the time.
 BENCHMARK(BM_AllChecksOnAMillionLines)
     ->Arg(20'000)
     ->Arg(40'000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The 20,000 bills with 1,000 and then 2,000 identical payments beside them,
+// whose pairs grow with the square of their number; the checks give the
+// first findings and count the rest.
+void BM_AllChecksWithIdenticalPayments(benchmark::State& state) {
+  run_all_checks(state, 20'000, state.range(0));
+}
+BENCHMARK(BM_AllChecksWithIdenticalPayments)
+    ->Arg(1'000)
+    ->Arg(2'000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -35,6 +35,14 @@ using core::Json;
 
 constexpr std::int64_t kBookLines = 1'000'000;
 
+// The kept book read: of kBookLines, or of as many lines as
+// TAVORO_AI_READS_LINES says (10000000 for the larger one).
+std::int64_t book_lines() {
+  const char* named = std::getenv("TAVORO_AI_READS_LINES");
+  if (named == nullptr || *named == '\0') return kBookLines;
+  return std::strtoll(named, nullptr, 10);
+}
+
 // The modules the catalogue's reads belong to.
 template <class Rows>
 void add_blocks(std::vector<std::string>& blocks, Rows rows) {
@@ -50,7 +58,7 @@ void add_blocks(std::vector<std::string>& blocks, Rows rows) {
 BooksContext& read_book() {
   static BooksContext books = [] {
     static const TempBook copy;
-    std::filesystem::copy_file(kept_report_book(kBookLines), copy.path());
+    std::filesystem::copy_file(kept_report_book(book_lines()), copy.path());
     BooksContext opened = open_or_abort(copy.path());
     std::vector<std::string> blocks;
     add_blocks(blocks, ai_entities());

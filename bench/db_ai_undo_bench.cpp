@@ -58,21 +58,6 @@ BENCHMARK(BM_PlanTheUndoOfFiftyOperationsOnAMillionLines)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// A tap's outcome that is not an apply ends the run with what it said.
-void require_applied(const Json& outcome) {
-  if (outcome["code"].is_null()) return;
-  std::fprintf(stderr, "aiChangeApply: %s\n", outcome.dump().c_str());
-  std::abort();
-}
-
-// Seconds the call took, its reply kept.
-template <class Call>
-double seconds_of(Call&& call) {
-  const auto start = std::chrono::steady_clock::now();
-  call();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Each iteration proposes 50 spendings (not timed), applies them, proposes
 // their undo (the trial run that finds what the undo would take below zero)
 // and applies it; the time is the three together, each also a counter. On a

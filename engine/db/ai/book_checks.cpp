@@ -3,6 +3,9 @@
 // finding's first evidence id, `other_id` and `subject_id` the next, `impact`
 // the amount at stake.
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "core/result.hpp"
@@ -17,6 +20,9 @@ struct CheckText {
   std::string_view summary;
   std::string_view query;  // empty: a business check
   std::string_view suggested_op;
+  // Whether every row carries `total`, the number of rows the whole query
+  // gives, counted without listing them: then only the rows shown are read.
+  bool rows_carry_total = false;
 };
 
 // Postings that are not payroll's: not from the payroll and without a line on
@@ -41,16 +47,24 @@ constexpr std::array kCheckTexts{
               "Payments share supplier, date, amount and reference. Review before reversing.",
               // The live payments are grouped by what a duplicate shares first:
               // pairing each with every other of its supplier's on the day grew
-              // with the square of a supplier's payments.
-              "WITH k AS (SELECT id,contact_id,date,amount,COALESCE(reference,'') AS ref FROM"
-              " supplier_payments WHERE reversal_entry_id IS NULL AND date BETWEEN ?1 AND ?2),"
-              " dup AS (SELECT contact_id,date,amount,ref FROM k GROUP BY contact_id,date,amount,"
-              "ref HAVING COUNT(*)>1),"
-              " same AS MATERIALIZED (SELECT k.* FROM k JOIN dup USING(contact_id,date,amount,ref))"
-              " SELECT a.id,b.id AS other_id,a.amount AS impact FROM same a JOIN same b ON"
-              " a.id<b.id AND a.contact_id=b.contact_id AND a.date=b.date AND a.amount=b.amount AND"
-              " a.ref=b.ref",
-              ""},
+              // with the square of a supplier's payments. n payments alike still
+              // make n(n-1)/2 pairs, so those are counted by group, and the pairs
+              // shown are read walking the grouped payments in id order, each
+              // against its supplier's others of the day: the pairs of 2,000
+              // payments entered alike are neither listed nor sorted. With no
+              // pair there is no row, so no count either: the groups are only
+              // summed once a pair is found.
+              "WITH dup AS MATERIALIZED (SELECT contact_id,date,amount,COALESCE(reference,'') AS"
+              " ref,COUNT(*) AS n FROM supplier_payments WHERE reversal_entry_id IS NULL AND date"
+              " BETWEEN ?1 AND ?2 GROUP BY 1,2,3,4 HAVING n>1)"
+              " SELECT a.id,b.id AS other_id,a.amount AS impact,(SELECT SUM(n*(n-1)/2) FROM dup)"
+              " AS total FROM supplier_payments a CROSS JOIN supplier_payments b ON"
+              " b.contact_id=a.contact_id AND b.date=a.date AND a.id<b.id AND b.amount=a.amount"
+              " AND COALESCE(b.reference,'')=COALESCE(a.reference,'') WHERE a.reversal_entry_id IS"
+              " NULL AND b.reversal_entry_id IS NULL AND +a.date BETWEEN ?1 AND ?2 AND EXISTS("
+              "SELECT 1 FROM dup d WHERE d.contact_id=a.contact_id AND d.date=a.date AND"
+              " d.amount=a.amount AND d.ref=COALESCE(a.reference,''))",
+              "", true},
     CheckText{"round_amounts", "Round cash amounts may need supporting evidence.",
               "SELECT DISTINCT e.id FROM entries e JOIN entry_lines l ON l.entry_id=e.id JOIN"
               " accounts a ON a.id=l.account_id WHERE a.role IN ('cash','bank','mobileMoney') AND"
@@ -247,39 +261,52 @@ std::string_view check_summary(std::string_view check) {
   return text == nullptr ? std::string_view() : text->summary;
 }
 
-core::Result<std::vector<CheckFinding>> run_book_check(BooksContext& books,
-                                                       const core::CurrencyStyle& style,
-                                                       std::string_view check,
-                                                       const CheckPeriod& period) {
+core::Result<BookCheckFindings> run_book_check(BooksContext& books,
+                                               const core::CurrencyStyle& style,
+                                               std::string_view check, const CheckPeriod& period) {
   const CheckText* text = find_check_text(check);
   if (text == nullptr || text->query.empty()) {
     return std::unexpected(core::out_of_coverage(kChooseRegisteredCheck));
   }
-  const std::string sql = std::string(text->query) + " ORDER BY 1";
+  std::string sql = std::string(text->query) + " ORDER BY 1";
   const std::optional<std::string_view> suggested =
       text->suggested_op.empty() ? std::nullopt : std::optional(text->suggested_op);
-  std::vector<CheckFinding> findings;
+  BookCheckFindings found;
+  std::optional<std::uint64_t> counted;
+  if (text->rows_carry_total) sql += " LIMIT " + std::to_string(kCheckFindingsShown);
   TAVORO_TRY(query_each_row(
       books.connection, sql, {period.start, period.end},
       [&](RowMap&& row) -> core::Result<RowFlow> {
         const std::string* id = book_check_text_column(row, "id");
         if (id == nullptr) return std::unexpected(core::storage_error());
+        std::optional<core::Amount> impact;
+        if (const auto found_impact = row.find("impact"); found_impact != row.end()) {
+          if (const auto* amount = std::get_if<std::int64_t>(&found_impact->second)) {
+            impact = TAVORO_TRY(core::safe_amount(*amount));
+          }
+        }
+        ++found.total;
+        if (text->rows_carry_total && !counted) {
+          const auto total = row.find("total");
+          const auto* count =
+              total == row.end() ? nullptr : std::get_if<std::int64_t>(&total->second);
+          if (count == nullptr || *count < 1) return std::unexpected(core::storage_error());
+          counted = static_cast<std::uint64_t>(*count);
+        }
+        if (found.findings.size() == kCheckFindingsShown) return RowFlow::Continue;
         std::vector<std::string> evidence{*id};
         for (std::string_view column : {"other_id", "subject_id"}) {
           if (const std::string* other = book_check_text_column(row, column)) {
             evidence.push_back(*other);
           }
         }
-        std::optional<core::Amount> impact;
-        if (const auto found = row.find("impact"); found != row.end()) {
-          if (const auto* amount = std::get_if<std::int64_t>(&found->second)) impact = *amount;
-        }
         CheckFinding finding =
             TAVORO_TRY(build_check_finding(style, check, std::move(evidence), impact, suggested));
-        findings.push_back(std::move(finding));
+        found.findings.push_back(std::move(finding));
         return RowFlow::Continue;
       }));
-  return findings;
+  if (counted) found.total = *counted;
+  return found;
 }
 
 }  // namespace tavoro::db

@@ -83,7 +83,11 @@ core::Status receipt_undo_and_guards(BooksContext& books, const AiEngineCall& ca
       for (const core::Json& arg : restore->step.args) collect_record_ids(arg, guard.selection);
     }
     if (guard.method == "listEntries") {
+      // The guard reads the entries it names and the change made, by id, and
+      // the restore is matched to its guard by these same arguments.
       guard.selection.insert(guard.selection.end(), entry_ids.begin(), entry_ids.end());
+      guard.args = {core::Json{{"ids", guard.selection}}};
+      restore->guard_args = guard.args;
     }
     guard.expected = TAVORO_TRY(evaluate_assertion(books, call, guard));
     applied.guards.push_back(std::move(guard));
@@ -134,13 +138,11 @@ core::Result<std::vector<changes::AiDocumentReceipt>> receipt_documents(
 // What the accounts the new entries touched hold, as at the latest of today
 // and the entries' dates.
 core::Result<std::vector<changes::AiBalanceAfter>> receipt_balances(
-    BooksContext& books, const AiEngineCalls& calls, std::span<const std::string> entry_ids,
-    std::span<const changes::AiCreatedRecord> created) {
+    BooksContext& books, const AiEngineCalls& calls, std::span<const std::string> entry_ids) {
   TAVORO_TRY(ai_require_read_permission(books, "listEntries"));
   TAVORO_TRY(ai_require_read_permission(books, "balances"));
-  // Only the new entries are looked at, so the list covers the days they are
-  // dated rather than the whole journal.
-  const std::array<core::Json, 1> list_args{created_journal(created).window};
+  // Only the new entries are looked at, each by its id.
+  const std::array<core::Json, 1> list_args{core::Json{{"ids", entry_ids}}};
   const core::Json entries = TAVORO_TRY(calls.call(books, "listEntries", list_args));
   if (!entries.is_array()) return std::unexpected(core::storage_error());
   std::string as_at = TAVORO_TRY(ai_today(books, calls.context_reads));
@@ -217,7 +219,11 @@ void collect_record_ids(const core::Json& value, std::vector<std::string>& out) 
 }
 
 std::vector<std::string> created_entry_ids(std::span<const changes::AiCreatedRecord> created) {
-  return created_journal(created).entry_ids;
+  std::vector<std::string> ids;
+  for (const changes::AiCreatedRecord& record : created) {
+    if (record.table == "entries" && record.date) ids.push_back(record.id);
+  }
+  return ids;
 }
 
 std::vector<changes::AiAfterEffect> after_effect_items(const changes::Plan& plan,
@@ -254,7 +260,7 @@ core::Result<changes::Applied> assemble_change_receipt(BooksContext& books,
   applied.public_receipt.entry_ids = created_entry_ids(run.created);
   if (!applied.public_receipt.entry_ids.empty() && ai_reader_sees_money(books)) {
     applied.public_receipt.balances_after =
-        TAVORO_TRY(receipt_balances(books, calls, applied.public_receipt.entry_ids, run.created));
+        TAVORO_TRY(receipt_balances(books, calls, applied.public_receipt.entry_ids));
   }
   applied.public_receipt.created = run.created;
   applied.results = run.results;

@@ -6,17 +6,22 @@
 // of the books before, after the apply and after the undo.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "core/dates.hpp"
+#include "core/journal.hpp"
 #include "db/ai/change_store.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
 #include "db/base/testing/journal_scans.hpp"
 #include "db/base/testing/statement_trace.hpp"
+#include "db/books/journal/journal_post.hpp"
 #include "db/hr/contracts/testing/contract_fixture.hpp"
 #include "db/payroll/testing/posted_run.hpp"
 
@@ -295,6 +300,44 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
                                                     {"dueDate", "2024-03-01"},
                                                     {"lines", Json::array({line})}}})["id"];
     ok("issueBill", {Json(bill), Json::object()});
+  }
+
+  // `count` sealed sales of 7.00 between two accounts of their own, dated
+  // through 2024, the roads' year: a journal many times what any road
+  // touches, appended as a sync or an import would, without a posting each.
+  void fill_journal(int count) {
+    for (const auto& [code, name, type] : {std::tuple{"1095", "Market float", "asset"},
+                                           std::tuple{"4095", "Market sales", "income"}}) {
+      ok("createAccount", {Json{{"code", code}, {"name", name}, {"type", type}}});
+    }
+    const std::string cash = account("1095");
+    const std::string sales = account("4095");
+    auto head = last_entry_seq_hash(books());
+    ASSERT_TRUE(head);
+    exec("BEGIN");
+    for (int i = 0; i < count; ++i) {
+      core::JournalDraft draft;
+      auto date = core::add_days("2024-01-01", i % 366);
+      ASSERT_TRUE(date);
+      draft.date = std::move(*date);
+      draft.memo = "Market day " + std::to_string(i);
+      draft.lines.resize(2);
+      draft.lines[0].account_id = cash;
+      draft.lines[0].amount = 700;
+      draft.lines[1].account_id = sales;
+      draft.lines[1].amount = -700;
+      core::SealMetadata meta;
+      meta.id = "market-" + std::to_string(i);
+      meta.seq = head->seq + 1;
+      meta.prev_hash = head->hash;
+      meta.claim_id = "claim-market";
+      meta.created_at = "2024-12-31T18:00:00.000Z";
+      auto sealed = core::check_journal_seal(std::move(draft), std::move(meta));
+      ASSERT_TRUE(sealed);
+      ASSERT_TRUE(insert_entry_rows(books(), *sealed));
+      head = JournalChainHead{sealed->meta.seq, sealed->hash};
+    }
+    exec("COMMIT");
   }
 
   // Whether take_road records elsewhere between the proposal and its tap.
@@ -752,6 +795,46 @@ TEST_F(ChangeRoadTest, EveryRoadSearchesTheJournalFromWhatItTouched) {
   trace = nullptr;
   ASSERT_GT(engine_statements.texts().size(), std::size(kRoadCases));
   EXPECT_EQ(Json(test_support::journal_scans(db(), engine_statements)).dump(2), "[]");
+}
+
+// On a journal of thousands of entries through the roads' year, no statement
+// of a road steps through as many rows as the journal holds, however its plan
+// reads them: the voided, recategorised or split entry is read by its id, the
+// saved entries are read back by theirs, and the undo's guards read the
+// entries they name; so is a change of 50 spendings dated through the year,
+// which a read back of the days between its first and last entry walked.
+TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
+  constexpr int kJournal = 10'000;
+  fill_journal(kJournal);
+  test_support::StatementTrace engine_statements(db());
+  trace = &engine_statements;
+  int row = 0;
+  for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+  Json spendings = Json::array();
+  for (int i = 0; i < 50; ++i) {
+    auto date = core::add_days("2024-01-03", std::int64_t{i} * 7);
+    ASSERT_TRUE(date);
+    spendings.push_back({{"op", "transaction.create"},
+                         {"date", *date},
+                         {"accountId", marks["{1020}"]},
+                         {"amount", std::to_string(10 + i) + ".00"},
+                         {"direction", "out"},
+                         {"categoryId", marks["{6200}"]},
+                         {"details", "Fuel " + std::to_string(i)},
+                         {"amount_basis", "inclusive"}});
+  }
+  const Json proposed = ok(
+      "aiChangeSave",
+      {Json{{"callId", "spread"}, {"title", "Fuel through the year"}, {"operations", spendings}}});
+  EXPECT_EQ(ok("aiChangeApply",
+               {proposed["id"], proposed["previewHash"], Json("tap")})["change"]["status"],
+            "applied");
+  const Json undo = ok("aiChangeUndo", {proposed["id"]});
+  EXPECT_EQ(ok("aiChangeApply", {undo["id"], undo["previewHash"], Json("tap")})["change"]["status"],
+            "applied");
+  trace = nullptr;
+  EXPECT_EQ(Json(test_support::statements_of_many_steps(engine_statements, kJournal)).dump(2),
+            "[]");
 }
 
 // What others record meanwhile leaves a proposal's preview as it was: the tap

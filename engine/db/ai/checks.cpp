@@ -82,15 +82,18 @@ core::Result<CheckResult> run_ai_check(BooksContext& books, const AiCheckService
   CheckResult result;
   result.check = std::string(row->key);
   auto business = TAVORO_TRY(run_business_check(books, services, style, *row, bounds));
+  std::uint64_t count = 0;
   if (business) {
     result.findings = std::move(*business);
+    count = result.findings.size();
   } else {
-    result.findings = TAVORO_TRY(run_book_check(books, style, row->key, bounds));
+    BookCheckFindings found = TAVORO_TRY(run_book_check(books, style, row->key, bounds));
+    result.findings = std::move(found.findings);
+    count = found.total;
   }
   // Every finding goes to the remote assistant: two checks answered 18.6 MB
   // and 9.4 MB on a book of a million lines. The first ones are shown; the
   // scope counts them all, and says what narrows the rest.
-  const std::uint64_t count = result.findings.size();
   if (result.findings.size() > kCheckFindingsShown) result.findings.resize(kCheckFindingsShown);
   const std::uint64_t shown = result.findings.size();
   result.scope = TAVORO_TRY(describe_read_filters(books, resolved, ListQuery{}, shown, count,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -136,11 +137,17 @@ core::Result<std::optional<std::vector<CheckFinding>>> run_business_check(
     BooksContext& books, const AiCheckServices& services, const core::CurrencyStyle& style,
     const AiReadRow& row, const CheckPeriod& period);
 
-// The findings of a check that is one query.
-core::Result<std::vector<CheckFinding>> run_book_check(BooksContext& books,
-                                                       const core::CurrencyStyle& style,
-                                                       std::string_view check,
-                                                       const CheckPeriod& period);
+// The first findings of a check that is one query, at most kCheckFindingsShown,
+// and how many its rows give in all: the rows past those shown are counted and
+// checked, never built, so a check whose pairs grow with the square of a group
+// (the same payment entered 2,000 times) costs no more than reading them.
+struct BookCheckFindings {
+  std::vector<CheckFinding> findings;
+  std::uint64_t total = 0;
+};
+core::Result<BookCheckFindings> run_book_check(BooksContext& books,
+                                               const core::CurrencyStyle& style,
+                                               std::string_view check, const CheckPeriod& period);
 
 // The check whose method is the name, under its grant and module, over the
 // period; OUT_OF_COVERAGE "Choose a registered check." for any other name.

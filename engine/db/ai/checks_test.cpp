@@ -648,8 +648,27 @@ TEST_F(ChecksTest, AFindingCarriesItsSummaryAmountAndOperation) {
 }
 
 // A check that finds more than it may show answers the first 200, and its
-// scope counts them all.
+// scope counts them all: a business check, and a query check whose pairs of
+// 21 payments alike are 210.
 TEST_F(ChecksTest, ACheckShowsAtMostTwoHundredFindingsAndCountsTheRest) {
+  for (int i = 0; i < 21; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    exec(
+        "INSERT INTO supplier_payments(id,contact_id,date,money_account_id,amount,entry_id,"
+        "reference,input_json) VALUES('sp-" +
+        n + "','c-1','2025-06-05','cash',900,'e-1','r7','{}')");
+  }
+  const auto paired = run_ai_check(*ctx, services, "checkDuplicatePayment",
+                                   ReadPeriod{std::nullopt, "2025-06-01", "2025-06-30"});
+  ASSERT_TRUE(paired) << paired.error().message;
+  ASSERT_EQ(paired->findings.size(), 200U);
+  EXPECT_TRUE(paired->findings.front().id.starts_with("duplicate_payment:sp-00:"));
+  EXPECT_TRUE(paired->findings.back().id.starts_with("duplicate_payment:sp-15:"));
+  const Json paired_scope = write_check_result(*paired)["scope"];
+  EXPECT_EQ(paired_scope["returned"], 200);
+  EXPECT_EQ(paired_scope["total"], 210);
+  EXPECT_EQ(paired_scope["truncated"], true);
+
   for (const int bills : {200, 250}) {
     TearDown();
     SetUp();

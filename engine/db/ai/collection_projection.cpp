@@ -28,7 +28,16 @@ constexpr std::array kProjections{
         "CASE WHEN d.source='payroll' OR EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a ON "
         "a.id=l.account_id WHERE l.entry_id=d.id AND a.role IN "
         "('salaries','staffLoans','netSalariesPayable')) THEN 'Payroll' ELSE d.memo END",
-        "d.date", "", "", "", "", "", false},
+        "d.date", "", "", "", "", "", false,
+        // The name's payroll test reads the entry's lines: asked only of an entry
+        // whose memo matches (or of every one when "Payroll" does), a search of
+        // two million entries reads their memos alone.
+        "((d.memo LIKE ? ESCAPE '\\' AND d.source<>'payroll' AND NOT EXISTS(SELECT 1 FROM "
+        "entry_lines l JOIN accounts a ON a.id=l.account_id WHERE l.entry_id=d.id AND a.role IN "
+        "('salaries','staffLoans','netSalariesPayable'))) OR ('Payroll' LIKE ? ESCAPE '\\' AND "
+        "(d.source='payroll' OR EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a ON "
+        "a.id=l.account_id WHERE l.entry_id=d.id AND a.role IN "
+        "('salaries','staffLoans','netSalariesPayable')))))"},
     CollectionProjection{
         "statement_lines", "statement_lines",
         "d.id,d.reference AS handle,d.date,d.description,d.amount,d.status,d.money_account_id AS "

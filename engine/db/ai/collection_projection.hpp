@@ -24,6 +24,10 @@ struct CollectionProjection {
   std::string_view requester;
   std::string_view item;
   bool own_dimensions = false;  // the table's own branch, department and project
+  // What a name search tests, every `?` the search's LIKE pattern, when `name`
+  // is dear to work out for every row: the same rows, found by cheaper terms
+  // first. Empty: `name LIKE ?`.
+  std::string_view search = "";
 };
 
 // The 35 list entities, in the catalogue's order.

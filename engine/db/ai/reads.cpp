@@ -115,6 +115,13 @@ core::Status add_search(FindConditions& where, const CollectionProjection& list,
   if (!text) return {};
   TAVORO_TRY(require_text_within(*text, kFindSearchLimit));
   const bool contacts = list.entity == "contacts";
+  if (!list.search.empty()) {
+    where.add(std::string(list.search), like_pattern(*text));
+    for (auto more = std::ranges::count(list.search, '?'); more > 1; --more) {
+      where.params.emplace_back(like_pattern(*text));
+    }
+    return {};
+  }
   where.add("(" + std::string(list.name) + " LIKE ? ESCAPE '\\'" +
                 (contacts ? " OR d.phone=? OR d.tax_id=?" : "") + ")",
             like_pattern(*text));
@@ -330,12 +337,6 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
 
   const FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
   std::optional<FindAfter> after = TAVORO_TRY(find_after(query.entity, order, filter.cursor));
-  const std::string from = " FROM " + std::string(list->table) + " d WHERE " + where.joined();
-  const SqlValue counted =
-      TAVORO_TRY(query_scalar(books.connection, "SELECT COUNT(*)" + from, where.params));
-  const auto* total = std::get_if<std::int64_t>(&counted);
-  if (total == nullptr || *total < 0) return std::unexpected(core::storage_error());
-
   const std::uint32_t page = filter.limit
                                  ? std::clamp<std::uint32_t>(*filter.limit, 1U, kFindPageLimit)
                                  : kFindPageDefault;
@@ -352,6 +353,18 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
                           find_order_by(order) + " LIMIT ?";
   std::vector<RowMap> stored = TAVORO_TRY(query_all_rows(books.connection, sql, page_where.params));
   const bool more = stored.size() > page;
+  // A first page that holds every row is the count: a search that matches few
+  // rows of a long list walks it once, not twice.
+  auto all = static_cast<std::uint64_t>(stored.size());
+  if (after || more) {
+    const SqlValue counted = TAVORO_TRY(query_scalar(
+        books.connection,
+        "SELECT COUNT(*) FROM " + std::string(list->table) + " d WHERE " + where.joined(),
+        where.params));
+    const auto* total = std::get_if<std::int64_t>(&counted);
+    if (total == nullptr || *total < 0) return std::unexpected(core::storage_error());
+    all = static_cast<std::uint64_t>(*total);
+  }
   if (more) stored.pop_back();
   const core::Json next_cursor =
       more ? core::Json(next_find_cursor(query.entity, order, stored.back())) : core::Json(nullptr);
@@ -361,7 +374,6 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   if (statement_lines) TAVORO_TRY(calls.statement_suggestions(books, rows));
 
   const auto returned = static_cast<std::uint64_t>(rows.size());
-  const auto all = static_cast<std::uint64_t>(*total);
   const ReadScope scope = TAVORO_TRY(
       calls.describe_scope(books, period, filter, returned, all, visibility, entity->read.doc));
   const std::string id = TAVORO_TRY(new_id(books));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "core/actor.hpp"
@@ -116,6 +117,36 @@ TEST_F(AiFind, ListsUpToTodayAndFilters) {
        }) {
     EXPECT_EQ(ids(c.query), c.expected) << c.query;
   }
+}
+
+// An entry is searched by the name it is listed by: a payroll posting, made
+// by a pay run or with a line on a pay account, by "Payroll", never its memo.
+TEST_F(AiFind, AnEntryIsSearchedByTheNameItIsListedBy) {
+  ASSERT_TRUE(sql_execute_batch(
+      db(),
+      "INSERT INTO accounts(id,code,name,type,role) VALUES('a-cash','1000','Cash','asset','cash'),"
+      "('a-sal','6000','Salaries','expense','salaries'),('a-fuel','6900','Fuel','expense',NULL);"
+      "INSERT INTO entries(id,seq,date,memo,source,claim_id,created_at,prev_hash,hash) VALUES"
+      "('e-fuel',1,'2026-03-01','Fuel Nakuru','manual','c','x','p','h1'),"
+      "('e-line',2,'2026-03-02','Salary Wanjiku','manual','c','x','h1','h2'),"
+      "('e-run',3,'2026-03-03','March run Wanjiku','payroll','c','x','h2','h3');"
+      "INSERT INTO entry_lines(entry_id,line_no,account_id,amount) VALUES"
+      "('e-fuel',1,'a-fuel',500),('e-fuel',2,'a-cash',-500),"
+      "('e-line',1,'a-sal',900),('e-line',2,'a-cash',-900),"
+      "('e-run',1,'a-fuel',700),('e-run',2,'a-cash',-700);"));
+  const auto found = [&](std::string_view text) {
+    Ids out = ids(R"({"entity":"entries","filter":{"text":")" + std::string(text) + R"("}})");
+    std::ranges::sort(out);
+    return out;
+  };
+  const struct {
+    std::string_view text;
+    Ids expected;
+  } cases[] = {
+      {"Wanjiku", {}},      {"Payroll", {"e-line", "e-run"}},     {"ayRO", {"e-line", "e-run"}},
+      {"Fuel", {"e-fuel"}}, {"a", {"e-fuel", "e-line", "e-run"}}, {"u%", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.text), c.expected) << c.text;
 }
 
 TEST_F(AiFind, PagesOnWithTheCursorEachPageGives) {

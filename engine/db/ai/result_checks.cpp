@@ -11,6 +11,7 @@
 
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
+#include "db/ai/change_receipt.hpp"
 #include "db/ai/read_catalogue.hpp"
 
 namespace tavoro::db {
@@ -23,7 +24,8 @@ enum class ReadArg {
   ReplyPoId,      // the step reply's `poId`
   FirstArgRunId,  // the `runId` of the step's first argument
   AllTime,        // {"asAt": "9999-12-31"}: every event ever recorded
-  EmptyFilter,    // {}: no filter (the entry list reads its filter from its one argument)
+  EmptyFilter,    // {}: no filter
+  EntryIds,       // {"ids": [...]}: the journal entries the steps made or named
 };
 
 struct ReadBack {
@@ -41,11 +43,11 @@ const std::array<ReadBackRule, 25>& read_back_rules() {
   using enum ReadArg;
   static const std::array<ReadBackRule, 25> kRules{{
       {{"recordMoney", "recategorize", "reverseEntry", "postTransfer"},
-       {{"listEntries", EmptyFilter}}},
+       {{"listEntries", EntryIds}}},
       {{"postEntry", "discardApprovalJournal"},
-       {{"listEntries", EmptyFilter}, {"listApprovalJournals"}}},
+       {{"listEntries", EntryIds}, {"listApprovalJournals"}}},
       {{"postStatementLines", "linkStatementLine"},
-       {{"listEntries", EmptyFilter}, {"listStatementLines"}}},
+       {{"listEntries", EntryIds}, {"listStatementLines"}}},
       {{"applyRules"}, {{"listStatementLines"}}},
       {{"addRule", "deleteRule"}, {{"listRules"}}},
       {{"createAsset", "disposeAsset", "transferAsset", "undoAssetEntry"},
@@ -93,7 +95,8 @@ struct ReadCall {
   std::vector<core::Json> args;
 };
 
-std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const core::Json& reply) {
+std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const core::Json& reply,
+                                  std::span<const std::string> entry_ids) {
   switch (arg) {
     case ReadArg::None:
       return {};
@@ -108,6 +111,8 @@ std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const 
       return {core::Json{{"asAt", "9999-12-31"}}};
     case ReadArg::EmptyFilter:
       return {core::Json::object()};
+    case ReadArg::EntryIds:
+      return {core::Json{{"ids", entry_ids}}};
   }
   return {};
 }
@@ -156,8 +161,18 @@ core::Status require_read_backs_allowed(BooksContext& books, std::span<const cha
 core::Result<std::vector<core::Json>> check_step_results(
     BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
     std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created) {
-  const CreatedJournal journal = created_journal(created);
+  const std::vector<std::string> made = created_entry_ids(created);
   const std::size_t pairs = std::min(steps.size(), results.size());
+  // A list read back shows the records the steps named or made, not the rest
+  // of the list, which others may add to meanwhile.
+  std::vector<std::string> named;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    for (const core::Json& arg : steps[i].args) gather_run_texts(arg, named);
+    gather_run_texts(results[i], named);
+  }
+  std::ranges::sort(named);
+  named.erase(std::ranges::unique(named).begin(), named.end());
+  const std::span<const std::string> journal_ids = made.empty() ? named : made;
   std::vector<ReadCall> calls;
   for (std::size_t i = 0; i < pairs; ++i) {
     const ReadBackRule* rule = read_back_rule(steps[i].method);
@@ -166,28 +181,19 @@ core::Result<std::vector<core::Json>> check_step_results(
     }
     for (const ReadBack& read : rule->reads) {
       TAVORO_TRY(ai_require_read_permission(books, read.method));
-      ReadCall candidate{std::string(read.method), read_args(read.arg, steps[i], results[i])};
-      if (candidate.method == kJournalRead && !journal.entry_ids.empty()) {
-        candidate.args = {journal.window};
-      }
+      ReadCall candidate{std::string(read.method),
+                         read_args(read.arg, steps[i], results[i], journal_ids)};
       const bool listed = std::ranges::any_of(
           calls, [&](const ReadCall& listed_call) { return same_call(listed_call, candidate); });
       if (!listed) calls.push_back(std::move(candidate));
     }
   }
-  // A list read back shows the records the steps named or made, not the rest
-  // of the list, which others may add to meanwhile.
-  std::vector<std::string> named;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    for (const core::Json& arg : steps[i].args) gather_run_texts(arg, named);
-    gather_run_texts(results[i], named);
-  }
   std::vector<core::Json> replies;
   replies.reserve(calls.size());
   for (const ReadCall& read : calls) {
     core::Json reply = TAVORO_TRY(call(books, read.method, read.args));
-    if (read.method == kJournalRead && !journal.entry_ids.empty()) {
-      reply = TAVORO_TRY(run_entries_of(reply, journal.entry_ids));
+    if (read.method == kJournalRead && !made.empty()) {
+      reply = TAVORO_TRY(run_entries_of(reply, made));
     } else if (reply.is_array()) {
       reply = listed_elements(reply, named);
     }
@@ -258,20 +264,6 @@ void narrow_plan_reads(changes::Plan& plan) {
     read.expected = listed_elements(read.expected, selection);
     read.selection = std::move(selection);
   }
-}
-
-CreatedJournal created_journal(std::span<const changes::AiCreatedRecord> created) {
-  CreatedJournal journal;
-  std::string from;
-  std::string to;
-  for (const changes::AiCreatedRecord& record : created) {
-    if (record.table != "entries" || !record.date) continue;
-    journal.entry_ids.push_back(record.id);
-    if (from.empty() || *record.date < from) from = *record.date;
-    if (to.empty() || *record.date > to) to = *record.date;
-  }
-  journal.window = core::Json{{"from", from}, {"to", to}};
-  return journal;
 }
 
 bool run_values_equal(const core::Json& a, const core::Json& b) {

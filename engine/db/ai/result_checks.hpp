@@ -27,21 +27,14 @@ core::Status require_read_backs_allowed(BooksContext& books, std::span<const cha
 // The replies of the read-backs of the steps (each distinct call once, in the
 // order first needed), the steps paired with their results by position. A step
 // method without a read-back is OUT_OF_COVERAGE; every read's permission is
-// checked before any read runs. Given the records the run created, the journal
-// is read over the days of the entries it created and narrowed to those: an
-// entry is sealed once posted, so they are every journal row the steps saved,
-// and a plan never carries the whole journal.
+// checked before any read runs. The journal is read by id: given the records
+// the run created, its entries (an entry is sealed once posted, so they are
+// every journal row the steps saved); otherwise the entries the steps and
+// their replies name. Neither the whole journal nor the days between the
+// first and last entry's date are read, so a check follows the change's size.
 core::Result<std::vector<core::Json>> check_step_results(
     BooksContext& books, const AiEngineCall& call, std::span<const changes::Step> steps,
     std::span<const core::Json> results, std::span<const changes::AiCreatedRecord> created = {});
-
-// The journal entries a run created, in created order, and the days they are
-// dated as the journal's filter {"from", "to"}.
-struct CreatedJournal {
-  std::vector<std::string> entry_ids;
-  core::Json window;
-};
-CreatedJournal created_journal(std::span<const changes::AiCreatedRecord> created);
 
 // The reply of the assertion's read, narrowed to the elements whose `id`,
 // `reversesId` or `itemId` is one of its selection (when it has one).

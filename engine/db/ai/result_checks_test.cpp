@@ -71,7 +71,12 @@ TEST_F(ResultChecksTest, EachReadBackRunsOnceInTheOrderFirstNeeded) {
   const std::vector<Case> cases = {
       {{step_of("recordMoney"), step_of("recordMoney"), step_of("recordMoney")},
        {Json(), Json(), Json()},
-       "listEntries[{}]"},
+       R"(listEntries[{"ids":[]}])"},
+      // With no entry created, the entries the steps name, each text once.
+      {{step_of("recategorize", R"([{"entryId":"e-9","newAccountId":"a-1"}])"),
+        step_of("recategorize", R"([{"entryId":"e-9","newAccountId":"a-2"}])")},
+       {Json(), Json()},
+       R"(listEntries[{"ids":["a-1","a-2","e-9"]}])"},
       {{step_of("recordInvoicePayment"), step_of("issueInvoice")},
        {paid, paid},
        R"(getInvoice["inv-1"] listInvoicePayments["inv-1"])"},
@@ -92,7 +97,7 @@ TEST_F(ResultChecksTest, EachReadBackRunsOnceInTheOrderFirstNeeded) {
 }
 
 // Entries are sealed once posted: the journal rows a run saved are the entries
-// it created, read over their days.
+// it created, read by their ids, whatever lies between their days.
 TEST_F(ResultChecksTest, TheJournalIsReadAsTheEntriesTheRunCreated) {
   engine.replies["listEntries"] = core::parse_json(
       R"([{"id":"E0","date":"2024-02-03"},{"id":"E1","date":"2024-02-03"},{"id":"E2"}])");
@@ -110,7 +115,7 @@ TEST_F(ResultChecksTest, TheJournalIsReadAsTheEntriesTheRunCreated) {
                                           {{step_of("recordMoney"), step_of("reverseEntry")}},
                                           {{Json(), Json()}}, created);
   ASSERT_TRUE(replies) << replies.error().message;
-  EXPECT_EQ(calls_text(engine), R"(listEntries[{"from":"2024-02-03","to":"2024-02-05"}])");
+  EXPECT_EQ(calls_text(engine), R"(listEntries[{"ids":["E2","E1"]}])");
   EXPECT_EQ(Json(*replies).dump(), R"([[{"id":"E1","date":"2024-02-03"},{"id":"E2"}]])");
 }
 

@@ -21,9 +21,15 @@ namespace {
 
 constexpr std::size_t kMaxVoidReasonBytes = 500;
 
-// listEntries takes its filter as a required argument: the empty filter lists
-// every entry.
-std::vector<core::Json> all_entries() {
+// The entry a change names, read by its id: the journal's whole list would
+// make the planning, its apply and its undo follow the size of the book.
+std::vector<core::Json> entry_of(std::string_view id) {
+  return {core::Json{{"ids", core::Json::array({id})}}};
+}
+
+// An undo restoring an entry checks the entries the change touched, which the
+// receipt names once they exist (see receipt_undo_and_guards).
+std::vector<core::Json> touched_entries() {
   return {core::Json::object()};
 }
 
@@ -81,7 +87,7 @@ core::Result<std::string_view> direction_of(const core::Json& line) {
 
 core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& context,
                                                            std::string_view id) {
-  core::Json entry = TAVORO_TRY(find_plan_record(context, "listEntries", id, all_entries()));
+  core::Json entry = TAVORO_TRY(find_plan_record(context, "listEntries", id, entry_of(id)));
   const core::Json source = core::json_member_or_null(entry, "source");
   const bool simple_source = is_text(source, "manual") || is_text(source, "quick") ||
                              is_text(source, "transfer") || is_text(source, "import");
@@ -158,7 +164,7 @@ core::Status plan_statement_line_repost(PlannerContext& context, const core::Jso
                    {"memo", core::json_member_or_null(entry, "memo")},
                    {"source", reposted_source(entry)},
                    {"lines", core::json_member_or_null(entry, "lines")}};
-  push_restore(context, "postEntry", std::move(again), "listEntries", all_entries());
+  push_restore(context, "postEntry", std::move(again), "listEntries", touched_entries());
   return {};
 }
 
@@ -182,7 +188,7 @@ core::Status push_recategorize(PlannerContext& context, std::string_view entry_i
       context, "recategorize", {core::Json{{"entryId", entry_id}, {"newAccountId", new_account}}}));
   push_restore(context, "recategorize",
                core::Json{{"entryId", step_result_id(step)}, {"newAccountId", old_account}},
-               "listEntries", all_entries());
+               "listEntries", touched_entries());
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -91,6 +92,19 @@ inline std::vector<std::string> journal_scans(Connection& connection, const Stat
     } else if (scans) {
       found.push_back(sql + plan);
     }
+  }
+  return found;
+}
+
+// Each statement the trace saw one run of which took `steps` steps or more,
+// with the most it took. On a journal of that many rows more than the test's
+// own, a statement that reads the journal from what it touched stays far
+// below: a wide search by date, which a plan's SCAN does not show, does not.
+inline std::vector<std::string> statements_of_many_steps(const StatementTrace& trace,
+                                                         std::int64_t steps) {
+  std::vector<std::string> found;
+  for (const auto& [sql, most] : trace.most_steps()) {
+    if (most >= steps) found.push_back(sql + "\n  " + std::to_string(most) + " steps");
   }
   return found;
 }

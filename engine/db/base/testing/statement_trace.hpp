@@ -1,7 +1,7 @@
 // Records the text of every statement a connection starts while it lives, so a
 // test can ask how often a statement ran, or whether a read came after the
-// write lock was taken; and how many rows each walked in full scans of a
-// table, its triggers' included.
+// write lock was taken; how many rows each walked in full scans of a table,
+// its triggers' included; and the most steps one run of it took.
 #pragma once
 
 #include <sqlite3.h>
@@ -39,6 +39,13 @@ class StatementTrace {
     const auto found = full_scan_steps_.find(text);
     return found == full_scan_steps_.end() ? 0 : found->second;
   }
+
+  // The most virtual-machine steps one run of a statement of this text took,
+  // its triggers' included. A run takes at least one step for each row its
+  // loops step through, whether they walk a table, search a range of an index
+  // or look a key up, so a statement that reads many rows shows here however
+  // its plan reads them.
+  const std::map<std::string, std::int64_t, std::less<>>& most_steps() const { return most_steps_; }
 
   // While one lives the trace records nothing: the test's own readings
   // between the calls it judges.
@@ -84,18 +91,22 @@ class StatementTrace {
     auto& trace = *static_cast<StatementTrace*>(self);
     auto* const prepared = static_cast<sqlite3_stmt*>(statement);
     const int steps = sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    const int run_steps = sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_VM_STEP, 1);
     if (trace.aside_) return 0;
     if (event == SQLITE_TRACE_STMT) {
       trace.texts_.emplace_back(static_cast<const char*>(text));
-    } else if (steps > 0) {
-      trace.full_scan_steps_[sqlite3_sql(prepared)] += steps;
+      return 0;
     }
+    if (steps > 0) trace.full_scan_steps_[sqlite3_sql(prepared)] += steps;
+    std::int64_t& most = trace.most_steps_[sqlite3_sql(prepared)];
+    most = std::max<std::int64_t>(most, run_steps);
     return 0;
   }
   sqlite3* handle_;
   bool aside_ = false;
   std::vector<std::string> texts_;
   std::map<std::string, std::int64_t, std::less<>> full_scan_steps_;
+  std::map<std::string, std::int64_t, std::less<>> most_steps_;
 };
 
 }  // namespace tavoro::db::test_support

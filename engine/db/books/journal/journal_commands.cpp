@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/arg_record.hpp"
 #include "core/command_input.hpp"
@@ -36,8 +37,11 @@ constexpr auto record_fields(core::RecordTag<DocumentDims>) {
 }
 
 // The journal's list: a period as EntryRange reads it and, with `limit`, one
-// page of it counted from the newest entry.
+// page of it counted from the newest entry; or, with `ids`, the entries of
+// those ids and those that reverse them, which a change's planning and checks
+// read rather than a period that grows with the book.
 struct EntryListQuery {
+  std::optional<std::vector<std::string>> ids;
   std::optional<std::string> from;
   std::optional<std::string> to;
   std::optional<std::uint32_t> limit;
@@ -48,7 +52,8 @@ struct EntryListQuery {
 
 constexpr auto record_fields(core::RecordTag<EntryListQuery>) {
   using R = EntryListQuery;
-  return core::list_fields(core::member<&R::from, core::as_date>("from"),
+  return core::list_fields(core::member<&R::ids, core::as_text_list>("ids"),
+                           core::member<&R::from, core::as_date>("from"),
                            core::member<&R::to, core::as_date>("to"),
                            core::member<&R::limit, core::as_int<std::uint32_t>>("limit"),
                            core::member<&R::offset, core::as_row_offset>("offset"));
@@ -172,6 +177,14 @@ static core::Result<core::Json> list_entries_command(BooksContext& books, std::s
   const EntryListQuery query =
       TAVORO_TRY(core::read_checked_record<EntryListQuery>(argument_at(args, 0)));
   core::Json entries = core::Json::array();
+  if (query.ids) {
+    if (query.from || query.to || query.limit || query.offset) {
+      return std::unexpected(core::invalid_input("Give the entries' ids or a period, not both"));
+    }
+    const std::vector<JournalEntry> named = TAVORO_TRY(list_entries_of_ids(books, *query.ids));
+    for (const JournalEntry& entry : named) entries.push_back(serialize_entry(entry));
+    return entries;
+  }
   if (!query.limit) {
     const std::vector<JournalEntry> all =
         TAVORO_TRY(list_entries_in_range(books, query.from, query.to));

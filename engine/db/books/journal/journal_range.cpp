@@ -113,6 +113,20 @@ core::Result<std::vector<JournalEntry>> list_entries_in_range(
   return entries;
 }
 
+core::Result<std::vector<JournalEntry>> list_entries_of_ids(BooksContext& books,
+                                                            std::span<const std::string> ids) {
+  std::vector<JournalEntry> entries;
+  if (ids.empty()) return entries;
+  EntryRowFold fold(EntryRowFold::Unreadable::Fail,
+                    [&entries](FoldedEntry& folded) -> core::Result<RowFlow> {
+                      entries.push_back(std::move(folded.entry));
+                      return RowFlow::Continue;
+                    });
+  const core::Json list(std::vector<std::string>(ids.begin(), ids.end()));
+  TAVORO_TRY(fold_entry_rows(books, kEntryRowsOfIds, {list.dump()}, fold));
+  return entries;
+}
+
 core::Result<EntryPage> list_entry_page(BooksContext& books, const std::optional<std::string>& from,
                                         const std::optional<std::string>& to, std::uint32_t limit,
                                         std::uint64_t offset) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ inline constexpr std::string_view kLastBookDate = "9999-12-31";
 core::Result<std::vector<JournalEntry>> list_entries_in_range(
     BooksContext& books, const std::optional<std::string>& from,
     const std::optional<std::string>& to);
+
+// The entries of those ids and the entries that reverse them, with their
+// lines, in seq order: what a change touched, read by key whatever the size of
+// the journal. An id no entry has finds nothing.
+core::Result<std::vector<JournalEntry>> list_entries_of_ids(BooksContext& books,
+                                                            std::span<const std::string> ids);
 
 // The largest page list_entry_page gives.
 inline constexpr std::uint32_t kMaxEntryPage = 500;

@@ -73,6 +73,40 @@ TEST_F(JournalRangeTest, ListEntriesAnswersTheEntriesOfThePeriod) {
   EXPECT_EQ(call("listEntries", R"([{"since":"2024-02-01"}])").error().message, core::kCheckFields);
 }
 
+// The entries a change touched, each by its id, with the entries reversing
+// them, in posting order: seq 4 reverses seq 2.
+TEST_F(JournalRangeTest, ListEntriesReadsTheNamedEntriesAndWhatReversesThem) {
+  post_three();
+  const auto id_of = [&](int seq) {
+    return rows_text("SELECT id FROM entries WHERE seq=?", {std::int64_t{seq}});
+  };
+  ASSERT_TRUE(call("reverseEntry", Json::array({id_of(2)}).dump()));
+  const struct {
+    std::vector<std::string> ids;
+    std::vector<std::int64_t> seqs;
+  } cases[] = {
+      {{id_of(2)}, {2, 4}},
+      {{id_of(3), id_of(1)}, {1, 3}},
+      {{id_of(4)}, {4}},
+      {{id_of(1), "no-such-entry"}, {1}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto reply = call("listEntries", Json::array({Json{{"ids", c.ids}}}).dump());
+    ASSERT_TRUE(reply) << Json(c.ids).dump() << ": " << reply.error().message;
+    std::vector<std::int64_t> found;
+    for (const Json& entry : *reply) found.push_back(entry["seq"].get<std::int64_t>());
+    EXPECT_EQ(found, c.seqs) << Json(c.ids).dump();
+  }
+  const auto named = call("listEntries", Json::array({Json{{"ids", {id_of(2)}}}}).dump());
+  ASSERT_TRUE(named);
+  EXPECT_EQ((*named)[0], serialize_entry(entry(id_of(2))));
+
+  EXPECT_EQ(call("listEntries", R"([{"ids":["x"],"from":"2024-02-01"}])").error().message,
+            "Give the entries' ids or a period, not both");
+  EXPECT_EQ(call("listEntries", R"([{"ids":"x"}])").error().message, core::kCheckFields);
+}
+
 // The page of entries counted from the newest: seqs 1, 2, 3 and 5 are dated
 // in February, 4 in March, and seq 2 has three lines.
 TEST_F(JournalRangeTest, ListEntriesPagesThePeriodNewestFirst) {

@@ -24,6 +24,10 @@ namespace tavoro::db {
   "JOIN entry_lines l ON l.entry_id=e.id"
 
 const std::string_view kEntryRowsById = TAVORO_ENTRY_ROW_SELECT " WHERE e.id=?1 ORDER BY l.line_no";
+const std::string_view kEntryRowsOfIds = TAVORO_ENTRY_ROW_SELECT
+    " WHERE e.id IN (SELECT value FROM json_each(?1) UNION SELECT r.id FROM "
+    "entries r WHERE r.reverses_id IN (SELECT value FROM json_each(?1)) "
+    "AND r.reverses_id IS NOT NULL) ORDER BY e.seq,l.line_no";
 const std::string_view kEntryRowsInRange =
     TAVORO_ENTRY_ROW_SELECT " WHERE e.date>=?1 AND e.date<=?2 ORDER BY e.seq,l.line_no";
 const std::string_view kEntryRowsOfPage =

@@ -18,6 +18,9 @@ namespace tavoro::db {
 
 // The joined rows of one entry by id (?1).
 extern const std::string_view kEntryRowsById;
+// The joined rows of the entries whose id, or the id of the entry they reverse,
+// is one of the JSON list ?1, in seq order: each found through its key.
+extern const std::string_view kEntryRowsOfIds;
 // The joined rows of the entries dated from ?1 to ?2, in seq order.
 extern const std::string_view kEntryRowsInRange;
 // The joined rows of one page of the entries dated from ?1 to ?2, newest (highest

@@ -1,0 +1,182 @@
+// The assistant's changes of what the books already hold, on the report book of
+// 1,000,000 and 10,000,000 lines: one entry voided, recategorised or split (a
+// fresh spending posted for each round, outside the timing), and 50 spendings
+// dated through a year. Each phase is timed on its own as a counter: the plan
+// as aiPlan plans it, the proposal saved, its apply, and for the one entry the
+// undo proposed and applied. None of them may follow the journal's size: they
+// start from the change's own entries.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai_bench_book.hpp"
+#include "bench_books.hpp"
+#include "changes/change_operation.hpp"
+#include "changes/plan_record.hpp"
+#include "core/dates.hpp"
+#include "db/ai/plan/change_planner.hpp"
+#include "db/entry/assistant_bindings.hpp"
+#include "report_book.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+// A second open expense account, the one a recategorised spending moves to.
+std::string other_expense(BooksContext& books, const AiBenchChart& chart) {
+  return bench_account_where(books,
+                             "type='expense' AND archived=0 AND id<>'" + chart.adjustments + "'");
+}
+
+// A spending of 120.00 from the bank, mid-year among the book's own entries.
+std::string posted_spending(BooksContext& books, const AiBenchChart& chart, int round) {
+  const Json draft = {
+      {"date", "2024-07-15"},
+      {"memo", "Fuel " + std::to_string(round)},
+      {"source", "manual"},
+      {"lines", Json::array({Json{{"accountId", chart.adjustments}, {"amount", 12'000}},
+                             Json{{"accountId", chart.bank}, {"amount", -12'000}}})}};
+  return bench_call(books, "postEntry", {draft, Json()})["id"];
+}
+
+enum Change : std::int64_t { kVoid, kUpdate, kSplit };
+
+Json existing_entry_change(Change change, const std::string& id, const std::string& category,
+                           const std::string& other) {
+  switch (change) {
+    case kVoid:
+      return {{"op", "transaction.void"}, {"id", id}, {"reason", "Entered twice"}};
+    case kUpdate:
+      return {{"op", "transaction.update"}, {"id", id}, {"patch", {{"categoryId", other}}}};
+    case kSplit:
+      return {{"op", "transaction.split"},
+              {"id", id},
+              {"amount_basis", "inclusive"},
+              {"parts", Json::array({Json{{"amount", "70.00"}, {"categoryId", category}},
+                                     Json{{"amount", "50.00"}, {"categoryId", other}}})}};
+  }
+  std::abort();
+}
+
+// Spendings dated a week apart from January into December.
+Json spread_spendings(const AiBenchChart& chart) {
+  Json operations = fifty_spendings_json(chart);
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    auto date = core::add_days("2024-01-03", static_cast<std::int64_t>(i) * 7);
+    if (!date) std::abort();
+    operations[i]["date"] = std::move(*date);
+  }
+  return operations;
+}
+
+struct Phases {
+  double plan = 0;
+  double save = 0;
+  double apply = 0;
+  double undo = 0;
+  double undo_apply = 0;
+};
+
+// The change planned, saved and applied, and (when `undo`) undone; each phase
+// timed and added to `phases`; the seconds of them all.
+double take_change(BooksContext& books, const Json& operations, const std::string& call_id,
+                   bool undo, Phases& phases) {
+  auto read = changes::read_change_operations(operations);
+  if (!read) std::abort();
+  const double plan = seconds_of([&] {
+    auto planned = plan_change_set(books, assistant_planner_calls(), *read);
+    if (!planned) std::abort();
+    benchmark::DoNotOptimize(planned->preview.step_count);
+  });
+  Json proposed;
+  const double save = seconds_of([&] {
+    proposed =
+        bench_call(books, "aiChangeSave",
+                   {Json{{"callId", call_id}, {"title", "Books"}, {"operations", operations}}});
+  });
+  Json outcome;
+  const double apply = seconds_of([&] {
+    outcome =
+        bench_call(books, "aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")});
+  });
+  require_applied(outcome);
+  phases.plan += plan;
+  phases.save += save;
+  phases.apply += apply;
+  if (!undo) return plan + save + apply;
+  Json undo_change;
+  const double propose_undo =
+      seconds_of([&] { undo_change = bench_call(books, "aiChangeUndo", {proposed["id"]}); });
+  const double apply_undo = seconds_of([&] {
+    outcome = bench_call(books, "aiChangeApply",
+                         {undo_change["id"], undo_change["previewHash"], Json("tap")});
+  });
+  require_applied(outcome);
+  phases.undo += propose_undo;
+  phases.undo_apply += apply_undo;
+  return plan + save + apply + propose_undo + apply_undo;
+}
+
+void report(benchmark::State& state, const Phases& phases, bool undo) {
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["plan_ms"] = 1000 * phases.plan / runs;
+  state.counters["save_ms"] = 1000 * phases.save / runs;
+  state.counters["apply_ms"] = 1000 * phases.apply / runs;
+  if (!undo) return;
+  state.counters["undo_ms"] = 1000 * phases.undo / runs;
+  state.counters["undo_apply_ms"] = 1000 * phases.undo_apply / runs;
+}
+
+// Args: the book's lines, the change (void, update, split).
+void BM_OneExistingEntryChangedOnTheReportBook(benchmark::State& state) {
+  TempBook book;
+  std::filesystem::copy_file(kept_report_book(state.range(0)), book.path());
+  BooksContext books = open_or_abort(book.path());
+  const AiBenchChart chart = report_book_chart(books);
+  const std::string other = other_expense(books, chart);
+  const auto change = static_cast<Change>(state.range(1));
+  Phases phases;
+  int round = 0;
+  for (auto _ : state) {
+    const std::string id = posted_spending(books, chart, ++round);
+    const Json operations =
+        Json::array({existing_entry_change(change, id, chart.adjustments, other)});
+    state.SetIterationTime(
+        take_change(books, operations, "call-" + std::to_string(round), true, phases));
+  }
+  report(state, phases, true);
+}
+BENCHMARK(BM_OneExistingEntryChangedOnTheReportBook)
+    ->ArgsProduct({{1'000'000, 10'000'000}, {kVoid, kUpdate, kSplit}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FiftySpendingsThroughAYearOnTheReportBook(benchmark::State& state) {
+  TempBook book;
+  std::filesystem::copy_file(kept_report_book(state.range(0)), book.path());
+  BooksContext books = open_or_abort(book.path());
+  const Json operations = spread_spendings(report_book_chart(books));
+  Phases phases;
+  int round = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(
+        take_change(books, operations, "call-" + std::to_string(++round), false, phases));
+  }
+  report(state, phases, false);
+}
+BENCHMARK(BM_FiftySpendingsThroughAYearOnTheReportBook)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavoro::db
