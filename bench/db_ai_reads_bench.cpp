@@ -206,6 +206,36 @@ void BM_AssistantRead(benchmark::State& state, const AssistantRead& read) {
   }
 }
 
+// A metric of two groupings read as the assistant reads it, a page at a time
+// through aiExecute: the page after the first, with the cursor the first gave.
+void BM_AssistantMetricPage(benchmark::State& state, const Json& grouping) {
+  BooksContext& books = read_book();
+  exec_or_abort(books,
+                "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES('ai',1,"
+                "'2025-12-31T00:00:00.000Z')");
+  const Json query{
+      {"metric", "ledger"}, {"measure", "balance"}, {"groupBy", grouping}, {"period", kAllTime}};
+  const auto page = [&](const Json& at) {
+    const std::vector<Json> args{Json("aiMetric"), Json::array({query}), at};
+    return dispatch(books, "aiExecute", args);
+  };
+  auto first = page(Json(nullptr));
+  if (!first || !(*first)["next_cursor"].is_string()) {
+    state.SkipWithError(first ? "one page only" : first.error().message.c_str());
+    return;
+  }
+  Json after = Json::object();
+  after["cursor"] = (*first)["next_cursor"];
+  for (auto _ : state) {
+    auto reply = page(after);
+    if (!reply) {
+      state.SkipWithError((reply.error().code + ": " + reply.error().message).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(reply->size());
+  }
+}
+
 const bool kRegistered = [] {
   static std::vector<AssistantRead> reads;
   add_lists_and_records(reads);
@@ -213,6 +243,15 @@ const bool kRegistered = [] {
   add_reports_checks_and_resolvers(reads);
   for (const AssistantRead& read : reads) {
     benchmark::RegisterBenchmark(read.name.c_str(), BM_AssistantRead, read)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const auto& [name, grouping] :
+       {std::pair{"aiExecute/aiMetric/ledger/balance/by_account_month/page_2",
+                  Json::array({"account", "month"})},
+        std::pair{"aiExecute/aiMetric/ledger/balance/by_account_day/page_2",
+                  Json::array({"account", "day"})}}) {
+    benchmark::RegisterBenchmark(name, BM_AssistantMetricPage, grouping)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }
