@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
@@ -77,29 +78,113 @@ std::string daily_read(const MetricSelection& selection) {
        selection.period.to, selection.query.filter.account_ids}));
 }
 
-}  // namespace
+// The order the daily sums can be read in so that each group's days come
+// together, in the groups' key order: by account (the table's own key, then
+// the date), or by date (its date index, then the account); none for a key
+// whose groups neither order keeps together (month, then account).
+enum class StreamOrder : std::uint8_t { None, ByAccount, ByDate };
 
-bool reads_daily_sums(const MetricSelection& selection) {
-  const MetricQuery& query = selection.query;
-  const ListQuery& filter = query.filter;
-  const bool account_family =
-      std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
-  const bool per_line = selection.measure.name == "cash_in" || selection.measure.name == "cash_out";
-  const bool line_filters = filter.limit || filter.min || filter.max ||
-                            !filter.contact_ids.empty() || filter.branch_id ||
-                            filter.department_id || filter.project_id || filter.include_pending;
-  if (!account_family || per_line || line_filters || query.compare ||
-      query.basis != MetricBasis::Net || query.group_by.empty()) {
-    return false;
-  }
-  return std::ranges::all_of(query.group_by, [](MetricDimension dimension) {
-    return !daily_expression(dimension).empty();
-  });
+bool by_account(MetricDimension dimension) {
+  return dimension == MetricDimension::Account || dimension == MetricDimension::Category;
 }
 
-core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
-                                                const MetricSelection& selection,
-                                                const std::optional<MetricKey>& after) {
+StreamOrder stream_order(const MetricQuery& query) {
+  const MetricDimension first = query.group_by.front();
+  const std::optional<MetricDimension> second =
+      query.group_by.size() > 1 ? std::optional(query.group_by[1]) : std::nullopt;
+  if (by_account(first)) return StreamOrder::ByAccount;
+  if (!second || !by_account(*second)) return StreamOrder::ByDate;
+  return first == MetricDimension::Day ? StreamOrder::ByDate : StreamOrder::None;
+}
+
+std::string_view key_part(MetricDimension dimension, std::string_view account,
+                          std::string_view date) {
+  if (by_account(dimension)) return account;
+  return dimension == MetricDimension::Month ? date.substr(0, 7) : date;
+}
+
+// The accounts the family and measure count, within the filter's.
+core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& books,
+                                                               const MetricSelection& selection) {
+  SqlWhere where;
+  where.add(selection.family.condition);
+  where.add(selection.measure.condition);
+  where.add_in("a.id", selection.query.filter.account_ids);
+  std::unordered_set<std::string> ids;
+  TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
+                                   where.params(),
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     ids.emplace(TAVORO_TRY(row.text(0)));
+                                     return RowFlow::Continue;
+                                   }));
+  return ids;
+}
+
+// One pass over the period's daily sums in an order that keeps each group
+// together: every group is counted and summed, and the page's are kept. Memory
+// holds one page, whatever the journal.
+core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSelection& selection,
+                                            StreamOrder order,
+                                            const std::optional<MetricKey>& after) {
+  const std::unordered_set<std::string> accounts = TAVORO_TRY(counted_accounts(books, selection));
+  SqlWhere period;
+  period.add_period("d.date", selection.period);
+  const std::string sql =
+      order == StreamOrder::ByAccount
+          ? "SELECT d.account_id,d.date,d.signed FROM account_daily d NOT INDEXED" +
+                period.clause() + " ORDER BY d.account_id,d.date"
+          : "SELECT d.account_id,d.date,d.signed FROM account_daily d INDEXED BY "
+            "account_daily_date" +
+                period.clause() + " ORDER BY d.date,d.account_id";
+  const std::vector<MetricDimension>& groupings = selection.query.group_by;
+  DailyMetricPage page;
+  MetricKey key;
+  core::Amount sum = 0;
+  bool open = false;
+  const auto close = [&]() -> core::Status {
+    if (!open) return {};
+    const core::Amount value = sum * selection.measure.sign;
+    ++page.groups;
+    page.total = TAVORO_TRY(core::add_amounts(page.total, value));
+    if ((!after || key > *after) && page.rows.size() <= kMetricPageRows) {
+      page.rows.push_back(MetricRow{key, value, false, std::nullopt, std::nullopt});
+    }
+    return {};
+  };
+  TAVORO_TRY(query_each_column_row(
+      books.connection, sql, period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view account = TAVORO_TRY(row.text(0));
+        if (!accounts.contains(std::string(account))) return RowFlow::Continue;
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        bool same = open;
+        for (std::size_t i = 0; same && i < groupings.size(); ++i) {
+          same = key[i] == key_part(groupings[i], account, date);
+        }
+        if (!same) {
+          TAVORO_TRY(close());
+          key.clear();
+          for (const MetricDimension dimension : groupings) {
+            key.emplace_back(key_part(dimension, account, date));
+          }
+          sum = 0;
+          open = true;
+        }
+        const std::int64_t stored = TAVORO_TRY(row.integer(2));
+        sum = TAVORO_TRY(core::add_amounts(sum, TAVORO_TRY(core::safe_amount(stored))));
+        return RowFlow::Continue;
+      }));
+  TAVORO_TRY(close());
+  if (page.rows.size() > kMetricPageRows) {
+    page.rows.pop_back();
+    page.more = page.rows.back().key;
+  }
+  return page;
+}
+
+// The groups grouped in SQL, for a key no order of the daily sums keeps
+// together: one count of them all, then the page after the cursor's key.
+core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSelection& selection,
+                                           const std::optional<MetricKey>& after) {
   const std::string keys = joined_keys(selection.query);
   const std::size_t width = selection.query.group_by.size();
   SqlWhere where = daily_conditions(selection);
@@ -117,7 +202,6 @@ core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
   // The groups after the cursor's key, in key order: the journal's own
   // byte-wise order of texts, as the metric's keys are ordered.
   if (after) {
-    if (after->size() != width) return std::unexpected(core::invalid_input(kUseTheCursor));
     std::string values;
     for (std::size_t i = 0; i < width; ++i) {
       values += i == 0 ? "?" : ",?";
@@ -149,6 +233,37 @@ core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
     page.rows.push_back(std::move(one));
   }
   return page;
+}
+
+}  // namespace
+
+bool reads_daily_sums(const MetricSelection& selection) {
+  const MetricQuery& query = selection.query;
+  const ListQuery& filter = query.filter;
+  const bool account_family =
+      std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
+  const bool per_line = selection.measure.name == "cash_in" || selection.measure.name == "cash_out";
+  const bool line_filters = filter.limit || filter.min || filter.max ||
+                            !filter.contact_ids.empty() || filter.branch_id ||
+                            filter.department_id || filter.project_id || filter.include_pending;
+  if (!account_family || per_line || line_filters || query.compare ||
+      query.basis != MetricBasis::Net || query.group_by.empty()) {
+    return false;
+  }
+  return std::ranges::all_of(query.group_by, [](MetricDimension dimension) {
+    return !daily_expression(dimension).empty();
+  });
+}
+
+core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
+                                                const MetricSelection& selection,
+                                                const std::optional<MetricKey>& after) {
+  if (after && after->size() != selection.query.group_by.size()) {
+    return std::unexpected(core::invalid_input(kUseTheCursor));
+  }
+  const StreamOrder order = stream_order(selection.query);
+  if (order != StreamOrder::None) return streamed_page(books, selection, order, after);
+  return grouped_page(books, selection, after);
 }
 
 std::string daily_metric_cursor(BooksContext& books, const MetricSelection& selection,

@@ -5,9 +5,9 @@
 // category, day or month and filtered by period and accounts at most, is the
 // daily sums grouped so: a group is an (account, day) that has lines, its sum
 // their sum. Its rows come in key order after the key the cursor holds, so a
-// page costs its own groups and one count of them all, however long the
-// journal: account by day on a book of millions of lines was seconds a page,
-// each page running the whole metric again.
+// page costs one pass over the daily sums, however long the journal: account
+// by day on a book of millions of lines was seconds a page, each page running
+// the whole metric over the lines again.
 #pragma once
 
 #include <optional>

@@ -75,6 +75,10 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
       {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"day", "account"}}}},
       {"metricLedger", Json{{"measure", "profit"}, {"groupBy", {"account", "month"}}}},
       {"metricLedger", Json{{"measure", "income"}, {"groupBy", {"category"}}}},
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"month"}}}},
+      // Months, then accounts: no order of the daily sums keeps these together.
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"month", "account"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"month", "day"}}}},
       {"metricLedger", Json{{"measure", "balance"},
                             {"groupBy", {"day"}},
                             {"filter", {{"accountIds", {"rent", "bank"}}}},
