@@ -6,7 +6,10 @@
 // one), every check, the variance explanation (the other two explain a change
 // or a payslip, which the book has none of) and every resolver. Each must
 // answer within a second there. Every module is on, so no read is refused for
-// its module; a refusal ends that benchmark with its message.
+// its module; a refusal ends that benchmark with its message. A metric of two
+// groupings (account by month, account by day) is read as the assistant pages
+// it, through aiExecute, its first page and the next, on the book of
+// 1,000,000 lines and of 10,000,000: each page within a second there too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -214,6 +217,51 @@ void BM_AssistantRead(benchmark::State& state, const AssistantRead& read) {
   }
 }
 
+// The report book of 10,000,000 lines, copied and opened once, with the
+// assistant on: the size the assistant's metric pages are measured at beside
+// the book of a million.
+BooksContext& ten_million_book() {
+  static BooksContext books = [] {
+    static const TempBook copy;
+    std::filesystem::copy_file(kept_report_book(10'000'000), copy.path());
+    return open_or_abort(copy.path());
+  }();
+  return books;
+}
+
+// A metric of two groupings read as the assistant reads it, a page at a time
+// through aiExecute: its first page (range 1: 0) or the page after it, read
+// with the cursor the first gave (range 1: 1), on the book of range 0's lines.
+void BM_AssistantMetricPage(benchmark::State& state, const Json& grouping) {
+  BooksContext& books = state.range(0) == kBookLines ? read_book() : ten_million_book();
+  exec_or_abort(books,
+                "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES('ai',1,"
+                "'2025-12-31T00:00:00.000Z')");
+  const Json query{
+      {"metric", "ledger"}, {"measure", "balance"}, {"groupBy", grouping}, {"period", kAllTime}};
+  Json argument = query;
+  const auto page = [&](const Json& tool_query) {
+    const std::vector<Json> args{Json("aiMetric"), Json::array({tool_query}), Json(nullptr)};
+    return dispatch(books, "aiExecute", args);
+  };
+  if (state.range(1) == 1) {
+    auto first = page(query);
+    if (!first || !(*first)["next_cursor"].is_string()) {
+      state.SkipWithError(first ? "one page only" : first.error().message.c_str());
+      return;
+    }
+    argument["filter"]["cursor"] = (*first)["next_cursor"];
+  }
+  for (auto _ : state) {
+    auto reply = page(argument);
+    if (!reply) {
+      state.SkipWithError((reply.error().code + ": " + reply.error().message).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(reply->size());
+  }
+}
+
 const bool kRegistered = [] {
   static std::vector<AssistantRead> reads;
   add_lists_and_records(reads);
@@ -221,6 +269,17 @@ const bool kRegistered = [] {
   add_reports_checks_and_resolvers(reads);
   for (const AssistantRead& read : reads) {
     benchmark::RegisterBenchmark(read.name.c_str(), BM_AssistantRead, read)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  // Arguments: the book's lines, then the page (0: the first, 1: the next).
+  for (const auto& [name, grouping] :
+       {std::pair{"aiExecute/aiMetric/ledger/balance/by_account_month",
+                  Json::array({"account", "month"})},
+        std::pair{"aiExecute/aiMetric/ledger/balance/by_account_day",
+                  Json::array({"account", "day"})}}) {
+    benchmark::RegisterBenchmark(name, BM_AssistantMetricPage, grouping)
+        ->ArgsProduct({{kBookLines, 10'000'000}, {0, 1}})
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }

@@ -3,7 +3,8 @@
 // question in the bar or on the assistant screen.
 import assert from "node:assert/strict";
 import { assistantOf } from "../../../tests/fakes/web-service/assistant.mjs";
-import { pageOnSetUpBook } from "./helpers.mjs";
+import { openCloudRecord, pageBeforeTheInterface, pageOnSetUpBook, setUpCloudBook } from "./helpers.mjs";
+import { cloudCaller } from "./people-seeds.mjs";
 
 export const OWNER = "wanjiru@example.com";
 
@@ -53,4 +54,31 @@ export function assertResultsAsExpected(service) {
 export function postedResults(service, threadId) {
   const thread = service.threads.get(threadId);
   return thread.turns.flatMap((turn) => turn.reported.map(({ name, result }) => [name, result.ok, result.error?.code ?? null]));
+}
+
+/**
+ * Cloud books of `owner` with one `member` of `role` and grants `perms`, set up
+ * as a Kenyan company with the assistant on; `call(book, email, method, args)`
+ * calls its engine as that person.
+ */
+export async function cloudBookWithMember(fake, { owner, member, memberName, role, perms, name }) {
+  delete fake.state.assistant;
+  fake.addUser({ email: owner, twoFactor: true });
+  fake.addUser({ email: member, name: memberName });
+  const book = fake.addBook({ owner, name, members: [{ email: member, role, perms }] });
+  await setUpCloudBook(fake, book, { owner, name });
+  const call = cloudCaller(fake);
+  await call(book, owner, "setModuleEnabled", ["ai", true]);
+  return { book, call };
+}
+
+/** The assistant screen of the cloud books, as `email` signed in sees it. */
+export async function cloudAssistantPage(harness, book, email, name) {
+  const fake = harness.webService;
+  harness.host.auth.token = fake.signIn(email).token;
+  const page = await pageBeforeTheInterface(harness);
+  await openCloudRecord(page, { id: book.bookId, bookId: book.bookId, serverUrl: fake.origin, name });
+  await page.goto("/assistant");
+  await page.getByRole("heading", { level: 1, name: "Assistant" }).waitFor({ timeout: 30_000 });
+  return page;
 }

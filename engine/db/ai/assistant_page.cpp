@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "core/json_lookup.hpp"
 #include "core/result.hpp"
-#include "db/ai/page_cursor.hpp"
+#include "core/sha256.hpp"
+#include "db/ai/list_order.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -18,7 +19,9 @@ namespace {
 constexpr std::string_view kTooLarge =
     "This reply is too large for the assistant. Ask for less: a shorter period, a filter or "
     "fewer rows.";
-constexpr std::uint64_t kOffsetLimit = 10'000'000;
+constexpr std::string_view kListChanged =
+    "This list has changed in a way the cursor cannot follow. Read it again from the first "
+    "page.";
 
 // A list of the reply by where it sits: the member names from the top, none
 // for a reply that is itself the list.
@@ -85,65 +88,94 @@ std::size_t rows_within_bytes(const core::Json& rows, std::size_t rest) {
   return kept;
 }
 
-// The member that tells each row of a list from every other, which a page
-// goes on after: its id, else a member naming an id, else its code, number or
-// name; a list of plain values by the value itself. Empty where no member is
-// held by every row once, as rows that are alike: such a list pages by
-// position.
-std::optional<std::string> key_member(const core::Json& rows) {
-  if (rows.empty()) return std::nullopt;
-  const auto unique_by = [&rows](const std::string& member) {
-    std::set<std::string> seen;
-    for (const core::Json& row : rows) {
-      const core::Json* value = member.empty() ? &row : core::json_member(row, member);
-      if (value == nullptr || value->is_structured() || value->is_null()) return false;
-      if (!seen.insert(value->dump()).second) return false;
+// Where a page starts in its list and the position of the page after it. A
+// list in an order of its rows' members goes on after the row the page before
+// ended with, by its values of those members; any other list at its position,
+// while the rows before it are the ones given then.
+class ListPlace {
+ public:
+  // The place of a list's first page.
+  explicit ListPlace(const core::Json& rows) : order_(find_list_order(rows)) {}
+
+  // The place a cursor's position names in the list as it now is.
+  static core::Result<ListPlace> of(const core::Json& rows, const core::Json& position);
+
+  std::size_t first() const { return first_; }
+
+  // The position of each page that could come next: the one starting at
+  // first + 1, first + 2, ... end.
+  std::vector<core::Json> positions(const core::Json& rows, std::size_t end) const {
+    std::vector<core::Json> out;
+    std::string digest = order_ ? std::string() : prefix_digest(rows, first_);
+    for (std::size_t next = first_ + 1; next <= end; ++next) {
+      if (order_) {
+        out.push_back(core::Json{{"order", order_json(*order_)},
+                                 {"after", order_values(rows[next - 1], *order_)}});
+      } else {
+        digest = chained(digest, rows[next - 1]);
+        out.push_back(core::Json{{"at", next}, {"given", digest}});
+      }
     }
-    return true;
-  };
-  if (!rows.front().is_object()) {
-    return unique_by("") ? std::optional<std::string>("") : std::nullopt;
+    return out;
   }
-  std::vector<std::string> candidates{"id"};
-  for (const auto& [name, value] : rows.front().items()) {
-    if (name != "id" && (name.ends_with("Id") || name.ends_with("_id"))) candidates.push_back(name);
+
+ private:
+  ListPlace() = default;
+
+  // The digest of the rows up to one, from that of the rows before it.
+  static std::string chained(const std::string& before, const core::Json& row) {
+    return core::to_hex_lower(core::sha256(
+        before + '\n' + row.dump(-1, ' ', false, core::Json::error_handler_t::replace)));
   }
-  for (const char* name : {"code", "number", "name"}) candidates.emplace_back(name);
-  for (const std::string& member : candidates) {
-    if (unique_by(member)) return member;
+
+  // The digest of the list's first `count` rows as they read.
+  static std::string prefix_digest(const core::Json& rows, std::size_t count) {
+    std::string digest;
+    for (std::size_t i = 0; i < count; ++i) digest = chained(digest, rows[i]);
+    return digest;
   }
-  return std::nullopt;
+
+  std::optional<ListOrder> order_;
+  std::size_t first_ = 0;
+};
+
+core::Result<ListPlace> ListPlace::of(const core::Json& rows, const core::Json& position) {
+  ListPlace place;
+  if (position.is_null()) {
+    place.order_ = find_list_order(rows);
+    return place;
+  }
+  const auto changed = [] { return std::unexpected(core::invalid_input(kListChanged)); };
+  if (const core::Json* after = core::json_member(position, "after")) {
+    const core::Json* named = core::json_member(position, "order");
+    std::optional<ListOrder> order = named ? order_from_json(*named) : std::nullopt;
+    if (!order || !after->is_array() || after->size() != order->size()) {
+      return std::unexpected(core::invalid_input(kUseTheCursor));
+    }
+    if (keeps_order(rows, *order)) {
+      place.first_ = first_after(rows, *order, *after);
+    } else if (const auto row = row_holding(rows, *order, *after)) {
+      place.first_ = *row + 1;
+    } else {
+      return changed();
+    }
+    place.order_ = std::move(order);
+    return place;
+  }
+  const core::Json* at = core::json_member(position, "at");
+  const core::Json* given = core::json_member(position, "given");
+  if (at == nullptr || !at->is_number_unsigned() || given == nullptr || !given->is_string()) {
+    return std::unexpected(core::invalid_input(kUseTheCursor));
+  }
+  const auto count = at->get<std::uint64_t>();
+  if (count > rows.size()) return changed();
+  place.first_ = static_cast<std::size_t>(count);
+  if (prefix_digest(rows, place.first_) != given->get_ref<const std::string&>()) return changed();
+  return place;
 }
 
-core::Json row_key(const core::Json& row, const std::optional<std::string>& member) {
-  if (!member) return nullptr;
-  const core::Json* value = member->empty() ? &row : core::json_member(row, *member);
-  return value == nullptr ? core::Json(nullptr) : core::Json::array({*member, *value});
-}
-
-std::optional<std::size_t> row_of_key(const core::Json& rows, const core::Json& key) {
-  if (!key.is_array() || key.size() != 2 || !key[0].is_string()) return std::nullopt;
-  const std::string& member = key[0].get_ref<const std::string&>();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const core::Json* value = member.empty() ? &rows[i] : core::json_member(rows[i], member);
-    if (value != nullptr && *value == key[1]) return i;
-  }
-  return std::nullopt;
-}
-
-// Where the page starts in its list: after the row the page before ended
-// with, else at the row it would have gone on with, so that rows added or
-// removed between two pages neither repeat a row nor skip one; at the
-// cursor's position where both are gone.
-std::size_t page_start(const core::Json& rows, const AssistantPage& page) {
-  if (const auto after = row_of_key(rows, page.after)) return *after + 1;
-  if (const auto next = row_of_key(rows, page.next)) return *next;
-  return page.offset < rows.size() ? static_cast<std::size_t>(page.offset) : rows.size();
-}
-
-std::string cursor_text(const ListPath& path, std::size_t next, core::Json after, core::Json then) {
-  return page_cursor_text(
-      core::Json::array({pointer_text(path), next, std::move(after), std::move(then)}));
+std::string cursor_text(const PagedRead& read, const ListPath& path, core::Json position) {
+  return read.seal.seal(read.read, core::Json::array({pointer_text(path), std::move(position)}));
 }
 
 // The lists read a page at a time: those longer than a page, and, while the
@@ -193,7 +225,11 @@ core::Result<core::Json> shaped_within_bytes(core::Json reply, const AssistantRe
 
 }  // namespace
 
-core::Result<AssistantPage> read_assistant_page(const core::Json& argument) {
+PagedRead paged_read(const CursorSeal& seal, std::string_view method, const core::Json& args) {
+  return PagedRead{seal, core::compact_json(core::Json::array({method, args}))};
+}
+
+core::Result<AssistantPage> read_assistant_page(const PagedRead& read, const core::Json& argument) {
   const auto refused = [] { return std::unexpected(core::invalid_input(kUseTheCursor)); };
   if (argument.is_null()) return AssistantPage{};
   if (!argument.is_object()) return refused();
@@ -203,22 +239,14 @@ core::Result<AssistantPage> read_assistant_page(const core::Json& argument) {
   const core::Json* cursor = core::json_member(argument, "cursor");
   if (cursor == nullptr || cursor->is_null()) return AssistantPage{};
   if (!cursor->is_string()) return refused();
-  const core::Json parts = TAVORO_TRY(page_cursor_parts(cursor->get_ref<const std::string&>(), 4));
-  const auto a_key = [](const core::Json& key) {
-    return key.is_null() ||
-           (key.is_array() && key.size() == 2 && key[0].is_string() && !key[1].is_structured());
-  };
-  if (!parts[0].is_string() || !parts[1].is_number_unsigned() || !a_key(parts[2]) ||
-      !a_key(parts[3]))
-    return refused();
-  const auto offset = parts[1].get<std::uint64_t>();
-  if (offset > kOffsetLimit)
-    return std::unexpected(core::too_large("Narrow the read before paging further."));
-  return AssistantPage{
-      .list = parts[0].get<std::string>(), .offset = offset, .after = parts[2], .next = parts[3]};
+  const core::Json parts =
+      TAVORO_TRY(read.seal.open(read.read, cursor->get_ref<const std::string&>(), 2));
+  if (!parts[0].is_string() || !(parts[1].is_null() || parts[1].is_object())) return refused();
+  return AssistantPage{.list = parts[0].get<std::string>(), .position = parts[1]};
 }
 
-core::Result<core::Json> page_for_assistant(core::Json reply, AssistantPage page,
+core::Result<core::Json> page_for_assistant(core::Json reply, const AssistantPage& page,
+                                            const PagedRead& read,
                                             const AssistantReshape& reshape) {
   // A reply that gives its own cursor pages itself, by its own arguments.
   if (reply.is_object() && reply.contains("next_cursor"))
@@ -246,13 +274,11 @@ core::Result<core::Json> page_for_assistant(core::Json reply, AssistantPage page
   const ListPath& at = *current;
   core::Json& all = *list_at(reply, at);
   const std::size_t total = all.size();
-  const std::optional<std::string> member = key_member(all);
-  const std::size_t first = page.list ? page_start(all, page) : 0;
+  const ListPlace place =
+      TAVORO_TRY(page.list ? ListPlace::of(all, page.position) : ListPlace(all));
+  const std::size_t first = place.first();
   const std::size_t end = std::min(first + kAssistantPageRows, total);
-  // The keys of the page's rows and of the row after them.
-  std::vector<core::Json> keys;
-  for (std::size_t i = first; i < std::min(end + 1, total); ++i)
-    keys.push_back(row_key(all[i], member));
+  const std::vector<core::Json> positions = place.positions(all, end);
   core::Json rows = core::Json::array();
   for (std::size_t i = first; i < end; ++i) rows.push_back(std::move(all[i]));
   all = std::move(rows);
@@ -276,10 +302,9 @@ core::Result<core::Json> page_for_assistant(core::Json reply, AssistantPage page
   const auto later = std::next(current);
   core::Json next_cursor = nullptr;
   if (next < total) {
-    next_cursor =
-        cursor_text(at, next, kept == 0 ? core::Json(nullptr) : keys[kept - 1], keys[kept]);
+    next_cursor = cursor_text(read, at, positions[kept - 1]);
   } else if (later != paged.end()) {
-    next_cursor = cursor_text(*later, 0, nullptr, nullptr);
+    next_cursor = cursor_text(read, *later, nullptr);
   }
   const bool more = !next_cursor.is_null();
   if (at.empty()) {

@@ -10,9 +10,14 @@
 // reads is more than kAssistantPageRows rows of one list nor
 // kAssistantReplyBytes bytes.
 //
-// A cursor goes on after the row it last gave, by the member that tells the
-// list's rows apart, so that a write between two pages neither repeats a row
-// nor loses one.
+// A cursor goes on after the row it last gave, by the members the list is in
+// order of (found from its rows: one to three members, each either way, that
+// tell every row apart), so that a write between two pages neither repeats a
+// row nor loses one. A list in no such order goes on at its position while the
+// rows before it are the ones given; once they are not, or a list no longer
+// keeps its order and the row is gone, the cursor is refused rather than lose
+// or repeat a row. A cursor is sealed for the read it was given for: the method
+// and its arguments.
 #pragma once
 
 #include <cstddef>
@@ -20,32 +25,42 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "db/ai/page_cursor.hpp"
 
 namespace tavoro::db {
 
 inline constexpr std::size_t kAssistantPageRows = 200;
 inline constexpr std::size_t kAssistantReplyBytes = 256 * 1024;
 
+// The read whose pages the cursors are sealed for.
+struct PagedRead {
+  const CursorSeal& seal;
+  std::string read;  // the method and its arguments, as one text
+};
+
+// The read of `method` with these arguments.
+PagedRead paged_read(const CursorSeal& seal, std::string_view method, const core::Json& args);
+
 // Where a page starts: the cursor a page before it gave, or the first page.
 struct AssistantPage {
   std::optional<std::string> list;  // the pointer of the list it reads; none: the first page
-  std::uint64_t offset = 0;         // where it starts when the row it goes on after is gone
-  core::Json after = nullptr;       // [member, value] of the row it goes on after, or null
-  core::Json next = nullptr;        // and of the row that came next
+  core::Json position = nullptr;    // where in it; null: at its first row
 };
 
-// `{"cursor": <a next_cursor given>}`, or null or absent for the first page;
-// INVALID_INPUT "Use the returned cursor." for any other.
-core::Result<AssistantPage> read_assistant_page(const core::Json& argument);
+// `{"cursor": <a next_cursor this read gave>}`, or null or absent for the
+// first page; INVALID_INPUT "Use the returned cursor." for any other.
+core::Result<AssistantPage> read_assistant_page(const PagedRead& read, const core::Json& argument);
 
 // The reply's page, reshaped for the assistant by `reshape`, which sees only
 // the rows of the page. TOO_LARGE for a reply that is over the bytes with no
-// list to page, or whose one row is.
+// list to page, or whose one row is; INVALID_INPUT for a cursor whose place
+// the list no longer has.
 using AssistantReshape = std::function<core::Result<core::Json>(core::Json)>;
-core::Result<core::Json> page_for_assistant(core::Json reply, AssistantPage page,
-                                            const AssistantReshape& reshape);
+core::Result<core::Json> page_for_assistant(core::Json reply, const AssistantPage& page,
+                                            const PagedRead& read, const AssistantReshape& reshape);
 
 }  // namespace tavoro::db

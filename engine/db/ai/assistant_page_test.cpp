@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,17 @@ Json numbers(int count, std::size_t pad = 0) {
 
 core::Result<Json> as_it_is(Json reply) {
   return reply;
+}
+
+const CursorSeal& test_seal() {
+  static const CursorSeal kSeal(CursorSeal::Key{4, 2});
+  return kSeal;
+}
+
+// The read of the pages of most cases.
+const PagedRead& the_read() {
+  static const PagedRead kRead = paged_read(test_seal(), "listThings", Json::array());
+  return kRead;
 }
 
 // What a page holds: its first and last row's number, how many and its
@@ -51,11 +63,11 @@ std::vector<Json> pages_of(const Json& reply,
   Json cursor = nullptr;
   Json now = reply;
   for (std::size_t turn = 0; turn < 100; ++turn) {
-    const auto page =
-        read_assistant_page(cursor.is_null() ? Json(nullptr) : Json{{"cursor", cursor}});
+    const auto page = read_assistant_page(
+        the_read(), cursor.is_null() ? Json(nullptr) : Json{{"cursor", cursor}});
     EXPECT_TRUE(page) << (page ? "" : page.error().message);
     if (!page) break;
-    const auto shown = page_for_assistant(now, *page, as_it_is);
+    const auto shown = page_for_assistant(now, *page, the_read(), as_it_is);
     EXPECT_TRUE(shown) << (shown ? "" : shown.error().message);
     if (!shown) break;
     EXPECT_LE(shown->dump().size(), kAssistantReplyBytes);
@@ -206,8 +218,13 @@ TEST(AssistantPage, OnlyThePageIsReshaped) {
     seen = reply.size();
     return reply;
   };
-  ASSERT_TRUE(
-      page_for_assistant(numbers(60'000), AssistantPage{.list = "", .offset = 400}, counting));
+  const Json many = numbers(60'000);
+  const auto first = page_for_assistant(many, AssistantPage{}, the_read(), counting);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(seen, kAssistantPageRows);
+  const auto page = read_assistant_page(the_read(), Json{{"cursor", (*first)["next_cursor"]}});
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page_for_assistant(many, *page, the_read(), counting));
   EXPECT_EQ(seen, kAssistantPageRows);
 }
 
@@ -226,34 +243,155 @@ TEST(AssistantPage, WhatCannotBePagedWithinTheBoundIsRefused) {
        Json{{"rows", numbers(200, 2048)}, {"next_cursor", "200"}}},
   };
   for (const auto& c : kCases) {
-    const auto shown = page_for_assistant(c.reply, AssistantPage{}, as_it_is);
+    const auto shown = page_for_assistant(c.reply, AssistantPage{}, the_read(), as_it_is);
     ASSERT_FALSE(shown) << c.name;
     EXPECT_EQ(shown.error().code + ": " + shown.error().message, refusal) << c.name;
   }
 }
 
-TEST(AssistantPage, OnlyACursorItGaveIsRead) {
-  for (const std::string_view bad :
-       {R"({"cursor":"x"})", R"({"cursor":"200"})", R"({"cursor":"[\"\",-1,null,null]"})",
-        R"({"cursor":"[\"\",2,null]"})", R"({"cursor":"[\"\",2,[\"id\"],null]"})",
-        R"({"cursor":200})", R"({"cursor":""})", R"({"page":1})", R"("200")", "[]"}) {
-    const auto page = read_assistant_page(core::parse_json(bad));
-    ASSERT_FALSE(page) << bad;
-    EXPECT_EQ(page.error().code, "INVALID_INPUT") << bad;
+// A cursor is sealed for its read: made-up cursors (the plain forms pages
+// once gave among them), another read's, one of the same method with other
+// arguments and one of another book's seal are refused alike.
+TEST(AssistantPage, OnlyACursorItGaveForTheSameReadIsRead) {
+  const Json list{{"lines", numbers(300)}};
+  const auto first = page_for_assistant(list, AssistantPage{}, the_read(), as_it_is);
+  ASSERT_TRUE(first);
+  const std::string given = (*first)["next_cursor"];
+  ASSERT_TRUE(read_assistant_page(the_read(), Json{{"cursor", given}}));
+  const CursorSeal another_book(CursorSeal::Key{5});
+  const struct {
+    std::string_view name;
+    PagedRead read;
+    Json argument;
+  } kCases[] = {
+      {"a word", the_read(), Json{{"cursor", "x"}}},
+      {"an offset", the_read(), Json{{"cursor", "200"}}},
+      {"a plain position", the_read(), Json{{"cursor", R"(["",1900,null,null])"}}},
+      {"a plain far one", the_read(), Json{{"cursor", R"(["",99999999999,null,null])"}}},
+      {"a plain keyed one", the_read(), Json{{"cursor", R"(["/lines",2,["n",1],["n",2]])"}}},
+      {"a number", the_read(), Json{{"cursor", 200}}},
+      {"an empty text", the_read(), Json{{"cursor", ""}}},
+      {"another member", the_read(), Json{{"page", 1}}},
+      {"a text alone", the_read(), Json("200")},
+      {"an array", the_read(), Json::array()},
+      {"the given one cut short", the_read(), Json{{"cursor", given.substr(0, given.size() - 4)}}},
+      {"another method's read", paged_read(test_seal(), "listAccounts", Json::array()),
+       Json{{"cursor", given}}},
+      {"other arguments", paged_read(test_seal(), "listThings", Json::array({Json::object()})),
+       Json{{"cursor", given}}},
+      {"another book's seal", paged_read(another_book, "listThings", Json::array()),
+       Json{{"cursor", given}}},
+  };
+  for (const auto& c : kCases) {
+    const auto page = read_assistant_page(c.read, c.argument);
+    ASSERT_FALSE(page) << c.name;
+    EXPECT_EQ(page.error().code + ": " + page.error().message,
+              "INVALID_INPUT: Use the returned cursor.")
+        << c.name;
   }
-  const auto far =
-      read_assistant_page(core::parse_json(R"({"cursor":"[\"\",99999999999,null,null]"})"));
-  ASSERT_FALSE(far);
-  EXPECT_EQ(far.error().code, "TOO_LARGE");
-  for (const std::string_view first : {"null", "{}", R"({"cursor":null})"}) {
-    const auto page = read_assistant_page(core::parse_json(first));
-    ASSERT_TRUE(page) << first;
-    EXPECT_FALSE(page->list) << first;
+  for (const std::string_view first_page : {"null", "{}", R"({"cursor":null})"}) {
+    const auto page = read_assistant_page(the_read(), core::parse_json(first_page));
+    ASSERT_TRUE(page) << first_page;
+    EXPECT_FALSE(page->list) << first_page;
   }
-  const auto elsewhere = page_for_assistant(Json{{"lines", numbers(300)}},
-                                            AssistantPage{.list = "/rows", .offset = 0}, as_it_is);
+  const auto elsewhere = page_for_assistant(
+      Json{{"rows", numbers(300)}}, *read_assistant_page(the_read(), Json{{"cursor", given}}),
+      the_read(), as_it_is);
   ASSERT_FALSE(elsewhere) << "a cursor of a list the reply has not";
   EXPECT_EQ(elsewhere.error().code, "INVALID_INPUT");
+}
+
+// A metric's rows carry their group as a key of texts, in its order: 30
+// accounts posted between two pages, or the last row given and the next one
+// gone, neither repeat a row nor lose one of those there throughout, and a
+// sum over the pages is the sum of the rows.
+TEST(AssistantPage, MetricRowsPageByTheirKey) {
+  const auto row = [](std::string account, std::string month, std::int64_t minor) {
+    return Json{{"key", Json::array({account, month})},
+                {"value", {{"value_minor", minor}, {"display", "KES"}}},
+                {"suggested", false},
+                {"compare", nullptr},
+                {"delta", nullptr}};
+  };
+  const auto metric = [&](int accounts) {
+    Json rows = Json::array();
+    for (int a = 0; a < accounts; ++a) {
+      for (int m = 1; m <= 12; ++m) {
+        const std::string month = (m < 10 ? "2026-0" : "2026-") + std::to_string(m);
+        rows.push_back(row("acc-" + std::to_string(1000 + a), month, 1));
+      }
+    }
+    return rows;
+  };
+  const auto sorted = [](Json& rows) {
+    std::sort(rows.begin(), rows.end(),
+              [](const Json& a, const Json& b) { return a["key"] < b["key"]; });
+  };
+  const Json start{{"rows", metric(50)}, {"total", 600}};
+  const struct {
+    std::string_view name;
+    std::function<void(Json&, std::size_t)> write;
+    std::set<Json> removed;
+  } kCases[] = {
+      {"thirty accounts posted before the pages' place",
+       [&](Json& reply, std::size_t turn) {
+         if (turn != 0) return;
+         for (int a = 0; a < 30; ++a)
+           reply["rows"].push_back(row("acc-0" + std::to_string(a), "2026-11", 1));
+         sorted(reply["rows"]);
+       },
+       {}},
+      {"the last row given and the next removed",
+       [&](Json& reply, std::size_t turn) {
+         if (turn != 1) return;
+         Json& rows = reply["rows"];
+         rows.erase(rows.begin() + 399, rows.begin() + 401);
+       },
+       {Json::array({"acc-1033", "2026-04"}), Json::array({"acc-1033", "2026-05"})}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<Json> keys;
+    std::int64_t sum = 0;
+    for (const Json& page : pages_of(start, c.write)) {
+      for (const Json& one : page["rows"]) {
+        keys.push_back(one["key"]);
+        sum += one["value"]["value_minor"].get<std::int64_t>();
+      }
+    }
+    std::set<Json> once(keys.begin(), keys.end());
+    EXPECT_EQ(once.size(), keys.size()) << c.name << ": no row twice";
+    EXPECT_EQ(sum, static_cast<std::int64_t>(keys.size())) << c.name;
+    for (const Json& one : start["rows"]) {
+      if (!c.removed.contains(one["key"])) {
+        EXPECT_TRUE(once.contains(one["key"])) << c.name << " loses " << one["key"];
+      }
+    }
+  }
+}
+
+// Rows in no order of their members go on at their position while the rows
+// before it are the ones given; a change there refuses the cursor rather than
+// lose or repeat a row, and one after it is read.
+TEST(AssistantPage, RowsInNoOrderGoOnOnlyWhileThoseGivenStand) {
+  Json rows = Json::array();
+  for (int i = 0; i < 450; ++i) rows.push_back({{"n", (i * 7919) % 450}, {"text", "alike"}});
+  const Json reply{{"rows", rows}};
+  const auto first = page_for_assistant(reply, AssistantPage{}, the_read(), as_it_is);
+  ASSERT_TRUE(first);
+  const auto page = read_assistant_page(the_read(), Json{{"cursor", (*first)["next_cursor"]}});
+  ASSERT_TRUE(page);
+  Json later = reply;
+  later["rows"].push_back({{"n", 999}, {"text", "new"}});
+  const auto after = page_for_assistant(later, *page, the_read(), as_it_is);
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ((*after)["rows"].front(), rows[200]);
+  Json changed = reply;
+  changed["rows"].erase(changed["rows"].begin() + 10);
+  const auto refused = page_for_assistant(changed, *page, the_read(), as_it_is);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "This list has changed in a way the cursor cannot follow. Read it again from the "
+            "first page.");
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ namespace {
 constexpr std::string_view kOtherRead =
     "Keep the list and sort the cursor was given for, or read again from the first page.";
 constexpr std::string_view kById = "d.id";
+// Every find's cursor is sealed for the find: the list and sort it was given
+// for are its parts, so that a cursor of another list is told apart.
+constexpr std::string_view kFindRead = "books_find";
 
 // A stored value as the cursor carried it: what the store gave, by its type.
 std::optional<SqlValue> cursor_value(const core::Json& value) {
@@ -71,10 +74,11 @@ std::string find_key_columns(const FindOrder& order) {
   return "," + order.column + " AS _page_sort,d.id AS _page_id";
 }
 
-core::Result<std::optional<FindAfter>> find_after(std::string_view entity, const FindOrder& order,
+core::Result<std::optional<FindAfter>> find_after(const CursorSeal& seal, std::string_view entity,
+                                                  const FindOrder& order,
                                                   const std::optional<std::string>& cursor) {
   if (!cursor) return std::nullopt;
-  const core::Json parts = TAVORO_TRY(page_cursor_parts(*cursor, 5));
+  const core::Json parts = TAVORO_TRY(seal.open(kFindRead, *cursor, 5));
   const std::optional<SqlValue> value = cursor_value(parts[3]);
   const std::optional<SqlValue> id = cursor_value(parts[4]);
   if (!parts[0].is_string() || !parts[1].is_string() || !parts[2].is_boolean() || !value || !id ||
@@ -88,10 +92,10 @@ core::Result<std::optional<FindAfter>> find_after(std::string_view entity, const
   return rows_after(order, *value, *id);
 }
 
-std::string find_cursor(std::string_view entity, const FindOrder& order, core::Json sort_value,
-                        core::Json id) {
-  return page_cursor_text(core::Json::array(
-      {entity, order.by, order.descending, std::move(sort_value), std::move(id)}));
+std::string find_cursor(const CursorSeal& seal, std::string_view entity, const FindOrder& order,
+                        core::Json sort_value, core::Json id) {
+  return seal.seal(kFindRead, core::Json::array({entity, order.by, order.descending,
+                                                 std::move(sort_value), std::move(id)}));
 }
 
 }  // namespace tavoro::db

@@ -2,7 +2,7 @@
 // pages starts. A page goes on after the last row the page before gave, by that
 // row's sort value and id, never at a row count: a row written or removed
 // between two pages neither repeats a row nor loses one, whatever the sort and
-// its direction.
+// its direction. The cursor holds the value sealed (page_cursor.hpp).
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "db/ai/collection_projection.hpp"
+#include "db/ai/page_cursor.hpp"
 #include "db/ai/read_queries.hpp"
 #include "db/base/store.hpp"
 
@@ -47,13 +48,15 @@ struct FindAfter {
 };
 
 // None without a cursor. INVALID_INPUT "Use the returned cursor." for a text
-// no read gave, and "Keep the list and sort the cursor was given for, or read
+// no find gave, and "Keep the list and sort the cursor was given for, or read
 // again from the first page." for one another list or sort gave.
-core::Result<std::optional<FindAfter>> find_after(std::string_view entity, const FindOrder& order,
+core::Result<std::optional<FindAfter>> find_after(const CursorSeal& seal, std::string_view entity,
+                                                  const FindOrder& order,
                                                   const std::optional<std::string>& cursor);
 
-// The cursor of the page after one whose last row had this sort value and id.
-std::string find_cursor(std::string_view entity, const FindOrder& order, core::Json sort_value,
-                        core::Json id);
+// The cursor of the page after one whose last row had this sort value and id,
+// sealed: the value is the row's as stored, which the projection may hide.
+std::string find_cursor(const CursorSeal& seal, std::string_view entity, const FindOrder& order,
+                        core::Json sort_value, core::Json id);
 
 }  // namespace tavoro::db

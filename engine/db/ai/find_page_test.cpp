@@ -13,6 +13,11 @@ namespace {
 using test_support::BooksTest;
 using RowIds = std::vector<core::Json>;
 
+const CursorSeal& test_seal() {
+  static const CursorSeal kSeal(CursorSeal::Key{7, 1, 7});
+  return kSeal;
+}
+
 core::Json key_json(const RowMap& row, std::string_view column) {
   const SqlValue& value = row.find(column)->second;
   if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
@@ -26,7 +31,7 @@ RowIds paged_ids(Connection& db, std::string_view table, const FindOrder& order)
   RowIds ids;
   std::optional<std::string> cursor;
   for (int page = 0; page < 20; ++page) {
-    const auto after = find_after(table, order, cursor);
+    const auto after = find_after(test_seal(), table, order, cursor);
     EXPECT_TRUE(after) << after.error().message;
     if (!after) break;
     std::vector<SqlValue> params;
@@ -39,7 +44,7 @@ RowIds paged_ids(Connection& db, std::string_view table, const FindOrder& order)
     EXPECT_TRUE(rows) << rows.error().message;
     if (!rows || rows->empty()) break;
     ids.push_back(key_json(rows->front(), "id"));
-    cursor = find_cursor(table, order, key_json(rows->front(), "_page_sort"),
+    cursor = find_cursor(test_seal(), table, order, key_json(rows->front(), "_page_sort"),
                          key_json(rows->front(), "_page_id"));
   }
   return ids;
@@ -73,36 +78,57 @@ TEST_F(BooksTest, FindPagesGoOnAfterTheirLastRowInEveryOrder) {
   }
 }
 
+// A cursor holds its sort value sealed: the name a list by name goes on
+// after is nowhere in its text, and no text but one the find gave, for the
+// same list and sort, is read.
 TEST(FindPage, OnlyACursorOfTheSameListAndSortIsRead) {
-  const FindOrder order{"date", "d.issue_date", true};
-  const std::string given = find_cursor("invoices", order, "2026-04-01", "i-2");
-  ASSERT_TRUE(find_after("invoices", order, given));
-  ASSERT_TRUE(find_after("invoices", order, find_cursor("invoices", order, nullptr, 7)));
+  const FindOrder order{"name", "d.name", true};
+  const std::string given =
+      find_cursor(test_seal(), "contacts", order, "Pager Customer 047", "c-2");
+  EXPECT_EQ(given.find("Pager"), std::string::npos) << given;
+  EXPECT_EQ(given.find("c-2"), std::string::npos) << given;
+  const auto read = find_after(test_seal(), "contacts", order, given);
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ((*read)->params.front(), SqlValue{std::string("Pager Customer 047")});
+  ASSERT_TRUE(find_after(test_seal(), "contacts", order,
+                         find_cursor(test_seal(), "contacts", order, nullptr, 7)));
   const std::string foreign =
       "INVALID_INPUT: Keep the list and sort the cursor was given for, or read again from the "
       "first page.";
   const std::string malformed = "INVALID_INPUT: Use the returned cursor.";
+  std::string altered = given;
+  altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
+  const CursorSeal another(CursorSeal::Key{9});
+  // Parts sealed as the find seals them, in shapes no find gives.
+  const auto sealed = [](std::string_view parts) {
+    return test_seal().seal("books_find", core::parse_json(parts));
+  };
   const struct {
     std::string_view entity;
     FindOrder order;
     std::string cursor;
     std::string refusal;
   } kCases[] = {
-      {"invoices", order, "200", malformed},
-      {"invoices", order, "", malformed},
-      {"invoices", order, given.substr(1), malformed},
-      {"invoices", order, R"(["invoices","date",true,"2026-04-01"])", malformed},
-      {"invoices", order, R"(["invoices","date",true,"2026-04-01",null])", malformed},
-      {"invoices", order, R"(["invoices","date",true,"2026-04-01",2.5])", malformed},
-      {"invoices", order, R"(["invoices","date",true,["2026-04-01"],"i-2"])", malformed},
-      {"invoices", order, R"(["invoices","date",1,"2026-04-01","i-2"])", malformed},
-      {"invoices", order, R"(["invoices","date",true,18446744073709551615,"i-2"])", malformed},
-      {"bills", order, given, foreign},
-      {"invoices", FindOrder{"amount", "d.total", true}, given, foreign},
-      {"invoices", FindOrder{"date", "d.issue_date", false}, given, foreign},
+      {"contacts", order, "200", malformed},
+      {"contacts", order, "", malformed},
+      {"contacts", order, given.substr(4), malformed},
+      {"contacts", order, altered, malformed},
+      {"contacts", order, R"(["contacts","name",true,"Pager Customer 047","c-2"])", malformed},
+      {"contacts", order, sealed(R"(["contacts","name",true,"Kamau"])"), malformed},
+      {"contacts", order, sealed(R"(["contacts","name",true,"Kamau",null])"), malformed},
+      {"contacts", order, sealed(R"(["contacts","name",true,"Kamau",2.5])"), malformed},
+      {"contacts", order, sealed(R"(["contacts","name",true,["Kamau"],"c-2"])"), malformed},
+      {"contacts", order, sealed(R"(["contacts","name",1,"Kamau","c-2"])"), malformed},
+      {"contacts", order, sealed(R"(["contacts","name",true,18446744073709551615,"c-2"])"),
+       malformed},
+      {"contacts", order, find_cursor(another, "contacts", order, "Pager Customer 047", "c-2"),
+       malformed},
+      {"invoices", order, given, foreign},
+      {"contacts", FindOrder{"amount", "d.total", true}, given, foreign},
+      {"contacts", FindOrder{"name", "d.name", false}, given, foreign},
   };
   for (const auto& c : kCases) {
-    const auto after = find_after(c.entity, c.order, c.cursor);
+    const auto after = find_after(test_seal(), c.entity, c.order, c.cursor);
     ASSERT_FALSE(after) << c.cursor;
     EXPECT_EQ(after.error().code + ": " + after.error().message, c.refusal) << c.cursor;
   }

@@ -317,25 +317,23 @@ void gather_texts(const core::Json& value, std::string& out) {
   }
 }
 
-// The names of contacts and, for a reader who sees payroll, employees that the
-// reply's text holds, with their aliases, longest name first.
-
+// The names of contacts and employees that the reply's text holds, with their
+// aliases, longest name first. An employee's name in what someone wrote (a
+// memo "Float to ...") is a name like any other, whoever reads it: a reader
+// without the payroll grant sees less of an employee, never more.
 core::Result<std::vector<NameReplacement>> names_in_reply(BooksContext& books,
-                                                          const core::Json& reply,
-                                                          bool can_see_payroll) {
+                                                          const core::Json& reply) {
   std::string text;
   gather_texts(reply, text);
   std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
       books.connection,
       "SELECT id,name,'contact' AS kind FROM contacts WHERE name<>'' AND instr(?,name)>0", {text}));
-  if (can_see_payroll) {
-    std::vector<RowMap> employees = TAVORO_TRY(query_all_rows(
-        books.connection,
-        "SELECT id,json_extract(data_json,'$.name') AS name,'employee' AS kind FROM employees "
-        "WHERE instr(?,json_extract(data_json,'$.name'))>0",
-        {text}));
-    std::ranges::move(employees, std::back_inserter(rows));
-  }
+  std::vector<RowMap> employees = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id,json_extract(data_json,'$.name') AS name,'employee' AS kind FROM employees "
+      "WHERE instr(?,json_extract(data_json,'$.name'))>0",
+      {text}));
+  std::ranges::move(employees, std::back_inserter(rows));
   std::vector<NameReplacement> names;
   for (const RowMap& row : rows) {
     const auto name = row_text(row, "name");
@@ -386,7 +384,7 @@ core::Result<core::Json> ai_project_read(BooksContext& books, const AiMoneyStyle
   const AiPrefs prefs = TAVORO_TRY(load_ai_prefs(books));
   AiProjection projection{books, money_style, kind, acting_id, can_see_payroll, {}, {}};
   if (!prefs.share_names) {
-    projection.names = TAVORO_TRY(names_in_reply(books, reply, can_see_payroll));
+    projection.names = TAVORO_TRY(names_in_reply(books, reply));
   }
   TAVORO_TRY(redact_for_assistant(projection, reply, 0));
   return reply;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/registry.hpp"
 #include "db/ai/aliases.hpp"
 #include "db/books/metrics/read_scope.hpp"
 #include "db/books/testing/journal_fixture.hpp"
@@ -142,6 +144,44 @@ TEST_F(ReadProjectionTest, PayrollDetailIsMaskedFromReadersWithoutThePayrollGran
 
   ctx->session_actor = test_support::member_actor({"money.view", "payroll.view"});
   EXPECT_EQ(projected("transaction", entry)["memo"], "Salary Jane");
+}
+
+// An employee named in what someone wrote is a name like a customer's: every
+// reader, with the payroll grant or without it, reads the alias, never the
+// name, while names are not shared.
+TEST_F(ReadProjectionTest, AnEmployeeNamedInAMemoIsAliasedForEveryReader) {
+  exec(
+      "INSERT INTO employees(id,data_json,created_at,updated_at) VALUES('emp-1',"
+      "json_object('name','Faraji Kiprono'),'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z')");
+  const auto grants_of = [](std::string_view name) {
+    for (const core::BuiltinRole& role : core::builtin_roles()) {
+      if (role.name == name)
+        return std::vector<std::string>(role.grants.begin(), role.grants.end());
+    }
+    ADD_FAILURE() << "no role " << name;
+    return std::vector<std::string>{};
+  };
+  const struct {
+    std::string_view reader;
+    std::optional<core::Actor> actor;
+  } kReaders[] = {
+      {"the device owner", std::nullopt},
+      {"an Approver", test_support::member_actor(grants_of("Approver"))},
+      {"a Viewer", test_support::member_actor(grants_of("Viewer"))},
+      {"HR and payroll", test_support::member_actor(grants_of("HR and payroll"))},
+  };
+  for (const auto& r : kReaders) {
+    ctx->session_actor = r.actor;
+    const std::string user = r.actor ? r.actor->id : "device-owner";
+    EXPECT_EQ(projected("transaction", R"({"memo":"Float to Faraji Kiprono 0711222333"})")["memo"],
+              "Float to " + generated_alias(user, "employee", "emp-1") + " [hidden]")
+        << r.reader;
+  }
+  ctx->session_actor.reset();
+  share_names();
+  EXPECT_EQ(projected("transaction", R"({"memo":"Float to Faraji Kiprono"})")["memo"],
+            "Float to Faraji Kiprono")
+      << "the owner who shares names";
 }
 
 TEST_F(ReadProjectionTest, NestingDeeperThanTwentyFourLevelsIsRefused) {

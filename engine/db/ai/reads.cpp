@@ -291,12 +291,13 @@ core::Result<core::Json> find_page_rows(BooksContext& books, const AiFindCalls& 
 }
 
 // The cursor of the page after `last`, by its sort value and id as stored.
-std::string next_find_cursor(std::string_view entity, const FindOrder& order, const RowMap& last) {
+std::string next_find_cursor(const CursorSeal& seal, std::string_view entity,
+                             const FindOrder& order, const RowMap& last) {
   const auto stored = [&last](std::string_view column) {
     const auto found = last.find(column);
     return found == last.end() ? core::Json(nullptr) : sql_value_json(found->second);
   };
-  return find_cursor(entity, order, stored("_page_sort"), stored("_page_id"));
+  return find_cursor(seal, entity, order, stored("_page_sort"), stored("_page_id"));
 }
 
 core::Result<const AiEntityRow*> catalogued_entity(BooksContext& books, const AiFindCalls& calls,
@@ -336,7 +337,8 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   TAVORO_TRY(add_list_filters(where, *list, filter));
 
   const FindOrder order = TAVORO_TRY(find_order(*list, filter.sort));
-  std::optional<FindAfter> after = TAVORO_TRY(find_after(query.entity, order, filter.cursor));
+  const CursorSeal& seal = book_cursor_seal(books);
+  std::optional<FindAfter> after = TAVORO_TRY(find_after(seal, query.entity, order, filter.cursor));
   const std::uint32_t page = filter.limit
                                  ? std::clamp<std::uint32_t>(*filter.limit, 1U, kFindPageLimit)
                                  : kFindPageDefault;
@@ -367,7 +369,8 @@ core::Result<core::Json> books_find(BooksContext& books, const AiFindCalls& call
   }
   if (more) stored.pop_back();
   const core::Json next_cursor =
-      more ? core::Json(next_find_cursor(query.entity, order, stored.back())) : core::Json(nullptr);
+      more ? core::Json(next_find_cursor(seal, query.entity, order, stored.back()))
+           : core::Json(nullptr);
   const bool detailed = query.fields == "detailed";
   core::Json rows = TAVORO_TRY(find_page_rows(books, calls, *entity, stored, detailed));
   const bool statement_lines = list->entity == "statement_lines";

@@ -302,9 +302,8 @@ TEST_F(AiFind, RefusesWhatTheListCannotHonour) {
           Case{R"({"entity":"invoices","filter":{"cursor":"200"}})",
                "INVALID_INPUT: Use the returned cursor."},
           Case{
-              R"({"entity":"invoices","filter":{"cursor":"[\"accounts\",\"id\",false,\"i-1\",\"i-1\"]"}})",
-              "INVALID_INPUT: Keep the list and sort the cursor was given for, or read again "
-              "from the first page."},
+              R"({"entity":"invoices","filter":{"cursor":"[\"invoices\",\"id\",false,\"i-1\",\"i-1\"]"}})",
+              "INVALID_INPUT: Use the returned cursor."},
           Case{R"({"entity":"invoices","filter":{"sort":{"by":"colour","descending":false}}})",
                "OUT_OF_COVERAGE: Sort by id, date, amount or name."},
           Case{R"({"entity":"accounts","filter":{"sort":{"by":"date","descending":false}}})",
@@ -318,6 +317,14 @@ TEST_F(AiFind, RefusesWhatTheListCannotHonour) {
   }
   EXPECT_TRUE(find(R"({"entity":"accounts","period":{"preset":"all_time"}})"))
       << "all time has no first date";
+  const auto by_id = find(R"({"entity":"invoices","filter":{"limit":1}})");
+  ASSERT_TRUE(by_id && by_id->at("next_cursor").is_string());
+  EXPECT_EQ(
+      refusal(
+          R"({"entity":"invoices","filter":{"sort":{"by":"amount","descending":false},"cursor":)" +
+          by_id->at("next_cursor").dump() + "}}"),
+      "INVALID_INPUT: Keep the list and sort the cursor was given for, or read again "
+      "from the first page.");
 }
 
 // The grant is checked before the list is read: a member without sales.view

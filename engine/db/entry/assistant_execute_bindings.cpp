@@ -25,13 +25,15 @@ core::Result<core::Json> execute_body(BooksContext& books, std::string_view,
   const core::Json& list = argument_at(args, 1);
   if (!list.is_array()) return std::unexpected(core::fields_error());
   const std::vector<core::Json> nested_args(list.begin(), list.end());
-  const AssistantPage page = TAVORO_TRY(read_assistant_page(argument_at(args, 2)));
+  // A cursor is sealed for the method and arguments it was given for.
+  const PagedRead read = paged_read(book_cursor_seal(books), method, list);
+  const AssistantPage page = TAVORO_TRY(read_assistant_page(read, argument_at(args, 2)));
   // The assistant acts for the nested call alone, and a tool call is never a
   // step of an approved plan: the person and the marker are back after it.
   const AssistantCallScope scope(books, false);
   core::Json reply = TAVORO_TRY(dispatch(books, method, nested_args));
   // Only the page's rows are projected; the rest never reach the assistant.
-  return page_for_assistant(std::move(reply), page, [&](core::Json rows) {
+  return page_for_assistant(std::move(reply), page, read, [&](core::Json rows) {
     return reshape_for_assistant(books, method, std::move(rows));
   });
 }

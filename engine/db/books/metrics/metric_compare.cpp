@@ -146,7 +146,7 @@ core::Result<std::string> period_reference(BooksContext& books, const Comparison
   query.filter.limit.reset();
   query.period = ReadPeriod{std::nullopt, dates.from, dates.to};
   query.compare.reset();
-  const MetricResult compared = TAVORO_TRY(run_metric(books, request.family_method, query));
+  const MetricResult compared = TAVORO_TRY(run_whole_metric(books, request.family_method, query));
   for (const MetricRow& row : compared.rows) {
     MetricKey key =
         TAVORO_TRY(align_comparison_key(row.key, request.query.group_by, kind, dates.from, from));

@@ -43,6 +43,7 @@ core::Result<core::Json> write_metric_result(BooksContext& books, const MetricRe
   out["interpretation"] = std::move(interpretation);
   out["rows"] = std::move(rows);
   out["total"] = TAVORO_TRY(write_read_money(style, result.total));
+  if (result.next_cursor) out["next_cursor"] = *result.next_cursor;
   return out;
 }
 

@@ -32,10 +32,13 @@ struct MetricResult {
   std::vector<std::string> interpretation;
   std::vector<MetricRow> rows;
   core::Amount total = 0;
+  // The cursor of the page after these rows, for a metric read a page at a
+  // time (metric_daily.hpp) whose groups go on past them.
+  std::optional<std::string> next_cursor;
 };
 
-// {result_id, scope, interpretation, rows, total}, amounts as ReadMoney in the
-// company's currency.
+// {result_id, scope, interpretation, rows, total}, and next_cursor where more
+// groups follow, amounts as ReadMoney in the company's currency.
 core::Result<core::Json> write_metric_result(BooksContext& books, const MetricResult& result);
 
 }  // namespace tavoro::db

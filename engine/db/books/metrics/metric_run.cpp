@@ -8,9 +8,11 @@
 #include "core/money_text.hpp"
 #include "core/result.hpp"
 #include "db/ai/ai.hpp"
+#include "db/ai/page_cursor.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/books/metrics/metric_compare.hpp"
+#include "db/books/metrics/metric_daily.hpp"
 #include "db/books/metrics/metric_families.hpp"
 #include "db/books/metrics/metric_lines.hpp"
 #include "db/books/metrics/metric_statement.hpp"
@@ -38,7 +40,7 @@ constexpr std::string_view kDefinition =
 
 core::Status check_supported_filter(const ListQuery& filter) {
   const bool document_fields = filter.text || !filter.status.empty() || !filter.item_ids.empty() ||
-                               filter.location_id || filter.mine || filter.cursor || filter.sort;
+                               filter.location_id || filter.mine || filter.sort;
   if (document_fields) return std::unexpected(core::out_of_coverage(kUnsupportedFilter));
   return {};
 }
@@ -117,15 +119,38 @@ core::Result<CheckedMetric> check_metric(BooksContext& books, std::string_view f
   return CheckedMetric{*family, *measure, std::move(period), bounds};
 }
 
-}  // namespace
+// A page of the groups after the cursor's, from the daily sums.
+core::Result<MetricResult> daily_page_result(BooksContext& books, const CheckedMetric& checked,
+                                             const MetricSelection& selection) {
+  const MetricQuery& query = selection.query;
+  std::optional<MetricKey> after;
+  if (query.filter.cursor) {
+    after = TAVORO_TRY(daily_metric_after(books, selection, *query.filter.cursor));
+  }
+  DailyMetricPage page = TAVORO_TRY(daily_metric_page(books, selection, after));
+  MetricResult result;
+  result.total = page.total;
+  result.interpretation.push_back(basis_note(query));
+  if (!selection.payroll_visible) result.interpretation.emplace_back(kPayrollRestricted);
+  result.rows = std::move(page.rows);
+  if (page.more) result.next_cursor = daily_metric_cursor(books, selection, *page.more);
+  result.scope = TAVORO_TRY(describe_read_filters(
+      books, checked.period, query.filter, result.rows.size(),
+      std::max(result.rows.size(), page.groups), checked.family.visibility, kDefinition));
+  const std::string id = TAVORO_TRY(new_id(books));
+  result.result_id = "r-" + id;
+  return result;
+}
 
-core::Result<MetricResult> run_metric(BooksContext& books, std::string_view family_method,
-                                      const MetricQuery& query) {
+core::Result<MetricResult> evaluate(BooksContext& books, std::string_view family_method,
+                                    const MetricQuery& query, bool paged) {
   const CheckedMetric checked = TAVORO_TRY(check_metric(books, family_method, query));
   const bool payroll_visible = caller_has_grant(books, "payroll.view");
   const MetricSelection selection{checked.family, checked.measure,    query,
                                   checked.period, checked.bounds.min, checked.bounds.max,
                                   payroll_visible};
+  if (paged && reads_daily_sums(selection)) return daily_page_result(books, checked, selection);
+  if (query.filter.cursor) return std::unexpected(core::invalid_input(kUseTheCursor));
   MetricResult result;
   const MetricSums posted = TAVORO_TRY(sum_posted_lines(books, selection));
   result.total = posted.total;
@@ -152,6 +177,18 @@ core::Result<MetricResult> run_metric(BooksContext& books, std::string_view fami
   const std::string id = TAVORO_TRY(new_id(books));
   result.result_id = "r-" + id;
   return result;
+}
+
+}  // namespace
+
+core::Result<MetricResult> run_metric(BooksContext& books, std::string_view family_method,
+                                      const MetricQuery& query) {
+  return evaluate(books, family_method, query, true);
+}
+
+core::Result<MetricResult> run_whole_metric(BooksContext& books, std::string_view family_method,
+                                            const MetricQuery& query) {
+  return evaluate(books, family_method, query, false);
 }
 
 }  // namespace tavoro::db

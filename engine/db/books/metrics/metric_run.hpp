@@ -16,8 +16,14 @@ inline constexpr std::size_t kMaxMetricGroupings = 2;
 inline constexpr std::size_t kMaxMetricFilterIds = 50;
 
 // `family_method` names the family by its method (metricLedger, …). The checks
-// run in a fixed order and the first failure ends the evaluation.
+// run in a fixed order and the first failure ends the evaluation. A metric the
+// daily sums hold comes a page of groups at a time (metric_daily.hpp), the
+// filter's cursor naming the page; any other, whole, and refuses a cursor.
 core::Result<MetricResult> run_metric(BooksContext& books, std::string_view family_method,
                                       const MetricQuery& query);
+
+// Every group at once, as a comparison reads the period it compares with.
+core::Result<MetricResult> run_whole_metric(BooksContext& books, std::string_view family_method,
+                                            const MetricQuery& query);
 
 }  // namespace tavoro::db

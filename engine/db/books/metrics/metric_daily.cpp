@@ -1,0 +1,292 @@
+#include "db/books/metrics/metric_daily.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/compact_json.hpp"
+#include "core/result.hpp"
+#include "db/ai/page_cursor.hpp"
+
+namespace tavoro::db {
+namespace {
+
+// The families whose condition reads the account alone.
+constexpr std::array<std::string_view, 4> kAccountFamilies{kLedgerFamily, kMoneyFamily,
+                                                           "metricStock", "metricTax"};
+
+// A grouping's expression over the daily sums; empty for one they do not hold.
+std::string_view daily_expression(MetricDimension dimension) {
+  switch (dimension) {
+    case MetricDimension::Account:
+    case MetricDimension::Category:
+      return "d.account_id";
+    case MetricDimension::Day:
+      return "d.date";
+    case MetricDimension::Month:
+      return "substr(d.date,1,7)";
+    case MetricDimension::Contact:
+    case MetricDimension::Branch:
+    case MetricDimension::Department:
+    case MetricDimension::Project:
+      return "";
+  }
+  return "";
+}
+
+std::string joined_keys(const MetricQuery& query) {
+  std::string out;
+  for (std::size_t i = 0; i < query.group_by.size(); ++i) {
+    if (i > 0) out += ",";
+    out += daily_expression(query.group_by[i]);
+  }
+  return out;
+}
+
+SqlWhere daily_conditions(const MetricSelection& selection) {
+  SqlWhere where;
+  where.add(selection.family.condition);
+  where.add(selection.measure.condition);
+  where.add_in("d.account_id", selection.query.filter.account_ids);
+  where.add_period("d.date", selection.period);
+  return where;
+}
+
+constexpr std::string_view kDailyFrom =
+    " FROM account_daily d JOIN accounts a ON a.id=d.account_id";
+
+core::Result<core::Amount> signed_sum(const MetricSelection& selection, const SqlValue& stored) {
+  if (std::holds_alternative<std::monostate>(stored)) return core::Amount{0};
+  const auto* sum = std::get_if<std::int64_t>(&stored);
+  if (sum == nullptr) return std::unexpected(core::storage_error());
+  const core::Amount amount = TAVORO_TRY(core::safe_amount(*sum));
+  return amount * selection.measure.sign;
+}
+
+// What the seal binds a cursor to: the metric and everything that chooses
+// its groups.
+std::string daily_read(const MetricSelection& selection) {
+  core::Json groupings = core::Json::array();
+  for (const MetricDimension dimension : selection.query.group_by) {
+    groupings.push_back(kMetricDimensionWords[static_cast<std::size_t>(dimension)]);
+  }
+  return core::compact_json(core::Json::array(
+      {"metric", selection.family.method, selection.measure.name, groupings,
+       selection.period.from ? core::Json(*selection.period.from) : core::Json(nullptr),
+       selection.period.to, selection.query.filter.account_ids}));
+}
+
+// The order the daily sums can be read in so that each group's days come
+// together, in the groups' key order: by account (the table's own key, then
+// the date), or by date (its date index, then the account); none for a key
+// whose groups neither order keeps together (month, then account).
+enum class StreamOrder : std::uint8_t { None, ByAccount, ByDate };
+
+bool by_account(MetricDimension dimension) {
+  return dimension == MetricDimension::Account || dimension == MetricDimension::Category;
+}
+
+StreamOrder stream_order(const MetricQuery& query) {
+  const MetricDimension first = query.group_by.front();
+  const std::optional<MetricDimension> second =
+      query.group_by.size() > 1 ? std::optional(query.group_by[1]) : std::nullopt;
+  if (by_account(first)) return StreamOrder::ByAccount;
+  if (!second || !by_account(*second)) return StreamOrder::ByDate;
+  return first == MetricDimension::Day ? StreamOrder::ByDate : StreamOrder::None;
+}
+
+std::string_view key_part(MetricDimension dimension, std::string_view account,
+                          std::string_view date) {
+  if (by_account(dimension)) return account;
+  return dimension == MetricDimension::Month ? date.substr(0, 7) : date;
+}
+
+// The accounts the family and measure count, within the filter's.
+core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& books,
+                                                               const MetricSelection& selection) {
+  SqlWhere where;
+  where.add(selection.family.condition);
+  where.add(selection.measure.condition);
+  where.add_in("a.id", selection.query.filter.account_ids);
+  std::unordered_set<std::string> ids;
+  TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
+                                   where.params(),
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     ids.emplace(TAVORO_TRY(row.text(0)));
+                                     return RowFlow::Continue;
+                                   }));
+  return ids;
+}
+
+// One pass over the period's daily sums in an order that keeps each group
+// together: every group is counted and summed, and the page's are kept. Memory
+// holds one page, whatever the journal.
+core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSelection& selection,
+                                            StreamOrder order,
+                                            const std::optional<MetricKey>& after) {
+  const std::unordered_set<std::string> accounts = TAVORO_TRY(counted_accounts(books, selection));
+  SqlWhere period;
+  period.add_period("d.date", selection.period);
+  const std::string sql =
+      order == StreamOrder::ByAccount
+          ? "SELECT d.account_id,d.date,d.signed FROM account_daily d NOT INDEXED" +
+                period.clause() + " ORDER BY d.account_id,d.date"
+          : "SELECT d.account_id,d.date,d.signed FROM account_daily d INDEXED BY "
+            "account_daily_date" +
+                period.clause() + " ORDER BY d.date,d.account_id";
+  const std::vector<MetricDimension>& groupings = selection.query.group_by;
+  DailyMetricPage page;
+  MetricKey key;
+  core::Amount sum = 0;
+  bool open = false;
+  const auto close = [&]() -> core::Status {
+    if (!open) return {};
+    const core::Amount value = sum * selection.measure.sign;
+    ++page.groups;
+    page.total = TAVORO_TRY(core::add_amounts(page.total, value));
+    if ((!after || key > *after) && page.rows.size() <= kMetricPageRows) {
+      page.rows.push_back(MetricRow{key, value, false, std::nullopt, std::nullopt});
+    }
+    return {};
+  };
+  TAVORO_TRY(query_each_column_row(
+      books.connection, sql, period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view account = TAVORO_TRY(row.text(0));
+        if (!accounts.contains(std::string(account))) return RowFlow::Continue;
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        bool same = open;
+        for (std::size_t i = 0; same && i < groupings.size(); ++i) {
+          same = key[i] == key_part(groupings[i], account, date);
+        }
+        if (!same) {
+          TAVORO_TRY(close());
+          key.clear();
+          for (const MetricDimension dimension : groupings) {
+            key.emplace_back(key_part(dimension, account, date));
+          }
+          sum = 0;
+          open = true;
+        }
+        const std::int64_t stored = TAVORO_TRY(row.integer(2));
+        sum = TAVORO_TRY(core::add_amounts(sum, TAVORO_TRY(core::safe_amount(stored))));
+        return RowFlow::Continue;
+      }));
+  TAVORO_TRY(close());
+  if (page.rows.size() > kMetricPageRows) {
+    page.rows.pop_back();
+    page.more = page.rows.back().key;
+  }
+  return page;
+}
+
+// The groups grouped in SQL, for a key no order of the daily sums keeps
+// together: one count of them all, then the page after the cursor's key.
+core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSelection& selection,
+                                           const std::optional<MetricKey>& after) {
+  const std::string keys = joined_keys(selection.query);
+  const std::size_t width = selection.query.group_by.size();
+  SqlWhere where = daily_conditions(selection);
+  const std::string grouped = std::string(kDailyFrom) + where.clause() + " GROUP BY " + keys;
+
+  DailyMetricPage page;
+  const std::vector<RowMap> counted = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT COUNT(*) AS groups,SUM(v) AS total FROM (SELECT SUM(d.signed) AS v" + grouped + ")",
+      where.params()));
+  if (counted.size() != 1) return std::unexpected(core::storage_error());
+  page.groups = static_cast<std::size_t>(TAVORO_TRY(row_int(counted.front(), "groups")));
+  page.total = TAVORO_TRY(signed_sum(selection, counted.front().at("total")));
+
+  // The groups after the cursor's key, in key order: the journal's own
+  // byte-wise order of texts, as the metric's keys are ordered.
+  if (after) {
+    std::string values;
+    for (std::size_t i = 0; i < width; ++i) {
+      values += i == 0 ? "?" : ",?";
+      where.params().emplace_back((*after)[i]);
+    }
+    where.add("(" + keys + ")>(" + values + ")");
+  }
+  where.params().emplace_back(static_cast<std::int64_t>(kMetricPageRows + 1));
+  std::string select = "SELECT ";
+  for (std::size_t i = 0; i < width; ++i) {
+    select += std::string(daily_expression(selection.query.group_by[i])) + " AS g" +
+              std::to_string(i) + ",";
+  }
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(books.connection,
+                     select + "SUM(d.signed) AS v" + std::string(kDailyFrom) + where.clause() +
+                         " GROUP BY " + keys + " ORDER BY " + keys + " LIMIT ?",
+                     where.params()));
+  for (const RowMap& row : rows) {
+    if (page.rows.size() == kMetricPageRows) {
+      page.more = page.rows.back().key;
+      break;
+    }
+    MetricRow one;
+    for (std::size_t i = 0; i < width; ++i) {
+      one.key.push_back(TAVORO_TRY(row_string(row, "g" + std::to_string(i))));
+    }
+    one.value = TAVORO_TRY(signed_sum(selection, row.at("v")));
+    page.rows.push_back(std::move(one));
+  }
+  return page;
+}
+
+}  // namespace
+
+bool reads_daily_sums(const MetricSelection& selection) {
+  const MetricQuery& query = selection.query;
+  const ListQuery& filter = query.filter;
+  const bool account_family =
+      std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
+  const bool per_line = selection.measure.name == "cash_in" || selection.measure.name == "cash_out";
+  const bool line_filters = filter.limit || filter.min || filter.max ||
+                            !filter.contact_ids.empty() || filter.branch_id ||
+                            filter.department_id || filter.project_id || filter.include_pending;
+  if (!account_family || per_line || line_filters || query.compare ||
+      query.basis != MetricBasis::Net || query.group_by.empty()) {
+    return false;
+  }
+  return std::ranges::all_of(query.group_by, [](MetricDimension dimension) {
+    return !daily_expression(dimension).empty();
+  });
+}
+
+core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
+                                                const MetricSelection& selection,
+                                                const std::optional<MetricKey>& after) {
+  if (after && after->size() != selection.query.group_by.size()) {
+    return std::unexpected(core::invalid_input(kUseTheCursor));
+  }
+  const StreamOrder order = stream_order(selection.query);
+  if (order != StreamOrder::None) return streamed_page(books, selection, order, after);
+  return grouped_page(books, selection, after);
+}
+
+std::string daily_metric_cursor(BooksContext& books, const MetricSelection& selection,
+                                const MetricKey& key) {
+  core::Json parts = core::Json::array();
+  parts.push_back(core::Json(key));
+  return book_cursor_seal(books).seal(daily_read(selection), parts);
+}
+
+core::Result<MetricKey> daily_metric_after(BooksContext& books, const MetricSelection& selection,
+                                           const std::string& cursor) {
+  const core::Json parts =
+      TAVORO_TRY(book_cursor_seal(books).open(daily_read(selection), cursor, 1));
+  const core::Json& key = parts[0];
+  if (!key.is_array() || key.size() != selection.query.group_by.size()) {
+    return std::unexpected(core::invalid_input(kUseTheCursor));
+  }
+  MetricKey out;
+  for (const core::Json& part : key) {
+    if (!part.is_string()) return std::unexpected(core::invalid_input(kUseTheCursor));
+    out.push_back(part.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace tavoro::db

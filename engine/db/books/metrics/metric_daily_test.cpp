@@ -1,0 +1,169 @@
+// A metric the daily sums hold comes a page of groups at a time, and its pages
+// together are the metric read from the journal's lines: the same groups in
+// the same order, each to the cent, the same total; a write between two pages
+// neither repeats a group nor loses one; and only a cursor its own pages gave
+// is read.
+#include "db/books/metrics/metric_daily.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/books/metrics/metric_run.hpp"
+#include "db/books/metrics/testing/metric_fixture.hpp"
+
+namespace tavoro::db {
+namespace {
+
+using core::Json;
+
+class MetricDailyTest : public test_support::MetricTest {
+ protected:
+  void SetUp() override {
+    MetricTest::SetUp();
+    post_ledger();
+    // Sixty days of rent, supplies and sales: 300 groups by account and day.
+    for (int day = 0; day < 60; ++day) {
+      const int of_month = day < 31 ? day + 1 : day - 30;
+      const std::string date = std::string(day < 31 ? "2024-01-" : "2024-02-") +
+                               (of_month < 10 ? "0" : "") + std::to_string(of_month);
+      post({"d" + std::to_string(day),
+            date,
+            "manual",
+            {{"rent", 100 + day}, {"bank", -(100 + day)}, {"supplies", 7}, {"cash", -7}}});
+      post({"s" + std::to_string(day),
+            date,
+            "invoice",
+            {{"sales", -(50 + day)}, {"bank", 50 + day}}});
+    }
+  }
+
+  core::Result<MetricResult> run(std::string_view method, const Json& query, bool whole) {
+    const MetricQuery parsed = TAVORO_TRY(parse_metric_query(query));
+    return whole ? run_whole_metric(*ctx, method, parsed) : run_metric(*ctx, method, parsed);
+  }
+
+  // Every page's rows, each page read with the cursor the one before gave,
+  // and the pages' scope totals; `between` writes after the first page.
+  std::vector<MetricRow> pages(std::string_view method, Json query,
+                               const std::function<void()>& between = {}) {
+    std::vector<MetricRow> rows;
+    for (int page = 0; page < 20; ++page) {
+      const auto read = run(method, query, false);
+      EXPECT_TRUE(read) << query.dump() << ": " << read.error().message;
+      if (!read) break;
+      EXPECT_LE(read->rows.size(), kMetricPageRows);
+      rows.insert(rows.end(), read->rows.begin(), read->rows.end());
+      if (!read->next_cursor) break;
+      query["filter"]["cursor"] = *read->next_cursor;
+      if (page == 0 && between) between();
+    }
+    return rows;
+  }
+};
+
+TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
+  const struct {
+    std::string_view method;
+    Json query;
+  } kCases[] = {
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"day", "account"}}}},
+      {"metricLedger", Json{{"measure", "profit"}, {"groupBy", {"account", "month"}}}},
+      {"metricLedger", Json{{"measure", "income"}, {"groupBy", {"category"}}}},
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"month"}}}},
+      // Months, then accounts: no order of the daily sums keeps these together.
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"month", "account"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"month", "day"}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"day"}},
+                            {"filter", {{"accountIds", {"rent", "bank"}}}},
+                            {"period", {{"from", "2024-01-12"}, {"to", "2024-02-14"}}}}},
+      {"metricMoney", Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.query.dump());
+    const auto whole = run(c.method, c.query, true);
+    ASSERT_TRUE(whole) << whole.error().message;
+    const auto first = run(c.method, c.query, false);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(pages(c.method, c.query), whole->rows);
+    EXPECT_EQ(first->total, whole->total);
+    EXPECT_EQ(first->scope.total, whole->rows.size());
+    EXPECT_EQ(first->scope.returned, first->rows.size());
+    EXPECT_EQ(first->next_cursor.has_value(), whole->rows.size() > kMetricPageRows);
+  }
+}
+
+TEST_F(MetricDailyTest, AWriteBetweenPagesNeitherRepeatsNorLosesAGroup) {
+  const Json query{{"measure", "balance"}, {"groupBy", {"account", "day"}}};
+  const auto before = run("metricLedger", query, false);
+  ASSERT_TRUE(before && before->next_cursor);
+  const MetricKey last_given = before->rows.back().key;
+  ASSERT_LT(MetricKey({"cash", "2024-03-01"}), last_given);
+  ASSERT_GT(MetricKey({"vat_in", "2024-02-11"}), last_given);
+  // A group before the pages' place and one after it.
+  const std::vector<MetricRow> read = pages("metricLedger", query, [&] {
+    post({"late", "2024-03-01", "manual", {{"cash", 5}, {"services", -5}}});
+    post({"later", "2024-02-11", "manual", {{"vat_in", 5}, {"bank", -5}}});
+  });
+  std::set<MetricKey> keys;
+  for (const MetricRow& row : read) EXPECT_TRUE(keys.insert(row.key).second) << "twice";
+  const auto now = run("metricLedger", query, true);
+  ASSERT_TRUE(now);
+  // Every group there throughout is read, and the one written after the place.
+  for (const MetricRow& row : now->rows) {
+    if (row.key == MetricKey({"cash", "2024-03-01"}) ||
+        row.key == MetricKey({"services", "2024-03-01"})) {
+      continue;
+    }
+    EXPECT_TRUE(keys.contains(row.key)) << row.key[0] << " " << row.key[1] << " lost";
+  }
+  EXPECT_TRUE(keys.contains(MetricKey({"vat_in", "2024-02-11"})));
+  EXPECT_FALSE(keys.contains(MetricKey({"cash", "2024-03-01"}))) << "before the place";
+}
+
+TEST_F(MetricDailyTest, OnlyACursorOfItsOwnPagesIsRead) {
+  const Json by_day{{"measure", "balance"}, {"groupBy", {"account", "day"}}};
+  const auto first = run("metricLedger", by_day, false);
+  ASSERT_TRUE(first && first->next_cursor);
+  const auto with = [&](Json query) {
+    query["filter"]["cursor"] = *first->next_cursor;
+    return query;
+  };
+  const struct {
+    std::string_view name;
+    std::string_view method;
+    Json query;
+  } kCases[] = {
+      {"made up", "metricLedger",
+       Json{{"measure", "balance"},
+            {"groupBy", {"account", "day"}},
+            {"filter", {{"cursor", R"([["rent","2024-01-05"]])"}}}}},
+      {"another grouping", "metricLedger",
+       with(Json{{"measure", "balance"}, {"groupBy", {"account", "month"}}})},
+      {"another measure", "metricLedger",
+       with(Json{{"measure", "spend"}, {"groupBy", {"account", "day"}}})},
+      {"another family", "metricMoney", with(by_day)},
+      {"a metric of the lines", "metricLedger",
+       with(Json{{"measure", "balance"}, {"basis", "gross"}, {"groupBy", {"account", "day"}}})},
+  };
+  for (const auto& c : kCases) {
+    const auto read = run(c.method, c.query, false);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().code + ": " + read.error().message,
+              "INVALID_INPUT: Use the returned cursor.")
+        << c.name;
+  }
+  // Through the method, the page names where the next starts.
+  const Json page = metric_ok("metricLedger", by_day.dump());
+  EXPECT_EQ(page["rows"].size(), kMetricPageRows);
+  EXPECT_EQ(page["next_cursor"], *first->next_cursor);
+}
+
+}  // namespace
+}  // namespace tavoro::db
