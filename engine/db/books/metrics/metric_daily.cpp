@@ -114,7 +114,8 @@ core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& boo
   TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
                                    where.params(),
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     ids.emplace(TAVORO_TRY(row.text(0)));
+                                     std::string id = TAVORO_TRY(row.text(0));
+                                     ids.emplace(std::move(id));
                                      return RowFlow::Continue;
                                    }));
   return ids;
@@ -170,7 +171,8 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
           open = true;
         }
         const std::int64_t stored = TAVORO_TRY(row.integer(2));
-        sum = TAVORO_TRY(core::add_amounts(sum, TAVORO_TRY(core::safe_amount(stored))));
+        const std::int64_t amount = TAVORO_TRY(core::safe_amount(stored));
+        sum = TAVORO_TRY(core::add_amounts(sum, amount));
         return RowFlow::Continue;
       }));
   TAVORO_TRY(close());
@@ -196,7 +198,8 @@ core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSele
       "SELECT COUNT(*) AS groups,SUM(v) AS total FROM (SELECT SUM(d.signed) AS v" + grouped + ")",
       where.params()));
   if (counted.size() != 1) return std::unexpected(core::storage_error());
-  page.groups = static_cast<std::size_t>(TAVORO_TRY(row_int(counted.front(), "groups")));
+  const auto groups = TAVORO_TRY(row_int(counted.front(), "groups"));
+  page.groups = static_cast<std::size_t>(groups);
   page.total = TAVORO_TRY(signed_sum(selection, counted.front().at("total")));
 
   // The groups after the cursor's key, in key order: the journal's own
@@ -227,7 +230,8 @@ core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSele
     }
     MetricRow one;
     for (std::size_t i = 0; i < width; ++i) {
-      one.key.push_back(TAVORO_TRY(row_string(row, "g" + std::to_string(i))));
+      std::string member = TAVORO_TRY(row_string(row, "g" + std::to_string(i)));
+      one.key.push_back(std::move(member));
     }
     one.value = TAVORO_TRY(signed_sum(selection, row.at("v")));
     page.rows.push_back(std::move(one));
