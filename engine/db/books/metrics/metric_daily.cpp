@@ -114,8 +114,8 @@ core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& boo
   TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
                                    where.params(),
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     std::string id = TAVORO_TRY(row.text(0));
-                                     ids.emplace(std::move(id));
+                                     const std::string_view id = TAVORO_TRY(row.text(0));
+                                     ids.emplace(id);
                                      return RowFlow::Continue;
                                    }));
   return ids;
