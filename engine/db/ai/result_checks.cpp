@@ -191,8 +191,7 @@ core::Result<std::vector<core::Json>> check_step_results(
     }
     for (const ReadBack& read : rule->reads) {
       TAVORO_TRY(ai_require_read_permission(books, read.method));
-      ReadCall candidate{std::string(read.method),
-                         read_args(read.arg, steps[i], results[i], ids)};
+      ReadCall candidate{std::string(read.method), read_args(read.arg, steps[i], results[i], ids)};
       const bool listed = std::ranges::any_of(
           calls, [&](const ReadCall& listed_call) { return same_call(listed_call, candidate); });
       if (!listed) calls.push_back(std::move(candidate));

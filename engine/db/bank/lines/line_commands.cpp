@@ -59,8 +59,8 @@ inline constexpr std::string_view kOneLineFilter =
 // from walking every line of that status in date order instead).
 core::Result<std::pair<std::string, std::vector<SqlValue>>> line_list_query(
     const std::optional<std::string>& status, const LinePage& page) {
-  const int filters = int{page.ids.has_value()} + int{page.entry_id.has_value()} +
-                      int{page.limit.has_value()};
+  const int filters =
+      int{page.ids.has_value()} + int{page.entry_id.has_value()} + int{page.limit.has_value()};
   if (filters > 1) {
     return std::unexpected(core::invalid_input(kOneLineFilter));
   }
@@ -102,7 +102,7 @@ core::Result<std::optional<StoredStatementLine>> find_line(BooksContext& books,
 // would count the money twice, so the line is offered as the match instead. The
 // user's own pick stands.
 core::Status offer_recorded_entries(BooksContext& books, core::Json& lines,
-                                   std::optional<std::span<const std::string>> only) {
+                                    std::optional<std::span<const std::string>> only) {
   const std::vector<EntryMatch> matches = TAVORO_TRY(statement_line_candidates(books, only));
   std::map<std::string_view, const EntryMatch*> by_line;
   for (const EntryMatch& match : matches) by_line.emplace(match.line_id, &match);
