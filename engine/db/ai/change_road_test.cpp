@@ -902,7 +902,8 @@ TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
   // A new rule is tried on every waiting line: that is what it is asked to do.
   std::erase_if(heavy, [](const std::string& sql) {
     return sql.starts_with(
-        "SELECT * FROM statement_lines WHERE status='new' AND (suggestion_source IS NULL");
+        "SELECT * FROM statement_lines WHERE status='new' AND (suggestion_source IS NULL OR "
+        "suggestion_source IN ('rule','ai'))\n");
   });
   EXPECT_EQ(Json(heavy).dump(2), "[]");
 }
