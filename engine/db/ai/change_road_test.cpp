@@ -105,6 +105,19 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
     keep("{spend}", "postEntry", {draft, Json()});
   }
 
+  // A statement line of 50.00 out of the bank posted to electricity: an
+  // entry of source "import", kept under {imported} and its line under
+  // {imported line}.
+  void imported_spending() {
+    const std::string line = "line-imported-" + std::to_string(++imported_lines);
+    statement_line(line, "{1020}", -5000);
+    ok("postStatementLines",
+       {Json::array({Json{{"lineId", line}, {"accountId", marks["{6200}"]}}})});
+    marks["{imported line}"] = line;
+    marks["{imported}"] = rows_text("SELECT entry_id FROM statement_lines WHERE id=?", {line});
+  }
+  int imported_lines = 0;
+
   void numbered(std::string_view mark, std::string_view getter) {
     const std::string name(mark.substr(1, mark.size() - 2));
     marks["{" + name + " number}"] = ok(getter, {Json(marks[std::string(mark)])})["number"];
@@ -340,6 +353,35 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
     exec("COMMIT");
   }
 
+  // `count` statement lines of the market float posted to the market days'
+  // entries, and as many waiting, of amounts no entry records: an inbox and a
+  // history of lines many times what any road touches.
+  void fill_statement_lines(int count) {
+    const std::string cash = account("1095");
+    const std::string n = std::to_string(count - 1);
+    exec(
+        "INSERT INTO statements(id,money_account_id,source_file_name,source_hash,period_start,"
+        "period_end,currency,imported_at) VALUES('st-market','" +
+        cash +
+        "','market.csv','h-market','2024-01-01','2024-12-31','KES','2024-12-31T18:00:00Z');"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" +
+        n +
+        ") INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,"
+        "date,description,amount,status,entry_id,imported_at) SELECT 'market-line-'||i,"
+        "'st-market','fp-market-'||i,'bank','" +
+        cash +
+        "',e.date,'Market day '||i,700,'posted',e.id,'2024-12-31T18:00:00Z' FROM n JOIN "
+        "entries e ON e.id='market-'||i;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" +
+        n +
+        ") INSERT INTO statement_lines(id,statement_id,fingerprint,importer,money_account_id,"
+        "date,description,amount,status,imported_at) SELECT 'waiting-line-'||i,'st-market',"
+        "'fp-waiting-'||i,'bank','" +
+        cash +
+        "',date('2024-01-01','+'||(i%366)||' days'),'Market stall fee',-1-i,'new',"
+        "'2024-12-31T18:00:00Z' FROM n");
+  }
+
   // Whether take_road records elsewhere between the proposal and its tap.
   bool busy_books = false;
   // The trace of the engine's statements a test judges; the rows' readings are
@@ -418,6 +460,24 @@ const RoadCase kRoadCases[] = {
      "reverseEntry,postEntry", "", "Split transaction|Booked|2 categories",
      "Restore:postEntry/listEntries [{}],Created:1:entries:reverseEntry", kPower, "", "by -4000",
      "="},
+    // An entry posted from a statement line: the line is read by that entry.
+    {"imported reversed", &ChangeRoadTest::imported_spending,
+     R"({"op":"transaction.void","id":"{imported}","reason":"Entered twice"})", "reverseEntry",
+     R"(["{imported}"])", "Reverse transaction|KPLC Token|Entered twice",
+     R"(Restore:postStatementLines/listStatementLines ["new",{"ids":["{imported line}"]}])", kPower,
+     "", "by -5000", "="},
+    {"imported recategorised", &ChangeRoadTest::imported_spending,
+     R"({"op":"transaction.update","id":"{imported}","patch":{"categoryId":"{5000}"}})",
+     "recategorize", R"([{"entryId":"{imported}","newAccountId":"{5000}"}])",
+     "Correct transaction|KPLC Token|Recorded reversal and replacement",
+     "Restore:recategorize/listEntries [{}]", kPower, "", "by -5000", "="},
+    {"imported split", &ChangeRoadTest::imported_spending,
+     R"({"op":"transaction.split","id":"{imported}","amount_basis":"inclusive","parts":[
+       {"amount":"30.00","categoryId":"{6200}"},{"amount":"20.00","categoryId":"{5000}"}]})",
+     "reverseEntry,postEntry,linkStatementLine", "", "Split transaction|KPLC Token|2 categories",
+     R"(Restore:postStatementLines/listStatementLines ["new",{"ids":["{imported line}"]}],)"
+     "Created:1:entries:reverseEntry",
+     kPower, "", "by -2000", "="},
     {"transfer paired", nullptr, R"({"op":"transfer.pair","outId":"line-out","inId":"line-in"})",
      "postTransfer",
      R"([{"inLineId":"line-in","outLineId":"line-out","overrideReason":"Approved assistant transfer"}])",
@@ -797,15 +857,19 @@ TEST_F(ChangeRoadTest, EveryRoadSearchesTheJournalFromWhatItTouched) {
   EXPECT_EQ(Json(test_support::journal_scans(db(), engine_statements)).dump(2), "[]");
 }
 
-// On a journal of thousands of entries through the roads' year, no statement
-// of a road steps through as many rows as the journal holds, however its plan
-// reads them: the voided, recategorised or split entry is read by its id, the
-// saved entries are read back by theirs, and the undo's guards read the
-// entries they name; so is a change of 50 spendings dated through the year,
-// which a read back of the days between its first and last entry walked.
+// On a journal of thousands of entries through the roads' year, with
+// thousands of statement lines posted and waiting, no statement of a road
+// steps through as many rows as the journal holds, however its plan reads
+// them: the voided, recategorised or split entry is read by its id and the
+// line it was imported from by that entry, the lines a change pairs, matches
+// or categorises by theirs, the saved entries and lines are read back by
+// theirs, and the undo's guards read the entries and lines they name; so is a
+// change of 50 spendings dated through the year, which a read back of the days
+// between its first and last entry walked.
 TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
   constexpr int kJournal = 10'000;
   fill_journal(kJournal);
+  fill_statement_lines(kJournal / 5);
   test_support::StatementTrace engine_statements(db());
   trace = &engine_statements;
   int row = 0;
@@ -833,8 +897,15 @@ TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
   EXPECT_EQ(ok("aiChangeApply", {undo["id"], undo["previewHash"], Json("tap")})["change"]["status"],
             "applied");
   trace = nullptr;
-  EXPECT_EQ(Json(test_support::statements_of_many_steps(engine_statements, kJournal)).dump(2),
-            "[]");
+  std::vector<std::string> heavy =
+      test_support::statements_of_many_steps(engine_statements, kJournal);
+  // A new rule is tried on every waiting line: that is what it is asked to do.
+  std::erase_if(heavy, [](const std::string& sql) {
+    return sql.starts_with(
+        "SELECT * FROM statement_lines WHERE status='new' AND (suggestion_source IS NULL OR "
+        "suggestion_source IN ('rule','ai'))\n");
+  });
+  EXPECT_EQ(Json(heavy).dump(2), "[]");
 }
 
 // What others record meanwhile leaves a proposal's preview as it was: the tap

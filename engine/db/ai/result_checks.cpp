@@ -26,6 +26,7 @@ enum class ReadArg {
   AllTime,        // {"asAt": "9999-12-31"}: every event ever recorded
   EmptyFilter,    // {}: no filter
   EntryIds,       // {"ids": [...]}: the journal entries the steps made or named
+  LineIds,        // null, {"ids": [...]}: the statement lines the steps named, any status
 };
 
 struct ReadBack {
@@ -47,8 +48,8 @@ const std::array<ReadBackRule, 25>& read_back_rules() {
       {{"postEntry", "discardApprovalJournal"},
        {{"listEntries", EntryIds}, {"listApprovalJournals"}}},
       {{"postStatementLines", "linkStatementLine"},
-       {{"listEntries", EntryIds}, {"listStatementLines"}}},
-      {{"applyRules"}, {{"listStatementLines"}}},
+       {{"listEntries", EntryIds}, {"listStatementLines", LineIds}}},
+      {{"applyRules"}, {{"listStatementLines", LineIds}}},
       {{"addRule", "deleteRule"}, {{"listRules"}}},
       {{"createAsset", "disposeAsset", "transferAsset", "undoAssetEntry"},
        {{"assetRegister", AllTime}}},
@@ -95,8 +96,15 @@ struct ReadCall {
   std::vector<core::Json> args;
 };
 
+// The ids a list read back is narrowed to: the journal's entries the change
+// made (else those it named), and of any other list what the steps named.
+struct ReadBackIds {
+  std::span<const std::string> entries;
+  std::span<const std::string> named;
+};
+
 std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const core::Json& reply,
-                                  std::span<const std::string> entry_ids) {
+                                  const ReadBackIds& ids) {
   switch (arg) {
     case ReadArg::None:
       return {};
@@ -112,7 +120,9 @@ std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const 
     case ReadArg::EmptyFilter:
       return {core::Json::object()};
     case ReadArg::EntryIds:
-      return {core::Json{{"ids", entry_ids}}};
+      return {core::Json{{"ids", ids.entries}}};
+    case ReadArg::LineIds:
+      return {core::Json(nullptr), core::Json{{"ids", ids.named}}};
   }
   return {};
 }
@@ -172,7 +182,7 @@ core::Result<std::vector<core::Json>> check_step_results(
   }
   std::ranges::sort(named);
   named.erase(std::ranges::unique(named).begin(), named.end());
-  const std::span<const std::string> journal_ids = made.empty() ? named : made;
+  const ReadBackIds ids{made.empty() ? named : made, named};
   std::vector<ReadCall> calls;
   for (std::size_t i = 0; i < pairs; ++i) {
     const ReadBackRule* rule = read_back_rule(steps[i].method);
@@ -181,8 +191,7 @@ core::Result<std::vector<core::Json>> check_step_results(
     }
     for (const ReadBack& read : rule->reads) {
       TAVORO_TRY(ai_require_read_permission(books, read.method));
-      ReadCall candidate{std::string(read.method),
-                         read_args(read.arg, steps[i], results[i], journal_ids)};
+      ReadCall candidate{std::string(read.method), read_args(read.arg, steps[i], results[i], ids)};
       const bool listed = std::ranges::any_of(
           calls, [&](const ReadCall& listed_call) { return same_call(listed_call, candidate); });
       if (!listed) calls.push_back(std::move(candidate));

@@ -126,9 +126,10 @@ core::Status check_money_category(PlannerContext& context, std::string_view acco
   return {};
 }
 
+// The statement line an imported entry was posted from, read by that entry.
 core::Result<core::Json> posted_statement_line(PlannerContext& context, std::string_view entry_id) {
-  const core::Json posted =
-      TAVORO_TRY(plan_read(context, "listStatementLines", {core::Json("posted")}));
+  const core::Json posted = TAVORO_TRY(plan_read(
+      context, "listStatementLines", {core::Json("posted"), core::Json{{"entryId", entry_id}}}));
   const core::Json* line = find_by(posted, "entryId", entry_id);
   if (line == nullptr) {
     return std::unexpected(core::not_found("The original statement line is missing."));
@@ -153,11 +154,12 @@ core::Status plan_statement_line_repost(PlannerContext& context, const core::Jso
   if (is_text(core::json_member_or_null(entry, "source"), "import")) {
     const core::Json line = TAVORO_TRY(posted_statement_line(context, entry_id));
     const SimpleTransaction simple = TAVORO_TRY(require_simple_transaction(context, entry_id));
+    const std::string line_id = TAVORO_TRY(plan_text(line, "id"));
     core::Json post = core::Json::array(
-        {core::Json{{"lineId", core::json_member_or_null(line, "id")},
+        {core::Json{{"lineId", line_id},
                     {"accountId", core::json_member_or_null(simple.category_line, "accountId")}}});
     push_restore(context, "postStatementLines", std::move(post), "listStatementLines",
-                 {core::Json("new")});
+                 waiting_lines_of({line_id}));
     return {};
   }
   core::Json again{{"date", core::json_member_or_null(entry, "date")},
@@ -339,10 +341,10 @@ core::Status plan_transaction_split(PlannerContext& context, const core::Json& o
 }
 
 core::Status plan_transfer_pair(PlannerContext& context, const core::Json& op) {
-  const core::Json lines =
-      TAVORO_TRY(plan_read(context, "listStatementLines", {core::Json("new")}));
   const std::string out_id = TAVORO_TRY(plan_text(op, "outId"));
   const std::string in_id = TAVORO_TRY(plan_text(op, "inId"));
+  const core::Json lines =
+      TAVORO_TRY(plan_read(context, "listStatementLines", waiting_lines_of({out_id, in_id})));
   const core::Json* out_line = find_by(lines, "id", out_id);
   if (out_line == nullptr) {
     return std::unexpected(core::not_found("Outgoing statement line not found."));
@@ -398,14 +400,16 @@ core::Status plan_categorise(PlannerContext& context, const core::Json& op) {
     return std::unexpected(core::missing_value("Choose transactions to categorise."));
   }
   const std::string category = TAVORO_TRY(plan_text(op, "categoryId"));
-  const core::Json new_lines =
-      TAVORO_TRY(plan_read(context, "listStatementLines", {core::Json("new")}));
+  // Each id names a waiting line or an entry, taken once in the order given.
+  std::vector<std::string> named;
   std::set<std::string, std::less<>> handled;
   for (const core::Json& id : ids) {
     if (!id.is_string()) return std::unexpected(core::missing_value("Provide transactionIds."));
-    if (!handled.insert(id.get<std::string>()).second) continue;
-    TAVORO_TRY(categorise_one(context, new_lines, id.get<std::string>(), category));
+    if (handled.insert(id.get<std::string>()).second) named.push_back(id.get<std::string>());
   }
+  const core::Json new_lines =
+      TAVORO_TRY(plan_read(context, "listStatementLines", waiting_lines_of(named)));
+  for (const std::string& id : named) TAVORO_TRY(categorise_one(context, new_lines, id, category));
   const core::Json match =
       core::json_member_or_null(core::json_member_or_null(op, "alsoCreateRule"), "match");
   if (match.is_string()) {

@@ -145,6 +145,10 @@ core::Result<core::Json> find_plan_record(PlannerContext& context, std::string_v
   return std::unexpected(core::not_found("Record not found."));
 }
 
+std::vector<core::Json> waiting_lines_of(std::vector<std::string> ids) {
+  return {core::Json("new"), core::Json{{"ids", std::move(ids)}}};
+}
+
 core::Result<core::Json> load_plan_document(PlannerContext& context, std::string_view get_method,
                                             std::string_view id) {
   core::Json document = TAVORO_TRY(plan_read(context, get_method, {core::Json(id)}));

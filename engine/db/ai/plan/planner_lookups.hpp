@@ -36,6 +36,10 @@ core::Result<core::Json> plan_read(PlannerContext& context, std::string_view met
 core::Result<core::Json> find_plan_record(PlannerContext& context, std::string_view list_method,
                                           std::string_view id, std::vector<core::Json> args = {});
 
+// The arguments of listStatementLines for the waiting lines of these ids: a
+// change reads the lines it names, never the whole inbox.
+std::vector<core::Json> waiting_lines_of(std::vector<std::string> ids);
+
 // A document by its get method; a document another person requested taints
 // the plan. NOT_FOUND "Document not found." for none.
 core::Result<core::Json> load_plan_document(PlannerContext& context, std::string_view get_method,

@@ -236,8 +236,8 @@ core::Status plan_invoice_issue(PlannerContext& context, const core::Json& op) {
 
 core::Result<std::size_t> push_statement_match(PlannerContext& context, std::string_view line_id,
                                                std::string_view invoice_id, core::Amount amount) {
-  const core::Json lines =
-      TAVORO_TRY(plan_read(context, "listStatementLines", {core::Json("new")}));
+  const core::Json lines = TAVORO_TRY(
+      plan_read(context, "listStatementLines", waiting_lines_of({std::string(line_id)})));
   const core::Json* line = nullptr;
   if (lines.is_array()) {
     for (const core::Json& listed : lines) {

@@ -7,7 +7,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/arg_record.hpp"
@@ -33,13 +35,51 @@ core::Status check_line_count(std::size_t count) {
   return std::unexpected(core::invalid_input(kTooManyStatementLines));
 }
 
-// How many of the list's first lines to answer (a screen's first page; all without).
+// How many of the list's first lines to answer (a screen's first page; all
+// without); or, with `ids`, the lines of those ids and, with `entryId`, the
+// lines posted to that entry, which a change's planning, checks and undo read
+// rather than a list that grows with the inbox.
 struct LinePage {
   std::optional<std::uint32_t> limit;
+  std::optional<std::vector<std::string>> ids;
+  std::optional<std::string> entry_id;
 };
 
 constexpr auto record_fields(core::RecordTag<LinePage>) {
-  return core::fields(core::member<&LinePage::limit, core::as_int<std::uint32_t>>("limit"));
+  return core::fields(core::member<&LinePage::limit, core::as_int<std::uint32_t>>("limit"),
+                      core::member<&LinePage::ids, core::as_text_list>("ids"),
+                      core::member<&LinePage::entry_id, core::as_text>("entryId"));
+}
+
+inline constexpr std::string_view kOneLineFilter =
+    "Give the lines' ids, their entry or a page, only one of them";
+
+// The statement of the list. A narrow read finds its lines by their key and
+// holds the status only as a condition on them ("+status" keeps the planner
+// from walking every line of that status in date order instead).
+core::Result<std::pair<std::string, std::vector<SqlValue>>> line_list_query(
+    const std::optional<std::string>& status, const LinePage& page) {
+  const int filters =
+      int{page.ids.has_value()} + int{page.entry_id.has_value()} + int{page.limit.has_value()};
+  if (filters > 1) {
+    return std::unexpected(core::invalid_input(kOneLineFilter));
+  }
+  std::string sql = "SELECT * FROM statement_lines";
+  std::vector<SqlValue> params;
+  if (page.ids) {
+    sql += " WHERE id IN (SELECT value FROM json_each(?))";
+    params.emplace_back(TAVORO_TRY(compact_json_text(core::Json(*page.ids))));
+  } else if (page.entry_id) {
+    sql += " WHERE entry_id=?";
+    params.emplace_back(*page.entry_id);
+  }
+  if (status) {
+    const bool narrow = !params.empty();
+    sql += narrow ? " AND +status=?" : " WHERE status=?";
+    params.emplace_back(*status);
+  }
+  sql += " ORDER BY date,rowid";
+  return std::pair{std::move(sql), std::move(params)};
 }
 
 core::Result<std::vector<std::string>> read_line_ids(const core::Json& argument) {
@@ -61,8 +101,9 @@ core::Result<std::optional<StoredStatementLine>> find_line(BooksContext& books,
 // money recorded by hand) is that entry's: posting the guessed category as well
 // would count the money twice, so the line is offered as the match instead. The
 // user's own pick stands.
-core::Status offer_recorded_entries(BooksContext& books, core::Json& lines) {
-  const std::vector<EntryMatch> matches = TAVORO_TRY(statement_line_candidates(books));
+core::Status offer_recorded_entries(BooksContext& books, core::Json& lines,
+                                    std::optional<std::span<const std::string>> only) {
+  const std::vector<EntryMatch> matches = TAVORO_TRY(statement_line_candidates(books, only));
   std::map<std::string_view, const EntryMatch*> by_line;
   for (const EntryMatch& match : matches) by_line.emplace(match.line_id, &match);
   for (core::Json& line : lines) {
@@ -91,24 +132,22 @@ core::Result<core::Json> list_statement_lines_command(BooksContext& books, std::
   const core::Json& paging = argument_at(args, 1);
   LinePage page;
   if (!paging.is_null()) page = TAVORO_TRY(core::read_checked_record<LinePage>(paging));
+  const auto [sql, params] = TAVORO_TRY(line_list_query(word, page));
   core::Json reply = core::Json::array();
-  bool waiting = false;
+  std::vector<std::string> waiting;
   const RowHandler collect = [&reply, &page, &waiting](RowMap&& row) -> core::Result<RowFlow> {
     if (page.limit && reply.size() >= *page.limit) return RowFlow::Stop;
     const StoredStatementLine line = TAVORO_TRY(read_statement_line_row(row));
-    waiting = waiting || line.status == StatementLineStatus::New;
+    if (line.status == StatementLineStatus::New) waiting.push_back(line.id);
     reply.push_back(statement_line_json(line));
     return RowFlow::Continue;
   };
-  if (status) {
-    TAVORO_TRY(query_each_row(books.connection,
-                              "SELECT * FROM statement_lines WHERE status=? ORDER BY date,rowid",
-                              {*word}, collect));
-  } else {
-    TAVORO_TRY(query_each_row(books.connection, "SELECT * FROM statement_lines ORDER BY date,rowid",
-                              {}, collect));
-  }
-  if (waiting) TAVORO_TRY(offer_recorded_entries(books, reply));
+  TAVORO_TRY(query_each_row(books.connection, sql, params, collect));
+  if (waiting.empty()) return reply;
+  // A narrow read offers the entries recording its own waiting lines only.
+  const bool narrow = page.ids || page.entry_id;
+  TAVORO_TRY(offer_recorded_entries(
+      books, reply, narrow ? std::optional<std::span<const std::string>>(waiting) : std::nullopt));
   return reply;
 }
 

@@ -15,7 +15,10 @@ core::Json statement_line_json(const StoredStatementLine& line);
 
 // listStatementLines answers its waiting lines with `recordedEntryId` too: the
 // entry of the books that already records the line, else null; a rule's or the
-// assistant's category is then withheld.
+// assistant's category is then withheld. Its second argument is a page
+// {limit}, or a narrow read: {ids} the lines of those ids, {entryId} the lines
+// posted to that entry, either with the status as a condition; two of these at
+// once are refused.
 
 // listStatementLines, ignoreStatementLines and restoreStatementLines.
 BindingTable statement_line_bindings();

@@ -15,6 +15,9 @@ using core::Json;
 using test_support::import_line;
 using test_support::ImportTest;
 
+constexpr std::string_view kTwoFilters =
+    "Give the lines' ids, their entry or a page, only one of them";
+
 // Three waiting lines in February: l1, l2, l3 in date order.
 class StatementLinesTest : public ImportTest {
  protected:
@@ -177,6 +180,60 @@ TEST_F(StatementLinesTest, ListingByStatus) {
     const auto refused = call("listStatementLines", args);
     ASSERT_FALSE(refused) << args;
     EXPECT_EQ(refused.error().message, core::kCheckFields) << args;
+  }
+}
+
+// The narrow reads a change makes: the lines of those ids, or the lines posted
+// to an entry, in the list's order, with the status a condition on them.
+TEST_F(StatementLinesTest, ListingTheNamedLinesOrThoseOfAnEntry) {
+  ASSERT_TRUE(ignore({lines[1]}, nullptr));
+  const Json post = Json::array({Json{{"lineId", lines[2]}, {"accountId", account("6200")}}});
+  ASSERT_TRUE(call("postStatementLines", Json::array({post}).dump()));
+  const auto posted_to =
+      query_scalar(db(), "SELECT entry_id FROM statement_lines WHERE id=?", {lines[2]});
+  ASSERT_TRUE(posted_to && std::holds_alternative<std::string>(*posted_to));
+  const std::string entry = std::get<std::string>(*posted_to);
+  struct Case {
+    Json args;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {Json::array({nullptr, {{"ids", {lines[2], "nobody", lines[0]}}}}), {lines[0], lines[2]}},
+      {Json::array({"new", {{"ids", {lines[1], lines[0]}}}}), {lines[0]}},
+      {Json::array({"ignored", {{"ids", {lines[1], lines[2]}}}}), {lines[1]}},
+      {Json::array({nullptr, {{"ids", Json::array()}}}), {}},
+      {Json::array({"posted", {{"entryId", entry}}}), {lines[2]}},
+      {Json::array({nullptr, {{"entryId", entry}}}), {lines[2]}},
+      {Json::array({"new", {{"entryId", entry}}}), {}},
+      {Json::array({nullptr, {{"entryId", "no-such-entry"}}}), {}},
+  };
+  for (const Case& c : cases) {
+    const auto listed = call("listStatementLines", c.args.dump());
+    ASSERT_TRUE(listed) << c.args << ": " << listed.error().message;
+    std::vector<std::string> ids;
+    for (const Json& line : *listed) ids.push_back(line["id"]);
+    EXPECT_EQ(ids, c.ids) << c.args;
+  }
+  // A line read by its id is the line the list shows.
+  const auto named = call("listStatementLines", Json::array({"new", {{"ids", {lines[0]}}}}).dump());
+  ASSERT_TRUE(named);
+  EXPECT_EQ((*named)[0], (*call("listStatementLines", R"(["new"])"))[0]);
+
+  struct Refusal {
+    Json filter;
+    std::string_view message;
+  };
+  const Refusal refusals[] = {
+      {{{"ids", {lines[0]}}, {"entryId", entry}}, kTwoFilters},
+      {{{"ids", {lines[0]}}, {"limit", 1}}, kTwoFilters},
+      {{{"entryId", entry}, {"limit", 1}}, kTwoFilters},
+      {{{"ids", lines[0]}}, core::kCheckFields},
+      {{{"entryId", 5}}, core::kCheckFields},
+  };
+  for (const Refusal& r : refusals) {
+    const auto refused = call("listStatementLines", Json::array({"new", r.filter}).dump());
+    ASSERT_FALSE(refused) << r.filter;
+    EXPECT_EQ(refused.error().message, r.message) << r.filter;
   }
 }
 

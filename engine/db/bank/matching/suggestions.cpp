@@ -284,9 +284,20 @@ core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& 
   return suggestions;
 }
 
-core::Result<std::vector<EntryMatch>> statement_line_candidates(BooksContext& books) {
+core::Result<std::vector<EntryMatch>> statement_line_candidates(
+    BooksContext& books, std::optional<std::span<const std::string>> line_ids) {
   const ReconSettings settings = TAVORO_TRY(read_recon_settings(books));
   const std::string window = std::to_string(settings.entry_match_window_days) + " days";
+  std::vector<SqlValue> params{window};
+  // Named lines are looked up by their key, whatever the inbox holds: their
+  // status is then only a condition on them ("+" keeps the planner from
+  // walking every waiting line in date order instead).
+  std::string lines = "s.status='new'";
+  if (line_ids) {
+    lines = "s.id IN (SELECT value FROM json_each(?2)) AND +s.status='new'";
+    params.emplace_back(TAVORO_TRY(compact_json_text(
+        core::Json(std::vector<std::string>(line_ids->begin(), line_ids->end())))));
+  }
   std::set<std::string> matched_lines;
   std::set<std::pair<std::string, std::string>> offered;  // (entry, account)
   std::vector<EntryMatch> matches;
@@ -297,13 +308,15 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(BooksContext& bo
       "CAST(abs(julianday(s.date)-julianday(e.date)) AS INTEGER) AS gap "
       "FROM statement_lines s JOIN entry_lines l ON l.account_id=s.money_account_id "
       "AND l.amount=s.amount JOIN entries e ON e.id=l.entry_id "
-      "WHERE s.status='new' AND e.date>=date(s.date,'-'||?1) AND e.date<=date(s.date,'+'||?1) "
-      "AND e.source NOT IN ('opening','reversal')" +
+      "WHERE " +
+          lines +
+          " AND e.date>=date(s.date,'-'||?1) AND e.date<=date(s.date,'+'||?1) "
+          "AND e.source NOT IN ('opening','reversal')" +
           std::string(kLiveUnreversed) +
           " AND NOT EXISTS(SELECT 1 FROM match_items m JOIN match_groups g ON g.id=m.group_id "
           "WHERE m.entry_id=l.entry_id AND m.line_no=l.line_no AND g.status='confirmed') "
           "ORDER BY s.date,s.rowid,gap,e.seq",
-      {window}, [&](RowMap&& row) -> core::Result<RowFlow> {
+      params, [&](RowMap&& row) -> core::Result<RowFlow> {
         std::string line_id = TAVORO_TRY(suggestion_text_column(row, "line_id"));
         if (matched_lines.contains(line_id)) return RowFlow::Continue;
         std::string entry_id = TAVORO_TRY(suggestion_text_column(row, "entry_id"));

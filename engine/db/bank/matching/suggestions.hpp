@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,12 @@ struct EntryMatch {
 };
 
 core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& books);
-core::Result<std::vector<EntryMatch>> statement_line_candidates(BooksContext& books);
+// For each waiting line, the entry of the books that already records it: the
+// lines taken in order, an entry offered to one line of a money account. With
+// `line_ids`, of those lines only: an entry is then offered to the first of
+// them even where a line outside them comes first.
+core::Result<std::vector<EntryMatch>> statement_line_candidates(
+    BooksContext& books, std::optional<std::span<const std::string>> line_ids = std::nullopt);
 
 // Whether the text names a transfer phrase or a distinctive word of the account's
 // name. INVALID_INPUT for a name over 65,536 bytes.

@@ -166,6 +166,33 @@ TEST_F(SuggestionTest, EachLineGetsItsNearestUnmatchedEntry) {
   EXPECT_EQ(first["amount"], 10'000);
 }
 
+// A read of some waiting lines offers the entries of those lines alone: an
+// entry the whole inbox gives an earlier line is offered to the first of them.
+TEST_F(SuggestionTest, TheLinesReadByTheirIdsAreOfferedTheirOwnEntries) {
+  add_line({.id = "a", .account = "1020", .amount = 10'000, .date = "2024-02-05"});
+  add_line({.id = "b", .account = "1020", .amount = 10'000, .date = "2024-02-05"});
+  add_line({.id = "c", .account = "1020", .amount = 10'000, .date = "2024-02-20"});
+  const std::string after = booked("2024-02-06", "a day after", 10'000);
+  const std::string tie = booked("2024-02-04", "first of a tie", 10'000);
+  const struct {
+    Json ids;
+    std::vector<std::string> offered;  // each line's recordedEntryId, "-" for none
+  } cases[] = {
+      {Json::array({"a", "b", "c"}), {after, tie, "-"}},
+      {Json::array({"b"}), {after}},
+      {Json::array({"c", "b"}), {after, "-"}},
+  };
+  for (const auto& c : cases) {
+    const auto reply = call_with("listStatementLines", {nullptr, Json{{"ids", c.ids}}});
+    ASSERT_TRUE(reply) << reply.error().message;
+    std::vector<std::string> offered;
+    for (const Json& line : *reply) {
+      offered.push_back(line["recordedEntryId"].is_string() ? line["recordedEntryId"] : "-");
+    }
+    EXPECT_EQ(offered, c.offered) << c.ids;
+  }
+}
+
 TEST_F(SuggestionTest, EntriesThatCannotRecordALineAreNotOffered) {
   add_line({.id = "a", .account = "1020", .amount = 10'000, .date = "2024-02-05"});
   add_line({.id = "x", .account = "1020", .amount = 10'000, .date = "2024-02-05"});

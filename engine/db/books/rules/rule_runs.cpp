@@ -18,7 +18,11 @@ namespace {
 constexpr std::string_view kWaitingLinesSql =
     "SELECT * FROM statement_lines WHERE status='new' AND (suggestion_source IS NULL OR "
     "suggestion_source IN ('rule','ai'))";
-constexpr std::string_view kLinesByIdSql = " AND id IN (SELECT value FROM json_each(?))";
+// The named lines, each by its key: their status is only a condition on them
+// ("+" keeps the planner from walking every waiting line instead).
+constexpr std::string_view kLinesByIdSql =
+    "SELECT * FROM statement_lines WHERE id IN (SELECT value FROM json_each(?)) AND "
+    "+status='new' AND (suggestion_source IS NULL OR suggestion_source IN ('rule','ai'))";
 constexpr std::string_view kLineWordSql =
     " AND (description || ' ' || COALESCE(counterparty,'')) LIKE ? ESCAPE '\\'";
 constexpr std::string_view kAsciiWhiteSpace = " \t\n\v\f\r";
@@ -58,7 +62,7 @@ void add_word_conditions(Selection& selection, std::string_view text) {
 core::Result<Selection> selection_of(const WaitingLineFilter& filter) {
   Selection selection;
   if (const auto* by_id = std::get_if<WaitingLinesById>(&filter)) {
-    selection.sql += kLinesByIdSql;
+    selection.sql = kLinesByIdSql;
     std::string ids = TAVORO_TRY(compact_json_text(core::Json(by_id->ids)));
     selection.params.emplace_back(std::move(ids));
   } else if (const auto* by_words = std::get_if<WaitingLinesWithWords>(&filter)) {
