@@ -190,7 +190,8 @@ TEST(StatementReaderCases, RowsCrossAsTextOfTabsAndLineFeeds) {
 TEST(StatementReaderCases, RepliesWrittenWithoutTheirTreesHaveTheTreesBytes) {
   const std::string csv =
       "Date,Details,Amount,Ref\n"
-      "02/01/2025,\"Say \"\"hi\"\" \\ \x01\",-120,R\xff" "1\n"
+      "02/01/2025,\"Say \"\"hi\"\" \\ \x01\",-120,R\xff"
+      "1\n"
       "03/01/2025,Caf\xc3\xa9 \xe2\x80\x94 tea,45.50,\n";
   const Json rows = Json(importers::parse_csv(csv).value());
   // A cell's own backslash crosses escaped.
