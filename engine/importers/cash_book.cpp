@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <span>
+#include <unordered_map>
 
 #include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
@@ -123,6 +124,14 @@ enum class Label { None, Opening, Totals };
 Label row_label(const Row& row, bool dated, bool before_first_row) {
   Label label = Label::None;
   for (const std::string& raw : row) {
+    // Every word and label has letters: a cell of ASCII without one (a date, an
+    // amount) is none of them.
+    if (std::ranges::none_of(raw, [](char c) {
+          return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
+                 (c >= 'a' && c <= 'z');
+        })) {
+      continue;
+    }
     const std::string lower = lower_text(squeeze_spaces(raw));
     if (lower.empty() || lower.size() > kMaxHeadingBytes) continue;
     if (holds_word(lower, kOpeningWords)) return Label::Opening;
@@ -241,7 +250,7 @@ class TabReader {
         skip(SkipReason::Heading);
         continue;
       }
-      const auto date = cash_date(cell_of(row, m_.date), order_);
+      const std::optional<std::string>& date = date_of(cell_of(row, m_.date));
       const RowMoney money = row_money(row, m_, exponent_, mark_);
       const auto balance = read_amount(cell_of(row, m_.balance), exponent_, mark_);
       const Label label = row_label(row, date.has_value(), before_first_row);
@@ -289,6 +298,16 @@ class TabReader {
   }
 
  private:
+  // A book's rows share their few hundred dates: each text is read once.
+  const std::optional<std::string>& date_of(const std::string& text) {
+    if (const auto found = dates_.find(text); found != dates_.end()) return found->second;
+    if (dates_.size() < kKeptDates) {
+      return dates_.emplace(text, cash_date(text, order_)).first->second;
+    }
+    unkept_ = cash_date(text, order_);
+    return unkept_;
+  }
+
   static std::size_t number_of(const CashBookTab& tab, std::size_t index) {
     return tab.row_numbers.empty() ? tab.first_row + index : tab.row_numbers[index];
   }
@@ -319,6 +338,10 @@ class TabReader {
   DateOrder order_;
   HeaderMatch header_;
   CashBook& book_;
+  // Ten years of days.
+  static constexpr std::size_t kKeptDates = 3660;
+  std::unordered_map<std::string, std::optional<std::string>> dates_;
+  std::optional<std::string> unkept_;
 };
 
 }  // namespace
