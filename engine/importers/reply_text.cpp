@@ -22,6 +22,23 @@ void optional_integer(core::CompactJsonWriter& out, const std::optional<std::int
   }
 }
 
+// The members a cash book's row and a statement's line share, in their order.
+template <typename Item>
+void money_members(core::CompactJsonWriter& out, const Item& item) {
+  out.key("date");
+  out.string(item.date);
+  out.key("description");
+  out.string(item.description);
+  out.key("amount");
+  out.integer(item.amount);
+  out.key("balance");
+  optional_integer(out, item.balance);
+  out.key("reference");
+  out.optional_string(item.reference);
+  out.key("counterparty");
+  out.optional_string(item.counterparty);
+}
+
 }  // namespace
 
 core::WrittenJson cash_book_text(const CashBook& book) {
@@ -32,18 +49,7 @@ core::WrittenJson cash_book_text(const CashBook& book) {
   out.begin_array();
   for (const CashBookRow& row : book.rows) {
     out.begin_object();
-    out.key("date");
-    out.string(row.date);
-    out.key("description");
-    out.string(row.description);
-    out.key("amount");
-    out.integer(row.amount);
-    out.key("balance");
-    optional_integer(out, row.balance);
-    out.key("reference");
-    out.optional_string(row.reference);
-    out.key("counterparty");
-    out.optional_string(row.counterparty);
+    money_members(out, row);
     out.key("category");
     out.optional_string(row.category);
     out.key("tab");
@@ -88,18 +94,7 @@ core::WrittenJson reader_result_text(const ReaderResult& result) {
   out.begin_array();
   for (const Line& line : result.lines) {
     out.begin_object();
-    out.key("date");
-    out.string(line.date);
-    out.key("description");
-    out.string(line.description);
-    out.key("amount");
-    out.integer(line.amount);
-    out.key("balance");
-    optional_integer(out, line.balance);
-    out.key("reference");
-    out.optional_string(line.reference);
-    out.key("counterparty");
-    out.optional_string(line.counterparty);
+    money_members(out, line);
     out.key("source");
     out.string(line.source);
     out.end_object();
