@@ -152,16 +152,41 @@ BENCHMARK(BM_CashBookOfACsvOfTheLargestSize)->Unit(benchmark::kMillisecond);
 
 // The file of the most rows the cell budget takes: 1,333,331 rows of three cells
 // below a header (18.9 MB), the rows of the readers' worst file.
-void BM_CashBookOfACsvOfTheMostRows(benchmark::State& state) {
+std::string most_rows_csv() {
   constexpr std::array<const char*, 5> kDetails = {"Tea", "Gas", "Pay", "Oil", "Fee"};
   std::string text = "Date,Details,Amount\n";
   for (std::size_t n = 0; n < 1'333'331; ++n) {
     text += std::to_string(1 + n % 28) + "/" + std::to_string(1 + n % 9) + "/25," +
             kDetails[n % 5] + "," + (n % 2 != 0 ? "" : "-") + std::to_string(1 + n % 9) + "\n";
   }
-  read_csv_as_the_page(state, text);
+  return text;
+}
+
+void BM_CashBookOfACsvOfTheMostRows(benchmark::State& state) {
+  read_csv_as_the_page(state, most_rows_csv());
 }
 BENCHMARK(BM_CashBookOfACsvOfTheMostRows)->Unit(benchmark::kMillisecond);
+
+// The same file through the statement import's table steps: split into rows, its
+// mapping guessed and its rows read as a statement's lines. The lines' reply is
+// parsed untimed, as the cash book's is.
+void BM_StatementOfACsvOfTheMostRows(benchmark::State& state) {
+  const Json args = Json::array({pieces(most_rows_csv())});
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    const Json rows = rows_arg(value_of(request("importersParseCsv", args)));
+    const Json mapping = value_of(request("importersGuessMapping", Json::array({rows})));
+    if (!mapping.is_object()) std::abort();
+    const std::string reply = run_module_request(
+        importer_functions(), "importersRowsToStatement",
+        Json::array({rows, mapping, kCurrency, Json{{"source", "generic.table"}}}).dump());
+    state.PauseTiming();
+    lines = value_of(core::parse_json(reply))["lines"].size();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_StatementOfACsvOfTheMostRows)->Unit(benchmark::kMillisecond);
 
 // A 10 MiB line of empty cells is refused by the cell budget.
 void BM_RefuseACsvLineOfEmptyCells(benchmark::State& state) {

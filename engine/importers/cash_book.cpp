@@ -124,14 +124,7 @@ enum class Label { None, Opening, Totals };
 Label row_label(const Row& row, bool dated, bool before_first_row) {
   Label label = Label::None;
   for (const std::string& raw : row) {
-    // Every word and label has letters: a cell of ASCII without one (a date, an
-    // amount) is none of them.
-    if (std::ranges::none_of(raw, [](char c) {
-          return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
-                 (c >= 'a' && c <= 'z');
-        })) {
-      continue;
-    }
+    if (ascii_without_letters(raw)) continue;
     const std::string lower = lower_text(squeeze_spaces(raw));
     if (lower.empty() || lower.size() > kMaxHeadingBytes) continue;
     if (holds_word(lower, kOpeningWords)) return Label::Opening;

@@ -528,6 +528,10 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
   SummaryRows summaries;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
+  // Room for a line a row at once: a million lines moved at each growth cost as
+  // much as reading them.
+  if (rows.size() > mapping.header_row + 1)
+    result.lines.reserve(rows.size() - mapping.header_row - 1);
   for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (blank_row(row)) continue;
