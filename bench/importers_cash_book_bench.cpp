@@ -75,8 +75,10 @@ Json rows_arg(const Json& rows) {
 const Json kCurrency = {{"code", "KES"}, {"exponent", 2}, {"symbol", "KSh"}};
 
 // The main tab's mapping guessed, the tab tried as a monthly summary, and the tab
-// read as a cash book: how many rows it read.
-std::size_t read_tab_as_the_page(const Json& tab) {
+// read as a cash book: how many rows it read. The cash book's reply is parsed
+// untimed: the page parses it with its own JSON reader (timed in the WebAssembly
+// benchmark), which the C++ tree's parser here, at seconds a million rows, is not.
+std::size_t read_tab_as_the_page(benchmark::State& state, const Json& tab) {
   // Written once a table, as the page does, however many calls send it.
   const Json rows = rows_arg(tab["rows"]);
   Json mapping = value_of(request("importersGuessSheetMapping", Json::array({rows})));
@@ -86,9 +88,13 @@ std::size_t read_tab_as_the_page(const Json& tab) {
   (void)request("importersReadMonthlySummary", Json::array({rows, kCurrency}));
   Json tab_arg{{"name", tab["name"]}, {"rows", rows}, {"firstRow", 1}};
   if (tab.contains("rowNumbers")) tab_arg["rowNumbers"] = tab["rowNumbers"];
-  const Json book = value_of(request(
-      "importersReadCashBook", Json::array({Json::array({tab_arg}), mapping, kCurrency, Json()})));
-  return book["rows"].size();
+  const std::string reply =
+      run_module_request(importer_functions(), "importersReadCashBook",
+                         Json::array({Json::array({tab_arg}), mapping, kCurrency, Json()}).dump());
+  state.PauseTiming();
+  const std::size_t read = value_of(core::parse_json(reply))["rows"].size();
+  state.ResumeTiming();
+  return read;
 }
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
@@ -106,7 +112,7 @@ void BM_CashBookOfASheetWhoseOneLineIsItsLastRow(benchmark::State& state) {
   const Json args = Json::array({pieces(core::base64_encode(bytes)), Json{{"rowNumbers", true}}});
   for (auto _ : state) {
     const Json tabs = value_of(request("importersReadSpreadsheet", args));
-    if (read_tab_as_the_page(tabs.at(1)) != 1) std::abort();
+    if (read_tab_as_the_page(state, tabs.at(1)) != 1) std::abort();
   }
 }
 BENCHMARK(BM_CashBookOfASheetWhoseOneLineIsItsLastRow)->Unit(benchmark::kMillisecond);
@@ -134,7 +140,7 @@ void read_csv_as_the_page(benchmark::State& state, const std::string& text) {
   std::size_t rows = 0;
   for (auto _ : state) {
     const Json tab{{"name", "cash"}, {"rows", value_of(request("importersParseCsv", args))}};
-    rows = read_tab_as_the_page(tab);
+    rows = read_tab_as_the_page(state, tab);
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
@@ -146,16 +152,41 @@ BENCHMARK(BM_CashBookOfACsvOfTheLargestSize)->Unit(benchmark::kMillisecond);
 
 // The file of the most rows the cell budget takes: 1,333,331 rows of three cells
 // below a header (18.9 MB), the rows of the readers' worst file.
-void BM_CashBookOfACsvOfTheMostRows(benchmark::State& state) {
+std::string most_rows_csv() {
   constexpr std::array<const char*, 5> kDetails = {"Tea", "Gas", "Pay", "Oil", "Fee"};
   std::string text = "Date,Details,Amount\n";
   for (std::size_t n = 0; n < 1'333'331; ++n) {
     text += std::to_string(1 + n % 28) + "/" + std::to_string(1 + n % 9) + "/25," +
             kDetails[n % 5] + "," + (n % 2 != 0 ? "" : "-") + std::to_string(1 + n % 9) + "\n";
   }
-  read_csv_as_the_page(state, text);
+  return text;
+}
+
+void BM_CashBookOfACsvOfTheMostRows(benchmark::State& state) {
+  read_csv_as_the_page(state, most_rows_csv());
 }
 BENCHMARK(BM_CashBookOfACsvOfTheMostRows)->Unit(benchmark::kMillisecond);
+
+// The same file through the statement import's table steps: split into rows, its
+// mapping guessed and its rows read as a statement's lines. The lines' reply is
+// parsed untimed, as the cash book's is.
+void BM_StatementOfACsvOfTheMostRows(benchmark::State& state) {
+  const Json args = Json::array({pieces(most_rows_csv())});
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    const Json rows = rows_arg(value_of(request("importersParseCsv", args)));
+    const Json mapping = value_of(request("importersGuessMapping", Json::array({rows})));
+    if (!mapping.is_object()) std::abort();
+    const std::string reply = run_module_request(
+        importer_functions(), "importersRowsToStatement",
+        Json::array({rows, mapping, kCurrency, Json{{"source", "generic.table"}}}).dump());
+    state.PauseTiming();
+    lines = value_of(core::parse_json(reply))["lines"].size();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_StatementOfACsvOfTheMostRows)->Unit(benchmark::kMillisecond);
 
 // A 10 MiB line of empty cells is refused by the cell budget.
 void BM_RefuseACsvLineOfEmptyCells(benchmark::State& state) {

@@ -1,8 +1,8 @@
 // The cash book import's readings at the readers' limits in the statement readers'
 // WebAssembly module under Node, with the requests the page sends (JSON text in,
 // JSON text out, rows in pieces, and the page's JSON.parse of each reply): the
-// readings of bench/importers_cash_book_bench.cpp, whose native figures they are
-// set beside.
+// readings of bench/importers_cash_book_bench.cpp (the cash book's and the statement
+// import's), whose native figures they are set beside.
 //   JOBS=4 scripts/build.sh wasm tavoro_importers_bg
 //   node bench/wasm_cash_book_bench.mjs [--runs N]
 import { readFile } from 'node:fs/promises';
@@ -113,6 +113,12 @@ const readings = [
   }],
   ['a CSV of 20,971,520 bytes (635,000 rows of five cells)', () => readTabAsThePage(request, { name: 'cash', rows: valueOf(request('importersParseCsv', [pieces(csv)])) })],
   ['a CSV of 1,333,331 rows of three cells (18.9 MB)', () => readTabAsThePage(request, { name: 'cash', rows: valueOf(request('importersParseCsv', [pieces(most)])) })],
+  // The statement import's table steps: the rows split, the mapping guessed and the rows read as lines.
+  ['a statement CSV of 1,333,331 rows of three cells, read as lines', () => {
+    const rows = valueOf(request('importersParseCsv', [pieces(most)]));
+    const mapping = valueOf(request('importersGuessMapping', [rowsArg(rows)]));
+    return valueOf(request('importersRowsToStatement', [rowsArg(rows), mapping, CURRENCY, { source: 'generic.table' }])).lines.length;
+  }],
   ['a 10 MiB CSV line of empty cells, refused', () => request('importersParseCsv', [pieces(emptyCells)]).error.message],
 ];
 console.log(`The cash book readings in the WebAssembly module under Node ${process.version}, ${runs} runs each.`);

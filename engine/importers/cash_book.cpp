@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <span>
+#include <unordered_map>
 
 #include "importers/line_rules.hpp"
 #include "importers/reading.hpp"
@@ -123,6 +124,7 @@ enum class Label { None, Opening, Totals };
 Label row_label(const Row& row, bool dated, bool before_first_row) {
   Label label = Label::None;
   for (const std::string& raw : row) {
+    if (ascii_without_letters(raw)) continue;
     const std::string lower = lower_text(squeeze_spaces(raw));
     if (lower.empty() || lower.size() > kMaxHeadingBytes) continue;
     if (holds_word(lower, kOpeningWords)) return Label::Opening;
@@ -136,6 +138,57 @@ Label row_label(const Row& row, bool dated, bool before_first_row) {
   }
   return label;
 }
+
+// The letters and digits of a text of ASCII, lower-cased, in their order: what
+// its header signature keeps of them, since trimming and collapsing white space
+// take none and "|" is neither.
+void append_ascii_alnum(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += c;
+    }
+  }
+}
+
+bool ascii_text(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether a row may have the header's signature: a row of ASCII whose letters and
+// digits are not the signature's cannot, so most rows are told without writing
+// their signature; any other row is told by it.
+class HeaderMatch {
+ public:
+  explicit HeaderMatch(const std::string& signature) : signature_(signature) {
+    ascii_ = ascii_text(signature);
+    if (ascii_) append_ascii_alnum(alnum_, signature);
+  }
+
+  bool matches(const Row& row) const {
+    if (ascii_ &&
+        std::ranges::all_of(row, [](const std::string& cell) { return ascii_text(cell); })) {
+      std::size_t at = 0;
+      for (const std::string& cell : row) {
+        for (const char c : cell) {
+          const bool upper = c >= 'A' && c <= 'Z';
+          if (!upper && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) continue;
+          const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+          if (at == alnum_.size() || alnum_[at] != lower) return false;
+          ++at;
+        }
+      }
+      if (at != alnum_.size()) return false;
+    }
+    return header_signature(row) == signature_;
+  }
+
+ private:
+  const std::string& signature_;
+  bool ascii_ = false;
+  std::string alnum_;
+};
 
 // Where a tab's header stands: the mapping's row on the main tab, else the first
 // row of the signature within the tab's first rows.
@@ -157,12 +210,18 @@ class TabReader {
         exponent_(currency.exponent),
         mark_(mark),
         order_(order),
-        signature_(signature),
+        header_(signature),
         book_(book) {}
 
   void read(const CashBookTab& tab, std::size_t header, bool first_tab) {
     std::size_t last = tab.rows.size();
     while (last > header + 1 && blank_row(tab.rows[last - 1])) --last;
+    // Room for every row below the header at once: a million rows moved at each
+    // growth cost as much as reading them.
+    const std::size_t room = book_.rows.size() + (last - std::min(last, header + 1));
+    if (room > book_.rows.capacity()) {
+      book_.rows.reserve(std::max(room, 2 * book_.rows.capacity()));
+    }
     bool before_first_row = true;
     std::optional<std::int64_t> opening_row;
     std::optional<std::int64_t> balance_before;
@@ -180,11 +239,11 @@ class TabReader {
         skip_empty(tab, number, number);
         continue;
       }
-      if (header_signature(row) == signature_) {
+      if (header_.matches(row)) {
         skip(SkipReason::Heading);
         continue;
       }
-      const auto date = cash_date(cell_of(row, m_.date), order_);
+      const std::optional<std::string>& date = date_of(cell_of(row, m_.date));
       const RowMoney money = row_money(row, m_, exponent_, mark_);
       const auto balance = read_amount(cell_of(row, m_.balance), exponent_, mark_);
       const Label label = row_label(row, date.has_value(), before_first_row);
@@ -232,6 +291,16 @@ class TabReader {
   }
 
  private:
+  // A book's rows share their few hundred dates: each text is read once.
+  const std::optional<std::string>& date_of(const std::string& text) {
+    if (const auto found = dates_.find(text); found != dates_.end()) return found->second;
+    if (dates_.size() < kKeptDates) {
+      return dates_.emplace(text, cash_date(text, order_)).first->second;
+    }
+    unkept_ = cash_date(text, order_);
+    return unkept_;
+  }
+
   static std::size_t number_of(const CashBookTab& tab, std::size_t index) {
     return tab.row_numbers.empty() ? tab.first_row + index : tab.row_numbers[index];
   }
@@ -260,8 +329,12 @@ class TabReader {
   int exponent_;
   DecimalMark mark_;
   DateOrder order_;
-  const std::string& signature_;
+  HeaderMatch header_;
   CashBook& book_;
+  // Ten years of days.
+  static constexpr std::size_t kKeptDates = 3660;
+  std::unordered_map<std::string, std::optional<std::string>> dates_;
+  std::optional<std::string> unkept_;
 };
 
 }  // namespace

@@ -117,6 +117,8 @@ std::string_view cash_direction_name(CashDirection direction);
 std::optional<CashDirection> cash_direction_named(std::string_view name);
 
 core::Json to_json(const CashBook& book);
+// The reply text of to_json(book), written without its tree.
+core::WrittenJson cash_book_text(const CashBook& book);
 core::Json to_json(const CashBookMapping& mapping);
 
 }  // namespace tavoro::importers

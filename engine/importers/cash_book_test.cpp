@@ -46,9 +46,9 @@ TEST(CashBook, EveryRowLeftOutIsNamedByItsRowAndReason) {
                             {"05/01/2025", "Fuel", "Transport", "abc1", ""},  // 11
                             {"06/01/2025", "Note: shop closed", "", "", ""},  // 12
                             {"07/01/2025", "Total Energies", "Transport", "-2,500", ""},
-                            {"Date", "Details", "Category", "Amount", "Balance"},  // 14
-                            {"08/01/2025", "Nothing", "", "0.00", ""},             // 15
-                            {"Total", "", "", "1,300.00", ""},                     // 16
+                            {" DATE", "Details ", "Category", "Amount", "Balance"},  // 14
+                            {"08/01/2025", "Nothing", "", "0.00", ""},               // 15
+                            {"Total", "", "", "1,300.00", ""},                       // 16
                             {"", "", "", "", ""},  // trailing blank rows are no rows
                             {},
                         },

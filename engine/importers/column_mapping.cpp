@@ -528,6 +528,10 @@ Result<ReaderResult> rows_to_statement(const Rows& rows, const ColumnMapping& ma
   SummaryRows summaries;
   std::vector<std::size_t> line_rows;
   std::vector<std::string> raws;
+  // Room for a line a row at once: a million lines moved at each growth cost as
+  // much as reading them.
+  if (rows.size() > mapping.header_row + 1)
+    result.lines.reserve(rows.size() - mapping.header_row - 1);
   for (std::size_t i = mapping.header_row + 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (blank_row(row)) continue;
@@ -615,44 +619,6 @@ Result<ReaderResult> generic_parse(const ReaderInput& input, const Currency& cur
   const auto mapping = guess_mapping(rows);
   if (!mapping) return std::unexpected(core::invalid_input(kInvalidMapping));
   return rows_to_statement(rows, *mapping, currency, "generic.table");
-}
-
-core::Json to_json(const ReaderResult& result) {
-  core::Json lines = core::Json::array();
-  for (const Line& line : result.lines) {
-    core::Json item;
-    item["date"] = line.date;
-    item["description"] = line.description;
-    item["amount"] = line.amount;
-    item["balance"] = line.balance ? core::Json(*line.balance) : core::Json();
-    item["reference"] = line.reference ? core::Json(*line.reference) : core::Json();
-    item["counterparty"] = line.counterparty ? core::Json(*line.counterparty) : core::Json();
-    item["source"] = line.source;
-    lines.push_back(std::move(item));
-  }
-  core::Json issues = core::Json::array();
-  for (const Issue& issue : result.issues) {
-    issues.push_back(
-        core::Json{{"row", issue.row}, {"message", issue.message}, {"raw", issue.raw}});
-  }
-  core::Json out{{"lines", std::move(lines)}, {"issues", std::move(issues)}};
-  if (result.detected) out["detected"] = *result.detected;
-  if (result.period_start) out["periodStart"] = *result.period_start;
-  if (result.period_end) out["periodEnd"] = *result.period_end;
-  if (result.opening_balance) out["openingBalance"] = *result.opening_balance;
-  if (result.closing_balance) out["closingBalance"] = *result.closing_balance;
-  if (result.account) {
-    out["account"] = core::Json{{"kind", result.account->kind},
-                                {"number", result.account->number},
-                                {"currency", result.account->currency}};
-  }
-  if (result.date_order) {
-    out["dateOrder"] = date_order_name(*result.date_order);
-    out["dateOrderSettled"] = result.date_order_settled;
-  }
-  if (!result.amount_sign_settled) out["amountSignSettled"] = false;
-  if (!result.line_date_settled) out["lineDateSettled"] = false;
-  return out;
 }
 
 std::string_view amount_sign_name(AmountSign sign) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
@@ -213,6 +214,8 @@ Result<ReaderResult> ke_parse(std::string_view reader_id, const ReaderInput& inp
 // ---- plain values ------------------------------------------------------------------------
 
 core::Json to_json(const ReaderResult& result);
+// The reply text of to_json(result), written without its tree.
+core::WrittenJson reader_result_text(const ReaderResult& result);
 core::Json to_json(const ColumnMapping& mapping);
 // "dmy", "mdy" or "ymd".
 std::string_view date_order_name(DateOrder order);

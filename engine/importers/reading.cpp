@@ -155,6 +155,13 @@ Rows numbered_rows(const Sheet& sheet) {
   return rows;
 }
 
+bool ascii_without_letters(std::string_view text) {
+  return std::ranges::none_of(text, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z');
+  });
+}
+
 std::string_view trim_text(std::string_view text) {
   std::size_t start = 0;
   std::size_t end = text.size();

@@ -16,6 +16,9 @@
 namespace tavoro::importers {
 
 std::string_view trim_text(std::string_view text);
+// A text of ASCII without a letter (a date, an amount): no word or label of a
+// row's, all of which have one, can be made of it.
+bool ascii_without_letters(std::string_view text);
 std::string lower_text(std::string_view text);
 // Trimmed, with every run of white space made one space.
 std::string squeeze_spaces(std::string_view text);

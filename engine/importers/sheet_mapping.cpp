@@ -155,32 +155,4 @@ core::Json to_json(const CashBookMapping& mapping) {
   return out;
 }
 
-core::Json to_json(const CashBook& book) {
-  const auto text = [](const std::optional<std::string>& value) {
-    return value ? core::Json(*value) : core::Json();
-  };
-  core::Json rows = core::Json::array();
-  for (const CashBookRow& row : book.rows) {
-    rows.push_back(core::Json{{"date", row.date},
-                              {"description", row.description},
-                              {"amount", row.amount},
-                              {"balance", row.balance ? core::Json(*row.balance) : core::Json()},
-                              {"reference", text(row.reference)},
-                              {"counterparty", text(row.counterparty)},
-                              {"category", text(row.category)},
-                              {"tab", row.tab}});
-  }
-  core::Json skipped = core::Json::array();
-  for (const SkippedRow& row : book.skipped) {
-    core::Json item{{"row", row.row}, {"tab", row.tab}, {"reason", skip_reason_name(row.reason)}};
-    if (row.last != 0) item["last"] = row.last;
-    skipped.push_back(std::move(item));
-  }
-  return core::Json{{"rows", std::move(rows)},
-                    {"skipped", std::move(skipped)},
-                    {"signFromCategory", book.sign_from_category},
-                    {"opening", book.opening ? core::Json(*book.opening) : core::Json()},
-                    {"otherLayout", book.other_layout}};
-}
-
 }  // namespace tavoro::importers

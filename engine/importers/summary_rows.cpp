@@ -65,7 +65,7 @@ bool word_char(char c) {
 }
 
 std::optional<SummaryKind> cell_kind(std::string_view raw) {
-  if (raw.size() > kMaxHeadingBytes) return std::nullopt;
+  if (raw.size() > kMaxHeadingBytes || ascii_without_letters(raw)) return std::nullopt;
   const std::string cell = lower_text(squeeze_spaces(raw));
   if (cell.empty()) return std::nullopt;
   for (const SummaryPhrase& phrase : kPhrases) {

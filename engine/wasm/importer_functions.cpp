@@ -111,7 +111,10 @@ Result<imp::Rows> rows_from_text(std::string_view text) {
         row.clear();
       }
     } else {
-      cell += c;
+      // A cell's plain characters copied as one run.
+      const std::size_t end = std::min(text.find_first_of("\\\t\n", i), text.size());
+      cell.append(text.substr(i, end - i));
+      i = end - 1;
       in_row = true;
     }
   }
@@ -149,10 +152,24 @@ Result<imp::Rows> read_rows(const Json& value) {
   return rows;
 }
 
-Json rows_json(const imp::Rows& rows) {
-  Json out = Json::array();
-  for (const imp::Row& row : rows) out.push_back(Json(row));
-  return out;
+void write_rows(core::CompactJsonWriter& out, const imp::Rows& rows) {
+  out.begin_array();
+  for (const imp::Row& row : rows) {
+    out.begin_array();
+    for (const std::string& cell : row) out.string(cell);
+    out.end_array();
+  }
+  out.end_array();
+}
+
+// The text a row of a file takes, about, to reserve the reply once.
+constexpr std::size_t kRowTextBytes = 24;
+
+core::WrittenJson rows_text(const imp::Rows& rows) {
+  core::CompactJsonWriter out;
+  out.reserve(rows.size() * kRowTextBytes + 2);
+  write_rows(out, rows);
+  return std::move(out).finish();
 }
 
 Result<imp::ReaderInput> read_input(const Json& value) {
@@ -250,27 +267,40 @@ Result<std::vector<std::string>> read_names(const Json& value) {
 // [{name, rows}], every row at its number's place; with the option `rowNumbers`,
 // [{name, rows, rowNumbers?}]: only the rows the file holds, and the sheet's number
 // of each where some are left out, so a sheet's empty rows cost nothing.
-Result<Json> read_spreadsheet(const Json& args) {
+Result<core::WrittenJson> read_spreadsheet(const Json& args) {
   const std::string encoded = TAVORO_TRY(read_pieces(arg(args, 0)));
   const Json& numbered = member(arg(args, 1), "rowNumbers");
   if (!numbered.is_null() && !numbered.is_boolean()) return std::unexpected(core::fields_error());
   const bool as_held = numbered.is_boolean() && numbered.get<bool>();
   const std::vector<std::uint8_t> bytes = TAVORO_TRY(decode_base64(encoded));
   const std::vector<imp::Sheet> sheets = TAVORO_TRY(imp::read_spreadsheet(bytes));
-  Json out = Json::array();
+  core::CompactJsonWriter out;
+  out.begin_array();
   for (const imp::Sheet& sheet : sheets) {
-    if (!as_held) {
-      out.push_back(Json{{"name", sheet.name}, {"rows", rows_json(imp::numbered_rows(sheet))}});
-      continue;
+    out.begin_object();
+    out.key("name");
+    out.string(sheet.name);
+    out.key("rows");
+    if (as_held) {
+      write_rows(out, sheet.rows);
+    } else {
+      write_rows(out, imp::numbered_rows(sheet));
     }
-    Json item{{"name", sheet.name}, {"rows", rows_json(sheet.rows)}};
-    if (!sheet.row_numbers.empty()) item["rowNumbers"] = sheet.row_numbers;
-    out.push_back(std::move(item));
+    if (as_held && !sheet.row_numbers.empty()) {
+      out.key("rowNumbers");
+      out.begin_array();
+      for (const std::size_t number : sheet.row_numbers) {
+        out.integer(static_cast<std::int64_t>(number));
+      }
+      out.end_array();
+    }
+    out.end_object();
   }
-  return out;
+  out.end_array();
+  return std::move(out).finish();
 }
 
-Result<Json> parse_csv(const Json& args) {
+Result<core::WrittenJson> parse_csv(const Json& args) {
   const std::string text = TAVORO_TRY(read_pieces(arg(args, 0)));
   if (text.size() > imp::kMaxFileBytes) {
     return std::unexpected(core::invalid_input(imp::kFileTooLarge));
@@ -278,11 +308,11 @@ Result<Json> parse_csv(const Json& args) {
   const Json& delimiter = arg(args, 1);
   if (delimiter.is_null()) {
     const imp::Rows rows = TAVORO_TRY(imp::parse_csv(text));
-    return rows_json(rows);
+    return rows_text(rows);
   }
   const std::string chosen = TAVORO_TRY(read_text(delimiter));
   const imp::Rows rows = TAVORO_TRY(imp::parse_csv_with(text, chosen));
-  return rows_json(rows);
+  return rows_text(rows);
 }
 
 Result<Json> guess_mapping(const Json& args) {
@@ -291,7 +321,7 @@ Result<Json> guess_mapping(const Json& args) {
   return mapping ? imp::to_json(*mapping) : Json();
 }
 
-Result<Json> rows_to_statement(const Json& args) {
+Result<core::WrittenJson> rows_to_statement(const Json& args) {
   const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
   const imp::ColumnMapping mapping = TAVORO_TRY(read_mapping(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
@@ -300,7 +330,7 @@ Result<Json> rows_to_statement(const Json& args) {
   const imp::DateOrder order = TAVORO_TRY(read_default_order(arg(args, 3)));
   const imp::ReaderResult result =
       TAVORO_TRY(imp::rows_to_statement(rows, mapping, currency, source, order));
-  return imp::to_json(result);
+  return imp::reader_result_text(result);
 }
 
 Result<Json> detect_bank(const Json& args) {
@@ -310,13 +340,13 @@ Result<Json> detect_bank(const Json& args) {
   return found;
 }
 
-Result<Json> parse_bank(const Json& args) {
+Result<core::WrittenJson> parse_bank(const Json& args) {
   const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
   const std::vector<std::string> custom = TAVORO_TRY(read_names(arg(args, 3)));
   const imp::ReaderResult result =
       TAVORO_TRY(imp::parse_bank(input, arg(args, 1), currency, custom));
-  return imp::to_json(result);
+  return imp::reader_result_text(result);
 }
 
 Result<Json> find_layout(const Json& args) {
@@ -328,22 +358,22 @@ Result<Json> find_layout(const Json& args) {
   return out;
 }
 
-Result<Json> custom_parse(const Json& args) {
+Result<core::WrittenJson> custom_parse(const Json& args) {
   const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
   const std::string profile = TAVORO_TRY(read_text(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
   const imp::ReaderResult result = TAVORO_TRY(imp::custom_parse(input, profile, currency));
-  return imp::to_json(result);
+  return imp::reader_result_text(result);
 }
 
-Result<Json> generic_parse(const Json& args) {
+Result<core::WrittenJson> generic_parse(const Json& args) {
   const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
   const Json& ofx = arg(args, 2);
   if (!ofx.is_boolean() && !ofx.is_null()) return std::unexpected(core::fields_error());
   const imp::ReaderResult result =
       TAVORO_TRY(imp::generic_parse(input, currency, ofx.is_boolean() && ofx.get<bool>()));
-  return imp::to_json(result);
+  return imp::reader_result_text(result);
 }
 
 Result<Json> ofx_statements(const Json& args) {
@@ -363,12 +393,12 @@ Result<Json> ke_detect(const Json& args) {
   return imp::ke_detect(reader, input);
 }
 
-Result<Json> ke_parse(const Json& args) {
+Result<core::WrittenJson> ke_parse(const Json& args) {
   const std::string reader = TAVORO_TRY(read_text(arg(args, 0)));
   const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
   const imp::ReaderResult result = TAVORO_TRY(imp::ke_parse(reader, input, currency));
-  return imp::to_json(result);
+  return imp::reader_result_text(result);
 }
 
 // {name, text} or {name, sheets: [{name, rows}]}.
@@ -476,7 +506,7 @@ Result<std::vector<imp::CashBookTab>> read_cash_tabs(const Json& value) {
   return tabs;
 }
 
-Result<Json> read_cash_book(const Json& args) {
+Result<core::WrittenJson> read_cash_book(const Json& args) {
   const std::vector<imp::CashBookTab> tabs = TAVORO_TRY(read_cash_tabs(arg(args, 0)));
   const imp::CashBookMapping mapping = TAVORO_TRY(read_cash_mapping(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
@@ -487,7 +517,7 @@ Result<Json> read_cash_book(const Json& args) {
     read_options.date_order = TAVORO_TRY(read_default_order(options));
   }
   const imp::CashBook book = TAVORO_TRY(imp::read_cash_book(tabs, mapping, currency, read_options));
-  return imp::to_json(book);
+  return imp::cash_book_text(book);
 }
 
 Result<Json> guess_sheet_mapping(const Json& args) {
@@ -510,21 +540,21 @@ Result<Json> category_key(const Json& args) {
 
 std::span<const ModuleFunction> importer_functions() {
   static constexpr ModuleFunction functions[] = {
-      {"importersReadSpreadsheet", read_spreadsheet},
-      {"importersParseCsv", parse_csv},
+      {.name = "importersReadSpreadsheet", .write = read_spreadsheet},
+      {.name = "importersParseCsv", .write = parse_csv},
       {"importersGuessMapping", guess_mapping},
-      {"importersRowsToStatement", rows_to_statement},
+      {.name = "importersRowsToStatement", .write = rows_to_statement},
       {"importersDetectBank", detect_bank},
-      {"importersParseBank", parse_bank},
+      {.name = "importersParseBank", .write = parse_bank},
       {"importersFindLayout", find_layout},
-      {"importersCustomParse", custom_parse},
-      {"importersGenericParse", generic_parse},
+      {.name = "importersCustomParse", .write = custom_parse},
+      {.name = "importersGenericParse", .write = generic_parse},
       {"importersOfxStatements", ofx_statements},
       {"keImporterDetect", ke_detect},
-      {"keImporterParse", ke_parse},
+      {.name = "keImporterParse", .write = ke_parse},
       {"importersReadSwitchFile", read_switch_file},
       {"importersReadMonthlySummary", read_monthly_summary},
-      {"importersReadCashBook", read_cash_book},
+      {.name = "importersReadCashBook", .write = read_cash_book},
       {"importersGuessSheetMapping", guess_sheet_mapping},
       {"importersSheetSignature", sheet_signature},
       {"importersCategoryKey", category_key},

@@ -184,6 +184,55 @@ TEST(StatementReaderCases, RowsCrossAsTextOfTabsAndLineFeeds) {
   }
 }
 
+// The replies of a file's rows, a cash book and a statement are written without
+// their trees; their bytes are still the library's compact text of the value, with
+// quotes, controls, text beyond ASCII and bytes that are not UTF-8 (as U+FFFD).
+TEST(StatementReaderCases, RepliesWrittenWithoutTheirTreesHaveTheTreesBytes) {
+  const std::string csv =
+      "Date,Details,Amount,Ref\n"
+      "02/01/2025,\"Say \"\"hi\"\" \\ \x01\",-120,R\xff"
+      "1\n"
+      "03/01/2025,Caf\xc3\xa9 \xe2\x80\x94 tea,45.50,\n";
+  const Json rows = Json(importers::parse_csv(csv).value());
+  // A cell's own backslash crosses escaped.
+  std::string rows_text;
+  for (const Json& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) rows_text += '\t';
+      for (const char c : row[i].get_ref<const std::string&>())
+        rows_text += c == '\\' ? "\\\\" : std::string(1, c);
+    }
+    rows_text += '\n';
+  }
+  const Json rows_arg{{"text", rows_text}};
+  const Json currency{{"code", "KES"}, {"exponent", 2}};
+  const Json mapping{
+      {"headerRow", 0}, {"date", 0}, {"description", 1}, {"amount", 2}, {"reference", 3}};
+  const Json tab{{"name", "Caf\xc3\xa9"}, {"rows", rows_arg}};
+  const struct {
+    std::string_view name;
+    Json args;
+  } cases[] = {
+      {"importersParseCsv", Json::array({csv})},
+      {"importersReadCashBook", Json::array({Json::array({tab}), mapping, currency, Json()})},
+      {"importersRowsToStatement", Json::array({rows_arg, mapping, currency, Json()})},
+  };
+  const auto library_text = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  for (const auto& c : cases) {
+    const std::string reply = run_module_request(
+        importer_functions(), c.name, c.args.dump(-1, ' ', false, Json::error_handler_t::replace));
+    const Json value = core::parse_json(reply);
+    ASSERT_TRUE(value.contains("value")) << c.name << ": " << reply;
+    EXPECT_EQ(reply, library_text(value)) << c.name;
+  }
+  EXPECT_EQ(
+      run_module_request(importer_functions(), "importersParseCsv",
+                         Json::array({csv}).dump(-1, ' ', false, Json::error_handler_t::replace)),
+      library_text(Json{{"value", rows}}));
+}
+
 TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
   for (const std::string_view name :
        {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",

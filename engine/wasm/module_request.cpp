@@ -37,26 +37,30 @@ core::Result<core::Json> read_module_arguments(std::string_view args_text) {
 
 namespace {
 
-core::Result<core::Json> run(std::span<const ModuleFunction> functions, std::string_view name,
-                             std::string_view args_text) {
-  const auto found = std::ranges::find(functions, name, &ModuleFunction::name);
-  if (found == functions.end()) return std::unexpected(core::invalid_input(kUnknownFunction));
-  const core::Json args = TAVORO_TRY(read_module_arguments(args_text));
-  return found->run(args);
+std::string error_reply(const core::EngineError& error) {
+  return core::compact_json(
+      core::Json{{"error", {{"message", error.message}, {"code", error.code}}}});
 }
 
 }  // namespace
 
+// Texts that are not UTF-8 come out with U+FFFD rather than failing the reply.
 std::string module_reply(core::Result<core::Json> result) {
-  core::Json reply;
-  if (result) {
-    // Moved, not copied: a reply of a whole file's rows is large.
-    reply["value"] = std::move(*result);
-  } else {
-    reply["error"] = {{"message", result.error().message}, {"code", result.error().code}};
-  }
-  // Texts that are not UTF-8 come out with U+FFFD rather than stopping the dump.
-  return reply.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+  if (!result) return error_reply(result.error());
+  std::string reply = R"({"value":)";
+  core::append_compact_json(reply, *result);
+  reply += '}';
+  return reply;
+}
+
+std::string module_text_reply(core::Result<core::WrittenJson> result) {
+  if (!result) return error_reply(result.error());
+  std::string reply;
+  reply.reserve(result->text.size() + 10);
+  reply += R"({"value":)";
+  reply += result->text;
+  reply += '}';
+  return reply;
 }
 
 std::string module_bytes_reply(std::size_t size) {
@@ -65,7 +69,14 @@ std::string module_bytes_reply(std::size_t size) {
 
 std::string run_module_request(std::span<const ModuleFunction> functions, std::string_view name,
                                std::string_view args_text) {
-  return module_reply(run(functions, name, args_text));
+  const auto found = std::ranges::find(functions, name, &ModuleFunction::name);
+  if (found == functions.end()) {
+    return error_reply(core::invalid_input(kUnknownFunction));
+  }
+  core::Result<core::Json> args = read_module_arguments(args_text);
+  if (!args) return error_reply(args.error());
+  if (found->write != nullptr) return module_text_reply(found->write(*args));
+  return module_reply(found->run(*args));
 }
 
 }  // namespace tavoro::wasm

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/compact_json.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 
@@ -18,10 +19,16 @@ inline constexpr std::size_t kMaxArgumentsDepth = 64;
 inline constexpr std::string_view kUnknownFunction = "Unknown engine function";
 
 using ModuleHandler = core::Result<core::Json> (*)(const core::Json& args);
+// A function whose value is written straight as its text, without its tree: a
+// reply of a whole file's rows or lines, which as a tree cost more to build,
+// write and free than to read.
+using ModuleTextHandler = core::Result<core::WrittenJson> (*)(const core::Json& args);
 
 struct ModuleFunction {
   std::string_view name;
-  ModuleHandler run;
+  ModuleHandler run = nullptr;
+  // Set instead of `run`.
+  ModuleTextHandler write = nullptr;
 };
 
 // The arguments must be a JSON list (strict form allowed, see strict_form.hpp)
@@ -29,6 +36,8 @@ struct ModuleFunction {
 core::Result<core::Json> read_module_arguments(std::string_view args_text);
 // The reply text of a request's outcome.
 std::string module_reply(core::Result<core::Json> result);
+// The reply text of a value already written: the same bytes as module_reply of its tree.
+std::string module_text_reply(core::Result<core::WrittenJson> result);
 // The reply text of an answer of `size` bytes left in the module's output
 // buffer: {"bytes": size}.
 std::string module_bytes_reply(std::size_t size);
