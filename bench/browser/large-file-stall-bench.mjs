@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { parseArgs } from 'node:util';
 import { startHarness } from '../../tools/web-harness/index.mjs';
 import { statSync } from 'node:fs';
-import { largestCashBook, mostRows, onDisk, startTicker, tickerReading } from '../../apps/web/browser-tests/large-files.mjs';
+import { largestCashBook, MOST_STATEMENT_LINES, mostRows, onDisk, startTicker, tickerReading } from '../../apps/web/browser-tests/large-files.mjs';
 import { pageOnSetUpBook } from '../../apps/web/browser-tests/helpers.mjs';
 import { median } from './bench-entries.mjs';
 
@@ -33,7 +33,9 @@ const readings = [
   { label: 'a cash book CSV of 1,333,331 rows of three cells', path: '/money/spreadsheet', input: 'Spreadsheet file', heading: 'Bring your spreadsheet',
     file: () => onDisk('cash-book.csv', mostRows()), ready: 'Which column is which?' },
   { label: 'a statement CSV of 1,333,331 rows of three cells', path: '/money/import', input: 'Statement file', heading: 'Import a statement',
-    file: () => onDisk('statement.csv', mostRows('Date,Description,Amount')), ready: /^Read as: |^Which column is which\?$/ },
+    file: () => onDisk('statement.csv', mostRows('Date,Description,Amount')), ready: /^Import at most 100,000 lines at a time/ },
+  { label: 'a statement CSV of 100,000 rows, the longest one import takes', path: '/money/import', input: 'Statement file', heading: 'Import a statement',
+    file: () => onDisk('statement.csv', mostRows('Date,Description,Amount', MOST_STATEMENT_LINES)), ready: /^Read as: |^Which column is which\?$/ },
 ];
 
 const harness = await startHarness({ clock: '2026-05-20T07:00:00Z' });

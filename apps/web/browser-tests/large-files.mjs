@@ -22,11 +22,17 @@ export function largestCashBook() {
   return Buffer.from(lines.join(""));
 }
 
-/** The file of the most rows the cell budget takes: 1,333,331 rows of three cells below a header. */
-export function mostRows(header = "Date,Details,Amount") {
+/** The rows the cell budget takes at the most: 1,333,331 rows of three cells below a header. */
+export const MOST_ROWS = 1_333_331;
+
+/** The most lines one statement import takes. */
+export const MOST_STATEMENT_LINES = 100_000;
+
+/** A file of `rows` rows of three cells below a header (the most the cell budget takes). */
+export function mostRows(header = "Date,Details,Amount", rows = MOST_ROWS) {
   const lines = [`${header}\n`];
   const details = ["Tea", "Gas", "Pay", "Oil", "Fee"];
-  for (let n = 0; n < 1_333_331; n += 1) lines.push(`${1 + (n % 28)}/${1 + (n % 9)}/25,${details[n % 5]},${n % 2 ? "" : "-"}${1 + (n % 9)}\n`);
+  for (let n = 0; n < rows; n += 1) lines.push(`${1 + (n % 28)}/${1 + (n % 9)}/25,${details[n % 5]},${n % 2 ? "" : "-"}${1 + (n % 9)}\n`);
   return Buffer.from(lines.join(""));
 }
 

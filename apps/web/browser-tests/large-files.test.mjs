@@ -1,13 +1,14 @@
 // The largest files the readers take, read in Chromium through the real engine while
 // a ticker on the page runs every 10 ms: the cash book's largest CSV reaches its
-// column step and the statement import's file of the most rows its account step, and
-// the ticker keeps running throughout, so the page answered all along. How long the
+// column step, the statement import's longest statement its account step and its file
+// of the most rows the refusal of a statement longer than one import takes, and the
+// ticker keeps running throughout, so the page answered all along. How long the
 // page was ever held is the benchmark's (bench/browser/large-file-stall-bench.mjs).
 // Screenshots go to build/web-screenshots/large-files-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, pageOnSetUpBook, screenshots } from "./helpers.mjs";
-import { largestCashBook, mostRows, onDisk, startTicker, tickerReading } from "./large-files.mjs";
+import { largestCashBook, MOST_STATEMENT_LINES, mostRows, onDisk, startTicker, tickerReading } from "./large-files.mjs";
 
 const harness = await harnessForFile({ clock: "2026-04-10T07:00:00Z" });
 const shot = screenshots("large-files");
@@ -35,11 +36,18 @@ test("the cash book's largest CSV reaches its columns while the page keeps answe
   await shot(page, "cash-book-columns");
 });
 
-test("the statement import's file of the most rows is read while the page keeps answering", async () => {
+test("the statement import's longest statement is read, and its file of the most rows refused, while the page keeps answering", async () => {
   const { page } = await pageOnSetUpBook(harness, "/money/import");
   await page.getByRole("heading", { level: 1, name: "Import a statement" }).waitFor({ timeout: 20_000 });
-  const file = onDisk("statement.csv", mostRows("Date,Description,Amount"));
-  const { ticks, during, possible } = await readWhileTicking(page, "Statement file", file, "Read as: Bank statement");
+  // More lines than one import takes are refused as they are read, not after the page
+  // has held them all.
+  const most = onDisk("statement.csv", mostRows("Date,Description,Amount"));
+  const refused = await readWhileTicking(page, "Statement file", most, "Import at most 100,000 lines at a time. Split the file and try again.");
+  assert.ok(refused.ticks > refused.during && refused.ticks >= refused.possible / 3, `the ticker ran ${refused.ticks} times of a possible ${refused.possible.toFixed(0)}`);
+  await shot(page, "statement-refused");
+
+  const longest = onDisk("statement.csv", mostRows("Date,Description,Amount", MOST_STATEMENT_LINES));
+  const { ticks, during, possible } = await readWhileTicking(page, "Statement file", longest, "Read as: Bank statement");
   assert.ok(ticks > during && ticks >= possible / 3, `the ticker ran ${ticks} times of a possible ${possible.toFixed(0)}`);
   await shot(page, "statement-account");
 });

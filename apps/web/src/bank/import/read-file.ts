@@ -6,7 +6,7 @@ import { decodeText } from "./decode-text";
 import { fileKind, KIND_HEAD_BYTES, sizeRefusal } from "./file-kind";
 import type { SavedMapping } from "./mappings";
 import { PdfPasswordNeeded } from "./pdf-text";
-import { genericTableReader, noLinesMessage, readOfx, readText, type ReadDone, type StatementReader, type StatementReadersData } from "./readers";
+import { genericTableReader, importable, noLinesMessage, readOfx, readText, type ReadDone, type StatementReader, type StatementReadersData } from "./readers";
 import { tableTasks, type TableAnswer, type TableAsk } from "./table-tasks";
 
 export { decodeText };
@@ -96,15 +96,15 @@ export async function readStatementFile(request: ReadRequest): Promise<ReadStep>
       }
       const done = readText(text, request.picked, readers, currency);
       if (!done) throw new Error(noLinesMessage(text, request.picked, request.packId));
-      return { step: "done", done };
+      return { step: "done", done: importable(done) };
     }
     case "text": {
       const text = decodeText(file.bytes);
       const done = readText(text, null, readers, currency);
-      return done ? { step: "done", done } : readTableFile(request, "csv");
+      return done ? { step: "done", done: importable(done) } : readTableFile(request, "csv");
     }
     case "ofx": {
-      const statements = readOfx(decodeText(file.bytes), readers, currency);
+      const statements = readOfx(decodeText(file.bytes), readers, currency).map(importable);
       const [only] = statements;
       return only && statements.length === 1 ? { step: "done", done: only } : { step: "statements", statements };
     }

@@ -18,7 +18,7 @@ import {
 } from "@/wasm/importers";
 import { profileAsReader } from "@/packs/statement-readers";
 import { savedMappingFor, type SavedMapping } from "./mappings";
-import { MPESA_BUSINESS, MPESA_PERSONAL, NO_TRANSACTIONS, notThisReader, PDF_UNREAD } from "./texts";
+import { MPESA_BUSINESS, MPESA_PERSONAL, NO_TRANSACTIONS, notThisReader, PDF_UNREAD, TOO_MANY_LINES } from "./texts";
 
 export type MoneyRole = "bank" | "mobileMoney" | "cash";
 export type ReaderAccepts = "pdf" | "txt" | "csv" | "xlsx" | "ofx";
@@ -140,6 +140,17 @@ export interface ReadDone {
   rows?: string[][];
   /** Which account's statement of a file of several: its identity is the file's and this. */
   part?: string;
+}
+
+/** The most lines one import takes: the engine refuses a longer statement whole. */
+export const MAX_IMPORT_LINES = 100_000;
+
+// A statement longer than one import takes is refused as it is read, in the words the
+// import would refuse it with: the lines never reach the page, which would hold a
+// million of them for seconds only to be refused at the save.
+export function importable<T extends { result: ReaderResult }>(done: T): T {
+  if (done.result.lines.length > MAX_IMPORT_LINES) throw new Error(TOO_MANY_LINES);
+  return done;
 }
 
 /** The first candidate that reads the text, or none. */

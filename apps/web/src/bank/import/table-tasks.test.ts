@@ -8,6 +8,8 @@ vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
 const { loadImporters } = await import("@/wasm/importers");
 const { MAPPER_ROWS, tableTasks } = await import("./table-tasks");
+const { MAX_IMPORT_LINES } = await import("./readers");
+const { TOO_MANY_LINES } = await import("./texts");
 
 const ask = { readersData: null, packId: null, pickedId: null, currency: { code: "KES", exponent: 2, symbol: "KSh" }, saved: [] };
 
@@ -33,5 +35,18 @@ describe("the statement import's steps over a table's rows", () => {
     const result = "done" in read ? read.done.result : null;
     expect(result?.lines).toHaveLength(300);
     expect(result?.lines[299]).toMatchObject({ date: "2026-03-16", description: "Line 300", amount: -30_000 });
+  });
+
+  it("refuse a statement longer than one import takes as it is read, and take one as long", () => {
+    const mapping = { headerRow: 0, date: 0, description: 1, amount: 2, amountSign: "plusIn" as const };
+    const read = (count: number) => {
+      const lines = ["When,What,How much"];
+      for (let n = 1; n <= count; n += 1) lines.push(`2026-03-${String(1 + (n % 28)).padStart(2, "0")},Line ${n},${n}.00`);
+      tableTasks.readTableFile({ kind: "csv", bytes: new TextEncoder().encode(lines.join("\n")) }, ask);
+      return tableTasks.readHeldTable({ ...ask, given: mapping });
+    };
+    const longest = read(MAX_IMPORT_LINES);
+    expect("done" in longest && longest.done.result.lines).toHaveLength(MAX_IMPORT_LINES);
+    expect(() => read(MAX_IMPORT_LINES + 1)).toThrow(TOO_MANY_LINES);
   });
 });

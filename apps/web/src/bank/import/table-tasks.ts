@@ -6,7 +6,7 @@
 import { importersParseCsv, importersReadSpreadsheet, type ColumnMapping, type Currency, type DateOrder, type ReaderResult } from "@/wasm/importers";
 import { decodeText } from "./decode-text";
 import type { SavedMapping } from "./mappings";
-import { nonBlankRows, packReaders, readTable, type StatementReadersData } from "./readers";
+import { importable, nonBlankRows, packReaders, readTable, type StatementReadersData } from "./readers";
 import { TOO_BIG } from "./texts";
 
 /** The rows of a table the mapper is given: its column count, header choice and preview. */
@@ -67,7 +67,7 @@ function answer(ask: TableAsk): TableAnswer {
     ...(ask.given ? { given: ask.given } : {}),
   });
   if ("askMapping" in outcome) return { ...outcome, rows: held.slice(0, MAPPER_ROWS) };
-  const { reader, result, shownAs, mapping } = outcome.done;
+  const { reader, result, shownAs, mapping } = importable(outcome.done);
   return { done: { readerId: reader.id, result, shownAs, ...(mapping ? { mapping, rows: held.slice(0, mapping.headerRow + 1) } : {}) } };
 }
 

@@ -1,4 +1,5 @@
 // The statement import's own messages, word for word as the screen shows them.
+export const TOO_MANY_LINES = "Import at most 100,000 lines at a time. Split the file and try again.";
 export const TOO_BIG = "This file is too big. Export a shorter period (e.g. 3 months) and try again.";
 export const UNKNOWN_KIND = "We can't read this kind of file. Choose a PDF, CSV, Excel or OFX statement.";
 export const PASSWORD_EMPTY = "Enter the code from the SMS";
