@@ -68,7 +68,8 @@ core::Result<std::pair<std::string, std::vector<SqlValue>>> line_list_query(
   std::vector<SqlValue> params;
   if (page.ids) {
     sql += " WHERE id IN (SELECT value FROM json_each(?))";
-    params.emplace_back(TAVORO_TRY(compact_json_text(core::Json(*page.ids))));
+    std::string ids = TAVORO_TRY(compact_json_text(core::Json(*page.ids)));
+    params.emplace_back(std::move(ids));
   } else if (page.entry_id) {
     sql += " WHERE entry_id=?";
     params.emplace_back(*page.entry_id);

@@ -295,8 +295,9 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(
   std::string lines = "s.status='new'";
   if (line_ids) {
     lines = "s.id IN (SELECT value FROM json_each(?2)) AND +s.status='new'";
-    params.emplace_back(TAVORO_TRY(compact_json_text(
-        core::Json(std::vector<std::string>(line_ids->begin(), line_ids->end())))));
+    std::string ids = TAVORO_TRY(compact_json_text(
+        core::Json(std::vector<std::string>(line_ids->begin(), line_ids->end()))));
+    params.emplace_back(std::move(ids));
   }
   std::set<std::string> matched_lines;
   std::set<std::pair<std::string, std::string>> offered;  // (entry, account)
