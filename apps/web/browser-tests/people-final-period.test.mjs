@@ -34,8 +34,8 @@ async function cloudBook(owner, name) {
 const run = (frequency, period, start, end) => ({ period, frequency, periodStart: start, periodEnd: end, payDate: end, kind: "regular" });
 
 /** Records a regular run and answers it as recorded. */
-async function recorded(book, owner, spec) {
-  const made = await ok(book, owner, "createPayrollRun", [spec]);
+async function recorded(book, owner, run) {
+  const made = await ok(book, owner, "createPayrollRun", [run]);
   return ok(book, owner, "approvePayrollRun", [made.id, { note: "Checked against the week's sheet" }]);
 }
 

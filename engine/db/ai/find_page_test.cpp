@@ -99,7 +99,7 @@ TEST(FindPage, OnlyACursorOfTheSameListAndSortIsRead) {
   std::string altered = given;
   altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
   const CursorSeal another(CursorSeal::Key{9});
-  // Parts sealed as the find seals them, in shapes no find gives.
+  // Cursor pieces sealed as the find seals them, in shapes no find gives.
   const auto sealed = [](std::string_view parts) {
     return test_seal().seal("books_find", core::parse_json(parts));
   };

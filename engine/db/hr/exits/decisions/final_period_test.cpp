@@ -81,8 +81,8 @@ class FinalPeriodTest : public test_support::ApprovalTest<test_support::DuesTest
     ok("approvePayrollRun", {Json(id), Json{{"note", "Checked against the attendance sheet"}}});
   }
 
-  std::string make_run(const Json& spec) {
-    const std::string id = ok("createPayrollRun", {spec})["id"];
+  std::string make_run(const Json& run) {
+    const std::string id = ok("createPayrollRun", {run})["id"];
     record_run(id);
     return id;
   }
