@@ -103,10 +103,11 @@ core::Status insert_ext_install_event(BooksContext& ctx, const InstallEvent& eve
       ctx.connection,
       "INSERT INTO ext_install_events(id,ext_id,version,action,decision_id,detail_json,actor_id,"
       "actor_name,note,hlc) SELECT ?,?,?,?,?,?,?,?,?," +
-          next_stamp_sql("NULL") + " FROM tavoro_sync_context WHERE singleton=1",
+          next_stamp_sql(newest_stamp_of_key_sql("ext_install_events", "ext_id")) +
+          " FROM tavoro_sync_context WHERE singleton=1",
       {id, event.ext_id, event.version, std::string(install_action_name(event.action)),
        sql_optional_text(event.decision_id), detail, acting_member_id(ctx), acting_member_name(ctx),
-       sql_optional_text(event.note)}));
+       sql_optional_text(event.note), event.ext_id}));
   return rebuild_ext_install(ctx, event.ext_id);
 }
 

@@ -49,11 +49,13 @@ core::Status apply_xr_transition(BooksContext& ctx, std::string_view id,
       ctx.connection,
       "INSERT INTO xr_transitions(id,record_id,from_state,action,to_state,note,actor_id,"
       "actor_name,via,decision_id,run_id,hlc,claim_id) SELECT ?,?,?,?,?,?,?,?,?,?,?," +
-          next_stamp_sql("NULL") + ",? FROM tavoro_sync_context WHERE singleton=1",
+          next_stamp_sql(newest_stamp_of_key_sql("xr_transitions", "record_id")) +
+          ",? FROM tavoro_sync_context WHERE singleton=1",
       {transition_id, std::string(id), from, transition.action, transition.to,
        sql_optional_text(cause.note), actor.id, actor.name,
        sql_optional_text(core::actor_via_text(actor.via)), sql_optional_text(cause.decision_id),
-       sql_optional_text(cause.run_id), sql_optional_text(current_claim_id(ctx))}));
+       sql_optional_text(cause.run_id), std::string(id),
+       sql_optional_text(current_claim_id(ctx))}));
   TAVORO_TRY(rebuild_xr_derived(ctx, id));
   TAVORO_TRY(write_audit_log(ctx, "ext.record.transitioned",
                              core::Json{{"type", row->type},

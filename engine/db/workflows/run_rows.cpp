@@ -88,11 +88,12 @@ core::Status insert_run_event(BooksContext& books, std::string_view run_id, cons
       "INSERT INTO ext_run_events(id,run_id,status,failed_step,error_code,error_message,todo,"
       "value_minor,approved_by,created_at,hlc,claim_id) SELECT ?,?,?,?,?,?,?,?,"
       "COALESCE(?,(SELECT approved_by FROM ext_run_states WHERE id=?)),?," +
-          next_stamp_sql("NULL") + ",? FROM tavoro_sync_context WHERE singleton=1",
+          next_stamp_sql(newest_stamp_of_key_sql("ext_run_events", "run_id")) +
+          ",? FROM tavoro_sync_context WHERE singleton=1",
       {id, run, event.status, sql_optional_text(event.failed_step),
        sql_optional_text(event.error_code), sql_optional_text(event.error_message),
        std::int64_t{event.todo ? 1 : 0}, event.value_minor, sql_optional_text(event.approved_by),
-       run, now, sql_optional_text(current_claim_id(books))}));
+       run, now, run, sql_optional_text(current_claim_id(books))}));
   return {};
 }
 

@@ -699,6 +699,42 @@ TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
             1);
 }
 
+// Each window keeps a clock of its own. One opened before the other's last
+// writes is behind them, yet what it writes to a log read in stamp order (a
+// run's events, an extension's pauses) is what became of the run or the
+// workflow last.
+TEST_F(WorkflowApproveRaceTest, AWindowWhoseClockIsBehindStillWritesTheLatestEvent) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  test_support::insert_money_chart(first->connection);
+  for (const char* module : {"approvals", "extensions"}) {
+    ASSERT_TRUE(sql_execute(first->connection,
+                            "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
+                            {std::string(module), std::string(test_support::kFixedNow)}));
+  }
+  ASSERT_TRUE(install_block(*first, core::parse_json(kSpendBlock)));
+  auto behind = open("b-");
+  ASSERT_TRUE(behind) << behind.error().message;
+
+  for (const bool paused : {true, false, true})
+    ok(*first, "wfSetPaused", {"x.spend", "pay", paused});
+  ok(*behind, "wfSetPaused", {"x.spend", "pay", false});
+  const auto now_paused = load_pause_state(*first, "x.spend");
+  ASSERT_TRUE(now_paused) << now_paused.error().message;
+  EXPECT_FALSE(now_paused->contains("pay")) << "the later window's resume stands";
+
+  ok(*first, "xrCreate",
+     {core::Json{{"id", "c1"}, {"type", "x.spend.claim"}, {"fields", {{"amount", "300.00"}}}}});
+  const std::vector<core::Json> run_id = {ok(*first, "wfRuns", {"x.spend"})[0]["id"]};
+  EXPECT_EQ(ok(*behind, "wfApproveRun", run_id)["status"], "done");
+  const auto again = dispatch(*first, "wfApproveRun", run_id);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "This automatic task is not waiting for an OK.");
+  EXPECT_EQ(test_support::query_int(first->connection,
+                                    "SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent'"),
+            1);
+}
+
 TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordIsSaved) {
   const std::string first = claim("c1", "1.00");
   exec(

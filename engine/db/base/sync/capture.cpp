@@ -212,6 +212,11 @@ std::string next_stamp_sql(std::string_view row_floor) {
   return "tavoro_sync_stamp(ms,counter,wall,node," + std::string(row_floor) + ")";
 }
 
+std::string newest_stamp_of_key_sql(std::string_view table, std::string_view key_column) {
+  return "(SELECT MAX(hlc) FROM " + std::string(table) + " WHERE " + std::string(key_column) +
+         "=?)";
+}
+
 core::Status register_tick_functions(Connection& connection) {
   auto ticks = std::make_shared<SyncTicks>();
   const int rc =

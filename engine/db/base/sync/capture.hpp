@@ -34,6 +34,14 @@ core::Result<std::vector<std::string>> captured_columns(Connection& connection,
 // device kept the far-ahead one.
 std::string next_stamp_sql(std::string_view row_floor);
 
+// The floor of a log read in the order of its stamps for one key (a run's
+// events, a record's transitions, an extension's install events): the newest
+// stamp the log holds for the key bound at this place in the statement. Two
+// windows on one book keep clocks of their own, so without it a window whose
+// clock is behind would stamp its event below one the other already committed,
+// and the log would read the older event as the latest.
+std::string newest_stamp_of_key_sql(std::string_view table, std::string_view key_column);
+
 // Gives the connection the function of next_stamp_sql, with no ticks held.
 core::Status register_tick_functions(Connection& connection);
 

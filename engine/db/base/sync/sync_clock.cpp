@@ -29,9 +29,9 @@ Result<std::string> observe_horizon(std::int64_t now_ms) {
   return format_hlc(SyncClock{"zzzzzzzz", horizon_ms, kMaxHlcCounter});
 }
 
-// The newest stamps of the extension layer: "SELECT MAX(hlc) FROM
-// ext_install_events", then ext_run_events, then xr_transitions, in that order.
-// The run table arrives with the workflow runs; add its query here then.
+// The newest stamps of the extension layer, in the order the clock observes
+// them. A run's events need no query here: each is stamped above its run's
+// newest (newest_stamp_of_key_sql), as the other logs' events are too.
 constexpr std::array<std::string_view, 2> kExtensionStampQueries = {
     "SELECT MAX(hlc) FROM ext_install_events", "SELECT MAX(hlc) FROM xr_transitions"};
 
