@@ -121,14 +121,15 @@ core::Json serialize_asset_handover(const AssetHandover& handover) {
 
 core::Result<AssetHandover> handover_asset(BooksContext& books, const AssetHandoverInput& input) {
   TAVORO_TRY(require_hr_permission(books, "assets.edit"));
-  TAVORO_TRY(feature_enabled(books, "assets"));
-  TAVORO_TRY(
-      check_required_text(input.note, kMostNoteBytes, "Record why the asset is changing custody"));
-  TAVORO_TRY(check_hr_date_room(input.on_date));
   AssetHandover recorded;
   // The custodian handed from is the one this write reads: two handovers at
-  // once each start where the other ended.
+  // once each start where the other ended. The switch and the person taking
+  // it are read in it too.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& inner) -> core::Status {
+    TAVORO_TRY(feature_enabled(inner, "assets"));
+    TAVORO_TRY(check_required_text(input.note, kMostNoteBytes,
+                                   "Record why the asset is changing custody"));
+    TAVORO_TRY(check_hr_date_room(input.on_date));
     if (input.to_employee_id) {
       const std::optional<bool> works =
           TAVORO_TRY(employee_works_on(inner, *input.to_employee_id, input.on_date));

@@ -214,19 +214,22 @@ core::Result<std::vector<SheetDay>> record_attendance(BooksContext& books,
   if (input.rows.empty() || input.rows.size() > kMaxSheetRows) {
     return std::unexpected(core::invalid_input("Mark between 1 and 5,000 people at once"));
   }
-  const BranchScope scope = TAVORO_TRY(hr_branch_scope(books, std::nullopt));
   std::vector<HrEmployee> employees;
   employees.reserve(input.rows.size());
-  for (const AttendanceRow& row : input.rows) {
-    // The day's branch decides the scope and is kept with the mark.
-    HrEmployee employee = TAVORO_TRY(load_leave_employee(books, row.employee_id, input.date));
-    if (!employee_in_branch_scope(scope, employee)) {
-      return std::unexpected(core::branch_forbidden());
+  // The people are read inside the write: each mark is checked against the
+  // spells it is written in.
+  TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    const BranchScope scope = TAVORO_TRY(hr_branch_scope(ctx, std::nullopt));
+    for (const AttendanceRow& row : input.rows) {
+      // The day's branch decides the scope and is kept with the mark.
+      HrEmployee employee = TAVORO_TRY(load_leave_employee(ctx, row.employee_id, input.date));
+      if (!employee_in_branch_scope(scope, employee)) {
+        return std::unexpected(core::branch_forbidden());
+      }
+      employees.push_back(std::move(employee));
     }
-    employees.push_back(std::move(employee));
-  }
-  TAVORO_TRY(write_transaction(
-      books, [&](BooksContext& ctx) { return write_attendance_sheet(ctx, input, employees); }));
+    return write_attendance_sheet(ctx, input, employees);
+  }));
   std::vector<SheetDay> saved;
   for (const HrEmployee& employee : employees) {
     const std::optional<RowMap> row =

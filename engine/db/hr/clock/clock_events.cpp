@@ -169,13 +169,14 @@ core::Result<std::string> book_local_time(BooksContext& books, std::string_view 
 
 core::Result<ClockEvent> clock_in_out(BooksContext& books, const ClockInput& input,
                                       ClockKind kind) {
-  TAVORO_TRY(feature_enabled(books, "attendance"));
-  const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
-  TAVORO_TRY(check_device(input));
   std::string id;
-  // The last punch is read inside the write that adds the next one, so two
-  // devices punching at once never both pass the alternation.
+  // The caller's record and last punch are read inside the write that adds the
+  // next one, so two devices punching at once never both pass the alternation,
+  // and a last day recorded a moment ago is the one the mark is checked against.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    TAVORO_TRY(feature_enabled(ctx, "attendance"));
+    const HrEmployee employee = TAVORO_TRY(self_service_employee(ctx));
+    TAVORO_TRY(check_device(input));
     const std::string now = TAVORO_TRY(clock_now_text(ctx));
     const std::string today = TAVORO_TRY(books_today(ctx));
     const std::optional<ClockEvent> last = TAVORO_TRY(last_clock_event(ctx, employee.id));

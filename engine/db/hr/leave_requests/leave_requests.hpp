@@ -190,7 +190,8 @@ core::Result<core::Json> leave_requests_view(BooksContext& books,
 // ---- the life cycle: each opens its own write, except approval and rebooking --------
 // Checks, counts and stores a new request for the employee (the input's
 // employee id is not used). `record_now`: HR's recording, approved in the same
-// write; otherwise submitted for approval.
+// write; otherwise submitted for approval. The employee is read inside the
+// caller's write: their spells and balance are checked as the write finds them.
 core::Result<core::Json> submit_leave_request(BooksContext& books, const HrEmployee& employee,
                                               const LeaveRequestInput& input, bool record_now,
                                               bool self_view);

@@ -8,6 +8,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
 #include "db/hr/events/employee_state.hpp"
 #include "db/hr/leave_requests/leave_requests.hpp"
@@ -148,8 +149,11 @@ core::Result<core::Json> record_leave_body(BooksContext& books, std::string_view
                                            std::span<const core::Json> args) {
   const LeaveRequestInput input = TAVORO_TRY(read_hr_leave_request_input(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, kEdit));
-  const HrEmployee employee = TAVORO_TRY(chosen_employee(books, input));
-  return submit_leave_request(books, employee, input, true, false);
+  return write_transaction_returning<core::Json>(
+      books, [&](BooksContext& inner) -> core::Result<core::Json> {
+        const HrEmployee employee = TAVORO_TRY(chosen_employee(inner, input));
+        return submit_leave_request(inner, employee, input, true, false);
+      });
 }
 
 core::Result<core::Json> submit_leave_body(BooksContext& books, std::string_view,
@@ -183,9 +187,12 @@ core::Result<core::Json> my_leave_body(BooksContext& books, std::string_view,
 core::Result<core::Json> request_leave_body(BooksContext& books, std::string_view,
                                             std::span<const core::Json> args) {
   const LeaveRequestInput input = TAVORO_TRY(read_my_leave_request_input(argument_at(args, 0)));
-  TAVORO_TRY(feature_enabled(books, "leave"));
-  const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
-  return submit_leave_request(books, employee, input, false, true);
+  return write_transaction_returning<core::Json>(
+      books, [&](BooksContext& inner) -> core::Result<core::Json> {
+        TAVORO_TRY(feature_enabled(inner, "leave"));
+        const HrEmployee employee = TAVORO_TRY(self_service_employee(inner));
+        return submit_leave_request(inner, employee, input, false, true);
+      });
 }
 
 core::Result<core::Json> cancel_my_leave_body(BooksContext& books, std::string_view,

@@ -95,19 +95,24 @@ core::Result<core::Json> my_overtime_body(BooksContext& books, std::string_view,
 core::Result<core::Json> submit_my_overtime_body(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
   const MyOvertimeInput mine = TAVORO_TRY(read_my_overtime_input(argument_at(args, 0)));
-  TAVORO_TRY(feature_enabled(books, "attendance"));
-  const HrEmployee employee = TAVORO_TRY(self_service_employee(books));
-  // A leaver still reads their claims but makes no new ones.
-  const std::string today = TAVORO_TRY(books_today(books));
-  const std::optional<std::string>& ended = employee.input.end_date;
-  if (ended && *ended < today) return std::unexpected(core::leaver_read_only());
-  const OvertimeInput input{.employee_id = employee.id,
-                            .date = mine.date,
-                            .hours_milli = mine.hours_milli,
-                            .overtime_class = mine.overtime_class,
-                            .rate_bps = std::nullopt,
-                            .note = mine.note};
-  const OvertimeClaim claim = TAVORO_TRY(submit_overtime_claim(books, employee, input));
+  // The caller's record is read inside the write, so a last day recorded
+  // from another window a moment ago is the one the claim is checked against.
+  const OvertimeClaim claim = TAVORO_TRY(write_transaction_returning<OvertimeClaim>(
+      books, [&](BooksContext& inner) -> core::Result<OvertimeClaim> {
+        TAVORO_TRY(feature_enabled(inner, "attendance"));
+        const HrEmployee employee = TAVORO_TRY(self_service_employee(inner));
+        // A leaver still reads their claims but makes no new ones.
+        const std::string today = TAVORO_TRY(books_today(inner));
+        const std::optional<std::string>& ended = employee.input.end_date;
+        if (ended && *ended < today) return std::unexpected(core::leaver_read_only());
+        const OvertimeInput input{.employee_id = employee.id,
+                                  .date = mine.date,
+                                  .hours_milli = mine.hours_milli,
+                                  .overtime_class = mine.overtime_class,
+                                  .rate_bps = std::nullopt,
+                                  .note = mine.note};
+        return submit_overtime_claim(inner, employee, input);
+      }));
   return overtime_claim_to_json(claim);
 }
 

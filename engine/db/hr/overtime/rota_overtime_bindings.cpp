@@ -11,6 +11,7 @@
 #include "db/base/write_transaction.hpp"
 #include "db/hr/attendance/branch_scope.hpp"
 #include "db/hr/attendance/people_by_day.hpp"
+#include "db/hr/overtime/overtime_scope.hpp"
 #include "db/hr/overtime/rota_overtime_methods.hpp"
 #include "db/hr/overtime/shift_overtime.hpp"
 #include "db/hr/shifts/shifts.hpp"
@@ -177,12 +178,15 @@ core::Result<core::Json> claim_rota_overtime_body(BooksContext& books, std::stri
       skip(day, *reason);
       continue;
     }
-    const auto person = std::ranges::find(people, day.employee_id, &HrEmployee::id);
     const std::string note = "From the rota: planned " + minutes_as_hours(day.planned_minutes) +
                              ", worked " + minutes_as_hours(day.worked_minutes) + ".";
     OvertimeClaim made;
+    // The person is read again in the day's write: their spells as the claim
+    // is written, not as the rota found them.
     const core::Status done = write_transaction(books, [&](BooksContext& inner) -> core::Status {
-      made = TAVORO_TRY(claim_rota_overtime_day(inner, *person, day, note));
+      const HrEmployee person =
+          TAVORO_TRY(load_overtime_employee(inner, day.employee_id, day.date));
+      made = TAVORO_TRY(claim_rota_overtime_day(inner, person, day, note));
       return {};
     });
     if (!done && done.error().code == "INVALID_INPUT") {

@@ -31,14 +31,15 @@ core::Result<core::Json> submit_exit_body(BooksContext& books, std::string_view,
 core::Result<core::Json> settle_exit_body(BooksContext& books, std::string_view, Args args) {
   const HrAction action = TAVORO_TRY(read_hr_action(argument_at(args, 0)));
   TAVORO_TRY(require_hr_permission(books, "payroll.edit"));
-  TAVORO_TRY(feature_enabled(books, "final_dues"));
-  TAVORO_TRY(feature_enabled(books, "payroll"));
   const std::string note = action.note.value_or("");
   TAVORO_TRY(core::check_text_length(note.size(), kSettleNoteMaxBytes));
   std::optional<SettleExitResult> result;
-  // The leaver is read inside the write, so the exit settled is the one whose
-  // employee was checked against the caller.
+  // The switches and the leaver are read inside the write, so the exit settled
+  // is the one whose employee was checked against the caller, with final dues
+  // and payroll on as it is written.
   TAVORO_TRY(write_transaction(books, [&](BooksContext& ctx) -> core::Status {
+    TAVORO_TRY(feature_enabled(ctx, "final_dues"));
+    TAVORO_TRY(feature_enabled(ctx, "payroll"));
     const Exit exit = TAVORO_TRY(load_exit(ctx, action.id));
     TAVORO_TRY(guard_own_final_pay(ctx, exit.input.employee_id, note));
     result = TAVORO_TRY(prepare_final_pay(ctx, exit.id, note));
