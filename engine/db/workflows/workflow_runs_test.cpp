@@ -3,11 +3,14 @@
 // the caller's write, their budgets, pausing, a manual start and a failing step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "db/base/testing/before_write_lock.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/money/testing/journal_rows.hpp"
 #include "db/entry/testing/dispatch_fixture.hpp"
@@ -656,25 +659,57 @@ TEST_F(WorkflowActsTest, EachActOnARunIsThePersonsOwnAndOfferedOnlyWhereItSuccee
 // Two people giving one held run its OK at the same moment, each on a
 // connection of its own to one book file: the run's state is read inside the
 // write that runs it, so it runs once and the other finds it no longer waiting.
-class WorkflowApproveRaceTest : public test_support::SharedFileTest {};
+class WorkflowApproveRaceTest : public test_support::SharedFileTest {
+ protected:
+  // The first window's book with the spending block installed, its daily
+  // amount limit `daily` when one is given, and the held runs of claims of
+  // these amounts, by id.
+  std::vector<core::Json> held_claims(BooksContext& first, std::vector<std::string> amounts,
+                                      std::string_view daily = "") {
+    test_support::insert_money_chart(first.connection);
+    for (const char* module : {"approvals", "extensions"}) {
+      EXPECT_TRUE(sql_execute(first.connection,
+                              "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
+                              {std::string(module), std::string(test_support::kFixedNow)}));
+    }
+    EXPECT_TRUE(install_block(first, core::parse_json(kSpendBlock)));
+    if (!daily.empty()) {
+      EXPECT_TRUE(sql_execute(first.connection,
+                              "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
+                              "VALUES('x.spend','$dailyValueCap',?,'h')",
+                              {core::Json(daily).dump()}));
+    }
+    std::vector<core::Json> runs;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+      const std::string id = "c" + std::to_string(i + 1);
+      ok(first, "xrCreate",
+         {core::Json{{"id", id}, {"type", "x.spend.claim"}, {"fields", {{"amount", amounts[i]}}}}});
+      const auto run = query_scalar(first.connection,
+                                    "SELECT id FROM ext_run_states WHERE record_id=? AND "
+                                    "status='held'",
+                                    {id});
+      EXPECT_TRUE(run && std::holds_alternative<std::string>(*run)) << id << " is held";
+      runs.emplace_back(run && std::holds_alternative<std::string>(*run)
+                            ? std::get<std::string>(*run)
+                            : std::string());
+    }
+    return runs;
+  }
+
+  static std::int64_t expenses(BooksContext& books) {
+    return test_support::query_int(books.connection,
+                                   "SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent'");
+  }
+
+  static constexpr std::string_view kOverTheDay =
+      "This extension's automatic tasks would move more money today than its daily amount limit "
+      "allows.";
+};
 
 TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
   auto first = open("a-");
   ASSERT_TRUE(first) << first.error().message;
-  test_support::insert_money_chart(first->connection);
-  for (const char* module : {"approvals", "extensions"}) {
-    ASSERT_TRUE(sql_execute(first->connection,
-                            "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                            {std::string(module), std::string(test_support::kFixedNow)}));
-  }
-  ASSERT_TRUE(install_block(*first, core::parse_json(kSpendBlock)));
-  const core::Json claim = {
-      {"id", "c1"}, {"type", "x.spend.claim"}, {"fields", {{"amount", "300.00"}}}};
-  ok(*first, "xrCreate", {claim});
-  const core::Json runs = ok(*first, "wfRuns", {"x.spend"});
-  ASSERT_EQ(runs.size(), 1u);
-  ASSERT_EQ(runs[0]["status"], "held");
-  const std::vector<core::Json> args = {runs[0]["id"]};
+  const std::vector<core::Json> args = held_claims(*first, {"300.00"});
 
   auto second = open("b-");
   ASSERT_TRUE(second) << second.error().message;
@@ -694,9 +729,50 @@ TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
     }
   }
   EXPECT_EQ(ran, 1);
-  EXPECT_EQ(test_support::query_int(first->connection,
-                                    "SELECT COUNT(*) FROM entry_lines WHERE account_id='acc-rent'"),
-            1);
+  EXPECT_EQ(expenses(*first), 1);
+}
+
+// Two held claims of 400.00 under a daily limit of 600.00, each given its OK
+// in a window of its own: one runs, the other is refused by the limit, whether
+// they race or the second window's OK starts just as the first's commits.
+TEST_F(WorkflowApproveRaceTest, TwoOksThatTogetherPassTheDailyLimitRunOne) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  const std::vector<core::Json> runs = held_claims(*first, {"400.00", "400.00"}, "600.00");
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+  std::vector<core::Result<core::Json>> replies(2, core::Result<core::Json>(core::Json()));
+  std::thread one(
+      [&] { replies[0] = dispatch(*first, "wfApproveRun", std::vector<core::Json>{runs[0]}); });
+  std::thread two(
+      [&] { replies[1] = dispatch(*second, "wfApproveRun", std::vector<core::Json>{runs[1]}); });
+  one.join();
+  two.join();
+  std::vector<std::string> outcomes;
+  for (const auto& reply : replies) {
+    ASSERT_TRUE(reply) << reply.error().message;
+    outcomes.push_back(
+        (*reply)["status"] == "done" ? "done" : (*reply)["error"]["message"].get<std::string>());
+  }
+  std::ranges::sort(outcomes);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{std::string(kOverTheDay), "done"}));
+  EXPECT_EQ(expenses(*first), 1);
+}
+
+TEST_F(WorkflowApproveRaceTest, AnOkGivenJustAfterAnotherWindowsSpentTheDayIsRefused) {
+  auto first = open("a-");
+  ASSERT_TRUE(first) << first.error().message;
+  const std::vector<core::Json> runs = held_claims(*first, {"400.00", "400.00"}, "600.00");
+  auto second = open("b-");
+  ASSERT_TRUE(second) << second.error().message;
+  test_support::BeforeWriteLock other_ok(second->connection, [&] {
+    EXPECT_EQ(ok(*first, "wfApproveRun", {runs[0]})["status"], "done");
+  });
+  const core::Json refused = ok(*second, "wfApproveRun", {runs[1]});
+  EXPECT_TRUE(other_ok.ran());
+  EXPECT_EQ(refused["status"], "failed");
+  EXPECT_EQ(refused["error"]["message"], kOverTheDay);
+  EXPECT_EQ(expenses(*first), 1);
 }
 
 // Each window keeps a clock of its own. One opened before the other's last
@@ -706,13 +782,7 @@ TEST_F(WorkflowApproveRaceTest, TwoOksOfOneHeldRunRunItOnce) {
 TEST_F(WorkflowApproveRaceTest, AWindowWhoseClockIsBehindStillWritesTheLatestEvent) {
   auto first = open("a-");
   ASSERT_TRUE(first) << first.error().message;
-  test_support::insert_money_chart(first->connection);
-  for (const char* module : {"approvals", "extensions"}) {
-    ASSERT_TRUE(sql_execute(first->connection,
-                            "INSERT INTO modules(id,enabled,changed_at) VALUES(?,1,?)",
-                            {std::string(module), std::string(test_support::kFixedNow)}));
-  }
-  ASSERT_TRUE(install_block(*first, core::parse_json(kSpendBlock)));
+  held_claims(*first, {});
   auto behind = open("b-");
   ASSERT_TRUE(behind) << behind.error().message;
 
