@@ -16,6 +16,7 @@
 #include "db/ai/change_record.hpp"
 #include "db/ai/owner_policy.hpp"
 #include "db/bank/testing/bank_fixture.hpp"
+#include "db/base/testing/before_write_lock.hpp"
 #include "db/entry/assistant_bindings.hpp"
 #include "db/entry/testing/shared_file_fixture.hpp"
 
@@ -374,6 +375,36 @@ TEST_F(ChangeApplyRaceTest, TwoAppliesOfOneChangeApplyItOnce) {
   EXPECT_EQ(test_support::query_int(
                 first->connection, "SELECT COUNT(*) FROM audit_log WHERE action='ai.change.apply'"),
             1);
+}
+
+class ChangeApplyTwoWindowsTest : public test_support::OnBookFile<ChangeApplyTest> {};
+
+// Two changes that void the same spending, each applied in a window of its
+// own, the second's apply starting just as the first's commits: the second is
+// planned again on the books as they then stand, and reverses nothing twice.
+TEST_F(ChangeApplyTwoWindowsTest, AChangeAppliedJustAfterAConflictingOneIsRefused) {
+  const std::string spend = post("2024-02-05", {{"6200", 10'000}, {"1020", -10'000}});
+  const auto voiding = [&](std::string_view call_id, std::string_view reason) {
+    return propose(call_id,
+                   Json::array({{{"op", "transaction.void"}, {"id", spend}, {"reason", reason}}}));
+  };
+  const Json proposed = voiding("call-1", "Entered twice");
+  const Json wrong = voiding("call-2", "Wrong supplier");
+  // The second proposal is news to the first's preview: its latest is approved.
+  const Json twice = apply(proposed)["change"];
+  ASSERT_EQ(twice["status"], "stale");
+  auto other = another_window();
+  ASSERT_TRUE(other) << other.error().message;
+  test_support::BeforeWriteLock first(other->connection,
+                                      [&] { EXPECT_EQ(apply(twice)["code"], nullptr); });
+  const std::vector<Json> args = {wrong["id"], wrong["previewHash"], Json("tap")};
+  const auto second = dispatch(*other, "aiChangeApply", args);
+  EXPECT_TRUE(first.ran());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message, "This entry has already been reversed");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE reverses_id='" + spend + "'"), 1);
+  EXPECT_EQ(status_of(twice), "applied");
+  EXPECT_EQ(status_of(wrong), "proposed");
 }
 
 }  // namespace
