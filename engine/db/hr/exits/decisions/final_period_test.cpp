@@ -13,6 +13,8 @@
 
 #include "core/dates.hpp"
 #include "db/approvals/testing/approval_fixture.hpp"
+#include "db/base/testing/before_write_lock.hpp"
+#include "db/entry/testing/shared_file_fixture.hpp"
 #include "db/hr/exits/dues/final_dues.hpp"
 #include "db/hr/exits/dues/testing/dues_fixture.hpp"
 #include "db/hr/exits/exits.hpp"
@@ -334,6 +336,70 @@ TEST_F(FinalPeriodTest, ADailyLeaversMarksArePaidPeriodByPeriod) {
                         "instr(data_json,'Salary already paid above')>0"),
               "0")
         << "nothing clawed back";
+  }
+}
+
+class FinalPeriodTwoWindowsTest : public test_support::OnBookFile<FinalPeriodTest> {};
+
+// Weekly Wanjiru leaves on Wed 15 Jul, her approved exit and the drafts of
+// her last two weeks standing (the crossing week filed under June). Her final
+// pay is prepared in one window just before another window's write takes the
+// book: recording the crossing week finds the final pay holding its July days,
+// and a second settling finds the exit on its run. Every day is paid once.
+TEST_F(FinalPeriodTwoWindowsTest, AWriteJustAfterTheFinalPayIsPreparedFindsItThere) {
+  struct Case {
+    const char* what;
+    std::string method;
+    std::function<std::vector<Json>(const std::string& crossing)> arguments;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"the crossing week recorded", "approvePayrollRun",
+       [](const std::string& crossing) {
+         return std::vector<Json>{Json(crossing),
+                                  Json{{"note", "Checked against the attendance sheet"}}};
+       },
+       "INVALID_INPUT: Wanjiru" + std::string(kFinalPeriodPaidElsewhere)},
+      {"the exit settled again", "settleExit",
+       [](const std::string&) {
+         return std::vector<Json>{Json{{"id", "x-1"}, {"note", "Again"}}};
+       },
+       "answered"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    TearDown();
+    SetUp();
+    hire(PayFrequency::Weekly, 10'000'00);
+    start_exit("2026-07-15");
+    submit();
+    approve();
+    const std::string crossing =
+        ok("createPayrollRun", {run_of("weekly", "2026-06", "2026-06-29", "2026-07-05")})["id"];
+    const std::string next =
+        ok("createPayrollRun", {run_of("weekly", "2026-07", "2026-07-06", "2026-07-12")})["id"];
+    auto other = another_window();
+    ASSERT_TRUE(other) << other.error().message;
+    std::string final_run;
+    test_support::BeforeWriteLock prepared(other->connection, [&] {
+      final_run =
+          ok("settleExit", {Json{{"id", "x-1"}, {"note", "Final pay as agreed"}}})["payrollRunId"];
+    });
+    const auto second = dispatch(*other, one.method, one.arguments(crossing));
+    EXPECT_TRUE(prepared.ran());
+    EXPECT_EQ(second ? "answered" : second.error().code + ": " + second.error().message,
+              one.outcome);
+    EXPECT_EQ(final_run, next) << "the final pay is put into the month's draft";
+    EXPECT_EQ(rows_text("SELECT COUNT(*) FROM payroll_lines WHERE employee_id='e-1' AND "
+                        "instr(data_json,'exit:x-1:')>0"),
+              "1");
+    if (second) {
+      EXPECT_EQ((*second)["payrollRunId"], final_run);
+    }
+    record_run(next);
+    ok("refreshPayrollHr", {Json(crossing)});
+    record_run(crossing);
+    EXPECT_EQ(paid().salary, 26'000'00) << "every day paid once";
   }
 }
 
