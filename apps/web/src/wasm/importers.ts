@@ -11,7 +11,13 @@ export interface Pattern {
   source: string;
   flags: string;
 }
-export type ReaderInput = { kind: "text"; text: string } | { kind: "rows"; rows: string[][] };
+/** A table the readers module holds, named in a call in place of its rows (`withHeldRows`). */
+export interface HeldRows {
+  held: number;
+}
+/** A table's rows, or the table the module holds for them. */
+export type TableRows = string[][] | HeldRows;
+export type ReaderInput = { kind: "text"; text: string } | { kind: "rows"; rows: TableRows };
 export interface Currency {
   code: string;
   exponent: number;
@@ -101,6 +107,11 @@ export function loadImporters(): Promise<void> {
   return load();
 }
 
+/** The most memory the readers module has held on this side, in bytes (0 before it starts). */
+export function importersMemoryBytes(): number {
+  return started?.memoryBytes ?? 0;
+}
+
 /** The module's refusal of a file past its budget, which names a phone. */
 export const TOO_LARGE_TO_READ = "This file is too large to read on this phone. Export a shorter period and try again.";
 
@@ -183,15 +194,37 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // where JSON inside a text costs six, so any file the readers take fits a request.
 // A table is written once: every reader tried, the guess and the read that follow
 // send the same rows (a second a million rows, each time).
-const rowsTexts = new WeakMap<string[][], { text: string[] }>();
-function rowsArg(rows: string[][]): { text: string[] } {
-  const known = rowsTexts.get(rows);
-  if (known) return known;
+function rowsText(rows: string[][]): { text: string[] } {
   let text = "";
   for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
-  const arg = { text: pieces(text) };
+  return { text: pieces(text) };
+}
+
+const rowsTexts = new WeakMap<string[][], { text: string[] }>();
+function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
+  if (!Array.isArray(rows)) return rows;
+  const known = rowsTexts.get(rows);
+  if (known) return known;
+  const arg = rowsText(rows);
   rowsTexts.set(rows, arg);
   return arg;
+}
+
+/**
+ * Runs `read` with the rows handed to the readers module once and held there, so each
+ * reader it calls names them rather than sending a million rows again; the module lets
+ * them go when `read` returns or throws. With `maxLines`, a reader's result of more
+ * lines is refused in the module, in the statement import's words, before it is written
+ * out for the page.
+ */
+export function withHeldRows<T>(rows: string[][], options: { maxLines?: number }, read: (held: HeldRows) => T): T {
+  const held = call<number>("importersHoldRows", [rowsText(rows), options]);
+  try {
+    return read({ held });
+  } finally {
+    // A module that stopped holds nothing any more.
+    if (!started?.stopped) call("importersDropRows", [held]);
+  }
 }
 
 function inputArg(input: ReaderInput): unknown {
@@ -229,12 +262,12 @@ export function importersParseCsvAway(text: string): Promise<string[][]> {
   return callAway("importersParseCsv", [pieces(text)]);
 }
 
-export function importersGuessMapping(rows: string[][]): ColumnMapping | null {
+export function importersGuessMapping(rows: TableRows): ColumnMapping | null {
   return call("importersGuessMapping", [rowsArg(rows)]);
 }
 
 export function importersRowsToStatement(
-  rows: string[][],
+  rows: TableRows,
   mapping: ColumnMapping,
   currency: Currency,
   options: { source: string; dateOrder?: DateOrder },
