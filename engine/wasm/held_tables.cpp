@@ -5,13 +5,12 @@
 
 namespace tavoro::wasm {
 
-core::Result<std::uint32_t> HeldTables::hold(importers::Rows rows,
-                                             std::optional<std::size_t> max_lines) {
+core::Result<std::uint32_t> HeldTables::hold(importers::Rows rows, bool statement) {
   if (held_.size() >= kMaxHeldTables) return std::unexpected(core::invalid_input(kTooManyTables));
   const std::uint32_t handle = next_++;
   HeldTable& table = held_[handle];
   table.input.rows = std::move(rows);
-  table.max_lines = max_lines;
+  table.statement = statement;
   return handle;
 }
 

@@ -5,15 +5,14 @@
 // when its read ends or fails, so a few are ever held at once; more is a table not
 // dropped, refused rather than let grow.
 //
-// A table may be held with the most lines its reading may give: a reader's result of
-// more is refused as it is read, in the words of the import that would refuse it,
-// before a million lines are written out for the page only to drop them.
+// A statement's table is held to the lines one import takes: a reader's result of more
+// is refused as it is read, in the import's own words, before a million lines are
+// written out for the page only to be refused at the save.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -26,19 +25,16 @@ inline constexpr std::string_view kTableNotHeld =
     "The file's rows are no longer at hand. Choose the file again.";
 inline constexpr std::string_view kTooManyTables =
     "Too many files are being read at once. Reload the app and try again.";
-// As the statement import refuses a longer statement.
-inline constexpr std::string_view kTooManyLines =
-    "Import at most 100,000 lines at a time. Split the file and try again.";
-
 struct HeldTable {
   importers::ReaderInput input;
-  std::optional<std::size_t> max_lines;
+  // A statement's table, whose readings are held to the lines one import takes.
+  bool statement = false;
 };
 
 class HeldTables {
  public:
   // The handle the rows are held by from now on.
-  core::Result<std::uint32_t> hold(importers::Rows rows, std::optional<std::size_t> max_lines);
+  core::Result<std::uint32_t> hold(importers::Rows rows, bool statement);
   // The table held by the handle; none when not held.
   const HeldTable* find(std::uint32_t handle) const;
   void drop(std::uint32_t handle);

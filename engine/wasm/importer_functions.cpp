@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/bank_rules.hpp"
 #include "core/result.hpp"
 #include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
@@ -186,11 +187,11 @@ class InputArg {
   const imp::ReaderInput& input() const { return held_ != nullptr ? held_->input : own_; }
   const imp::Rows& rows() const { return input().rows; }
 
-  // A reader's result written for the page, or refused when it has more lines than
-  // the table was held to.
+  // A reader's result written for the page, or refused when a statement's table
+  // reads to more lines than one import takes.
   Result<core::WrittenJson> reply(const imp::ReaderResult& result) const {
-    if (held_ != nullptr && held_->max_lines && result.lines.size() > *held_->max_lines) {
-      return std::unexpected(core::invalid_input(kTooManyLines));
+    if (held_ != nullptr && held_->statement && result.lines.size() > core::kMaxStatementLines) {
+      return std::unexpected(core::invalid_input(core::kTooManyStatementLines));
     }
     return imp::reader_result_text(result);
   }
@@ -360,16 +361,16 @@ Result<core::WrittenJson> parse_csv(const Json& args) {
   return rows_text(rows);
 }
 
-// (rows, {maxLines?}): the handle of the rows held.
+// (rows, {statement?}): the handle of the rows held; a statement's table is held to
+// the lines one import takes.
 Result<Json> hold_rows(const Json& args) {
   imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
-  const Json& most = member(arg(args, 1), "maxLines");
-  std::optional<std::size_t> max_lines;
-  if (!most.is_null()) {
-    const std::uint64_t count = TAVORO_TRY(read_count(most));
-    max_lines = static_cast<std::size_t>(count);
+  const Json& statement = member(arg(args, 1), "statement");
+  if (!statement.is_null() && !statement.is_boolean()) {
+    return std::unexpected(core::fields_error());
   }
-  const std::uint32_t handle = TAVORO_TRY(held_tables().hold(std::move(rows), max_lines));
+  const bool as_statement = statement.is_boolean() && statement.get<bool>();
+  const std::uint32_t handle = TAVORO_TRY(held_tables().hold(std::move(rows), as_statement));
   return handle;
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/bank_rules.hpp"
 #include "core/testing/source_dir.hpp"
 #include "importers/importers.hpp"
 #include "wasm/held_tables.hpp"
@@ -237,7 +238,7 @@ TEST(StatementReaderCases, RepliesWrittenWithoutTheirTreesHaveTheTreesBytes) {
 // A table handed over once is named by its handle in every reader's call that
 // follows, each answering as it does to the rows themselves; once dropped, the
 // handle names nothing, and no more tables are held at once than a few reads take.
-// A table held to a number of lines refuses a reading of more.
+// A statement's table refuses a reading of more lines than one import takes.
 TEST(StatementReaderCases, ATableHeldIsReadByItsHandleUntilDropped) {
   const auto request = [](std::string_view name, const Json& args) {
     return outcome(run_module_request(importer_functions(), name, args.dump()));
@@ -285,19 +286,17 @@ TEST(StatementReaderCases, ATableHeldIsReadByItsHandleUntilDropped) {
   EXPECT_EQ(request("importersGuessMapping", Json::array({Json{{"held", "1"}}}))["error"],
             request("importersGuessMapping", Json::array({Json{{"text", 1}}}))["error"]);
 
-  // Held to the most lines a reading may give: a reader's result of more is refused.
-  for (const std::size_t most : {std::size_t{1}, std::size_t{2}}) {
-    const Json limited =
-        request("importersHoldRows", Json::array({rows, Json{{"maxLines", most}}}))["value"];
-    const Json read = request("importersRowsToStatement",
-                              Json::array({Json{{"held", limited}}, mapping, currency, Json()}));
-    if (most == 1) {
-      EXPECT_EQ(read, (Json{{"error", kTooManyLines}}));
-    } else {
-      EXPECT_EQ(read["value"]["lines"].size(), 2U) << read;
-    }
-    request("importersDropRows", Json::array({limited}));
-  }
+  // A statement's table is held to the lines one import takes.
+  std::string longest = "Date\tDetails\tAmount\n";
+  for (std::size_t n = 0; n <= core::kMaxStatementLines; ++n) longest += "2025-03-02\tTea\t1.00\n";
+  const Json statement =
+      request("importersHoldRows",
+              Json::array({Json{{"text", longest}}, Json{{"statement", true}}}))["value"];
+  const Json long_mapping{{"headerRow", 0}, {"date", 0}, {"description", 1}, {"amount", 2}};
+  EXPECT_EQ(request("importersRowsToStatement",
+                    Json::array({Json{{"held", statement}}, long_mapping, currency, Json()})),
+            (Json{{"error", core::kTooManyStatementLines}}));
+  request("importersDropRows", Json::array({statement}));
 
   std::vector<Json> handles;
   for (std::size_t i = 0; i < kMaxHeldTables; ++i) {

@@ -213,11 +213,11 @@ function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
 /**
  * Runs `read` with the rows handed to the readers module once and held there, so each
  * reader it calls names them rather than sending a million rows again; the module lets
- * them go when `read` returns or throws. With `maxLines`, a reader's result of more
- * lines is refused in the module, in the statement import's words, before it is written
- * out for the page.
+ * them go when `read` returns or throws. A statement's table is held to the lines one
+ * import takes: a reader's result of more is refused in the module, in the import's
+ * words, before it is written out for the page.
  */
-export function withHeldRows<T>(rows: string[][], options: { maxLines?: number }, read: (held: HeldRows) => T): T {
+export function withHeldRows<T>(rows: string[][], options: { statement?: boolean }, read: (held: HeldRows) => T): T {
   const held = call<number>("importersHoldRows", [rowsText(rows), options]);
   try {
     return read({ held });

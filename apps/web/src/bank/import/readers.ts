@@ -243,7 +243,7 @@ export function nonBlankRows(rows: readonly string[][]): string[][] {
 export function readTable(request: TableRequest): TableOutcome {
   // Every reader tried, the guess and the read name the rows the module holds, which
   // refuses a statement longer than one import takes as it reads it.
-  return withHeldRows(request.rows, { maxLines: MAX_IMPORT_LINES }, (held) => readHeldRows(request, held));
+  return withHeldRows(request.rows, { statement: true }, (held) => readHeldRows(request, held));
 }
 
 function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
