@@ -194,10 +194,25 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // where JSON inside a text costs six, so any file the readers take fits a request.
 // A table is written once: every reader tried, the guess and the read that follow
 // send the same rows (a second a million rows, each time).
+// Written a run of rows at a time: one text of a million rows made by adding each
+// row to it holds every row's piece until it is flattened, twice the text's room.
 function rowsText(rows: string[][]): { text: string[] } {
-  let text = "";
-  for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
-  return { text: pieces(text) };
+  const out: string[] = [];
+  let run: string[] = [];
+  let runChars = 0;
+  const flush = () => {
+    for (const piece of pieces(run.join(""))) out.push(piece);
+    run = [];
+    runChars = 0;
+  };
+  for (const row of rows) {
+    const line = `${row.map(escapeCell).join("\t")}\n`;
+    run.push(line);
+    runChars += line.length;
+    if (runChars >= PIECE_CHARS) flush();
+  }
+  if (run.length > 0) flush();
+  return { text: out };
 }
 
 const rowsTexts = new WeakMap<string[][], { text: string[] }>();
