@@ -192,10 +192,8 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // Rows cross as text, each row ended by a line feed and its cells parted by tabs
 // (the cells' own backslashes, tabs and line ends escaped): a cell costs a character
 // where JSON inside a text costs six, so any file the readers take fits a request.
-// A table is written once: every reader tried, the guess and the read that follow
-// send the same rows (a second a million rows, each time).
-// Written a run of rows at a time: one text of a million rows made by adding each
-// row to it holds every row's piece until it is flattened, twice the text's room.
+// The text is written a run of rows at a time: one text of a million rows made by
+// adding each row to it holds every row's piece until it is flattened.
 function rowsText(rows: string[][]): { text: string[] } {
   const out: string[] = [];
   let run: string[] = [];
@@ -215,6 +213,8 @@ function rowsText(rows: string[][]): { text: string[] } {
   return { text: out };
 }
 
+// A table is written once however many calls send it (the cash book's steps send a
+// tab's rows to several; the statement import holds its table instead).
 const rowsTexts = new WeakMap<string[][], { text: string[] }>();
 function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
   if (!Array.isArray(rows)) return rows;
