@@ -61,6 +61,7 @@ function rowsArg(rows) {
   return rowsTexts.get(rows);
 }
 const CURRENCY = { code: 'KES', exponent: 2, symbol: 'KSh' };
+const READERS = JSON.parse(await readFile(path.join(REPO_ROOT, 'apps/web/src/packs/statement-readers.json'), 'utf8'));
 
 function valueOf(reply) {
   if (!('value' in reply)) throw new Error(reply.error?.message ?? 'no value');
@@ -101,6 +102,25 @@ function mostRows() {
   return lines.join('');
 }
 
+// The statement import's reading of a table as the page does it: every reader of the
+// Kenyan pack asked whether it reads the rows, each that does asked to read them, then
+// the mapping guessed and the rows read by it. `table` is what each call is given for
+// the rows: their text again, or the handle of the rows the module holds.
+function readStatementAsThePage(request, table) {
+  const input = { kind: 'rows', rows: table };
+  const lines = (reply) => ('error' in reply ? reply.error.message : `${reply.value.lines.length} lines`);
+  for (const id of READERS.packs.ke) {
+    const profile = READERS.profiles.find((each) => each.id === id);
+    const mobile = READERS.readers.find((each) => each.id === id);
+    let read;
+    if (profile && valueOf(request('importersDetectBank', [input, profile, profile.custom ?? []]))) read = request('importersParseBank', [input, profile, CURRENCY, profile.custom ?? []]);
+    else if (mobile && valueOf(request('keImporterDetect', [id, input]))) read = request('keImporterParse', [id, input, CURRENCY]);
+    if (read && ('error' in read || read.value.lines.length > 0)) return lines(read);
+  }
+  const mapping = valueOf(request('importersGuessMapping', [table]));
+  return lines(request('importersRowsToStatement', [table, mapping, CURRENCY, { source: 'generic.table' }]));
+}
+
 const request = await startImporters();
 const sparse = await readFile(path.join(REPO_ROOT, 'tests/fixtures/statements/hostile-sparse.xlsx'));
 const csv = largestCsv();
@@ -118,6 +138,22 @@ const readings = [
     const rows = valueOf(request('importersParseCsv', [pieces(most)]));
     const mapping = valueOf(request('importersGuessMapping', [rowsArg(rows)]));
     return valueOf(request('importersRowsToStatement', [rowsArg(rows), mapping, CURRENCY, { source: 'generic.table' }])).lines.length;
+  }],
+  // The statement import's reading of the file of the most rows, which it refuses: the
+  // rows sent to each reader's call and the lines read back, as the page did, and held
+  // in the module once, which refuses the lines as they are read, as the page does now.
+  ['a statement CSV of 1,333,331 rows of three cells, its rows sent to each of the pack\'s readers', () => {
+    const rows = valueOf(request('importersParseCsv', [pieces(most)]));
+    return readStatementAsThePage(request, rowsArg(rows));
+  }],
+  ['a statement CSV of 1,333,331 rows of three cells, its rows held once for the pack\'s readers', () => {
+    const rows = valueOf(request('importersParseCsv', [pieces(most)]));
+    const held = valueOf(request('importersHoldRows', [rowsArg(rows), { statement: true }]));
+    try {
+      return readStatementAsThePage(request, { held });
+    } finally {
+      request('importersDropRows', [held]);
+    }
   }],
   ['a 10 MiB CSV line of empty cells, refused', () => request('importersParseCsv', [pieces(emptyCells)]).error.message],
 ];

@@ -28,6 +28,9 @@ inline constexpr std::size_t kMaxRulePatternProgramBytes = 1'048'576;
 inline constexpr std::size_t kMaxStatementTextBytes = 1'048'576;
 inline constexpr std::size_t kMaxStatementReferenceBytes = 4'096;
 inline constexpr std::size_t kMaxStatementLines = 100'000;
+// The refusal of a statement of more lines, by the import and where it is read.
+inline constexpr std::string_view kTooManyStatementLines =
+    "Import at most 100,000 lines at a time. Split the file and try again.";
 inline constexpr std::size_t kDefaultPhraseWords = 3;
 inline constexpr std::size_t kMaxPhraseWords = 100;
 inline constexpr std::int64_t kLearnedRulePriority = 100;

@@ -1,16 +1,20 @@
 // The statement readers module's functions and their table. A page's texts are
 // at most 1 MiB each and its lists at most 100,000 items, so large inputs arrive
 // in pieces: file bytes as base64 text, text as a list of pieces, and rows as
-// {text: [pieces of their rows text]}; small ones may come whole.
+// {text: [pieces of their rows text]}; small ones may come whole. A table the
+// page reads with several readers is handed over once (importersHoldRows) and
+// named by its handle, {held: handle}, in each reader's call.
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/bank_rules.hpp"
 #include "core/result.hpp"
 #include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 #include "importers/switch/switch_file.hpp"
+#include "wasm/held_tables.hpp"
 #include "wasm/importer_calls.hpp"
 #include "wasm/module_args.hpp"
 
@@ -172,18 +176,60 @@ core::WrittenJson rows_text(const imp::Rows& rows) {
   return std::move(out).finish();
 }
 
-Result<imp::ReaderInput> read_input(const Json& value) {
+// A reader's input as a call gives it: its own text or rows, or a table the module
+// holds, read where it is held and never copied.
+class InputArg {
+ public:
+  explicit InputArg(imp::ReaderInput own) : own_(std::move(own)) {}
+  // Never null.
+  explicit InputArg(const HeldTable* held) : held_(held) {}
+
+  const imp::ReaderInput& input() const { return held_ != nullptr ? held_->input : own_; }
+  const imp::Rows& rows() const { return input().rows; }
+
+  // A reader's result written for the page, or refused when a statement's table
+  // reads to more lines than one import takes.
+  Result<core::WrittenJson> reply(const imp::ReaderResult& result) const {
+    if (held_ != nullptr && held_->statement && result.lines.size() > core::kMaxStatementLines) {
+      return std::unexpected(core::invalid_input(core::kTooManyStatementLines));
+    }
+    return imp::reader_result_text(result);
+  }
+
+ private:
+  imp::ReaderInput own_;
+  const HeldTable* held_ = nullptr;
+};
+
+Result<std::uint32_t> read_handle(const Json& value) {
+  const std::uint64_t handle = TAVORO_TRY(read_count(value));
+  if (handle > UINT32_MAX) return std::unexpected(core::fields_error());
+  return static_cast<std::uint32_t>(handle);
+}
+
+// Rows given, or {held: handle}.
+Result<InputArg> read_table(const Json& value) {
+  const Json& held = member(value, "held");
+  if (held.is_null()) {
+    imp::ReaderInput own;
+    own.rows = TAVORO_TRY(read_rows(value));
+    return InputArg(std::move(own));
+  }
+  const std::uint32_t handle = TAVORO_TRY(read_handle(held));
+  const HeldTable* found = held_tables().find(handle);
+  if (found == nullptr) return std::unexpected(core::invalid_input(kTableNotHeld));
+  return InputArg(found);
+}
+
+Result<InputArg> read_input(const Json& value) {
   const Json& kind = member(value, "kind");
-  imp::ReaderInput input;
   if (kind == "text") {
+    imp::ReaderInput input;
     input.is_text = true;
     input.text = TAVORO_TRY(read_pieces(member(value, "text")));
-    return input;
+    return InputArg(std::move(input));
   }
-  if (kind == "rows") {
-    input.rows = TAVORO_TRY(read_rows(member(value, "rows")));
-    return input;
-  }
+  if (kind == "rows") return read_table(member(value, "rows"));
   return std::unexpected(core::fields_error());
 }
 
@@ -315,43 +361,62 @@ Result<core::WrittenJson> parse_csv(const Json& args) {
   return rows_text(rows);
 }
 
+// (rows, {statement?}): the handle of the rows held; a statement's table is held to
+// the lines one import takes.
+Result<Json> hold_rows(const Json& args) {
+  imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const Json& statement = member(arg(args, 1), "statement");
+  if (!statement.is_null() && !statement.is_boolean()) {
+    return std::unexpected(core::fields_error());
+  }
+  const bool as_statement = statement.is_boolean() && statement.get<bool>();
+  const std::uint32_t handle = TAVORO_TRY(held_tables().hold(std::move(rows), as_statement));
+  return handle;
+}
+
+Result<Json> drop_rows(const Json& args) {
+  const std::uint32_t handle = TAVORO_TRY(read_handle(arg(args, 0)));
+  held_tables().drop(handle);
+  return Json();
+}
+
 Result<Json> guess_mapping(const Json& args) {
-  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
-  const auto mapping = imp::guess_mapping(rows);
+  const InputArg table = TAVORO_TRY(read_table(arg(args, 0)));
+  const auto mapping = imp::guess_mapping(table.rows());
   return mapping ? imp::to_json(*mapping) : Json();
 }
 
 Result<core::WrittenJson> rows_to_statement(const Json& args) {
-  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const InputArg table = TAVORO_TRY(read_table(arg(args, 0)));
   const imp::ColumnMapping mapping = TAVORO_TRY(read_mapping(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
   const std::string source =
       TAVORO_TRY(read_text_or(member(arg(args, 3), "source"), "generic.table"));
   const imp::DateOrder order = TAVORO_TRY(read_default_order(arg(args, 3)));
   const imp::ReaderResult result =
-      TAVORO_TRY(imp::rows_to_statement(rows, mapping, currency, source, order));
-  return imp::reader_result_text(result);
+      TAVORO_TRY(imp::rows_to_statement(table.rows(), mapping, currency, source, order));
+  return table.reply(result);
 }
 
 Result<Json> detect_bank(const Json& args) {
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 0)));
   const std::vector<std::string> custom = TAVORO_TRY(read_names(arg(args, 2)));
-  const bool found = TAVORO_TRY(imp::detect_bank(input, arg(args, 1), custom));
+  const bool found = TAVORO_TRY(imp::detect_bank(given.input(), arg(args, 1), custom));
   return found;
 }
 
 Result<core::WrittenJson> parse_bank(const Json& args) {
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 0)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
   const std::vector<std::string> custom = TAVORO_TRY(read_names(arg(args, 3)));
   const imp::ReaderResult result =
-      TAVORO_TRY(imp::parse_bank(input, arg(args, 1), currency, custom));
-  return imp::reader_result_text(result);
+      TAVORO_TRY(imp::parse_bank(given.input(), arg(args, 1), currency, custom));
+  return given.reply(result);
 }
 
 Result<Json> find_layout(const Json& args) {
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
-  const auto found = TAVORO_TRY(imp::find_layout(input, arg(args, 1)));
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 0)));
+  const auto found = TAVORO_TRY(imp::find_layout(given.input(), arg(args, 1)));
   if (!found) return Json();
   Json out{{"name", found->name}};
   if (found->custom) out["kind"] = "custom";
@@ -359,29 +424,29 @@ Result<Json> find_layout(const Json& args) {
 }
 
 Result<core::WrittenJson> custom_parse(const Json& args) {
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 0)));
   const std::string profile = TAVORO_TRY(read_text(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
-  const imp::ReaderResult result = TAVORO_TRY(imp::custom_parse(input, profile, currency));
-  return imp::reader_result_text(result);
+  const imp::ReaderResult result = TAVORO_TRY(imp::custom_parse(given.input(), profile, currency));
+  return given.reply(result);
 }
 
 Result<core::WrittenJson> generic_parse(const Json& args) {
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 0)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
   const Json& ofx = arg(args, 2);
   if (!ofx.is_boolean() && !ofx.is_null()) return std::unexpected(core::fields_error());
   const imp::ReaderResult result =
-      TAVORO_TRY(imp::generic_parse(input, currency, ofx.is_boolean() && ofx.get<bool>()));
-  return imp::reader_result_text(result);
+      TAVORO_TRY(imp::generic_parse(given.input(), currency, ofx.is_boolean() && ofx.get<bool>()));
+  return given.reply(result);
 }
 
 Result<Json> ofx_statements(const Json& args) {
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 0)));
-  if (!input.is_text) return std::unexpected(core::fields_error());
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 0)));
+  if (!given.input().is_text) return std::unexpected(core::fields_error());
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
   Json out = Json::array();
-  for (const imp::ReaderResult& statement : imp::ofx_statements(input.text, currency)) {
+  for (const imp::ReaderResult& statement : imp::ofx_statements(given.input().text, currency)) {
     out.push_back(imp::to_json(statement));
   }
   return out;
@@ -389,16 +454,16 @@ Result<Json> ofx_statements(const Json& args) {
 
 Result<Json> ke_detect(const Json& args) {
   const std::string reader = TAVORO_TRY(read_text(arg(args, 0)));
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 1)));
-  return imp::ke_detect(reader, input);
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 1)));
+  return imp::ke_detect(reader, given.input());
 }
 
 Result<core::WrittenJson> ke_parse(const Json& args) {
   const std::string reader = TAVORO_TRY(read_text(arg(args, 0)));
-  const imp::ReaderInput input = TAVORO_TRY(read_input(arg(args, 1)));
+  const InputArg given = TAVORO_TRY(read_input(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
-  const imp::ReaderResult result = TAVORO_TRY(imp::ke_parse(reader, input, currency));
-  return imp::reader_result_text(result);
+  const imp::ReaderResult result = TAVORO_TRY(imp::ke_parse(reader, given.input(), currency));
+  return given.reply(result);
 }
 
 // {name, text} or {name, sheets: [{name, rows}]}.
@@ -542,6 +607,8 @@ std::span<const ModuleFunction> importer_functions() {
   static constexpr ModuleFunction functions[] = {
       {.name = "importersReadSpreadsheet", .write = read_spreadsheet},
       {.name = "importersParseCsv", .write = parse_csv},
+      {"importersHoldRows", hold_rows},
+      {"importersDropRows", drop_rows},
       {"importersGuessMapping", guess_mapping},
       {.name = "importersRowsToStatement", .write = rows_to_statement},
       {"importersDetectBank", detect_bank},

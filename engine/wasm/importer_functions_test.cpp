@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/bank_rules.hpp"
 #include "core/testing/source_dir.hpp"
 #include "importers/importers.hpp"
+#include "wasm/held_tables.hpp"
 #include "wasm/importer_calls.hpp"
 #include "wasm/module_request.hpp"
 
@@ -233,14 +235,88 @@ TEST(StatementReaderCases, RepliesWrittenWithoutTheirTreesHaveTheTreesBytes) {
       library_text(Json{{"value", rows}}));
 }
 
+// A table handed over once is named by its handle in every reader's call that
+// follows, each answering as it does to the rows themselves; once dropped, the
+// handle names nothing, and no more tables are held at once than a few reads take.
+// A statement's table refuses a reading of more lines than one import takes.
+TEST(StatementReaderCases, ATableHeldIsReadByItsHandleUntilDropped) {
+  const auto request = [](std::string_view name, const Json& args) {
+    return outcome(run_module_request(importer_functions(), name, args.dump()));
+  };
+  const Json rows{{"text",
+                   "Transaction Date\tValue Date\tNarration\tDebit\tCredit\tBalance\n"
+                   "02/03/2025\t02/03/2025\tSales\t\t500.00\t1500.00\n"
+                   "09/03/2025\t09/03/2025\tRent\t200.00\t\t1300.00\n"}};
+  const Json currency{{"code", "KES"}, {"exponent", 2}};
+  const Json held = request("importersHoldRows", Json::array({rows}))["value"];
+  ASSERT_TRUE(held.is_number_unsigned()) << held;
+  const Json by_handle{{"held", held}};
+  const Json mapping = request("importersGuessMapping", Json::array({rows}))["value"];
+  ASSERT_TRUE(mapping.is_object());
+  const Json equity = profile_named("ke.equity");
+  const struct {
+    std::string_view name;
+    Json args;
+  } calls[] = {
+      {"importersGuessMapping", Json::array({rows})},
+      {"importersRowsToStatement", Json::array({rows, mapping, currency, Json()})},
+      {"importersDetectBank", Json::array({Json{{"kind", "rows"}, {"rows", rows}}, equity})},
+      {"importersParseBank",
+       Json::array({Json{{"kind", "rows"}, {"rows", rows}}, equity, currency})},
+      {"importersGenericParse", Json::array({Json{{"kind", "rows"}, {"rows", rows}}, currency})},
+      {"keImporterDetect",
+       Json::array({"ke.mpesa-statement", Json{{"kind", "rows"}, {"rows", rows}}})},
+  };
+  for (const auto& c : calls) {
+    Json named = c.args;
+    for (Json& arg : named) {
+      if (arg == rows) arg = by_handle;
+      if (arg.is_object() && arg.contains("rows")) arg["rows"] = by_handle;
+    }
+    const Json given = request(c.name, c.args);
+    EXPECT_FALSE(given.contains("error")) << c.name << ": " << given;
+    EXPECT_EQ(request(c.name, named), given) << c.name;
+  }
+  EXPECT_EQ(request("importersDropRows", Json::array({held})), (Json{{"value", nullptr}}));
+  EXPECT_EQ(request("importersGuessMapping", Json::array({by_handle})),
+            (Json{{"error", kTableNotHeld}}));
+  // A handle never given, or not a handle, names nothing either.
+  EXPECT_EQ(request("importersGuessMapping", Json::array({Json{{"held", 999'999}}})),
+            (Json{{"error", kTableNotHeld}}));
+  EXPECT_EQ(request("importersGuessMapping", Json::array({Json{{"held", "1"}}}))["error"],
+            request("importersGuessMapping", Json::array({Json{{"text", 1}}}))["error"]);
+
+  // A statement's table is held to the lines one import takes.
+  std::string longest = "Date\tDetails\tAmount\n";
+  for (std::size_t n = 0; n <= core::kMaxStatementLines; ++n) longest += "2025-03-02\tTea\t1.00\n";
+  const Json statement =
+      request("importersHoldRows",
+              Json::array({Json{{"text", longest}}, Json{{"statement", true}}}))["value"];
+  const Json long_mapping{{"headerRow", 0}, {"date", 0}, {"description", 1}, {"amount", 2}};
+  EXPECT_EQ(request("importersRowsToStatement",
+                    Json::array({Json{{"held", statement}}, long_mapping, currency, Json()})),
+            (Json{{"error", core::kTooManyStatementLines}}));
+  request("importersDropRows", Json::array({statement}));
+
+  std::vector<Json> handles;
+  for (std::size_t i = 0; i < kMaxHeldTables; ++i) {
+    handles.push_back(request("importersHoldRows", Json::array({rows}))["value"]);
+  }
+  EXPECT_EQ(request("importersHoldRows", Json::array({rows})), (Json{{"error", kTooManyTables}}));
+  for (const Json& handle : handles) request("importersDropRows", Json::array({handle}));
+  const Json again = request("importersHoldRows", Json::array({rows}))["value"];
+  EXPECT_TRUE(again.is_number_unsigned()) << again;
+  request("importersDropRows", Json::array({again}));
+}
+
 TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
   for (const std::string_view name :
        {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
-        "importersRowsToStatement", "importersDetectBank", "importersParseBank",
-        "importersFindLayout", "importersCustomParse", "importersGenericParse", "keImporterDetect",
-        "keImporterParse", "importersReadSwitchFile", "importersReadMonthlySummary",
-        "importersReadCashBook", "importersGuessSheetMapping", "importersSheetSignature",
-        "importersCategoryKey"}) {
+        "importersRowsToStatement", "importersHoldRows", "importersDropRows", "importersDetectBank",
+        "importersParseBank", "importersFindLayout", "importersCustomParse",
+        "importersGenericParse", "keImporterDetect", "keImporterParse", "importersReadSwitchFile",
+        "importersReadMonthlySummary", "importersReadCashBook", "importersGuessSheetMapping",
+        "importersSheetSignature", "importersCategoryKey"}) {
     EXPECT_TRUE(std::ranges::any_of(importer_functions(), [&](const ModuleFunction& f) {
       return f.name == name;
     })) << name;

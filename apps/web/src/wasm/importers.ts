@@ -11,7 +11,13 @@ export interface Pattern {
   source: string;
   flags: string;
 }
-export type ReaderInput = { kind: "text"; text: string } | { kind: "rows"; rows: string[][] };
+/** A table the readers module holds, named in a call in place of its rows (`withHeldRows`). */
+export interface HeldRows {
+  held: number;
+}
+/** A table's rows, or the table the module holds for them. */
+export type TableRows = string[][] | HeldRows;
+export type ReaderInput = { kind: "text"; text: string } | { kind: "rows"; rows: TableRows };
 export interface Currency {
   code: string;
   exponent: number;
@@ -101,6 +107,11 @@ export function loadImporters(): Promise<void> {
   return load();
 }
 
+/** The most memory the readers module has held on this side, in bytes (0 before it starts). */
+export function importersMemoryBytes(): number {
+  return started?.memoryBytes ?? 0;
+}
+
 /** The module's refusal of a file past its budget, which names a phone. */
 export const TOO_LARGE_TO_READ = "This file is too large to read on this phone. Export a shorter period and try again.";
 
@@ -181,17 +192,54 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // Rows cross as text, each row ended by a line feed and its cells parted by tabs
 // (the cells' own backslashes, tabs and line ends escaped): a cell costs a character
 // where JSON inside a text costs six, so any file the readers take fits a request.
-// A table is written once: every reader tried, the guess and the read that follow
-// send the same rows (a second a million rows, each time).
+// The text is written a run of rows at a time: one text of a million rows made by
+// adding each row to it holds every row's piece until it is flattened.
+function rowsText(rows: string[][]): { text: string[] } {
+  const out: string[] = [];
+  let run: string[] = [];
+  let runChars = 0;
+  const flush = () => {
+    for (const piece of pieces(run.join(""))) out.push(piece);
+    run = [];
+    runChars = 0;
+  };
+  for (const row of rows) {
+    const line = `${row.map(escapeCell).join("\t")}\n`;
+    run.push(line);
+    runChars += line.length;
+    if (runChars >= PIECE_CHARS) flush();
+  }
+  if (run.length > 0) flush();
+  return { text: out };
+}
+
+// A table is written once however many calls send it (the cash book's steps send a
+// tab's rows to several; the statement import holds its table instead).
 const rowsTexts = new WeakMap<string[][], { text: string[] }>();
-function rowsArg(rows: string[][]): { text: string[] } {
+function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
+  if (!Array.isArray(rows)) return rows;
   const known = rowsTexts.get(rows);
   if (known) return known;
-  let text = "";
-  for (const row of rows) text += `${row.map(escapeCell).join("\t")}\n`;
-  const arg = { text: pieces(text) };
+  const arg = rowsText(rows);
   rowsTexts.set(rows, arg);
   return arg;
+}
+
+/**
+ * Runs `read` with the rows handed to the readers module once and held there, so each
+ * reader it calls names them rather than sending a million rows again; the module lets
+ * them go when `read` returns or throws. A statement's table is held to the lines one
+ * import takes: a reader's result of more is refused in the module, in the import's
+ * words, before it is written out for the page.
+ */
+export function withHeldRows<T>(rows: string[][], options: { statement?: boolean }, read: (held: HeldRows) => T): T {
+  const held = call<number>("importersHoldRows", [rowsText(rows), options]);
+  try {
+    return read({ held });
+  } finally {
+    // A module that stopped holds nothing any more.
+    if (!started?.stopped) call("importersDropRows", [held]);
+  }
 }
 
 function inputArg(input: ReaderInput): unknown {
@@ -229,12 +277,12 @@ export function importersParseCsvAway(text: string): Promise<string[][]> {
   return callAway("importersParseCsv", [pieces(text)]);
 }
 
-export function importersGuessMapping(rows: string[][]): ColumnMapping | null {
+export function importersGuessMapping(rows: TableRows): ColumnMapping | null {
   return call("importersGuessMapping", [rowsArg(rows)]);
 }
 
 export function importersRowsToStatement(
-  rows: string[][],
+  rows: TableRows,
   mapping: ColumnMapping,
   currency: Currency,
   options: { source: string; dateOrder?: DateOrder },

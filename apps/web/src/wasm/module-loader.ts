@@ -67,6 +67,11 @@ export class CompiledModule {
     return this.trapped;
   }
 
+  /** The bytes of the module's memory, which grows and never shrinks: the most it has held. */
+  get memoryBytes(): number {
+    return this.exports.memory.buffer.byteLength;
+  }
+
   private stop(): DbError {
     this.trapped = true;
     return new DbError(ENGINE_STOPPED, "ENGINE_STOPPED");

@@ -27,12 +27,10 @@ namespace tavoro::db {
 namespace {
 
 inline constexpr std::size_t kMaxIgnoreReasonBytes = 1'000;
-inline constexpr std::string_view kTooManyStatementLines =
-    "Import at most 100,000 lines at a time. Split the file and try again.";
 
 core::Status check_line_count(std::size_t count) {
   if (count <= core::kMaxStatementLines) return {};
-  return std::unexpected(core::invalid_input(kTooManyStatementLines));
+  return std::unexpected(core::invalid_input(core::kTooManyStatementLines));
 }
 
 // How many of the list's first lines to answer (a screen's first page; all

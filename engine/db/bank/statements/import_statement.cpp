@@ -40,8 +40,6 @@ namespace {
 inline constexpr std::size_t kMaxSourceFileNameBytes = 1'024;
 inline constexpr std::size_t kMaxSourceHashBytes = 128;
 inline constexpr std::string_view kDefaultFileName = "Statement";
-inline constexpr std::string_view kTooManyLines =
-    "Import at most 100,000 lines at a time. Split the file and try again.";
 inline constexpr std::string_view kPeriodWarning =
     "The file's dates differ from its transactions. Confirm the statement period";
 inline constexpr std::string_view kOpeningWarning =
@@ -347,7 +345,7 @@ core::Result<ImportPlan> plan_import(BooksContext& books, const ImportStatementI
   }
   TAVORO_TRY(get_active_account(books, input.money_account_id));
   if (input.lines.size() > core::kMaxStatementLines) {
-    return std::unexpected(core::invalid_input(kTooManyLines));
+    return std::unexpected(core::invalid_input(core::kTooManyStatementLines));
   }
 
   for (const ImportLineInput& line : input.lines) {

@@ -29,6 +29,8 @@ vi.mock("@/wasm/importers", () => ({
   importersParseCsv: vi.fn(),
   importersGuessMapping: vi.fn(),
   importersRowsToStatement: vi.fn(),
+  // The module's table held stands in as the rows themselves.
+  withHeldRows: (rows: unknown, _options: unknown, read: (held: unknown) => unknown) => read(rows),
   importersReadSpreadsheet: vi.fn(),
   importersDetectBank: vi.fn(() => false),
   importersParseBank: vi.fn(),

@@ -12,6 +12,8 @@ vi.mock("@/wasm/importers", () => ({
   importersParseCsv: vi.fn(),
   importersGuessMapping: vi.fn(),
   importersRowsToStatement: vi.fn(),
+  // The module's table held stands in as the rows themselves.
+  withHeldRows: (rows: unknown, _options: unknown, read: (held: unknown) => unknown) => read(rows),
   importersDetectBank: vi.fn(),
   importersParseBank: vi.fn(),
   importersGenericParse: vi.fn(),

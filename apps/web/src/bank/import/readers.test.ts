@@ -11,6 +11,8 @@ vi.mock("@/wasm/importers", () => ({
   importersOfxStatements: vi.fn(),
   importersGuessMapping: vi.fn(),
   importersRowsToStatement: vi.fn(),
+  // The module's table held stands in as the rows themselves.
+  withHeldRows: (rows: unknown, _options: unknown, read: (held: unknown) => unknown) => read(rows),
   keImporterDetect: vi.fn(),
   keImporterParse: vi.fn(),
 }));

@@ -9,10 +9,12 @@ import {
   importersRowsToStatement,
   keImporterDetect,
   keImporterParse,
+  withHeldRows,
   type BankProfile,
   type ColumnMapping,
   type Currency,
   type DateOrder,
+  type HeldRows,
   type ReaderInput,
   type ReaderResult,
 } from "@/wasm/importers";
@@ -239,8 +241,14 @@ export function nonBlankRows(rows: readonly string[][]): string[][] {
 
 /** A table by a pack reader, else by a column mapping (given, saved or guessed). */
 export function readTable(request: TableRequest): TableOutcome {
+  // Every reader tried, the guess and the read name the rows the module holds, which
+  // refuses a statement longer than one import takes as it reads it.
+  return withHeldRows(request.rows, { statement: true }, (held) => readHeldRows(request, held));
+}
+
+function readHeldRows(request: TableRequest, held: HeldRows): TableOutcome {
   const { rows, picked, readers, currency, given, saved, dateOrder } = request;
-  const input: ReaderInput = { kind: "rows", rows };
+  const input: ReaderInput = { kind: "rows", rows: held };
   // A reader that cannot tell which of two date columns dates the lines leaves the
   // question to the column mapper.
   let untold: StatementReader | null = null;
@@ -253,13 +261,15 @@ export function readTable(request: TableRequest): TableOutcome {
       untold ??= reader;
     }
   }
-  const mapping = given ?? savedMappingFor(rows, saved) ?? importersGuessMapping(rows);
+  const mapping = given ?? savedMappingFor(rows, saved) ?? importersGuessMapping(held);
   if (!mapping) return { askMapping: null };
   let result: ReaderResult;
   try {
-    result = importersRowsToStatement(rows, mapping, currency, { source: GENERIC_TABLE, ...(dateOrder ? { dateOrder } : {}) });
+    result = importersRowsToStatement(held, mapping, currency, { source: GENERIC_TABLE, ...(dateOrder ? { dateOrder } : {}) });
   } catch (error) {
-    return { askMapping: importersGuessMapping(rows), ...(error instanceof Error ? { message: error.message } : {}) };
+    // No mapping reads a statement shorter.
+    if (error instanceof Error && error.message === TOO_MANY_LINES) throw error;
+    return { askMapping: importersGuessMapping(held), ...(error instanceof Error ? { message: error.message } : {}) };
   }
   if (result.lines.length === 0) {
     if (given) throw new Error(noLinesReason(result));
