@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ranges>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/base/audit.hpp"
@@ -18,10 +20,13 @@ using core::Json;
 
 class AuditLogCommandTest : public test_support::BooksTest {
  protected:
-  void event(const char* at, const char* action, std::optional<core::Actor> actor = {}) {
+  void event(const char* at, const char* action, std::optional<core::Actor> actor = {},
+             const char* doc_kind = nullptr) {
     host->now = at;
     ctx->session_actor = std::move(actor);
-    ASSERT_TRUE(write_audit_log(*ctx, action, Json{{"n", action}}));
+    Json detail{{"n", action}};
+    if (doc_kind != nullptr) detail["docKind"] = doc_kind;
+    ASSERT_TRUE(write_audit_log(*ctx, action, detail));
     ctx->session_actor.reset();
   }
   core::Result<Json> page(const std::vector<Json>& args) {
@@ -146,7 +151,9 @@ TEST_F(AuditLogCommandTest, RefusedQueries) {
 }
 
 // What an event says of a person's case, leave, documents or pay is read with
-// the grant of that record; the event itself stays listed for every reader.
+// the grant of that record; the event itself stays listed for every reader. An
+// approval's event names its document's kind, and is guarded as that
+// document's own events are (an exit's dues, a leave request).
 TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
   const std::vector<std::string> actions = {
       "hr.case.opened",           "hr.case.step",      "hr.leave.submitted", "hr.leave.adjustment",
@@ -154,6 +161,29 @@ TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
       "hr.pay_details.changed",   "payroll.advance",   "hr.exit.settled",    "hr.employee.hired",
       "hr.leave_type.saved",      "sales.invoice"};
   for (const std::string& action : actions) event("2024-03-01T08:00:00Z", action.c_str());
+  // The approvals' events, by the kind of document each names.
+  const std::vector<std::pair<const char*, const char*>> approvals = {
+      {"approval.submitted", "exit"},
+      {"approval.decided", "leave_request"},
+      {"approval.withdrawn", "employee_change"},
+      {"approval.decided", "payroll_run"},
+      {"approval.decided", "bill"}};
+  for (const auto& [action, kind] : approvals) {
+    event("2024-03-01T09:00:00Z", action, std::nullopt, kind);
+  }
+  const std::size_t listed = actions.size() + approvals.size();
+  // What a row's detail is about: its action, and an approval's document kind.
+  const auto about = [](const Json& row) -> std::string {
+    const std::string action = row["action"];
+    return row["detail"].contains("docKind")
+               ? action + " " + row["detail"]["docKind"].get<std::string>()
+               : action;
+  };
+  std::vector<std::string> everything;
+  for (const auto& [action, kind] : std::views::reverse(approvals)) {
+    everything.push_back(std::string(action) + " " + kind);
+  }
+  everything.insert(everything.end(), actions.rbegin(), actions.rend());
   const auto member = [](std::vector<std::string> grants) {
     return core::Actor{"m1", "Wanjiku", {}, {}, std::move(grants), {}};
   };
@@ -165,28 +195,29 @@ TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
   const std::vector<Case> cases = {
       {"a viewer",
        member({"reports.view"}),
-       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired"}},
+       {"approval.decided bill", "sales.invoice", "hr.leave_type.saved", "hr.employee.hired"}},
       {"an accountant",
        member({"reports.view", "hr.view", "payroll.view"}),
-       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled",
+       {"approval.decided bill", "approval.decided payroll_run", "approval.submitted exit",
+        "sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled",
         "payroll.advance", "hr.pay_details.changed"}},
       {"HR without pay",
        member({"reports.view", "hr.view", "hr.sensitive"}),
-       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.field.revealed",
-        "hr.document.saved", "hr.safety.incident_saved", "hr.leave.adjustment",
-        "hr.leave.submitted", "hr.case.step", "hr.case.opened"}},
-      {"the device owner", std::nullopt,
-       std::vector<std::string>(actions.rbegin(), actions.rend())},
+       {"approval.decided bill", "approval.decided leave_request", "sales.invoice",
+        "hr.leave_type.saved", "hr.employee.hired", "hr.field.revealed", "hr.document.saved",
+        "hr.safety.incident_saved", "hr.leave.adjustment", "hr.leave.submitted", "hr.case.step",
+        "hr.case.opened"}},
+      {"the device owner", std::nullopt, everything},
   };
   for (const Case& c : cases) {
     ctx->session_actor = c.actor;
     const core::Result<Json> reply = page({});
     ctx->session_actor.reset();
     ASSERT_TRUE(reply) << c.reader;
-    ASSERT_EQ((*reply)["rows"].size(), actions.size()) << c.reader;
+    ASSERT_EQ((*reply)["rows"].size(), listed) << c.reader;
     std::vector<std::string> readable;
     for (const Json& row : (*reply)["rows"]) {
-      if (!row["detail"].is_null()) readable.push_back(row["action"]);
+      if (!row["detail"].is_null()) readable.push_back(about(row));
     }
     EXPECT_EQ(readable, c.readable) << c.reader;
   }

@@ -2,11 +2,14 @@
 // they say. The log's own grant lets a reader see that such a write happened,
 // when and by whom; what it was about (whom a case is against, which leave,
 // which document, what pay) stays with the grant that reads the record itself.
+// An approval's events carry the document they are about (its kind, id and
+// amount), so they are guarded as that document's own events are.
 #pragma once
 
 #include <span>
 #include <string_view>
 
+#include "core/json.hpp"
 #include "db/base/books_context.hpp"
 
 namespace tavoro::db {
@@ -22,8 +25,11 @@ struct AuditDetailGuard {
 // Every guarded action; an action matching several entries needs each grant.
 std::span<const AuditDetailGuard> audit_detail_guards();
 
-// Whether the caller may read the detail of an event with this action: always
-// for the device owner, otherwise when they hold every grant its guards name.
-bool audit_detail_readable(const BooksContext& books, std::string_view action);
+// Whether the caller may read the detail of an event with this action and
+// stored detail: always for the device owner, otherwise when they hold every
+// grant its guards name, and for an approval's event every grant that guards
+// the events of the document it names.
+bool audit_detail_readable(const BooksContext& books, std::string_view action,
+                           const core::Json& detail);
 
 }  // namespace tavoro::db
