@@ -28,24 +28,33 @@ constexpr AuditDetailGuard kGuards[] = {
     {"payroll.", "pay", kPayGrant},
 };
 
-// The approval kinds whose documents are of a guarded class, by the same
-// classes as their own events above: an exit's final dues, a leave request of
-// any type, a change to an employee's record, a pay run.
-constexpr AuditDetailGuard kApprovalDocumentGuards[] = {
+// Events about another record name it by its kind: an approval its document's
+// kind, a notice that could not be sent the kind of notice. Such an event is
+// guarded as the record's own events are.
+struct NamedKind {
+  std::string_view action;
+  std::string_view key;
+};
+constexpr NamedKind kNamedKinds[] = {{"approval.", "docKind"}, {"hr.notice.no_contact", "kind"}};
+
+// The named kinds of a guarded class that are not themselves actions above, by
+// the classes of their own events: an exit's final dues and their settlement, a
+// leave request of any type, a change to an employee's record, a pay run. A
+// named kind that is an action (a notice of "hr.pay_details.change_requested")
+// takes that action's guards.
+constexpr AuditDetailGuard kKindGuards[] = {
     {"exit", "pay", kPayGrant},
+    {"exit_settlement", "pay", kPayGrant},
     {"leave_request", "health", kSensitiveGrant},
     {"employee_change", "identity", kSensitiveGrant},
     {"employee_change", "pay", kPayGrant},
     {"payroll_run", "pay", kPayGrant},
 };
 
-constexpr std::string_view kApprovalActions = "approval.";
-
-bool guards(const AuditDetailGuard& guard, std::string_view action) {
-  if (guard.action.ends_with('.') || guard.action.ends_with('_')) {
-    return action.starts_with(guard.action);
-  }
-  return action == guard.action;
+// A pattern ending in "." or "_" is a prefix; any other is the action itself.
+bool matches(std::string_view pattern, std::string_view action) {
+  if (pattern.ends_with('.') || pattern.ends_with('_')) return action.starts_with(pattern);
+  return action == pattern;
 }
 
 }  // namespace
@@ -61,16 +70,21 @@ bool audit_detail_readable(const BooksContext& books, std::string_view action,
   const auto holds = [&](const AuditDetailGuard& guard) {
     return std::ranges::find(held, guard.grant) != held.end();
   };
-  const bool action_readable = std::ranges::all_of(kGuards, [&](const AuditDetailGuard& guard) {
-    return !guards(guard, action) || holds(guard);
-  });
-  if (!action_readable || !action.starts_with(kApprovalActions)) return action_readable;
-  const auto kind = detail.is_object() ? detail.find("docKind") : detail.end();
-  if (kind == detail.end() || !kind->is_string()) return true;
-  const std::string& doc_kind = kind->get_ref<const std::string&>();
-  return std::ranges::all_of(kApprovalDocumentGuards, [&](const AuditDetailGuard& guard) {
-    return guard.action != doc_kind || holds(guard);
-  });
+  const auto readable = [&](std::span<const AuditDetailGuard> table, std::string_view name) {
+    return std::ranges::all_of(table, [&](const AuditDetailGuard& guard) {
+      return !matches(guard.action, name) || holds(guard);
+    });
+  };
+  if (!readable(kGuards, action)) return false;
+  if (!detail.is_object()) return true;
+  for (const NamedKind& named : kNamedKinds) {
+    if (!matches(named.action, action)) continue;
+    const auto kind = detail.find(named.key);
+    if (kind == detail.end() || !kind->is_string()) continue;
+    const std::string& name = kind->get_ref<const std::string&>();
+    if (!readable(kGuards, name) || !readable(kKindGuards, name)) return false;
+  }
+  return true;
 }
 
 }  // namespace tavoro::db
