@@ -3,18 +3,20 @@
 // fixed at Monday 20 July 2026, every money figure on screen checked against the hand
 // arithmetic written beside it:
 // - the owner imports June's Equity statement, drawn up on 30 June in a column of its own,
-//   whose lines are dated by their own days, and a Dr/Cr cash book read the way its
-//   running balance goes;
+//   whose lines are dated by their own days; a ";" statement whose decimal mark is the
+//   comma; and a Dr/Cr cash book read the way its running balance goes;
 // - Chebet, paid 1,500.00 a day from Monday to Saturday, is paid the week of 29 June to
 //   5 July (filed under June), leaves on Wednesday 15 July, and her final pay pays only the
-//   days no run paid; the next week's run leaves her out;
+//   days no run paid, with her leave; she is offered no advance after her last day, and
+//   the next week's run leaves her out;
 // - Achieng, a manager without HR's grant, sees Kamau's annual leave on her team card but
 //   nothing of the sick days he took; HR opens a case against him, and a Viewer reads on
-//   the audit log that it was opened, not whom it is against;
+//   the audit log that it was opened, not whom it is against, nor what Chebet's exit came to
+//   or that it was settled;
 // - an extension's claim waits for the owner's OK, which posts it; a second claim the
 //   day's limit would refuse waits without one;
 // - the assistant finds the supplier's payments by the supplier's name, which never
-//   leaves the device, voids the one entered twice, and the void is undone.
+//   leaves the device, voids one of the two entered twice, and the void is undone.
 // Screenshots go to build/web-screenshots/mends-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -40,7 +42,7 @@ const ok = cloudCaller(fake);
 const shot = screenshots("mends-road");
 // A paper's amount, and a screen's, which leaves out cents when there are none.
 const ksh = (cents) => `KSh ${(cents / 100).toLocaleString("en-KE", { minimumFractionDigits: 2 })}`;
-const shown = (cents) => `KSh ${(cents / 100).toLocaleString("en-KE", { maximumFractionDigits: 2 })}`;
+const shown = (cents) => (cents % 100 === 0 ? `KSh ${(cents / 100).toLocaleString("en-KE")}` : ksh(cents));
 const csv = (name, lines) => ({ name, mimeType: "text/csv", buffer: Buffer.from([...lines, ""].join("\n")) });
 const dialog = (page, text) => page.getByRole("dialog").filter({ hasText: text });
 
@@ -52,6 +54,8 @@ const EQUITY = csv("equity-june.csv", [
   "30/06/2026,09/06/2026,Sale to Wanjiru,,500.00,9500.00",
   "30/06/2026,16/06/2026,Fuel Westlands,200.00,,9300.00",
 ]);
+// A statement whose decimal mark is the comma: "1.250,50" tells it, so "1,250" is 1.25.
+const DECIMAL_COMMA = csv("sacco-june.csv", ["Date;Details;Amount;Balance", "05/06/2026;Sale to Baraka;1.250,50;11.250,50", "06/06/2026;Ledger fee;-1,25;11.249,25", "07/06/2026;SMS charge;-1,250;11.248,00"]);
 // The till's cash book: Dr is money in, as the balance shows (1,000 + 500 = 1,500, less
 // 200 = 1,300), where a bank's Dr would be money out.
 const CASH_BOOK = csv("till-cash-book.csv", [
@@ -161,6 +165,20 @@ async function statementsRead(road, page) {
     ],
   );
 
+  await page.getByRole("button", { name: "Import another file" }).click();
+  await page.getByLabel("Statement file").setInputFiles(DECIMAL_COMMA);
+  // Its dates do not show which comes first; the question is answered with its offered day first.
+  await page.getByText("Which column is which?").waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Read the file" }).click();
+  await page.getByText("sacco-june.csv · 5 Jun 2026 – 7 Jun 2026").waitFor({ timeout: 20_000 });
+  assert.equal(await figure("Money in"), shown(125_050));
+  assert.equal(await figure("Money out"), shown(125 + 125));
+  await shot(page, "1-decimal-comma-read");
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByText("3 transactions imported").waitFor({ timeout: 20_000 });
+  const saccoLines = (await call("listStatementLines", ["new"])).filter((line) => line.date >= "2026-06-05" && line.date <= "2026-06-07");
+  assert.deepEqual(saccoLines.map((line) => line.amount).sort((a, b) => a - b), [-125, -125, 125_050]);
+
   await page.goto("/money/spreadsheet");
   await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
   await page.getByLabel("Spreadsheet file").setInputFiles(CASH_BOOK);
@@ -239,6 +257,15 @@ async function dailyLeaverPaidOnce(road, page) {
   assert.equal(itemOf(finalLine, "Salary already paid above final entitlement"), 0, "nothing clawed back");
   assert.equal(crossingLine.basicAmount + finalLine.basicAmount + itemOf(finalLine, "Final pay: salary"), HER_LAST_DAYS, "each of her last days paid once");
   assert.equal(finalLine.result.gross, FINAL_SALARY + LEAVE_PAY);
+  // After her last day she is offered no advance: no run is left to recover it.
+  await page.goto("/payroll?tab=employees");
+  await page.locator('[aria-label="Salary advances"]').getByRole("button", { name: "Give advance" }).click({ timeout: 20_000 });
+  const giving = page.getByRole("dialog").filter({ hasText: "Give a salary advance" });
+  await giving.getByRole("combobox", { name: "Employee" }).click();
+  assert.deepEqual(await page.getByRole("listbox").getByRole("option").allInnerTexts(), ["Baraka Omondi"]);
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Escape");
+  await giving.waitFor({ state: "hidden" });
   const next = await week("2026-07", "2026-07-06", "2026-07-12");
   assert.equal(next.lines.find((line) => line.employee.id === chebet), undefined, "her final pay holds 6 to 12 July");
   return page;
@@ -298,6 +325,11 @@ async function caseKeptFromTheViewer(road, page) {
   const guarded = viewerRows.filter((row) => row.action.startsWith("hr.case.") || row.action.startsWith("approval."));
   assert.equal(guarded.length, 4, "the case opened and its step, the exit sent and decided");
   assert.deepEqual(guarded.map((row) => row.detail), [null, null, null, null]);
+  // Nor, from the notice Chebet had no phone or email for, that her final dues were settled.
+  const ownerRows = (await ok(book, OWNER, "auditLog", [{ limit: 100 }])).rows;
+  const settledNotice = ownerRows.find((row) => row.action === "hr.notice.no_contact" && row.detail?.kind === "exit_settlement");
+  assert.equal(viewerRows.find((row) => row.id === settledNotice.id).detail, null);
+  assert.doesNotMatch(await log.locator("main").innerText(), /exit_settlement/);
   await shot(log, "8-viewer-audit-log");
   await log.context().close();
   return page;
