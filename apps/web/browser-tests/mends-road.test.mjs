@@ -20,9 +20,10 @@
 // Screenshots go to build/web-screenshots/mends-road-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { blockPackage, makeSigningKey, signPackage, trustOf } from "../../../tests/ext-packages/packages.mjs";
+import { makeSigningKey, trustOf } from "../../../tests/ext-packages/packages.mjs";
 import { assistantOf, useScript } from "../../../tests/fakes/web-service/assistant.mjs";
 import { askInThread, assertResultsAsExpected } from "./assistant-helpers.mjs";
+import { claimsPackage } from "./claims-package.mjs";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
 import { approveExitInInbox, choose, cloudCaller, DESKTOP, downloadedPdf, hirer, itemOf, opener, RESIGNATION_PROCEDURE, settleExitFromCard } from "./people-seeds.mjs";
 import { dismissToasts, pickDate } from "./sales-helpers.mjs";
@@ -82,32 +83,6 @@ const HER_LAST_DAYS = 15 * DAY;
 const CLAIM = 2_500;
 const CLAIM_LIMIT = "30.00";
 const DIESEL = 480_000;
-
-function claimsPackage() {
-  const manifest = {
-    manifest: 1, id: "x.claims", version: "1.0.0", catalogue: 44, name: "Claims", summary: "Claims paid out from the till.", place: "Money",
-    scopes: ["expenses.record@1"],
-    permissions: [{ id: "x.claims.edit", label: "Enter claims" }],
-    roleDefaults: { Owner: ["*"] },
-    records: [{
-      type: "x.claims.claim", label: { one: "Claim", many: "Claims" },
-      permissions: { view: "x.claims.edit", edit: "x.claims.edit" },
-      fields: [{ key: "amount", type: "money", class: "general", label: "Amount", material: true }],
-      dims: { branch: "none", department: "none", project: "none" }, retention: "P2Y", display: "amount",
-    }],
-    slots: [
-      { id: "till", kind: "ref<money.account>", label: "Paid from", required: true },
-      { id: "spent", kind: "ref<money.account>", label: "Spent on", required: true },
-    ],
-    workflows: [{
-      id: "pay", label: "Pay the claim", trigger: { record: "x.claims.claim", created: true },
-      steps: [{ id: "expense", call: "expenses.record@1", onError: "stop",
-        args: { accountId: "$slot.spent", paidFrom: "$slot.till", date: "2026-07-20", amount: "$record.amount", description: "Claim" } }],
-      limits: { steps: 1, postings: 1, value: "1000.00" },
-    }],
-  };
-  return JSON.stringify(signPackage(blockPackage(manifest), key));
-}
 
 /** Approves and records the draft run `runId` from its screen, once `employee`'s line shows `amount`. */
 async function approveRun(page, runId, employee, amount) {
@@ -338,7 +313,7 @@ async function caseKeptFromTheViewer(road, page) {
 /** An extension's claim waits for the owner's OK, which posts it; the day's limit then holds the next. */
 async function heldRunGivenItsOk(road, page) {
   const { book, call, openAs, accounts, cash } = road;
-  await call("extInstall", [claimsPackage(), null]);
+  await call("extInstall", [claimsPackage(key, "2026-07-20"), null]);
   const spentOn = accounts.find((account) => account.type === "expense");
   await call("extBind", ["x.claims", { till: cash.id, spent: spentOn.id, $dailyValueCap: CLAIM_LIMIT }]);
   await call("extSetEnabled", ["x.claims", true, "Checked the claims"]);
