@@ -84,6 +84,29 @@ const CLAIM = 2_500;
 const CLAIM_LIMIT = "30.00";
 const DIESEL = 480_000;
 
+/**
+ * Starts a regular run from the payroll screen for those paid by the day, filed under
+ * `month` (as the dialog names it) and paying `first` to `last`, paid on `last`; answers
+ * the run as the engine (`call`) holds it, once its screen shows.
+ */
+async function startDailyRun(page, call, month, first, last) {
+  await page.goto("/payroll");
+  await page.getByRole("button", { name: "New pay run" }).first().click({ timeout: 20_000 });
+  const starting = page.getByRole("dialog").filter({ hasText: "Payroll month" });
+  await starting.getByRole("combobox", { name: "Payroll month" }).click();
+  await page.getByRole("option", { name: month }).click();
+  await pickDate(page, starting, "Pay date", last);
+  await starting.getByText("Daily", { exact: true }).click();
+  assert.ok(await starting.getByRole("radio", { name: "Daily" }).isChecked());
+  await pickDate(page, starting, "First day it pays", first);
+  await pickDate(page, starting, "Last day it pays", last);
+  await shot(page, `3-new-daily-run-${first}`);
+  await starting.getByRole("button", { name: "Start run" }).click();
+  await page.waitForURL((url) => /^\/payroll\/[^/]+$/.test(url.pathname), { timeout: 20_000 });
+  const runId = new URL(page.url()).pathname.split("/").pop();
+  return call("payrollRun", [runId]);
+}
+
 /** Approves and records the draft run `runId` from its screen, once `employee`'s line shows `amount`. */
 async function approveRun(page, runId, employee, amount) {
   await page.goto(`/payroll/${runId}`);
@@ -191,9 +214,8 @@ async function dailyLeaverPaidOnce(road, page) {
   const { call, hire, accounts } = road;
   const bank = accounts.find((account) => account.role === "bank");
   const chebet = await hire("Chebet Rono", { frequency: "daily", basicPay: DAY });
-  await hire("Baraka Omondi", { frequency: "daily", basicPay: DAY });
-  const week = (period, periodStart, periodEnd) => call("createPayrollRun", [{ period, frequency: "daily", periodStart, periodEnd, payDate: periodEnd, kind: "regular" }]);
-  const crossing = await week("2026-06", "2026-06-29", "2026-07-05");
+  const baraka = await hire("Baraka Omondi", { frequency: "daily", basicPay: DAY });
+  const crossing = await startDailyRun(page, call, "June 2026", "2026-06-29", "2026-07-05");
   await approveRun(page, crossing.id, "Chebet Rono", shown(CROSSING_WEEK));
   // Her net pay, paid from the bank.
   const balances = page.getByRole("table", { name: "Balances" });
@@ -241,8 +263,9 @@ async function dailyLeaverPaidOnce(road, page) {
   await page.keyboard.press("Escape");
   await page.keyboard.press("Escape");
   await giving.waitFor({ state: "hidden" });
-  const next = await week("2026-07", "2026-07-06", "2026-07-12");
-  assert.equal(next.lines.find((line) => line.employee.id === chebet), undefined, "her final pay holds 6 to 12 July");
+  const next = await startDailyRun(page, call, "July 2026", "2026-07-06", "2026-07-12");
+  assert.deepEqual(next.lines.map((line) => line.employee.id), [baraka], "her final pay holds 6 to 12 July");
+  await page.getByRole("row", { name: /Baraka Omondi/ }).getByText(shown(6 * DAY)).first().waitFor();
   return page;
 }
 
