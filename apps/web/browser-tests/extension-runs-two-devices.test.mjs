@@ -8,7 +8,8 @@
 // Screenshots go to build/web-screenshots/extension-runs-two-devices-*.png.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { blockPackage, makeSigningKey, signPackage, trustOf } from "../../../tests/ext-packages/packages.mjs";
+import { makeSigningKey, trustOf } from "../../../tests/ext-packages/packages.mjs";
+import { claimsPackage } from "./claims-package.mjs";
 import { syncOf } from "../../../tests/fakes/web-service/sync.mjs";
 import { engineCall, harnessForFile, pageOnSetUpBook, protectBooks, screenshots, waitUntil } from "./helpers.mjs";
 
@@ -19,35 +20,9 @@ const shot = screenshots("extension-runs-two-devices");
 const PASSPHRASE = "mangoes ripen slowly";
 const EMAIL = "wanjiru@example.com";
 
-function claimsPackage() {
-  const manifest = {
-    manifest: 1, id: "x.claims", version: "1.0.0", catalogue: 44, name: "Claims", summary: "Claims paid out by the till.", place: "Money",
-    scopes: ["expenses.record@1"],
-    permissions: [{ id: "x.claims.edit", label: "Enter claims" }],
-    roleDefaults: { Owner: ["*"] },
-    records: [{
-      type: "x.claims.claim", label: { one: "Claim", many: "Claims" },
-      permissions: { view: "x.claims.edit", edit: "x.claims.edit" },
-      fields: [{ key: "amount", type: "money", class: "general", label: "Amount", material: true }],
-      dims: { branch: "none", department: "none", project: "none" }, retention: "P2Y", display: "amount",
-    }],
-    slots: [
-      { id: "till", kind: "ref<money.account>", label: "Paid from", required: true },
-      { id: "spent", kind: "ref<money.account>", label: "Spent on", required: true },
-    ],
-    workflows: [{
-      id: "pay", label: "Pay the claim", trigger: { record: "x.claims.claim", created: true },
-      steps: [{ id: "expense", call: "expenses.record@1", onError: "stop",
-        args: { accountId: "$slot.spent", paidFrom: "$slot.till", date: "2026-01-05", amount: "$record.amount", description: "Claim" } }],
-      limits: { steps: 1, postings: 1, value: "1000.00" },
-    }],
-  };
-  return JSON.stringify(signPackage(blockPackage(manifest), key));
-}
-
 async function installClaims(engine) {
   for (const module of ["approvals", "extensions"]) await engine("setModuleEnabled", [module, true]);
-  await engine("extInstall", [claimsPackage(), null]);
+  await engine("extInstall", [claimsPackage(key, "2026-01-05"), null]);
   const accounts = await engine("listAccounts");
   const till = accounts.find((account) => account.role === "cash");
   const spent = accounts.find((account) => account.type === "expense");

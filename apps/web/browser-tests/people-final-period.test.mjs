@@ -16,7 +16,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { harnessForFile, screenshots, setUpCloudBook } from "./helpers.mjs";
-import { approveExitInInbox, cloudCaller, DESKTOP, downloadedPdf, hirer, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
+import { approveExitInInbox, cloudCaller, DESKTOP, downloadedPdf, hirer, itemOf, opener, RESIGNATION_PROCEDURE as procedure, settleExitFromCard } from "./people-seeds.mjs";
 
 const shot = screenshots("people-final-period");
 const harness = await harnessForFile({ webService: true, clock: "2026-07-20T07:00:00Z" });
@@ -41,15 +41,6 @@ async function recorded(book, owner, run) {
 
 /** The leaver's line of a run, or none. */
 const lineOf = (payRun, employee) => payRun.lines.find((line) => line.employee.id === employee);
-
-/** What a line pays as the named item (a deduction counting against it), in cents. */
-function itemOf(line, name) {
-  let total = 0;
-  line.input.items.forEach((item, i) => {
-    if (item.definition.name === name) total += item.definition.kind === "deduction" ? -line.itemAmounts[i] : line.itemAmounts[i];
-  });
-  return total;
-}
 
 async function dailyLeaver(owner, name) {
   const book = await cloudBook(owner, name);

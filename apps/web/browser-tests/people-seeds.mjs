@@ -63,6 +63,15 @@ export function hirer(call, book, owner, employer) {
   };
 }
 
+/** What a pay run's line pays as the named item (a deduction counting against it), in cents. */
+export function itemOf(line, name) {
+  let total = 0;
+  line.input.items.forEach((item, i) => {
+    if (item.definition.name === name) total += item.definition.kind === "deduction" ? -line.itemAmounts[i] : line.itemAmounts[i];
+  });
+  return total;
+}
+
 /** A page on the cloud books signed in as `email`, at `path` with its heading shown. */
 export function opener(harness, fake, book, name) {
   return async (email, path, heading, viewport) => {

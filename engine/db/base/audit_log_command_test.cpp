@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ranges>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/base/audit.hpp"
@@ -18,10 +20,14 @@ using core::Json;
 
 class AuditLogCommandTest : public test_support::BooksTest {
  protected:
-  void event(const char* at, const char* action, std::optional<core::Actor> actor = {}) {
+  // `named` is a detail member naming another record's kind, as {key, kind}.
+  void event(const char* at, const char* action, std::optional<core::Actor> actor = {},
+             std::pair<const char*, const char*> named = {}) {
     host->now = at;
     ctx->session_actor = std::move(actor);
-    ASSERT_TRUE(write_audit_log(*ctx, action, Json{{"n", action}}));
+    Json detail{{"n", action}};
+    if (named.first != nullptr) detail[named.first] = named.second;
+    ASSERT_TRUE(write_audit_log(*ctx, action, detail));
     ctx->session_actor.reset();
   }
   core::Result<Json> page(const std::vector<Json>& args) {
@@ -146,7 +152,9 @@ TEST_F(AuditLogCommandTest, RefusedQueries) {
 }
 
 // What an event says of a person's case, leave, documents or pay is read with
-// the grant of that record; the event itself stays listed for every reader.
+// the grant of that record; the event itself stays listed for every reader. An
+// event about another record (an approval of a document, a notice that could
+// not be sent) names its kind, and is guarded as that record's own events are.
 TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
   const std::vector<std::string> actions = {
       "hr.case.opened",           "hr.case.step",      "hr.leave.submitted", "hr.leave.adjustment",
@@ -154,6 +162,37 @@ TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
       "hr.pay_details.changed",   "payroll.advance",   "hr.exit.settled",    "hr.employee.hired",
       "hr.leave_type.saved",      "sales.invoice"};
   for (const std::string& action : actions) event("2024-03-01T08:00:00Z", action.c_str());
+  struct Named {
+    const char* action;
+    const char* key;
+    const char* kind;
+  };
+  const std::vector<Named> named = {
+      {"approval.submitted", "docKind", "exit"},
+      {"approval.decided", "docKind", "leave_request"},
+      {"approval.withdrawn", "docKind", "employee_change"},
+      {"approval.decided", "docKind", "payroll_run"},
+      {"approval.decided", "docKind", "bill"},
+      {"hr.notice.no_contact", "kind", "exit_settlement"},
+      {"hr.notice.no_contact", "kind", "hr.pay_details.change_requested"},
+      {"hr.notice.no_contact", "kind", "shifts_published"}};
+  for (const Named& one : named) {
+    event("2024-03-01T09:00:00Z", one.action, std::nullopt, {one.key, one.kind});
+  }
+  const std::size_t listed = actions.size() + named.size();
+  // What a row's detail is about: its action, and the kind of record it names.
+  const auto about = [](const Json& row) -> std::string {
+    std::string text = row["action"];
+    for (const char* key : {"docKind", "kind"}) {
+      if (row["detail"].contains(key)) text += " " + row["detail"][key].get<std::string>();
+    }
+    return text;
+  };
+  std::vector<std::string> everything;
+  for (const Named& one : std::views::reverse(named)) {
+    everything.push_back(std::string(one.action) + " " + one.kind);
+  }
+  everything.insert(everything.end(), actions.rbegin(), actions.rend());
   const auto member = [](std::vector<std::string> grants) {
     return core::Actor{"m1", "Wanjiku", {}, {}, std::move(grants), {}};
   };
@@ -165,28 +204,33 @@ TEST_F(AuditLogCommandTest, APrivateMattersDetailNeedsTheGrantOfItsRecord) {
   const std::vector<Case> cases = {
       {"a viewer",
        member({"reports.view"}),
-       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired"}},
+       {"hr.notice.no_contact shifts_published", "approval.decided bill", "sales.invoice",
+        "hr.leave_type.saved", "hr.employee.hired"}},
       {"an accountant",
        member({"reports.view", "hr.view", "payroll.view"}),
-       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled",
-        "payroll.advance", "hr.pay_details.changed"}},
+       {"hr.notice.no_contact shifts_published",
+        "hr.notice.no_contact hr.pay_details.change_requested",
+        "hr.notice.no_contact exit_settlement", "approval.decided bill",
+        "approval.decided payroll_run", "approval.submitted exit", "sales.invoice",
+        "hr.leave_type.saved", "hr.employee.hired", "hr.exit.settled", "payroll.advance",
+        "hr.pay_details.changed"}},
       {"HR without pay",
        member({"reports.view", "hr.view", "hr.sensitive"}),
-       {"sales.invoice", "hr.leave_type.saved", "hr.employee.hired", "hr.field.revealed",
-        "hr.document.saved", "hr.safety.incident_saved", "hr.leave.adjustment",
-        "hr.leave.submitted", "hr.case.step", "hr.case.opened"}},
-      {"the device owner", std::nullopt,
-       std::vector<std::string>(actions.rbegin(), actions.rend())},
+       {"hr.notice.no_contact shifts_published", "approval.decided bill",
+        "approval.decided leave_request", "sales.invoice", "hr.leave_type.saved",
+        "hr.employee.hired", "hr.field.revealed", "hr.document.saved", "hr.safety.incident_saved",
+        "hr.leave.adjustment", "hr.leave.submitted", "hr.case.step", "hr.case.opened"}},
+      {"the device owner", std::nullopt, everything},
   };
   for (const Case& c : cases) {
     ctx->session_actor = c.actor;
     const core::Result<Json> reply = page({});
     ctx->session_actor.reset();
     ASSERT_TRUE(reply) << c.reader;
-    ASSERT_EQ((*reply)["rows"].size(), actions.size()) << c.reader;
+    ASSERT_EQ((*reply)["rows"].size(), listed) << c.reader;
     std::vector<std::string> readable;
     for (const Json& row : (*reply)["rows"]) {
-      if (!row["detail"].is_null()) readable.push_back(row["action"]);
+      if (!row["detail"].is_null()) readable.push_back(about(row));
     }
     EXPECT_EQ(readable, c.readable) << c.reader;
   }

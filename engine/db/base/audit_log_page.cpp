@@ -62,7 +62,7 @@ core::Result<core::Json> audit_row_json(const BooksContext& ctx, const RowMap& r
   const std::optional<std::string> detail_text = TAVORO_TRY(row_text(row, "detail"));
   core::Json detail = TAVORO_TRY(stored_detail(detail_text));
   // The event stays listed; only what it says of the person is held back.
-  if (!audit_detail_readable(ctx, action)) detail = nullptr;
+  if (!audit_detail_readable(ctx, action, detail)) detail = nullptr;
   const std::optional<std::string> actor_id = TAVORO_TRY(row_text(row, "actor_id"));
   const std::optional<std::string> actor_name = TAVORO_TRY(row_text(row, "actor_name"));
   const std::optional<std::string> via = TAVORO_TRY(row_text(row, "via"));

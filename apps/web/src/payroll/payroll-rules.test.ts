@@ -1,4 +1,4 @@
-import { checkLineEdit, employeeForm, employeeInput, figureAmount, firstPaymentDay, leftToPay, lineEdit, monthEnd, paidFromFor, unitsMilli } from "./payroll-rules";
+import { checkLineEdit, employeeForm, employeeInput, figureAmount, firstPaymentDay, leftToPay, lineEdit, monthEnd, newRunInput, paidFromFor, unitsMilli } from "./payroll-rules";
 import type { Employee, PayrollLine } from "./payroll-types";
 import { newPayItemId } from "./settings/settings-rules";
 
@@ -21,6 +21,18 @@ function line(): PayrollLine {
     hrSnapshot: { fingerprint: "f", generated },
   };
 }
+
+describe("a new run's request", () => {
+  const base = { period: "2026-06", payDate: "2026-07-05", kind: "regular" as const, periodStart: "2026-06-29", periodEnd: "2026-07-05" };
+  it.each([
+    ["a monthly run pays its month, whatever days the form still holds", "monthly", {}, {}],
+    ["a daily run pays the days given, across the month's end", "daily", {}, { periodStart: "2026-06-29", periodEnd: "2026-07-05" }],
+    ["a weekly run without its first day leaves the engine to count back from the pay date", "weekly", { periodStart: "" }, { periodEnd: "2026-07-05" }],
+    ["a weekly run without either day is the week ending on the pay date", "weekly", { periodStart: "", periodEnd: "" }, {}],
+  ] as const)("%s", (_, frequency, change, days) => {
+    expect(newRunInput({ ...base, frequency, ...change })).toEqual({ period: "2026-06", frequency, payDate: "2026-07-05", kind: "regular", ...days });
+  });
+});
 
 describe("a line's edits", () => {
   type Edit = ReturnType<typeof lineEdit>;

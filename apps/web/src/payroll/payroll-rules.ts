@@ -164,6 +164,26 @@ export function newRunDefaults(today: string): { period: string; payDate: string
   return { period, payDate: monthEnd(period) };
 }
 
+export interface NewRunValues {
+  period: string;
+  payDate: string;
+  kind: "regular" | "oneOff";
+  frequency: "monthly" | "weekly" | "daily";
+  periodStart: string;
+  periodEnd: string;
+}
+
+/**
+ * What a new run asks the engine for. A monthly run pays its month; a weekly or daily one
+ * the days given (the engine counts back from the pay date for a day not given), filed
+ * under the payroll month whatever month they fall in.
+ */
+export function newRunInput(values: NewRunValues) {
+  const { period, payDate, kind, frequency } = values;
+  const days = frequency === "monthly" ? {} : { ...(values.periodStart ? { periodStart: values.periodStart } : {}), ...(values.periodEnd ? { periodEnd: values.periodEnd } : {}) };
+  return { period, frequency, payDate, kind, ...days };
+}
+
 export function monthEnd(period: string): string {
   const [year, month] = period.split("-").map(Number) as [number, number];
   const last = new Date(Date.UTC(year, month, 0)).getUTCDate();

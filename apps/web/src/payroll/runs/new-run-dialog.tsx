@@ -1,12 +1,14 @@
-// Starting a pay run: the payroll month, the pay date and whether it is the month's regular
-// pay or a one-off payment. The engine works out every employee's line; its refusal (a
-// pay date in a locked period, say) shows above the form.
+// Starting a pay run: the payroll month, the pay date, whether it is the month's regular
+// pay or a one-off payment, and whom it pays: the monthly paid, or those paid by the week
+// or the day, for the days it covers (a week may cross the month's end). The engine works
+// out every employee's line; its refusal (a pay date in a locked period, say) shows above
+// the form.
 import { db } from "@/engine/client";
 import { invalidateBooks } from "@/engine/query-client";
 import { AppFormDialog, useAppForm } from "@/kit";
 import { toast } from "@/notify/notify";
 import { showRefusal } from "@/parties/refusals";
-import { monthEnd, newRunDefaults } from "../payroll-rules";
+import { monthEnd, newRunDefaults, newRunInput, type NewRunValues } from "../payroll-rules";
 import type { PayrollRun } from "../payroll-types";
 import { WORDS } from "../payroll-words";
 import { usePayrollFormat } from "../page/payroll-format";
@@ -21,12 +23,13 @@ function monthChoices(today: string, locale = "en-KE") {
 }
 
 const KINDS = (["regular", "oneOff"] as const).map((value) => ({ value, label: WORDS.runKinds[value] }));
+const FREQUENCIES = (["monthly", "weekly", "daily"] as const).map((value) => ({ value, label: WORDS.frequencies[value] }));
 
 export function NewRunDialog({ onClose, onCreated }: { onClose: () => void; onCreated: (run: PayrollRun) => void }) {
   const format = usePayrollFormat();
   const defaults = newRunDefaults(format.today);
   const form = useAppForm({
-    defaultValues: { period: defaults.period, payDate: defaults.payDate, kind: "regular" as "regular" | "oneOff" },
+    defaultValues: { period: defaults.period, payDate: defaults.payDate, kind: "regular", frequency: "monthly", periodStart: "", periodEnd: "" } as NewRunValues,
     validators: {
       onSubmit: ({ value }: { value: { period: string; payDate: string } }) => {
         if (!/^\d{4}-\d{2}$/.test(value.period)) return { fields: { period: WORDS.monthRequired } };
@@ -37,7 +40,7 @@ export function NewRunDialog({ onClose, onCreated }: { onClose: () => void; onCr
     onSubmit: async ({ value, formApi }) => {
       let run: PayrollRun;
       try {
-        run = (await db.createPayrollRun({ period: value.period, frequency: "monthly", payDate: value.payDate, kind: value.kind })) as PayrollRun;
+        run = (await db.createPayrollRun(newRunInput(value))) as PayrollRun;
       } catch (error) {
         showRefusal(formApi, error, () => null);
         return;
@@ -56,6 +59,17 @@ export function NewRunDialog({ onClose, onCreated }: { onClose: () => void; onCr
         </form.AppField>
         <form.AppField name="payDate">{(field) => <field.DateField label={WORDS.payDate} formatDate={format.day} />}</form.AppField>
         <form.AppField name="kind">{(field) => <field.ChoiceField label={WORDS.runKind} options={KINDS} />}</form.AppField>
+        <form.AppField name="frequency">{(field) => <field.ChoiceField label={WORDS.runFrequency} options={FREQUENCIES} />}</form.AppField>
+        <form.Subscribe selector={(state) => state.values.frequency}>
+          {(frequency) =>
+            frequency !== "monthly" && (
+              <>
+                <form.AppField name="periodStart">{(field) => <field.DateField label={WORDS.periodStart} formatDate={format.day} />}</form.AppField>
+                <form.AppField name="periodEnd">{(field) => <field.DateField label={WORDS.periodEnd} formatDate={format.day} />}</form.AppField>
+              </>
+            )
+          }
+        </form.Subscribe>
       </AppFormDialog>
     </form.AppForm>
   );
