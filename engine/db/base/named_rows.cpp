@@ -9,7 +9,8 @@
 namespace tavoro::db {
 
 core::Result<SqlValue> named_ids_param(std::span<const std::string> ids) {
-  std::string text = TAVORO_TRY(compact_json_text(core::Json(std::vector<std::string>(ids.begin(), ids.end()))));
+  std::string text =
+      TAVORO_TRY(compact_json_text(core::Json(std::vector<std::string>(ids.begin(), ids.end()))));
   return SqlValue(std::move(text));
 }
 
