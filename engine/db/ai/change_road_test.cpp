@@ -394,8 +394,9 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
 
   // `count` records of every list a change reads by what it names, each
   // cloned from one the engine made: suppliers, their bills and payments,
-  // stock items and their moves, payment runs, and assets (acquired on the
-  // year's last day, so that no road's depreciation takes them).
+  // stock items and their moves, payment runs, quotes, purchase orders, and
+  // assets (acquired on the year's last day, so that no road's depreciation
+  // takes them).
   void fill_domains(int count) {
     owed_bill();
     const std::string payment =
@@ -407,6 +408,8 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
                  {"allocations",
                   Json::array({Json{{"billId", marks["{owed}"]}, {"amount", 100}}})}}})["id"];
     draft_run();
+    quote();
+    draft_order();
     const std::string asset = ok("createAsset", {Json{{"name", "Market stall"},
                                                       {"classId", marks["{class}"]},
                                                       {"acquisitionDate", "2024-12-31"},
@@ -430,6 +433,11 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
     clone_rows("stock_moves", move, count,
                {{"id", mark + "move-'||i"}, {"item_id", mark + "item-'||i"}, {"seq", "-1-i"}});
     clone_rows("payment_runs", marks["{run}"], count, {{"id", mark + "run-'||i"}});
+    for (const auto& [table, record] :
+         {std::pair{"quotes", "{quote}"}, std::pair{"purchase_orders", "{order}"}}) {
+      clone_rows(table, marks[record], count,
+                 {{"id", mark + "document-'||i"}, {"number", "r.number||'-'||i"}});
+    }
     clone_rows("assets", asset, count,
                {{"id", mark + "asset-'||i"},
                 {"tag", "r.tag||'-'||i"},
@@ -1045,6 +1053,10 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
                            {"proceedsAccount", marks["{1020}"]},
                            {"writeOff", true},
                            {"note", "Broken"}}});
+  for (int twice = 0; twice < 2; ++twice) {
+    quote();
+    draft_order();
+  }
   ok("recordStockMove", {Json{{"itemId", marks["{maize}"]},
                               {"date", "2024-02-02"},
                               {"kind", "count"},
@@ -1066,6 +1078,8 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"assetRegister", Json{{"asAt", "2024-02-10"}}, Json{{"asAt", "2024-02-10"}}},
       {"assetRegister", Json{{"asAt", "9999-12-31"}}, Json{{"asAt", "9999-12-31"}}},
       {"listEntries", Json::object(), nullptr},
+      {"listQuotes", Json{{"today", "2024-03-01"}}, Json{{"today", "2024-03-01"}}},
+      {"listPurchaseOrders", Json::object(), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.whole.dump());
