@@ -14,6 +14,14 @@ core::Result<SqlValue> named_ids_param(std::span<const std::string> ids) {
   return SqlValue(std::move(text));
 }
 
+core::Status where_id_in(std::string& sql, std::vector<SqlValue>& params, std::string_view column,
+                         std::span<const std::string> ids) {
+  SqlValue named = TAVORO_TRY(named_ids_param(ids));
+  sql += " WHERE " + std::string(column) + " IN (SELECT value FROM json_each(?))";
+  params.push_back(std::move(named));
+  return {};
+}
+
 core::Status require_ids_alone(const std::optional<std::vector<std::string>>& ids,
                                bool other_filter, std::string_view records,
                                std::string_view filter) {

@@ -18,6 +18,11 @@ namespace tavoro::db {
 // The ids bound as one JSON text, for `id IN (SELECT value FROM json_each(?))`.
 core::Result<SqlValue> named_ids_param(std::span<const std::string> ids);
 
+// Appends " WHERE <column> IN (the ids)" to a list's statement, and the ids
+// to its parameters, for a list read narrowed to those ids.
+core::Status where_id_in(std::string& sql, std::vector<SqlValue>& params, std::string_view column,
+                         std::span<const std::string> ids);
+
 // INVALID_INPUT "Give the <records>' ids or <filter>, not both" when a list is
 // given its ids and one of the filters that select rows of their own.
 core::Status require_ids_alone(const std::optional<std::vector<std::string>>& ids,

@@ -244,11 +244,7 @@ core::Result<std::vector<PurchaseOrder>> list_purchase_orders(
     BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
   std::string sql = "SELECT id FROM purchase_orders";
   std::vector<SqlValue> params;
-  if (ids) {
-    sql += " WHERE id IN (SELECT value FROM json_each(?))";
-    SqlValue named = TAVORO_TRY(named_ids_param(*ids));
-    params.push_back(std::move(named));
-  }
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "id", *ids));
   sql += " ORDER BY date,number";
   const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<PurchaseOrder> orders;

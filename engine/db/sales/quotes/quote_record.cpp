@@ -187,11 +187,7 @@ core::Result<std::vector<Quote>> list_quotes(BooksContext& books, std::string_vi
                                              const std::optional<std::vector<std::string>>& ids) {
   std::string sql(kQuoteReadSql);
   std::vector<SqlValue> params;
-  if (ids) {
-    sql += " WHERE q.id IN (SELECT value FROM json_each(?))";
-    SqlValue named = TAVORO_TRY(named_ids_param(*ids));
-    params.push_back(std::move(named));
-  }
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "q.id", *ids));
   sql += " ORDER BY q.issue_date DESC,q.number DESC";
   const auto rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<Quote> quotes;
