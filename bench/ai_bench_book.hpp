@@ -1,8 +1,10 @@
 // What the assistant's benchmarks share: a shop's book whose journal holds a
-// million lines, and a change of 50 recorded spendings against its chart or
-// the report book's.
+// million lines, a change of 50 recorded spendings against its chart or the
+// report book's, and a change taken through plan, save, apply and undo with
+// each phase timed.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -16,9 +18,13 @@
 #include <variant>
 
 #include "bench_books.hpp"
+#include "changes/change_operation.hpp"
+#include "changes/plan_record.hpp"
 #include "core/journal.hpp"
 #include "core/json.hpp"
+#include "db/ai/plan/change_planner.hpp"
 #include "db/base/store.hpp"
+#include "db/entry/assistant_bindings.hpp"
 
 namespace tavoro::db {
 
@@ -111,6 +117,65 @@ inline core::Json fifty_spendings_json(const AiBenchChart& chart) {
                           {"amount_basis", "inclusive"}});
   }
   return operations;
+}
+
+// The time of each phase of a change, summed over a benchmark's rounds.
+struct Phases {
+  double plan = 0;
+  double save = 0;
+  double apply = 0;
+  double undo = 0;
+  double undo_apply = 0;
+};
+
+// The change planned, saved and applied, and (when `undo`) undone; each phase
+// timed and added to `phases`; the seconds of them all.
+inline double take_change(BooksContext& books, const core::Json& operations,
+                          const std::string& call_id, bool undo, Phases& phases) {
+  auto read = changes::read_change_operations(operations);
+  if (!read) std::abort();
+  const double plan = seconds_of([&] {
+    auto planned = plan_change_set(books, assistant_planner_calls(), *read);
+    if (!planned) std::abort();
+    benchmark::DoNotOptimize(planned->preview.step_count);
+  });
+  core::Json proposed;
+  const double save = seconds_of([&] {
+    proposed = bench_call(
+        books, "aiChangeSave",
+        {core::Json{{"callId", call_id}, {"title", "Books"}, {"operations", operations}}});
+  });
+  core::Json outcome;
+  const double apply = seconds_of([&] {
+    outcome = bench_call(books, "aiChangeApply",
+                         {proposed["id"], proposed["previewHash"], core::Json("tap")});
+  });
+  require_applied(outcome);
+  phases.plan += plan;
+  phases.save += save;
+  phases.apply += apply;
+  if (!undo) return plan + save + apply;
+  core::Json undo_change;
+  const double propose_undo =
+      seconds_of([&] { undo_change = bench_call(books, "aiChangeUndo", {proposed["id"]}); });
+  const double apply_undo = seconds_of([&] {
+    outcome = bench_call(books, "aiChangeApply",
+                         {undo_change["id"], undo_change["previewHash"], core::Json("tap")});
+  });
+  require_applied(outcome);
+  phases.undo += propose_undo;
+  phases.undo_apply += apply_undo;
+  return plan + save + apply + propose_undo + apply_undo;
+}
+
+inline void report_phases(benchmark::State& state, const Phases& phases, bool undo) {
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["plan_ms"] = 1000 * phases.plan / runs;
+  state.counters["save_ms"] = 1000 * phases.save / runs;
+  state.counters["apply_ms"] = 1000 * phases.apply / runs;
+  if (!undo) return;
+  state.counters["undo_ms"] = 1000 * phases.undo / runs;
+  state.counters["undo_apply_ms"] = 1000 * phases.undo_apply / runs;
 }
 
 }  // namespace tavoro::db

@@ -122,64 +122,6 @@ Json spread_spendings(const AiBenchChart& chart) {
   return operations;
 }
 
-struct Phases {
-  double plan = 0;
-  double save = 0;
-  double apply = 0;
-  double undo = 0;
-  double undo_apply = 0;
-};
-
-// The change planned, saved and applied, and (when `undo`) undone; each phase
-// timed and added to `phases`; the seconds of them all.
-double take_change(BooksContext& books, const Json& operations, const std::string& call_id,
-                   bool undo, Phases& phases) {
-  auto read = changes::read_change_operations(operations);
-  if (!read) std::abort();
-  const double plan = seconds_of([&] {
-    auto planned = plan_change_set(books, assistant_planner_calls(), *read);
-    if (!planned) std::abort();
-    benchmark::DoNotOptimize(planned->preview.step_count);
-  });
-  Json proposed;
-  const double save = seconds_of([&] {
-    proposed =
-        bench_call(books, "aiChangeSave",
-                   {Json{{"callId", call_id}, {"title", "Books"}, {"operations", operations}}});
-  });
-  Json outcome;
-  const double apply = seconds_of([&] {
-    outcome =
-        bench_call(books, "aiChangeApply", {proposed["id"], proposed["previewHash"], Json("tap")});
-  });
-  require_applied(outcome);
-  phases.plan += plan;
-  phases.save += save;
-  phases.apply += apply;
-  if (!undo) return plan + save + apply;
-  Json undo_change;
-  const double propose_undo =
-      seconds_of([&] { undo_change = bench_call(books, "aiChangeUndo", {proposed["id"]}); });
-  const double apply_undo = seconds_of([&] {
-    outcome = bench_call(books, "aiChangeApply",
-                         {undo_change["id"], undo_change["previewHash"], Json("tap")});
-  });
-  require_applied(outcome);
-  phases.undo += propose_undo;
-  phases.undo_apply += apply_undo;
-  return plan + save + apply + propose_undo + apply_undo;
-}
-
-void report(benchmark::State& state, const Phases& phases, bool undo) {
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["plan_ms"] = 1000 * phases.plan / runs;
-  state.counters["save_ms"] = 1000 * phases.save / runs;
-  state.counters["apply_ms"] = 1000 * phases.apply / runs;
-  if (!undo) return;
-  state.counters["undo_ms"] = 1000 * phases.undo / runs;
-  state.counters["undo_apply_ms"] = 1000 * phases.undo_apply / runs;
-}
-
 enum Source : std::int64_t { kManual, kImport };
 
 // Args: the book's lines, the change (void, update, split), and for an entry
@@ -204,7 +146,7 @@ void BM_OneExistingEntryChangedOnTheReportBook(benchmark::State& state) {
     state.SetIterationTime(
         take_change(books, operations, "call-" + std::to_string(round), true, phases));
   }
-  report(state, phases, true);
+  report_phases(state, phases, true);
 }
 BENCHMARK(BM_OneExistingEntryChangedOnTheReportBook)
     ->ArgsProduct({{1'000'000, 10'000'000}, {kVoid, kUpdate, kSplit}, {kManual, kImport}})
@@ -223,7 +165,7 @@ void BM_FiftySpendingsThroughAYearOnTheReportBook(benchmark::State& state) {
     state.SetIterationTime(
         take_change(books, operations, "call-" + std::to_string(++round), false, phases));
   }
-  report(state, phases, false);
+  report_phases(state, phases, false);
 }
 BENCHMARK(BM_FiftySpendingsThroughAYearOnTheReportBook)
     ->Arg(1'000'000)

@@ -15,12 +15,15 @@ namespace {
 
 // The net of the trial's own movements at each item and location it took
 // stock from, with what is on hand there now. An item held at more than one
-// location names the one that goes below.
+// location names the one that goes below. The trial's movements are found by
+// their place after the mark, and only they are weighed: the view joined to
+// them walked every movement of the book.
 constexpr std::string_view kStockTakenBelow =
     "SELECT i.name AS item,d.name AS location,t.moved,h.thousandths AS held,"
     "(SELECT COUNT(*) FROM stock_on_hand o WHERE o.item_id=t.item_id) AS places "
     "FROM (SELECT v.item_id,v.location_id,SUM(v.thousandths) AS moved "
-    "FROM stock_effective_thousandths v JOIN stock_moves m ON m.id=v.move_id WHERE m.seq>? "
+    "FROM stock_effective_thousandths v "
+    "WHERE v.move_id IN (SELECT id FROM stock_moves WHERE seq>?) "
     "GROUP BY v.item_id,v.location_id) t "
     "JOIN stock_on_hand h ON h.item_id=t.item_id AND h.location_id=t.location_id "
     "JOIN stock_items i ON i.id=t.item_id AND i.track_quantity=1 "

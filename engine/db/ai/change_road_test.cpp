@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -19,6 +21,7 @@
 #include "core/journal.hpp"
 #include "db/ai/change_store.hpp"
 #include "db/ai/testing/planner_fixture.hpp"
+#include "db/base/testing/cloned_rows.hpp"
 #include "db/base/testing/journal_scans.hpp"
 #include "db/base/testing/statement_trace.hpp"
 #include "db/books/journal/journal_post.hpp"
@@ -382,6 +385,67 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
         "'2024-12-31T18:00:00Z' FROM n");
   }
 
+  void clone_rows(std::string_view table, const std::string& id, int count,
+                  const test_support::ClonedColumns& changed) {
+    const auto sql = test_support::clone_rows_sql(db(), table, id, count, changed);
+    ASSERT_TRUE(sql) << table;
+    exec(*sql);
+  }
+
+  // `count` records of every list a change reads by what it names, each
+  // cloned from one the engine made: suppliers, their bills and payments,
+  // stock items and their moves, payment runs, quotes, purchase orders, and
+  // assets (acquired on the year's last day, so that no road's depreciation
+  // takes them).
+  void fill_domains(int count) {
+    owed_bill();
+    const std::string payment =
+        ok("recordBillPayment",
+           {Json{{"contactId", marks["{supplier}"]},
+                 {"date", "2024-02-20"},
+                 {"moneyAccountId", marks["{1000}"]},
+                 {"amount", 100},
+                 {"allocations",
+                  Json::array({Json{{"billId", marks["{owed}"]}, {"amount", 100}}})}}})["id"];
+    draft_run();
+    quote();
+    draft_order();
+    const std::string asset = ok("createAsset", {Json{{"name", "Market stall"},
+                                                      {"classId", marks["{class}"]},
+                                                      {"acquisitionDate", "2024-12-31"},
+                                                      {"cost", 100'000},
+                                                      {"fundingAccount", marks["{1000}"]}}})["id"];
+    const std::string move =
+        rows_text("SELECT id FROM stock_moves WHERE item_id=?", {marks["{maize}"]});
+    const std::string event = rows_text("SELECT id FROM asset_events WHERE asset_id=?", {asset});
+    const std::string mark = "'market-";
+    clone_rows("contacts", marks["{supplier}"], count,
+               {{"id", mark + "contact-'||i"}, {"name", "r.name||' '||i"}});
+    clone_rows("bills", marks["{owed}"], count,
+               {{"id", mark + "bill-'||i"},
+                {"number", "r.number||'-'||i"},
+                {"contact_id", mark + "contact-'||i"}});
+    clone_rows("supplier_payments", payment, count,
+               {{"id", mark + "payment-'||i"}, {"contact_id", mark + "contact-'||i"}});
+    clone_rows(
+        "stock_items", marks["{maize}"], count,
+        {{"id", mark + "item-'||i"}, {"key", mark + "item-'||i"}, {"name", "r.name||' '||i"}});
+    clone_rows("stock_moves", move, count,
+               {{"id", mark + "move-'||i"}, {"item_id", mark + "item-'||i"}, {"seq", "-1-i"}});
+    clone_rows("payment_runs", marks["{run}"], count, {{"id", mark + "run-'||i"}});
+    for (const auto& [table, record] :
+         {std::pair{"quotes", "{quote}"}, std::pair{"purchase_orders", "{order}"}}) {
+      clone_rows(table, marks[record], count,
+                 {{"id", mark + "document-'||i"}, {"number", "r.number||'-'||i"}});
+    }
+    clone_rows("assets", asset, count,
+               {{"id", mark + "asset-'||i"},
+                {"tag", "r.tag||'-'||i"},
+                {"data", "json_set(r.data,'$.id','market-asset-'||i,'$.tag',r.tag||'-'||i)"}});
+    clone_rows("asset_events", event, count,
+               {{"id", mark + "event-'||i"}, {"asset_id", mark + "asset-'||i"}});
+  }
+
   // Whether take_road records elsewhere between the proposal and its tap.
   bool busy_books = false;
   // The trace of the engine's statements a test judges; the rows' readings are
@@ -611,8 +675,9 @@ const RoadCase kRoadCases[] = {
     {"contact edited", nullptr,
      R"({"op":"contact.update","id":"{customer}","patch":{"kraPin":"P053333333C","name":null}})",
      "upsertContact", "", "Edit contact|-|Updated contact details",
-     "Restore:upsertContact/listContacts []", "SELECT tax_id FROM contacts WHERE id='{customer}'",
-     "P051111111A", "P053333333C", "P051111111A"},
+     R"(Restore:upsertContact/listContacts [{"ids":["{customer}"]}])",
+     "SELECT tax_id FROM contacts WHERE id='{customer}'", "P051111111A", "P053333333C",
+     "P051111111A"},
     {"rule", nullptr, R"({"op":"rule.create","match":"Water","categoryId":"{6200}"})",
      "addRule,applyRules", "", "Create categorisation rule|-|Details containing Water",
      "Created:0:rules:deleteRule", "SELECT COUNT(*) FROM rules", "", "by +1", "="},
@@ -870,10 +935,16 @@ TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
   constexpr int kJournal = 10'000;
   fill_journal(kJournal);
   fill_statement_lines(kJournal / 5);
+  fill_domains(kJournal / 5);
   test_support::StatementTrace engine_statements(db());
   trace = &engine_statements;
   int row = 0;
-  for (const RoadCase& c : kRoadCases) take_road(c, ++row);
+  for (const RoadCase& c : kRoadCases) {
+    // A run of depreciation goes over every asset: that is what it is asked to do.
+    const bool whole_register = c.operation.find("asset.depreciate_period") != std::string::npos;
+    const test_support::StatementTrace::Aside aside(whole_register ? &engine_statements : nullptr);
+    take_road(c, ++row);
+  }
   Json spendings = Json::array();
   for (int i = 0; i < 50; ++i) {
     auto date = core::add_days("2024-01-03", std::int64_t{i} * 7);
@@ -906,6 +977,173 @@ TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
         "suggestion_source IN ('rule','ai'))\n");
   });
   EXPECT_EQ(Json(heavy).dump(2), "[]");
+}
+
+// The id of a list's row: its own, or its asset's in the asset register.
+std::string listed_id(const Json& row) {
+  const Json& id = row.contains("asset") ? row["asset"]["id"] : row["id"];
+  return id.is_string() ? id.get<std::string>() : "";
+}
+
+// The table a plan's "SCAN <name>" walks: the name when it is a table, else
+// the table the statement gave that alias; nothing for what is no table (the
+// ids given, a common table expression).
+std::string walked_table(Connection& connection, const std::string& sql, std::string_view detail) {
+  if (!detail.starts_with("SCAN ")) return "";
+  const std::string name(detail.substr(5, detail.substr(5).find(' ')));
+  const auto is_table = [&](const std::string& candidate) {
+    return query_scalar(connection, "SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?",
+                        {candidate})
+               .value_or(SqlValue()) == SqlValue(std::int64_t{1});
+  };
+  if (is_table(name)) return name;
+  const std::regex aliased("\\b(\\w+)\\s+(?:AS\\s+)?" + name + "\\b");
+  for (auto at = std::sregex_iterator(sql.begin(), sql.end(), aliased);
+       at != std::sregex_iterator(); ++at) {
+    if (is_table((*at)[1].str())) return (*at)[1].str();
+  }
+  return "";
+}
+
+// Each statement the trace saw whose plan walks a table, with that step: a
+// narrow read finds its rows, and what each row needs, by their keys.
+std::vector<std::string> table_walks(Connection& connection,
+                                     const test_support::StatementTrace& trace) {
+  std::vector<std::string> found;
+  const std::vector<std::string> texts = trace.texts();
+  for (const std::string& sql : std::set<std::string>(texts.begin(), texts.end())) {
+    const auto step = [&](RowMap&& row) -> core::Result<RowFlow> {
+      const std::string_view detail = TAVORO_TRY(row_str(row, "detail"));
+      if (!walked_table(connection, sql, detail).empty()) {
+        found.push_back(sql + "\n  " + std::string(detail));
+      }
+      return RowFlow::Continue;
+    };
+    EXPECT_TRUE(query_each_row(connection, "EXPLAIN QUERY PLAN " + sql, {}, step)) << sql;
+  }
+  return found;
+}
+
+// Every list a change reads by the ids it names answers, given `ids`, the rows
+// its whole read gives for those ids, in the whole read's order and shape, each
+// found by its key; and refuses ids given with a filter of its own.
+TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
+  owed_bill();
+  for (const std::string_view date : {"2024-02-20", "2024-02-10"}) {
+    ok("recordBillPayment",
+       {Json{
+           {"contactId", marks["{supplier}"]},
+           {"date", date},
+           {"moneyAccountId", marks["{1020}"]},
+           {"amount", 4'000},
+           {"allocations", Json::array({Json{{"billId", marks["{owed}"]}, {"amount", 4'000}}})}}});
+  }
+  draft_run();
+  submitted_run();
+  laptop();
+  keep("{desk}", "createAsset",
+       {Json{{"name", "Desk"},
+             {"classId", marks["{class}"]},
+             {"acquisitionDate", "2024-01-12"},
+             {"cost", 30'000},
+             {"fundingAccount", marks["{1020}"]}}});
+  ok("disposeAsset", {Json{{"assetId", marks["{desk}"]},
+                           {"date", "2024-02-15"},
+                           {"proceeds", 0},
+                           {"proceedsAccount", marks["{1020}"]},
+                           {"writeOff", true},
+                           {"note", "Broken"}}});
+  for (int twice = 0; twice < 2; ++twice) {
+    quote();
+    draft_order();
+  }
+  ok("recordStockMove", {Json{{"itemId", marks["{maize}"]},
+                              {"date", "2024-02-02"},
+                              {"kind", "count"},
+                              {"quantity", 4}}});
+  salt_at_shop();
+  struct Case {
+    std::string_view method;
+    Json whole;   // the whole read's argument
+    Json narrow;  // the same with "ids" set, or null for {"ids": ...} alone
+  };
+  const Case cases[] = {
+      {"listContacts", Json::object(), nullptr},
+      {"listBills", Json::object(), nullptr},
+      {"listSupplierPayments", nullptr, nullptr},
+      {"listPaymentRuns", Json{{"status", {"draft", "approved"}}},
+       Json{{"status", {"draft", "approved"}}}},
+      {"stockItems", Json::object(), nullptr},
+      {"stockMoves", Json::object(), nullptr},
+      {"assetRegister", Json{{"asAt", "2024-02-10"}}, Json{{"asAt", "2024-02-10"}}},
+      {"assetRegister", Json{{"asAt", "9999-12-31"}}, Json{{"asAt", "9999-12-31"}}},
+      {"listEntries", Json::object(), nullptr},
+      {"listQuotes", Json{{"today", "2024-03-01"}}, Json{{"today", "2024-03-01"}}},
+      {"listPurchaseOrders", Json::object(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.whole.dump());
+    const Json whole = ok(c.method, {c.whole});
+    ASSERT_TRUE(whole.is_array());
+    ASSERT_GE(whole.size(), 2U);
+    // The last row and the first, asked for out of the list's order, and an id
+    // that names nothing.
+    const std::vector<std::string> asked{listed_id(whole.back()), "nobody", listed_id(whole[0])};
+    Json narrow = c.narrow.is_null() ? Json::object() : c.narrow;
+    narrow["ids"] = asked;
+    Json expected = Json::array();
+    for (const Json& row : whole) {
+      if (std::ranges::find(asked, listed_id(row)) != asked.end()) expected.push_back(row);
+    }
+    test_support::StatementTrace narrow_statements(db());
+    const Json named = ok(c.method, {narrow});
+    EXPECT_EQ(named.dump(), expected.dump());
+    narrow["ids"] = Json::array();
+    EXPECT_EQ(ok(c.method, {narrow}), Json::array());
+    EXPECT_EQ(Json(table_walks(db(), narrow_statements)).dump(2), "[]");
+  }
+
+  struct Refusal {
+    std::string_view method;
+    Json filter;
+    std::string_view message;
+  };
+  const Json one = Json::array({"x"});
+  const Refusal refusals[] = {
+      {"listContacts",
+       {{"ids", one}, {"search", "Mk"}},
+       "Give the contacts' ids or a name or a search, not both"},
+      {"listContacts",
+       {{"name", "Mkulima"}, {"search", "Mk"}},
+       "Give the contact's name or a search, not both"},
+      {"listBills",
+       {{"ids", one}, {"from", "2024-01-01"}},
+       "Give the bills' ids or a period or a page, not both"},
+      {"listBills",
+       {{"ids", one}, {"limit", 5}},
+       "Give the bills' ids or a period or a page, not both"},
+      {"stockItems",
+       {{"ids", one}, {"search", "Salt"}},
+       "Give the items' ids or a search, not both"},
+      {"stockMoves", {{"ids", one}, {"limit", 5}}, "Give the moves' ids or a filter, not both"},
+      {"stockMoves", {{"ids", one}, {"itemId", "x"}}, "Give the moves' ids or a filter, not both"},
+      {"listSupplierPayments", {{"ids", "x"}}, core::kCheckFields},
+      {"listPaymentRuns", {{"ids", {1}}}, core::kCheckFields},
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(refusal(r.method, {r.filter}), "INVALID_INPUT: " + std::string(r.message))
+        << r.method << " " << r.filter;
+  }
+}
+
+// A contact is read by its name regardless of case, through the name's index.
+TEST_F(ChangeRoadTest, AContactIsReadByItsNameRegardlessOfCase) {
+  test_support::StatementTrace statements(db());
+  const Json named = ok("listContacts", {Json{{"name", " wanjiru STORES "}}});
+  EXPECT_EQ(Json(table_walks(db(), statements)).dump(2), "[]");
+  ASSERT_EQ(named.size(), 1U);
+  EXPECT_EQ(named[0]["id"], marks["{customer}"]);
+  EXPECT_EQ(ok("listContacts", {Json{{"name", "Wanjiru"}}}), Json::array());
 }
 
 // What others record meanwhile leaves a proposal's preview as it was: the tap

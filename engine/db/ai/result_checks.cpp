@@ -23,8 +23,10 @@ enum class ReadArg {
   ReplyId,        // the step reply's `id`
   ReplyPoId,      // the step reply's `poId`
   FirstArgRunId,  // the `runId` of the step's first argument
-  AllTime,        // {"asAt": "9999-12-31"}: every event ever recorded
-  EmptyFilter,    // {}: no filter
+  AllTime,        // {"asAt": "9999-12-31", "ids": [...]}: every event ever recorded of the
+                  // assets the steps named
+  NamedIds,       // {"ids": [...]}: the records the steps named or made
+  NamedItems,     // {"itemIds": [...]}: the stock of the items the steps named
   EntryIds,       // {"ids": [...]}: the journal entries the steps made or named
   LineIds,        // null, {"ids": [...]}: the statement lines the steps named, any status
 };
@@ -57,26 +59,27 @@ const std::array<ReadBackRule, 25>& read_back_rules() {
       {{"createBudget", "saveBudget"}, {{"budgets"}}},
       {{"createPaymentRun", "submitPaymentRun", "producePaymentRunFile", "confirmPaymentRun",
         "cancelPaymentRun"},
-       {{"listPaymentRuns"}}},
+       {{"listPaymentRuns", NamedIds}}},
       {{"aiPayrollFile"}, {{"payrollRun", FirstArgRunId}}},
       {{"withholdingItaxCsv"}, {{"withholdingCertificates"}}},
       {{"aiTransferStock", "aiUndoStockTransferEvent"},
-       {{"stockTransfers"}, {"stockByLocation", EmptyFilter}}},
-      {{"recordStockMove"}, {{"stockItems"}, {"stockMoves"}}},
+       {{"stockTransfers"}, {"stockByLocation", NamedItems}}},
+      {{"recordStockMove"}, {{"stockItems", NamedIds}, {"stockMoves", NamedIds}}},
       {{"createInvoice", "updateDraftInvoice", "issueInvoice", "voidInvoice", "convertQuote"},
        {{"getInvoice", ReplyId}}},
       {{"recordInvoicePayment", "undoInvoicePayment", "matchStatementLine"},
        {{"getInvoice", ReplyId}, {"listInvoicePayments", ReplyId}}},
-      {{"createQuote", "deleteQuote"}, {{"listQuotes"}}},
+      {{"createQuote", "deleteQuote"}, {{"listQuotes", NamedIds}}},
       {{"saveRecurring", "deleteRecurring"}, {{"listRecurring"}}},
-      {{"upsertContact"}, {{"listContacts"}}},
+      {{"upsertContact"}, {{"listContacts", NamedIds}}},
       {{"createBill", "updateDraftBill", "issueBill", "voidBill", "billFromPurchaseOrder"},
        {{"getBill", ReplyId}}},
-      {{"recordBillPayment", "undoBillPayment"}, {{"listBills"}, {"listSupplierPayments"}}},
+      {{"recordBillPayment", "undoBillPayment"},
+       {{"listBills", NamedIds}, {"listSupplierPayments", NamedIds}}},
       {{"createPurchaseOrder", "approvePurchaseOrder", "sendPurchaseOrder", "closePurchaseOrder"},
        {{"getPurchaseOrder", ReplyId}}},
       {{"receivePurchaseOrder", "undoGoodsReceipt"},
-       {{"listPurchaseOrders"}, {"listGoodsReceipts", ReplyPoId}}},
+       {{"listPurchaseOrders", NamedIds}, {"listGoodsReceipts", ReplyPoId}}},
       {{"saveRequest", "cancelRequest"}, {{"getRequest", ReplyId}}},
       {{"saveDimension"}, {{"listDimensions"}}},
       {{"saveApprovalPolicy", "deleteApprovalPolicy"}, {{"listApprovalPolicies"}}},
@@ -116,9 +119,11 @@ std::vector<core::Json> read_args(ReadArg arg, const changes::Step& step, const 
       return {step.args.empty() ? core::Json(nullptr)
                                 : core::json_member_or_null(step.args[0], "runId")};
     case ReadArg::AllTime:
-      return {core::Json{{"asAt", "9999-12-31"}}};
-    case ReadArg::EmptyFilter:
-      return {core::Json::object()};
+      return {core::Json{{"asAt", "9999-12-31"}, {"ids", ids.named}}};
+    case ReadArg::NamedIds:
+      return {core::Json{{"ids", ids.named}}};
+    case ReadArg::NamedItems:
+      return {core::Json{{"itemIds", ids.named}}};
     case ReadArg::EntryIds:
       return {core::Json{{"ids", ids.entries}}};
     case ReadArg::LineIds:

@@ -82,9 +82,9 @@ TEST_F(ResultChecksTest, EachReadBackRunsOnceInTheOrderFirstNeeded) {
        R"(getInvoice["inv-1"] listInvoicePayments["inv-1"])"},
       {{step_of("aiPayrollFile", R"([{"runId":"r-1"}])"), step_of("createAsset")},
        {Json(), Json()},
-       R"(payrollRun["r-1"] assetRegister[{"asAt":"9999-12-31"}])"},
+       R"(payrollRun["r-1"] assetRegister[{"asAt":"9999-12-31","ids":["r-1"]}])"},
       // Steps beyond the results are not read back.
-      {{step_of("upsertContact"), step_of("updateQuote")}, {Json()}, "listContacts[]"},
+      {{step_of("upsertContact"), step_of("updateQuote")}, {Json()}, R"(listContacts[{"ids":[]}])"},
   };
   for (const Case& c : cases) {
     engine = {};

@@ -121,6 +121,9 @@ struct AssetFilter {
   std::string as_at;
   std::optional<std::string> class_id;
   std::optional<std::string> branch;
+  // The assets of these ids alone, each found by its key, with the events and
+  // entries of those assets only: what a change names.
+  std::optional<std::vector<std::string>> ids = std::nullopt;
 };
 
 core::Json asset_row_json(const AssetRow& row);

@@ -32,6 +32,8 @@ CREATE TABLE bills (
 CREATE INDEX bills_supplier_due ON bills(contact_id, due_date);
 CREATE UNIQUE INDEX bills_external_ref ON bills(external_ref) WHERE external_ref IS NOT NULL;
 CREATE INDEX bills_entry ON bills(entry_id);
+-- Whether an entry is a purchase document's is looked up by each of its entries.
+CREATE INDEX bills_reversal ON bills(reversal_entry_id) WHERE reversal_entry_id IS NOT NULL;
 CREATE UNIQUE INDEX bills_etims ON bills(etims_purchase_id) WHERE etims_purchase_id IS NOT NULL;
 CREATE TRIGGER bills_posted_details
 BEFORE UPDATE OF contact_id, supplier_number, issue_date, due_date, total, input_json, branch_id,
@@ -91,6 +93,7 @@ CREATE TABLE bill_adjustments (
   entry_id TEXT NOT NULL REFERENCES entries(id),
   PRIMARY KEY (bill_id, entry_id)
 ) WITHOUT ROWID;
+CREATE INDEX bill_adjustments_entry ON bill_adjustments(entry_id);
 
 -- block: supplier_payments
 -- Money paid to one supplier and credit uses of it. Rows are never deleted and
@@ -110,6 +113,11 @@ CREATE TABLE supplier_payments (
   input_json TEXT NOT NULL
 );
 CREATE INDEX supplier_payments_contact ON supplier_payments(contact_id, date);
+-- A payment's reader finds the credit uses drawn on it.
+CREATE INDEX supplier_payments_source ON supplier_payments(source_payment_id);
+CREATE INDEX supplier_payments_entry ON supplier_payments(entry_id);
+CREATE INDEX supplier_payments_reversal ON supplier_payments(reversal_entry_id)
+  WHERE reversal_entry_id IS NOT NULL;
 CREATE TRIGGER supplier_payments_kept BEFORE DELETE ON supplier_payments
 BEGIN
   SELECT RAISE(ABORT, 'Payment history is permanent');
@@ -219,6 +227,8 @@ CREATE TABLE goods_receipts (
 );
 CREATE INDEX goods_receipts_po ON goods_receipts(po_id, date);
 CREATE INDEX goods_receipts_entry ON goods_receipts(entry_id);
+CREATE INDEX goods_receipts_reversal ON goods_receipts(reversal_entry_id)
+  WHERE reversal_entry_id IS NOT NULL;
 CREATE TRIGGER goods_receipts_locked
 BEFORE UPDATE OF po_id, date, entry_id, note, request_key, input_json ON goods_receipts
 BEGIN
@@ -312,6 +322,8 @@ CREATE TABLE withholding_certificates (
   CHECK ((bill_id IS NULL) <> (invoice_id IS NULL))
 );
 CREATE INDEX withholding_date_kind ON withholding_certificates(date, kind);
+-- A payment's reader sums what was withheld of its own entry.
+CREATE INDEX withholding_certificates_entry ON withholding_certificates(entry_id);
 CREATE TRIGGER withholding_certificates_kept BEFORE DELETE ON withholding_certificates
 BEGIN
   SELECT RAISE(ABORT, 'Withholding history is permanent');

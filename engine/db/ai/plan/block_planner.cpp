@@ -60,15 +60,19 @@ core::Result<core::Json> require_line_list(const core::Json& holder, std::string
 
 core::Status read_asset_register(PlannerContext& context, std::optional<std::string_view> asset) {
   const std::string today = TAVORO_TRY(ai_today(context.books, context.calls.context_reads));
-  TAVORO_TRY(plan_read(context, "assetRegister", {core::Json{{"asAt", today}}}));
+  // A movement of one asset reads that asset alone; a run of depreciation
+  // the register it runs over.
+  core::Json filter{{"asAt", today}};
+  if (asset) filter["ids"] = core::Json::array({*asset});
+  TAVORO_TRY(plan_read(context, "assetRegister", {std::move(filter)}));
   if (asset) TAVORO_TRY(plan_read(context, "assetHistory", {core::Json(*asset)}));
   return {};
 }
 
 core::Status plan_asset_create(PlannerContext& context, const core::Json& op) {
   TAVORO_TRY(plan_read(context, "assetClasses", {}));
+  // A new asset changes none of the register's: the register is not read.
   TAVORO_TRY(plan_read(context, "listAccounts", {}));
-  TAVORO_TRY(read_asset_register(context, std::nullopt));
   const core::Json draft = json_member_or_null(op, "draft");
   core::Json residual;
   if (!json_member_or_null(draft, "residual").is_null()) {

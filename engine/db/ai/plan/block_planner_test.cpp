@@ -103,7 +103,7 @@ struct BlockCase {
 const BlockCase kBlockCases[] = {
     {"asset bought", R"({"op":"asset.create","draft":{"name":"Printer","classId":"{class}",
        "acquisitionDate":"2024-02-01","cost":"450.00","fundingAccount":"{1020}"}})",
-     "assetClasses,listAccounts,assetRegister", "createAsset",
+     "assetClasses,listAccounts", "createAsset",
      R"([{"acquisitionDate":"2024-02-01","branch":null,"classId":"{class}","cost":45000,"fundingAccount":"{1020}","name":"Printer","notes":null,"opening":false,"residual":null}])",
      "Created:0:entries:undoAssetEntry", "Acquire asset|-|Printer"},
     {"depreciation with an override", R"({"op":"asset.depreciate_period","period":"2024-02",

@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxVoidReasonBytes = 500;
 
-// The entry a change names, read by its id: the journal's whole list would
-// make the planning, its apply and its undo follow the size of the book.
-std::vector<core::Json> entry_of(std::string_view id) {
-  return {core::Json{{"ids", core::Json::array({id})}}};
-}
-
 // An undo restoring an entry checks the entries the change touched, which the
 // receipt names once they exist (see receipt_undo_and_guards).
 std::vector<core::Json> touched_entries() {
@@ -87,7 +81,7 @@ core::Result<std::string_view> direction_of(const core::Json& line) {
 
 core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& context,
                                                            std::string_view id) {
-  core::Json entry = TAVORO_TRY(find_plan_record(context, "listEntries", id, entry_of(id)));
+  core::Json entry = TAVORO_TRY(find_named_record(context, "listEntries", id));
   const core::Json source = core::json_member_or_null(entry, "source");
   const bool simple_source = is_text(source, "manual") || is_text(source, "quick") ||
                              is_text(source, "transfer") || is_text(source, "import");

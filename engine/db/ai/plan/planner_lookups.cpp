@@ -145,6 +145,15 @@ core::Result<core::Json> find_plan_record(PlannerContext& context, std::string_v
   return std::unexpected(core::not_found("Record not found."));
 }
 
+core::Result<core::Json> find_named_record(PlannerContext& context, std::string_view list_method,
+                                           std::string_view id) {
+  return find_plan_record(context, list_method, id, record_of(id));
+}
+
+std::vector<core::Json> record_of(std::string_view id) {
+  return {core::Json{{"ids", core::Json::array({id})}}};
+}
+
 std::vector<core::Json> waiting_lines_of(std::vector<std::string> ids) {
   return {core::Json("new"), core::Json{{"ids", std::move(ids)}}};
 }

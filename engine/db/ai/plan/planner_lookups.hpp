@@ -36,6 +36,16 @@ core::Result<core::Json> plan_read(PlannerContext& context, std::string_view met
 core::Result<core::Json> find_plan_record(PlannerContext& context, std::string_view list_method,
                                           std::string_view id, std::vector<core::Json> args = {});
 
+// The same, the list read narrowed to that id (record_of), for a list that
+// takes `ids`.
+core::Result<core::Json> find_named_record(PlannerContext& context, std::string_view list_method,
+                                           std::string_view id);
+
+// The argument of a list read narrowed to the record of this id, read by its
+// key: a change reads what it names, never a list that grows with the book
+// (listEntries, listContacts, stockItems and the other lists that take `ids`).
+std::vector<core::Json> record_of(std::string_view id);
+
 // The arguments of listStatementLines for the waiting lines of these ids: a
 // change reads the lines it names, never the whole inbox.
 std::vector<core::Json> waiting_lines_of(std::vector<std::string> ids);

@@ -37,7 +37,8 @@ core::Result<core::Json> plan_purchase_line(PlannerContext& context, const core:
   core::Json item;
   const core::Json item_id = json_member_or_null(line, "itemId");
   if (item_id.is_string()) {
-    item = TAVORO_TRY(find_plan_record(context, "stockItems", item_id.get<std::string>()));
+    item =
+        TAVORO_TRY(find_named_record(context, "stockItems", item_id.get_ref<const std::string&>()));
   }
   const core::Json account_id = json_member_or_null(line, "accountId");
   if (account_id.is_string()) {
@@ -263,7 +264,7 @@ core::Status plan_po_to_bill(PlannerContext& context, const core::Json& op) {
 core::Result<core::Json> plan_purchase_lines(PlannerContext& context, const core::Json& draft,
                                              bool is_order) {
   const std::string contact = TAVORO_TRY(plan_text(draft, "contactId"));
-  TAVORO_TRY(find_plan_record(context, "listContacts", contact));
+  TAVORO_TRY(find_named_record(context, "listContacts", contact));
   const std::string date = TAVORO_TRY(plan_text(draft, "date"));
   TAVORO_TRY(core::parse_iso_date(date));
   // The draft spells its basis in camel case; the shared reader takes the

@@ -69,7 +69,8 @@ core::Result<core::Json> plan_document_line(PlannerContext& context, const core:
   core::Json item;
   const core::Json item_id = json_member_or_null(line, "itemId");
   if (item_id.is_string()) {
-    item = TAVORO_TRY(find_plan_record(context, "stockItems", item_id.get<std::string>()));
+    item =
+        TAVORO_TRY(find_named_record(context, "stockItems", item_id.get_ref<const std::string&>()));
   }
   const std::optional<std::string_view> tax_class =
       sales_tax_class(requested_tax_class(vat_registered, line, item));
@@ -133,7 +134,7 @@ core::Status plan_document_create(PlannerContext& context, const core::Json& op,
   const bool inclusive = TAVORO_TRY(plan_amount_basis(op));
   const std::string date = TAVORO_TRY(plan_text(op, "date"));
   const std::string contact = TAVORO_TRY(plan_text(op, "contactId"));
-  TAVORO_TRY(find_plan_record(context, "listContacts", contact));
+  TAVORO_TRY(find_named_record(context, "listContacts", contact));
   core::Json lines =
       TAVORO_TRY(plan_document_lines(context, json_member_or_null(op, "lines"), date, inclusive));
   const core::Json given = json_member_or_null(op, is_quote ? "validUntil" : "dueDate");
@@ -206,7 +207,7 @@ core::Status plan_invoice_update_draft(PlannerContext& context, const core::Json
   }
   if (!json_member_or_null(patch, "contactId").is_null()) {
     const std::string contact = TAVORO_TRY(plan_text(patch, "contactId"));
-    TAVORO_TRY(find_plan_record(context, "listContacts", contact));
+    TAVORO_TRY(find_named_record(context, "listContacts", contact));
   }
   if (const core::Json lines = json_member_or_null(patch, "lines"); !lines.is_null()) {
     const bool inclusive = TAVORO_TRY(plan_amount_basis(op));

@@ -52,7 +52,9 @@ core::Status plan_contact_create(PlannerContext& context, const core::Json& op) 
   const std::string given = TAVORO_TRY(plan_text(op, "name"));
   const std::string name = trimmed_text(given);
   TAVORO_TRY(require_text_within(name, kMaxContactNameBytes));
-  const core::Json contacts = TAVORO_TRY(plan_read(context, "listContacts", {}));
+  // Read by the name alone, case aside, by the name's index.
+  const core::Json contacts =
+      TAVORO_TRY(plan_read(context, "listContacts", {core::Json{{"name", name}}}));
   if (contacts.is_array()) {
     const std::string wanted = ascii_lower_text(name);
     const bool taken = std::ranges::any_of(contacts, [&wanted](const core::Json& contact) {
@@ -75,7 +77,7 @@ core::Status plan_contact_create(PlannerContext& context, const core::Json& op) 
 
 core::Status plan_contact_update(PlannerContext& context, const core::Json& op) {
   const std::string id = TAVORO_TRY(plan_text(op, "id"));
-  const core::Json contact = TAVORO_TRY(find_plan_record(context, "listContacts", id));
+  const core::Json contact = TAVORO_TRY(find_named_record(context, "listContacts", id));
   core::Json before = core::Json::object();
   before["id"] = id;
   for (const std::string_view field : {"kind", "name", "phone", "taxId", "email"}) {
@@ -90,7 +92,7 @@ core::Status plan_contact_update(PlannerContext& context, const core::Json& op) 
     if (!value.is_null()) after[std::string(contact_field)] = std::move(value);
   }
   TAVORO_TRY(push_plan_step(context, "upsertContact", {std::move(after)}));
-  push_undo_restore(context, "upsertContact", {std::move(before)}, "listContacts", {});
+  push_undo_restore(context, "upsertContact", {std::move(before)}, "listContacts", record_of(id));
   push_preview_line(context, "Edit contact", std::nullopt, "Updated contact details");
   return {};
 }
@@ -220,7 +222,7 @@ core::Status add_stock_purchase(PlannerContext& context, const core::Json& op,
 
 core::Status plan_stock_adjust(PlannerContext& context, const core::Json& op) {
   const std::string item_id = TAVORO_TRY(plan_text(op, "itemId"));
-  const core::Json item = TAVORO_TRY(find_plan_record(context, "stockItems", item_id));
+  const core::Json item = TAVORO_TRY(find_named_record(context, "stockItems", item_id));
   if (json_member_or_null(item, "trackQuantity") != true) {
     return std::unexpected(
         core::invalid_input("Turn quantity tracking on before recording a stock movement."));

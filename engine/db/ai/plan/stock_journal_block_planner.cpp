@@ -1,6 +1,7 @@
 // Stock moved between two locations and manual journals. A transfer is always
 // planned whole, dispatch and receipt in one step, so that each leg is a record
 // of its own that its undo reverses, the receipt first.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -16,14 +17,17 @@ namespace tavoro::db {
 using core::json_member_or_null;
 
 core::Status plan_stock_transfer(PlannerContext& context, const core::Json& op) {
-  TAVORO_TRY(plan_read(context, "stockByLocation", {core::Json::object()}));
   const core::Json lines = TAVORO_TRY(require_line_list(op, "lines"));
   core::Json moved = core::Json::array();
+  // The stock of the items moved, not of every item the book holds.
+  core::Json items = core::Json::array();
   for (const core::Json& line : lines) {
     const double quantity = TAVORO_TRY(plan_quantity(line));
-    moved.push_back(
-        core::Json{{"itemId", json_member_or_null(line, "itemId")}, {"quantity", quantity}});
+    const core::Json item = json_member_or_null(line, "itemId");
+    if (item.is_string() && std::ranges::find(items, item) == items.end()) items.push_back(item);
+    moved.push_back(core::Json{{"itemId", item}, {"quantity", quantity}});
   }
+  TAVORO_TRY(plan_read(context, "stockByLocation", {core::Json{{"itemIds", std::move(items)}}}));
   const std::size_t step = TAVORO_TRY(
       push_plan_step(context, "aiTransferStock",
                      {core::Json{{"fromLocationId", json_member_or_null(op, "fromLocationId")},

@@ -14,6 +14,7 @@
 #include "db/assets/asset_rules.hpp"
 #include "db/assets/assets.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/text_util.hpp"
@@ -24,7 +25,8 @@ constexpr auto record_fields(RecordTag<db::AssetFilter>) {
   using F = db::AssetFilter;
   return list_fields(member<&F::as_at, as_text>("asAt"),
                      member<&F::class_id, as_optional<as_text>>("classId", Presence::Optional),
-                     member<&F::branch, as_optional<as_text>>("branch", Presence::Optional));
+                     member<&F::branch, as_optional<as_text>>("branch", Presence::Optional),
+                     member<&F::ids, as_optional<as_text_list>>("ids", Presence::Optional));
 }
 
 }  // namespace tavoro::core
@@ -69,32 +71,54 @@ using EntryMap = std::unordered_map<std::string, CountedEntry, TextHash, std::eq
 using EventMap =
     std::unordered_map<std::string, std::vector<CountedEvent>, TextHash, std::equal_to<>>;
 
+// The ids of the assets a read is narrowed to, bound after the query's other
+// parameters, or nothing for every asset.
+struct NamedAssets {
+  std::optional<SqlValue> ids;
+
+  // " WHERE <column> IN (the ids)" of a query whose other parameters are
+  // `before`, or "" for every asset.
+  std::string where(std::string_view column, std::size_t before) const {
+    if (!ids) return "";
+    return " WHERE " + std::string(column) + " IN (SELECT value FROM json_each(?" +
+           std::to_string(before + 1) + "))";
+  }
+  std::vector<SqlValue> params(std::vector<SqlValue> before) const {
+    if (ids) before.push_back(*ids);
+    return before;
+  }
+};
+
 // The entries of asset events dated on or before `as_at`, each weighed by its
 // reversal chain: the entry itself +1, a reversal of it -1, a reversal of that
-// +1, and so on, counting only links dated on or before `as_at`.
-core::Result<EntryMap> counted_entries(BooksContext& books, std::string_view as_at) {
+// +1, and so on, counting only links dated on or before `as_at`; of the
+// named assets' events alone when given.
+core::Result<EntryMap> counted_entries(BooksContext& books, std::string_view as_at,
+                                       const NamedAssets& named) {
   EntryMap entries;
-  TAVORO_TRY(query_each_column_row(
-      books.connection,
-      "SELECT e.id,e.date,e.seq FROM entries e "
-      "WHERE e.id IN (SELECT entry_id FROM asset_events) AND e.date<=?1",
-      {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        std::string id = TAVORO_TRY(owned_text(row, 0));
-        CountedEntry entry;
-        entry.date = TAVORO_TRY(owned_text(row, 1));
-        entry.seq = TAVORO_TRY(row.integer(2));
-        entries.emplace(std::move(id), std::move(entry));
-        return RowFlow::Continue;
-      }));
+  const std::vector<SqlValue> params = named.params({std::string(as_at)});
+  const std::string event_entries =
+      "SELECT entry_id FROM asset_events" + named.where("asset_id", 1);
+  TAVORO_TRY(query_each_column_row(books.connection,
+                                   "SELECT e.id,e.date,e.seq FROM entries e WHERE e.id IN (" +
+                                       event_entries + ") AND e.date<=?1",
+                                   params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     std::string id = TAVORO_TRY(owned_text(row, 0));
+                                     CountedEntry entry;
+                                     entry.date = TAVORO_TRY(owned_text(row, 1));
+                                     entry.seq = TAVORO_TRY(row.integer(2));
+                                     entries.emplace(std::move(id), std::move(entry));
+                                     return RowFlow::Continue;
+                                   }));
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "WITH RECURSIVE chain(root,id,date,sign) AS ("
-      "SELECT r.reverses_id,r.id,r.date,-1 FROM entries r "
-      "WHERE r.reverses_id IN (SELECT entry_id FROM asset_events) "
-      "UNION ALL SELECT c.root,e.id,e.date,-c.sign FROM entries e JOIN chain c "
-      "ON e.reverses_id=c.id) "
-      "SELECT root,SUM(sign) FROM chain WHERE date<=?1 GROUP BY root",
-      {std::string(as_at)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+      "SELECT r.reverses_id,r.id,r.date,-1 FROM entries r WHERE r.reverses_id IN (" +
+          event_entries +
+          ") UNION ALL SELECT c.root,e.id,e.date,-c.sign FROM entries e JOIN chain c "
+          "ON e.reverses_id=c.id) "
+          "SELECT root,SUM(sign) FROM chain WHERE date<=?1 GROUP BY root",
+      params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string root = TAVORO_TRY(owned_text(row, 0));
         const std::int64_t sum = TAVORO_TRY(row.integer(1));
         const auto found = entries.find(root);
@@ -113,12 +137,14 @@ EventEffect effect_of(std::string_view kind) {
 
 // Each asset's events whose entries count on the day, in the order they
 // apply: entry date, then entry sequence, then insertion.
-core::Result<EventMap> events_by_asset(BooksContext& books, const EntryMap& entries) {
+core::Result<EventMap> events_by_asset(BooksContext& books, const EntryMap& entries,
+                                       const NamedAssets& named) {
   EventMap events;
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT asset_id,entry_id,kind,branch,cost,depreciation,rowid FROM asset_events", {},
-      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+      "SELECT asset_id,entry_id,kind,branch,cost,depreciation,rowid FROM asset_events" +
+          named.where("asset_id", 0),
+      named.params({}), [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view entry_id = TAVORO_TRY(row.text(1));
         const auto entry = entries.find(entry_id);
         if (entry == entries.end()) return RowFlow::Continue;
@@ -177,20 +203,21 @@ core::Result<AssetRow> derive_row(const Asset& asset, std::span<const CountedEve
 
 // Every stored asset by tag, then id; with `stored`, each one's record as read
 // too, which is the asset exactly as the register answers it.
-core::Result<std::vector<Asset>> read_assets(BooksContext& books, std::vector<core::Json>* stored) {
+core::Result<std::vector<Asset>> read_assets(BooksContext& books, std::vector<core::Json>* stored,
+                                             const NamedAssets& named = {}) {
   std::vector<Asset> assets;
-  TAVORO_TRY(query_each_column_row(books.connection, "SELECT data FROM assets ORDER BY tag,id", {},
-                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     const std::string_view text = TAVORO_TRY(row.text(0));
-                                     core::Json parsed = core::Json::parse(text, nullptr, false);
-                                     if (parsed.is_discarded())
-                                       return std::unexpected(core::storage_error());
-                                     auto read = core::read_record<Asset>(parsed);
-                                     if (!read) return std::unexpected(core::storage_error());
-                                     assets.push_back(std::move(*read));
-                                     if (stored != nullptr) stored->push_back(std::move(parsed));
-                                     return RowFlow::Continue;
-                                   }));
+  TAVORO_TRY(query_each_column_row(
+      books.connection, "SELECT data FROM assets" + named.where("id", 0) + " ORDER BY tag,id",
+      named.params({}), [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view text = TAVORO_TRY(row.text(0));
+        core::Json parsed = core::Json::parse(text, nullptr, false);
+        if (parsed.is_discarded()) return std::unexpected(core::storage_error());
+        auto read = core::read_record<Asset>(parsed);
+        if (!read) return std::unexpected(core::storage_error());
+        assets.push_back(std::move(*read));
+        if (stored != nullptr) stored->push_back(std::move(parsed));
+        return RowFlow::Continue;
+      }));
   return assets;
 }
 
@@ -198,11 +225,13 @@ core::Result<std::vector<Asset>> read_assets(BooksContext& books, std::vector<co
 // in the rows' order.
 core::Result<std::vector<AssetRow>> rows_at(BooksContext& books, const AssetFilter& filter,
                                             std::vector<core::Json>* stored) {
+  NamedAssets named;
+  if (filter.ids) named.ids = TAVORO_TRY(named_ids_param(*filter.ids));
   std::vector<core::Json> records;
   const std::vector<Asset> assets =
-      TAVORO_TRY(read_assets(books, stored != nullptr ? &records : nullptr));
-  const EntryMap entries = TAVORO_TRY(counted_entries(books, filter.as_at));
-  const EventMap events = TAVORO_TRY(events_by_asset(books, entries));
+      TAVORO_TRY(read_assets(books, stored != nullptr ? &records : nullptr, named));
+  const EntryMap entries = TAVORO_TRY(counted_entries(books, filter.as_at, named));
+  const EventMap events = TAVORO_TRY(events_by_asset(books, entries, named));
   std::vector<AssetRow> rows;
   rows.reserve(assets.size());
   for (std::size_t i = 0; i < assets.size(); ++i) {
@@ -341,8 +370,9 @@ core::Result<std::vector<AssetRow>> asset_rows_at(BooksContext& books, const Ass
 
 core::Result<AssetRow> asset_row_at(BooksContext& books, std::string_view asset_id,
                                     std::string_view date) {
-  const std::vector<AssetRow> rows =
-      TAVORO_TRY(asset_rows_at(books, AssetFilter{std::string(date), std::nullopt, std::nullopt}));
+  const std::vector<AssetRow> rows = TAVORO_TRY(
+      asset_rows_at(books, AssetFilter{std::string(date), std::nullopt, std::nullopt,
+                                       std::vector<std::string>{std::string(asset_id)}}));
   for (const AssetRow& row : rows) {
     if (row.asset.id == asset_id) return row;
   }

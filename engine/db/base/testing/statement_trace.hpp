@@ -51,17 +51,20 @@ class StatementTrace {
   // between the calls it judges.
   class Aside {
    public:
-    explicit Aside(StatementTrace* trace) : trace_(trace) {
+    // One inside another leaves the trace aside until the outer one ends.
+    explicit Aside(StatementTrace* trace)
+        : trace_(trace), was_aside_(trace != nullptr && trace->aside_) {
       if (trace_ != nullptr) trace_->aside_ = true;
     }
     ~Aside() {
-      if (trace_ != nullptr) trace_->aside_ = false;
+      if (trace_ != nullptr) trace_->aside_ = was_aside_;
     }
     Aside(const Aside&) = delete;
     Aside& operator=(const Aside&) = delete;
 
    private:
     StatementTrace* trace_;
+    bool was_aside_;
   };
 
   // How many statements whose text holds `needle` ran.

@@ -1,10 +1,13 @@
 #include "db/purchases/bills/bill_commands.hpp"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/purchases/bills/bill_record.hpp"
 #include "db/purchases/bills/create_bill.hpp"
 #include "db/sales/contacts/contacts.hpp"
@@ -14,12 +17,14 @@ namespace tavoro::db {
 // listBills' optional argument: issue-date bounds; `today` is accepted and
 // plays no part.
 // The issue dates a list covers, and how many of its first bills to answer (a
-// screen's first page; all without).
+// screen's first page; all without); or the bills of these ids alone, which a
+// change reads of what it names.
 struct BillListOptions {
   std::optional<std::string> today;
   std::optional<std::string> from;
   std::optional<std::string> to;
   std::optional<std::uint32_t> limit;
+  std::optional<std::vector<std::string>> ids;
 };
 
 constexpr auto record_fields(core::RecordTag<BillListOptions>) {
@@ -27,7 +32,8 @@ constexpr auto record_fields(core::RecordTag<BillListOptions>) {
   return core::fields(core::member<&R::today, core::as_date>("today"),
                       core::member<&R::from, core::as_date>("from"),
                       core::member<&R::to, core::as_date>("to"),
-                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"));
+                      core::member<&R::limit, core::as_int<std::uint32_t>>("limit"),
+                      core::member<&R::ids, core::as_text_list>("ids"));
 }
 
 namespace {
@@ -63,8 +69,14 @@ core::Result<core::Json> list_bills_command(BooksContext& books, std::string_vie
   const auto bound = [](const std::optional<std::string>& date) {
     return date ? std::optional<std::string_view>(*date) : std::nullopt;
   };
-  const std::vector<Bill> bills =
-      TAVORO_TRY(list_bills(books, bound(options.from), bound(options.to), options.limit));
+  TAVORO_TRY(require_ids_alone(options.ids, options.from || options.to || options.limit, "bills",
+                               "a period or a page"));
+  std::vector<Bill> bills;
+  if (options.ids) {
+    bills = TAVORO_TRY(list_bills_of_ids(books, *options.ids));
+  } else {
+    bills = TAVORO_TRY(list_bills(books, bound(options.from), bound(options.to), options.limit));
+  }
   core::Json list = core::Json::array();
   for (const Bill& bill : bills) {
     core::Json json = TAVORO_TRY(serialize_bill(bill));

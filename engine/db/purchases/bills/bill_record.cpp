@@ -11,6 +11,7 @@
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
 #include "db/approvals/branch_scope.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/text_util.hpp"
@@ -273,6 +274,27 @@ core::Result<std::optional<Contact>> find_or_create_supplier(
   return contact;
 }
 
+namespace {
+
+// The bills of the rows (id, branch_id) in their order, those outside the
+// acting member's branches left out, at most `limit`.
+core::Result<std::vector<Bill>> bills_of_rows(BooksContext& books, std::span<const RowMap> rows,
+                                              std::optional<std::uint32_t> limit) {
+  std::vector<Bill> bills;
+  bills.reserve(limit ? std::min<std::size_t>(*limit, rows.size()) : rows.size());
+  for (const RowMap& row : rows) {
+    if (limit && bills.size() >= *limit) break;
+    const std::optional<std::string> branch = TAVORO_TRY(row_text(row, "branch_id"));
+    if (!branch_in_scope(books, branch)) continue;
+    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+    Bill bill = TAVORO_TRY(get_bill(books, id));
+    bills.push_back(std::move(bill));
+  }
+  return bills;
+}
+
+}  // namespace
+
 core::Result<std::vector<Bill>> list_bills(BooksContext& books,
                                            std::optional<std::string_view> from,
                                            std::optional<std::string_view> to,
@@ -286,17 +308,18 @@ core::Result<std::vector<Bill>> list_bills(BooksContext& books,
                      "SELECT id,branch_id FROM bills WHERE (?1 IS NULL OR issue_date>=?1) AND "
                      "(?2 IS NULL OR issue_date<=?2) ORDER BY due_date,number",
                      {bound(from), bound(to)}));
-  std::vector<Bill> bills;
-  bills.reserve(limit ? std::min<std::size_t>(*limit, rows.size()) : rows.size());
-  for (const RowMap& row : rows) {
-    if (limit && bills.size() >= *limit) break;
-    const std::optional<std::string> branch = TAVORO_TRY(row_text(row, "branch_id"));
-    if (!branch_in_scope(books, branch)) continue;
-    const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-    Bill bill = TAVORO_TRY(get_bill(books, id));
-    bills.push_back(std::move(bill));
-  }
-  return bills;
+  return bills_of_rows(books, rows, limit);
+}
+
+core::Result<std::vector<Bill>> list_bills_of_ids(BooksContext& books,
+                                                  std::span<const std::string> ids) {
+  const SqlValue named = TAVORO_TRY(named_ids_param(ids));
+  const auto rows = TAVORO_TRY(query_all_rows(books.connection,
+                                              "SELECT id,branch_id FROM bills WHERE id IN "
+                                              "(SELECT value FROM json_each(?)) ORDER BY "
+                                              "due_date,number",
+                                              {named}));
+  return bills_of_rows(books, rows, std::nullopt);
 }
 
 }  // namespace tavoro::db

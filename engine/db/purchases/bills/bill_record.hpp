@@ -175,6 +175,10 @@ core::Result<std::vector<Bill>> list_bills(BooksContext& books,
                                            std::optional<std::string_view> to,
                                            std::optional<std::uint32_t> limit = std::nullopt);
 
+// The bills of these ids, as list_bills gives them, each found by its key.
+core::Result<std::vector<Bill>> list_bills_of_ids(BooksContext& books,
+                                                  std::span<const std::string> ids);
+
 enum class PurchaseNumberKind : std::uint8_t { Bill, PurchaseOrder };
 
 // BILL-0001 or PO-0001 (with the device's series when the book syncs), skipping

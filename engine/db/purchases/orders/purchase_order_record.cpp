@@ -8,6 +8,7 @@
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/company.hpp"
 #include "db/purchases/matching/bill_match.hpp"
@@ -239,9 +240,13 @@ core::Result<PurchaseOrder> get_purchase_order(BooksContext& books, std::string_
   return order;
 }
 
-core::Result<std::vector<PurchaseOrder>> list_purchase_orders(BooksContext& books) {
-  const std::vector<RowMap> rows = TAVORO_TRY(
-      query_all_rows(books.connection, "SELECT id FROM purchase_orders ORDER BY date,number"));
+core::Result<std::vector<PurchaseOrder>> list_purchase_orders(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
+  std::string sql = "SELECT id FROM purchase_orders";
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "id", *ids));
+  sql += " ORDER BY date,number";
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<PurchaseOrder> orders;
   orders.reserve(rows.size());
   for (const RowMap& row : rows) {

@@ -102,7 +102,9 @@ core::Result<PurchaseOrder> get_purchase_order(BooksContext& books, std::string_
 
 // Every order by date, then number, each read in full; the first failure fails
 // the list.
-core::Result<std::vector<PurchaseOrder>> list_purchase_orders(BooksContext& books);
+// With `ids`, the orders of those ids alone, each found by its key.
+core::Result<std::vector<PurchaseOrder>> list_purchase_orders(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids = std::nullopt);
 
 // What has arrived of the order line: its lines on live receipts, plus what
 // live bills billed of it without naming a receipt line.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/identifier.hpp"
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
@@ -180,9 +181,21 @@ core::Result<core::Json> get_purchase_order_body(BooksContext& books, std::strin
   return serialize_purchase_order(order);
 }
 
+// Every order; or, given {"ids": [...]}, the orders a change names.
+struct NamedOrders {
+  std::optional<std::vector<std::string>> ids;
+};
+
+constexpr auto record_fields(core::RecordTag<NamedOrders>) {
+  return core::fields(core::member<&NamedOrders::ids, core::as_text_list>("ids"));
+}
+
 core::Result<core::Json> list_purchase_orders_body(BooksContext& books, std::string_view,
-                                                   std::span<const core::Json>) {
-  const std::vector<PurchaseOrder> orders = TAVORO_TRY(list_purchase_orders(books));
+                                                   std::span<const core::Json> args) {
+  const core::Json& argument = argument_at(args, 0);
+  NamedOrders named;
+  if (!argument.is_null()) named = TAVORO_TRY(core::read_checked_record<NamedOrders>(argument));
+  const std::vector<PurchaseOrder> orders = TAVORO_TRY(list_purchase_orders(books, named.ids));
   core::Json list = core::Json::array();
   for (const PurchaseOrder& order : orders) list.push_back(serialize_purchase_order(order));
   return list;

@@ -2,7 +2,10 @@
 // applySupplierCredit and undoBillPayment: each reads its arguments by
 // position and answers the payment as SupplierPayment.
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/purchases/payments/supplier_payments.hpp"
@@ -24,12 +27,31 @@ core::Result<core::Json> get_supplier_payment_method(BooksContext& books, std::s
   return serialize_supplier_payment(payment);
 }
 
+// The payments of these ids alone, which a change reads of what it names.
+struct NamedPayments {
+  std::vector<std::string> ids;
+};
+
+constexpr auto record_fields(core::RecordTag<NamedPayments>) {
+  return core::fields(core::member<&NamedPayments::ids, core::as_text_list>("ids"));
+}
+
+// A supplier's id, or nothing, for the list of their payments; or {"ids": [...]}.
+core::Result<std::vector<SupplierPayment>> listed_supplier_payments(BooksContext& books,
+                                                                    const core::Json& argument) {
+  if (argument.is_object()) {
+    const NamedPayments named = TAVORO_TRY(core::read_checked_record<NamedPayments>(argument));
+    return list_supplier_payments_of_ids(books, named.ids);
+  }
+  const std::optional<std::string> contact_id = TAVORO_TRY(read_checked_text_arg(argument));
+  return list_supplier_payments(
+      books, contact_id ? std::optional<std::string_view>(*contact_id) : std::nullopt);
+}
+
 core::Result<core::Json> list_supplier_payments_method(BooksContext& books, std::string_view,
                                                        std::span<const core::Json> args) {
-  const std::optional<std::string> contact_id =
-      TAVORO_TRY(read_checked_text_arg(argument_at(args, 0)));
-  const std::vector<SupplierPayment> payments = TAVORO_TRY(list_supplier_payments(
-      books, contact_id ? std::optional<std::string_view>(*contact_id) : std::nullopt));
+  const std::vector<SupplierPayment> payments =
+      TAVORO_TRY(listed_supplier_payments(books, argument_at(args, 0)));
   core::Json out = core::Json::array();
   for (const SupplierPayment& payment : payments) {
     core::Json one = TAVORO_TRY(serialize_supplier_payment(payment));

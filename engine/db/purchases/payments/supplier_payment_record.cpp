@@ -5,6 +5,7 @@
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/books/company/company.hpp"
@@ -204,12 +205,10 @@ core::Result<SupplierPayment> get_supplier_payment(BooksContext& books, std::str
   return read_supplier_payment_row(books, *row);
 }
 
-core::Result<std::vector<SupplierPayment>> list_supplier_payments(
-    BooksContext& books, std::optional<std::string_view> contact_id) {
-  const auto rows = TAVORO_TRY(query_all_rows(
-      books.connection,
-      "SELECT * FROM supplier_payments WHERE ?1 IS NULL OR contact_id=?1 ORDER BY date,rowid",
-      {contact_id ? SqlValue(std::string(*contact_id)) : SqlValue()}));
+namespace {
+
+core::Result<std::vector<SupplierPayment>> payments_of_rows(BooksContext& books,
+                                                            std::span<const RowMap> rows) {
   std::vector<SupplierPayment> payments;
   payments.reserve(rows.size());
   for (const RowMap& row : rows) {
@@ -217,6 +216,28 @@ core::Result<std::vector<SupplierPayment>> list_supplier_payments(
     payments.push_back(std::move(payment));
   }
   return payments;
+}
+
+}  // namespace
+
+core::Result<std::vector<SupplierPayment>> list_supplier_payments(
+    BooksContext& books, std::optional<std::string_view> contact_id) {
+  const auto rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT * FROM supplier_payments WHERE ?1 IS NULL OR contact_id=?1 ORDER BY date,rowid",
+      {contact_id ? SqlValue(std::string(*contact_id)) : SqlValue()}));
+  return payments_of_rows(books, rows);
+}
+
+core::Result<std::vector<SupplierPayment>> list_supplier_payments_of_ids(
+    BooksContext& books, std::span<const std::string> ids) {
+  const SqlValue named = TAVORO_TRY(named_ids_param(ids));
+  const auto rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT * FROM supplier_payments WHERE id IN (SELECT value FROM json_each(?)) ORDER BY "
+      "date,rowid",
+      {named}));
+  return payments_of_rows(books, rows);
 }
 
 core::Result<std::optional<SupplierPayment>> check_payment_request_key(

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,11 @@ core::Result<SupplierPayment> undo_bill_payment(BooksContext& books, std::string
 // (date, then id).
 core::Result<std::vector<SupplierPayment>> list_supplier_payments(
     BooksContext& books, std::optional<std::string_view> contact_id);
+
+// The payments and credit uses of these ids, in the same order, each found by
+// its key.
+core::Result<std::vector<SupplierPayment>> list_supplier_payments_of_ids(
+    BooksContext& books, std::span<const std::string> ids);
 
 // recordBillPayment, getSupplierPayment, applySupplierCredit,
 // undoBillPayment, listSupplierPayments.

@@ -12,6 +12,7 @@
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
 #include "core/strict_json.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/company.hpp"
 #include "db/purchases/payments/payment_records.hpp"
@@ -416,9 +417,10 @@ core::Result<PaymentRun> get_payment_run(BooksContext& books, std::string_view i
   return run;
 }
 
-core::Result<std::vector<PaymentRun>> load_payment_runs(BooksContext& books) {
-  const std::vector<RowMap> rows = TAVORO_TRY(
-      query_all_rows(books.connection, "SELECT id FROM payment_runs ORDER BY created_at,id"));
+namespace {
+
+core::Result<std::vector<PaymentRun>> runs_of_rows(BooksContext& books,
+                                                   std::span<const RowMap> rows) {
   std::vector<PaymentRun> runs;
   runs.reserve(rows.size());
   for (const RowMap& row : rows) {
@@ -427,6 +429,25 @@ core::Result<std::vector<PaymentRun>> load_payment_runs(BooksContext& books) {
     runs.push_back(std::move(run));
   }
   return runs;
+}
+
+}  // namespace
+
+core::Result<std::vector<PaymentRun>> load_payment_runs(BooksContext& books) {
+  const std::vector<RowMap> rows = TAVORO_TRY(
+      query_all_rows(books.connection, "SELECT id FROM payment_runs ORDER BY created_at,id"));
+  return runs_of_rows(books, rows);
+}
+
+core::Result<std::vector<PaymentRun>> load_payment_runs_of_ids(BooksContext& books,
+                                                               std::span<const std::string> ids) {
+  const SqlValue named = TAVORO_TRY(named_ids_param(ids));
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection,
+      "SELECT id FROM payment_runs WHERE id IN (SELECT value FROM json_each(?)) ORDER BY "
+      "created_at,id",
+      {named}));
+  return runs_of_rows(books, rows);
 }
 
 }  // namespace tavoro::db

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,5 +141,9 @@ core::Result<PaymentRun> get_payment_run(BooksContext& books, std::string_view i
 // Every run by creation time and then id, each read in full; the first failure
 // fails the list.
 core::Result<std::vector<PaymentRun>> load_payment_runs(BooksContext& books);
+
+// The runs of these ids, in the same order, each found by its key.
+core::Result<std::vector<PaymentRun>> load_payment_runs_of_ids(BooksContext& books,
+                                                               std::span<const std::string> ids);
 
 }  // namespace tavoro::db

@@ -128,27 +128,37 @@ core::Result<core::Json> get_payment_run_body(BooksContext& books, std::string_v
 }
 
 // The states a reader asks the runs in (the home asks for those waiting to be
-// confirmed paid); a run's state is the derived one, as the list shows it.
+// confirmed paid); a run's state is the derived one, as the list shows it. Or
+// the runs of these ids, which a change reads of what it names, the states
+// then a condition on them.
 struct RunsInStates {
-  std::vector<PaymentRunStatus> status;
+  std::optional<std::vector<PaymentRunStatus>> status;
+  std::optional<std::vector<std::string>> ids;
 };
 
 constexpr auto record_fields(core::RecordTag<RunsInStates>) {
   return core::fields(
       core::member<&RunsInStates::status,
                    &core::as_list<core::as_word<PaymentRunStatus, kPaymentRunStatusWords>>>(
-          "status"));
+          "status"),
+      core::member<&RunsInStates::ids, core::as_text_list>("ids"));
 }
 
 core::Result<core::Json> list_payment_runs_body(BooksContext& books, std::string_view,
                                                 std::span<const core::Json> args) {
   const core::Json& argument = argument_at(args, 0);
-  std::optional<RunsInStates> states;
+  RunsInStates states;
   if (!argument.is_null()) states = TAVORO_TRY(core::read_checked_record<RunsInStates>(argument));
-  const std::vector<PaymentRun> runs = TAVORO_TRY(load_payment_runs(books));
+  std::vector<PaymentRun> runs;
+  if (states.ids) {
+    runs = TAVORO_TRY(load_payment_runs_of_ids(books, *states.ids));
+  } else {
+    runs = TAVORO_TRY(load_payment_runs(books));
+  }
+  const std::optional<std::vector<PaymentRunStatus>>& wanted = states.status;
   core::Json list = core::Json::array();
   for (const PaymentRun& run : runs) {
-    if (states && std::ranges::find(states->status, run.status) == states->status.end()) continue;
+    if (wanted && std::ranges::find(*wanted, run.status) == wanted->end()) continue;
     list.push_back(serialize_payment_run(run));
   }
   return list;

@@ -1,11 +1,13 @@
 // listContacts and upsertContact: the argument readers and the list query.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/sales/contacts/contact_balances.hpp"
@@ -42,15 +44,49 @@ constexpr auto record_fields(core::RecordTag<ContactInputMembers>) {
       core::member<&R::external_ref, core::as_text>("externalRef"));
 }
 
+// The kind and search a list screen gives; or the contacts of these ids, or
+// of this name regardless of case, which a change reads of what it names.
 struct ContactFilter {
   std::optional<ContactKind> kind;
   std::optional<std::string> search;
+  std::optional<std::vector<std::string>> ids;
+  std::optional<std::string> name;
 };
 
 constexpr auto record_fields(core::RecordTag<ContactFilter>) {
   using R = ContactFilter;
   return core::fields(core::member<&R::kind, as_contact_kind>("kind"),
-                      core::member<&R::search, core::as_text>("search"));
+                      core::member<&R::search, core::as_text>("search"),
+                      core::member<&R::ids, core::as_text_list>("ids"),
+                      core::member<&R::name, core::as_text>("name"));
+}
+
+constexpr std::string_view kContactSelect =
+    "SELECT * FROM contacts WHERE (?1 IS NULL OR kind=?1 OR (?1<>'both' AND kind='both')) AND "
+    "(?2 IS NULL OR name LIKE ?2 ESCAPE '\\' OR phone LIKE ?2 ESCAPE '\\' OR email LIKE ?2 "
+    "ESCAPE '\\' OR tax_id LIKE ?2 ESCAPE '\\')";
+
+// The statement of the list: a narrow read finds its contacts by their key,
+// or by the name's index, the kind then only a condition on them.
+core::Result<std::pair<std::string, std::vector<SqlValue>>> contact_list_query(
+    const ContactFilter& filter, const SqlValue& kind, const SqlValue& pattern) {
+  TAVORO_TRY(require_ids_alone(filter.ids, filter.search || filter.name, "contacts",
+                               "a name or a search"));
+  if (filter.name && filter.search) {
+    return std::unexpected(core::invalid_input("Give the contact's name or a search, not both"));
+  }
+  std::string sql(kContactSelect);
+  std::vector<SqlValue> params{kind, pattern};
+  if (filter.ids) {
+    sql += " AND id IN (SELECT value FROM json_each(?3))";
+    SqlValue ids = TAVORO_TRY(named_ids_param(*filter.ids));
+    params.push_back(std::move(ids));
+  } else if (filter.name) {
+    sql += " AND name=?3 COLLATE NOCASE";
+    params.emplace_back(std::string(trim_white_space(*filter.name)));
+  }
+  sql += " ORDER BY name COLLATE NOCASE,rowid";
+  return std::pair{std::move(sql), std::move(params)};
 }
 
 TextChange contact_text_member(const core::Json& argument, std::string_view key,
@@ -99,12 +135,8 @@ core::Result<core::Json> list_contacts_body(BooksContext& books, std::string_vie
     contacts.push_back(contact_json(contact));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(
-      books.connection,
-      "SELECT * FROM contacts WHERE (?1 IS NULL OR kind=?1 OR (?1<>'both' AND kind='both')) AND "
-      "(?2 IS NULL OR name LIKE ?2 ESCAPE '\\' OR phone LIKE ?2 ESCAPE '\\' OR email LIKE ?2 "
-      "ESCAPE '\\' OR tax_id LIKE ?2 ESCAPE '\\') ORDER BY name COLLATE NOCASE,rowid",
-      {kind, pattern}, add));
+  const auto [sql, params] = TAVORO_TRY(contact_list_query(filter, kind, pattern));
+  TAVORO_TRY(query_each_row(books.connection, sql, params, add));
   return contacts;
 }
 

@@ -247,7 +247,7 @@ TEST_F(ContactsTest, ListingFiltersByKindAndSearchesLiterally) {
   for (const Case& one : cases) {
     EXPECT_EQ(listed_names(one.filter), one.names) << one.filter.dump();
   }
-  for (const Json& bad : {Json{{"kind", "vendor"}}, Json{{"name", "x"}}, Json("customer")}) {
+  for (const Json& bad : {Json{{"kind", "vendor"}}, Json{{"title", "x"}}, Json("customer")}) {
     const auto reply = call_with("listContacts", {bad});
     ASSERT_FALSE(reply) << bad.dump();
     EXPECT_EQ(reply.error().message, core::kCheckFields);

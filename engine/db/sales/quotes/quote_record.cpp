@@ -10,6 +10,7 @@
 #include "core/optional_json.hpp"
 #include "core/result.hpp"
 #include "db/base/input_records.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/books/company/books_today.hpp"
 
 namespace tavoro::db {
@@ -49,6 +50,11 @@ core::Result<core::Amount> quote_money_column(const RowMap& row, std::string_vie
 struct QuoteTodayOptions {
   std::optional<std::string> today;
 };
+
+constexpr auto record_fields(core::RecordTag<QuoteListOptions>) {
+  return core::list_fields(core::member<&QuoteListOptions::today, core::as_date>("today"),
+                           core::member<&QuoteListOptions::ids, core::as_text_list>("ids"));
+}
 
 constexpr auto record_fields(core::RecordTag<QuoteInput>) {
   using R = QuoteInput;
@@ -101,6 +107,11 @@ core::Result<std::optional<std::string>> read_quote_today(const core::Json& argu
   if (argument.is_null()) return std::optional<std::string>();
   const QuoteTodayOptions options = TAVORO_TRY(read_quote_record<QuoteTodayOptions>(argument));
   return options.today;
+}
+
+core::Result<QuoteListOptions> read_quote_list_options(const core::Json& argument) {
+  if (argument.is_null()) return QuoteListOptions{};
+  return read_quote_record<QuoteListOptions>(argument);
 }
 
 core::Result<std::string> converted_quote_due_date(std::string_view today,
@@ -172,10 +183,13 @@ core::Json serialize_quote(const Quote& quote) {
   return json;
 }
 
-core::Result<std::vector<Quote>> list_quotes(BooksContext& books, std::string_view today) {
+core::Result<std::vector<Quote>> list_quotes(BooksContext& books, std::string_view today,
+                                             const std::optional<std::vector<std::string>>& ids) {
   std::string sql(kQuoteReadSql);
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "q.id", *ids));
   sql += " ORDER BY q.issue_date DESC,q.number DESC";
-  const auto rows = TAVORO_TRY(query_all_rows(books.connection, sql, {}));
+  const auto rows = TAVORO_TRY(query_all_rows(books.connection, sql, params));
   std::vector<Quote> quotes;
   quotes.reserve(rows.size());
   for (const RowMap& row : rows) {

@@ -59,6 +59,14 @@ core::Result<ConvertQuoteOptions> read_convert_quote_options(const core::Json& a
 // TodayOptions: null or absent means no day given.
 core::Result<std::optional<std::string>> read_quote_today(const core::Json& argument);
 
+// listQuotes' argument: the day expiry is judged on, and the quotes of these
+// ids alone, which a change reads of what it names.
+struct QuoteListOptions {
+  std::optional<std::string> today;
+  std::optional<std::vector<std::string>> ids;
+};
+core::Result<QuoteListOptions> read_quote_list_options(const core::Json& argument);
+
 // today plus dueDays days: 14 when absent, at most 365.
 core::Result<std::string> converted_quote_due_date(std::string_view today,
                                                    std::optional<std::uint32_t> due_days);
@@ -96,7 +104,9 @@ core::Result<Quote> read_quote_row(const RowMap& row, std::string_view today);
 core::Json serialize_quote(const Quote& quote);
 
 // Every quote, newest issue date first, then by number descending.
-core::Result<std::vector<Quote>> list_quotes(BooksContext& books, std::string_view today);
+core::Result<std::vector<Quote>> list_quotes(
+    BooksContext& books, std::string_view today,
+    const std::optional<std::vector<std::string>>& ids = std::nullopt);
 // By id, with today defaulting to the books' today.
 core::Result<std::optional<Quote>> find_quote(BooksContext& books, std::string_view id,
                                               std::optional<std::string_view> today = {});

@@ -55,14 +55,14 @@ core::Result<core::Json> answer_quote(BooksContext& books, std::string_view id) 
 
 core::Result<core::Json> list_quotes_command(BooksContext& books, std::string_view,
                                              std::span<const core::Json> args) {
-  const std::optional<std::string> given = TAVORO_TRY(read_quote_today(argument_at(args, 0)));
+  const QuoteListOptions options = TAVORO_TRY(read_quote_list_options(argument_at(args, 0)));
   std::string today;
-  if (given) {
-    today = *given;
+  if (options.today) {
+    today = *options.today;
   } else {
     today = TAVORO_TRY(books_today(books));
   }
-  const std::vector<Quote> quotes = TAVORO_TRY(list_quotes(books, today));
+  const std::vector<Quote> quotes = TAVORO_TRY(list_quotes(books, today, options.ids));
   core::Json list = core::Json::array();
   for (const Quote& quote : quotes) list.push_back(serialize_quote(quote));
   return list;

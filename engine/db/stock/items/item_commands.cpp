@@ -16,7 +16,8 @@ namespace tavoro::db {
 constexpr auto record_fields(core::RecordTag<StockItemOptions>) {
   using R = StockItemOptions;
   return core::fields(core::member<&R::archived, core::as_bool>("archived"),
-                      core::member<&R::search, core::as_text>("search"));
+                      core::member<&R::search, core::as_text>("search"),
+                      core::member<&R::ids, core::as_text_list>("ids"));
 }
 
 namespace {

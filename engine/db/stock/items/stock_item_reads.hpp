@@ -21,6 +21,8 @@ inline constexpr std::size_t kStockSearchBytes = 200;
 struct StockItemOptions {
   std::optional<bool> archived;  // include archived items
   std::optional<std::string> search;
+  // The items of these ids alone, each found by its key: what a change names.
+  std::optional<std::vector<std::string>> ids;
 };
 
 // A row of the item select (its columns in their places, with last_move_date)

@@ -11,6 +11,7 @@
 #include "core/identifier.hpp"
 #include "core/line_amount.hpp"
 #include "core/result.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/books/company/business_profile.hpp"
 #include "db/stock/items/stock_item_reads.hpp"
 #include "db/stock/stock_rows.hpp"
@@ -166,35 +167,48 @@ core::Result<std::vector<StockItem>> list_stock_items(BooksContext& books,
   if (options.search) {
     TAVORO_TRY(core::check_text_length(options.search->size(), kStockSearchBytes));
   }
+  TAVORO_TRY(require_ids_alone(options.ids, options.search.has_value(), "items", "a search"));
   // Only an item with reservation rows can have anything held back; the others
-  // keep the row's reserved 0 without a look-up each.
+  // keep the row's reserved 0 without a look-up each. The items of named ids
+  // are few: each looks its own up.
   std::unordered_set<std::string> with_reservations;
-  TAVORO_TRY(query_each_column_row(books.connection,
-                                   "SELECT DISTINCT item_id FROM stock_reservations", {},
-                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     const std::string_view id = TAVORO_TRY(row.text(0));
-                                     with_reservations.emplace(id);
-                                     return RowFlow::Continue;
-                                   }));
+  if (!options.ids) {
+    TAVORO_TRY(query_each_column_row(books.connection,
+                                     "SELECT DISTINCT item_id FROM stock_reservations", {},
+                                     [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                       const std::string_view id = TAVORO_TRY(row.text(0));
+                                       with_reservations.emplace(id);
+                                       return RowFlow::Continue;
+                                     }));
+  }
   std::vector<StockItem> items;
   const auto add = [&](const ColumnRow& row) -> core::Result<RowFlow> {
     StockItem item = TAVORO_TRY(read_stock_item_row(books, row));
-    if (with_reservations.contains(item.id)) TAVORO_TRY(fill_reserved(books, item));
+    if (options.ids || with_reservations.contains(item.id)) TAVORO_TRY(fill_reserved(books, item));
     items.push_back(std::move(item));
     return RowFlow::Continue;
   };
-  // The rows come in the index's order (archived, then name as bytes); putting
-  // them in order of the name without regard to case here, stably, gives what
-  // ORDER BY s.archived,s.name COLLATE NOCASE gives, ties included, without
-  // SQLite's sorter copying every whole row of a large list.
-  TAVORO_TRY(query_each_column_row(
-      books.connection,
-      std::string(kItemSelect) +
-          "WHERE (s.archived=0 OR ?1) AND (?2 IS NULL OR instr(lower(s.name),lower(?2))>0 OR "
-          "instr(lower(COALESCE(s.sku,'')),lower(?2))>0 OR lower(COALESCE(s.plu,''))=lower(?2)) "
-          "ORDER BY s.archived,s.name",
-      {std::int64_t{options.archived.value_or(false) ? 1 : 0}, sql_optional_text(options.search)},
-      add));
+  const SqlValue shown = std::int64_t{options.archived.value_or(false) ? 1 : 0};
+  if (options.ids) {
+    const SqlValue ids = TAVORO_TRY(named_ids_param(*options.ids));
+    TAVORO_TRY(query_each_column_row(
+        books.connection,
+        std::string(kItemSelect) +
+            "WHERE s.id IN (SELECT value FROM json_each(?2)) AND (+s.archived=0 OR ?1)",
+        {shown, ids}, add));
+  } else {
+    // The rows come in the index's order (archived, then name as bytes);
+    // putting them in order of the name without regard to case here, stably,
+    // gives what ORDER BY s.archived,s.name COLLATE NOCASE gives, ties
+    // included, without SQLite's sorter copying every whole row of a large list.
+    TAVORO_TRY(query_each_column_row(
+        books.connection,
+        std::string(kItemSelect) +
+            "WHERE (s.archived=0 OR ?1) AND (?2 IS NULL OR instr(lower(s.name),lower(?2))>0 OR "
+            "instr(lower(COALESCE(s.sku,'')),lower(?2))>0 OR lower(COALESCE(s.plu,''))=lower(?2)) "
+            "ORDER BY s.archived,s.name",
+        {shown, sql_optional_text(options.search)}, add));
+  }
   // Positions are sorted, so each record moves once.
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

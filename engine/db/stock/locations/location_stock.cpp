@@ -19,7 +19,8 @@ constexpr auto record_fields(core::RecordTag<LocationStockQuery>) {
   using R = LocationStockQuery;
   return core::list_fields(core::member<&R::item_id, core::as_identifier>("itemId"),
                            core::member<&R::location_id, core::as_identifier>("locationId"),
-                           core::member<&R::low_only, core::as_bool>("lowOnly"));
+                           core::member<&R::low_only, core::as_bool>("lowOnly"),
+                           core::member<&R::item_ids, core::as_text_list>("itemIds"));
 }
 
 namespace {
@@ -94,6 +95,7 @@ core::Result<std::vector<LocationStock>> list_location_stock(BooksContext& books
       TAVORO_TRY(list_dimensions(books, DimensionKind::Branch, std::nullopt));
   StockItemOptions every;
   every.archived = true;
+  every.ids = query.item_ids;
   const std::vector<StockItem> items = TAVORO_TRY(list_stock_items(books, every));
   std::vector<LocationStock> out;
   for (const StockItem& item : items) {

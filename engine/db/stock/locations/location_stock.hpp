@@ -27,6 +27,9 @@ struct LocationStockQuery {
   std::optional<std::string> item_id;
   std::optional<std::string> location_id;
   std::optional<bool> low_only;
+  // The rows of these items alone, each item found by its key: what a change
+  // names.
+  std::optional<std::vector<std::string>> item_ids = std::nullopt;
 };
 
 struct LocationStock {

@@ -7,6 +7,7 @@
 #include "db/approvals/branch_scope.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/stock/moves/move_commands.hpp"
@@ -34,6 +35,8 @@ struct StockMoveFilter {
   std::optional<std::int64_t> limit;
   std::optional<std::string> from;
   std::optional<std::string> to;
+  // The moves of these ids alone, each found by its key: what a change made.
+  std::optional<std::vector<std::string>> ids;
 };
 
 constexpr auto record_fields(core::RecordTag<StockMoveFilter>) {
@@ -44,7 +47,8 @@ constexpr auto record_fields(core::RecordTag<StockMoveFilter>) {
                       core::member<&R::pending_etims, core::as_bool>("pendingEtims"),
                       core::member<&R::limit, core::as_int<std::int64_t>>("limit"),
                       core::member<&R::from, core::as_date>("from"),
-                      core::member<&R::to, core::as_date>("to"));
+                      core::member<&R::to, core::as_date>("to"),
+                      core::member<&R::ids, core::as_text_list>("ids"));
 }
 
 // The acting member's branches as a JSON array, or null for every branch.
@@ -64,14 +68,32 @@ core::Result<core::Json> stock_moves_body(BooksContext& books, std::string_view,
   if (!argument.is_null()) {
     filter = TAVORO_TRY(core::read_checked_record<StockMoveFilter>(argument));
   }
+  TAVORO_TRY(require_ids_alone(filter.ids,
+                               filter.location_id || filter.item_id || filter.invoice_id ||
+                                   filter.pending_etims || filter.limit || filter.from || filter.to,
+                               "moves", "a filter"));
   const std::int64_t limit = filter.limit && *filter.limit >= 1 && *filter.limit < kMostMoveRows
                                  ? *filter.limit
                                  : kMostMoveRows;
   const bool pending = filter.pending_etims.value_or(false);
   const SqlValue scope = TAVORO_TRY(branch_scope_param(books));
+  std::vector<SqlValue> params{sql_optional_text(filter.item_id),
+                               sql_optional_text(filter.invoice_id),
+                               limit,
+                               sql_optional_text(filter.location_id),
+                               std::int64_t{pending ? 1 : 0},
+                               sql_optional_text(filter.from),
+                               sql_optional_text(filter.to),
+                               scope};
+  std::string_view named = "WHERE ";
+  if (filter.ids) {
+    named = "WHERE m.id IN (SELECT value FROM json_each(?9)) AND ";
+    SqlValue ids = TAVORO_TRY(named_ids_param(*filter.ids));
+    params.push_back(std::move(ids));
+  }
   const std::string sql =
-      stock_move_select() +
-      "WHERE (?1 IS NULL OR m.item_id=?1) AND (?2 IS NULL OR m.invoice_id=?2) AND "
+      stock_move_select() + std::string(named) +
+      "(?1 IS NULL OR m.item_id=?1) AND (?2 IS NULL OR m.invoice_id=?2) AND "
       "(?4 IS NULL OR m.location_id=?4) AND (?5=0 OR (m.etims_state='pending' AND " +
       std::string(kEffectiveMoveCondition) +
       ")) AND (?6 IS NULL OR m.date>=?6) AND (?7 IS NULL OR m.date<=?7) AND (?8 IS NULL OR "
@@ -83,12 +105,7 @@ core::Result<core::Json> stock_moves_body(BooksContext& books, std::string_view,
     out.push_back(serialize_stock_move(move));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(
-      query_each_row(books.connection, sql,
-                     {sql_optional_text(filter.item_id), sql_optional_text(filter.invoice_id),
-                      limit, sql_optional_text(filter.location_id), std::int64_t{pending ? 1 : 0},
-                      sql_optional_text(filter.from), sql_optional_text(filter.to), scope},
-                     add));
+  TAVORO_TRY(query_each_row(books.connection, sql, params, add));
   return out;
 }
 
