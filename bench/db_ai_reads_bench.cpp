@@ -234,8 +234,10 @@ BooksContext& ten_million_book() {
 
 // A metric read as the assistant reads it, a page at a time through
 // aiExecute: its first page (range 1: 0) or the page after it, read with the
-// cursor the first gave (range 1: 1), on the book of range 0's lines. A tag
-// given as "sql:…" is the first id that query answers.
+// cursor the first gave (range 1: 1), on the book of range 0's lines: in the
+// filter for a metric that pages itself, to the reply pager (a "page" in the
+// reply) for one read whole. A tag given as "sql:…" is the first id that
+// query answers.
 void BM_AssistantMetricPage(benchmark::State& state, const Json& query) {
   BooksContext& books = state.range(0) == kBookLines ? read_book() : ten_million_book();
   exec_or_abort(books,
@@ -243,8 +245,9 @@ void BM_AssistantMetricPage(benchmark::State& state, const Json& query) {
                 "'2025-12-31T00:00:00.000Z')");
   Json argument = query;
   if (argument.contains("filter")) argument["filter"] = with_record_id(books, argument["filter"]);
+  Json paged = nullptr;
   const auto page = [&](const Json& tool_query) {
-    const std::vector<Json> args{Json("aiMetric"), Json::array({tool_query}), Json(nullptr)};
+    const std::vector<Json> args{Json("aiMetric"), Json::array({tool_query}), paged};
     return dispatch(books, "aiExecute", args);
   };
   if (state.range(1) == 1) {
@@ -253,7 +256,11 @@ void BM_AssistantMetricPage(benchmark::State& state, const Json& query) {
       state.SkipWithError(first ? "one page only" : first.error().message.c_str());
       return;
     }
-    argument["filter"]["cursor"] = (*first)["next_cursor"];
+    if (first->contains("page")) {
+      paged = Json{{"cursor", (*first)["next_cursor"]}};
+    } else {
+      argument["filter"]["cursor"] = (*first)["next_cursor"];
+    }
   }
   for (auto _ : state) {
     auto reply = page(argument);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
 #include "db/ai/page_cursor.hpp"
+#include "db/books/metrics/metric_lines.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -91,7 +93,8 @@ std::string daily_read(const MetricSelection& selection) {
     groupings.push_back(kMetricDimensionWords[static_cast<std::size_t>(dimension)]);
   }
   return core::compact_json(core::Json::array(
-      {"metric", selection.family.method, selection.measure.name, groupings,
+      {"metric", selection.family.method, selection.measure.name,
+       kMetricBasisWords[static_cast<std::size_t>(selection.query.basis)], groupings,
        selection.period.from ? core::Json(*selection.period.from) : core::Json(nullptr),
        selection.period.to, selection.query.filter.account_ids, optional_text(filter.branch_id),
        optional_text(filter.department_id), optional_text(filter.project_id)}));
@@ -122,14 +125,23 @@ std::string_view key_part(MetricDimension dimension, std::string_view account,
   return dimension == MetricDimension::Month ? date.substr(0, 7) : date;
 }
 
+// A set of texts looked up by a view of a row's text, with no copy of it made
+// for every row.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 // The accounts the family and measure count, within the filter's.
-core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& books,
-                                                               const MetricSelection& selection) {
+core::Result<TextSet> counted_accounts(BooksContext& books, const MetricSelection& selection) {
   SqlWhere where;
   where.add(selection.family.condition);
   where.add(selection.measure.condition);
   where.add_in("a.id", selection.query.filter.account_ids);
-  std::unordered_set<std::string> ids;
+  TextSet ids;
   TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
                                    where.params(),
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
@@ -147,7 +159,7 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
                                             StreamOrder order,
                                             const std::optional<MetricKey>& after,
                                             std::size_t rows) {
-  const std::unordered_set<std::string> accounts = TAVORO_TRY(counted_accounts(books, selection));
+  const TextSet accounts = TAVORO_TRY(counted_accounts(books, selection));
   SqlWhere period;
   period.add_period("d.date", selection.period);
   const std::string sql =
@@ -175,7 +187,7 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
   TAVORO_TRY(query_each_column_row(
       books.connection, sql, period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view account = TAVORO_TRY(row.text(0));
-        if (!accounts.contains(std::string(account))) return RowFlow::Continue;
+        if (!accounts.contains(account)) return RowFlow::Continue;
         const std::string_view date = TAVORO_TRY(row.text(1));
         bool same = open;
         for (std::size_t i = 0; same && i < groupings.size(); ++i) {
@@ -210,7 +222,7 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
 // lines does.
 core::Result<DailyMetricPage> folded_page(BooksContext& books, const MetricSelection& selection,
                                           const std::optional<MetricKey>& after, std::size_t rows) {
-  const std::unordered_set<std::string> accounts = TAVORO_TRY(counted_accounts(books, selection));
+  const TextSet accounts = TAVORO_TRY(counted_accounts(books, selection));
   const ListQuery& filter = selection.query.filter;
   SqlWhere where;
   if (filter.branch_id) where.add("d.branch_id=?", *filter.branch_id);
@@ -227,7 +239,7 @@ core::Result<DailyMetricPage> folded_page(BooksContext& books, const MetricSelec
           where.clause(),
       where.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view account = TAVORO_TRY(row.text(0));
-        if (!accounts.contains(std::string(account))) return RowFlow::Continue;
+        if (!accounts.contains(account)) return RowFlow::Continue;
         const std::string_view date = TAVORO_TRY(row.text(1));
         joined.clear();
         for (const MetricDimension dimension : groupings) {
@@ -321,6 +333,21 @@ core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSele
   return page;
 }
 
+// The VAT-inclusive page: the net one with its groups' VAT shares added. The
+// groups are the same lines' on either basis.
+core::Status add_vat_shares(BooksContext& books, const MetricSelection& selection,
+                            DailyMetricPage& page) {
+  const MetricSums shares = TAVORO_TRY(sum_vat_shares(books, selection));
+  page.total = TAVORO_TRY(core::add_amounts(page.total, shares.total));
+  for (MetricRow& row : page.rows) {
+    const auto share = shares.groups.find(row.key);
+    if (share != shares.groups.end()) {
+      row.value = TAVORO_TRY(core::add_amounts(row.value, share->second));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool reads_daily_sums(const MetricSelection& selection) {
@@ -330,8 +357,7 @@ bool reads_daily_sums(const MetricSelection& selection) {
       std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
   const bool per_line = selection.measure.name == "cash_in" || selection.measure.name == "cash_out";
   const bool line_filters = filter.min || filter.max || !filter.contact_ids.empty();
-  if (!account_family || per_line || line_filters || query.basis != MetricBasis::Net ||
-      query.group_by.empty()) {
+  if (!account_family || per_line || line_filters || query.group_by.empty()) {
     return false;
   }
   return std::ranges::none_of(query.group_by, [](MetricDimension dimension) {
@@ -352,10 +378,15 @@ core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
   if (after && after->size() != selection.query.group_by.size()) {
     return std::unexpected(core::invalid_input(kUseTheCursor));
   }
-  if (reads_tags(selection.query)) return folded_page(books, selection, after, rows);
   const StreamOrder order = stream_order(selection.query);
-  if (order != StreamOrder::None) return streamed_page(books, selection, order, after, rows);
-  return grouped_page(books, selection, after, rows);
+  DailyMetricPage page =
+      TAVORO_TRY(reads_tags(selection.query)  ? folded_page(books, selection, after, rows)
+                 : order != StreamOrder::None ? streamed_page(books, selection, order, after, rows)
+                                              : grouped_page(books, selection, after, rows));
+  if (selection.query.basis == MetricBasis::Gross) {
+    TAVORO_TRY(add_vat_shares(books, selection, page));
+  }
+  return page;
 }
 
 std::string daily_metric_cursor(BooksContext& books, const MetricSelection& selection,

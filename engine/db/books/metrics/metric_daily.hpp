@@ -1,16 +1,18 @@
 // A metric read a page of groups at a time from the daily sums of each account
 // (account_daily, kept by the journal's triggers: every line of every entry,
-// by account and date) rather than from the journal's lines. A metric of the
-// net basis whose family and measure name the account alone, split by account,
-// category, day or month and filtered by period and accounts at most, is the
-// daily sums grouped so: a group is an (account, day) that has lines, its sum
-// their sum. Its rows come in key order after the key the cursor holds, so a
-// page costs one pass over the daily sums, however long the journal: account
-// by day on a book of millions of lines was seconds a page, each page running
-// the whole metric over the lines again. One split or filtered by a tag reads
-// the daily sums per account and tag combination (account_daily_dims) the
-// same way. A metric with a limit, the statement's pending lines or a
-// comparison is read whole, its posted groups from the same sums.
+// by account and date) rather than from the journal's lines. A metric whose
+// family and measure name the account alone, split by account, category, day
+// or month and filtered by period and accounts at most, is the daily sums
+// grouped so: a group is an (account, day) that has lines, its sum their sum.
+// Its rows come in key order after the key the cursor holds, so a page costs
+// one pass over the daily sums, however long the journal: account by day on a
+// book of millions of lines was seconds a page, each page running the whole
+// metric over the lines again. One split or filtered by a tag reads the daily
+// sums per account and tag combination (account_daily_dims), folded. On the
+// VAT-inclusive basis the same groups add their lines' VAT shares, read from
+// the entries with a line of a VAT account, the only ones whose lines take a
+// share. A metric with a limit, the statement's pending lines or a comparison
+// is read whole, its posted groups from the same sums.
 #pragma once
 
 #include <optional>

@@ -116,6 +116,17 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
       {"metricMoney", Json{{"measure", "balance"},
                            {"groupBy", {"project"}},
                            {"filter", {{"branchId", "b1"}, {"accountIds", {"cash"}}}}}},
+      // VAT-inclusive: the net sums and the VAT shares of the entries with VAT.
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"basis", "gross"}, {"groupBy", {"account", "day"}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"basis", "gross"},
+                            {"groupBy", {"branch", "month"}},
+                            {"filter", {{"accountIds", {"rent", "supplies"}}}}}},
+      {"metricLedger", Json{{"measure", "income"},
+                            {"basis", "gross"},
+                            {"groupBy", {"month"}},
+                            {"filter", {{"branchId", "b1"}}}}},
       // Read whole: a limit, pending lines, comparisons.
       {"metricLedger",
        Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}, {"filter", {{"limit", 7}}}}},
@@ -127,6 +138,7 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
       {"metricMoney",
        Json{{"measure", "balance"}, {"groupBy", {"day"}}, {"filter", {{"includePending", true}}}}},
       {"metricLedger", Json{{"measure", "profit"},
+                            {"basis", "gross"},
                             {"groupBy", {"account", "month"}},
                             {"period", february},
                             {"compare", "previous_period"}}},
@@ -205,7 +217,7 @@ TEST_F(MetricDailyTest, OnlyACursorOfItsOwnPagesIsRead) {
        with(Json{{"measure", "balance"},
                  {"groupBy", {"account", "day"}},
                  {"filter", {{"branchId", "b1"}}}})},
-      {"a metric of the lines", "metricLedger",
+      {"another basis", "metricLedger",
        with(Json{{"measure", "balance"}, {"basis", "gross"}, {"groupBy", {"account", "day"}}})},
   };
   for (const auto& c : kCases) {
