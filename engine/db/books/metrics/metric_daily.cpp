@@ -61,17 +61,48 @@ std::string joined_keys(const MetricQuery& query) {
   return out;
 }
 
+// Which of an account's daily sums a measure takes: its net movement, or its
+// debit or credit lines' alone (money in and money out).
+enum class DailySide : std::uint8_t { Net, Debits, Credits };
+
+DailySide daily_side(const MetricMeasure& measure) {
+  if (measure.name == "cash_in") return DailySide::Debits;
+  if (measure.name == "cash_out") return DailySide::Credits;
+  return DailySide::Net;
+}
+
+// The measure's condition on the account alone: money in and out count the
+// money accounts' lines of one side.
+std::string_view account_condition(const MetricSelection& selection) {
+  if (daily_side(selection.measure) == DailySide::Net) return selection.measure.condition;
+  return "a.role IN ('cash','bank','mobileMoney')";
+}
+
 SqlWhere daily_conditions(const MetricSelection& selection) {
   SqlWhere where;
   where.add(selection.family.condition);
-  where.add(selection.measure.condition);
+  where.add(account_condition(selection));
   where.add_in("d.account_id", selection.query.filter.account_ids);
   where.add_period("d.date", selection.period);
   return where;
 }
 
-constexpr std::string_view kDailyFrom =
-    " FROM account_daily d JOIN accounts a ON a.id=d.account_id";
+// The daily sums of the side, as d.account_id, d.date and d.signed; a day
+// with no line of the side has no row.
+std::string daily_from(DailySide side) {
+  switch (side) {
+    case DailySide::Net:
+      return " FROM account_daily d JOIN accounts a ON a.id=d.account_id";
+    case DailySide::Debits:
+      return " FROM (SELECT n.account_id,n.date,n.signed-COALESCE(c.credits,0) AS signed FROM "
+             "account_daily n LEFT JOIN account_daily_credits c ON c.account_id=n.account_id AND "
+             "c.date=n.date) d JOIN accounts a ON a.id=d.account_id";
+    case DailySide::Credits:
+      return " FROM (SELECT account_id,date,credits AS signed FROM account_daily_credits) d JOIN "
+             "accounts a ON a.id=d.account_id";
+  }
+  return "";
+}
 
 core::Result<core::Amount> signed_sum(const MetricSelection& selection, const SqlValue& stored) {
   if (std::holds_alternative<std::monostate>(stored)) return core::Amount{0};
@@ -139,7 +170,7 @@ using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 core::Result<TextSet> counted_accounts(BooksContext& books, const MetricSelection& selection) {
   SqlWhere where;
   where.add(selection.family.condition);
-  where.add(selection.measure.condition);
+  where.add(account_condition(selection));
   where.add_in("a.id", selection.query.filter.account_ids);
   TextSet ids;
   TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
@@ -280,8 +311,11 @@ core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSele
                                            std::size_t rows) {
   const std::string keys = joined_keys(selection.query);
   const std::size_t width = selection.query.group_by.size();
-  const std::string from(kDailyFrom);
+  const DailySide side = daily_side(selection.measure);
+  const std::string from = daily_from(side);
   SqlWhere where = daily_conditions(selection);
+  // A day whose debits are nil had none.
+  if (side == DailySide::Debits) where.add("d.signed<>0");
   const std::string grouped = from + where.clause() + " GROUP BY " + keys;
 
   DailyMetricPage page;
@@ -355,9 +389,10 @@ bool reads_daily_sums(const MetricSelection& selection) {
   const ListQuery& filter = query.filter;
   const bool account_family =
       std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
-  const bool per_line = selection.measure.name == "cash_in" || selection.measure.name == "cash_out";
+  // No sum per tag combination keeps a side apart.
+  const bool sided_tags = daily_side(selection.measure) != DailySide::Net && reads_tags(query);
   const bool line_filters = filter.min || filter.max || !filter.contact_ids.empty();
-  if (!account_family || per_line || line_filters || query.group_by.empty()) {
+  if (!account_family || sided_tags || line_filters || query.group_by.empty()) {
     return false;
   }
   return std::ranges::none_of(query.group_by, [](MetricDimension dimension) {
@@ -378,7 +413,10 @@ core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
   if (after && after->size() != selection.query.group_by.size()) {
     return std::unexpected(core::invalid_input(kUseTheCursor));
   }
-  const StreamOrder order = stream_order(selection.query);
+  // The few money accounts' days of one side are grouped in SQL.
+  const StreamOrder order = daily_side(selection.measure) == DailySide::Net
+                                ? stream_order(selection.query)
+                                : StreamOrder::None;
   DailyMetricPage page =
       TAVORO_TRY(reads_tags(selection.query)  ? folded_page(books, selection, after, rows)
                  : order != StreamOrder::None ? streamed_page(books, selection, order, after, rows)

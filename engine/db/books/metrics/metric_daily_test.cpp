@@ -127,6 +127,19 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
                             {"basis", "gross"},
                             {"groupBy", {"month"}},
                             {"filter", {{"branchId", "b1"}}}}},
+      // Money in and out: the days with a debit or a credit line.
+      {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"account", "day"}}}},
+      {"metricLedger", Json{{"measure", "cash_out"}, {"groupBy", {"day", "account"}}}},
+      {"metricMoney", Json{{"measure", "cash_out"},
+                           {"groupBy", {"month"}},
+                           {"filter", {{"accountIds", {"cash"}}}},
+                           {"period", {{"from", "2024-02-01"}, {"to", "2024-02-29"}}},
+                           {"compare", "previous_period"}}},
+      // Read from the lines whatever the grouping: no daily sum holds these.
+      {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"branch"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"contact", "month"}}}},
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"groupBy", {"account"}}, {"filter", {{"min", "4.00"}}}}},
       // Read whole: a limit, pending lines, comparisons.
       {"metricLedger",
        Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}, {"filter", {{"limit", 7}}}}},
