@@ -9,7 +9,10 @@
 // its module; a refusal ends that benchmark with its message. A metric of two
 // groupings (account by month, account by day) is read as the assistant pages
 // it, through aiExecute, its first page and the next, on the book of
-// 1,000,000 lines and of 10,000,000: each page within a second there too.
+// 1,000,000 lines and of 10,000,000: each page within a second there too; so
+// is every other shape of metric the assistant asks for there (split by
+// contact or tag, VAT-inclusive, money in and out, filtered by amount or tag,
+// limited, compared, with the statement's pending lines), its first page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -192,7 +195,7 @@ void add_reports_checks_and_resolvers(std::vector<AssistantRead>& reads) {
 
 // An id given as "sql:…" is the first value that query answers.
 Json with_record_id(BooksContext& books, Json argument) {
-  for (const std::string_view member : {"id", "referenceId", "text"}) {
+  for (const std::string_view member : {"id", "referenceId", "text", "branchId"}) {
     const auto found = argument.find(member);
     if (found == argument.end()) continue;
     const std::string id = *found;
@@ -229,28 +232,35 @@ BooksContext& ten_million_book() {
   return books;
 }
 
-// A metric of two groupings read as the assistant reads it, a page at a time
-// through aiExecute: its first page (range 1: 0) or the page after it, read
-// with the cursor the first gave (range 1: 1), on the book of range 0's lines.
-void BM_AssistantMetricPage(benchmark::State& state, const Json& grouping) {
+// A metric read as the assistant reads it, a page at a time through
+// aiExecute: its first page (range 1: 0) or the page after it, read with the
+// cursor the first gave (range 1: 1), on the book of range 0's lines: in the
+// filter for a metric that pages itself, to the reply pager (a "page" in the
+// reply) for one read whole. A tag given as "sql:…" is the first id that
+// query answers.
+void BM_AssistantMetricPage(benchmark::State& state, const Json& query) {
   BooksContext& books = state.range(0) == kBookLines ? read_book() : ten_million_book();
   exec_or_abort(books,
                 "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES('ai',1,"
                 "'2025-12-31T00:00:00.000Z')");
-  const Json query{
-      {"metric", "ledger"}, {"measure", "balance"}, {"groupBy", grouping}, {"period", kAllTime}};
   Json argument = query;
+  if (argument.contains("filter")) argument["filter"] = with_record_id(books, argument["filter"]);
+  Json paged = nullptr;
   const auto page = [&](const Json& tool_query) {
-    const std::vector<Json> args{Json("aiMetric"), Json::array({tool_query}), Json(nullptr)};
+    const std::vector<Json> args{Json("aiMetric"), Json::array({tool_query}), paged};
     return dispatch(books, "aiExecute", args);
   };
   if (state.range(1) == 1) {
-    auto first = page(query);
+    auto first = page(argument);
     if (!first || !(*first)["next_cursor"].is_string()) {
       state.SkipWithError(first ? "one page only" : first.error().message.c_str());
       return;
     }
-    argument["filter"]["cursor"] = (*first)["next_cursor"];
+    if (first->contains("page")) {
+      paged = Json{{"cursor", (*first)["next_cursor"]}};
+    } else {
+      argument["filter"]["cursor"] = (*first)["next_cursor"];
+    }
   }
   for (auto _ : state) {
     auto reply = page(argument);
@@ -260,6 +270,64 @@ void BM_AssistantMetricPage(benchmark::State& state, const Json& grouping) {
     }
     benchmark::DoNotOptimize(reply->size());
   }
+}
+
+struct MetricPageRead {
+  std::string_view name;
+  Json query;
+  bool pages;  // whether it is read a page at a time, so has a next page
+};
+
+// Each over all time unless it names its period.
+std::vector<MetricPageRead> metric_page_reads() {
+  const auto ledger = [](std::string_view measure, Json group_by) {
+    return Json{{"metric", "ledger"},
+                {"measure", measure},
+                {"groupBy", std::move(group_by)},
+                {"period", kAllTime}};
+  };
+  const Json by_account_month = Json::array({"account", "month"});
+  std::vector<MetricPageRead> reads{
+      {"balance/by_account_month", ledger("balance", by_account_month), true},
+      {"balance/by_account_day", ledger("balance", Json::array({"account", "day"})), true},
+      {"balance/by_contact", ledger("balance", Json::array({"contact"})), true},
+      {"balance/by_branch_month", ledger("balance", Json::array({"branch", "month"})), true},
+      {"balance/gross_by_account_month", ledger("balance", by_account_month), true},
+      {"cash_in/by_account_day", ledger("cash_in", Json::array({"account", "day"})), true},
+      {"cash_out/by_account_day", ledger("cash_out", Json::array({"account", "day"})), true},
+      {"balance/over_amount_by_account_month", ledger("balance", by_account_month), true},
+      {"balance/branch_by_account_month", ledger("balance", by_account_month), true},
+      {"balance/limit_by_account_day", ledger("balance", Json::array({"account", "day"})), false},
+      {"balance/pending_by_account_month", ledger("balance", by_account_month), false},
+      {"profit/by_month_compare",
+       Json{{"metric", "ledger"},
+            {"measure", "profit"},
+            {"groupBy", Json::array({"month"})},
+            {"period", Json{{"preset", "last_fiscal_year"}}},
+            {"compare", "previous_period"}},
+       false},
+      {"spend/by_account_compare",
+       Json{{"metric", "ledger"},
+            {"measure", "spend"},
+            {"groupBy", Json::array({"account"})},
+            {"period", Json{{"preset", "last_fiscal_year"}}},
+            {"compare", "same_period_last_year"}},
+       false},
+  };
+  for (MetricPageRead& read : reads) {
+    if (read.name == "balance/gross_by_account_month") read.query["basis"] = "gross";
+    // Lines of 100 to 50,000 shillings: about one in fifty is over 49,000.
+    if (read.name == "balance/over_amount_by_account_month")
+      read.query["filter"] = {{"min", "49000"}};
+    if (read.name == "balance/branch_by_account_month") {
+      read.query["filter"] = {
+          {"branchId", "sql:SELECT id FROM dimensions WHERE kind='branch' ORDER BY id LIMIT 1"}};
+    }
+    if (read.name == "balance/limit_by_account_day") read.query["filter"] = {{"limit", 20}};
+    if (read.name == "balance/pending_by_account_month")
+      read.query["filter"] = {{"includePending", true}};
+  }
+  return reads;
 }
 
 const bool kRegistered = [] {
@@ -273,13 +341,12 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond);
   }
   // Arguments: the book's lines, then the page (0: the first, 1: the next).
-  for (const auto& [name, grouping] :
-       {std::pair{"aiExecute/aiMetric/ledger/balance/by_account_month",
-                  Json::array({"account", "month"})},
-        std::pair{"aiExecute/aiMetric/ledger/balance/by_account_day",
-                  Json::array({"account", "day"})}}) {
-    benchmark::RegisterBenchmark(name, BM_AssistantMetricPage, grouping)
-        ->ArgsProduct({{kBookLines, 10'000'000}, {0, 1}})
+  static const std::vector<MetricPageRead> pages = metric_page_reads();
+  for (const MetricPageRead& read : pages) {
+    const std::string name = "aiExecute/aiMetric/ledger/" + std::string(read.name);
+    benchmark::RegisterBenchmark(name.c_str(), BM_AssistantMetricPage, read.query)
+        ->ArgsProduct({{kBookLines, 10'000'000},
+                       read.pages ? std::vector<std::int64_t>{0, 1} : std::vector<std::int64_t>{0}})
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   }

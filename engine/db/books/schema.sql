@@ -119,6 +119,16 @@ CREATE TABLE account_daily (
 ) WITHOUT ROWID;
 CREATE INDEX account_daily_date ON account_daily(date, account_id, signed);
 
+-- What each account's credit lines add up to each day, kept by their lines
+-- alone: a row stands for a day the account had one, and the day's debits are
+-- its net movement less these, so money in and money out cost account-days too.
+CREATE TABLE account_daily_credits (
+  account_id TEXT NOT NULL,
+  date TEXT NOT NULL,
+  credits INTEGER NOT NULL CHECK (typeof(credits) = 'integer' AND credits BETWEEN -9007199254740991 AND -1),
+  PRIMARY KEY (account_id, date)
+) WITHOUT ROWID;
+
 CREATE TABLE account_daily_dims (
   account_id TEXT NOT NULL REFERENCES accounts(id),
   date TEXT NOT NULL,
@@ -238,6 +248,14 @@ BEGIN
   INSERT INTO account_daily(account_id, date, signed)
   VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id), NEW.amount)
   ON CONFLICT(account_id, date) DO UPDATE SET signed = signed + excluded.signed;
+END;
+
+CREATE TRIGGER entry_lines_credits AFTER INSERT ON entry_lines
+WHEN NEW.amount < 0
+BEGIN
+  INSERT INTO account_daily_credits(account_id, date, credits)
+  VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id), NEW.amount)
+  ON CONFLICT(account_id, date) DO UPDATE SET credits = credits + excluded.credits;
 END;
 
 CREATE TRIGGER entry_lines_dims_balance AFTER INSERT ON entry_lines

@@ -427,6 +427,19 @@ constexpr std::string_view kFirstDailyDifference =
     "e.id=l.entry_id WHERE l.account_id=d.account_id AND e.date=d.date) FROM differs d "
     "ORDER BY d.account_id,d.date LIMIT 1";
 
+constexpr std::string_view kFirstCreditsDifference =
+    "WITH derived(account_id,date,credits) AS (SELECT l.account_id,e.date,sum(l.amount) FROM "
+    "entry_lines l JOIN entries e ON e.id=l.entry_id WHERE l.amount<0 GROUP BY l.account_id,"
+    "e.date), "
+    "stored(account_id,date,credits) AS (SELECT account_id,date,credits FROM "
+    "account_daily_credits), "
+    "differs(account_id,date) AS (SELECT account_id,date FROM (SELECT * FROM derived EXCEPT "
+    "SELECT * FROM stored) UNION SELECT account_id,date FROM (SELECT * FROM stored EXCEPT "
+    "SELECT * FROM derived)) "
+    "SELECT d.account_id,d.date,(SELECT min(e.seq) FROM entry_lines l JOIN entries e ON "
+    "e.id=l.entry_id WHERE l.account_id=d.account_id AND e.date=d.date AND l.amount<0) FROM "
+    "differs d ORDER BY d.account_id,d.date LIMIT 1";
+
 constexpr std::string_view kFirstDimsDifference =
     "WITH derived(account_id,date,branch_id,department_id,project_id,signed) AS (SELECT "
     "l.account_id,e.date,COALESCE(l.branch_id,''),COALESCE(l.department_id,''),"
@@ -615,6 +628,7 @@ void DerivedTally::add_entry(const JournalEntry& entry) {
     hash.field(line.account_id).field(entry.draft.date);
     const std::uint64_t amount = tally_residue(line.amount);
     daily_ = tally_add(daily_, tally_mul(amount, hash.value()));
+    if (line.amount < 0) credits_ = tally_add(credits_, tally_mul(amount, hash.value()));
     hash.field(line.dims.branch.value_or(""))
         .field(line.dims.department.value_or(""))
         .field(line.dims.project.value_or(""));
@@ -650,6 +664,9 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
         return RowFlow::Continue;
       }));
   if (!readable || daily != daily_) return false;
+  const std::optional<std::uint64_t> stored_credits = TAVORO_TRY(stored_tally(
+      books, "SELECT account_id,date,credits FROM account_daily_credits", 2, true, key_));
+  if (stored_credits != credits_) return false;
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT account_id,date,branch_id,department_id,project_id,signed FROM account_daily_dims "
@@ -736,6 +753,9 @@ core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& bo
   std::optional<BookBreak> found =
       TAVORO_TRY(first_difference(books, kFirstDailyDifference, kDailyBalanceDiffers,
                                   "account_daily", {kAccountMember, kDateMember}));
+  if (found) return found;
+  found = TAVORO_TRY(first_difference(books, kFirstCreditsDifference, kCreditsDiffer,
+                                      "account_daily_credits", {kAccountMember, kDateMember}));
   if (found) return found;
   found = TAVORO_TRY(first_difference(
       books, kFirstDimsDifference, kDimsBalanceDiffers, "account_daily_dims",

@@ -1,8 +1,9 @@
 // The tables the journal's triggers keep beside the sealed entries (the daily
-// balances with and without dimensions that reports and writers read, and each
-// entry's state), checked against the entries they come from; and the chain's
-// head checked against the last entry the device event chain recorded, so that
-// dropping the newest entries does not pass for a shorter, sound chain.
+// balances with and without dimensions that reports and writers read, the
+// daily credits that money in and out read, and each entry's state), checked
+// against the entries they come from; and the chain's head checked against the
+// last entry the device event chain recorded, so that dropping the newest
+// entries does not pass for a shorter, sound chain.
 //
 // The check that runs on every verify is a keyed fingerprint: the chain walk
 // adds every line and entry as it reads them, one pass over each stored table
@@ -40,6 +41,7 @@ struct BookBreak {
 };
 
 inline constexpr std::string_view kDailyBalanceDiffers = "daily balance does not match the journal";
+inline constexpr std::string_view kCreditsDiffer = "daily credits do not match the journal";
 inline constexpr std::string_view kDimsBalanceDiffers =
     "daily balance by dimension does not match the journal";
 inline constexpr std::string_view kEntryStateDiffers = "entry state does not match the journal";
@@ -69,6 +71,7 @@ class DerivedTally {
   std::uint64_t key_;
   std::uint64_t daily_ = 0;
   std::uint64_t dims_ = 0;
+  std::uint64_t credits_ = 0;
   std::uint64_t states_ = 0;
 };
 

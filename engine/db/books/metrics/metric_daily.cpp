@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
 #include "db/ai/page_cursor.hpp"
+#include "db/books/metrics/metric_lines.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -17,7 +19,21 @@ namespace {
 constexpr std::array<std::string_view, 4> kAccountFamilies{kLedgerFamily, kMoneyFamily,
                                                            "metricStock", "metricTax"};
 
-// A grouping's expression over the daily sums; empty for one they do not hold.
+bool is_tag(MetricDimension dimension) {
+  return dimension == MetricDimension::Branch || dimension == MetricDimension::Department ||
+         dimension == MetricDimension::Project;
+}
+
+// Whether the metric splits or filters by a tag, so reads the daily sums per
+// tag combination (account_daily_dims) rather than per account.
+bool reads_tags(const MetricQuery& query) {
+  const ListQuery& filter = query.filter;
+  return filter.branch_id || filter.department_id || filter.project_id ||
+         std::ranges::any_of(query.group_by, is_tag);
+}
+
+// A grouping's expression over the daily sums per account; empty for a tag,
+// which those per tag combination hold, and for the contact, which none do.
 std::string_view daily_expression(MetricDimension dimension) {
   switch (dimension) {
     case MetricDimension::Account:
@@ -45,17 +61,48 @@ std::string joined_keys(const MetricQuery& query) {
   return out;
 }
 
+// Which of an account's daily sums a measure takes: its net movement, or its
+// debit or credit lines' alone (money in and money out).
+enum class DailySide : std::uint8_t { Net, Debits, Credits };
+
+DailySide daily_side(const MetricMeasure& measure) {
+  if (measure.name == "cash_in") return DailySide::Debits;
+  if (measure.name == "cash_out") return DailySide::Credits;
+  return DailySide::Net;
+}
+
+// The measure's condition on the account alone: money in and out count the
+// money accounts' lines of one side.
+std::string_view account_condition(const MetricSelection& selection) {
+  if (daily_side(selection.measure) == DailySide::Net) return selection.measure.condition;
+  return "a.role IN ('cash','bank','mobileMoney')";
+}
+
 SqlWhere daily_conditions(const MetricSelection& selection) {
   SqlWhere where;
   where.add(selection.family.condition);
-  where.add(selection.measure.condition);
+  where.add(account_condition(selection));
   where.add_in("d.account_id", selection.query.filter.account_ids);
   where.add_period("d.date", selection.period);
   return where;
 }
 
-constexpr std::string_view kDailyFrom =
-    " FROM account_daily d JOIN accounts a ON a.id=d.account_id";
+// The daily sums of the side, as d.account_id, d.date and d.signed; a day
+// with no line of the side has no row.
+std::string daily_from(DailySide side) {
+  switch (side) {
+    case DailySide::Net:
+      return " FROM account_daily d JOIN accounts a ON a.id=d.account_id";
+    case DailySide::Debits:
+      return " FROM (SELECT n.account_id,n.date,n.signed-COALESCE(c.credits,0) AS signed FROM "
+             "account_daily n LEFT JOIN account_daily_credits c ON c.account_id=n.account_id AND "
+             "c.date=n.date) d JOIN accounts a ON a.id=d.account_id";
+    case DailySide::Credits:
+      return " FROM (SELECT account_id,date,credits AS signed FROM account_daily_credits) d JOIN "
+             "accounts a ON a.id=d.account_id";
+  }
+  return "";
+}
 
 core::Result<core::Amount> signed_sum(const MetricSelection& selection, const SqlValue& stored) {
   if (std::holds_alternative<std::monostate>(stored)) return core::Amount{0};
@@ -68,14 +115,20 @@ core::Result<core::Amount> signed_sum(const MetricSelection& selection, const Sq
 // What the seal binds a cursor to: the metric and everything that chooses
 // its groups.
 std::string daily_read(const MetricSelection& selection) {
+  const ListQuery& filter = selection.query.filter;
+  const auto optional_text = [](const std::optional<std::string>& text) {
+    return text ? core::Json(*text) : core::Json(nullptr);
+  };
   core::Json groupings = core::Json::array();
   for (const MetricDimension dimension : selection.query.group_by) {
     groupings.push_back(kMetricDimensionWords[static_cast<std::size_t>(dimension)]);
   }
   return core::compact_json(core::Json::array(
-      {"metric", selection.family.method, selection.measure.name, groupings,
+      {"metric", selection.family.method, selection.measure.name,
+       kMetricBasisWords[static_cast<std::size_t>(selection.query.basis)], groupings,
        selection.period.from ? core::Json(*selection.period.from) : core::Json(nullptr),
-       selection.period.to, selection.query.filter.account_ids}));
+       selection.period.to, selection.query.filter.account_ids, optional_text(filter.branch_id),
+       optional_text(filter.department_id), optional_text(filter.project_id)}));
 }
 
 // The order the daily sums can be read in so that each group's days come
@@ -103,14 +156,23 @@ std::string_view key_part(MetricDimension dimension, std::string_view account,
   return dimension == MetricDimension::Month ? date.substr(0, 7) : date;
 }
 
+// A set of texts looked up by a view of a row's text, with no copy of it made
+// for every row.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 // The accounts the family and measure count, within the filter's.
-core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& books,
-                                                               const MetricSelection& selection) {
+core::Result<TextSet> counted_accounts(BooksContext& books, const MetricSelection& selection) {
   SqlWhere where;
   where.add(selection.family.condition);
-  where.add(selection.measure.condition);
+  where.add(account_condition(selection));
   where.add_in("a.id", selection.query.filter.account_ids);
-  std::unordered_set<std::string> ids;
+  TextSet ids;
   TAVORO_TRY(query_each_column_row(books.connection, "SELECT a.id FROM accounts a" + where.clause(),
                                    where.params(),
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
@@ -126,8 +188,9 @@ core::Result<std::unordered_set<std::string>> counted_accounts(BooksContext& boo
 // holds one page, whatever the journal.
 core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSelection& selection,
                                             StreamOrder order,
-                                            const std::optional<MetricKey>& after) {
-  const std::unordered_set<std::string> accounts = TAVORO_TRY(counted_accounts(books, selection));
+                                            const std::optional<MetricKey>& after,
+                                            std::size_t rows) {
+  const TextSet accounts = TAVORO_TRY(counted_accounts(books, selection));
   SqlWhere period;
   period.add_period("d.date", selection.period);
   const std::string sql =
@@ -147,7 +210,7 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
     const core::Amount value = sum * selection.measure.sign;
     ++page.groups;
     page.total = TAVORO_TRY(core::add_amounts(page.total, value));
-    if ((!after || key > *after) && page.rows.size() <= kMetricPageRows) {
+    if ((!after || key > *after) && page.rows.size() <= rows) {
       page.rows.push_back(MetricRow{key, value, false, std::nullopt, std::nullopt});
     }
     return {};
@@ -155,7 +218,7 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
   TAVORO_TRY(query_each_column_row(
       books.connection, sql, period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view account = TAVORO_TRY(row.text(0));
-        if (!accounts.contains(std::string(account))) return RowFlow::Continue;
+        if (!accounts.contains(account)) return RowFlow::Continue;
         const std::string_view date = TAVORO_TRY(row.text(1));
         bool same = open;
         for (std::size_t i = 0; same && i < groupings.size(); ++i) {
@@ -176,9 +239,67 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
         return RowFlow::Continue;
       }));
   TAVORO_TRY(close());
-  if (page.rows.size() > kMetricPageRows) {
+  if (page.rows.size() > rows) {
     page.rows.pop_back();
     page.more = page.rows.back().key;
+  }
+  return page;
+}
+
+// The daily sums per tag combination folded into their groups as they are
+// read, in no order, and the page taken from the groups in key order: SQLite
+// grouped and joined them to the chart several times slower than the
+// journal's own lines are read. Memory holds the groups, as a read of the
+// lines does.
+core::Result<DailyMetricPage> folded_page(BooksContext& books, const MetricSelection& selection,
+                                          const std::optional<MetricKey>& after, std::size_t rows) {
+  const TextSet accounts = TAVORO_TRY(counted_accounts(books, selection));
+  const ListQuery& filter = selection.query.filter;
+  SqlWhere where;
+  if (filter.branch_id) where.add("d.branch_id=?", *filter.branch_id);
+  if (filter.department_id) where.add("d.department_id=?", *filter.department_id);
+  if (filter.project_id) where.add("d.project_id=?", *filter.project_id);
+  where.add_period("d.date", selection.period);
+  const std::vector<MetricDimension>& groupings = selection.query.group_by;
+  MetricFold fold;
+  std::string joined;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT d.account_id,d.date,d.branch_id,d.department_id,d.project_id,d.signed FROM "
+      "account_daily_dims d" +
+          where.clause(),
+      where.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view account = TAVORO_TRY(row.text(0));
+        if (!accounts.contains(account)) return RowFlow::Continue;
+        const std::string_view date = TAVORO_TRY(row.text(1));
+        joined.clear();
+        for (const MetricDimension dimension : groupings) {
+          if (!is_tag(dimension)) {
+            MetricFold::append_part(joined, key_part(dimension, account, date));
+            continue;
+          }
+          const int column = dimension == MetricDimension::Branch       ? 2
+                             : dimension == MetricDimension::Department ? 3
+                                                                        : 4;
+          const std::string_view tag = TAVORO_TRY(row.text(column));
+          MetricFold::append_part(joined, tag.empty() ? std::string_view("Unassigned") : tag);
+        }
+        const std::int64_t stored = TAVORO_TRY(row.integer(5));
+        const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+        TAVORO_TRY(fold.add(joined, amount * selection.measure.sign));
+        return RowFlow::Continue;
+      }));
+  const MetricSums sums = fold.sums();
+  DailyMetricPage page;
+  page.groups = sums.groups.size();
+  page.total = sums.total;
+  auto group = after ? sums.groups.upper_bound(*after) : sums.groups.begin();
+  for (; group != sums.groups.end(); ++group) {
+    if (page.rows.size() == rows) {
+      page.more = page.rows.back().key;
+      break;
+    }
+    page.rows.push_back(MetricRow{group->first, group->second, false, std::nullopt, std::nullopt});
   }
   return page;
 }
@@ -186,11 +307,16 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
 // The groups grouped in SQL, for a key no order of the daily sums keeps
 // together: one count of them all, then the page after the cursor's key.
 core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSelection& selection,
-                                           const std::optional<MetricKey>& after) {
+                                           const std::optional<MetricKey>& after,
+                                           std::size_t rows) {
   const std::string keys = joined_keys(selection.query);
   const std::size_t width = selection.query.group_by.size();
+  const DailySide side = daily_side(selection.measure);
+  const std::string from = daily_from(side);
   SqlWhere where = daily_conditions(selection);
-  const std::string grouped = std::string(kDailyFrom) + where.clause() + " GROUP BY " + keys;
+  // A day whose debits are nil had none.
+  if (side == DailySide::Debits) where.add("d.signed<>0");
+  const std::string grouped = from + where.clause() + " GROUP BY " + keys;
 
   DailyMetricPage page;
   const std::vector<RowMap> counted = TAVORO_TRY(query_all_rows(
@@ -212,19 +338,21 @@ core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSele
     }
     where.add("(" + keys + ")>(" + values + ")");
   }
-  where.params().emplace_back(static_cast<std::int64_t>(kMetricPageRows + 1));
+  // A negative LIMIT is none.
+  where.params().emplace_back(rows == kEveryMetricRow ? std::int64_t{-1}
+                                                      : static_cast<std::int64_t>(rows + 1));
   std::string select = "SELECT ";
   for (std::size_t i = 0; i < width; ++i) {
     select += std::string(daily_expression(selection.query.group_by[i])) + " AS g" +
               std::to_string(i) + ",";
   }
-  const std::vector<RowMap> rows = TAVORO_TRY(
-      query_all_rows(books.connection,
-                     select + "SUM(d.signed) AS v" + std::string(kDailyFrom) + where.clause() +
-                         " GROUP BY " + keys + " ORDER BY " + keys + " LIMIT ?",
-                     where.params()));
-  for (const RowMap& row : rows) {
-    if (page.rows.size() == kMetricPageRows) {
+  const std::vector<RowMap> read =
+      TAVORO_TRY(query_all_rows(books.connection,
+                                select + "SUM(d.signed) AS v" + from + where.clause() +
+                                    " GROUP BY " + keys + " ORDER BY " + keys + " LIMIT ?",
+                                where.params()));
+  for (const RowMap& row : read) {
+    if (page.rows.size() == rows) {
       page.more = page.rows.back().key;
       break;
     }
@@ -239,6 +367,21 @@ core::Result<DailyMetricPage> grouped_page(BooksContext& books, const MetricSele
   return page;
 }
 
+// The VAT-inclusive page: the net one with its groups' VAT shares added. The
+// groups are the same lines' on either basis.
+core::Status add_vat_shares(BooksContext& books, const MetricSelection& selection,
+                            DailyMetricPage& page) {
+  const MetricSums shares = TAVORO_TRY(sum_vat_shares(books, selection));
+  page.total = TAVORO_TRY(core::add_amounts(page.total, shares.total));
+  for (MetricRow& row : page.rows) {
+    const auto share = shares.groups.find(row.key);
+    if (share != shares.groups.end()) {
+      row.value = TAVORO_TRY(core::add_amounts(row.value, share->second));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool reads_daily_sums(const MetricSelection& selection) {
@@ -246,28 +389,42 @@ bool reads_daily_sums(const MetricSelection& selection) {
   const ListQuery& filter = query.filter;
   const bool account_family =
       std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
-  const bool per_line = selection.measure.name == "cash_in" || selection.measure.name == "cash_out";
-  const bool line_filters = filter.limit || filter.min || filter.max ||
-                            !filter.contact_ids.empty() || filter.branch_id ||
-                            filter.department_id || filter.project_id || filter.include_pending;
-  if (!account_family || per_line || line_filters || query.compare ||
-      query.basis != MetricBasis::Net || query.group_by.empty()) {
+  // No sum per tag combination keeps a side apart.
+  const bool sided_tags = daily_side(selection.measure) != DailySide::Net && reads_tags(query);
+  const bool line_filters = filter.min || filter.max || !filter.contact_ids.empty();
+  if (!account_family || sided_tags || line_filters || query.group_by.empty()) {
     return false;
   }
-  return std::ranges::all_of(query.group_by, [](MetricDimension dimension) {
-    return !daily_expression(dimension).empty();
+  return std::ranges::none_of(query.group_by, [](MetricDimension dimension) {
+    return dimension == MetricDimension::Contact;
   });
+}
+
+bool pages_daily_sums(const MetricSelection& selection) {
+  const MetricQuery& query = selection.query;
+  return reads_daily_sums(selection) && !query.filter.limit && !query.filter.include_pending &&
+         !query.compare;
 }
 
 core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
                                                 const MetricSelection& selection,
-                                                const std::optional<MetricKey>& after) {
+                                                const std::optional<MetricKey>& after,
+                                                std::size_t rows) {
   if (after && after->size() != selection.query.group_by.size()) {
     return std::unexpected(core::invalid_input(kUseTheCursor));
   }
-  const StreamOrder order = stream_order(selection.query);
-  if (order != StreamOrder::None) return streamed_page(books, selection, order, after);
-  return grouped_page(books, selection, after);
+  // The few money accounts' days of one side are grouped in SQL.
+  const StreamOrder order = daily_side(selection.measure) == DailySide::Net
+                                ? stream_order(selection.query)
+                                : StreamOrder::None;
+  DailyMetricPage page =
+      TAVORO_TRY(reads_tags(selection.query)  ? folded_page(books, selection, after, rows)
+                 : order != StreamOrder::None ? streamed_page(books, selection, order, after, rows)
+                                              : grouped_page(books, selection, after, rows));
+  if (selection.query.basis == MetricBasis::Gross) {
+    TAVORO_TRY(add_vat_shares(books, selection, page));
+  }
+  return page;
 }
 
 std::string daily_metric_cursor(BooksContext& books, const MetricSelection& selection,

@@ -1,13 +1,16 @@
 // A metric the daily sums hold comes a page of groups at a time, and its pages
 // together are the metric read from the journal's lines: the same groups in
-// the same order, each to the cent, the same total; a write between two pages
-// neither repeats a group nor loses one; and only a cursor its own pages gave
-// is read.
+// the same order, each to the cent, the same total, over voids, changes and a
+// sync's undo of a reversal; so is one with a limit, the statement's pending
+// lines or a comparison, read whole from the same sums; a write between two
+// pages neither repeats a group nor loses one; and only a cursor its own pages
+// gave is read.
 #include "db/books/metrics/metric_daily.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,7 +29,10 @@ class MetricDailyTest : public test_support::MetricTest {
   void SetUp() override {
     MetricTest::SetUp();
     post_ledger();
-    // Sixty days of rent, supplies and sales: 300 groups by account and day.
+    // Sixty days of rent, supplies and sales: 300 groups by account and day,
+    // 240 of them of branch b1.
+    const std::optional<std::string> none;
+    const std::optional<std::string> b1 = "b1";
     for (int day = 0; day < 60; ++day) {
       const int of_month = day < 31 ? day + 1 : day - 30;
       const std::string date = std::string(day < 31 ? "2024-01-" : "2024-02-") +
@@ -34,17 +40,20 @@ class MetricDailyTest : public test_support::MetricTest {
       post({"d" + std::to_string(day),
             date,
             "manual",
-            {{"rent", 100 + day}, {"bank", -(100 + day)}, {"supplies", 7}, {"cash", -7}}});
+            {{"rent", 100 + day, none, b1},
+             {"bank", -(100 + day), none, b1},
+             {"supplies", 7, none, b1},
+             {"cash", -7}}});
       post({"s" + std::to_string(day),
             date,
             "invoice",
-            {{"sales", -(50 + day)}, {"bank", 50 + day}}});
+            {{"sales", -(50 + day), none, b1}, {"bank", 50 + day}}});
     }
   }
 
   core::Result<MetricResult> run(std::string_view method, const Json& query, bool whole) {
     const MetricQuery parsed = TAVORO_TRY(parse_metric_query(query));
-    return whole ? run_whole_metric(*ctx, method, parsed) : run_metric(*ctx, method, parsed);
+    return whole ? run_metric_of_lines(*ctx, method, parsed) : run_metric(*ctx, method, parsed);
   }
 
   // Every page's rows, each page read with the cursor the one before gave,
@@ -67,6 +76,20 @@ class MetricDailyTest : public test_support::MetricTest {
 };
 
 TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
+  // What a void, a change (its reversal and the entry again, changed) and a
+  // sync's undo of a reversal whose claim lost leave in the journal; and two
+  // statement lines waiting.
+  const std::optional<std::string> none;
+  const std::optional<std::string> b1 = "b1";
+  post({"v1", "2024-01-20", "manual", {{"rent", 900, none, b1}, {"bank", -900}}});
+  post({"v1r", "2024-01-25", "reversal", {{"rent", -900, none, b1}, {"bank", 900}}, "v1"});
+  post({"u1", "2024-02-02", "manual", {{"supplies", 400, "land", b1}, {"cash", -400}}});
+  post({"u1r", "2024-02-03", "reversal", {{"supplies", -400, "land", b1}, {"cash", 400}}, "u1"});
+  post({"u2", "2024-02-03", "manual", {{"supplies", 450, "land"}, {"cash", -450, none, b1}}});
+  post({"c1", "2024-01-26", "conflict", {{"rent", 900, none, b1}, {"bank", -900}}, "v1r"});
+  statement_line("sl1", "2024-02-07", -3000, "rent");
+  statement_line("sl2", "2024-01-09", 5000, std::nullopt);
+  const Json february{{"from", "2024-02-01"}, {"to", "2024-02-29"}};
   const struct {
     std::string_view method;
     Json query;
@@ -84,6 +107,59 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
                             {"filter", {{"accountIds", {"rent", "bank"}}}},
                             {"period", {{"from", "2024-01-12"}, {"to", "2024-02-14"}}}}},
       {"metricMoney", Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}}},
+      // By tag, and filtered by one: the sums per tag combination.
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"branch", "month"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"day", "department"}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account", "day"}},
+                            {"filter", {{"branchId", "b1"}}}}},
+      {"metricMoney", Json{{"measure", "balance"},
+                           {"groupBy", {"project"}},
+                           {"filter", {{"branchId", "b1"}, {"accountIds", {"cash"}}}}}},
+      // VAT-inclusive: the net sums and the VAT shares of the entries with VAT.
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"basis", "gross"}, {"groupBy", {"account", "day"}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"basis", "gross"},
+                            {"groupBy", {"branch", "month"}},
+                            {"filter", {{"accountIds", {"rent", "supplies"}}}}}},
+      {"metricLedger", Json{{"measure", "income"},
+                            {"basis", "gross"},
+                            {"groupBy", {"month"}},
+                            {"filter", {{"branchId", "b1"}}}}},
+      // Money in and out: the days with a debit or a credit line.
+      {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"account", "day"}}}},
+      {"metricLedger", Json{{"measure", "cash_out"}, {"groupBy", {"day", "account"}}}},
+      {"metricMoney", Json{{"measure", "cash_out"},
+                           {"groupBy", {"month"}},
+                           {"filter", {{"accountIds", {"cash"}}}},
+                           {"period", {{"from", "2024-02-01"}, {"to", "2024-02-29"}}},
+                           {"compare", "previous_period"}}},
+      // Read from the lines whatever the grouping: no daily sum holds these.
+      {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"branch"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"contact", "month"}}}},
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"groupBy", {"account"}}, {"filter", {{"min", "4.00"}}}}},
+      // Read whole: a limit, pending lines, comparisons.
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}, {"filter", {{"limit", 7}}}}},
+      {"metricLedger",
+       Json{{"measure", "spend"}, {"groupBy", {"branch"}}, {"filter", {{"limit", 0}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account", "month"}},
+                            {"filter", {{"includePending", true}, {"limit", 15}}}}},
+      {"metricMoney",
+       Json{{"measure", "balance"}, {"groupBy", {"day"}}, {"filter", {{"includePending", true}}}}},
+      {"metricLedger", Json{{"measure", "profit"},
+                            {"basis", "gross"},
+                            {"groupBy", {"account", "month"}},
+                            {"period", february},
+                            {"compare", "previous_period"}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"groupBy", {"day"}},
+                            {"filter", {{"branchId", "b1"}}},
+                            {"period", {{"from", "2024-02-01"}, {"to", "2024-02-20"}}},
+                            {"compare", "previous_period"}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.query.dump());
@@ -93,9 +169,10 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(pages(c.method, c.query), whole->rows);
     EXPECT_EQ(first->total, whole->total);
-    EXPECT_EQ(first->scope.total, whole->rows.size());
+    EXPECT_EQ(first->interpretation, whole->interpretation);
+    EXPECT_EQ(first->scope.total, whole->scope.total);
     EXPECT_EQ(first->scope.returned, first->rows.size());
-    EXPECT_EQ(first->next_cursor.has_value(), whole->rows.size() > kMetricPageRows);
+    EXPECT_EQ(first->next_cursor.has_value(), whole->rows.size() > first->rows.size());
   }
 }
 
@@ -149,7 +226,11 @@ TEST_F(MetricDailyTest, OnlyACursorOfItsOwnPagesIsRead) {
       {"another measure", "metricLedger",
        with(Json{{"measure", "spend"}, {"groupBy", {"account", "day"}}})},
       {"another family", "metricMoney", with(by_day)},
-      {"a metric of the lines", "metricLedger",
+      {"a tag more", "metricLedger",
+       with(Json{{"measure", "balance"},
+                 {"groupBy", {"account", "day"}},
+                 {"filter", {{"branchId", "b1"}}}})},
+      {"another basis", "metricLedger",
        with(Json{{"measure", "balance"}, {"basis", "gross"}, {"groupBy", {"account", "day"}}})},
   };
   for (const auto& c : kCases) {

@@ -117,10 +117,14 @@ core::Result<std::int64_t> entry_sum(std::span<const EntryLine> lines, Same&& sa
   return static_cast<std::int64_t>(sum);
 }
 
+// What a walk of the period's entries folds of each counted line: its amount
+// with its VAT share, or the share alone.
+enum class GrossFold : std::uint8_t { Gross, SharesOnly };
+
 // Each counted line of one entry with its VAT share, the entry's lines taken
 // in line order.
 core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection& selection,
-                        MetricFold& fold) {
+                        GrossFold folded, MetricFold& fold) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const EntryLine& line = lines[i];
     if (!line.counted) continue;
@@ -135,6 +139,7 @@ core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection&
       share.vat_total = TAVORO_TRY(entry_sum(lines, vat_line));
       if (share.net_total != 0) value = TAVORO_TRY(gross_line_amount(share));
     }
+    if (folded == GrossFold::SharesOnly) value -= line.amount;
     // The sign is ±1 and the value safe, so the product stays safe.
     TAVORO_TRY(fold.add(line.key, value * selection.measure.sign));
   }
@@ -146,13 +151,20 @@ struct PostedLineQuery {
   std::vector<SqlValue> params;
 };
 
+// The entries with a line of a VAT account: only their lines take a VAT share.
+constexpr std::string_view kEntriesWithVat =
+    "l.entry_id IN (SELECT v.entry_id FROM accounts va JOIN entry_lines v ON v.account_id=va.id "
+    "WHERE va.role IN ('vatInput','vatOutput'))";
+
 // The statement and its parameters, in placeholder order: on the net basis
-// the counted lines; on the gross basis every line of the period's entries,
-// whether it is counted the last column.
-PostedLineQuery posted_line_query(const MetricSelection& selection) {
+// the counted lines; on the gross basis every line of the period's entries
+// (of those with a VAT line, for the shares alone), whether it is counted the
+// last column.
+PostedLineQuery posted_line_query(const MetricSelection& selection, GrossFold folded) {
   SqlWhere counted = counted_conditions(selection);
   SqlWhere period;
   period.add_period("e.date", selection.period);
+  if (folded == GrossFold::SharesOnly) period.add(kEntriesWithVat);
   std::vector<SqlValue> params = std::move(counted.params());
   params.insert(params.end(), period.params().begin(), period.params().end());
   std::string sql = select_list(selection.query);
@@ -181,7 +193,7 @@ core::Status sum_net_lines(BooksContext& books, const MetricSelection& selection
 }
 
 core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selection,
-                             const PostedLineQuery& query, MetricFold& fold) {
+                             const PostedLineQuery& query, GrossFold folded, MetricFold& fold) {
   const std::size_t groupings = selection.query.group_by.size();
   const int counted_column = kFirstGroupColumn + static_cast<int>(groupings);
   std::vector<EntryLine> entry;
@@ -189,7 +201,7 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
   const ColumnRowHandler add_line = [&](const ColumnRow& row) -> core::Result<RowFlow> {
     const std::string_view id = TAVORO_TRY(row.text(3));
     if (id != entry_id) {
-      TAVORO_TRY(fold_entry(entry, selection, fold));
+      TAVORO_TRY(fold_entry(entry, selection, folded, fold));
       entry.clear();
       entry_id = id;
     }
@@ -204,19 +216,26 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params, add_line));
-  return fold_entry(entry, selection, fold);
+  return fold_entry(entry, selection, folded, fold);
 }
 
 }  // namespace
 
 core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelection& selection) {
-  const PostedLineQuery query = posted_line_query(selection);
+  const PostedLineQuery query = posted_line_query(selection, GrossFold::Gross);
   MetricFold fold;
   if (selection.query.basis == MetricBasis::Gross) {
-    TAVORO_TRY(sum_gross_lines(books, selection, query, fold));
+    TAVORO_TRY(sum_gross_lines(books, selection, query, GrossFold::Gross, fold));
   } else {
     TAVORO_TRY(sum_net_lines(books, selection, query, fold));
   }
+  return fold.sums();
+}
+
+core::Result<MetricSums> sum_vat_shares(BooksContext& books, const MetricSelection& selection) {
+  const PostedLineQuery query = posted_line_query(selection, GrossFold::SharesOnly);
+  MetricFold fold;
+  TAVORO_TRY(sum_gross_lines(books, selection, query, GrossFold::SharesOnly, fold));
   return fold.sums();
 }
 

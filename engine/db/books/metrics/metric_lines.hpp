@@ -19,4 +19,9 @@ inline constexpr std::string_view kPayrollRolesSql =
 
 core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelection& selection);
 
+// What the VAT-inclusive basis adds to each group's net sum: the VAT shares of
+// its counted lines. A line takes a share only in an entry with a line of a
+// VAT account, so only those entries are read, off the account index.
+core::Result<MetricSums> sum_vat_shares(BooksContext& books, const MetricSelection& selection);
+
 }  // namespace tavoro::db

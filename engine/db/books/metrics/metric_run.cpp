@@ -142,17 +142,45 @@ core::Result<MetricResult> daily_page_result(BooksContext& books, const CheckedM
   return result;
 }
 
+// How an evaluation reads: a page at a time where it can, every group at once
+// (from the sums that hold it), or line by line from the journal.
+enum class MetricRead : std::uint8_t { Paged, Whole, Lines };
+
+// The posted groups' rows in key order, at most `limit`, with the number of
+// every group and their total.
+struct PostedRows {
+  std::vector<MetricRow> rows;
+  std::size_t groups = 0;
+  core::Amount total = 0;
+};
+
+core::Result<PostedRows> posted_rows(BooksContext& books, const MetricSelection& selection,
+                                     std::optional<std::size_t> limit, MetricRead read) {
+  if (read != MetricRead::Lines && reads_daily_sums(selection)) {
+    DailyMetricPage page = TAVORO_TRY(
+        daily_metric_page(books, selection, std::nullopt, limit.value_or(kEveryMetricRow)));
+    return PostedRows{std::move(page.rows), page.groups, page.total};
+  }
+  const MetricSums posted = TAVORO_TRY(sum_posted_lines(books, selection));
+  PostedRows out{{}, posted.groups.size(), posted.total};
+  add_rows(out.rows, posted.groups, false, limit);
+  return out;
+}
+
 core::Result<MetricResult> evaluate(BooksContext& books, std::string_view family_method,
-                                    const MetricQuery& query, bool paged) {
+                                    const MetricQuery& query, MetricRead read) {
   const CheckedMetric checked = TAVORO_TRY(check_metric(books, family_method, query));
   const bool payroll_visible = caller_has_grant(books, "payroll.view");
   const MetricSelection selection{checked.family, checked.measure,    query,
                                   checked.period, checked.bounds.min, checked.bounds.max,
                                   payroll_visible};
-  if (paged && reads_daily_sums(selection)) return daily_page_result(books, checked, selection);
+  if (read == MetricRead::Paged && pages_daily_sums(selection)) {
+    return daily_page_result(books, checked, selection);
+  }
   if (query.filter.cursor) return std::unexpected(core::invalid_input(kUseTheCursor));
+  const std::optional<std::size_t> limit = metric_row_limit(query);
   MetricResult result;
-  const MetricSums posted = TAVORO_TRY(sum_posted_lines(books, selection));
+  PostedRows posted = TAVORO_TRY(posted_rows(books, selection, limit, read));
   result.total = posted.total;
   result.interpretation.push_back(basis_note(query));
   if (!payroll_visible) result.interpretation.emplace_back(kPayrollRestricted);
@@ -161,10 +189,9 @@ core::Result<MetricResult> evaluate(BooksContext& books, std::string_view family
     suggested = TAVORO_TRY(sum_statement_suggestions(books, selection));
     result.interpretation.emplace_back(kPendingNote);
   }
-  const std::optional<std::size_t> limit = metric_row_limit(query);
-  add_rows(result.rows, posted.groups, false, limit);
+  result.rows = std::move(posted.rows);
   add_rows(result.rows, suggested, true, limit);
-  const std::size_t group_count = posted.groups.size() + suggested.size();
+  const std::size_t group_count = posted.groups + suggested.size();
   if (query.compare) {
     const ComparisonRequest request{family_method, query, checked.period, group_count};
     std::string comparison = TAVORO_TRY(apply_metric_comparison(books, request, result.rows));
@@ -183,12 +210,17 @@ core::Result<MetricResult> evaluate(BooksContext& books, std::string_view family
 
 core::Result<MetricResult> run_metric(BooksContext& books, std::string_view family_method,
                                       const MetricQuery& query) {
-  return evaluate(books, family_method, query, true);
+  return evaluate(books, family_method, query, MetricRead::Paged);
 }
 
 core::Result<MetricResult> run_whole_metric(BooksContext& books, std::string_view family_method,
                                             const MetricQuery& query) {
-  return evaluate(books, family_method, query, false);
+  return evaluate(books, family_method, query, MetricRead::Whole);
+}
+
+core::Result<MetricResult> run_metric_of_lines(BooksContext& books, std::string_view family_method,
+                                               const MetricQuery& query) {
+  return evaluate(books, family_method, query, MetricRead::Lines);
 }
 
 }  // namespace tavoro::db

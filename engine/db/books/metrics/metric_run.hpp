@@ -26,4 +26,9 @@ core::Result<MetricResult> run_metric(BooksContext& books, std::string_view fami
 core::Result<MetricResult> run_whole_metric(BooksContext& books, std::string_view family_method,
                                             const MetricQuery& query);
 
+// Every group at once, summed line by line from the journal whatever sums
+// hold it: the figures every other read of the metric gives.
+core::Result<MetricResult> run_metric_of_lines(BooksContext& books, std::string_view family_method,
+                                               const MetricQuery& query);
+
 }  // namespace tavoro::db
