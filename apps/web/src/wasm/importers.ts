@@ -472,7 +472,7 @@ export function importersReadSwitchFileAway(input: SwitchFileInput, system: Swit
 }
 
 /** A monthly summary (months by categories, in any of its three layouts), or null when the rows are not one. */
-export function importersReadMonthlySummary(rows: string[][], currency: Currency): MonthlySummary | null {
+export function importersReadMonthlySummary(rows: TableRows, currency: Currency): MonthlySummary | null {
   return call("importersReadMonthlySummary", [rowsArg(rows), currency]);
 }
 
@@ -561,7 +561,7 @@ function cashBookArgs(tabs: CashBookTab[], mapping: CashBookMapping, currency: C
 }
 
 /** A cash book mapping guessed from a tab's rows, or null. */
-export function importersGuessSheetMapping(rows: string[][]): CashBookMapping | null {
+export function importersGuessSheetMapping(rows: TableRows): CashBookMapping | null {
   return call("importersGuessSheetMapping", [rowsArg(rows)]);
 }
 
