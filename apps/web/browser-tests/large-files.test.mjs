@@ -42,6 +42,14 @@ const answered = ({ ticks, during, possible }) =>
 const shillings = (minor) => `KSh ${(minor / 100).toLocaleString("en", { minimumFractionDigits: minor % 100 === 0 ? 0 : 2 })}`;
 const rows = (count) => `${count.toLocaleString("en")} ${count === 1 ? "row" : "rows"}`;
 
+// The check step's money in and out, to the cent.
+async function checkTotals(page, moneyIn, moneyOut) {
+  for (const [label, minor] of [["Money in", moneyIn], ["Money out", moneyOut]]) {
+    const figure = page.locator("dl div").filter({ has: page.getByText(label, { exact: true }) }).locator("dd");
+    assert.equal((await figure.innerText()).trim(), shillings(minor), label);
+  }
+}
+
 // The sum and count of each category's amounts in the largest cash book, as its own lines give them.
 function largestCashBookGroups() {
   const groups = { Sales: { count: 0, total: 0 }, Rent: { count: 0, total: 0 } };
@@ -73,10 +81,7 @@ test("the cash book's largest CSV is read to its end while the page keeps answer
   const count = Sales.count + Rent.count;
   answered(await tickingUntil(page, () => page.getByRole("button", { name: "Continue" }).click(), `${count.toLocaleString("en")} transactions ready`));
   await page.getByText("1 Jan 2025 – 28 Dec 2025", { exact: true }).waitFor();
-  for (const [label, minor] of [["Money in", Sales.total], ["Money out", Rent.total]]) {
-    const figure = page.locator("dl div").filter({ has: page.getByText(label, { exact: true }) }).locator("dd");
-    assert.equal((await figure.innerText()).trim(), shillings(minor), label);
-  }
+  await checkTotals(page, Sales.total, Rent.total);
   await shot(page, "cash-book-check");
 
   // More rows than one import takes: refused before anything is written.
@@ -100,10 +105,7 @@ test("a cash book of the most lines one import takes is read and saved while the
     if (n % 2) moneyIn += (1 + (n % 9)) * 100;
     else moneyOut += (1 + (n % 9)) * 100;
   }
-  for (const [label, minor] of [["Money in", moneyIn], ["Money out", moneyOut]]) {
-    const figure = page.locator("dl div").filter({ has: page.getByText(label, { exact: true }) }).locator("dd");
-    assert.equal((await figure.innerText()).trim(), shillings(minor), label);
-  }
+  await checkTotals(page, moneyIn, moneyOut);
   answered(await tickingUntil(page, () => page.getByRole("button", { name: "Import 100,000 transactions" }).click(), "Your spreadsheet is in"));
   const result = page.locator('[data-slot="sheet-result"]');
   const imported = (await result.locator("div").filter({ has: page.getByText("imported", { exact: true }) }).last().locator("dd").innerText()).trim();
