@@ -69,15 +69,3 @@ export function skippedGroups(skipped: readonly CashBookSkipped[], severalTabs: 
   }
   return groups;
 }
-
-/** The first and last day of the rows, in one pass: a sort of every row's day would hold the page. */
-export function dateRange(dates: readonly string[]): { from: string; to: string } | null {
-  if (dates.length === 0) return null;
-  let from = dates[0]!;
-  let to = from;
-  for (const date of dates) {
-    if (date < from) from = date;
-    if (date > to) to = date;
-  }
-  return { from, to };
-}

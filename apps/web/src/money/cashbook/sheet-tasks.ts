@@ -18,14 +18,16 @@ import {
   type CashBookMapping,
   type CashBookSkipped,
   type CashBookTab,
+  type CashBookTabRows,
   type Currency,
   type DateOrder,
   type MonthlySummary,
+  rowsTextOf,
+  type RowsText,
   type TableRows,
   withHeldRows,
 } from "@/wasm/importers";
 import { categoryGroups, type Plans, type SheetCategoryGroup } from "./category-plan";
-import { dateRange } from "./check-rules";
 import { statementLines } from "./save-cashbook";
 import { savedSheetMappingFor, type SavedSheetMapping } from "./sheet-memory";
 import { filledRows, HEADER_SEARCH_ROWS, headerIndexOf, mainTab, tabChoices, type TabChoice } from "./tabs";
@@ -57,8 +59,9 @@ export interface BookRead {
   otherLayout: string[];
 }
 
-// The last file read, whole, and its chosen tabs as read: the next steps read from them.
-let held: CashBookTab[] = [];
+// The last file read, each tab's rows kept as the text the module reads (a fraction of
+// a million rows' arrays), and its chosen tabs as read: the next steps read from them.
+let held: (CashBookTabRows & { rows: RowsText })[] = [];
 let book: CashBook | null = null;
 
 const extensionOf = (name: string) => (name.includes(".") ? (name.split(".").pop() ?? "").toLowerCase() : "");
@@ -101,7 +104,7 @@ function readSheet(file: { name: string; bytes: Uint8Array }, currency: Currency
     let look = looks.get(tab);
     if (!look) {
       const savedMapping = savedSheetMappingFor(tab.rows.slice(0, PREVIEW_ROWS), saved, importersSheetSignature);
-      look = withHeldRows(tab.rows, {}, (rows) => ({ mapping: savedMapping ?? importersGuessSheetMapping(rows), monthly: summaryOf(rows, currency) }));
+      look = withHeldRows(rowsTextOf(tab.rows), {}, (rows) => ({ mapping: savedMapping ?? importersGuessSheetMapping(rows), monthly: summaryOf(rows, currency) }));
       looks.set(tab, look);
     }
     return look;
@@ -116,7 +119,7 @@ function readSheet(file: { name: string; bytes: Uint8Array }, currency: Currency
   }
   const headerRow = headerIndexOf(main, found.mapping);
   const signature = importersSheetSignature(main.rows[headerRow] ?? []);
-  held = tabs;
+  held = tabs.map((tab) => ({ ...tab, rows: rowsTextOf(tab.rows) }));
   return {
     name: file.name,
     tabs: tabs.map(preview),
@@ -149,19 +152,21 @@ function readBook(
 ): { book: BookRead; groups: SheetCategoryGroup[] } {
   if (held.length === 0) throw new Error(ROWS_GONE);
   book = null;
-  const tabs = chosen.map((index) => held[index]).filter((tab): tab is CashBookTab => tab !== undefined);
+  const tabs = chosen.map((index) => held[index]).filter((tab) => tab !== undefined);
   const read = importersReadCashBook(tabs, mapping, currency, options);
   book = read;
   let hasCategory = false;
-  const dates: string[] = [];
+  let range: BookRead["range"] = null;
   for (const row of read.rows) {
-    dates.push(row.date);
     if (row.category) hasCategory = true;
+    if (!range) range = { from: row.date, to: row.date };
+    else if (row.date < range.from) range.from = row.date;
+    else if (row.date > range.to) range.to = row.date;
   }
   return {
     book: {
       count: read.rows.length,
-      range: dateRange(dates),
+      range,
       hasCategory,
       skipped: read.skipped,
       signFromCategory: read.signFromCategory,
