@@ -6,7 +6,9 @@
 // over what they held when the file was chosen (the page, its engine and its modules
 // already started hold some 600 MiB). The cash book's files
 // are taken on past their columns step to the end of their reading (its categories or
-// its check), the time to which is its own column.
+// its check), and on through its check to the save: its Done, or the refusal of more
+// lines than one import takes. The time to each is its own column, and the stall and
+// memory run to the last step taken.
 //   JOBS=4 scripts/build.sh ci tavoro-call && JOBS=4 scripts/build.sh wasm && (cd apps/web && npm run build)
 //   TAVORO_CALL=build/ci/tools/tavoro-call/tavoro-call node bench/browser/large-file-stall-bench.mjs [--runs N] [--only WORDS]
 // (--only: the readings whose label holds the words.)
@@ -42,14 +44,18 @@ async function closedRenderersGone(count) {
   while (renderers().count > count && performance.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
 }
 
-// The cash book's reading goes on from its columns, as guessed, to its categories or check.
+// The cash book's reading goes on from its columns, as guessed, to its categories or
+// check, and from there, with the categories as planned, to its save.
 const READ_CASH_BOOK = { button: 'Continue', ready: /^Match your categories$|transactions? ready$/ };
+const SAVE_CASH_BOOK = { categories: 'Match your categories', check: /transactions? ready$/, button: /^Import [\d,]+ transactions?$/, ready: /^Your spreadsheet is in$|^Import at most 100,000 lines at a time/ };
 
 const readings = [
   { label: 'a cash book CSV of 20 MiB (five cells a row)', path: '/money/spreadsheet', input: 'Spreadsheet file', heading: 'Bring your spreadsheet',
-    file: () => onDisk('cash-book.csv', largestCashBook()), ready: 'Which column is which?', read: READ_CASH_BOOK },
+    file: () => onDisk('cash-book.csv', largestCashBook()), ready: 'Which column is which?', read: READ_CASH_BOOK, save: SAVE_CASH_BOOK },
   { label: 'a cash book CSV of 1,333,331 rows of three cells', path: '/money/spreadsheet', input: 'Spreadsheet file', heading: 'Bring your spreadsheet',
-    file: () => onDisk('cash-book.csv', mostRows()), ready: 'Which column is which?', read: READ_CASH_BOOK },
+    file: () => onDisk('cash-book.csv', mostRows()), ready: 'Which column is which?', read: READ_CASH_BOOK, save: SAVE_CASH_BOOK },
+  { label: 'a cash book CSV of 100,000 rows, the most one import takes', path: '/money/spreadsheet', input: 'Spreadsheet file', heading: 'Bring your spreadsheet',
+    file: () => onDisk('cash-book.csv', mostRows('Date,Details,Amount', MOST_STATEMENT_LINES)), ready: 'Which column is which?', read: READ_CASH_BOOK, save: SAVE_CASH_BOOK },
   { label: 'a statement CSV of 1,333,331 rows of three cells', path: '/money/import', input: 'Statement file', heading: 'Import a statement',
     file: () => onDisk('statement.csv', mostRows('Date,Description,Amount')), ready: /^Import at most 100,000 lines at a time/ },
   { label: 'a statement CSV of 100,000 rows, the longest one import takes', path: '/money/import', input: 'Statement file', heading: 'Import a statement',
@@ -59,13 +65,14 @@ const readings = [
 const harness = await startHarness({ clock: '2026-05-20T07:00:00Z' });
 try {
   console.log(`The largest files read in Chromium, ${runs} fresh pages each: the page's longest stall (a 10 ms ticker), the time from the file chosen to the next step, and the renderers' largest resident memory.`);
-  console.log('| file | bytes | longest stall, median | worst | ready, median | worst | read to the end, median | renderers, largest | grown by the reading, largest |');
-  console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+  console.log('| file | bytes | longest stall, median | worst | ready, median | worst | read to the end, median | saved or refused, median | renderers, largest | grown by the reading, largest |');
+  console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
   for (const reading of readings.filter((each) => each.label.includes(values.only))) {
     const file = reading.file();
     const stalls = [];
     const times = [];
     const ends = [];
+    const saves = [];
     let memory = 0;
     let growth = 0;
     for (let run = 0; run < runs; run += 1) {
@@ -85,6 +92,15 @@ try {
         await page.getByText(reading.read.ready).first().waitFor({ timeout: 300_000 });
         ends.push(performance.now() - start);
       }
+      if (reading.save) {
+        if (await page.getByText(reading.save.categories).isVisible()) {
+          await page.getByRole('button', { name: 'Continue' }).click();
+          await page.getByText(reading.save.check).first().waitFor({ timeout: 300_000 });
+        }
+        await page.getByRole('button', { name: reading.save.button }).click();
+        await page.getByText(reading.save.ready).first().waitFor({ timeout: 300_000 });
+        saves.push(performance.now() - start);
+      }
       clearInterval(sampler);
       memory = Math.max(memory, peak);
       growth = Math.max(growth, peak - atChoice);
@@ -94,7 +110,7 @@ try {
       await closedRenderersGone(before);
     }
     const ms = (value) => `${value.toFixed(0)} ms`;
-    console.log(`| ${reading.label} | ${statSync(file).size.toLocaleString('en')} | ${ms(median(stalls))} | ${ms(Math.max(...stalls))} | ${ms(median(times))} | ${ms(Math.max(...times))} | ${ends.length > 0 ? ms(median(ends)) : 'the same'} | ${(memory / 1048576).toFixed(0)} MiB | ${(growth / 1048576).toFixed(0)} MiB |`);
+    console.log(`| ${reading.label} | ${statSync(file).size.toLocaleString('en')} | ${ms(median(stalls))} | ${ms(Math.max(...stalls))} | ${ms(median(times))} | ${ms(Math.max(...times))} | ${ends.length > 0 ? ms(median(ends)) : 'the same'} | ${saves.length > 0 ? ms(median(saves)) : '—'} | ${(memory / 1048576).toFixed(0)} MiB | ${(growth / 1048576).toFixed(0)} MiB |`);
   }
 } finally {
   await harness.close();

@@ -500,9 +500,9 @@ Result<Json> read_switch_file(const Json& args) {
 }
 
 Result<Json> read_monthly_summary(const Json& args) {
-  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
+  const InputArg table = TAVORO_TRY(read_table(arg(args, 0)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 1)));
-  const auto summary = imp::read_monthly_summary(rows, currency);
+  const auto summary = imp::read_monthly_summary(table.rows(), currency);
   return summary ? imp::to_json(*summary) : Json();
 }
 
@@ -586,8 +586,8 @@ Result<core::WrittenJson> read_cash_book(const Json& args) {
 }
 
 Result<Json> guess_sheet_mapping(const Json& args) {
-  const imp::Rows rows = TAVORO_TRY(read_rows(arg(args, 0)));
-  const auto mapping = imp::guess_sheet_mapping(rows);
+  const InputArg table = TAVORO_TRY(read_table(arg(args, 0)));
+  const auto mapping = imp::guess_sheet_mapping(table.rows());
   return mapping ? imp::to_json(*mapping) : Json();
 }
 

@@ -266,6 +266,8 @@ TEST(StatementReaderCases, ATableHeldIsReadByItsHandleUntilDropped) {
       {"importersGenericParse", Json::array({Json{{"kind", "rows"}, {"rows", rows}}, currency})},
       {"keImporterDetect",
        Json::array({"ke.mpesa-statement", Json{{"kind", "rows"}, {"rows", rows}}})},
+      {"importersGuessSheetMapping", Json::array({rows})},
+      {"importersReadMonthlySummary", Json::array({rows, currency})},
   };
   for (const auto& c : calls) {
     Json named = c.args;

@@ -15,8 +15,12 @@ export interface Pattern {
 export interface HeldRows {
   held: number;
 }
-/** A table's rows, or the table the module holds for them. */
-export type TableRows = string[][] | HeldRows;
+/** A table's rows written as the module reads them (`rowsTextOf`). */
+export interface RowsText {
+  text: string[];
+}
+/** A table's rows, as given or as written for the module, or the table the module holds for them. */
+export type TableRows = string[][] | RowsText | HeldRows;
 export type ReaderInput = { kind: "text"; text: string } | { kind: "rows"; rows: TableRows };
 export interface Currency {
   code: string;
@@ -194,7 +198,7 @@ const escapeCell = (cell: string) => cell.replace(/[\\\t\n\r]/g, (c) => CELL_ESC
 // where JSON inside a text costs six, so any file the readers take fits a request.
 // The text is written a run of rows at a time: one text of a million rows made by
 // adding each row to it holds every row's piece until it is flattened.
-function rowsText(rows: string[][]): { text: string[] } {
+function rowsText(rows: string[][]): RowsText {
   const out: string[] = [];
   let run: string[] = [];
   let runChars = 0;
@@ -215,8 +219,8 @@ function rowsText(rows: string[][]): { text: string[] } {
 
 // A table is written once however many calls send it (the cash book's steps send a
 // tab's rows to several; the statement import holds its table instead).
-const rowsTexts = new WeakMap<string[][], { text: string[] }>();
-function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
+const rowsTexts = new WeakMap<string[][], RowsText>();
+function rowsArg(rows: TableRows): RowsText | HeldRows {
   if (!Array.isArray(rows)) return rows;
   const known = rowsTexts.get(rows);
   if (known) return known;
@@ -225,6 +229,9 @@ function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
   return arg;
 }
 
+/** The rows written as the module reads them: a caller may keep the text and let the rows go. */
+export const rowsTextOf = (rows: string[][]): RowsText => rowsArg(rows) as RowsText;
+
 /**
  * Runs `read` with the rows handed to the readers module once and held there, so each
  * reader it calls names them rather than sending a million rows again; the module lets
@@ -232,8 +239,8 @@ function rowsArg(rows: TableRows): { text: string[] } | HeldRows {
  * import takes: a reader's result of more is refused in the module, in the import's
  * words, before it is written out for the page.
  */
-export function withHeldRows<T>(rows: string[][], options: { statement?: boolean }, read: (held: HeldRows) => T): T {
-  const held = call<number>("importersHoldRows", [rowsText(rows), options]);
+export function withHeldRows<T>(rows: string[][] | RowsText, options: { statement?: boolean }, read: (held: HeldRows) => T): T {
+  const held = call<number>("importersHoldRows", [Array.isArray(rows) ? rowsText(rows) : rows, options]);
   try {
     return read({ held });
   } finally {
@@ -472,7 +479,7 @@ export function importersReadSwitchFileAway(input: SwitchFileInput, system: Swit
 }
 
 /** A monthly summary (months by categories, in any of its three layouts), or null when the rows are not one. */
-export function importersReadMonthlySummary(rows: string[][], currency: Currency): MonthlySummary | null {
+export function importersReadMonthlySummary(rows: TableRows, currency: Currency): MonthlySummary | null {
   return call("importersReadMonthlySummary", [rowsArg(rows), currency]);
 }
 
@@ -505,6 +512,10 @@ export interface CashBookTab {
   firstRow: number;
   /** The sheet's number of each row, rising, where the rows between are left out. */
   rowNumbers?: number[];
+}
+/** A tab whose rows may be written for the module already. */
+export interface CashBookTabRows extends Omit<CashBookTab, "rows"> {
+  rows: TableRows;
 }
 export interface CashBookRow {
   /** YYYY-MM-DD */
@@ -547,7 +558,7 @@ export interface CashBook {
  * first): every other tab finds its header row by the main header's signature.
  */
 export function importersReadCashBook(
-  tabs: CashBookTab[],
+  tabs: CashBookTabRows[],
   mapping: CashBookMapping,
   currency: Currency,
   options: { mainTab?: string; dateOrder?: DateOrder } = {},
@@ -555,13 +566,13 @@ export function importersReadCashBook(
   return call("importersReadCashBook", cashBookArgs(tabs, mapping, currency, options));
 }
 
-function cashBookArgs(tabs: CashBookTab[], mapping: CashBookMapping, currency: Currency, options: { mainTab?: string; dateOrder?: DateOrder }): unknown[] {
+function cashBookArgs(tabs: CashBookTabRows[], mapping: CashBookMapping, currency: Currency, options: { mainTab?: string; dateOrder?: DateOrder }): unknown[] {
   const tabArgs = tabs.map((tab) => ({ name: tab.name, rows: rowsArg(tab.rows), firstRow: tab.firstRow, ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}) }));
   return [tabArgs, mapping, currency, options];
 }
 
 /** A cash book mapping guessed from a tab's rows, or null. */
-export function importersGuessSheetMapping(rows: string[][]): CashBookMapping | null {
+export function importersGuessSheetMapping(rows: TableRows): CashBookMapping | null {
   return call("importersGuessSheetMapping", [rowsArg(rows)]);
 }
 

@@ -1,7 +1,7 @@
 // "Bring your spreadsheet" ("/money/spreadsheet"): a cash book from Excel or CSV into the
 // books, its rows as one money account's imported statement lines, or a monthly summary
 // as one journal entry per month.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { cloudBackupAfterImport } from "@/bank/import/cloud-backup";
 import { localeDateOrder } from "@/bank/import/readers";
@@ -13,7 +13,7 @@ import { counted, currencyInfo, formatLongDate, localeForPack, makeMoney, StepBa
 import { reportError, toast } from "@/notify/notify";
 import type { Plans } from "./category-plan";
 import { CategoriesStep } from "./categories-step";
-import { checkAccounts, dateRange, skippedCount, skippedGroups } from "./check-rules";
+import { checkAccounts, skippedCount, skippedGroups } from "./check-rules";
 import { CheckStep } from "./check-step";
 import { ColumnsStep } from "./columns-step";
 import { DoneStep, MonthlyDoneStep } from "./done-step";
@@ -37,7 +37,7 @@ import {
 } from "./flow-actions";
 import { stepOf, type Stage } from "./flow-stage";
 import { MonthlyCheckStep, MonthlyStep } from "./monthly-steps";
-import { readSheetFile, type SheetFile } from "./read-sheet-file";
+import { leaveReading, readSheetFile, sheetCall, type SheetFile } from "./read-sheet-file";
 import { importCashBook } from "./save-cashbook";
 import { TabsStep } from "./tabs-step";
 import { NO_USABLE_ROWS, STEPS, SUBTITLE, TITLE, WHICH_ACCOUNT } from "./texts";
@@ -56,6 +56,12 @@ export function CashBookScreen() {
   const [stage, setStage] = useState<Stage>({ at: "file" });
   const [busy, setBusy] = useState(false);
   const [openingShown, setOpeningShown] = useState(false);
+  // The file's rows are held beside the readers until the reading is saved or left.
+  const reading = !["file", "done", "monthlyDone"].includes(stage.at);
+  useEffect(() => {
+    if (!reading) leaveReading();
+  }, [reading]);
+  useEffect(() => leaveReading, []);
 
   const restart = (error?: string) => setStage(error ? { at: "file", error } : { at: "file" });
   const failed = (error: unknown) => {
@@ -111,11 +117,11 @@ export function CashBookScreen() {
   const runImport = (stageNow: Extract<Stage, { at: "check" }>, accountId: string, moveStart: boolean) =>
     void step(async () => {
       const { read, sheet } = stageNow;
-      const first = dateRange(read.book.rows.map((row) => row.date))?.from ?? null;
+      const first = read.book.range?.from ?? null;
       const result = await importCashBook(
         {
-          rows: read.book.rows,
-          signFromCategory: read.book.signFromCategory,
+          count: read.book.count,
+          lines: (resolved) => sheetCall("bookLines", resolved, read.plans),
           groups: read.groups,
           plans: read.plans,
           accounts: await bookAccounts(),
@@ -180,8 +186,8 @@ export function CashBookScreen() {
       )}
       {stage.at === "check" && (
         <CheckStep
-          count={stage.read.book.rows.length}
-          range={rangeText(stage.read.book.rows.map((row) => row.date), day)}
+          count={stage.read.book.count}
+          range={rangeText(stage.read.book.range, day)}
           tabs={stage.read.chosen.map((index) => stage.sheet.tabs[index]!.name).filter((name) => !stage.read.book.otherLayout.includes(name))}
           totals={rowTotals(stage.read)}
           accounts={checkAccounts(accounts)}
@@ -257,8 +263,7 @@ export function CashBookScreen() {
   );
 }
 
-function rangeText(dates: readonly string[], day: (date: string) => string): string | null {
-  const range = dateRange(dates);
+function rangeText(range: { from: string; to: string } | null, day: (date: string) => string): string | null {
   if (!range) return null;
   return range.from === range.to ? day(range.from) : `${day(range.from)} – ${day(range.to)}`;
 }

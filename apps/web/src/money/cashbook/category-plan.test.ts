@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Account } from "@/books";
-import { automaticPlan, categoryGroups, directionOfName, signedAmount, type SheetCategoryGroup } from "./category-plan";
+import { automaticPlan, categoryGroups, directionOfName, groupTotals, signedAmount, totalsOf, type Plans, type SheetCategoryGroup } from "./category-plan";
 
 // The readers' key in small: lower case, runs of other characters one space.
 const keyOf = (text: string) =>
@@ -75,5 +75,24 @@ describe("the automatic category plan", () => {
     expect(automaticPlan(groups[2]!, context(false)).choice).toBe("none");
     const plans = { rent: { choice: "rent", direction: "out" as const }, sales: { choice: "sales", direction: "in" as const } };
     expect(rows.map((row) => signedAmount({ ...row, amount: Math.abs(row.amount) }, plans, true, keyOf))).toEqual([-100, -300, -200, 900]);
+  });
+
+  // The check step's totals come from the groups, the rows staying where they were read.
+  it.each<{ name: string; signFromCategory: boolean; plans: Plans }>([
+    { name: "the rows' own signs", signFromCategory: false, plans: {} },
+    { name: "each group's direction", signFromCategory: true, plans: { rent: { choice: "rent", direction: "out" as const }, sales: { choice: "new", direction: "in" as const } } },
+    { name: "a group turned the other way", signFromCategory: true, plans: { rent: { choice: "new", direction: "in" as const }, "": { choice: "none", direction: "in" as const } } },
+  ])("sums the groups to the rows' totals by $name", ({ signFromCategory, plans }) => {
+    const rows = [
+      { category: null, amount: -100 },
+      { category: "Rent", amount: -300 },
+      { category: " rent ", amount: 250 },
+      { category: "Sales", amount: 900 },
+      { category: "Sales", amount: 0 },
+      { category: "  ", amount: 75 },
+    ];
+    const expected = totalsOf(rows.map((row) => signedAmount(row, plans, signFromCategory, keyOf)));
+    expect(groupTotals(categoryGroups(rows, keyOf), plans, signFromCategory)).toEqual(expected);
+    expect(expected.moneyIn + expected.moneyOut).toBeGreaterThan(0);
   });
 });

@@ -127,6 +127,23 @@ export function signedAmount(row: { category: string | null; amount: number }, p
   return plan?.direction === "in" ? Math.abs(row.amount) : -Math.abs(row.amount);
 }
 
+/**
+ * The money in and money out of the groups' rows as they will enter, from each group's
+ * sums: the same as the rows' own `signedAmount`s summed, without the rows.
+ */
+export function groupTotals(groups: readonly SheetCategoryGroup[], plans: Plans, signFromCategory: boolean): { moneyIn: number; moneyOut: number } {
+  let moneyIn = 0;
+  let moneyOut = 0;
+  for (const group of groups) {
+    if (!signFromCategory) {
+      moneyIn += group.moneyIn;
+      moneyOut += group.moneyOut;
+    } else if (plans[group.key]?.direction === "in") moneyIn += group.total;
+    else moneyOut += group.total;
+  }
+  return { moneyIn, moneyOut };
+}
+
 /** The money in and money out of the rows as they will enter. */
 export function totalsOf(amounts: readonly number[]): { moneyIn: number; moneyOut: number } {
   let moneyIn = 0;

@@ -9,8 +9,9 @@ describe("the check before a cash book comes in", () => {
     { name: "every row inside", dates: ["2026-01-05", "2026-02-01"], start: "2026-01-05", reason: null, plan: { kind: "inside" } },
     { name: "rows before a start that can move", dates: ["2026-01-04", "2026-01-03", "2026-02-01"], start: "2026-01-05", reason: null, plan: { kind: "move", first: "2026-01-03", earlier: 2 } },
     { name: "rows before a start that cannot move", dates: ["2015-01-03", "2026-02-01"], start: "2026-01-05", reason: "Pick a day in the last 10 years", plan: { kind: "leftOut", earlier: 1, reason: "Pick a day in the last 10 years" } },
-  ])("$name", ({ dates, start, reason, plan }) => {
-    expect(startPlan(dates, start, refuse(reason))).toEqual(plan);
+  ])("$name", async ({ dates, start, reason, plan }) => {
+    const first = dates.reduce((a, b) => (b < a ? b : a));
+    expect(await startPlan(first, start, async (day) => dates.filter((date) => date < day).length, refuse(reason))).toEqual(plan);
   });
 
   it("groups the rows left out in the order shown, at most 40 a group, with the tab when there are several", () => {

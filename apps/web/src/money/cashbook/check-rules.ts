@@ -24,12 +24,18 @@ export type StartPlan =
   | { kind: "move"; first: string; earlier: number }
   | { kind: "leftOut"; earlier: number; reason: string };
 
-/** Whether rows fall before the books' start and whether the start can move to the first of them. */
-export function startPlan(dates: readonly string[], start: string | null, problemFor: (date: string) => string | null): StartPlan {
-  if (!start || dates.length === 0) return { kind: "inside" };
-  const first = dates.reduce((a, b) => (b < a ? b : a));
-  if (first >= start) return { kind: "inside" };
-  const earlier = dates.filter((date) => date < start).length;
+/**
+ * Whether rows fall before the books' start and whether the start can move to the first
+ * of them: `first` the rows' first day, `earlierThan` how many rows fall before a day.
+ */
+export async function startPlan(
+  first: string | null,
+  start: string | null,
+  earlierThan: (day: string) => Promise<number>,
+  problemFor: (date: string) => string | null,
+): Promise<StartPlan> {
+  if (!start || first === null || first >= start) return { kind: "inside" };
+  const earlier = await earlierThan(start);
   const reason = problemFor(first);
   return reason ? { kind: "leftOut", earlier, reason } : { kind: "move", first, earlier };
 }
@@ -62,16 +68,4 @@ export function skippedGroups(skipped: readonly CashBookSkipped[], severalTabs: 
     groups.push({ label: SKIP_LABELS[reason], rows, more: skippedCount(entries) - rows.length });
   }
   return groups;
-}
-
-/** The first and last day of the rows, in one pass: a sort of every row's day would hold the page. */
-export function dateRange(dates: readonly string[]): { from: string; to: string } | null {
-  if (dates.length === 0) return null;
-  let from = dates[0]!;
-  let to = from;
-  for (const date of dates) {
-    if (date < from) from = date;
-    if (date > to) to = date;
-  }
-  return { from, to };
 }

@@ -8,7 +8,7 @@ import { formatLongDate } from "@/kit";
 import { liveOpenings, startDateTools, startMoveProblem } from "@/onboarding/start-move";
 import { core } from "@/wasm/core";
 import { importersSheetSignature, type CashBookMapping, type Currency, type DateOrder } from "@/wasm/importers";
-import { automaticPlans, categoryGroups, NONE, signedAmount, totalsOf, type Plans } from "./category-plan";
+import { automaticPlans, categoryGroups, groupTotals, NONE, signedAmount, totalsOf, type Plans } from "./category-plan";
 import { startPlan } from "./check-rules";
 import type { MonthlyRead, ReadBook, Stage } from "./flow-stage";
 import { monthlyJournals, monthlyRows, monthlySignFromCategory, monthlySwitchInput, monthStart } from "./monthly";
@@ -64,7 +64,7 @@ export async function readBook(
 }
 
 /** Whether the read rows go to the categories step: a category column and a row with a category. */
-export const asksCategories = (read: ReadBook) => read.mapping.category !== undefined && read.book.rows.some((row) => row.category);
+export const asksCategories = (read: ReadBook) => read.mapping.category !== undefined && read.book.hasCategory;
 
 function problemFor(start: string | null, openings: Awaited<ReturnType<typeof liveOpenings>>, today: string, locale: string) {
   return (date: string) => startMoveProblem(date, start, openings, startDateTools(today), locale);
@@ -73,15 +73,11 @@ function problemFor(start: string | null, openings: Awaited<ReturnType<typeof li
 export async function checkStage(sheet: SheetFile, read: ReadBook, company: Company, today: string, locale: string): Promise<Stage> {
   const start = company.startDate;
   const openings = start ? await liveOpenings(start) : [];
-  const plan = startPlan(
-    read.book.rows.map((row) => row.date),
-    start,
-    problemFor(start, openings, today, locale),
-  );
+  const plan = await startPlan(read.book.range?.from ?? null, start, (day) => sheetCall("rowsBefore", day), problemFor(start, openings, today, locale));
   return { at: "check", sheet, read, startPlan: plan, start };
 }
 
-export const rowTotals = (read: ReadBook) => totalsOf(read.book.rows.map((row) => signedAmount(row, read.plans, read.book.signFromCategory, keyOf)));
+export const rowTotals = (read: ReadBook) => groupTotals(read.groups, read.plans, read.book.signFromCategory);
 
 /**
  * The opening balances step, when the books have an opening balances account, a start
@@ -93,7 +89,7 @@ export async function openingOffer(read: ReadBook, accountId: string, locale: st
   const start = company?.startDate;
   if (!start || !accounts.some((account) => account.role === "openingBalances" && !account.archived)) return null;
   if ((await liveOpenings(start)).length > 0) return null;
-  const first = read.book.rows.reduce<string | null>((at, row) => (at === null || row.date < at ? row.date : at), null);
+  const first = read.book.range?.from ?? null;
   const opening = read.book.opening;
   const prefill = first === start && opening !== null && opening >= 0 ? { [accountId]: opening } : undefined;
   return {

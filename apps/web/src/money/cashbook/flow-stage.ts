@@ -2,16 +2,17 @@
 // the bar each stage shows.
 import type { ImportStatementResult } from "@/bank/import/result";
 import type { OpeningBalancesOffer } from "@/books";
-import type { CashBook, CashBookMapping, MonthlySummary } from "@/wasm/importers";
+import type { CashBookMapping, MonthlySummary } from "@/wasm/importers";
 import type { Plans, SheetCategoryGroup } from "./category-plan";
 import type { StartPlan } from "./check-rules";
 import type { MonthlyRow } from "./monthly";
 import type { SheetFile } from "./read-sheet-file";
+import type { BookRead } from "./sheet-tasks";
 
 export interface ReadBook {
   chosen: number[];
   mapping: CashBookMapping;
-  book: CashBook;
+  book: BookRead;
   groups: SheetCategoryGroup[];
   plans: Plans;
 }

@@ -20,6 +20,9 @@ export const sheetCall = taskClient(() => new Worker(new URL("./sheet-worker.ts"
 
 const extensionOf = (name: string) => (name.includes(".") ? (name.split(".").pop() ?? "").toLowerCase() : "");
 
+/** Lets the file's rows go where they are held: the reading was saved, left or failed. */
+export const leaveReading = () => void sheetCall("leave").catch(() => {});
+
 export async function readSheetFile(file: { name: string; bytes: Uint8Array }, currency: Currency, saved: readonly SavedSheetMapping[]): Promise<SheetFile> {
   const extension = extensionOf(file.name);
   if (!["xlsx", "xls", "csv", "txt"].includes(extension)) throw new Error(UNSUPPORTED);

@@ -1,11 +1,13 @@
 // Bringing the read rows in: the start moved when asked, each group's plan made an
 // account (a new category where asked), the choices remembered, and one statement of
 // the chosen money account imported with the file's hash.
+import { DbError } from "@/base/db-error";
 import { friendlyName, type Account } from "@/books";
 import { CATEGORY_GROUPS, nameProblem, newCategoryArgs } from "@/books/record/category-rules";
-import { GENERIC_TABLE } from "@/bank/import/readers";
+import { GENERIC_TABLE, MAX_IMPORT_LINES } from "@/bank/import/readers";
 import { sha256Hex } from "@/bank/import/save";
 import type { ImportStatementResult } from "@/bank/import/result";
+import { TOO_MANY_LINES } from "@/bank/import/texts";
 import type { CashBookRow } from "@/wasm/importers";
 import { NEW, NONE, signedAmount, type KeyOf, type Plans, type SheetCategoryGroup } from "./category-plan";
 import { readSheetCategories, rememberSheetCategories, SHEET_CATEGORIES_META } from "./sheet-memory";
@@ -57,8 +59,10 @@ export async function resolvePlans(
 }
 
 export interface CashBookImport {
-  rows: readonly CashBookRow[];
-  signFromCategory: boolean;
+  /** How many rows were read. */
+  count: number;
+  /** The read rows as statement lines, each with its group's account (made where the rows are held). */
+  lines: (resolved: Readonly<Record<string, string | null>>) => Promise<StatementLine[]>;
   groups: readonly SheetCategoryGroup[];
   plans: Plans;
   accounts: readonly Account[];
@@ -69,6 +73,8 @@ export interface CashBookImport {
   moveStartTo: string | null;
   keyOf: KeyOf;
 }
+
+export type StatementLine = ReturnType<typeof statementLines>[number];
 
 /** The statement lines of the rows, each with its group's account. */
 export function statementLines(rows: readonly CashBookRow[], resolved: Readonly<Record<string, string | null>>, plans: Plans, signFromCategory: boolean, keyOf: KeyOf) {
@@ -98,11 +104,14 @@ export async function rememberChoices(engine: Pick<CashBookEngine, "getMeta" | "
 }
 
 export async function importCashBook(input: CashBookImport, engine: CashBookEngine): Promise<ImportStatementResult> {
+  // One import takes so many lines: a longer book is refused before anything is written,
+  // not after its start has moved and its new categories are made.
+  if (input.count > MAX_IMPORT_LINES) throw new DbError(TOO_MANY_LINES, "INVALID_INPUT");
   if (input.moveStartTo) await engine.updateCompany({ startDate: input.moveStartTo });
   const resolved = await resolvePlans(input.groups, input.plans, input.accounts, input.keyOf, engine);
   await rememberChoices(engine, resolved);
   return engine.importStatement({
-    lines: statementLines(input.rows, resolved, input.plans, input.signFromCategory, input.keyOf),
+    lines: await input.lines(resolved),
     moneyAccountId: input.moneyAccountId,
     sourceFileName: input.fileName,
     sourceHash: await sha256Hex(input.bytes),

@@ -34,9 +34,32 @@ describe("the cash book's steps over a file's rows", () => {
     expect(read.monthly).toBeNull();
 
     const { book, groups } = sheetTasks.readBook([0], read.mapping!, KES, { mainTab: "book", dateOrder: "dmy" });
-    expect(book.rows).toHaveLength(500);
+    expect(book).toMatchObject({ count: 500, range: { from: "2025-01-01", to: "2025-01-28" }, hasCategory: true, signFromCategory: false, skipped: [] });
     // One key per name however it is written: the two spellings are one group.
     expect(groups).toEqual([{ key: "sales", name: "Sales", count: 500, moneyIn: 2_500_000, moneyOut: 1_000_000, total: 3_500_000 }]);
+    // Days 1 to 27 of the 500 rows' 28, each row on day 1 + n % 28.
+    expect(sheetTasks.rowsBefore("2025-01-28")).toBe(500 - 17);
+    const saved = sheetTasks.bookLines({ sales: "acc-sales" }, {});
+    expect(saved).toHaveLength(500);
+    expect(saved[0]).toMatchObject({ date: "2025-01-02", description: "Line 1", amount: 10_000, categoryAccountId: "acc-sales" });
+    expect(saved[1]).toMatchObject({ date: "2025-01-03", amount: -4_000, categoryAccountId: "acc-sales" });
+  });
+
+  it("hold no rows once the reading is left, however often the file was read", () => {
+    const bytes = encode("Date,Details,Amount\n01/02/2025,Tea,-40\n02/02/2025,Sales,900\n");
+    // More readings than the module holds tables at once: each step lets its tables go.
+    for (let n = 0; n < 6; n += 1) {
+      const read = sheetTasks.readSheet({ name: "book.csv", bytes }, KES, []);
+      expect(sheetTasks.readBook([0], read.mapping!, KES, { mainTab: "book", dateOrder: "dmy" }).book.count).toBe(2);
+    }
+    sheetTasks.leave();
+    const gone = "The file's rows are no longer at hand. Choose the file again.";
+    expect(() => sheetTasks.readBook([0], { headerRow: 0, date: 0, description: 1, amount: 2 }, KES, { mainTab: "book", dateOrder: "dmy" })).toThrow(gone);
+    expect(() => sheetTasks.rowsBefore("2025-03-01")).toThrow(gone);
+    expect(() => sheetTasks.bookLines({}, {})).toThrow(gone);
+    // A new reading drops the last one's book as it starts.
+    sheetTasks.readSheet({ name: "book.csv", bytes }, KES, []);
+    expect(() => sheetTasks.bookLines({}, {})).toThrow(gone);
   });
 
   it("find a saved mapping's header among a tab's first rows, and tell the tabs that share it", () => {

@@ -1,8 +1,10 @@
 // The cash book's steps over a file's rows, run where the readers' module is (the
 // cash book's worker, else the page): the file read into its tabs and held there,
-// its main tab found, guessed and tried as a monthly summary, and the chosen tabs
-// read as a cash book with its categories grouped. The page is answered only what
-// its steps show: each tab's first rows and count, never every row.
+// its main tab found, guessed and tried as a monthly summary, the chosen tabs read as
+// a cash book with its categories grouped and held there too, and the held rows made
+// into the save's lines. The page is answered only what its steps show: each tab's
+// first rows and count, the read rows' count, days, totals by category and the rows
+// left out, never every row. Whatever is held is let go when the page leaves the reading.
 import { decodeText } from "@/bank/import/decode-text";
 import {
   importersCategoryKey,
@@ -14,15 +16,22 @@ import {
   importersSheetSignature,
   type CashBook,
   type CashBookMapping,
+  type CashBookSkipped,
   type CashBookTab,
+  type CashBookTabRows,
   type Currency,
   type DateOrder,
   type MonthlySummary,
+  rowsTextOf,
+  type RowsText,
+  type TableRows,
+  withHeldRows,
 } from "@/wasm/importers";
-import { categoryGroups, type SheetCategoryGroup } from "./category-plan";
+import { categoryGroups, type Plans, type SheetCategoryGroup } from "./category-plan";
+import { statementLines } from "./save-cashbook";
 import { savedSheetMappingFor, type SavedSheetMapping } from "./sheet-memory";
-import { HEADER_SEARCH_ROWS, headerIndexOf, mainTab, tabChoices, type TabChoice } from "./tabs";
-import { NO_ROWS, UNSUPPORTED } from "./texts";
+import { filledRows, HEADER_SEARCH_ROWS, headerIndexOf, mainTab, tabChoices, type TabChoice } from "./tabs";
+import { NO_ROWS, ROWS_GONE, UNSUPPORTED } from "./texts";
 
 /** The rows of a tab the page is given: the header's search and the mapper's preview below it. */
 export const PREVIEW_ROWS = HEADER_SEARCH_ROWS + 30;
@@ -38,8 +47,22 @@ export interface SheetRead {
   monthly: MonthlySummary | null;
 }
 
-// The last file read, whole: the next step reads its chosen tabs.
-let held: CashBookTab[] = [];
+/** What the steps after the columns show of the read rows, which stay where they were read. */
+export interface BookRead {
+  count: number;
+  range: { from: string; to: string } | null;
+  /** Whether any row names a category. */
+  hasCategory: boolean;
+  skipped: CashBookSkipped[];
+  signFromCategory: boolean;
+  opening: number | null;
+  otherLayout: string[];
+}
+
+// The last file read, each tab's rows kept as the text the module reads (a fraction of
+// a million rows' arrays), and its chosen tabs as read: the next steps read from them.
+let held: (CashBookTabRows & { rows: RowsText })[] = [];
+let book: CashBook | null = null;
 
 const extensionOf = (name: string) => (name.includes(".") ? (name.split(".").pop() ?? "").toLowerCase() : "");
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
@@ -60,8 +83,8 @@ function readTabs(name: string, bytes: Uint8Array): CashBookTab[] {
 }
 
 /** A monthly summary with at least one amount, or null. */
-function summaryOf(tab: CashBookTab, currency: Currency): MonthlySummary | null {
-  const summary = importersReadMonthlySummary(tab.rows, currency);
+function summaryOf(rows: TableRows, currency: Currency): MonthlySummary | null {
+  const summary = importersReadMonthlySummary(rows, currency);
   return summary && summary.rows.length > 0 ? summary : null;
 }
 
@@ -73,19 +96,30 @@ const preview = (tab: CashBookTab): CashBookTab => ({
 });
 
 function readSheet(file: { name: string; bytes: Uint8Array }, currency: Currency, saved: readonly SavedSheetMapping[]): SheetRead {
+  leave();
   const tabs = readTabs(file.name, file.bytes);
-  const mappingOf = (tab: CashBookTab) => savedSheetMappingFor(tab.rows.slice(0, PREVIEW_ROWS), saved, importersSheetSignature) ?? importersGuessSheetMapping(tab.rows);
-  const found = mainTab(tabs, mappingOf);
+  // A tab is guessed and tried as a summary with its rows handed to the module once for both.
+  const looks = new Map<CashBookTab, { mapping: CashBookMapping | null; monthly: MonthlySummary | null }>();
+  const lookAt = (tab: CashBookTab) => {
+    let look = looks.get(tab);
+    if (!look) {
+      const savedMapping = savedSheetMappingFor(tab.rows.slice(0, PREVIEW_ROWS), saved, importersSheetSignature);
+      look = withHeldRows(rowsTextOf(tab.rows), {}, (rows) => ({ mapping: savedMapping ?? importersGuessSheetMapping(rows), monthly: summaryOf(rows, currency) }));
+      looks.set(tab, look);
+    }
+    return look;
+  };
+  const found = mainTab(tabs, (tab) => lookAt(tab).mapping);
   if (!found) throw new Error(NO_ROWS);
   const main = tabs[found.index]!;
   // A tab of transactions is never taken for a summary; with none, any tab may be one.
-  let monthly = summaryOf(main, currency);
+  let monthly = lookAt(main).monthly;
   if (!monthly && !found.mapping) {
-    for (const tab of tabs) if (!monthly && tab !== main) monthly = summaryOf(tab, currency);
+    for (const tab of tabs) if (!monthly && tab !== main && filledRows(tab) > 0) monthly = lookAt(tab).monthly;
   }
   const headerRow = headerIndexOf(main, found.mapping);
   const signature = importersSheetSignature(main.rows[headerRow] ?? []);
-  held = tabs;
+  held = tabs.map((tab) => ({ ...tab, rows: rowsTextOf(tab.rows) }));
   return {
     name: file.name,
     tabs: tabs.map(preview),
@@ -115,10 +149,56 @@ function readBook(
   mapping: CashBookMapping,
   currency: Currency,
   options: { mainTab: string; dateOrder: DateOrder },
-): { book: CashBook; groups: SheetCategoryGroup[] } {
-  const tabs = chosen.map((index) => held[index]).filter((tab): tab is CashBookTab => tab !== undefined);
-  const book = importersReadCashBook(tabs, mapping, currency, options);
-  return { book, groups: categoryGroups(book.rows, rememberingKeys()) };
+): { book: BookRead; groups: SheetCategoryGroup[] } {
+  if (held.length === 0) throw new Error(ROWS_GONE);
+  book = null;
+  const tabs = chosen.map((index) => held[index]).filter((tab) => tab !== undefined);
+  const read = importersReadCashBook(tabs, mapping, currency, options);
+  book = read;
+  let hasCategory = false;
+  let range: BookRead["range"] = null;
+  for (const row of read.rows) {
+    if (row.category) hasCategory = true;
+    if (!range) range = { from: row.date, to: row.date };
+    else if (row.date < range.from) range.from = row.date;
+    else if (row.date > range.to) range.to = row.date;
+  }
+  return {
+    book: {
+      count: read.rows.length,
+      range,
+      hasCategory,
+      skipped: read.skipped,
+      signFromCategory: read.signFromCategory,
+      opening: read.opening,
+      otherLayout: read.otherLayout,
+    },
+    groups: categoryGroups(read.rows, rememberingKeys()),
+  };
 }
 
-export const sheetTasks = { readSheet, readBook };
+function readRows(): CashBook {
+  if (!book) throw new Error(ROWS_GONE);
+  return book;
+}
+
+/** How many of the read rows fall before the day. */
+function rowsBefore(day: string): number {
+  let count = 0;
+  for (const row of readRows().rows) if (row.date < day) count += 1;
+  return count;
+}
+
+/** The read rows as the save's statement lines, each with its group's account. */
+function bookLines(resolved: Readonly<Record<string, string | null>>, plans: Plans) {
+  const read = readRows();
+  return statementLines(read.rows, resolved, plans, read.signFromCategory, rememberingKeys());
+}
+
+/** Lets the file's rows go: the reading was saved, left or failed. */
+function leave(): void {
+  held = [];
+  book = null;
+}
+
+export const sheetTasks = { readSheet, readBook, rowsBefore, bookLines, leave };

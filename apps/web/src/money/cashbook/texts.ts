@@ -14,6 +14,7 @@ export const READING = "Reading your spreadsheet…";
 export const UNSUPPORTED = "Choose an Excel (.xlsx) or CSV file.";
 export const TOO_BIG = "This file is too big. Save a shorter period in a new file and try again.";
 export const NO_ROWS = "This file has no rows we can read.";
+export const ROWS_GONE = "The file's rows are no longer at hand. Choose the file again.";
 
 export const TABS_TITLE = "Which tabs?";
 export const TABS_NOTE = "Tabs with the same columns are read together.";
