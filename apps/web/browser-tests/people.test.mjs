@@ -257,8 +257,9 @@ test("the people settings are read and saved whole, and a refusal keeps what was
   // cannot honour is refused at the save, named as the list names it, marked at its row,
   // and nothing is stored.
   const depart = async (search, option, value, picked = "") => {
-    await form.getByRole("combobox", { name: "Default" }).click();
-    await page.keyboard.type(search);
+    // Typed into the list's own box: keys pressed on the page land wherever the focus
+    // happens to be, and the box takes it only once it is enabled and shown.
+    await form.getByRole("combobox", { name: "Default" }).fill(search);
     await page.getByRole("option", { name: option }).waitFor();
     if (picked) await shot(page, picked);
     await page.getByRole("option", { name: option }).click();
