@@ -275,6 +275,26 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
                                      {"autoIssue", false}}})["id"];
   }
 
+  // A manual journal of `amount` held for a role's approval; the policy that
+  // held it stays only when `keep_policy`.
+  std::string held_journal(std::int64_t amount, bool keep_policy) {
+    const std::string policy =
+        ok("saveApprovalPolicy",
+           {Json{{"docKind", "journal"},
+                 {"minAmount", 0},
+                 {"steps", Json::array({Json{{"kind", "role"}, {"id", "Finance"}}})}}})["id"];
+    const std::string held = ok(
+        "postEntry",
+        {Json{{"date", "2024-02-05"},
+              {"memo", "Rent accrual"},
+              {"source", "manual"},
+              {"lines",
+               Json::array({Json{{"accountId", marks["{6200}"]}, {"amount", amount}},
+                            Json{{"accountId", marks["{1020}"]}, {"amount", -amount}}})}}})["id"];
+    if (!keep_policy) ok("deleteApprovalPolicy", {Json(policy)});
+    return held;
+  }
+
   // An open invoice of 100.00 and a statement line of 40.00 it was paid by.
   void issued_invoice_and_receipt() {
     issued_invoice();
@@ -480,6 +500,16 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
                {{"id", mark + "transfer-'||i"}});
     clone_rows("recurring_invoices", repeating("Market rent"), count,
                {{"id", mark + "schedule-'||i"}, {"name", "r.name||' '||i"}});
+    clone_rows("approval_journals", held_journal(1'000, false), count,
+               {{"id", mark + "journal-'||i"}});
+    // Dated before the roads' return, which reads its own month.
+    exec(
+        "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,"
+        "code,kind,taxable,amount,rate_bps,entry_id,bill_id) VALUES('market-certificate',"
+        "'market-contact-0','P000000000A','Market','2023-12-31','professional_resident',"
+        "'income',600,30,500,'market-0','market-bill-0')");
+    clone_rows("withholding_certificates", "market-certificate", count,
+               {{"id", mark + "certificate-'||i"}});
   }
 
   // Whether take_road records elsewhere between the proposal and its tap.
@@ -1101,7 +1131,13 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
   for (int twice = 0; twice < 2; ++twice) {
     moved("{salt}", "loc-shop", "loc-store");
     repeating(twice == 0 ? "Shop rent" : "Kiosk rent");
+    held_journal(1'000 + twice, true);
   }
+  exec(
+      "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,code,"
+      "kind,taxable,amount,rate_bps,entry_id,bill_id) SELECT 'certificate-'||p.id,p.contact_id,"
+      "'P000000000A','Mkulima',p.date,'professional_resident','income',600,30,500,p.entry_id,'" +
+      marks["{owed}"] + "' FROM supplier_payments p");
   struct Case {
     std::string_view method;
     Json whole;   // the whole read's argument
@@ -1122,6 +1158,8 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"listPurchaseOrders", Json::object(), nullptr},
       {"stockTransfers", nullptr, nullptr},
       {"listRecurring", nullptr, nullptr},
+      {"listApprovalJournals", nullptr, nullptr},
+      {"withholdingCertificates", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.whole.dump());

@@ -191,20 +191,38 @@ core::Result<WithholdingCertificate> read_withholding_row(const ColumnRow& row) 
   return read;
 }
 
-core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
-    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
+namespace {
+
+// The certificates the list's statement finds with `sql` (" WHERE ..." or
+// nothing) after it.
+core::Result<std::vector<WithholdingCertificate>> certificates_where(
+    BooksContext& books, std::string_view where, const std::vector<SqlValue>& params) {
   std::vector<WithholdingCertificate> certificates;
   const auto add = [&certificates](const ColumnRow& row) -> core::Result<RowFlow> {
     WithholdingCertificate read = TAVORO_TRY(read_withholding_row(row));
     certificates.push_back(std::move(read));
     return RowFlow::Continue;
   };
-  std::string sql(kListCertificatesSql);
-  std::vector<SqlValue> params;
-  if (ids) TAVORO_TRY(where_id_in(sql, params, "c.id", *ids));
-  sql += kCertificateOrderSql;
+  const std::string sql =
+      std::string(kListCertificatesSql) + std::string(where) + std::string(kCertificateOrderSql);
   TAVORO_TRY(query_each_column_row(books.connection, sql, params, add));
   return certificates;
+}
+
+}  // namespace
+
+core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
+  std::string where;
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(where, params, "c.id", *ids));
+  return certificates_where(books, where, params);
+}
+
+core::Result<std::vector<WithholdingCertificate>> withholding_certificates_between(
+    BooksContext& books, std::string_view from, std::string_view to) {
+  return certificates_where(books, " WHERE c.date BETWEEN ? AND ?",
+                            {std::string(from), std::string(to)});
 }
 
 core::Json serialize_withholding_certificate(const WithholdingCertificate& certificate) {

@@ -111,6 +111,10 @@ core::Result<WithholdingCertificate> read_withholding_row(const ColumnRow& row);
 // id; the first row that does not read fails all.
 core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
     BooksContext& books, const std::optional<std::vector<std::string>>& ids);
+// The certificates dated from `from` to `to` (ISO dates, both included), in the
+// list's order, found by their dates' index.
+core::Result<std::vector<WithholdingCertificate>> withholding_certificates_between(
+    BooksContext& books, std::string_view from, std::string_view to);
 core::Json serialize_withholding_certificate(const WithholdingCertificate& certificate);
 
 // Inside the caller's write: the number and the audit event withholding.filed.
