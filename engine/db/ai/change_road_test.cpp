@@ -253,6 +253,48 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
                {"date", "2024-02-01"}}});
   }
 
+  // A transfer of one of the item from one location to another.
+  std::string moved(std::string_view item, std::string_view from, std::string_view to) {
+    return ok(
+        "transferStock",
+        {Json{{"fromLocationId", from},
+              {"toLocationId", to},
+              {"date", "2024-02-10"},
+              {"lines", Json::array({Json{{"itemId", marks[std::string(item)]}, {"quantity", 1}}})},
+              {"note", "Restock"}}})["id"];
+  }
+
+  // A monthly invoice to the customer, named `name`.
+  std::string repeating(std::string_view name) {
+    return ok("saveRecurring", {Json{{"name", name},
+                                     {"contactId", marks["{customer}"]},
+                                     {"lines", Json::array({sales_line()})},
+                                     {"frequency", "monthly"},
+                                     {"startDate", "2024-04-01"},
+                                     {"dueDays", 30},
+                                     {"autoIssue", false}}})["id"];
+  }
+
+  // A manual journal of `amount` held for a role's approval; the policy that
+  // held it stays only when `keep_policy`.
+  std::string held_journal(std::int64_t amount, bool keep_policy) {
+    const std::string policy =
+        ok("saveApprovalPolicy",
+           {Json{{"docKind", "journal"},
+                 {"minAmount", 0},
+                 {"steps", Json::array({Json{{"kind", "role"}, {"id", "Finance"}}})}}})["id"];
+    const std::string held = ok(
+        "postEntry",
+        {Json{{"date", "2024-02-05"},
+              {"memo", "Rent accrual"},
+              {"source", "manual"},
+              {"lines",
+               Json::array({Json{{"accountId", marks["{6200}"]}, {"amount", amount}},
+                            Json{{"accountId", marks["{1020}"]}, {"amount", -amount}}})}}})["id"];
+    if (!keep_policy) ok("deleteApprovalPolicy", {Json(policy)});
+    return held;
+  }
+
   // An open invoice of 100.00 and a statement line of 40.00 it was paid by.
   void issued_invoice_and_receipt() {
     issued_invoice();
@@ -444,6 +486,30 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
                 {"data", "json_set(r.data,'$.id','market-asset-'||i,'$.tag',r.tag||'-'||i)"}});
     clone_rows("asset_events", event, count,
                {{"id", mark + "event-'||i"}, {"asset_id", mark + "asset-'||i"}});
+    set_module("locations", true);
+    exec(
+        "INSERT INTO dimensions(id,kind,code,name,archived,is_default) VALUES "
+        "('loc-stall','branch','STALL','Stall',0,0),('loc-yard','branch','YARD','Yard',0,0)");
+    keep("{sugar}", "saveStockItem",
+         {Json{{"name", "Sugar"},
+               {"openingQuantity", 10},
+               {"cost", 50},
+               {"locationId", "loc-stall"},
+               {"date", "2024-02-01"}}});
+    clone_rows("stock_transfers", moved("{sugar}", "loc-stall", "loc-yard"), count,
+               {{"id", mark + "transfer-'||i"}});
+    clone_rows("recurring_invoices", repeating("Market rent"), count,
+               {{"id", mark + "schedule-'||i"}, {"name", "r.name||' '||i"}});
+    clone_rows("approval_journals", held_journal(1'000, false), count,
+               {{"id", mark + "journal-'||i"}});
+    // Dated before the roads' return, which reads its own month.
+    exec(
+        "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,"
+        "code,kind,taxable,amount,rate_bps,entry_id,bill_id) VALUES('market-certificate',"
+        "'market-contact-0','P000000000A','Market','2023-12-31','professional_resident',"
+        "'income',600,30,500,'market-0','market-bill-0')");
+    clone_rows("withholding_certificates", "market-certificate", count,
+               {{"id", mark + "certificate-'||i"}});
   }
 
   // Whether take_road records elsewhere between the proposal and its tap.
@@ -1062,6 +1128,16 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
                               {"kind", "count"},
                               {"quantity", 4}}});
   salt_at_shop();
+  for (int twice = 0; twice < 2; ++twice) {
+    moved("{salt}", "loc-shop", "loc-store");
+    repeating(twice == 0 ? "Shop rent" : "Kiosk rent");
+    held_journal(1'000 + twice, true);
+  }
+  exec(
+      "INSERT INTO withholding_certificates(id,contact_id,supplier_pin,supplier_name,date,code,"
+      "kind,taxable,amount,rate_bps,entry_id,bill_id) SELECT 'certificate-'||p.id,p.contact_id,"
+      "'P000000000A','Mkulima',p.date,'professional_resident','income',600,30,500,p.entry_id,'" +
+      marks["{owed}"] + "' FROM supplier_payments p");
   struct Case {
     std::string_view method;
     Json whole;   // the whole read's argument
@@ -1080,6 +1156,10 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"listEntries", Json::object(), nullptr},
       {"listQuotes", Json{{"today", "2024-03-01"}}, Json{{"today", "2024-03-01"}}},
       {"listPurchaseOrders", Json::object(), nullptr},
+      {"stockTransfers", nullptr, nullptr},
+      {"listRecurring", nullptr, nullptr},
+      {"listApprovalJournals", nullptr, nullptr},
+      {"withholdingCertificates", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.whole.dump());
@@ -1129,6 +1209,10 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"stockMoves", {{"ids", one}, {"itemId", "x"}}, "Give the moves' ids or a filter, not both"},
       {"listSupplierPayments", {{"ids", "x"}}, core::kCheckFields},
       {"listPaymentRuns", {{"ids", {1}}}, core::kCheckFields},
+      {"stockTransfers", {{"ids", one}, {"limit", 5}}, core::kCheckFields},
+      {"listRecurring", {{"ids", one}, {"search", "rent"}}, core::kCheckFields},
+      {"listApprovalJournals", {{"ids", "x"}}, core::kCheckFields},
+      {"withholdingCertificates", {{"ids", one}, {"from", "2024-01-01"}}, core::kCheckFields},
   };
   for (const Refusal& r : refusals) {
     EXPECT_EQ(refusal(r.method, {r.filter}), "INVALID_INPUT: " + std::string(r.message))

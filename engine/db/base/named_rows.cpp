@@ -4,9 +4,27 @@
 #include <utility>
 #include <vector>
 
+#include "core/arg_record.hpp"
 #include "core/result.hpp"
 
 namespace tavoro::db {
+namespace {
+
+struct NamedIds {
+  std::optional<std::vector<std::string>> ids;
+};
+
+constexpr auto record_fields(core::RecordTag<NamedIds>) {
+  return core::fields(core::member<&NamedIds::ids, core::as_text_list>("ids"));
+}
+
+}  // namespace
+
+core::Result<std::optional<std::vector<std::string>>> read_named_ids(const core::Json& argument) {
+  if (argument.is_null()) return std::optional<std::vector<std::string>>();
+  NamedIds named = TAVORO_TRY(core::read_checked_record<NamedIds>(argument));
+  return std::move(named.ids);
+}
 
 core::Result<SqlValue> named_ids_param(std::span<const std::string> ids) {
   std::string text =

@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/json.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
+
+// The argument of a list that takes nothing but its ids: null for the whole
+// list, or {"ids": [...]} (any other member refused) for those rows alone.
+core::Result<std::optional<std::vector<std::string>>> read_named_ids(const core::Json& argument);
 
 // The ids bound as one JSON text, for `id IN (SELECT value FROM json_each(?))`.
 core::Result<SqlValue> named_ids_param(std::span<const std::string> ids);

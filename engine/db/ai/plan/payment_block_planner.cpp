@@ -176,7 +176,10 @@ core::Status plan_payroll_file(PlannerContext& context, const core::Json& op) {
 }
 
 core::Status plan_wht_itax_csv(PlannerContext& context, const core::Json& op) {
-  TAVORO_TRY(plan_read(context, "withholdingCertificates", {}));
+  // A return file names no certificate: the read holds the grant to see them,
+  // not the list.
+  TAVORO_TRY(
+      plan_read(context, "withholdingCertificates", {core::Json{{"ids", core::Json::array()}}}));
   TAVORO_TRY(push_plan_step(context, "withholdingItaxCsv",
                             {core::Json{{"from", json_member_or_null(op, "from")},
                                         {"to", json_member_or_null(op, "to")},

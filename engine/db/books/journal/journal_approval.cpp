@@ -9,6 +9,7 @@
 #include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/journal/entry_writer.hpp"
@@ -108,16 +109,27 @@ core::Result<core::Json> approval_journal_body(BooksContext& books, std::string_
 }
 
 core::Result<core::Json> list_approval_journals_body(BooksContext& books, std::string_view,
-                                                     std::span<const core::Json>) {
+                                                     std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> named =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
+  // The asker's own held journals; given ids, those of them alone.
+  std::string sql = "SELECT id FROM approval_journals";
+  std::vector<SqlValue> params;
+  if (named) {
+    TAVORO_TRY(where_id_in(sql, params, "id", *named));
+    sql += " AND ";
+  } else {
+    sql += " WHERE ";
+  }
+  sql += "requester_id=? AND discarded_at IS NULL ORDER BY rowid DESC";
+  params.emplace_back(current_actor(books).id);
   std::vector<std::string> ids;
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT id FROM approval_journals WHERE requester_id=? AND "
-                            "discarded_at IS NULL ORDER BY rowid DESC",
-                            {current_actor(books).id}, [&](RowMap&& row) -> core::Result<RowFlow> {
-                              const std::string_view id = TAVORO_TRY(row_str(row, "id"));
-                              ids.emplace_back(id);
-                              return RowFlow::Continue;
-                            }));
+  TAVORO_TRY(
+      query_each_row(books.connection, sql, params, [&](RowMap&& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row_str(row, "id"));
+        ids.emplace_back(id);
+        return RowFlow::Continue;
+      }));
   core::Json out = core::Json::array();
   for (const std::string& id : ids) {
     core::Json journal = TAVORO_TRY(load_approval_journal(books, id));

@@ -97,7 +97,7 @@ core::Result<BulkFile> withholding_itax_csv(BooksContext& books,
     return std::unexpected(core::invalid_input("Choose income or VAT withholding"));
   }
   const std::vector<WithholdingCertificate> certificates =
-      TAVORO_TRY(list_withholding_certificates(books));
+      TAVORO_TRY(withholding_certificates_between(books, query.from, query.to));
   const CodeNames names = code_names();
   const std::uint8_t exponent = TAVORO_TRY(book_currency_exponent(books));
 

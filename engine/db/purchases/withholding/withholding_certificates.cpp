@@ -16,6 +16,7 @@
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/text_rules.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
@@ -31,7 +32,8 @@ constexpr std::string_view kListCertificatesSql =
     "SELECT c.id,c.contact_id,c.supplier_pin,c.supplier_name,c.date,c.code,c.kind,c.taxable,"
     "c.amount,c.rate_bps,c.entry_id,c.bill_id,c.invoice_id,c.certificate_number,"
     "c.payment_reference,s.live,c.note FROM withholding_certificates c JOIN entry_state s ON "
-    "s.entry_id=c.entry_id ORDER BY c.date,c.id";
+    "s.entry_id=c.entry_id";
+constexpr std::string_view kCertificateOrderSql = " ORDER BY c.date,c.id";
 
 // One row's columns taken one after another.
 class ColumnsInOrder {
@@ -67,9 +69,11 @@ class ColumnsInOrder {
 };
 
 core::Result<core::Json> withholding_certificates_command(BooksContext& books, std::string_view,
-                                                          std::span<const core::Json>) {
+                                                          std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
   const std::vector<WithholdingCertificate> certificates =
-      TAVORO_TRY(list_withholding_certificates(books));
+      TAVORO_TRY(list_withholding_certificates(books, ids));
   core::Json reply = core::Json::array();
   for (const WithholdingCertificate& certificate : certificates) {
     reply.push_back(serialize_withholding_certificate(certificate));
@@ -88,7 +92,7 @@ core::Result<core::Json> file_withholding_certificate_command(BooksContext& book
   // one certificate cannot both pass.
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const std::vector<WithholdingCertificate> certificates =
-        TAVORO_TRY(list_withholding_certificates(inner));
+        TAVORO_TRY(list_withholding_certificates(inner, std::vector<std::string>{id}));
     const auto found = std::find_if(
         certificates.begin(), certificates.end(),
         [&id](const WithholdingCertificate& certificate) { return certificate.id == id; });
@@ -187,16 +191,38 @@ core::Result<WithholdingCertificate> read_withholding_row(const ColumnRow& row) 
   return read;
 }
 
-core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
-    BooksContext& books) {
+namespace {
+
+// The certificates the list's statement finds with `sql` (" WHERE ..." or
+// nothing) after it.
+core::Result<std::vector<WithholdingCertificate>> certificates_where(
+    BooksContext& books, std::string_view where, const std::vector<SqlValue>& params) {
   std::vector<WithholdingCertificate> certificates;
   const auto add = [&certificates](const ColumnRow& row) -> core::Result<RowFlow> {
     WithholdingCertificate read = TAVORO_TRY(read_withholding_row(row));
     certificates.push_back(std::move(read));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_column_row(books.connection, kListCertificatesSql, {}, add));
+  const std::string sql =
+      std::string(kListCertificatesSql) + std::string(where) + std::string(kCertificateOrderSql);
+  TAVORO_TRY(query_each_column_row(books.connection, sql, params, add));
   return certificates;
+}
+
+}  // namespace
+
+core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
+  std::string where;
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(where, params, "c.id", *ids));
+  return certificates_where(books, where, params);
+}
+
+core::Result<std::vector<WithholdingCertificate>> withholding_certificates_between(
+    BooksContext& books, std::string_view from, std::string_view to) {
+  return certificates_where(books, " WHERE c.date BETWEEN ? AND ?",
+                            {std::string(from), std::string(to)});
 }
 
 core::Json serialize_withholding_certificate(const WithholdingCertificate& certificate) {
@@ -232,7 +258,7 @@ core::Status file_withholding_certificate(BooksContext& books, std::string_view 
 
 core::Result<std::vector<WithholdingReportRow>> withholding_report(BooksContext& books) {
   const std::vector<WithholdingCertificate> certificates =
-      TAVORO_TRY(list_withholding_certificates(books));
+      TAVORO_TRY(list_withholding_certificates(books, std::nullopt));
   // Byte-wise ordered keys give the report's order.
   std::map<std::tuple<std::string, std::string, std::string>, WithholdingReportRow> groups;
   for (const WithholdingCertificate& certificate : certificates) {

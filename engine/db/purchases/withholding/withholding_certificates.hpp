@@ -107,9 +107,14 @@ core::Result<std::string> customer_withholding_input_json(const CustomerWithhold
 // an amount beyond the safe range INVALID_AMOUNT, a bad date the date reader's
 // error.
 core::Result<WithholdingCertificate> read_withholding_row(const ColumnRow& row);
-// Every certificate by date then id; the first row that does not read fails all.
+// Every certificate, or those of these ids each found by its key, by date then
+// id; the first row that does not read fails all.
 core::Result<std::vector<WithholdingCertificate>> list_withholding_certificates(
-    BooksContext& books);
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids);
+// The certificates dated from `from` to `to` (ISO dates, both included), in the
+// list's order, found by their dates' index.
+core::Result<std::vector<WithholdingCertificate>> withholding_certificates_between(
+    BooksContext& books, std::string_view from, std::string_view to);
 core::Json serialize_withholding_certificate(const WithholdingCertificate& certificate);
 
 // Inside the caller's write: the number and the audit event withholding.filed.

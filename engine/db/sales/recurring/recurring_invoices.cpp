@@ -15,6 +15,7 @@
 #include "db/approvals/document_dims.hpp"
 #include "db/base/arg_readers.hpp"
 #include "db/base/input_records.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/company.hpp"
@@ -207,8 +208,10 @@ bool recurring_step_due(const RecurringInvoice& recurring, std::string_view run_
 // ---- commands ---------------------------------------------------------------------
 
 core::Result<core::Json> list_recurring_command(BooksContext& books, std::string_view,
-                                                std::span<const core::Json>) {
-  const std::vector<RecurringInvoice> all = TAVORO_TRY(list_recurring_invoices(books));
+                                                std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
+  const std::vector<RecurringInvoice> all = TAVORO_TRY(list_recurring_invoices(books, ids));
   core::Json list = core::Json::array();
   for (const RecurringInvoice& recurring : all)
     list.push_back(serialize_recurring_invoice(recurring));
@@ -331,16 +334,19 @@ core::Result<RecurringInvoice> get_recurring_invoice(BooksContext& books, std::s
   return read_recurring_invoice_row(*row);
 }
 
-core::Result<std::vector<RecurringInvoice>> list_recurring_invoices(BooksContext& books) {
+core::Result<std::vector<RecurringInvoice>> list_recurring_invoices(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
   std::vector<RecurringInvoice> all;
+  std::string sql(kRecurringBaseQuery);
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "r.id", *ids));
+  sql += " ORDER BY r.name COLLATE NOCASE,r.rowid";
   TAVORO_TRY(
-      query_each_row(books.connection,
-                     std::string(kRecurringBaseQuery) + " ORDER BY r.name COLLATE NOCASE,r.rowid",
-                     {}, [&](RowMap&& row) -> core::Result<RowFlow> {
-                       RecurringInvoice one = TAVORO_TRY(read_recurring_invoice_row(row));
-                       all.push_back(std::move(one));
-                       return RowFlow::Continue;
-                     }));
+      query_each_row(books.connection, sql, params, [&](RowMap&& row) -> core::Result<RowFlow> {
+        RecurringInvoice one = TAVORO_TRY(read_recurring_invoice_row(row));
+        all.push_back(std::move(one));
+        return RowFlow::Continue;
+      }));
   return all;
 }
 

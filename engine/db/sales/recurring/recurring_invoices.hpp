@@ -76,8 +76,10 @@ core::Json serialize_recurring_invoice(const RecurringInvoice& recurring);
 
 // By id; INVALID_INPUT kRecurringNotFound when there is none.
 core::Result<RecurringInvoice> get_recurring_invoice(BooksContext& books, std::string_view id);
-// Every repeating invoice, by name without regard to case, then as saved.
-core::Result<std::vector<RecurringInvoice>> list_recurring_invoices(BooksContext& books);
+// Every repeating invoice, or those of these ids each found by its key, by name
+// without regard to case, then as saved.
+core::Result<std::vector<RecurringInvoice>> list_recurring_invoices(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids);
 
 // saveRecurring: the checks in order, then one write; answers the stored template.
 core::Result<RecurringInvoice> save_recurring_invoice(BooksContext& books,

@@ -9,6 +9,7 @@
 #include "core/line_amount.hpp"
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/sync_state.hpp"
 #include "db/base/write_transaction.hpp"
@@ -187,15 +188,19 @@ core::Result<StockTransfer> get_stock_transfer(BooksContext& books, std::string_
   return view;
 }
 
-core::Result<std::vector<StockTransfer>> collect_stock_transfers(BooksContext& books) {
+core::Result<std::vector<StockTransfer>> collect_stock_transfers(
+    BooksContext& books, const std::optional<std::vector<std::string>>& named) {
   std::vector<std::string> ids;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
     std::string id = TAVORO_TRY(row_string(row, "id"));
     ids.push_back(std::move(id));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT id FROM stock_transfers ORDER BY created_at,id", {}, add));
+  std::string sql = "SELECT id FROM stock_transfers";
+  std::vector<SqlValue> params;
+  if (named) TAVORO_TRY(where_id_in(sql, params, "id", *named));
+  sql += " ORDER BY created_at,id";
+  TAVORO_TRY(query_each_row(books.connection, sql, params, add));
   std::vector<StockTransfer> out;
   for (const std::string& id : ids) {
     TAVORO_TRY(core::check_identifier(id));

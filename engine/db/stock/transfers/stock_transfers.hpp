@@ -122,8 +122,10 @@ core::Result<StockTransfer> create_stock_transfer(BooksContext& books,
 // revision then id, and the warnings of sources below zero; kTransferNotFound.
 core::Result<StockTransfer> get_stock_transfer(BooksContext& books, std::string_view id);
 
-// Every transfer, oldest first; the first that does not read fails the list.
-core::Result<std::vector<StockTransfer>> collect_stock_transfers(BooksContext& books);
+// Every transfer, or those of these ids each found by its key, oldest first;
+// the first that does not read fails the list.
+core::Result<std::vector<StockTransfer>> collect_stock_transfers(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids);
 
 core::Json stock_transfer_to_json(const StockTransfer& transfer);
 

@@ -6,6 +6,7 @@
 
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/company/module_switches.hpp"
@@ -31,8 +32,10 @@ core::Result<core::Json> get_stock_transfer_body(BooksContext& books, std::strin
 }
 
 core::Result<core::Json> stock_transfers_body(BooksContext& books, std::string_view,
-                                              std::span<const core::Json>) {
-  const std::vector<StockTransfer> transfers = TAVORO_TRY(collect_stock_transfers(books));
+                                              std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
+  const std::vector<StockTransfer> transfers = TAVORO_TRY(collect_stock_transfers(books, ids));
   core::Json out = core::Json::array();
   for (const StockTransfer& transfer : transfers) out.push_back(stock_transfer_to_json(transfer));
   return out;
