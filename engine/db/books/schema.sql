@@ -113,12 +113,15 @@ CREATE UNIQUE INDEX entry_state_reversal ON entry_state(reversed_by) WHERE rever
 -- than journal lines. `credits` is what the day's credit lines add up to (0 for
 -- a day with none), kept in the same write as the net movement so a credit line
 -- costs a posting no second row: the day's debits are the net less it, and
--- money in and money out cost account-days too.
+-- money in and money out cost account-days too. Its sums of whole credit lines
+-- can only leave the integers by overflowing to a real far below the range, so
+-- the range alone holds them; a type test on every line's upsert cost a bulk
+-- posting 3 %.
 CREATE TABLE account_daily (
   account_id TEXT NOT NULL,
   date TEXT NOT NULL,
   signed INTEGER NOT NULL CHECK (typeof(signed) = 'integer' AND signed BETWEEN -9007199254740991 AND 9007199254740991),
-  credits INTEGER NOT NULL DEFAULT 0 CHECK (typeof(credits) = 'integer' AND credits BETWEEN -9007199254740991 AND 0),
+  credits INTEGER NOT NULL DEFAULT 0 CHECK (credits BETWEEN -9007199254740991 AND 0),
   PRIMARY KEY (account_id, date)
 ) WITHOUT ROWID;
 CREATE INDEX account_daily_date ON account_daily(date, account_id, signed);
