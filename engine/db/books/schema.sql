@@ -110,24 +110,21 @@ CREATE UNIQUE INDEX entry_state_reversal ON entry_state(reversed_by) WHERE rever
 
 -- Daily net movement per account, and per account and tag combination (the
 -- empty text is "unassigned" here only), so reports cost account-days rather
--- than journal lines.
+-- than journal lines. `credits` is what the day's credit lines add up to (0 for
+-- a day with none), kept in the same write as the net movement so a credit line
+-- costs a posting no second row: the day's debits are the net less it, and
+-- money in and money out cost account-days too. Its sums of whole credit lines
+-- can only leave the integers by overflowing to a real far below the range, so
+-- the range alone holds them; a type test on every line's upsert cost a bulk
+-- posting 3 %.
 CREATE TABLE account_daily (
   account_id TEXT NOT NULL,
   date TEXT NOT NULL,
   signed INTEGER NOT NULL CHECK (typeof(signed) = 'integer' AND signed BETWEEN -9007199254740991 AND 9007199254740991),
+  credits INTEGER NOT NULL DEFAULT 0 CHECK (credits BETWEEN -9007199254740991 AND 0),
   PRIMARY KEY (account_id, date)
 ) WITHOUT ROWID;
 CREATE INDEX account_daily_date ON account_daily(date, account_id, signed);
-
--- What each account's credit lines add up to each day, kept by their lines
--- alone: a row stands for a day the account had one, and the day's debits are
--- its net movement less these, so money in and money out cost account-days too.
-CREATE TABLE account_daily_credits (
-  account_id TEXT NOT NULL,
-  date TEXT NOT NULL,
-  credits INTEGER NOT NULL CHECK (typeof(credits) = 'integer' AND credits BETWEEN -9007199254740991 AND -1),
-  PRIMARY KEY (account_id, date)
-) WITHOUT ROWID;
 
 CREATE TABLE account_daily_dims (
   account_id TEXT NOT NULL REFERENCES accounts(id),
@@ -245,17 +242,11 @@ END;
 
 CREATE TRIGGER entry_lines_balance AFTER INSERT ON entry_lines
 BEGIN
-  INSERT INTO account_daily(account_id, date, signed)
-  VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id), NEW.amount)
-  ON CONFLICT(account_id, date) DO UPDATE SET signed = signed + excluded.signed;
-END;
-
-CREATE TRIGGER entry_lines_credits AFTER INSERT ON entry_lines
-WHEN NEW.amount < 0
-BEGIN
-  INSERT INTO account_daily_credits(account_id, date, credits)
-  VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id), NEW.amount)
-  ON CONFLICT(account_id, date) DO UPDATE SET credits = credits + excluded.credits;
+  INSERT INTO account_daily(account_id, date, signed, credits)
+  VALUES (NEW.account_id, (SELECT date FROM entries WHERE id = NEW.entry_id), NEW.amount,
+          min(NEW.amount, 0))
+  ON CONFLICT(account_id, date) DO UPDATE SET signed = signed + excluded.signed,
+                                              credits = credits + excluded.credits;
 END;
 
 CREATE TRIGGER entry_lines_dims_balance AFTER INSERT ON entry_lines

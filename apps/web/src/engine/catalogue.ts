@@ -113,7 +113,6 @@ function local(reason: string): SyncTable {
 /** Book tables that never leave the device: device sync skips them. */
 export const SYNC_TABLES: Readonly<Record<string, SyncTable>> = {
   account_daily: local("Derived transactionally from this device's journal lines"),
-  account_daily_credits: local("Derived transactionally from this device's journal lines"),
   account_daily_dims: local("Derived transactionally from dimensional journal lines"),
   account_combinations: local("Derived transactionally from dimensional journal lines"),
   account_month_end: local("Derived transactionally from this device's journal lines"),

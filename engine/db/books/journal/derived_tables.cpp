@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -415,30 +416,22 @@ core::Status each_reversal_tree(BooksContext& books, Visit&& visit) {
 
 // The first row of a comparison of grouped lines with a stored table: its key
 // columns, then the seq of the first entry behind it (null for a stored row
-// that no line gives).
-constexpr std::string_view kFirstDailyDifference =
-    "WITH derived(account_id,date,signed) AS (SELECT l.account_id,e.date,sum(l.amount) FROM "
-    "entry_lines l JOIN entries e ON e.id=l.entry_id GROUP BY l.account_id,e.date), "
-    "stored(account_id,date,signed) AS (SELECT account_id,date,signed FROM account_daily), "
-    "differs(account_id,date) AS (SELECT account_id,date FROM (SELECT * FROM derived EXCEPT "
-    "SELECT * FROM stored) UNION SELECT account_id,date FROM (SELECT * FROM stored EXCEPT "
-    "SELECT * FROM derived)) "
-    "SELECT d.account_id,d.date,(SELECT min(e.seq) FROM entry_lines l JOIN entries e ON "
-    "e.id=l.entry_id WHERE l.account_id=d.account_id AND e.date=d.date) FROM differs d "
-    "ORDER BY d.account_id,d.date LIMIT 1";
-
-constexpr std::string_view kFirstCreditsDifference =
-    "WITH derived(account_id,date,credits) AS (SELECT l.account_id,e.date,sum(l.amount) FROM "
-    "entry_lines l JOIN entries e ON e.id=l.entry_id WHERE l.amount<0 GROUP BY l.account_id,"
-    "e.date), "
-    "stored(account_id,date,credits) AS (SELECT account_id,date,credits FROM "
-    "account_daily_credits), "
-    "differs(account_id,date) AS (SELECT account_id,date FROM (SELECT * FROM derived EXCEPT "
-    "SELECT * FROM stored) UNION SELECT account_id,date FROM (SELECT * FROM stored EXCEPT "
-    "SELECT * FROM derived)) "
-    "SELECT d.account_id,d.date,(SELECT min(e.seq) FROM entry_lines l JOIN entries e ON "
-    "e.id=l.entry_id WHERE l.account_id=d.account_id AND e.date=d.date AND l.amount<0) FROM "
-    "differs d ORDER BY d.account_id,d.date LIMIT 1";
+// that no line gives); here for one of account_daily's sums, `lines` what it
+// adds up of the lines and `column` the column that keeps it.
+std::string first_daily_difference(std::string_view lines, std::string_view column) {
+  return "WITH derived(account_id,date,v) AS (SELECT l.account_id,e.date,sum(" +
+         std::string(lines) +
+         ") FROM entry_lines l JOIN entries e ON e.id=l.entry_id GROUP BY l.account_id,e.date), "
+         "stored(account_id,date,v) AS (SELECT account_id,date," +
+         std::string(column) +
+         " FROM account_daily), "
+         "differs(account_id,date) AS (SELECT account_id,date FROM (SELECT * FROM derived EXCEPT "
+         "SELECT * FROM stored) UNION SELECT account_id,date FROM (SELECT * FROM stored EXCEPT "
+         "SELECT * FROM derived)) "
+         "SELECT d.account_id,d.date,(SELECT min(e.seq) FROM entry_lines l JOIN entries e ON "
+         "e.id=l.entry_id WHERE l.account_id=d.account_id AND e.date=d.date) FROM differs d "
+         "ORDER BY d.account_id,d.date LIMIT 1";
+}
 
 constexpr std::string_view kFirstDimsDifference =
     "WITH derived(account_id,date,branch_id,department_id,project_id,signed) AS (SELECT "
@@ -639,6 +632,7 @@ void DerivedTally::add_entry(const JournalEntry& entry) {
 
 core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
   std::uint64_t daily = 0;
+  std::uint64_t credits = 0;
   std::uint64_t dims = 0;
   std::uint64_t states = 0;
   std::uint64_t expected_states = states_;
@@ -648,25 +642,26 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
   MonthEndTagsFold month_ends_tags(key_);
   // In key order, which the month-end folds need.
   TAVORO_TRY(query_each_column_row(
-      books.connection, "SELECT account_id,date,signed FROM account_daily ORDER BY account_id,date",
-      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+      books.connection,
+      "SELECT account_id,date,signed,credits FROM account_daily ORDER BY account_id,date", {},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const auto account = row.text(0);
         const auto date = row.text(1);
         const auto signed_total = row.integer(2);
-        if (!account || !date || !signed_total) {
+        const auto credits_total = row.integer(3);
+        if (!account || !date || !signed_total || !credits_total) {
           readable = false;
           return RowFlow::Stop;
         }
         TallyHash hash(key_);
         hash.field(*account).field(*date);
         daily = tally_add(daily, tally_mul(tally_residue(*signed_total), hash.value()));
+        // A day with no credit line holds 0, which adds nothing, as no line does.
+        credits = tally_add(credits, tally_mul(tally_residue(*credits_total), hash.value()));
         month_ends.add(*account, *date, *signed_total);
         return RowFlow::Continue;
       }));
-  if (!readable || daily != daily_) return false;
-  const std::optional<std::uint64_t> stored_credits = TAVORO_TRY(stored_tally(
-      books, "SELECT account_id,date,credits FROM account_daily_credits", 2, true, key_));
-  if (stored_credits != credits_) return false;
+  if (!readable || daily != daily_ || credits != credits_) return false;
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT account_id,date,branch_id,department_id,project_id,signed FROM account_daily_dims "
@@ -750,12 +745,13 @@ core::Result<std::uint64_t> derived_tally_key(BooksContext& books) {
 }
 
 core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& books) {
-  std::optional<BookBreak> found =
-      TAVORO_TRY(first_difference(books, kFirstDailyDifference, kDailyBalanceDiffers,
-                                  "account_daily", {kAccountMember, kDateMember}));
+  std::optional<BookBreak> found = TAVORO_TRY(
+      first_difference(books, first_daily_difference("l.amount", "signed"), kDailyBalanceDiffers,
+                       "account_daily", {kAccountMember, kDateMember}));
   if (found) return found;
-  found = TAVORO_TRY(first_difference(books, kFirstCreditsDifference, kCreditsDiffer,
-                                      "account_daily_credits", {kAccountMember, kDateMember}));
+  found =
+      TAVORO_TRY(first_difference(books, first_daily_difference("min(l.amount,0)", "credits"),
+                                  kCreditsDiffer, "account_daily", {kAccountMember, kDateMember}));
   if (found) return found;
   found = TAVORO_TRY(first_difference(
       books, kFirstDimsDifference, kDimsBalanceDiffers, "account_daily_dims",

@@ -99,14 +99,13 @@ TEST_F(DerivedTablesTest, AnEditedDerivedRowIsNamedByAccountAndDate) {
        R"({"ok":false,"brokenAtSeq":1,"reason":"daily balance does not match the journal",)"
        R"("table":"account_daily","accountId":"sales","date":"2024-02-12"})"},
       {"credits amount",
-       "UPDATE account_daily_credits SET credits=credits-1 WHERE account_id='rent' AND "
-       "date='2024-02-10'",
+       "UPDATE account_daily SET credits=credits-1 WHERE account_id='rent' AND date='2024-02-10'",
        R"({"ok":false,"brokenAtSeq":2,"reason":"daily credits do not match the journal",)"
-       R"("table":"account_daily_credits","accountId":"rent","date":"2024-02-10"})"},
-      {"credits row no credit line gives",
-       "INSERT INTO account_daily_credits(account_id,date,credits) VALUES('bank','2024-01-05',-1)",
-       R"({"ok":false,"reason":"daily credits do not match the journal",)"
-       R"("table":"account_daily_credits","accountId":"bank","date":"2024-01-05"})"},
+       R"("table":"account_daily","accountId":"rent","date":"2024-02-10"})"},
+      {"credits on a day of debits alone",
+       "UPDATE account_daily SET credits=-1 WHERE account_id='cash' AND date='2024-02-12'",
+       R"({"ok":false,"brokenAtSeq":1,"reason":"daily credits do not match the journal",)"
+       R"("table":"account_daily","accountId":"cash","date":"2024-02-12"})"},
       {"dims amount", "UPDATE account_daily_dims SET signed=signed-1 WHERE branch_id='b-1'",
        R"({"ok":false,"brokenAtSeq":2,"reason":"daily balance by dimension does not match the )"
        R"(journal","table":"account_daily_dims","accountId":"cash","date":"2024-02-10",)"

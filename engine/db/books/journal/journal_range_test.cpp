@@ -210,7 +210,7 @@ TEST_F(JournalRangeTest, LinesStoredOutOfTheirRunStillVerify) {
   post_three();
   exec(
       "DROP TRIGGER lines_immutable_d; DROP TRIGGER lines_immutable_u; DROP TRIGGER "
-      "entry_lines_balance; DROP TRIGGER entry_lines_credits; "
+      "entry_lines_balance; "
       "DROP TRIGGER entry_lines_dims_balance; DROP TRIGGER entry_lines_month_end; "
       "DROP TRIGGER entry_lines_dims_month_end; DROP TRIGGER entry_lines_branch_month_end; "
       "DROP TRIGGER entry_lines_department_month_end; DROP TRIGGER entry_lines_project_month_end;"

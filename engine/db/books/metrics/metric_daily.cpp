@@ -88,18 +88,18 @@ SqlWhere daily_conditions(const MetricSelection& selection) {
 }
 
 // The daily sums of the side, as d.account_id, d.date and d.signed; a day
-// with no line of the side has no row.
+// with no line of the side has no row (a day's credits are nil only when it
+// had no credit line; its debits, when nil, the caller leaves out).
 std::string daily_from(DailySide side) {
   switch (side) {
     case DailySide::Net:
       return " FROM account_daily d JOIN accounts a ON a.id=d.account_id";
     case DailySide::Debits:
-      return " FROM (SELECT n.account_id,n.date,n.signed-COALESCE(c.credits,0) AS signed FROM "
-             "account_daily n LEFT JOIN account_daily_credits c ON c.account_id=n.account_id AND "
-             "c.date=n.date) d JOIN accounts a ON a.id=d.account_id";
-    case DailySide::Credits:
-      return " FROM (SELECT account_id,date,credits AS signed FROM account_daily_credits) d JOIN "
+      return " FROM (SELECT account_id,date,signed-credits AS signed FROM account_daily) d JOIN "
              "accounts a ON a.id=d.account_id";
+    case DailySide::Credits:
+      return " FROM (SELECT account_id,date,credits AS signed FROM account_daily WHERE credits<0) "
+             "d JOIN accounts a ON a.id=d.account_id";
   }
   return "";
 }

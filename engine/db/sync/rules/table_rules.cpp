@@ -71,7 +71,6 @@ constexpr TableRule kUnsynced[] = {
     group("journal_volume", "entries"),
     group("account_daily", "entry_lines"),
     group("account_daily_dims", "entry_lines"),
-    group("account_daily_credits", "entry_lines"),
     group("account_month_end", "entry_lines"),
     group("account_month_end_dims", "entry_lines"),
     group("account_month_end_tags", "entry_lines"),
