@@ -1157,7 +1157,7 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"listQuotes", Json{{"today", "2024-03-01"}}, Json{{"today", "2024-03-01"}}},
       {"listPurchaseOrders", Json::object(), nullptr},
       {"stockTransfers", nullptr, nullptr},
-      {"listRecurring", nullptr, nullptr},
+      {"listRecurring", Json{{"today", "2024-03-01"}}, Json{{"today", "2024-03-01"}}},
       {"listApprovalJournals", nullptr, nullptr},
       {"withholdingCertificates", nullptr, nullptr},
   };
@@ -1209,10 +1209,10 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"stockMoves", {{"ids", one}, {"itemId", "x"}}, "Give the moves' ids or a filter, not both"},
       {"listSupplierPayments", {{"ids", "x"}}, core::kCheckFields},
       {"listPaymentRuns", {{"ids", {1}}}, core::kCheckFields},
-      {"stockTransfers", {{"ids", one}, {"limit", 5}}, core::kCheckFields},
-      {"listRecurring", {{"ids", one}, {"search", "rent"}}, core::kCheckFields},
+      {"stockTransfers", {{"ids", "x"}}, core::kCheckFields},
+      {"listRecurring", {{"ids", {1}}, {"today", "2024-03-01"}}, core::kCheckFields},
       {"listApprovalJournals", {{"ids", "x"}}, core::kCheckFields},
-      {"withholdingCertificates", {{"ids", one}, {"from", "2024-01-01"}}, core::kCheckFields},
+      {"withholdingCertificates", {{"ids", {nullptr}}}, core::kCheckFields},
   };
   for (const Refusal& r : refusals) {
     EXPECT_EQ(refusal(r.method, {r.filter}), "INVALID_INPUT: " + std::string(r.message))

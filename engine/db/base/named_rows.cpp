@@ -21,8 +21,10 @@ constexpr auto record_fields(core::RecordTag<NamedIds>) {
 }  // namespace
 
 core::Result<std::optional<std::vector<std::string>>> read_named_ids(const core::Json& argument) {
-  if (argument.is_null()) return std::optional<std::vector<std::string>>();
-  NamedIds named = TAVORO_TRY(core::read_checked_record<NamedIds>(argument));
+  if (!argument.is_object() || !argument.contains("ids"))
+    return std::optional<std::vector<std::string>>();
+  const core::Json ids_alone = {{"ids", argument["ids"]}};
+  NamedIds named = TAVORO_TRY(core::read_checked_record<NamedIds>(ids_alone));
   return std::move(named.ids);
 }
 

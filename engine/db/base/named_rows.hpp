@@ -16,8 +16,10 @@
 
 namespace tavoro::db {
 
-// The argument of a list that takes nothing but its ids: null for the whole
-// list, or {"ids": [...]} (any other member refused) for those rows alone.
+// The argument of a list that reads no argument of its own but its ids:
+// {"ids": [...]} for those rows alone, anything else for the whole list. What
+// else a caller passes is left unread, as these lists always left it (the home
+// asks for the repeating invoices with {"today"}).
 core::Result<std::optional<std::vector<std::string>>> read_named_ids(const core::Json& argument);
 
 // The ids bound as one JSON text, for `id IN (SELECT value FROM json_each(?))`.
