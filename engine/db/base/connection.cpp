@@ -10,18 +10,12 @@
 #include <utility>
 
 #include "core/result.hpp"
+#include "core/text_hash.hpp"
 #include "db/base/page_cache.hpp"
 #include "db/base/wal_gather_vfs.hpp"
 
 namespace tavoro::db {
 namespace {
-
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
 
 // True when the text after a prepared statement holds another statement.
 bool holds_more_statements(sqlite3* db, const char* tail) {
@@ -34,15 +28,6 @@ bool holds_more_statements(sqlite3* db, const char* tail) {
 }  // namespace
 
 class StatementCache {
-  // A member type from an anonymous namespace is refused (-Wsubobject-linkage)
-  // once this file shares a unity batch with others.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-
  public:
   explicit StatementCache(sqlite3* db) : db_(db) {}
   StatementCache(const StatementCache&) = delete;
@@ -113,7 +98,7 @@ class StatementCache {
   sqlite3* db_;
   // Most recently used first.
   std::list<Entry> entries_;
-  std::unordered_map<std::string_view, std::list<Entry>::iterator, TextHash, std::equal_to<>>
+  std::unordered_map<std::string_view, std::list<Entry>::iterator, core::TextHash, std::equal_to<>>
       index_;
 };
 

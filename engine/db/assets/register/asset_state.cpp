@@ -10,6 +10,7 @@
 
 #include "core/dates.hpp"
 #include "core/result.hpp"
+#include "core/text_hash.hpp"
 #include "db/assets/asset_fields.hpp"
 #include "db/assets/asset_rules.hpp"
 #include "db/assets/assets.hpp"
@@ -60,16 +61,9 @@ struct CountedEvent {
 };
 
 // Looked up by the views a row walk reads, without a string made per row.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-
-using EntryMap = std::unordered_map<std::string, CountedEntry, TextHash, std::equal_to<>>;
+using EntryMap = std::unordered_map<std::string, CountedEntry, core::TextHash, std::equal_to<>>;
 using EventMap =
-    std::unordered_map<std::string, std::vector<CountedEvent>, TextHash, std::equal_to<>>;
+    std::unordered_map<std::string, std::vector<CountedEvent>, core::TextHash, std::equal_to<>>;
 
 // The ids of the assets a read is narrowed to, bound after the query's other
 // parameters, or nothing for every asset.

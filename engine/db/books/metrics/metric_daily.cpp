@@ -9,6 +9,7 @@
 
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
+#include "core/text_hash.hpp"
 #include "db/ai/page_cursor.hpp"
 #include "db/books/metrics/metric_lines.hpp"
 
@@ -158,13 +159,7 @@ std::string_view key_part(MetricDimension dimension, std::string_view account,
 
 // A set of texts looked up by a view of a row's text, with no copy of it made
 // for every row.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using TextSet = std::unordered_set<std::string, core::TextHash, std::equal_to<>>;
 
 // The accounts the family and measure count, within the filter's.
 core::Result<TextSet> counted_accounts(BooksContext& books, const MetricSelection& selection) {
