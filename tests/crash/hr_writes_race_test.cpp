@@ -1194,8 +1194,8 @@ std::map<std::string, std::int64_t> table_counts(BooksContext& books) {
 // The process's copy of the seeded book, in a folder of its own removed at exit.
 struct SeededBook {
   SeededBook() {
-    char pattern[] = "/tmp/tavoro-seeded-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) folder = pattern;
+    std::string pattern = (fs::temp_directory_path() / "tavoro-seeded-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
   }
   ~SeededBook() {
     std::error_code ignored;
