@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -126,13 +128,28 @@ TEST_F(ChangeApplyProcessTest, AnApplyKilledAnywhereKeepsAllOfTheChangeOrNone) {
   std::chrono::microseconds whole{0};
   int applied = 0;
   int untouched = 0;
-  int round = 0;
+  // Every round starts from the same proposed change: the first round proposes
+  // it and the rounds after it start from a copy of that book, as proposing it
+  // again in each round was a third of the test's processor time.
+  Json change;
+  std::string proposed_book;
+  const std::filesystem::path book_file = dir / "books.sqlite3";
   for (const int point : kill_points) {
     SCOPED_TRACE("killed at " + std::to_string(point) + "/1000");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const Json change = proposed_change("p" + std::to_string(++round) + "-");
-    ASSERT_TRUE(change.is_object());
+    if (change.is_null()) {
+      change = proposed_change("p-");
+      ASSERT_TRUE(change.is_object());
+      std::ifstream file(book_file, std::ios::binary);
+      proposed_book.assign(std::istreambuf_iterator<char>(file), {});
+      ASSERT_FALSE(proposed_book.empty());
+    } else {
+      std::ofstream copy(book_file, std::ios::binary);
+      copy << proposed_book;
+      copy.close();
+      ASSERT_TRUE(copy) << "cannot copy the proposed book";
+    }
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -6,6 +6,7 @@
 // inside it, the second writer sees what the first committed. The methods
 // come from HR's binding tables, so a new write has a row here or fails.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/registry.hpp"
@@ -1189,6 +1191,24 @@ std::map<std::string, std::int64_t> table_counts(BooksContext& books) {
   return counts;
 }
 
+// The process's copy of the seeded book, in a folder of its own removed at exit.
+struct SeededBook {
+  SeededBook() {
+    std::string pattern = (fs::temp_directory_path() / "tavoro-seeded-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
+  }
+  ~SeededBook() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+  SeededBook(const SeededBook&) = delete;
+  SeededBook& operator=(const SeededBook&) = delete;
+  fs::path file() const { return folder / "books.sqlite3"; }
+
+  fs::path folder;
+  bool made = false;
+};
+
 class HrWritesRaceTest : public test_support::ForkedPairTest {
  protected:
   fs::path book() const { return dir / "books.sqlite3"; }
@@ -1201,6 +1221,21 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
 
   void keep_book(const fs::path& to) {
     fs::copy_file(book(), to, fs::copy_options::overwrite_existing);
+  }
+
+  // The seeded book is the same for every row, so the process's first row
+  // seeds it and keeps a copy that every later row starts from: seeding it
+  // again for each row was about a fifth of the row's time.
+  void start_from_seeded_book() {
+    static SeededBook seeded;
+    if (seeded.made) {
+      put_book(seeded.file());
+      return;
+    }
+    seed();
+    if (HasFailure() || seeded.folder.empty()) return;
+    keep_book(seeded.file());
+    seeded.made = true;
   }
 
   // A Kenyan company with HR, leave, approvals and the rota on: Wanjiru (e-1)
@@ -1282,14 +1317,14 @@ class HrWritesRaceTest : public test_support::ForkedPairTest {
 constexpr std::array<std::chrono::microseconds, 3> kStaggers{
     std::chrono::microseconds(0), std::chrono::microseconds(150), std::chrono::microseconds(600)};
 
-// One row per test, so the shards share the rows out; each test seeds its own
-// book, as the first row's did.
+// One row per test, so the shards share the rows out; each test prepares its
+// row on a copy of the seeded book of its own.
 class HrWriteRaceTest : public HrWritesRaceTest,
                         public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(HrWriteRaceTest, TwoCallsAtOnceLeaveWhatTheyLeaveOneAfterTheOther) {
   const WriteRow& row = write_rows().at(GetParam());
-  seed();
+  start_from_seeded_book();
   const fs::path prepared = dir / "prepared.sqlite3";
   RacedCall call;
   {
