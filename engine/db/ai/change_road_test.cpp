@@ -510,8 +510,12 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
         "'income',600,30,500,'market-0','market-bill-0')");
     clone_rows("withholding_certificates", "market-certificate", count,
                {{"id", mark + "certificate-'||i"}});
-    // The book's setup: asset classes, budgets and projects of thousands, a
-    // class one short row, so three times as many.
+    // The book's setup: a chart, asset classes, budgets and projects of
+    // thousands, a class one short row, so three times as many.
+    clone_rows("accounts", marks["{6200}"], count,
+               {{"id", mark + "account-'||i"},
+                {"code", "'9'||printf('%05d',i)"},
+                {"name", "r.name||' '||i"}});
     clone_rows(
         "asset_classes", marks["{class}"], count * 3,
         {{"id", mark + "class-'||i"}, {"data", "json_set(r.data,'$.id','market-class-'||i)"}});
@@ -1056,9 +1060,12 @@ TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
   EXPECT_EQ(Json(heavy).dump(2), "[]");
 }
 
-// The id of a list's row: its own, or its asset's in the asset register.
+// The id of a list's row: its own, its asset's in the asset register, or its
+// account's among balances.
 std::string listed_id(const Json& row) {
-  const Json& id = row.contains("asset") ? row["asset"]["id"] : row["id"];
+  const Json& id = row.contains("asset")       ? row["asset"]["id"]
+                   : row.contains("accountId") ? row["accountId"]
+                                               : row["id"];
   return id.is_string() ? id.get<std::string>() : "";
 }
 
@@ -1200,6 +1207,7 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"budgets", nullptr, nullptr},
       {"listDimensions", Json::object(), nullptr},
       {"listApprovalPolicies", nullptr, nullptr},
+      {"balances", Json{{"to", "2024-12-31"}}, Json{{"to", "2024-12-31"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.whole.dump());
@@ -1264,7 +1272,11 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"depreciationRuns", {{"ids", "x"}}, core::kCheckFields},
       {"budgets", {{"ids", {nullptr}}}, core::kCheckFields},
       {"listApprovalPolicies", {{"ids", "x"}}, core::kCheckFields},
+      {"balances", {{"to", "2024-12-31"}, {"ids", "x"}}, core::kCheckFields},
   };
+  EXPECT_EQ(refusal("balances",
+                    {Json{{"to", "2024-12-31"}, {"ids", one}}, Json{{"byDimension", "branch"}}}),
+            "INVALID_INPUT: Give the accounts' ids or a filter or a split, not both");
   for (const Refusal& r : refusals) {
     EXPECT_EQ(refusal(r.method, {r.filter}), "INVALID_INPUT: " + std::string(r.message))
         << r.method << " " << r.filter;
