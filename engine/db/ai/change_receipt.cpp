@@ -162,7 +162,8 @@ core::Result<std::vector<changes::AiBalanceAfter>> receipt_balances(
       accounts.insert(std::move(account));
     }
   }
-  const std::array<core::Json, 1> balance_args{core::Json{{"to", as_at}}};
+  // The balances of those accounts alone, each by its key: the chart grows with the book.
+  const std::array<core::Json, 1> balance_args{core::Json{{"to", as_at}, {"ids", accounts}}};
   const core::Json balances = TAVORO_TRY(calls.call(books, "balances", balance_args));
   if (!balances.is_array()) return std::unexpected(core::storage_error());
   std::vector<changes::AiBalanceAfter> after;

@@ -510,6 +510,21 @@ class ChangeRoadTest : public test_support::PostedRunsOver<test_support::Planner
         "'income',600,30,500,'market-0','market-bill-0')");
     clone_rows("withholding_certificates", "market-certificate", count,
                {{"id", mark + "certificate-'||i"}});
+    // The book's setup: a chart, asset classes, budgets and projects of
+    // thousands, a class one short row, so three times as many.
+    clone_rows("accounts", marks["{6200}"], count,
+               {{"id", mark + "account-'||i"},
+                {"code", "'9'||printf('%05d',i)"},
+                {"name", "r.name||' '||i"}});
+    clone_rows(
+        "asset_classes", marks["{class}"], count * 3,
+        {{"id", mark + "class-'||i"}, {"data", "json_set(r.data,'$.id','market-class-'||i)"}});
+    const std::string budget = ok("createBudget", {Json{{"name", "Market"}, {"year", 2030}}})["id"];
+    clone_rows(
+        "budgets", budget, count,
+        {{"id", mark + "budget-'||i"}, {"data", "json_set(r.data,'$.id','market-budget-'||i)"}});
+    clone_rows("dimensions", "loc-yard", count,
+               {{"id", mark + "project-'||i"}, {"kind", "'project'"}, {"code", "r.code||'-'||i"}});
   }
 
   // Whether take_road records elsewhere between the proposal and its tap.
@@ -830,7 +845,7 @@ const RoadCase kRoadCases[] = {
     {"budget", nullptr, R"({"op":"budget.save","draft":{"name":"Plan 2025","year":2025,
        "lines":[{"accountId":"{6200}","month":"2025-01","amount":"1200.00"}]}})",
      "createBudget,saveBudget", "", "Save budget draft|-|Plan 2025",
-     "Restore:saveBudget/budgets []",
+     R"(Restore:saveBudget/budgets [{"ids":[{"$result":0,"path":["id"]}]}])",
      "SELECT COALESCE(SUM(json_array_length(data,'$.lines')),0) FROM budgets", "", "by +1", "="},
     // Payment runs and files.
     {"payment run", &ChangeRoadTest::open_bill_only, R"({"op":"payment_run.create","draft":{
@@ -1045,9 +1060,12 @@ TEST_F(ChangeRoadTest, EveryRoadStepsThroughItsOwnRowsOnALargeJournal) {
   EXPECT_EQ(Json(heavy).dump(2), "[]");
 }
 
-// The id of a list's row: its own, or its asset's in the asset register.
+// The id of a list's row: its own, its asset's in the asset register, or its
+// account's among balances.
 std::string listed_id(const Json& row) {
-  const Json& id = row.contains("asset") ? row["asset"]["id"] : row["id"];
+  const Json& id = row.contains("asset")       ? row["asset"]["id"]
+                   : row.contains("accountId") ? row["accountId"]
+                                               : row["id"];
   return id.is_string() ? id.get<std::string>() : "";
 }
 
@@ -1094,6 +1112,10 @@ std::vector<std::string> table_walks(Connection& connection,
 // its whole read gives for those ids, in the whole read's order and shape, each
 // found by its key; and refuses ids given with a filter of its own.
 TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
+  // Runs of depreciation before any asset, which no later movement holds back.
+  for (const std::string_view period : {"2023-11", "2023-12"}) {
+    ok("runDepreciation", {Json{{"period", period}, {"overrides", Json::array()}}});
+  }
   owed_bill();
   for (const std::string_view date : {"2024-02-20", "2024-02-10"}) {
     ok("recordBillPayment",
@@ -1138,6 +1160,25 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       "kind,taxable,amount,rate_bps,entry_id,bill_id) SELECT 'certificate-'||p.id,p.contact_id,"
       "'P000000000A','Mkulima',p.date,'professional_resident','income',600,30,500,p.entry_id,'" +
       marks["{owed}"] + "' FROM supplier_payments p");
+  // Two of each list of the book's setup.
+  for (const auto& [code, name] : {std::pair{"MSA", "Mombasa"}, std::pair{"KSM", "Kisumu"}}) {
+    ok("saveDimension", {Json{{"kind", "branch"}, {"code", code}, {"name", name}}});
+  }
+  for (const auto& [name, year] : {std::pair{"Plan 2025", 2025}, std::pair{"Plan 2026", 2026}}) {
+    ok("createBudget", {Json{{"name", name}, {"year", year}}});
+  }
+  for (const std::int64_t over : {50'000, 500'000}) {
+    ok("saveApprovalPolicy",
+       {Json{{"docKind", "bill"},
+             {"minAmount", over},
+             {"steps", Json::array({Json{{"kind", "role"}, {"id", "Owner"}}})},
+             {"allowSelf", true},
+             {"active", true}}});
+  }
+  Json furniture = ok("assetClasses", {Json()})[0];
+  furniture.erase("id");
+  furniture["name"] = "Furniture";
+  ok("saveAssetClass", {furniture});
   struct Case {
     std::string_view method;
     Json whole;   // the whole read's argument
@@ -1160,6 +1201,13 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"listRecurring", Json{{"today", "2024-03-01"}}, Json{{"today", "2024-03-01"}}},
       {"listApprovalJournals", nullptr, nullptr},
       {"withholdingCertificates", nullptr, nullptr},
+      {"listAccounts", nullptr, nullptr},
+      {"assetClasses", nullptr, nullptr},
+      {"depreciationRuns", nullptr, nullptr},
+      {"budgets", nullptr, nullptr},
+      {"listDimensions", Json::object(), nullptr},
+      {"listApprovalPolicies", nullptr, nullptr},
+      {"balances", Json{{"to", "2024-12-31"}}, Json{{"to", "2024-12-31"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.whole.dump());
@@ -1213,7 +1261,22 @@ TEST_F(ChangeRoadTest, AListReadByIdsGivesTheWholeListsRowsOfThoseIds) {
       {"listRecurring", {{"ids", {1}}, {"today", "2024-03-01"}}, core::kCheckFields},
       {"listApprovalJournals", {{"ids", "x"}}, core::kCheckFields},
       {"withholdingCertificates", {{"ids", {nullptr}}}, core::kCheckFields},
+      {"listDimensions",
+       {{"ids", one}, {"kind", "branch"}},
+       "Give the dimensions' ids or a kind or an archived state, not both"},
+      {"listDimensions",
+       {{"ids", one}, {"archived", false}},
+       "Give the dimensions' ids or a kind or an archived state, not both"},
+      {"listAccounts", {{"ids", "x"}}, core::kCheckFields},
+      {"assetClasses", {{"ids", {1}}}, core::kCheckFields},
+      {"depreciationRuns", {{"ids", "x"}}, core::kCheckFields},
+      {"budgets", {{"ids", {nullptr}}}, core::kCheckFields},
+      {"listApprovalPolicies", {{"ids", "x"}}, core::kCheckFields},
+      {"balances", {{"to", "2024-12-31"}, {"ids", "x"}}, core::kCheckFields},
   };
+  EXPECT_EQ(refusal("balances",
+                    {Json{{"to", "2024-12-31"}, {"ids", one}}, Json{{"byDimension", "branch"}}}),
+            "INVALID_INPUT: Give the accounts' ids or a filter or a split, not both");
   for (const Refusal& r : refusals) {
     EXPECT_EQ(refusal(r.method, {r.filter}), "INVALID_INPUT: " + std::string(r.message))
         << r.method << " " << r.filter;

@@ -217,7 +217,13 @@ core::Status fill_effects(BooksContext& books, const AiEngineCall& call, changes
   const bool moved = std::ranges::any_of(movement.net, [](const auto& net) { return net.second; });
   const std::string book_currency = TAVORO_TRY(currency.get());
   if (!moved) return {};
-  const core::Json accounts = TAVORO_TRY(call(books, "listAccounts", {}));
+  // The accounts moved, each read by its id: the chart grows with the book.
+  core::Json moved_ids = core::Json::array();
+  for (const auto& [account_id, delta] : movement.net) {
+    if (delta != 0) moved_ids.push_back(account_id);
+  }
+  const std::array<core::Json, 1> named{core::Json{{"ids", std::move(moved_ids)}}};
+  const core::Json accounts = TAVORO_TRY(call(books, "listAccounts", named));
   if (!accounts.is_array()) return std::unexpected(core::storage_error());
   for (const auto& [account_id, delta] : movement.net) {
     if (delta == 0) continue;

@@ -55,8 +55,9 @@ const std::array<ReadBackRule, 25>& read_back_rules() {
       {{"addRule", "deleteRule"}, {{"listRules"}}},
       {{"createAsset", "disposeAsset", "transferAsset", "undoAssetEntry"},
        {{"assetRegister", AllTime}}},
-      {{"runDepreciation", "undoDepreciation"}, {{"depreciationRuns"}, {"assetRegister", AllTime}}},
-      {{"createBudget", "saveBudget"}, {{"budgets"}}},
+      {{"runDepreciation", "undoDepreciation"},
+       {{"depreciationRuns", NamedIds}, {"assetRegister", AllTime}}},
+      {{"createBudget", "saveBudget"}, {{"budgets", NamedIds}}},
       {{"createPaymentRun", "submitPaymentRun", "producePaymentRunFile", "confirmPaymentRun",
         "cancelPaymentRun"},
        {{"listPaymentRuns", NamedIds}}},
@@ -81,8 +82,8 @@ const std::array<ReadBackRule, 25>& read_back_rules() {
       {{"receivePurchaseOrder", "undoGoodsReceipt"},
        {{"listPurchaseOrders", NamedIds}, {"listGoodsReceipts", ReplyPoId}}},
       {{"saveRequest", "cancelRequest"}, {{"getRequest", ReplyId}}},
-      {{"saveDimension"}, {{"listDimensions"}}},
-      {{"saveApprovalPolicy", "deleteApprovalPolicy"}, {{"listApprovalPolicies"}}},
+      {{"saveDimension"}, {{"listDimensions", NamedIds}}},
+      {{"saveApprovalPolicy", "deleteApprovalPolicy"}, {{"listApprovalPolicies", NamedIds}}},
   }};
   return kRules;
 }

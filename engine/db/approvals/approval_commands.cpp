@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/read_snapshot.hpp"
 #include "db/base/write_transaction.hpp"
 
@@ -111,9 +112,11 @@ core::Result<Record> optional_record(const core::Json& argument) {
 }
 
 core::Result<core::Json> list_policies_body(BooksContext& books, std::string_view,
-                                            std::span<const core::Json>) {
+                                            std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
   core::Json out = core::Json::array();
-  const std::vector<ApprovalPolicy> policies = TAVORO_TRY(load_approval_policies(books));
+  const std::vector<ApprovalPolicy> policies = TAVORO_TRY(load_approval_policies(books, ids));
   for (const ApprovalPolicy& policy : policies) {
     out.push_back(serialize_approval_policy(policy));
   }

@@ -149,7 +149,10 @@ void install_approval_module_tests(ApprovalModuleTests tests);
 
 core::Json serialize_approval_policy(const ApprovalPolicy& policy);
 core::Result<ApprovalPolicy> read_approval_policy(const core::Json& value);
-core::Result<std::vector<ApprovalPolicy>> load_approval_policies(BooksContext& books);
+// Every policy, or those of these ids each found by its key, by kind, then
+// threshold from the highest, then id.
+core::Result<std::vector<ApprovalPolicy>> load_approval_policies(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids = std::nullopt);
 core::Status check_approval_policy_input(core::Amount min_amount,
                                          std::span<const ApprovalStep> steps,
                                          const std::optional<std::string>& branch_id);

@@ -51,8 +51,10 @@ core::Json asset_class_json(const AssetClass& asset_class);
 // The argument of saveAssetClass and seedAssetClasses: the input check, then an
 // object or an array of the ten values in order.
 core::Result<AssetClass> read_asset_class_arg(const core::Json& argument);
-// Every class by id; a stored text that does not read is STORAGE_ERROR.
-core::Result<std::vector<AssetClass>> list_asset_classes(BooksContext& books);
+// Every class, or those of these ids each found by its key, by id; a stored
+// text that does not read is STORAGE_ERROR.
+core::Result<std::vector<AssetClass>> list_asset_classes(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids = std::nullopt);
 // Checks the class, gives it an id when it has none and writes it with its
 // audit event in a write of its own (a nested level inside an open write).
 core::Result<AssetClass> save_asset_class(BooksContext& books, AssetClass asset_class);
@@ -250,7 +252,9 @@ core::Result<DepreciationPreview> compute_depreciation(const DepreciationInput& 
 core::Result<DepreciationPreview> preview_depreciation(BooksContext& books,
                                                        const DepreciationInput& input);
 
-core::Result<std::vector<DepreciationRun>> list_depreciation_runs(BooksContext& books);
+// Every run, or those of these ids each found by its key, by period then id.
+core::Result<std::vector<DepreciationRun>> list_depreciation_runs(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids = std::nullopt);
 core::Result<bool> depreciation_run_exists(BooksContext& books, std::string_view month);
 core::Result<DepreciationRun> run_depreciation(BooksContext& books, const DepreciationInput& input);
 // Every missing month from `first` to `last`, each in its own write; the runs recorded.

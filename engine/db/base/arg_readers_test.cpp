@@ -198,7 +198,7 @@ TEST(QueryRecords, EachReadsItsMembers) {
   expect_reads(R"({"periodEnd":"2024-06-30"})", PracticeSummaryQuery{"2024-06-30"});
   expect_reads(R"({"months":12,"to":"2024-06-30"})", MonthlyTotalsInput{12, "2024-06-30"});
   expect_reads(R"({"kind":"project","archived":false})",
-               DimensionQuery{DimensionKind::Project, false});
+               DimensionQuery{DimensionKind::Project, false, std::nullopt});
   expect_reads(R"({})", DimensionQuery{});
   expect_reads(R"({"from":"2024-01-01","actorId":"owner","limit":4294967295,"cursor":"c"})",
                AuditLogQuery{"2024-01-01", std::nullopt, "owner", 4294967295U, "c"});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/arg_record.hpp"
 #include "db/base/input_records.hpp"
@@ -73,13 +74,15 @@ constexpr auto record_fields(core::RecordTag<DateWindowQuery>) {
 struct DimensionQuery {
   std::optional<DimensionKind> kind;
   std::optional<bool> archived;
+  std::optional<std::vector<std::string>> ids;  // those dimensions alone, each by its key
 
   bool operator==(const DimensionQuery&) const = default;
 };
 
 constexpr auto record_fields(core::RecordTag<DimensionQuery>) {
   return core::fields(core::member<&DimensionQuery::kind, as_dimension_kind>("kind"),
-                      core::member<&DimensionQuery::archived, core::as_bool>("archived"));
+                      core::member<&DimensionQuery::archived, core::as_bool>("archived"),
+                      core::member<&DimensionQuery::ids, core::as_text_list>("ids"));
 }
 
 struct AuditLogQuery {

@@ -64,8 +64,10 @@ core::Json budget_json(const Budget& budget);
 // ignored; anything else is STORAGE_ERROR.
 core::Result<Budget> read_budget(std::string_view data);
 
-// Every version ordered by id as text.
-core::Result<std::vector<Budget>> list_budgets(BooksContext& books);
+// Every version, or those of these ids each found by its key, ordered by id
+// as text.
+core::Result<std::vector<Budget>> list_budgets(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids = std::nullopt);
 // The version by id: "Budget not found" (INVALID_INPUT) when none.
 core::Result<Budget> load_budget(BooksContext& books, std::string_view id);
 

@@ -5,6 +5,7 @@
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/budgets/record/budget_record.hpp"
 
@@ -83,8 +84,10 @@ core::Result<Record> read_argument(std::span<const core::Json> args) {
 }
 
 core::Result<core::Json> budgets_body(BooksContext& books, std::string_view,
-                                      std::span<const core::Json>) {
-  const std::vector<Budget> budgets = TAVORO_TRY(list_budgets(books));
+                                      std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
+  const std::vector<Budget> budgets = TAVORO_TRY(list_budgets(books, ids));
   core::Json out = core::Json::array();
   for (const Budget& budget : budgets) out.push_back(budget_json(budget));
   return out;

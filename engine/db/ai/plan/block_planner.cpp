@@ -70,10 +70,11 @@ core::Status read_asset_register(PlannerContext& context, std::optional<std::str
 }
 
 core::Status plan_asset_create(PlannerContext& context, const core::Json& op) {
-  TAVORO_TRY(plan_read(context, "assetClasses", {}));
-  // A new asset changes none of the register's: the register is not read.
-  TAVORO_TRY(plan_read(context, "listAccounts", {}));
   const core::Json draft = json_member_or_null(op, "draft");
+  // A new asset changes none of the register's: the register is not read, only
+  // the class and the account the draft names.
+  TAVORO_TRY(plan_read(context, "assetClasses", records_of(member_texts(draft, "classId"))));
+  TAVORO_TRY(plan_read(context, "listAccounts", records_of(member_texts(draft, "fundingAccount"))));
   core::Json residual;
   if (!json_member_or_null(draft, "residual").is_null()) {
     residual = TAVORO_TRY(plan_money(draft, "residual"));
@@ -148,9 +149,12 @@ core::Status plan_asset_transfer(PlannerContext& context, const core::Json& op) 
 // it as an empty draft. An existing one is saved over and undone by saving it
 // back as it was read.
 core::Status plan_budget_save(PlannerContext& context, const core::Json& op) {
-  const core::Json budgets = TAVORO_TRY(plan_read(context, "budgets", {}));
   const core::Json draft = json_member_or_null(op, "draft");
   const core::Json draft_id = json_member_or_null(draft, "id");
+  // The budget saved over, read by its id; a new one names none, and the read
+  // holds the grant to see budgets.
+  const core::Json budgets =
+      TAVORO_TRY(plan_read(context, "budgets", records_of(member_texts(draft, "id"))));
   core::Json reference;
   core::Json restored;
   if (draft_id.is_string()) {
@@ -183,7 +187,7 @@ core::Status plan_budget_save(PlannerContext& context, const core::Json& op) {
                                         {"status", "draft"},
                                         {"lines", std::move(lines)},
                                         {"note", json_member_or_null(draft, "note")}}}));
-  push_undo_restore(context, "saveBudget", {std::move(restored)}, "budgets", {});
+  push_undo_restore(context, "saveBudget", {std::move(restored)}, "budgets", {named_by(reference)});
   const std::string name = TAVORO_TRY(plan_text(draft, "name"));
   push_preview_line(context, "Save budget draft", std::nullopt, name);
   context.plan.preview.interpretation.emplace_back(

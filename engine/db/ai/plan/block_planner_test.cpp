@@ -125,12 +125,13 @@ const BlockCase kBlockCases[] = {
        {"accountId":"{6200}","month":"2025-01","amount":"1200.00"}]}})",
      "budgets", "createBudget,saveBudget",
      R"([{"name":"Plan 2025","year":2025}] [{"id":{"$result":0,"path":["id"]},"lines":[{"accountId":"{6200}","amount":120000,"branch":null,"month":"2025-01"}],"name":"Plan 2025","note":null,"status":"draft"}])",
-     "Restore:saveBudget/budgets []", "Save budget draft|-|Plan 2025"},
+     R"(Restore:saveBudget/budgets [{"ids":[{"$result":0,"path":["id"]}]}])",
+     "Save budget draft|-|Plan 2025"},
     {"existing budget", R"({"op":"budget.save","draft":{"id":"{budget}","name":"Plan 2024",
        "year":2024,"lines":[]}})",
      "budgets", "saveBudget",
      R"([{"id":"{budget}","lines":[],"name":"Plan 2024","note":null,"status":"draft"}])",
-     "Restore:saveBudget/budgets []", "Save budget draft|-|Plan 2024"},
+     R"(Restore:saveBudget/budgets [{"ids":["{budget}"]}])", "Save budget draft|-|Plan 2024"},
     {"run drafted over one bill twice", R"({"op":"payment_run.create","draft":{
        "moneyAccountId":"{1020}","paymentDate":"2024-02-20","lines":[
        {"billId":"{bill Bank supplier}","amount":"40.00"},

@@ -72,7 +72,8 @@ core::Status plan_request_cancel(PlannerContext& context, const core::Json& oper
 }
 
 core::Status plan_dimension_create(PlannerContext& context, const core::Json& operation) {
-  TAVORO_TRY(plan_read(context, "listDimensions", {}));
+  // A new dimension names none: the read holds the grant to see them.
+  TAVORO_TRY(plan_read(context, "listDimensions", records_of({})));
   const core::Json kind = json_member_or_null(operation, "kind");
   const core::Json code = json_member_or_null(operation, "code");
   const core::Json name = json_member_or_null(operation, "name");
@@ -86,7 +87,7 @@ core::Status plan_dimension_create(PlannerContext& context, const core::Json& op
                                 {"id", step_result_id(step)},
                                 {"archived", true},
                                 {"isDefault", false}}},
-                    "listDimensions", {});
+                    "listDimensions", {named_by(step_result_id(step))});
   std::string after = TAVORO_TRY(plan_text(operation, "name"));
   push_preview_line(context, "Create dimension", std::nullopt, std::move(after));
   return {};
@@ -169,10 +170,11 @@ core::Status plan_approval_policy_save(PlannerContext& context, const core::Json
   const std::size_t step =
       TAVORO_TRY(push_plan_step(context, "saveApprovalPolicy", {std::move(input)}));
   if (replaced != nullptr) {
-    push_undo_restore(context, "saveApprovalPolicy", {*replaced}, "listApprovalPolicies", {});
+    push_undo_restore(context, "saveApprovalPolicy", {*replaced}, "listApprovalPolicies",
+                      {named_by(json_member_or_null(*replaced, "id"))});
   } else {
     push_undo_restore(context, "deleteApprovalPolicy", {step_result_id(step)},
-                      "listApprovalPolicies", {});
+                      "listApprovalPolicies", {named_by(step_result_id(step))});
   }
   std::optional<std::string> before;
   if (replaced != nullptr) before = "Replaces the policy at this threshold";

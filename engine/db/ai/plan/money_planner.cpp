@@ -89,12 +89,13 @@ core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& conte
     return std::unexpected(
         core::invalid_input("Correct this transaction through its source document."));
   }
-  const core::Json accounts = TAVORO_TRY(plan_read(context, "listAccounts", {}));
   const core::Json lines = core::json_member_or_null(entry, "lines");
   if (!lines.is_array() || lines.size() != 2) {
     return std::unexpected(
         core::invalid_input("This action needs a simple transaction with one category."));
   }
+  const core::Json accounts =
+      TAVORO_TRY(plan_read(context, "listAccounts", records_of(member_texts(lines, "accountId"))));
   const bool first_money = is_money_account_line(accounts, lines[0]);
   const bool second_money = is_money_account_line(accounts, lines[1]);
   if (!first_money && !second_money) return std::unexpected(wrong_account_class(kChooseMoneyLine));
@@ -108,7 +109,7 @@ core::Result<SimpleTransaction> require_simple_transaction(PlannerContext& conte
 
 core::Status check_money_category(PlannerContext& context, std::string_view account_id,
                                   std::string_view direction) {
-  const core::Json account = TAVORO_TRY(find_plan_record(context, "listAccounts", account_id));
+  const core::Json account = TAVORO_TRY(find_named_record(context, "listAccounts", account_id));
   if (core::json_member_or_null(account, "archived") == true) {
     return std::unexpected(core::invalid_input("This category is archived."));
   }

@@ -154,6 +154,28 @@ std::vector<core::Json> record_of(std::string_view id) {
   return {core::Json{{"ids", core::Json::array({id})}}};
 }
 
+core::Json named_by(core::Json id) {
+  return core::Json{{"ids", core::Json::array({std::move(id)})}};
+}
+
+std::vector<core::Json> records_of(std::vector<std::string> ids) {
+  return {core::Json{{"ids", std::move(ids)}}};
+}
+
+std::vector<std::string> member_texts(const core::Json& rows, std::string_view member) {
+  std::vector<std::string> texts;
+  if (rows.is_object()) return member_texts(core::Json::array({rows}), member);
+  if (!rows.is_array()) return texts;
+  for (const core::Json& row : rows) {
+    if (!row.is_object()) continue;
+    const auto found = row.find(member);
+    if (found == row.end() || !found->is_string()) continue;
+    const std::string& text = found->get_ref<const std::string&>();
+    if (std::ranges::find(texts, text) == texts.end()) texts.push_back(text);
+  }
+  return texts;
+}
+
 std::vector<core::Json> waiting_lines_of(std::vector<std::string> ids) {
   return {core::Json("new"), core::Json{{"ids", std::move(ids)}}};
 }

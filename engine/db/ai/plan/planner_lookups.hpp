@@ -46,6 +46,17 @@ core::Result<core::Json> find_named_record(PlannerContext& context, std::string_
 // (listEntries, listContacts, stockItems and the other lists that take `ids`).
 std::vector<core::Json> record_of(std::string_view id);
 
+// {"ids": [id]} for an undo guard, where the id may be a step's reply
+// (step_result_id), bound when the change is applied.
+core::Json named_by(core::Json id);
+
+// The same for the records of these ids: the accounts a journal's lines name.
+std::vector<core::Json> records_of(std::vector<std::string> ids);
+
+// The text `member` of each object of `rows` (or of the one object), each once
+// in first-seen order; rows without one name nothing (the step refuses them).
+std::vector<std::string> member_texts(const core::Json& rows, std::string_view member);
+
 // The arguments of listStatementLines for the waiting lines of these ids: a
 // change reads the lines it names, never the whole inbox.
 std::vector<core::Json> waiting_lines_of(std::vector<std::string> ids);

@@ -42,7 +42,7 @@ core::Result<core::Json> plan_purchase_line(PlannerContext& context, const core:
   }
   const core::Json account_id = json_member_or_null(line, "accountId");
   if (account_id.is_string()) {
-    TAVORO_TRY(find_plan_record(context, "listAccounts", account_id.get<std::string>()));
+    TAVORO_TRY(find_named_record(context, "listAccounts", account_id.get<std::string>()));
   }
   std::string tax_class = "non_vat";
   if (const core::Json given = json_member_or_null(line, "taxClass"); given.is_string()) {
@@ -146,7 +146,7 @@ core::Status plan_bill_pay(PlannerContext& context, const core::Json& op) {
   std::string id;
   const core::Json bill = TAVORO_TRY(read_bill(context, op, id));
   const std::string account = TAVORO_TRY(plan_text(op, "accountId"));
-  TAVORO_TRY(find_plan_record(context, "listAccounts", account));
+  TAVORO_TRY(find_named_record(context, "listAccounts", account));
   const core::Amount amount = TAVORO_TRY(plan_positive_money(op, "amount"));
   const core::Json outstanding = json_member_or_null(bill, "outstanding");
   if (!outstanding.is_number_integer()) return std::unexpected(core::storage_error());

@@ -102,7 +102,7 @@ core::Status plan_rule_create(PlannerContext& context, const core::Json& op) {
   const std::string match = trimmed_text(given);
   TAVORO_TRY(require_text_within(match, kMaxRuleMatchBytes));
   const std::string category = TAVORO_TRY(plan_text(op, "categoryId"));
-  TAVORO_TRY(find_plan_record(context, "listAccounts", category));
+  TAVORO_TRY(find_named_record(context, "listAccounts", category));
   const std::string label = "Details containing " + match;
   const std::size_t step = TAVORO_TRY(push_plan_step(
       context, "addRule",
@@ -185,7 +185,7 @@ core::Status add_stock_purchase(PlannerContext& context, const core::Json& op,
                                 std::string_view today, core::Json& movement) {
   const bool inclusive = TAVORO_TRY(plan_amount_basis(op));
   const std::string paid_from = TAVORO_TRY(plan_text(op, "paidFromAccountId"));
-  const core::Json account = TAVORO_TRY(find_plan_record(context, "listAccounts", paid_from));
+  const core::Json account = TAVORO_TRY(find_named_record(context, "listAccounts", paid_from));
   const core::Json role = json_member_or_null(account, "role");
   if (json_member_or_null(account, "archived") == true ||
       !(role == "cash" || role == "bank" || role == "mobileMoney")) {

@@ -44,8 +44,8 @@ core::Status plan_stock_transfer(PlannerContext& context, const core::Json& op) 
 // postEntry either posts the journal or sends it for approval, so the step has
 // an undo entry for each: only the row it made is found when undoing.
 core::Status plan_journal_create(PlannerContext& context, const core::Json& op) {
-  TAVORO_TRY(plan_read(context, "listAccounts", {}));
   const core::Json lines = TAVORO_TRY(require_line_list(op, "lines"));
+  TAVORO_TRY(plan_read(context, "listAccounts", records_of(member_texts(lines, "accountId"))));
   core::Json entry_lines = core::Json::array();
   for (const core::Json& line : lines) {
     const core::Amount amount = TAVORO_TRY(plan_money(line, "amount"));

@@ -12,15 +12,13 @@
 #include "core/result.hpp"
 #include "db/approvals/approval_internals.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/named_rows.hpp"
 
 namespace tavoro::db {
 namespace {
 
 constexpr std::array<std::string_view, 4> kStepWords{"role", "person", "manager", "hr_group"};
 constexpr std::size_t kMaxPolicyTextBytes = 128;
-
-constexpr std::string_view kLoadPolicies =
-    "SELECT * FROM approval_policies ORDER BY doc_kind,min_amount DESC,id";
 
 core::Result<ApprovalStep> read_step(const core::Json& value) {
   if (!value.is_object()) return std::unexpected(core::storage_error());
@@ -229,14 +227,19 @@ core::Result<ApprovalPolicy> read_approval_policy(const core::Json& value) {
   return policy;
 }
 
-core::Result<std::vector<ApprovalPolicy>> load_approval_policies(BooksContext& books) {
+core::Result<std::vector<ApprovalPolicy>> load_approval_policies(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
   std::vector<ApprovalPolicy> policies;
-  TAVORO_TRY(query_each_row(books.connection, kLoadPolicies, {},
-                            [&](RowMap&& row) -> core::Result<RowFlow> {
-                              ApprovalPolicy policy = TAVORO_TRY(policy_of_row(row));
-                              policies.push_back(std::move(policy));
-                              return RowFlow::Continue;
-                            }));
+  std::string sql = "SELECT * FROM approval_policies";
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "id", *ids));
+  sql += " ORDER BY doc_kind,min_amount DESC,id";
+  TAVORO_TRY(
+      query_each_row(books.connection, sql, params, [&](RowMap&& row) -> core::Result<RowFlow> {
+        ApprovalPolicy policy = TAVORO_TRY(policy_of_row(row));
+        policies.push_back(std::move(policy));
+        return RowFlow::Continue;
+      }));
   return policies;
 }
 

@@ -10,6 +10,7 @@
 #include "db/assets/asset_rules.hpp"
 #include "db/assets/assets.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/text_util.hpp"
 #include "db/base/write_transaction.hpp"
@@ -70,8 +71,10 @@ core::Status check_asset_class(BooksContext& books, const AssetClass& c) {
 }
 
 core::Result<core::Json> asset_classes_body(BooksContext& books, std::string_view,
-                                            std::span<const core::Json>) {
-  const std::vector<AssetClass> classes = TAVORO_TRY(list_asset_classes(books));
+                                            std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
+  const std::vector<AssetClass> classes = TAVORO_TRY(list_asset_classes(books, ids));
   core::Json out = core::Json::array();
   for (const AssetClass& c : classes) out.push_back(asset_class_json(c));
   return out;
@@ -120,19 +123,22 @@ core::Result<AssetClass> read_asset_class_arg(const core::Json& argument) {
   return core::read_checked_record<AssetClass>(argument);
 }
 
-core::Result<std::vector<AssetClass>> list_asset_classes(BooksContext& books) {
+core::Result<std::vector<AssetClass>> list_asset_classes(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
   std::vector<AssetClass> classes;
-  TAVORO_TRY(query_each_column_row(books.connection, "SELECT data FROM asset_classes ORDER BY id",
-                                   {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                                     const std::string_view text = TAVORO_TRY(row.text(0));
-                                     const core::Json parsed =
-                                         core::Json::parse(text, nullptr, false);
-                                     auto read = core::read_record<AssetClass>(parsed);
-                                     if (parsed.is_discarded() || !read)
-                                       return std::unexpected(core::storage_error());
-                                     classes.push_back(std::move(*read));
-                                     return RowFlow::Continue;
-                                   }));
+  std::string sql = "SELECT data FROM asset_classes";
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "id", *ids));
+  sql += " ORDER BY id";
+  TAVORO_TRY(query_each_column_row(
+      books.connection, sql, params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view text = TAVORO_TRY(row.text(0));
+        const core::Json parsed = core::Json::parse(text, nullptr, false);
+        auto read = core::read_record<AssetClass>(parsed);
+        if (parsed.is_discarded() || !read) return std::unexpected(core::storage_error());
+        classes.push_back(std::move(*read));
+        return RowFlow::Continue;
+      }));
   return classes;
 }
 

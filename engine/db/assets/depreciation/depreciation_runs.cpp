@@ -14,6 +14,7 @@
 #include "db/assets/asset_rules.hpp"
 #include "db/assets/assets.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/base/sync/claims.hpp"
 #include "db/base/write_transaction.hpp"
@@ -50,21 +51,25 @@ namespace {
 
 constexpr std::int64_t kMostMonths = 1'200;
 
-// Every run with whether it is undone; without `with_preview` only the
+// Every run, or those of these ids, with whether it is undone; without `with_preview` only the
 // preview's period and date are filled, which is all the month order needs and
 // spares reading every stored preview.
-core::Result<std::vector<DepreciationRun>> read_runs(BooksContext& books, bool with_preview) {
+core::Result<std::vector<DepreciationRun>> read_runs(
+    BooksContext& books, bool with_preview, const std::optional<std::vector<std::string>>& ids) {
   std::vector<DepreciationRun> runs;
-  TAVORO_TRY(query_each_column_row(
-      books.connection,
+  std::string sql =
       "SELECT r.id,r.entry_id,r.period,"
       "EXISTS(SELECT 1 FROM claim_losses l WHERE l.claim_id=r.claim_id) AS lost,"
       "EXISTS(SELECT 1 FROM asset_run_undos u WHERE u.run_id=r.id AND NOT EXISTS("
       "SELECT 1 FROM claim_losses ul WHERE ul.claim_id=u.claim_id)) AS undone,"
       "(r.entry_id IS NOT NULL AND NOT EXISTS(SELECT 1 FROM entry_state s "
       "WHERE s.entry_id=r.entry_id AND s.live=1)) AS entry_out,"
-      "CASE WHEN ?1 THEN r.data END FROM asset_runs r ORDER BY r.period,r.id",
-      {std::int64_t{with_preview ? 1 : 0}}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+      "CASE WHEN ?1 THEN r.data END FROM asset_runs r";
+  std::vector<SqlValue> params{std::int64_t{with_preview ? 1 : 0}};
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "r.id", *ids));
+  sql += " ORDER BY r.period,r.id";
+  TAVORO_TRY(query_each_column_row(
+      books.connection, sql, params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         DepreciationRun run;
         run.id = TAVORO_TRY(owned_text(row, 0));
         run.entry_id = TAVORO_TRY(owned_optional_text(row, 1));
@@ -196,8 +201,10 @@ core::Result<core::Json> run_depreciation_body(BooksContext& books, std::string_
 }
 
 core::Result<core::Json> depreciation_runs_body(BooksContext& books, std::string_view,
-                                                std::span<const core::Json>) {
-  const std::vector<DepreciationRun> runs = TAVORO_TRY(list_depreciation_runs(books));
+                                                std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
+  const std::vector<DepreciationRun> runs = TAVORO_TRY(list_depreciation_runs(books, ids));
   core::Json out = core::Json::array();
   for (const DepreciationRun& run : runs) out.push_back(depreciation_run_json(run));
   return out;
@@ -232,12 +239,13 @@ core::Json depreciation_run_json(const DepreciationRun& run) {
   return out;
 }
 
-core::Result<std::vector<DepreciationRun>> list_depreciation_runs(BooksContext& books) {
-  return read_runs(books, true);
+core::Result<std::vector<DepreciationRun>> list_depreciation_runs(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
+  return read_runs(books, true, ids);
 }
 
 core::Result<std::vector<DepreciationRun>> depreciation_run_months(BooksContext& books) {
-  return read_runs(books, false);
+  return read_runs(books, false, std::nullopt);
 }
 
 core::Result<bool> depreciation_run_exists(BooksContext& books, std::string_view month) {

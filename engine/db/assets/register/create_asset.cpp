@@ -164,7 +164,8 @@ core::Result<Registration> check_registration(BooksContext& books, const AssetIn
                            &input.bill_line_reference}) {
     TAVORO_TRY(check_text_limit(*text));
   }
-  const std::vector<AssetClass> classes = TAVORO_TRY(list_asset_classes(books));
+  const std::vector<AssetClass> classes =
+      TAVORO_TRY(list_asset_classes(books, std::vector<std::string>{input.class_id}));
   const auto found = std::ranges::find(classes, std::optional(input.class_id), &AssetClass::id);
   if (found == classes.end()) return refuse_asset("Asset class not found");
   r.policy = *found;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "db/base/named_rows.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -49,14 +50,19 @@ core::Json serialize_account(const Account& account) {
   return json;
 }
 
-core::Result<std::vector<Account>> list_accounts(BooksContext& books) {
+core::Result<std::vector<Account>> list_accounts(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids) {
   std::vector<Account> accounts;
   const auto add = [&](RowMap&& row) -> core::Result<RowFlow> {
     Account account = TAVORO_TRY(read_account_row(row));
     accounts.push_back(std::move(account));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(books.connection, "SELECT * FROM accounts ORDER BY code", {}, add));
+  std::string sql = "SELECT * FROM accounts";
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "id", *ids));
+  sql += " ORDER BY code";
+  TAVORO_TRY(query_each_row(books.connection, sql, params, add));
   return accounts;
 }
 

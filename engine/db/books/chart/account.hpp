@@ -46,8 +46,10 @@ core::Result<Account> read_account_row(const RowMap& row);
 // archived when present.
 core::Json serialize_account(const Account& account);
 
-// Every account, archived ones included, ordered by code as text.
-core::Result<std::vector<Account>> list_accounts(BooksContext& books);
+// Every account, archived ones included, or those of these ids each found by
+// its key, ordered by code as text.
+core::Result<std::vector<Account>> list_accounts(
+    BooksContext& books, const std::optional<std::vector<std::string>>& ids = std::nullopt);
 
 // The account by id whatever its state; none when there is no such row.
 core::Result<std::optional<Account>> find_account(BooksContext& books, std::string_view id);

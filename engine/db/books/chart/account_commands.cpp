@@ -6,6 +6,7 @@
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/books/chart/account_words.hpp"
 #include "db/books/chart/create_account.hpp"
 
@@ -24,9 +25,11 @@ constexpr auto record_fields(core::RecordTag<CreateAccount>) {
 }
 
 static core::Result<core::Json> list_accounts_command(BooksContext& books, std::string_view,
-                                                      std::span<const core::Json>) {
+                                                      std::span<const core::Json> args) {
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
   core::Json reply = core::Json::array();
-  const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books));
+  const std::vector<Account> accounts = TAVORO_TRY(list_accounts(books, ids));
   for (const Account& account : accounts) {
     reply.push_back(serialize_account(account));
   }

@@ -12,6 +12,7 @@
 #include "core/result.hpp"
 #include "db/approvals/approvals.hpp"
 #include "db/base/arg_readers.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/query_records.hpp"
 #include "db/base/write_transaction.hpp"
 #include "db/books/dimensions/dimension_store.hpp"
@@ -30,7 +31,9 @@ core::Result<DimensionQuery> read_dimension_query_arg(const core::Json& argument
 core::Result<std::vector<Dimension>> queried_dimensions(BooksContext& books,
                                                         std::span<const core::Json> args) {
   const DimensionQuery query = TAVORO_TRY(read_dimension_query_arg(argument_at(args, 0)));
-  return list_dimensions(books, query.kind, query.archived);
+  TAVORO_TRY(require_ids_alone(query.ids, query.kind || query.archived, "dimensions",
+                               "a kind or an archived state"));
+  return list_dimensions(books, query.kind, query.archived, query.ids);
 }
 
 core::Json dimension_list_json(std::span<const Dimension> dimensions) {

@@ -6,6 +6,7 @@
 
 #include "core/enum_words.hpp"
 #include "core/result.hpp"
+#include "db/base/named_rows.hpp"
 
 namespace tavoro::db {
 
@@ -49,9 +50,9 @@ core::Result<std::optional<Dimension>> find_dimension(BooksContext& books, std::
   return dimension;
 }
 
-core::Result<std::vector<Dimension>> list_dimensions(BooksContext& books,
-                                                     std::optional<DimensionKind> kind,
-                                                     std::optional<bool> archived) {
+core::Result<std::vector<Dimension>> list_dimensions(
+    BooksContext& books, std::optional<DimensionKind> kind, std::optional<bool> archived,
+    const std::optional<std::vector<std::string>>& ids) {
   // The kind words sort in the order the lists show them: branch, department, project.
   const SqlValue kind_value = kind ? SqlValue(std::string(dimension_kind_word(*kind))) : SqlValue();
   const SqlValue archived_value = archived ? SqlValue(std::int64_t{*archived ? 1 : 0}) : SqlValue();
@@ -61,10 +62,19 @@ core::Result<std::vector<Dimension>> list_dimensions(BooksContext& books,
     dimensions.push_back(std::move(dimension));
     return RowFlow::Continue;
   };
-  TAVORO_TRY(query_each_row(books.connection,
-                            "SELECT * FROM dimensions WHERE (?1 IS NULL OR kind=?1) AND (?2 IS "
-                            "NULL OR archived=?2) ORDER BY kind,code,id",
-                            {kind_value, archived_value}, add));
+  // A kind asked for is searched by its index: the stock locations read the
+  // branches alone, however many projects the book keeps.
+  std::string sql =
+      kind ? "SELECT * FROM dimensions WHERE kind=?1" : "SELECT * FROM dimensions WHERE ?1 IS NULL";
+  sql += " AND (?2 IS NULL OR archived=?2)";
+  std::vector<SqlValue> params{kind_value, archived_value};
+  if (ids) {
+    SqlValue named = TAVORO_TRY(named_ids_param(*ids));
+    sql += " AND id IN (SELECT value FROM json_each(?3))";
+    params.push_back(std::move(named));
+  }
+  sql += " ORDER BY kind,code,id";
+  TAVORO_TRY(query_each_row(books.connection, sql, params, add));
   return dimensions;
 }
 

@@ -38,10 +38,11 @@ core::Result<Dimension> read_dimension_row(const RowMap& row);
 // The dimension of that id, none when there is no such row.
 core::Result<std::optional<Dimension>> find_dimension(BooksContext& books, std::string_view id);
 
-// The dimensions of the kind and archived state asked for (none: any), by kind
-// (branch, department, project), then code in plain text order, then id.
-core::Result<std::vector<Dimension>> list_dimensions(BooksContext& books,
-                                                     std::optional<DimensionKind> kind,
-                                                     std::optional<bool> archived);
+// The dimensions of the kind and archived state asked for (none: any), or
+// those of these ids each found by its key, by kind (branch, department,
+// project), then code in plain text order, then id.
+core::Result<std::vector<Dimension>> list_dimensions(
+    BooksContext& books, std::optional<DimensionKind> kind, std::optional<bool> archived,
+    const std::optional<std::vector<std::string>>& ids = std::nullopt);
 
 }  // namespace tavoro::db

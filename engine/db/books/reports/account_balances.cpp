@@ -9,6 +9,7 @@
 
 #include "core/identifier.hpp"
 #include "core/result.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/books/reports/period_sums.hpp"
 
 namespace tavoro::db {
@@ -25,11 +26,12 @@ core::Result<std::string> account_id_of(std::string_view text) {
 
 // One row per account of the chart, kept when it moved: the few look-ups of
 // the account level beat the combinations when no filter or split needs them.
-core::Result<std::vector<DimensionalBalance>> unsplit_balances(BooksContext& books,
-                                                               const PeriodCut& cut) {
+core::Result<std::vector<DimensionalBalance>> unsplit_balances(
+    BooksContext& books, const PeriodCut& cut, const std::optional<std::vector<std::string>>& ids) {
   std::vector<SqlValue> params;
-  const std::string sql =
-      "SELECT a.id," + account_sum_sql(cut, "a.id", params) + " FROM accounts a ORDER BY a.id";
+  std::string sql = "SELECT a.id," + account_sum_sql(cut, "a.id", params) + " FROM accounts a";
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "a.id", *ids));
+  sql += " ORDER BY a.id";
   std::vector<DimensionalBalance> accounts;
   RowCursor rows = TAVORO_TRY(RowCursor::open(books.connection, sql, params));
   for (;;) {
@@ -136,14 +138,17 @@ DailyRange daily_range(const LedgerPeriod& period, const DimensionFilter& filter
 }
 
 core::Result<PeriodBalances> period_balances(BooksContext& books, const LedgerPeriod& period,
-                                             const DimensionReportOptions& options) {
+                                             const DimensionReportOptions& options,
+                                             const std::optional<std::vector<std::string>>& ids) {
   const DimensionFilter filter = options.filter.value_or(DimensionFilter{});
+  TAVORO_TRY(require_ids_alone(ids, options.by_dimension || names_any(filter), "accounts",
+                               "a filter or a split"));
   const PeriodCut cut = cut_period(period);
   PeriodBalances balances;
   if (options.by_dimension) balances.split = TAVORO_TRY(load_split_columns(books, options));
   if (cut.empty()) return balances;
   if (!balances.split && !names_any(filter)) {
-    balances.accounts = TAVORO_TRY(unsplit_balances(books, cut));
+    balances.accounts = TAVORO_TRY(unsplit_balances(books, cut, ids));
   } else {
     balances.accounts = TAVORO_TRY(combination_balances(books, cut, filter, balances.split));
   }

@@ -47,10 +47,13 @@ DailyRange daily_range(const LedgerPeriod& period, const DimensionFilter& filter
 std::string_view daily_dimension_column(DimensionKind kind);
 
 // Accounts whose movement (or, with a split, whose movement in some column) is
-// not zero. Every account id must read as a record id and every sum stay within
-// the safe range (INVALID_AMOUNT).
-core::Result<PeriodBalances> period_balances(BooksContext& books, const LedgerPeriod& period,
-                                             const DimensionReportOptions& options);
+// not zero; given `ids`, of those accounts alone, each found by its key (with a
+// filter or a split: INVALID_INPUT "Give the accounts' ids or a filter or a
+// split, not both"). Every account id must read as a record id and every sum
+// stay within the safe range (INVALID_AMOUNT).
+core::Result<PeriodBalances> period_balances(
+    BooksContext& books, const LedgerPeriod& period, const DimensionReportOptions& options,
+    const std::optional<std::vector<std::string>>& ids = std::nullopt);
 
 // [{accountId, signed, columns: [{dimension, value}]}].
 core::Json serialize_period_balances(const PeriodBalances& balances);

@@ -7,6 +7,7 @@
 #include "core/arg_record.hpp"
 #include "core/result.hpp"
 #include "db/base/method_binding.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/query_records.hpp"
 #include "db/books/company/books_today.hpp"
 #include "db/books/reports/account_activity.hpp"
@@ -31,8 +32,10 @@ core::Result<DimensionReportOptions> options_at(std::span<const core::Json> args
 static core::Result<core::Json> balances_command(BooksContext& books, std::string_view,
                                                  std::span<const core::Json> args) {
   const LedgerPeriod period = TAVORO_TRY(read_report_period_arg(argument_at(args, 0)));
+  const std::optional<std::vector<std::string>> ids =
+      TAVORO_TRY(read_named_ids(argument_at(args, 0)));
   const DimensionReportOptions options = TAVORO_TRY(options_at(args));
-  const PeriodBalances balances = TAVORO_TRY(period_balances(books, period, options));
+  const PeriodBalances balances = TAVORO_TRY(period_balances(books, period, options, ids));
   return serialize_period_balances(balances);
 }
 

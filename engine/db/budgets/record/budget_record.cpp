@@ -11,6 +11,7 @@
 #include "core/dates.hpp"
 #include "core/result.hpp"
 #include "db/base/audit.hpp"
+#include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
 #include "db/budgets/record/budget_math.hpp"
 
@@ -59,9 +60,14 @@ core::Json budget_json(const Budget& budget) {
   return out;
 }
 
-core::Result<std::vector<Budget>> list_budgets(BooksContext& books) {
+core::Result<std::vector<Budget>> list_budgets(BooksContext& books,
+                                               const std::optional<std::vector<std::string>>& ids) {
   std::vector<Budget> budgets;
-  TAVORO_TRY(query_each_column_row(books.connection, "SELECT data FROM budgets ORDER BY id", {},
+  std::string sql = "SELECT data FROM budgets";
+  std::vector<SqlValue> params;
+  if (ids) TAVORO_TRY(where_id_in(sql, params, "id", *ids));
+  sql += " ORDER BY id";
+  TAVORO_TRY(query_each_column_row(books.connection, sql, params,
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
                                      const std::string_view data = TAVORO_TRY(row.text(0));
                                      Budget budget = TAVORO_TRY(read_budget(data));

@@ -98,11 +98,14 @@ core::Status refuse_version(std::string_view message) {
 }
 
 // The line checks of a save, against the stored version's months and the
-// chart's accounts that are not archived.
+// accounts the lines name that are not archived, each read by its key.
 core::Status check_budget_lines(BooksContext& books, const Budget& stored,
                                 std::span<const BudgetLine> lines) {
   const std::vector<std::string> months = TAVORO_TRY(budget_fiscal_months(stored));
-  const std::vector<Account> chart = TAVORO_TRY(list_accounts(books));
+  std::set<std::string_view> unique;
+  for (const BudgetLine& line : lines) unique.insert(line.account_id);
+  const std::vector<std::string> named(unique.begin(), unique.end());
+  const std::vector<Account> chart = TAVORO_TRY(list_accounts(books, named));
   std::unordered_set<std::string_view> live;
   for (const Account& account : chart) {
     if (!account.is_archived()) live.insert(account.id);
@@ -189,10 +192,13 @@ core::Result<Budget> create_budget(BooksContext& books, const BudgetCreate& inpu
   Budget made;
   const WriteBody body = [&](BooksContext& inner) -> core::Status {
     const Company company = TAVORO_TRY(require_company(inner));
-    std::vector<Account> sources = TAVORO_TRY(list_accounts(inner));
-    std::erase_if(sources, [](const Account& account) { return !is_budget_source(account); });
     std::optional<Budget> source;
     if (input.from_budget) source = TAVORO_TRY(load_budget(inner, *input.from_budget));
+    // Only a budget drawn from the actuals or from another one goes over the
+    // chart; an empty one reads none of it.
+    std::vector<Account> sources;
+    if (input.from_actuals || source) sources = TAVORO_TRY(list_accounts(inner));
+    std::erase_if(sources, [](const Account& account) { return !is_budget_source(account); });
     Budget budget;
     budget.id = TAVORO_TRY(new_id(inner));
     budget.family_id = budget.id;
