@@ -4,7 +4,8 @@
 // sync's undo of a reversal; so is one with a limit, the statement's pending
 // lines or a comparison, read whole from the same sums; a write between two
 // pages neither repeats a group nor loses one; and only a cursor its own pages
-// gave is read.
+// gave is read. A metric filtered by amount, read from the amount index, is
+// the same metric of the lines too.
 #include "db/books/metrics/metric_daily.hpp"
 
 #include <gtest/gtest.h>
@@ -138,8 +139,47 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
       // Read from the lines whatever the grouping: no daily sum holds these.
       {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"branch"}}}},
       {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"contact", "month"}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "4.00"}, {"branchId", "b1"}}}}},
+      // Filtered by amount: the accounts' ranges of the amount index, and the
+      // dates of their entries from one walk of the period's.
       {"metricLedger",
        Json{{"measure", "balance"}, {"groupBy", {"account"}}, {"filter", {{"min", "4.00"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account", "month"}},
+                            {"filter", {{"min", "1.30"}}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"groupBy", {"day"}},
+                            {"filter", {{"max", "1.20"}}},
+                            {"period", {{"from", "2024-01-12"}, {"to", "2024-02-14"}}}}},
+      {"metricLedger", Json{{"measure", "profit"},
+                            {"groupBy", {"month", "account"}},
+                            {"filter", {{"min", "0.60"}, {"max", "1.40"}}}}},
+      {"metricMoney",
+       Json{
+           {"measure", "cash_in"}, {"groupBy", {"account", "day"}}, {"filter", {{"min", "1.00"}}}}},
+      {"metricLedger",
+       Json{{"measure", "cash_out"}, {"groupBy", {"month"}}, {"filter", {{"max", "1.10"}}}}},
+      {"metricTax",
+       Json{{"measure", "balance"}, {"groupBy", {"category"}}, {"filter", {{"min", "1.00"}}}}},
+      {"metricLedger", Json{{"measure", "income"},
+                            {"basis", "gross"},
+                            {"groupBy", {"account", "month"}},
+                            {"filter", {{"min", "5.00"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "-5.00"}, {"accountIds", {"rent", "bank"}}}}}},
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"groupBy", {"day"}}, {"filter", {{"min", "100000.00"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "5.00"}, {"max", "1.00"}}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "1.00"}}},
+                            {"period", february},
+                            {"compare", "previous_period"}}},
       // Read whole: a limit, pending lines, comparisons.
       {"metricLedger",
        Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}, {"filter", {{"limit", 7}}}}},
