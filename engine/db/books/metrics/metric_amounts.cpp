@@ -14,7 +14,11 @@
 #include "core/result.hpp"
 #include "core/text_hash.hpp"
 #include "db/base/read_snapshot.hpp"
+#include "db/books/metrics/entry_dates.hpp"
+#include "db/books/metrics/entry_places.hpp"
+#include "db/books/metrics/metric_accounts.hpp"
 #include "db/books/metrics/metric_lines.hpp"
+#include "db/books/metrics/metric_run.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -46,48 +50,29 @@ struct RangeLine {
   core::Amount amount = 0;
 };
 
-using EntryPlaces = std::unordered_map<std::string, std::uint32_t, core::TextHash, std::equal_to<>>;
-
 struct RangeRead {
+  // Each account once, whether its debits or its credits are read or both.
   std::vector<std::string> accounts;
+  std::unordered_map<std::string, std::uint32_t, core::TextHash, std::equal_to<>> account_places;
   std::vector<RangeLine> lines;
   EntryPlaces entries;
-  std::vector<std::string> dates;  // each entry's, empty outside the period
+  // Each entry's day as its place in `days` + 1; 0 outside the period.
+  std::vector<std::uint32_t> day_of;
+  std::vector<std::string> days;
+  // Each day's month, as its place in `months`.
+  std::vector<std::uint32_t> month_of;
+  std::vector<std::string> months;
 };
-
-// The accounts whose lines of one sign the family and measure count, within
-// the filter's: the conditions read the line's account and its amount alone,
-// so a line of that sign stands for every one.
-core::Result<std::vector<std::string>> counted_accounts_of_sign(BooksContext& books,
-                                                                const MetricSelection& selection,
-                                                                std::int64_t sign) {
-  SqlWhere where;
-  where.add(selection.family.condition);
-  where.add(selection.measure.condition);
-  where.add_in("a.id", selection.query.filter.account_ids);
-  std::vector<SqlValue> params{SqlValue(sign)};
-  params.insert(params.end(), where.params().begin(), where.params().end());
-  std::vector<std::string> ids;
-  TAVORO_TRY(query_each_column_row(
-      books.connection, "SELECT a.id FROM accounts a,(SELECT ? AS amount) l" + where.clause(),
-      params, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view id = TAVORO_TRY(row.text(0));
-        ids.emplace_back(id);
-        return RowFlow::Continue;
-      }));
-  return ids;
-}
 
 // The lines of the accounts' amounts from `lowest` to `highest`; false when
 // the read would hold more than kMostAmountRangeLines.
 core::Result<bool> read_range(BooksContext& books, const std::vector<std::string>& accounts,
                               std::int64_t lowest, std::int64_t highest, RangeRead& read) {
   if (accounts.empty()) return true;
-  const std::size_t first = read.accounts.size();
-  read.accounts.insert(read.accounts.end(), accounts.begin(), accounts.end());
-  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> places;
-  for (std::size_t i = first; i < read.accounts.size(); ++i) {
-    places.emplace(read.accounts[i], static_cast<std::uint32_t>(i));
+  for (const std::string& id : accounts) {
+    if (read.account_places.emplace(id, static_cast<std::uint32_t>(read.accounts.size())).second) {
+      read.accounts.push_back(id);
+    }
   }
   bool whole = true;
   TAVORO_TRY(query_each_column_row(
@@ -102,60 +87,89 @@ core::Result<bool> read_range(BooksContext& books, const std::vector<std::string
           return RowFlow::Stop;
         }
         const std::string_view account = TAVORO_TRY(row.text(0));
-        const auto found = places.find(account);
-        if (found == places.end()) return std::unexpected(core::storage_error());
+        const auto found = read.account_places.find(account);
+        if (found == read.account_places.end()) return std::unexpected(core::storage_error());
         const std::int64_t stored = TAVORO_TRY(row.integer(1));
         const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
         const std::string_view entry = TAVORO_TRY(row.text(2));
-        auto place = read.entries.find(entry);
-        if (place == read.entries.end()) {
-          place =
-              read.entries.emplace(entry, static_cast<std::uint32_t>(read.entries.size())).first;
-        }
-        read.lines.push_back(RangeLine{place->second, found->second, amount});
+        read.lines.push_back(RangeLine{read.entries.add(entry), found->second, amount});
         return RowFlow::Continue;
       }));
   return whole;
 }
 
-// The dates of the entries the lines name that fall in the period, from one
-// walk of the period's entries in their date index.
-core::Status read_dates(BooksContext& books, const MetricSelection& selection, RangeRead& read) {
-  read.dates.assign(read.entries.size(), std::string());
-  if (read.entries.empty()) return {};
-  SqlWhere period;
-  period.add_period("e.date", selection.period);
-  return query_each_column_row(
-      books.connection,
-      "SELECT e.id,e.date FROM entries e INDEXED BY entries_date" + period.clause(),
-      period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view id = TAVORO_TRY(row.text(0));
-        const auto found = read.entries.find(id);
-        if (found == read.entries.end()) return RowFlow::Continue;
-        const std::string_view date = TAVORO_TRY(row.text(1));
-        read.dates[found->second] = date;
-        return RowFlow::Continue;
-      });
+// The days of the entries the lines name that fall in the period, each day
+// and month held once.
+core::Status read_days(BooksContext& books, const MetricSelection& selection, RangeRead& read) {
+  const std::vector<std::string> dates =
+      TAVORO_TRY(entry_dates_in_period(books, selection.period, read.entries));
+  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> day_places;
+  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> month_places;
+  read.day_of.assign(dates.size(), 0);
+  for (std::size_t entry = 0; entry < dates.size(); ++entry) {
+    const std::string_view day = dates[entry];
+    if (day.empty()) continue;
+    auto found = day_places.find(day);
+    if (found == day_places.end()) {
+      const std::string_view month = day.substr(0, 7);
+      auto in_month = month_places.find(month);
+      if (in_month == month_places.end()) {
+        in_month =
+            month_places.emplace(month, static_cast<std::uint32_t>(read.months.size())).first;
+        read.months.emplace_back(month);
+      }
+      found = day_places.emplace(day, static_cast<std::uint32_t>(read.days.size())).first;
+      read.days.emplace_back(day);
+      read.month_of.push_back(in_month->second);
+    }
+    read.day_of[entry] = found->second + 1;
+  }
+  return {};
 }
 
+// A grouping's part of a line's key as a place: of its account, day or month.
+std::uint32_t part_place(MetricDimension dimension, const RangeRead& read, const RangeLine& line,
+                         std::uint32_t day) {
+  if (dimension == MetricDimension::Day) return day;
+  if (dimension == MetricDimension::Month) return read.month_of[day];
+  return line.account;
+}
+
+std::string_view part_text(MetricDimension dimension, const RangeRead& read, std::uint32_t place) {
+  if (dimension == MetricDimension::Day) return read.days[place];
+  if (dimension == MetricDimension::Month) return read.months[place];
+  return read.accounts[place];
+}
+
+// The lines in the period folded into their groups, each keyed by its parts'
+// places (at most two, kMaxMetricGroupings) packed in one integer, and the
+// keys' texts written once a group.
 core::Result<MetricSums> fold_lines(const MetricSelection& selection, const RangeRead& read) {
-  MetricFold fold;
-  std::string joined;
+  const std::vector<MetricDimension>& groupings = selection.query.group_by;
+  std::unordered_map<std::uint64_t, core::Amount> groups;
+  MetricSums sums;
   for (const RangeLine& line : read.lines) {
-    const std::string& date = read.dates[line.entry];
-    if (date.empty()) continue;
-    joined.clear();
-    for (const MetricDimension dimension : selection.query.group_by) {
-      const std::string_view part = dimension == MetricDimension::Day ? std::string_view(date)
-                                    : dimension == MetricDimension::Month
-                                        ? std::string_view(date).substr(0, 7)
-                                        : std::string_view(read.accounts[line.account]);
-      MetricFold::append_part(joined, part);
+    const std::uint32_t dated = read.day_of[line.entry];
+    if (dated == 0) continue;
+    std::uint64_t key = 0;
+    for (const MetricDimension dimension : groupings) {
+      key = key << 32 | part_place(dimension, read, line, dated - 1);
     }
     // The sign is ±1 and the amount safe, so the product stays safe.
-    TAVORO_TRY(fold.add(joined, line.amount * selection.measure.sign));
+    const core::Amount value = line.amount * selection.measure.sign;
+    core::Amount& sum = groups[key];
+    sum = TAVORO_TRY(core::add_amounts(sum, value));
+    sums.total = TAVORO_TRY(core::add_amounts(sums.total, value));
   }
-  return fold.sums();
+  for (const auto& [packed, value] : groups) {
+    MetricKey key(groupings.size());
+    std::uint64_t rest = packed;
+    for (std::size_t i = groupings.size(); i-- > 0; rest >>= 32) {
+      key[i] = part_text(groupings[i], read, static_cast<std::uint32_t>(rest & 0xFFFF'FFFFU));
+    }
+    sums.groups.emplace(std::move(key), value);
+  }
+  return sums;
 }
 
 core::Status add_shares(BooksContext& books, const MetricSelection& selection, MetricSums& sums) {
@@ -194,7 +208,7 @@ core::Result<std::optional<MetricSums>> sum_amount_ranges(BooksContext& books,
         TAVORO_TRY(read_range(books, credits, -kept->highest, -kept->lowest, read));
     if (!all_held) return std::optional<MetricSums>();
   }
-  TAVORO_TRY(read_dates(books, selection, read));
+  TAVORO_TRY(read_days(books, selection, read));
   MetricSums sums = TAVORO_TRY(fold_lines(selection, read));
   if (selection.query.basis == MetricBasis::Gross) TAVORO_TRY(add_shares(books, selection, sums));
   return std::optional<MetricSums>(std::move(sums));

@@ -78,8 +78,8 @@ class MetricDailyTest : public test_support::MetricTest {
 
 TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
   // What a void, a change (its reversal and the entry again, changed) and a
-  // sync's undo of a reversal whose claim lost leave in the journal; and two
-  // statement lines waiting.
+  // sync's undo of a reversal whose claim lost leave in the journal; a sale
+  // with VAT; and two statement lines waiting.
   const std::optional<std::string> none;
   const std::optional<std::string> b1 = "b1";
   post({"v1", "2024-01-20", "manual", {{"rent", 900, none, b1}, {"bank", -900}}});
@@ -88,6 +88,11 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
   post({"u1r", "2024-02-03", "reversal", {{"supplies", -400, "land", b1}, {"cash", 400}}, "u1"});
   post({"u2", "2024-02-03", "manual", {{"supplies", 450, "land"}, {"cash", -450, none, b1}}});
   post({"c1", "2024-01-26", "conflict", {{"rent", 900, none, b1}, {"bank", -900}}, "v1r"});
+  // A sale whose VAT two income lines of two branches share, a cent rounded.
+  post({"g1",
+        "2024-02-12",
+        "invoice",
+        {{"sales", -700, none, b1}, {"services", -333}, {"vat_out", -165}, {"bank", 1198}}});
   statement_line("sl1", "2024-02-07", -3000, "rent");
   statement_line("sl2", "2024-01-09", 5000, std::nullopt);
   const Json february{{"from", "2024-02-01"}, {"to", "2024-02-29"}};
