@@ -265,7 +265,9 @@ core::Result<ShareChart> share_chart(BooksContext& books, const MetricSelection&
                               return RowFlow::Continue;
                             }));
   for (const std::int64_t sign : {std::int64_t{1}, std::int64_t{-1}}) {
-    for (const std::string& id : TAVORO_TRY(counted_accounts_of_sign(books, selection, sign))) {
+    const std::vector<std::string> counted =
+        TAVORO_TRY(counted_accounts_of_sign(books, selection, sign));
+    for (const std::string& id : counted) {
       const auto found = chart.find(id);
       if (found == chart.end()) return std::unexpected(core::storage_error());
       (sign > 0 ? found->second.counts_debits : found->second.counts_credits) = true;
@@ -389,7 +391,7 @@ core::Status sum_shares_by_entry(BooksContext& books, const MetricSelection& sel
         line.role = account->second.role;
         const bool counted_account =
             line.amount > 0 ? account->second.counts_debits : account->second.counts_credits;
-        line.counted = counted_account && TAVORO_TRY(line_kept(selection, row, line.amount));
+        if (counted_account) line.counted = TAVORO_TRY(line_kept(selection, row, line.amount));
         if (line.counted) TAVORO_TRY(share_key(selection, row, account_id, date, line.key));
         return RowFlow::Continue;
       }));

@@ -162,12 +162,13 @@ core::Result<PostedRows> posted_rows(BooksContext& books, const MetricSelection&
         daily_metric_page(books, selection, std::nullopt, limit.value_or(kEveryMetricRow)));
     return PostedRows{std::move(page.rows), page.groups, page.total};
   }
-  std::optional<MetricSums> ranges;
+  // The amount index's ranges when they hold the metric, else the lines.
+  std::optional<MetricSums> sums;
   if (read != MetricRead::Lines && reads_amount_ranges(selection)) {
-    ranges = TAVORO_TRY(sum_amount_ranges(books, selection));
+    sums = TAVORO_TRY(sum_amount_ranges(books, selection));
   }
-  const MetricSums posted =
-      ranges ? std::move(*ranges) : TAVORO_TRY(sum_posted_lines(books, selection));
+  if (!sums) sums = TAVORO_TRY(sum_posted_lines(books, selection));
+  const MetricSums posted = std::move(*sums);
   PostedRows out{{}, posted.groups.size(), posted.total};
   add_rows(out.rows, posted.groups, false, limit);
   return out;
