@@ -356,13 +356,14 @@ core::Status share_key(const MetricSelection& selection, const ColumnRow& row,
 // memory, where the posted-line query joined both to every line.
 core::Status sum_shares_by_entry(BooksContext& books, const MetricSelection& selection,
                                  MetricFold& fold) {
-  const ShareChart chart = TAVORO_TRY(share_chart(books, selection));
   const VatEntries vat = TAVORO_TRY(vat_entries(books, selection));
   core::Json ids = core::Json::array();
   for (std::uint32_t place = 0; place < vat.places.size(); ++place) {
     if (!vat.dates[place].empty()) ids.push_back(vat.places.id(place));
   }
+  // A book without VAT in the period reads no chart.
   if (ids.empty()) return {};
+  const ShareChart chart = TAVORO_TRY(share_chart(books, selection));
   std::vector<EntryLine> entry;
   std::string entry_id;
   std::string_view date;
