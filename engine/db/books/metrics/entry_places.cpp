@@ -7,8 +7,10 @@ namespace {
 
 constexpr std::size_t kFirstSlots = 1024;
 
+// Mixed, so that a hash of 32 bits (std::hash where size_t has 32) spreads
+// over all 64 too.
 std::uint64_t hash_of(std::string_view id) {
-  return std::hash<std::string_view>{}(id);
+  return static_cast<std::uint64_t>(std::hash<std::string_view>{}(id)) * 0x9E37'79B9'7F4A'7C15ULL;
 }
 
 // The fingerprint is the hash's high half, the slot chosen by its low bits.
@@ -37,17 +39,17 @@ std::size_t EntryPlaces::slot_of(std::string_view id, std::uint64_t hash) const 
 }
 
 // A hash's bit, chosen by its high bits (the slot takes its low ones).
-std::uint64_t EntryPlaces::bit_of(std::uint64_t hash) const {
-  return (hash >> 24) & (seen_.size() * 64 - 1);
+std::size_t EntryPlaces::bit_of(std::uint64_t hash) const {
+  return static_cast<std::size_t>(hash >> 24) & (seen_.size() * 64 - 1);
 }
 
 bool EntryPlaces::might_hold(std::uint64_t hash) const {
-  const std::uint64_t bit = bit_of(hash);
+  const std::size_t bit = bit_of(hash);
   return (seen_[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
 void EntryPlaces::mark(std::uint64_t hash) {
-  const std::uint64_t bit = bit_of(hash);
+  const std::size_t bit = bit_of(hash);
   seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 

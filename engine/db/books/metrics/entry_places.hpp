@@ -40,7 +40,7 @@ class EntryPlaces {
   // The slot holding the id, or the empty one where it would go.
   std::size_t slot_of(std::string_view id, std::uint64_t hash) const;
   void grow();
-  std::uint64_t bit_of(std::uint64_t hash) const;
+  std::size_t bit_of(std::uint64_t hash) const;
   bool might_hold(std::uint64_t hash) const;
   void mark(std::uint64_t hash);
 
