@@ -11,8 +11,9 @@
 // it, through aiExecute, its first page and the next, on the book of
 // 1,000,000 lines and of 10,000,000: each page within a second there too; so
 // is every other shape of metric the assistant asks for there (split by
-// contact or tag, VAT-inclusive, money in and out, filtered by amount or tag,
-// limited, compared, with the statement's pending lines), its first page.
+// contact or tag, VAT-inclusive on the book as it is and with VAT posted,
+// money in and out, filtered by amount or tag, limited, compared, with the
+// statement's pending lines), its first page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
