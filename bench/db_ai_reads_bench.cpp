@@ -11,8 +11,9 @@
 // it, through aiExecute, its first page and the next, on the book of
 // 1,000,000 lines and of 10,000,000: each page within a second there too; so
 // is every other shape of metric the assistant asks for there (split by
-// contact or tag, VAT-inclusive, money in and out, filtered by amount or tag,
-// limited, compared, with the statement's pending lines), its first page.
+// contact or tag, VAT-inclusive on the book as it is and with VAT posted,
+// money in and out, filtered by amount or tag, limited, compared, with the
+// statement's pending lines), its first page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -238,11 +239,39 @@ BooksContext& ten_million_book() {
 // filter for a metric that pages itself, to the reply pager (a "page" in the
 // reply) for one read whole. A tag given as "sql:…" is the first id that
 // query answers.
-void BM_AssistantMetricPage(benchmark::State& state, const Json& query) {
+// The book's second liability account, one of the busy ones, is a VAT account
+// while a read with VAT posted runs: about one entry in twenty then has a VAT
+// line. Only for that read, so every other read's figures stay those of the
+// book without VAT.
+constexpr std::string_view kVatAccountCode = "20001";
+
+class VatPosted {
+ public:
+  VatPosted(BooksContext& books, bool posted) : books_(books), posted_(posted) {
+    if (posted_) set_role("'vatOutput'");
+  }
+  VatPosted(const VatPosted&) = delete;
+  VatPosted& operator=(const VatPosted&) = delete;
+  ~VatPosted() {
+    if (posted_) set_role("NULL");
+  }
+
+ private:
+  void set_role(std::string_view role) {
+    exec_or_abort(books_, "UPDATE accounts SET role=" + std::string(role) + " WHERE code='" +
+                              std::string(kVatAccountCode) + "'");
+  }
+
+  BooksContext& books_;
+  bool posted_;
+};
+
+void BM_AssistantMetricPage(benchmark::State& state, const Json& query, bool vat_posted) {
   BooksContext& books = state.range(0) == kBookLines ? read_book() : ten_million_book();
   exec_or_abort(books,
                 "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES('ai',1,"
                 "'2025-12-31T00:00:00.000Z')");
+  const VatPosted vat(books, vat_posted);
   Json argument = query;
   if (argument.contains("filter")) argument["filter"] = with_record_id(books, argument["filter"]);
   Json paged = nullptr;
@@ -276,6 +305,7 @@ struct MetricPageRead {
   std::string_view name;
   Json query;
   bool pages;  // whether it is read a page at a time, so has a next page
+  bool vat_posted = false;
 };
 
 // Each over all time unless it names its period.
@@ -293,6 +323,8 @@ std::vector<MetricPageRead> metric_page_reads() {
       {"balance/by_contact", ledger("balance", Json::array({"contact"})), true},
       {"balance/by_branch_month", ledger("balance", Json::array({"branch", "month"})), true},
       {"balance/gross_by_account_month", ledger("balance", by_account_month), true},
+      {"balance/gross_vat_posted_by_account_month", ledger("balance", by_account_month), true,
+       true},
       {"cash_in/by_account_day", ledger("cash_in", Json::array({"account", "day"})), true},
       {"cash_out/by_account_day", ledger("cash_out", Json::array({"account", "day"})), true},
       {"balance/over_amount_by_account_month", ledger("balance", by_account_month), true},
@@ -315,7 +347,7 @@ std::vector<MetricPageRead> metric_page_reads() {
        false},
   };
   for (MetricPageRead& read : reads) {
-    if (read.name == "balance/gross_by_account_month") read.query["basis"] = "gross";
+    if (read.name.starts_with("balance/gross_")) read.query["basis"] = "gross";
     // Lines of 100 to 50,000 shillings: about one in fifty is over 49,000.
     if (read.name == "balance/over_amount_by_account_month")
       read.query["filter"] = {{"min", "49000"}};
@@ -344,7 +376,7 @@ const bool kRegistered = [] {
   static const std::vector<MetricPageRead> pages = metric_page_reads();
   for (const MetricPageRead& read : pages) {
     const std::string name = "aiExecute/aiMetric/ledger/" + std::string(read.name);
-    benchmark::RegisterBenchmark(name.c_str(), BM_AssistantMetricPage, read.query)
+    benchmark::RegisterBenchmark(name.c_str(), BM_AssistantMetricPage, read.query, read.vat_posted)
         ->ArgsProduct({{kBookLines, 10'000'000},
                        read.pages ? std::vector<std::int64_t>{0, 1} : std::vector<std::int64_t>{0}})
         ->UseRealTime()

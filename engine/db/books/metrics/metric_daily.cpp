@@ -16,10 +16,6 @@
 namespace tavoro::db {
 namespace {
 
-// The families whose condition reads the account alone.
-constexpr std::array<std::string_view, 4> kAccountFamilies{kLedgerFamily, kMoneyFamily,
-                                                           "metricStock", "metricTax"};
-
 bool is_tag(MetricDimension dimension) {
   return dimension == MetricDimension::Branch || dimension == MetricDimension::Department ||
          dimension == MetricDimension::Project;
@@ -382,8 +378,7 @@ core::Status add_vat_shares(BooksContext& books, const MetricSelection& selectio
 bool reads_daily_sums(const MetricSelection& selection) {
   const MetricQuery& query = selection.query;
   const ListQuery& filter = query.filter;
-  const bool account_family =
-      std::ranges::find(kAccountFamilies, selection.family.method) != kAccountFamilies.end();
+  const bool account_family = selects_by_account(selection.family);
   // No sum per tag combination keeps a side apart.
   const bool sided_tags = daily_side(selection.measure) != DailySide::Net && reads_tags(query);
   const bool line_filters = filter.min || filter.max || !filter.contact_ids.empty();

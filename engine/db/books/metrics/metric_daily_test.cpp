@@ -4,7 +4,8 @@
 // sync's undo of a reversal; so is one with a limit, the statement's pending
 // lines or a comparison, read whole from the same sums; a write between two
 // pages neither repeats a group nor loses one; and only a cursor its own pages
-// gave is read.
+// gave is read. A metric filtered by amount, read from the amount index, is
+// the same metric of the lines too.
 #include "db/books/metrics/metric_daily.hpp"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,8 @@ class MetricDailyTest : public test_support::MetricTest {
 
 TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
   // What a void, a change (its reversal and the entry again, changed) and a
-  // sync's undo of a reversal whose claim lost leave in the journal; and two
-  // statement lines waiting.
+  // sync's undo of a reversal whose claim lost leave in the journal; a sale
+  // with VAT; and two statement lines waiting.
   const std::optional<std::string> none;
   const std::optional<std::string> b1 = "b1";
   post({"v1", "2024-01-20", "manual", {{"rent", 900, none, b1}, {"bank", -900}}});
@@ -87,6 +88,11 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
   post({"u1r", "2024-02-03", "reversal", {{"supplies", -400, "land", b1}, {"cash", 400}}, "u1"});
   post({"u2", "2024-02-03", "manual", {{"supplies", 450, "land"}, {"cash", -450, none, b1}}});
   post({"c1", "2024-01-26", "conflict", {{"rent", 900, none, b1}, {"bank", -900}}, "v1r"});
+  // A sale whose VAT two income lines of two branches share, a cent rounded.
+  post({"g1",
+        "2024-02-12",
+        "invoice",
+        {{"sales", -700, none, b1}, {"services", -333}, {"vat_out", -165}, {"bank", 1198}}});
   statement_line("sl1", "2024-02-07", -3000, "rent");
   statement_line("sl2", "2024-01-09", 5000, std::nullopt);
   const Json february{{"from", "2024-02-01"}, {"to", "2024-02-29"}};
@@ -138,8 +144,47 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
       // Read from the lines whatever the grouping: no daily sum holds these.
       {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"branch"}}}},
       {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"contact", "month"}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "4.00"}, {"branchId", "b1"}}}}},
+      // Filtered by amount: the accounts' ranges of the amount index, and the
+      // dates of their entries from one walk of the period's.
       {"metricLedger",
        Json{{"measure", "balance"}, {"groupBy", {"account"}}, {"filter", {{"min", "4.00"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account", "month"}},
+                            {"filter", {{"min", "1.30"}}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"groupBy", {"day"}},
+                            {"filter", {{"max", "1.20"}}},
+                            {"period", {{"from", "2024-01-12"}, {"to", "2024-02-14"}}}}},
+      {"metricLedger", Json{{"measure", "profit"},
+                            {"groupBy", {"month", "account"}},
+                            {"filter", {{"min", "0.60"}, {"max", "1.40"}}}}},
+      {"metricMoney",
+       Json{
+           {"measure", "cash_in"}, {"groupBy", {"account", "day"}}, {"filter", {{"min", "1.00"}}}}},
+      {"metricLedger",
+       Json{{"measure", "cash_out"}, {"groupBy", {"month"}}, {"filter", {{"max", "1.10"}}}}},
+      {"metricTax",
+       Json{{"measure", "balance"}, {"groupBy", {"category"}}, {"filter", {{"min", "1.00"}}}}},
+      {"metricLedger", Json{{"measure", "income"},
+                            {"basis", "gross"},
+                            {"groupBy", {"account", "month"}},
+                            {"filter", {{"min", "5.00"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "-5.00"}, {"accountIds", {"rent", "bank"}}}}}},
+      {"metricLedger",
+       Json{{"measure", "balance"}, {"groupBy", {"day"}}, {"filter", {{"min", "100000.00"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "5.00"}, {"max", "1.00"}}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"groupBy", {"account"}},
+                            {"filter", {{"min", "1.00"}}},
+                            {"period", february},
+                            {"compare", "previous_period"}}},
       // Read whole: a limit, pending lines, comparisons.
       {"metricLedger",
        Json{{"measure", "balance"}, {"groupBy", {"account", "day"}}, {"filter", {{"limit", 7}}}}},

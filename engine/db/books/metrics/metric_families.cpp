@@ -32,6 +32,12 @@ constexpr std::array<MetricFamily, 8> kFamilies{{
 
 }  // namespace
 
+bool selects_by_account(const MetricFamily& family) {
+  static constexpr std::array<std::string_view, 4> kByAccount{kLedgerFamily, kMoneyFamily,
+                                                              "metricStock", "metricTax"};
+  return std::ranges::find(kByAccount, family.method) != kByAccount.end();
+}
+
 const MetricFamily* find_metric_family(std::string_view method) {
   const auto found = std::ranges::find(kFamilies, method, &MetricFamily::method);
   return found == kFamilies.end() ? nullptr : &*found;

@@ -28,4 +28,8 @@ inline constexpr std::string_view kMoneyFamily = "metricMoney";
 // None for a method outside the table.
 const MetricFamily* find_metric_family(std::string_view method);
 
+// Whether the family's condition reads the line's account alone, never its
+// entry: the ledger, money, stock and tax families.
+bool selects_by_account(const MetricFamily& family);
+
 }  // namespace tavoro::db

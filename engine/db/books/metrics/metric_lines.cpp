@@ -9,14 +9,26 @@
 // memory grows with the groups and one entry's lines, never with the journal.
 #include "db/books/metrics/metric_lines.hpp"
 
+#include <array>
+#include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/compact_json.hpp"
 #include "core/error.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
+#include "core/text_hash.hpp"
+#include "db/base/read_snapshot.hpp"
+#include "db/books/metrics/entry_dates.hpp"
+#include "db/books/metrics/entry_places.hpp"
+#include "db/books/metrics/metric_accounts.hpp"
 #include "db/books/metrics/metric_vat.hpp"
 
 namespace tavoro::db {
@@ -29,6 +41,8 @@ constexpr std::string_view kLineOrder = " ORDER BY l.entry_id,l.line_no";
 
 // Columns before the grouping columns: amount, type, role, entry id, date.
 constexpr int kFirstGroupColumn = 5;
+// The shares read's columns: entry id, account, amount, then the three tags.
+constexpr int kShareFirstTagColumn = 3;
 
 // A family whose entries a neighbouring domain names selects nothing while that
 // domain names none.
@@ -219,6 +233,172 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
   return fold_entry(entry, selection, folded, fold);
 }
 
+// An account of the chart as the shares read takes it, and whether the metric
+// counts its debits and its credits.
+struct ShareAccount {
+  std::string type;
+  std::string role;
+  bool counts_debits = false;
+  bool counts_credits = false;
+};
+
+using ShareChart = std::unordered_map<std::string, ShareAccount, core::TextHash, std::equal_to<>>;
+
+// Whether the metric's lines are counted by their account, sign, tags and
+// amount alone, so the shares can be read an entry at a time with the chart
+// held in memory.
+bool shares_read_by_entry(const MetricSelection& selection) {
+  const MetricQuery& query = selection.query;
+  return selects_by_account(selection.family) && query.filter.contact_ids.empty() &&
+         !groups_by(query, MetricDimension::Contact);
+}
+
+core::Result<ShareChart> share_chart(BooksContext& books, const MetricSelection& selection) {
+  ShareChart chart;
+  TAVORO_TRY(
+      query_each_column_row(books.connection, "SELECT id,type,COALESCE(role,'') FROM accounts", {},
+                            [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                              const std::string_view id = TAVORO_TRY(row.text(0));
+                              const std::string_view type = TAVORO_TRY(row.text(1));
+                              const std::string_view role = TAVORO_TRY(row.text(2));
+                              chart.emplace(id, ShareAccount{std::string(type), std::string(role)});
+                              return RowFlow::Continue;
+                            }));
+  for (const std::int64_t sign : {std::int64_t{1}, std::int64_t{-1}}) {
+    const std::vector<std::string> counted =
+        TAVORO_TRY(counted_accounts_of_sign(books, selection, sign));
+    for (const std::string& id : counted) {
+      const auto found = chart.find(id);
+      if (found == chart.end()) return std::unexpected(core::storage_error());
+      (sign > 0 ? found->second.counts_debits : found->second.counts_credits) = true;
+    }
+  }
+  return chart;
+}
+
+// The entries with a line of a VAT account, found by the VAT accounts' lines
+// in the amount index (an entry with two held once, in the places rather than
+// by a sort in SQL), and the dates of those in the period.
+struct VatEntries {
+  EntryPlaces places;
+  std::vector<std::string> dates;  // by place; empty outside the period
+};
+
+core::Result<VatEntries> vat_entries(BooksContext& books, const MetricSelection& selection) {
+  VatEntries entries;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT v.entry_id FROM entry_lines v INDEXED BY entry_lines_account_amount WHERE "
+      "v.account_id IN (SELECT id FROM accounts WHERE role IN ('vatInput','vatOutput'))",
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row.text(0));
+        entries.places.add(id);
+        return RowFlow::Continue;
+      }));
+  entries.dates = TAVORO_TRY(entry_dates_in_period(books, selection.period, entries.places));
+  return entries;
+}
+
+// Whether a line of a counted account is counted: the filter's tags and
+// amount bounds, as counted_conditions writes them.
+core::Result<bool> line_kept(const MetricSelection& selection, const ColumnRow& row,
+                             core::Amount amount) {
+  const ListQuery& filter = selection.query.filter;
+  const std::array<const std::optional<std::string>*, 3> tags{
+      &filter.branch_id, &filter.department_id, &filter.project_id};
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (!*tags[i]) continue;
+    const std::optional<std::string_view> tag =
+        TAVORO_TRY(row.optional_text(kShareFirstTagColumn + static_cast<int>(i)));
+    if (tag != **tags[i]) return false;
+  }
+  const core::Amount magnitude = amount < 0 ? -amount : amount;
+  if (selection.min_abs && magnitude < *selection.min_abs) return false;
+  return !selection.max_abs || magnitude <= *selection.max_abs;
+}
+
+// A counted line's key, as the posted-line query's grouping columns give it.
+core::Status share_key(const MetricSelection& selection, const ColumnRow& row,
+                       std::string_view account, std::string_view date, std::string& joined) {
+  joined.clear();
+  for (const MetricDimension dimension : selection.query.group_by) {
+    std::optional<std::string_view> part;
+    switch (dimension) {
+      case MetricDimension::Account:
+      case MetricDimension::Category:
+        part = account;
+        break;
+      case MetricDimension::Day:
+        part = date;
+        break;
+      case MetricDimension::Month:
+        part = date.substr(0, 7);
+        break;
+      case MetricDimension::Branch:
+      case MetricDimension::Department:
+      case MetricDimension::Project: {
+        const int column = kShareFirstTagColumn + (dimension == MetricDimension::Branch       ? 0
+                                                   : dimension == MetricDimension::Department ? 1
+                                                                                              : 2);
+        part = TAVORO_TRY(row.optional_text(column));
+        break;
+      }
+      case MetricDimension::Contact:
+        return std::unexpected(core::storage_error());
+    }
+    MetricFold::append_part(joined, part.value_or("Unassigned"));
+  }
+  return {};
+}
+
+// The VAT shares of the period's entries with a VAT line, an entry at a time:
+// each entry's date looked up once and every account read from the chart in
+// memory, where the posted-line query joined both to every line.
+core::Status sum_shares_by_entry(BooksContext& books, const MetricSelection& selection,
+                                 MetricFold& fold) {
+  const VatEntries vat = TAVORO_TRY(vat_entries(books, selection));
+  core::Json ids = core::Json::array();
+  for (std::uint32_t place = 0; place < vat.places.size(); ++place) {
+    if (!vat.dates[place].empty()) ids.push_back(vat.places.id(place));
+  }
+  // A book without VAT in the period reads no chart.
+  if (ids.empty()) return {};
+  const ShareChart chart = TAVORO_TRY(share_chart(books, selection));
+  std::vector<EntryLine> entry;
+  std::string entry_id;
+  std::string_view date;
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT l.entry_id,l.account_id,l.amount,l.branch_id,l.department_id,l.project_id FROM "
+      "entry_lines l WHERE l.entry_id IN (SELECT value FROM json_each(?)) ORDER BY "
+      "l.entry_id,l.line_no",
+      {core::compact_json(ids)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row.text(0));
+        if (id != entry_id) {
+          TAVORO_TRY(fold_entry(entry, selection, GrossFold::SharesOnly, fold));
+          entry.clear();
+          entry_id = id;
+          const std::optional<std::uint32_t> place = vat.places.find(id);
+          if (!place) return std::unexpected(core::storage_error());
+          date = vat.dates[*place];
+        }
+        const std::string_view account_id = TAVORO_TRY(row.text(1));
+        const auto account = chart.find(account_id);
+        if (account == chart.end()) return std::unexpected(core::storage_error());
+        EntryLine& line = entry.emplace_back();
+        const std::int64_t stored = TAVORO_TRY(row.integer(2));
+        line.amount = TAVORO_TRY(core::safe_amount(stored));
+        line.type = account->second.type;
+        line.role = account->second.role;
+        const bool counted_account =
+            line.amount > 0 ? account->second.counts_debits : account->second.counts_credits;
+        if (counted_account) line.counted = TAVORO_TRY(line_kept(selection, row, line.amount));
+        if (line.counted) TAVORO_TRY(share_key(selection, row, account_id, date, line.key));
+        return RowFlow::Continue;
+      }));
+  return fold_entry(entry, selection, GrossFold::SharesOnly, fold);
+}
+
 }  // namespace
 
 core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelection& selection) {
@@ -233,8 +413,13 @@ core::Result<MetricSums> sum_posted_lines(BooksContext& books, const MetricSelec
 }
 
 core::Result<MetricSums> sum_vat_shares(BooksContext& books, const MetricSelection& selection) {
-  const PostedLineQuery query = posted_line_query(selection, GrossFold::SharesOnly);
   MetricFold fold;
+  if (shares_read_by_entry(selection)) {
+    const ReadSnapshot snapshot(books.connection);
+    TAVORO_TRY(sum_shares_by_entry(books, selection, fold));
+    return fold.sums();
+  }
+  const PostedLineQuery query = posted_line_query(selection, GrossFold::SharesOnly);
   TAVORO_TRY(sum_gross_lines(books, selection, query, GrossFold::SharesOnly, fold));
   return fold.sums();
 }

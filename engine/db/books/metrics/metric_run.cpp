@@ -11,6 +11,7 @@
 #include "db/ai/page_cursor.hpp"
 #include "db/base/store.hpp"
 #include "db/books/company/module_switches.hpp"
+#include "db/books/metrics/metric_amounts.hpp"
 #include "db/books/metrics/metric_compare.hpp"
 #include "db/books/metrics/metric_daily.hpp"
 #include "db/books/metrics/metric_families.hpp"
@@ -161,7 +162,13 @@ core::Result<PostedRows> posted_rows(BooksContext& books, const MetricSelection&
         daily_metric_page(books, selection, std::nullopt, limit.value_or(kEveryMetricRow)));
     return PostedRows{std::move(page.rows), page.groups, page.total};
   }
-  const MetricSums posted = TAVORO_TRY(sum_posted_lines(books, selection));
+  // The amount index's ranges when they hold the metric, else the lines.
+  std::optional<MetricSums> sums;
+  if (read != MetricRead::Lines && reads_amount_ranges(selection)) {
+    sums = TAVORO_TRY(sum_amount_ranges(books, selection));
+  }
+  if (!sums) sums = TAVORO_TRY(sum_posted_lines(books, selection));
+  const MetricSums posted = std::move(*sums);
   PostedRows out{{}, posted.groups.size(), posted.total};
   add_rows(out.rows, posted.groups, false, limit);
   return out;
