@@ -296,8 +296,11 @@ core::Result<MetricSums> tag_sums(BooksContext& books, const MetricSelection& se
     AccountMonthSums shares;
     TAVORO_TRY(month_movements(
         books,
-        "SELECT account_id,dimension_id,month,running FROM account_month_end_tags WHERE kind=? "
-        "AND month<=? ORDER BY account_id,kind,dimension_id,month",
+        // Sought by account and kind, the table's key: the other kinds' rows
+        // are never read.
+        "SELECT account_id,dimension_id,month,running FROM account_month_end_tags WHERE "
+        "account_id IN (SELECT id FROM accounts) AND kind=? AND month<=? ORDER BY "
+        "account_id,kind,dimension_id,month",
         {std::string(tag.kind), *spans.last}, 2,
         [&](const std::vector<std::string_view>& key, std::string_view month,
             core::Amount moved) -> core::Status {
@@ -369,19 +372,35 @@ core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection
         TAVORO_TRY(fold.add(contact, account, date, amount));
         return RowFlow::Continue;
       }));
+  // Read in the table's own order, each account's month summed as its days
+  // pass: a look-up of the month for every day cost more than the read.
   SqlWhere days;
   days.add_period("date", selection.period);
-  TAVORO_TRY(query_each_column_row(
-      books.connection, "SELECT account_id,date,signed FROM account_daily" + days.clause(),
-      days.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view account = TAVORO_TRY(row.text(0));
-        if (!accounts.contains(account)) return RowFlow::Continue;
-        const std::string_view date = TAVORO_TRY(row.text(1));
-        const std::int64_t stored = TAVORO_TRY(row.integer(2));
-        const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-        TAVORO_TRY(add_to(totals, account, date.substr(0, 7), amount));
-        return RowFlow::Continue;
-      }));
+  AccountMonth open;
+  core::Amount open_sum = 0;
+  const auto close = [&]() -> core::Status {
+    if (open.first.empty()) return {};
+    return add_to(totals, open.first, open.second, open_sum);
+  };
+  TAVORO_TRY(
+      query_each_column_row(books.connection,
+                            "SELECT account_id,date,signed FROM account_daily NOT INDEXED" +
+                                days.clause() + " ORDER BY account_id,date",
+                            days.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                              const std::string_view account = TAVORO_TRY(row.text(0));
+                              if (!accounts.contains(account)) return RowFlow::Continue;
+                              const std::string_view month = TAVORO_TRY(row.text(1)).substr(0, 7);
+                              if (account != open.first || month != open.second) {
+                                TAVORO_TRY(close());
+                                open = AccountMonth(account, month);
+                                open_sum = 0;
+                              }
+                              const std::int64_t stored = TAVORO_TRY(row.integer(2));
+                              const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+                              open_sum = TAVORO_TRY(core::add_amounts(open_sum, amount));
+                              return RowFlow::Continue;
+                            }));
+  TAVORO_TRY(close());
   TAVORO_TRY(add_unassigned(
       totals, shares, fold,
       [&](std::string_view account, std::string_view month) -> core::Result<bool> {
