@@ -5,13 +5,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
-#include "core/text_hash.hpp"
 #include "db/ai/page_cursor.hpp"
 #include "db/books/metrics/metric_lines.hpp"
+#include "db/books/metrics/metric_shares.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -153,10 +152,6 @@ std::string_view key_part(MetricDimension dimension, std::string_view account,
   return dimension == MetricDimension::Month ? date.substr(0, 7) : date;
 }
 
-// A set of texts looked up by a view of a row's text, with no copy of it made
-// for every row.
-using TextSet = std::unordered_set<std::string, core::TextHash, std::equal_to<>>;
-
 // The accounts the family and measure count, within the filter's.
 core::Result<TextSet> counted_accounts(BooksContext& books, const MetricSelection& selection) {
   SqlWhere where;
@@ -237,6 +232,23 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
   return page;
 }
 
+// The page of every group after `after`, in key order.
+DailyMetricPage page_of_sums(const MetricSums& sums, const std::optional<MetricKey>& after,
+                             std::size_t rows) {
+  DailyMetricPage page;
+  page.groups = sums.groups.size();
+  page.total = sums.total;
+  auto group = after ? sums.groups.upper_bound(*after) : sums.groups.begin();
+  for (; group != sums.groups.end(); ++group) {
+    if (page.rows.size() == rows) {
+      page.more = page.rows.back().key;
+      break;
+    }
+    page.rows.push_back(MetricRow{group->first, group->second, false, std::nullopt, std::nullopt});
+  }
+  return page;
+}
+
 // The daily sums per tag combination folded into their groups as they are
 // read, in no order, and the page taken from the groups in key order: SQLite
 // grouped and joined them to the chart several times slower than the
@@ -280,19 +292,16 @@ core::Result<DailyMetricPage> folded_page(BooksContext& books, const MetricSelec
         TAVORO_TRY(fold.add(joined, amount * selection.measure.sign));
         return RowFlow::Continue;
       }));
-  const MetricSums sums = fold.sums();
-  DailyMetricPage page;
-  page.groups = sums.groups.size();
-  page.total = sums.total;
-  auto group = after ? sums.groups.upper_bound(*after) : sums.groups.begin();
-  for (; group != sums.groups.end(); ++group) {
-    if (page.rows.size() == rows) {
-      page.more = page.rows.back().key;
-      break;
-    }
-    page.rows.push_back(MetricRow{group->first, group->second, false, std::nullopt, std::nullopt});
-  }
-  return page;
+  return page_of_sums(fold.sums(), after, rows);
+}
+
+// A split by one kind of tag or by contact, from the sums that hold its
+// shares (metric_shares.hpp).
+core::Result<DailyMetricPage> shares_page(BooksContext& books, const MetricSelection& selection,
+                                          const std::optional<MetricKey>& after, std::size_t rows) {
+  const TextSet accounts = TAVORO_TRY(counted_accounts(books, selection));
+  const MetricSums sums = TAVORO_TRY(share_sums(books, selection, accounts));
+  return page_of_sums(sums, after, rows);
 }
 
 // The groups grouped in SQL, for a key no order of the daily sums keeps
@@ -385,9 +394,8 @@ bool reads_daily_sums(const MetricSelection& selection) {
   if (!account_family || sided_tags || line_filters || query.group_by.empty()) {
     return false;
   }
-  return std::ranges::none_of(query.group_by, [](MetricDimension dimension) {
-    return dimension == MetricDimension::Contact;
-  });
+  if (groups_by(query, MetricDimension::Contact)) return reads_contact_shares(selection);
+  return true;
 }
 
 bool pages_daily_sums(const MetricSelection& selection) {
@@ -408,9 +416,11 @@ core::Result<DailyMetricPage> daily_metric_page(BooksContext& books,
                                 ? stream_order(selection.query)
                                 : StreamOrder::None;
   DailyMetricPage page =
-      TAVORO_TRY(reads_tags(selection.query)  ? folded_page(books, selection, after, rows)
-                 : order != StreamOrder::None ? streamed_page(books, selection, order, after, rows)
-                                              : grouped_page(books, selection, after, rows));
+      TAVORO_TRY(reads_tag_month_ends(selection) || reads_contact_shares(selection)
+                     ? shares_page(books, selection, after, rows)
+                 : reads_tags(selection.query) ? folded_page(books, selection, after, rows)
+                 : order != StreamOrder::None  ? streamed_page(books, selection, order, after, rows)
+                                               : grouped_page(books, selection, after, rows));
   if (selection.query.basis == MetricBasis::Gross) {
     TAVORO_TRY(add_vat_shares(books, selection, page));
   }

@@ -8,7 +8,9 @@
 // one pass over the daily sums, however long the journal: account by day on a
 // book of millions of lines was seconds a page, each page running the whole
 // metric over the lines again. One split or filtered by a tag reads the daily
-// sums per account and tag combination (account_daily_dims), folded. On the
+// sums per account and tag combination (account_daily_dims), folded; one
+// split by a single kind of tag and no tag filter, or by the contact, is read
+// from what holds its shares, as metric_shares.hpp tells. On the
 // VAT-inclusive basis the same groups add their lines' VAT shares, read from
 // the entries with a line of a VAT account, the only ones whose lines take a
 // share. A metric with a limit, the statement's pending lines or a comparison

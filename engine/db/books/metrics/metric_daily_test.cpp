@@ -93,6 +93,16 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
         "2024-02-12",
         "invoice",
         {{"sales", -700, none, b1}, {"services", -333}, {"vat_out", -165}, {"bank", 1198}}});
+  // Account months whose lines all carry a branch or a contact, and ones
+  // whose lines without them come to nothing.
+  post({"t1", "2024-03-05", "manual", {{"services", -80, none, b1}, {"cash", 80}}});
+  post({"t2", "2024-03-06", "manual", {{"services", -30}, {"cash", 30}}});
+  post({"t2r", "2024-03-07", "reversal", {{"services", 30}, {"cash", -30}}, "t2"});
+  post({"t3", "2024-04-02", "manual", {{"services", -80, none, b1}, {"cash", 80, none, b1}}});
+  post({"k1", "2024-05-10", "invoice", {{"services", -300, "land"}, {"cash", 300, "land"}}});
+  post({"k2", "2024-05-11", "manual", {{"rent", 60}, {"cash", -60}}});
+  post({"k2r", "2024-05-12", "reversal", {{"rent", -60}, {"cash", 60}}, "k2"});
+  post({"k3", "2024-05-13", "bill", {{"rent", 20, "land"}, {"bank", -20, "land"}}});
   statement_line("sl1", "2024-02-07", -3000, "rent");
   statement_line("sl2", "2024-01-09", 5000, std::nullopt);
   const Json february{{"from", "2024-02-01"}, {"to", "2024-02-29"}};
@@ -141,9 +151,46 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
                            {"filter", {{"accountIds", {"cash"}}}},
                            {"period", {{"from", "2024-02-01"}, {"to", "2024-02-29"}}},
                            {"compare", "previous_period"}}},
+      // One kind of tag, no tag filter: whole months from the month-end sums
+      // per tag, the days of an edge month with lines outside the period from
+      // the daily sums.
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"account", "branch"}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"branch", "account"}},
+                            {"period", {{"from", "2024-03-01"}, {"to", "2024-04-30"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"account", "branch"}},
+                            {"period", {{"from", "2024-04-01"}, {"to", "2024-04-30"}}}}},
+      {"metricLedger", Json{{"measure", "spend"},
+                            {"groupBy", {"branch"}},
+                            {"period", {{"from", "2024-01-12"}, {"to", "2024-02-14"}}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"month", "branch"}},
+                            {"period", {{"from", "2024-01-01"}, {"to", "2024-03-06"}}}}},
+      {"metricLedger", Json{{"measure", "profit"},
+                            {"groupBy", {"branch"}},
+                            {"period", {{"from", "2024-02-05"}, {"to", "2024-02-14"}}}}},
+      {"metricMoney", Json{{"measure", "balance"},
+                           {"groupBy", {"department", "month"}},
+                           {"filter", {{"accountIds", {"cash", "bank"}}}}}},
+      // By contact: its lines off the contact index, the rest from the daily
+      // sums.
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"contact"}}}},
+      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"contact", "month"}}}},
+      {"metricLedger", Json{{"measure", "balance"}, {"groupBy", {"account", "contact"}}}},
+      {"metricLedger", Json{{"measure", "balance"},
+                            {"groupBy", {"contact", "account"}},
+                            {"period", {{"from", "2024-05-01"}, {"to", "2024-05-31"}}}}},
+      {"metricLedger", Json{{"measure", "profit"},
+                            {"groupBy", {"contact"}},
+                            {"period", {{"from", "2024-01-12"}, {"to", "2024-02-14"}}}}},
+      {"metricLedger",
+       Json{{"measure", "spend"}, {"basis", "gross"}, {"groupBy", {"month", "contact"}}}},
       // Read from the lines whatever the grouping: no daily sum holds these.
       {"metricMoney", Json{{"measure", "cash_in"}, {"groupBy", {"branch"}}}},
-      {"metricLedger", Json{{"measure", "spend"}, {"groupBy", {"contact", "month"}}}},
+      {"metricLedger", Json{{"measure", "cash_out"}, {"groupBy", {"contact"}}}},
+      {"metricLedger",
+       Json{{"measure", "spend"}, {"groupBy", {"contact"}}, {"filter", {{"branchId", "b1"}}}}},
       {"metricLedger", Json{{"measure", "balance"},
                             {"groupBy", {"account"}},
                             {"filter", {{"min", "4.00"}, {"branchId", "b1"}}}}},
