@@ -173,8 +173,8 @@ core::Status add_unassigned(const AccountMonthSums& totals, const AccountMonthSu
   std::vector<const AccountMonth*> uncertain;
   for (const auto& [part, total] : totals) {
     const auto share = shares.find(part);
-    const core::Amount unassigned =
-        share == shares.end() ? total : TAVORO_TRY(core::add_amounts(total, -share->second));
+    core::Amount unassigned = total;
+    if (share != shares.end()) unassigned = TAVORO_TRY(core::add_amounts(total, -share->second));
     if (unassigned == 0 && share != shares.end()) {
       uncertain.push_back(&part);
       continue;
@@ -183,7 +183,8 @@ core::Status add_unassigned(const AccountMonthSums& totals, const AccountMonthSu
   }
   for (const AccountMonth* part : uncertain) {
     if (fold.met(std::nullopt, part->first, part->second)) continue;
-    if (TAVORO_TRY(look_up(part->first, part->second))) {
+    const bool has_lines = TAVORO_TRY(look_up(part->first, part->second));
+    if (has_lines) {
       TAVORO_TRY(fold.add(std::nullopt, part->first, part->second, 0));
     }
   }
@@ -231,14 +232,16 @@ struct MonthSpans {
 core::Result<MonthSpans> month_spans(BooksContext& books, const ResolvedReadPeriod& period) {
   MonthSpans spans;
   const std::string end_month = period.to.substr(0, 7);
-  const bool end_whole =
-      !TAVORO_TRY(any_day(books, "date>? AND date<=?", {period.to, past_end_of(end_month)}));
+  const bool days_past_end =
+      TAVORO_TRY(any_day(books, "date>? AND date<=?", {period.to, past_end_of(end_month)}));
+  const bool end_whole = !days_past_end;
   std::optional<std::string> start_month;
   bool start_whole = true;
   if (period.from) {
     start_month = period.from->substr(0, 7);
-    start_whole =
-        !TAVORO_TRY(any_day(books, "date>=? AND date<?", {first_of(*start_month), *period.from}));
+    const bool days_before_start =
+        TAVORO_TRY(any_day(books, "date>=? AND date<?", {first_of(*start_month), *period.from}));
+    start_whole = !days_before_start;
   }
   if (start_month && *start_month == end_month && !(start_whole && end_whole)) {
     spans.edges.emplace_back(*period.from, period.to);
@@ -389,7 +392,8 @@ core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection
                             days.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
                               const std::string_view account = TAVORO_TRY(row.text(0));
                               if (!accounts.contains(account)) return RowFlow::Continue;
-                              const std::string_view month = TAVORO_TRY(row.text(1)).substr(0, 7);
+                              const std::string_view date = TAVORO_TRY(row.text(1));
+                              const std::string_view month = date.substr(0, 7);
                               if (account != open.first || month != open.second) {
                                 TAVORO_TRY(close());
                                 open = AccountMonth(account, month);
