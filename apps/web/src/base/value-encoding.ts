@@ -287,3 +287,56 @@ export function sizeCheck(value: unknown, strict: boolean, limits: SizeLimits = 
   const problem = checkValue(value, 0, walk);
   return problem | (walk.strictNeeded ? SIZE_NEEDS_STRICT : 0);
 }
+
+/**
+ * A call's arguments already written as their JSON text (UTF-8 bytes), given in place
+ * of the list: every transport sends the bytes as they stand, so a request of a hundred
+ * thousand lines written off the page costs the page nothing to pass on. `items` is how
+ * many items its list of records holds, as the page's own reports count them.
+ */
+export class WrittenArgs {
+  constructor(
+    readonly bytes: Uint8Array<ArrayBuffer>,
+    readonly items: number,
+  ) {}
+}
+
+/** The written arguments a call was given in place of its list, or null. */
+export function writtenArgsOf(args: readonly unknown[]): WrittenArgs | null {
+  return args.length === 1 && args[0] instanceof WrittenArgs ? args[0] : null;
+}
+
+const utf8 = new TextEncoder();
+
+// `{...fields, "name":`: an object's text up to the value of its last member.
+function openingText(fields: Record<string, unknown>, name: string): string {
+  const opening = JSON.stringify(encodeValue(fields)).slice(0, -1);
+  return `${opening}${opening === "{" ? "" : ","}${JSON.stringify(name)}:`;
+}
+
+/**
+ * The arguments' text of a call of one argument, the object of `fields` and the member
+ * `name` whose value `written` is JSON text already: the bytes of
+ * `[{...fields, [name]: value}]` without reading the value.
+ */
+export function oneObjectArgText(fields: Record<string, unknown>, name: string, written: Uint8Array): Uint8Array<ArrayBuffer> {
+  const parts = [utf8.encode(`[${openingText(fields, name)}`), written, utf8.encode("}]")];
+  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+/** A request's JSON body `{...fields, args}` of written arguments: their bytes as they stand, in a Blob the page does not read. */
+export function writtenBody(fields: Record<string, unknown>, written: WrittenArgs): Blob {
+  return new Blob([openingText(fields, "args"), written.bytes, "}"], { type: "application/json" });
+}
+
+/** A request's JSON body `{...fields, args}`, the arguments encoded as `encodeDbArgs` does unless written already. */
+export function requestBody(fields: Record<string, unknown>, args: unknown[]): string | Blob {
+  const written = writtenArgsOf(args);
+  return written ? writtenBody(fields, written) : JSON.stringify({ ...fields, args: encodeDbArgs(args) });
+}

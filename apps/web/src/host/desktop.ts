@@ -63,7 +63,8 @@ async function callShell(command: string, args: unknown, headers?: Record<string
     headers: raw
       ? { "content-type": "application/octet-stream", ...headers }
       : { "content-type": "application/json" },
-    body: raw ? (args as BodyInit) : JSON.stringify(args ?? {}),
+    // A Blob is the JSON body written already, sent as it stands.
+    body: raw || args instanceof Blob ? (args as BodyInit) : JSON.stringify(args ?? {}),
     cache: "no-store",
   });
   if (!response.ok) throw await failure(response);
@@ -73,8 +74,9 @@ async function callShell(command: string, args: unknown, headers?: Record<string
 
 /**
  * Calls a host command. With `headers` the arguments are a raw body (bytes) sent
- * with those request headers; otherwise they are one JSON object. A command
- * failure (400 with `{message, code}`) becomes a DbError with both.
+ * with those request headers; otherwise they are one JSON object, or a Blob of its
+ * text written already. A command failure (400 with `{message, code}`) becomes a
+ * DbError with both.
  */
 export async function invoke<T = unknown>(
   command: string,
@@ -83,7 +85,9 @@ export async function invoke<T = unknown>(
 ): Promise<T> {
   if (!isDesktopHost()) throw new DbError(OUTSIDE_DESKTOP, "UNAVAILABLE");
   const own = window.tavoroHost?.invoke;
-  const result = own ? await own(command, args, headers) : await callShell(command, args, headers);
+  // A host of its own takes the arguments as values, a JSON body written already read back.
+  const given = own && headers === undefined && args instanceof Blob ? (JSON.parse(await args.text()) as unknown) : args;
+  const result = own ? await own(command, given, headers) : await callShell(command, args, headers);
   return result as T;
 }
 

@@ -39,7 +39,12 @@ export function categoryGroups(rows: readonly { category: string | null; amount:
     group.total += Math.abs(row.amount);
     groups.set(key, group);
   }
-  return [...groups.values()].sort((a, b) => Number(a.key === "") - Number(b.key === "") || b.count - a.count || a.name.localeCompare(b.name));
+  return inShownOrder([...groups.values()]);
+}
+
+/** The groups as the steps show them: the empty key last, then the most rows first, then by name. */
+export function inShownOrder(groups: SheetCategoryGroup[]): SheetCategoryGroup[] {
+  return groups.sort((a, b) => Number(a.key === "") - Number(b.key === "") || b.count - a.count || a.name.localeCompare(b.name));
 }
 
 const IN_WORDS = new Set(["sales", "sale", "sold", "income", "takings", "received", "revenue", "receipt", "receipts", "deposit", "deposits", "capital"]);
