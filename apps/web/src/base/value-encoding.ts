@@ -1,6 +1,8 @@
 // How engine arguments and results cross the JSON boundaries of the page: bytes as
 // lists of numbers, the strict text form the compiled modules ask for, and the
-// page-side size check they run on their inputs.
+// page-side size check they run on their inputs; and arguments written already, which
+// every transport sends as they stand.
+import { joinBytes } from "./join-bytes";
 
 const MAX_DEPTH = 64;
 const MAX_VALUES = 500_000;
@@ -320,14 +322,7 @@ function openingText(fields: Record<string, unknown>, name: string): string {
  * `[{...fields, [name]: value}]` without reading the value.
  */
 export function oneObjectArgText(fields: Record<string, unknown>, name: string, written: Uint8Array): Uint8Array<ArrayBuffer> {
-  const parts = [utf8.encode(`[${openingText(fields, name)}`), written, utf8.encode("}]")];
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  return joinBytes([utf8.encode(`[${openingText(fields, name)}`), written, utf8.encode("}]")]);
 }
 
 /** A request's JSON body `{...fields, args}` of written arguments: their bytes as they stand, in a Blob the page does not read. */

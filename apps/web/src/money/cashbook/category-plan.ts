@@ -2,17 +2,11 @@
 // plan of which way each group's money goes and which of the business's categories it
 // lands in.
 import { categoryOptions, friendlyName, type Account, type Direction } from "@/books";
+import type { CashBookGroup } from "@/wasm/importers";
 import type { SheetCategories } from "./sheet-memory";
 
-export interface SheetCategoryGroup {
-  key: string;
-  name: string;
-  count: number;
-  moneyIn: number;
-  moneyOut: number;
-  /** The sum of the rows' absolute amounts. */
-  total: number;
-}
+/** A sheet category's rows, as the readers group a held book's. */
+export type SheetCategoryGroup = CashBookGroup;
 
 export const NEW = "new";
 export const NONE = "none";
