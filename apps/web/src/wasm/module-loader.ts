@@ -102,13 +102,13 @@ export class CompiledModule {
   requestWritten(name: string, args: unknown[]): Uint8Array<ArrayBuffer> {
     const problems = sizeCheck(args, true, OUTSIDE_INPUT) & SIZE_PROBLEM_BITS;
     if (problems !== 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
-    const reply = this.callBytes(name, strictJsonText(args, { strict: true, records: false }));
-    // A value is written {"value":<text>}; anything else is the module's refusal.
-    if (!startsWith(reply, VALUE_OPENING)) {
-      const failure = JSON.parse(this.decoder.decode(reply)) as ModuleReply;
-      throw new DbError(failure.error?.message ?? ENGINE_STOPPED, failure.error?.code);
-    }
-    return reply.slice(VALUE_OPENING.length, reply.length - 1);
+    const written = this.answer(name, strictJsonText(args, { strict: true, records: false }), (reply) =>
+      // A value is written {"value":<text>}; anything else is the module's refusal, read as text.
+      startsWith(reply, VALUE_OPENING) ? reply.slice(VALUE_OPENING.length, reply.length - 1) : this.decoder.decode(reply),
+    );
+    if (typeof written !== "string") return written;
+    const failure = JSON.parse(written) as ModuleReply;
+    throw new DbError(failure.error?.message ?? ENGINE_STOPPED, failure.error?.code);
   }
 
   /**
@@ -156,12 +156,7 @@ export class CompiledModule {
     return this.answer(name, argsText, (reply) => this.decoder.decode(reply), run);
   }
 
-  // The reply's bytes, copied out: the module's memory is reused by the next call.
-  private callBytes(name: string, argsText: string): Uint8Array<ArrayBuffer> {
-    return this.answer(name, argsText, (reply) => reply.slice());
-  }
-
-  // `take` reads the reply where the module left it, before the next call reuses it.
+  // `take` reads the reply where the module left it, before the next call reuses its memory.
   private answer<T>(name: string, argsText: string, take: (reply: Uint8Array<ArrayBuffer>) => T, run: RequestEntry = this.entry): T {
     const nameBytes = this.encoder.encode(name);
     const argsBytes = this.encoder.encode(argsText);

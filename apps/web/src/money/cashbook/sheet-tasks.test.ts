@@ -9,7 +9,7 @@ import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
-const { loadImporters } = await import("@/wasm/importers");
+const { importersCashBookLines, loadImporters } = await import("@/wasm/importers");
 const { PREVIEW_ROWS, sheetTasks } = await import("./sheet-tasks");
 
 const KES = { code: "KES", exponent: 2, symbol: "KSh" };
@@ -61,6 +61,8 @@ describe("the cash book's steps over a file's rows", () => {
     expect(() => sheetTasks.readBook([0], { headerRow: 0, date: 0, description: 1, amount: 2 }, KES, { mainTab: "book", dateOrder: "dmy" })).toThrow(gone);
     expect(() => sheetTasks.rowsBefore("2025-03-01")).toThrow(gone);
     expect(() => sheetTasks.importRequest({}, {}, fields)).toThrow(gone);
+    // The module's refusal of the lines is thrown in its words, as every call's is.
+    expect(() => importersCashBookLines(999_999, [])).toThrow(gone);
     // A new reading drops the last one's book as it starts.
     sheetTasks.readSheet({ name: "book.csv", bytes }, KES, []);
     expect(() => sheetTasks.importRequest({}, {}, fields)).toThrow(gone);
