@@ -111,11 +111,11 @@ describe("arguments written already", () => {
   const fields = { moneyAccountId: "acc-1", sourceFileName: "book.csv" };
   const written = new WrittenArgs(oneObjectArgText(fields, "lines", new TextEncoder().encode(JSON.stringify(lines))), 1);
 
-  it("are the text of the arguments themselves, and a request's body holds them as it holds the arguments", async () => {
+  it("are the text of the arguments themselves, and a request's body holds them as it holds the arguments", () => {
     expect(JSON.parse(new TextDecoder().decode(written.bytes))).toEqual([{ ...fields, lines }]);
     const body = requestBody({ method: "importStatement" }, [written]);
-    expect(body).toBeInstanceOf(Blob);
-    expect(JSON.parse(await (body as Blob).text())).toEqual(JSON.parse(requestBody({ method: "importStatement" }, [{ ...fields, lines }]) as string));
+    expect(body).toBeInstanceOf(Uint8Array);
+    expect(JSON.parse(new TextDecoder().decode(body as Uint8Array))).toEqual(JSON.parse(requestBody({ method: "importStatement" }, [{ ...fields, lines }]) as string));
     // Given beside other arguments, they are not the call's list.
     expect(requestBody({}, [written, 1])).toBeTypeOf("string");
   });

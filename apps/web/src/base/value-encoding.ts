@@ -325,13 +325,13 @@ export function oneObjectArgText(fields: Record<string, unknown>, name: string, 
   return joinBytes([utf8.encode(`[${openingText(fields, name)}`), written, utf8.encode("}]")]);
 }
 
-/** A request's JSON body `{...fields, args}` of written arguments: their bytes as they stand, in a Blob the page does not read. */
-export function writtenBody(fields: Record<string, unknown>, written: WrittenArgs): Blob {
-  return new Blob([openingText(fields, "args"), written.bytes, "}"], { type: "application/json" });
+/** A request's JSON body `{...fields, args}` of written arguments: their bytes as they stand, the members around them added. */
+export function writtenBody(fields: Record<string, unknown>, written: WrittenArgs): Uint8Array<ArrayBuffer> {
+  return joinBytes([utf8.encode(openingText(fields, "args")), written.bytes, utf8.encode("}")]);
 }
 
 /** A request's JSON body `{...fields, args}`, the arguments encoded as `encodeDbArgs` does unless written already. */
-export function requestBody(fields: Record<string, unknown>, args: unknown[]): string | Blob {
+export function requestBody(fields: Record<string, unknown>, args: unknown[]): string | Uint8Array<ArrayBuffer> {
   const written = writtenArgsOf(args);
   return written ? writtenBody(fields, written) : JSON.stringify({ ...fields, args: encodeDbArgs(args) });
 }

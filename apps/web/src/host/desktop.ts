@@ -22,6 +22,8 @@ const SHELL_PROTOCOL = "tavoro:";
 const OUTSIDE_DESKTOP = "Open the Tavoro desktop app to use this action.";
 const KEYCHAIN_LOCKED = "Unlock your system keychain and restart Tavoro.";
 const HOST_REFUSED = "The Tavoro desktop app could not complete this action.";
+// A body of JSON text written already goes as a raw body of JSON's type.
+const JSON_TEXT = { "content-type": "application/json" };
 
 export function isDesktopHost(): boolean {
   if (typeof window === "undefined") return false;
@@ -63,8 +65,7 @@ async function callShell(command: string, args: unknown, headers?: Record<string
     headers: raw
       ? { "content-type": "application/octet-stream", ...headers }
       : { "content-type": "application/json" },
-    // A Blob is the JSON body written already, sent as it stands.
-    body: raw || args instanceof Blob ? (args as BodyInit) : JSON.stringify(args ?? {}),
+    body: raw ? (args as BodyInit) : JSON.stringify(args ?? {}),
     cache: "no-store",
   });
   if (!response.ok) throw await failure(response);
@@ -74,9 +75,8 @@ async function callShell(command: string, args: unknown, headers?: Record<string
 
 /**
  * Calls a host command. With `headers` the arguments are a raw body (bytes) sent
- * with those request headers; otherwise they are one JSON object, or a Blob of its
- * text written already. A command failure (400 with `{message, code}`) becomes a
- * DbError with both.
+ * with those request headers; otherwise they are one JSON object. A command
+ * failure (400 with `{message, code}`) becomes a DbError with both.
  */
 export async function invoke<T = unknown>(
   command: string,
@@ -85,9 +85,20 @@ export async function invoke<T = unknown>(
 ): Promise<T> {
   if (!isDesktopHost()) throw new DbError(OUTSIDE_DESKTOP, "UNAVAILABLE");
   const own = window.tavoroHost?.invoke;
-  // A host of its own takes the arguments as values, a JSON body written already read back.
-  const given = own && headers === undefined && args instanceof Blob ? (JSON.parse(await args.text()) as unknown) : args;
-  const result = own ? await own(command, given, headers) : await callShell(command, args, headers);
+  const result = own ? await own(command, args, headers) : await callShell(command, args, headers);
+  return result as T;
+}
+
+/**
+ * Calls a host command whose one JSON object of arguments is written already, as the
+ * bytes of its text: sent as they stand, never parsed or written again on the page
+ * (the shell reads them as it reads any JSON body). A host that carries commands
+ * itself takes values, so it is given them read back.
+ */
+export async function invokeWithJsonText<T = unknown>(command: string, text: Uint8Array<ArrayBuffer>): Promise<T> {
+  if (!isDesktopHost()) throw new DbError(OUTSIDE_DESKTOP, "UNAVAILABLE");
+  const own = window.tavoroHost?.invoke;
+  const result = own ? await own(command, JSON.parse(new TextDecoder().decode(text))) : await callShell(command, text, JSON_TEXT);
   return result as T;
 }
 

@@ -61,11 +61,11 @@ describe("the native host", () => {
     const sent = shell(() => json({ added: 1 }));
     await expect(nativeDatabaseRequest("shop2024", "importStatement", [written])).resolves.toEqual({ added: 1 });
     expect(sent[0]!.headers["content-type"]).toBe("application/json");
-    expect(JSON.parse(await (sent[0]!.body as Blob).text())).toEqual(request);
+    expect(JSON.parse(new TextDecoder().decode(sent[0]!.body as Uint8Array))).toEqual(request);
     const own = vi.fn(async () => ({ added: 1 }));
     window.tavoroHost = { invoke: own };
     await nativeDatabaseRequest("shop2024", "importStatement", [written]);
-    expect(own).toHaveBeenCalledWith("db_request", request, undefined);
+    expect(own).toHaveBeenCalledWith("db_request", request);
   });
 
   const payload = () => json({ message: "Unknown account a1", code: "UNKNOWN_ACCOUNT" }, 400);

@@ -3,7 +3,7 @@
 // replies (book exports, stored files) are read back from their frames.
 import { DbError, toDbError } from "@/base/db-error";
 import { decodeDbResult, encodeDbArgs, writtenArgsOf, writtenBody } from "@/base/value-encoding";
-import { invoke, isMobileHost } from "@/host/desktop";
+import { invoke, invokeWithJsonText, isMobileHost } from "@/host/desktop";
 import { attachmentUpload, backupBytes, invalidResponse, splitAttachmentFrame } from "./book-payloads";
 import { base64FromBytes, MAX_RAW_BODY_BYTES, readByteReply } from "./bytes";
 
@@ -56,7 +56,7 @@ async function send(businessId: string, method: string, args: unknown[]): Promis
   if (method === "importDatabase") return importDatabase(businessId, args);
   if (method === "addAttachment") return addAttachment(businessId, args);
   const written = writtenArgsOf(args);
-  if (written) return invoke("db_request", writtenBody({ businessId, method }, written));
+  if (written) return invokeWithJsonText("db_request", writtenBody({ businessId, method }, written));
   return invoke("db_request", { businessId, method, args: encodeDbArgs(args) });
 }
 

@@ -89,7 +89,7 @@ describe("the cloud transport", () => {
     const server = fakeServer([ok(1)]);
     const transport = createRemoteTransport(SERVER, "bk1", async () => "t", server.fetchFn);
     await transport("importStatement", [new WrittenArgs(new TextEncoder().encode('[{"lines":[{"amount":5}]}]'), 1)]);
-    expect(JSON.parse(await (server.seen[0]!.body as Blob).text())).toEqual({ method: "importStatement", args: [{ lines: [{ amount: 5 }] }] });
+    expect(JSON.parse(new TextDecoder().decode(server.seen[0]!.body as Uint8Array))).toEqual({ method: "importStatement", args: [{ lines: [{ amount: 5 }] }] });
   });
 
   it("sends a write again with the same key once after a network failure, then reports an unknown outcome", async () => {
