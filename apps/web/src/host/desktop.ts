@@ -92,14 +92,18 @@ export async function invoke<T = unknown>(
 /**
  * Calls a host command whose one JSON object of arguments is written already, as the
  * bytes of its text: sent as they stand, never parsed or written again on the page
- * (the shell reads them as it reads any JSON body). A host that carries commands
- * itself takes values, so it is given them read back.
+ * (the shell reads them as it reads any JSON body). The shell's own scheme is sent
+ * the bytes, as its raw bodies are: its handler cannot read a Blob's body (WebKitGTK
+ * 2.50 stops on one). Over HTTP they go as a Blob, which the browser sends without
+ * the page, where bytes held it 0.2 s for 20 MB. A host that carries commands itself
+ * takes values, so it is given them read back.
  */
 export async function invokeWithJsonText<T = unknown>(command: string, text: Uint8Array<ArrayBuffer>): Promise<T> {
   if (!isDesktopHost()) throw new DbError(OUTSIDE_DESKTOP, "UNAVAILABLE");
   const own = window.tavoroHost?.invoke;
-  const result = own ? await own(command, JSON.parse(new TextDecoder().decode(text))) : await callShell(command, text, JSON_TEXT);
-  return result as T;
+  if (own) return (await own(command, JSON.parse(new TextDecoder().decode(text)))) as T;
+  const body = window.location.protocol === SHELL_PROTOCOL ? text : new Blob([text], { type: JSON_TEXT["content-type"] });
+  return (await callShell(command, body, JSON_TEXT)) as T;
 }
 
 export async function openLink(url: string): Promise<void> {

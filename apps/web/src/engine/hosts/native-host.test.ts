@@ -61,7 +61,8 @@ describe("the native host", () => {
     const sent = shell(() => json({ added: 1 }));
     await expect(nativeDatabaseRequest("shop2024", "importStatement", [written])).resolves.toEqual({ added: 1 });
     expect(sent[0]!.headers["content-type"]).toBe("application/json");
-    expect(JSON.parse(new TextDecoder().decode(sent[0]!.body as Uint8Array))).toEqual(request);
+    // Over HTTP (the harness) as a Blob the browser sends by itself; the shell's own scheme takes bytes.
+    expect(JSON.parse(await (sent[0]!.body as Blob).text())).toEqual(request);
     const own = vi.fn(async () => ({ added: 1 }));
     window.tavoroHost = { invoke: own };
     await nativeDatabaseRequest("shop2024", "importStatement", [written]);
