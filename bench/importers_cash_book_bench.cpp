@@ -1,7 +1,8 @@
 // The cash book import's readings at the readers' limits, through the statement
 // readers module's functions with the requests the page sends (JSON text in, JSON
 // text out, rows in pieces): the file read into tabs, the main tab's mapping
-// guessed and tried as a monthly summary, and its rows read as a cash book. The
+// guessed and tried as a monthly summary, and its rows read as a cash book held in
+// the module, which answers the page its counts and categories. The
 // same readings run in the WebAssembly module under Node in
 // bench/wasm_cash_book_bench.mjs.
 //   JOBS=4 scripts/build.sh bench importers_cash_book_bench
@@ -75,10 +76,9 @@ Json rows_arg(const Json& rows) {
 const Json kCurrency = {{"code", "KES"}, {"exponent", 2}, {"symbol", "KSh"}};
 
 // The main tab's mapping guessed, the tab tried as a monthly summary, and the tab
-// read as a cash book: how many rows it read. The cash book's reply is parsed
-// untimed: the page parses it with its own JSON reader (timed in the WebAssembly
-// benchmark), which the C++ tree's parser here, at seconds a million rows, is not.
-std::size_t read_tab_as_the_page(benchmark::State& state, const Json& tab) {
+// read as a cash book held in the module, which answers what the steps show of it:
+// how many rows it read.
+std::size_t read_tab_as_the_page(const Json& tab) {
   // Written once a table, as the page does, however many calls send it.
   const Json rows = rows_arg(tab["rows"]);
   Json mapping = value_of(request("importersGuessSheetMapping", Json::array({rows})));
@@ -88,13 +88,10 @@ std::size_t read_tab_as_the_page(benchmark::State& state, const Json& tab) {
   (void)request("importersReadMonthlySummary", Json::array({rows, kCurrency}));
   Json tab_arg{{"name", tab["name"]}, {"rows", rows}, {"firstRow", 1}};
   if (tab.contains("rowNumbers")) tab_arg["rowNumbers"] = tab["rowNumbers"];
-  const std::string reply =
-      run_module_request(importer_functions(), "importersReadCashBook",
-                         Json::array({Json::array({tab_arg}), mapping, kCurrency, Json()}).dump());
-  state.PauseTiming();
-  const std::size_t read = value_of(core::parse_json(reply))["rows"].size();
-  state.ResumeTiming();
-  return read;
+  const Json book = value_of(request(
+      "importersHoldCashBook", Json::array({Json::array({tab_arg}), mapping, kCurrency, Json()})));
+  (void)request("importersDropCashBook", Json::array({book["held"]}));
+  return book["count"].get<std::size_t>();
 }
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
@@ -112,7 +109,7 @@ void BM_CashBookOfASheetWhoseOneLineIsItsLastRow(benchmark::State& state) {
   const Json args = Json::array({pieces(core::base64_encode(bytes)), Json{{"rowNumbers", true}}});
   for (auto _ : state) {
     const Json tabs = value_of(request("importersReadSpreadsheet", args));
-    if (read_tab_as_the_page(state, tabs.at(1)) != 1) std::abort();
+    if (read_tab_as_the_page(tabs.at(1)) != 1) std::abort();
   }
 }
 BENCHMARK(BM_CashBookOfASheetWhoseOneLineIsItsLastRow)->Unit(benchmark::kMillisecond);
@@ -140,7 +137,7 @@ void read_csv_as_the_page(benchmark::State& state, const std::string& text) {
   std::size_t rows = 0;
   for (auto _ : state) {
     const Json tab{{"name", "cash"}, {"rows", value_of(request("importersParseCsv", args))}};
-    rows = read_tab_as_the_page(state, tab);
+    rows = read_tab_as_the_page(tab);
   }
   state.counters["rows"] = static_cast<double>(rows);
 }

@@ -69,13 +69,16 @@ function valueOf(reply) {
 }
 
 // The main tab's mapping guessed, the tab tried as a monthly summary, and the tab read
-// as a cash book: how many rows it read.
+// as a cash book held in the module, which answers what the steps show of it: how many
+// rows it read.
 function readTabAsThePage(request, tab) {
   // The user maps the columns where the guess names none.
   const mapping = valueOf(request('importersGuessSheetMapping', [rowsArg(tab.rows)])) ?? { headerRow: 0, date: 0, description: 1, amount: 2 };
   request('importersReadMonthlySummary', [rowsArg(tab.rows), CURRENCY]);
   const tabArg = { name: tab.name, rows: rowsArg(tab.rows), firstRow: 1, ...(tab.rowNumbers ? { rowNumbers: tab.rowNumbers } : {}) };
-  return valueOf(request('importersReadCashBook', [[tabArg], mapping, CURRENCY, null])).rows.length;
+  const book = valueOf(request('importersHoldCashBook', [[tabArg], mapping, CURRENCY, null]));
+  request('importersDropCashBook', [book.held]);
+  return book.count;
 }
 
 // The same CSV as the native benchmark's: exactly 20,971,520 bytes, five cells a row.

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/json.hpp"
@@ -115,6 +118,50 @@ std::optional<std::string> day_number_date(std::string_view text);
 std::string_view skip_reason_name(SkipReason reason);
 std::string_view cash_direction_name(CashDirection direction);
 std::optional<CashDirection> cash_direction_named(std::string_view name);
+
+// The rows of one sheet category, by its key ("" for none): the name it was first
+// met by, and how many rows and how much money in, out and in all they hold.
+struct CashBookGroup {
+  std::string key;
+  std::string name;
+  std::size_t count = 0;
+  std::int64_t money_in = 0;
+  std::int64_t money_out = 0;
+  std::int64_t total = 0;  // the rows' amounts without their signs
+};
+
+// A row's category key (category_key), worked out once a name however many rows
+// carry it; "" for a row without a category.
+class CategoryKeys {
+ public:
+  const std::string& of(const CashBookRow& row);
+
+ private:
+  std::unordered_map<std::string, std::string> keys_;
+};
+
+// The book's groups in the order their first rows stand. Fails when a sum runs past
+// what an amount can hold.
+Result<std::vector<CashBookGroup>> cash_book_groups(const CashBook& book);
+
+// How a group's rows enter the books: the account they are booked to (none: left to
+// review), and, where the category decides the sign, whether they are money in.
+struct CashBookGroupPlan {
+  std::optional<std::string> account;
+  bool money_in = false;
+};
+using CashBookPlans = std::map<std::string, CashBookGroupPlan, std::less<>>;
+
+// What a held book's steps show of it, written as its reply's text: its handle
+// (`held`), how many rows, their first and last day, whether any names a category,
+// their groups, and the book's other members as cash_book_text writes them; never
+// its rows.
+Result<core::WrittenJson> cash_book_summary_text(const CashBook& book, std::uint32_t held);
+
+// The book's rows as the statement lines of one import, written as a JSON list: each
+// booked to its group's account, and signed by its group's plan where the category
+// decides; a group without a plan is left to review and, so signed, is money out.
+core::WrittenJson cash_book_lines_text(const CashBook& book, const CashBookPlans& plans);
 
 core::Json to_json(const CashBook& book);
 // The reply text of to_json(book), written without its tree.

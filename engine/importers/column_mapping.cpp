@@ -618,7 +618,7 @@ Result<ReaderResult> generic_parse(const ReaderInput& input, const Currency& cur
   const Rows& rows = input.is_text ? parsed : input.rows;
   const auto mapping = guess_mapping(rows);
   if (!mapping) return std::unexpected(core::invalid_input(kInvalidMapping));
-  return rows_to_statement(rows, *mapping, currency, "generic.table");
+  return rows_to_statement(rows, *mapping, currency, kGenericTableSource);
 }
 
 std::string_view amount_sign_name(AmountSign sign) {

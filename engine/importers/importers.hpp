@@ -24,6 +24,9 @@ using core::Result;
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
+// The source of a line read from a table by a mapping of its columns.
+inline constexpr std::string_view kGenericTableSource = "generic.table";
+
 // The messages of the readers' refusals, shown to the user as they stand.
 inline constexpr std::string_view kFileTooLarge =
     "This file is larger than 20 MB. Export a shorter period and try again.";

@@ -24,13 +24,13 @@ void optional_integer(core::CompactJsonWriter& out, const std::optional<std::int
 
 // The members a cash book's row and a statement's line share, in their order.
 template <typename Item>
-void money_members(core::CompactJsonWriter& out, const Item& item) {
+void money_members(core::CompactJsonWriter& out, const Item& item, std::int64_t amount) {
   out.key("date");
   out.string(item.date);
   out.key("description");
   out.string(item.description);
   out.key("amount");
-  out.integer(item.amount);
+  out.integer(amount);
   out.key("balance");
   optional_integer(out, item.balance);
   out.key("reference");
@@ -39,24 +39,7 @@ void money_members(core::CompactJsonWriter& out, const Item& item) {
   out.optional_string(item.counterparty);
 }
 
-}  // namespace
-
-core::WrittenJson cash_book_text(const CashBook& book) {
-  core::CompactJsonWriter out;
-  out.reserve(book.rows.size() * kItemTextBytes + 256);
-  out.begin_object();
-  out.key("rows");
-  out.begin_array();
-  for (const CashBookRow& row : book.rows) {
-    out.begin_object();
-    money_members(out, row);
-    out.key("category");
-    out.optional_string(row.category);
-    out.key("tab");
-    out.string(row.tab);
-    out.end_object();
-  }
-  out.end_array();
+void book_members(core::CompactJsonWriter& out, const CashBook& book) {
   out.key("skipped");
   out.begin_array();
   for (const SkippedRow& row : book.skipped) {
@@ -82,7 +65,106 @@ core::WrittenJson cash_book_text(const CashBook& book) {
   out.begin_array();
   for (const std::string& name : book.other_layout) out.string(name);
   out.end_array();
+}
+
+}  // namespace
+
+core::WrittenJson cash_book_text(const CashBook& book) {
+  core::CompactJsonWriter out;
+  out.reserve(book.rows.size() * kItemTextBytes + 256);
+  out.begin_object();
+  out.key("rows");
+  out.begin_array();
+  for (const CashBookRow& row : book.rows) {
+    out.begin_object();
+    money_members(out, row, row.amount);
+    out.key("category");
+    out.optional_string(row.category);
+    out.key("tab");
+    out.string(row.tab);
+    out.end_object();
+  }
+  out.end_array();
+  book_members(out, book);
   out.end_object();
+  return std::move(out).finish();
+}
+
+Result<core::WrittenJson> cash_book_summary_text(const CashBook& book, std::uint32_t held) {
+  const std::vector<CashBookGroup> groups = TAVORO_TRY(cash_book_groups(book));
+  const CashBookRow* first = nullptr;
+  const CashBookRow* last = nullptr;
+  bool has_category = false;
+  for (const CashBookRow& row : book.rows) {
+    if (row.category) has_category = true;
+    if (first == nullptr || row.date < first->date) first = &row;
+    if (last == nullptr || row.date > last->date) last = &row;
+  }
+  core::CompactJsonWriter out;
+  out.reserve(book.skipped.size() * 48 + groups.size() * 96 + 256);
+  out.begin_object();
+  out.key("held");
+  out.integer(held);
+  out.key("count");
+  out.integer(static_cast<std::int64_t>(book.rows.size()));
+  out.key("range");
+  if (first == nullptr) {
+    out.null();
+  } else {
+    out.begin_object();
+    out.key("from");
+    out.string(first->date);
+    out.key("to");
+    out.string(last->date);
+    out.end_object();
+  }
+  out.key("hasCategory");
+  out.boolean(has_category);
+  out.key("groups");
+  out.begin_array();
+  for (const CashBookGroup& group : groups) {
+    out.begin_object();
+    out.key("key");
+    out.string(group.key);
+    out.key("name");
+    out.string(group.name);
+    out.key("count");
+    out.integer(static_cast<std::int64_t>(group.count));
+    out.key("moneyIn");
+    out.integer(group.money_in);
+    out.key("moneyOut");
+    out.integer(group.money_out);
+    out.key("total");
+    out.integer(group.total);
+    out.end_object();
+  }
+  out.end_array();
+  book_members(out, book);
+  out.end_object();
+  return std::move(out).finish();
+}
+
+core::WrittenJson cash_book_lines_text(const CashBook& book, const CashBookPlans& plans) {
+  static const CashBookGroupPlan kToReview;
+  CategoryKeys keys;
+  core::CompactJsonWriter out;
+  out.reserve(book.rows.size() * kItemTextBytes + 2);
+  out.begin_array();
+  for (const CashBookRow& row : book.rows) {
+    const auto found = plans.find(keys.of(row));
+    const CashBookGroupPlan& plan = found == plans.end() ? kToReview : found->second;
+    // Read without their signs, the amounts of a book signed by category are never
+    // the least an amount can be, whose size has no sign to take.
+    const std::int64_t size = row.amount < 0 ? -row.amount : row.amount;
+    out.begin_object();
+    money_members(out, row, !book.sign_from_category ? row.amount : plan.money_in ? size : -size);
+    out.key("source");
+    out.string(kGenericTableSource);
+    out.key("categoryAccountId");
+    out.optional_string(plan.account);
+    out.end_object();
+  }
+  out.end_array();
   return std::move(out).finish();
 }
 
@@ -94,7 +176,7 @@ core::WrittenJson reader_result_text(const ReaderResult& result) {
   out.begin_array();
   for (const Line& line : result.lines) {
     out.begin_object();
-    money_members(out, line);
+    money_members(out, line, line.amount);
     out.key("source");
     out.string(line.source);
     out.end_object();

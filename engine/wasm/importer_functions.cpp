@@ -370,7 +370,10 @@ Result<Json> hold_rows(const Json& args) {
     return std::unexpected(core::fields_error());
   }
   const bool as_statement = statement.is_boolean() && statement.get<bool>();
-  const std::uint32_t handle = TAVORO_TRY(held_tables().hold(std::move(rows), as_statement));
+  HeldTable table;
+  table.input.rows = std::move(rows);
+  table.statement = as_statement;
+  const std::uint32_t handle = TAVORO_TRY(held_tables().hold(std::move(table)));
   return handle;
 }
 
@@ -571,7 +574,8 @@ Result<std::vector<imp::CashBookTab>> read_cash_tabs(const Json& value) {
   return tabs;
 }
 
-Result<core::WrittenJson> read_cash_book(const Json& args) {
+// (tabs, mapping, currency, {mainTab, dateOrder}): the chosen tabs read as a cash book.
+Result<imp::CashBook> cash_book_of(const Json& args) {
   const std::vector<imp::CashBookTab> tabs = TAVORO_TRY(read_cash_tabs(arg(args, 0)));
   const imp::CashBookMapping mapping = TAVORO_TRY(read_cash_mapping(arg(args, 1)));
   const imp::Currency currency = TAVORO_TRY(read_currency(arg(args, 2)));
@@ -581,8 +585,70 @@ Result<core::WrittenJson> read_cash_book(const Json& args) {
   if (!member(options, "dateOrder").is_null()) {
     read_options.date_order = TAVORO_TRY(read_default_order(options));
   }
-  const imp::CashBook book = TAVORO_TRY(imp::read_cash_book(tabs, mapping, currency, read_options));
+  return imp::read_cash_book(tabs, mapping, currency, read_options);
+}
+
+Result<core::WrittenJson> read_cash_book(const Json& args) {
+  const imp::CashBook book = TAVORO_TRY(cash_book_of(args));
   return imp::cash_book_text(book);
+}
+
+// As read_cash_book, the book held and the page answered what its steps show of it.
+Result<core::WrittenJson> hold_cash_book(const Json& args) {
+  imp::CashBook book = TAVORO_TRY(cash_book_of(args));
+  const std::uint32_t handle = TAVORO_TRY(held_books().hold(std::move(book)));
+  auto summary = imp::cash_book_summary_text(*held_books().find(handle), handle);
+  if (!summary) held_books().drop(handle);
+  return summary;
+}
+
+Result<const imp::CashBook*> held_book(const Json& value) {
+  const std::uint32_t handle = TAVORO_TRY(read_handle(value));
+  const imp::CashBook* book = held_books().find(handle);
+  if (book == nullptr) return std::unexpected(core::invalid_input(kTableNotHeld));
+  return book;
+}
+
+// (held, day): how many of the book's rows fall before the day.
+Result<Json> cash_book_rows_before(const Json& args) {
+  const imp::CashBook* book = TAVORO_TRY(held_book(arg(args, 0)));
+  const std::string day = TAVORO_TRY(read_text(arg(args, 1)));
+  return std::ranges::count_if(book->rows,
+                               [&](const imp::CashBookRow& row) { return row.date < day; });
+}
+
+// [{key, account, moneyIn}]: each group's plan by its key.
+Result<imp::CashBookPlans> read_cash_plans(const Json& value) {
+  if (!value.is_array()) return std::unexpected(core::fields_error());
+  imp::CashBookPlans plans;
+  for (const Json& plan : value) {
+    const std::string key = TAVORO_TRY(read_text(member(plan, "key")));
+    imp::CashBookGroupPlan read;
+    const Json& account = member(plan, "account");
+    if (!account.is_null()) read.account = TAVORO_TRY(read_text(account));
+    const Json& money_in = member(plan, "moneyIn");
+    if (!money_in.is_null() && !money_in.is_boolean()) return std::unexpected(core::fields_error());
+    read.money_in = money_in.is_boolean() && money_in.get<bool>();
+    plans.insert_or_assign(key, std::move(read));
+  }
+  return plans;
+}
+
+// (held, plans): the held book's rows as one import's statement lines, refused past
+// the lines one import takes before they are written out.
+Result<core::WrittenJson> cash_book_lines(const Json& args) {
+  const imp::CashBook* book = TAVORO_TRY(held_book(arg(args, 0)));
+  const imp::CashBookPlans plans = TAVORO_TRY(read_cash_plans(arg(args, 1)));
+  if (book->rows.size() > core::kMaxStatementLines) {
+    return std::unexpected(core::invalid_input(core::kTooManyStatementLines));
+  }
+  return imp::cash_book_lines_text(*book, plans);
+}
+
+Result<Json> drop_cash_book(const Json& args) {
+  const std::uint32_t handle = TAVORO_TRY(read_handle(arg(args, 0)));
+  held_books().drop(handle);
+  return Json();
 }
 
 Result<Json> guess_sheet_mapping(const Json& args) {
@@ -622,6 +688,10 @@ std::span<const ModuleFunction> importer_functions() {
       {"importersReadSwitchFile", read_switch_file},
       {"importersReadMonthlySummary", read_monthly_summary},
       {.name = "importersReadCashBook", .write = read_cash_book},
+      {.name = "importersHoldCashBook", .write = hold_cash_book},
+      {"importersCashBookRowsBefore", cash_book_rows_before},
+      {.name = "importersCashBookLines", .write = cash_book_lines},
+      {"importersDropCashBook", drop_cash_book},
       {"importersGuessSheetMapping", guess_sheet_mapping},
       {"importersSheetSignature", sheet_signature},
       {"importersCategoryKey", category_key},

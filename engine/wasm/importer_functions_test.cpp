@@ -13,6 +13,7 @@
 
 #include "core/bank_rules.hpp"
 #include "core/testing/source_dir.hpp"
+#include "importers/cash_book.hpp"
 #include "importers/importers.hpp"
 #include "wasm/held_tables.hpp"
 #include "wasm/importer_calls.hpp"
@@ -311,14 +312,119 @@ TEST(StatementReaderCases, ATableHeldIsReadByItsHandleUntilDropped) {
   request("importersDropRows", Json::array({again}));
 }
 
+// A cash book read and held answers its steps by its handle as the book read whole
+// does: its count, days and categories' sums, the rows before a day, and its rows as
+// the save's lines, each booked and, where the category decides, signed by its
+// group's plan. A book of more lines than one import takes is refused its lines;
+// once dropped, the handle names nothing.
+TEST(StatementReaderCases, ACashBookHeldAnswersAsTheBookReadWhole) {
+  const auto request = [](std::string_view name, const Json& args) {
+    return outcome(run_module_request(importer_functions(), name, args.dump()));
+  };
+  const Json currency{{"code", "KES"}, {"exponent", 2}};
+  const Json tab{{"name", "Cash"},
+                 {"rows",
+                  {{"text",
+                    "Date\tDetails\tCategory\tAmount\n"
+                    "03/01/2025\tTill\tSales\t1500.00\n"
+                    "02/01/2025\tSugar\tShop  costs\t-120.50\n"
+                    "05/01/2025\tRent\t\t-900.00\n"
+                    "04/01/2025\tRefund\tshop/costs\t20.00\n"
+                    "06/01/2025\tMore till\tSALES\t300.00\n"}}}};
+  const Json plans = Json::parse(
+      R"([{"key":"sales","account":"acc-sales","moneyIn":true},{"key":"shop costs","account":"acc-shop","moneyIn":false}])");
+  const auto planned = [&](const Json& row, bool by_category) {
+    const std::string key = row["category"].is_null()
+                                ? ""
+                                : importers::category_key(row["category"].get<std::string>());
+    Json line{{"date", row["date"]},           {"description", row["description"]},
+              {"amount", row["amount"]},       {"balance", row["balance"]},
+              {"reference", row["reference"]}, {"counterparty", row["counterparty"]},
+              {"source", "generic.table"},     {"categoryAccountId", nullptr}};
+    for (const Json& plan : plans) {
+      if (plan["key"] != key) continue;
+      line["categoryAccountId"] = plan["account"];
+      if (by_category)
+        line["amount"] = plan["moneyIn"].get<bool>() ? row["amount"].get<std::int64_t>()
+                                                     : -row["amount"].get<std::int64_t>();
+    }
+    if (by_category && key.empty()) line["amount"] = -row["amount"].get<std::int64_t>();
+    return line;
+  };
+  const Json signed_mapping{
+      {"headerRow", 0}, {"date", 0}, {"description", 1}, {"category", 2}, {"amount", 3}};
+  Json by_category = signed_mapping;
+  by_category["direction"] = "category";
+  for (const Json& mapping : {signed_mapping, by_category}) {
+    const bool sign_from_category = mapping.contains("direction");
+    const Json args = Json::array({Json::array({tab}), mapping, currency, Json()});
+    const Json whole = request("importersReadCashBook", args)["value"];
+    const Json held = request("importersHoldCashBook", args)["value"];
+    ASSERT_TRUE(held.is_object()) << held;
+    EXPECT_EQ(held["count"], whole["rows"].size());
+    EXPECT_EQ(held["range"], Json::parse(R"({"from":"2025-01-02","to":"2025-01-06"})"));
+    EXPECT_EQ(held["hasCategory"], true);
+    EXPECT_EQ(held["signFromCategory"], sign_from_category);
+    for (const char* member : {"skipped", "opening", "otherLayout"})
+      EXPECT_EQ(held[member], whole[member]);
+    // The groups in the order their first rows stand, named as first met.
+    const Json groups =
+        sign_from_category
+            ? Json::parse(
+                  R"([{"key":"sales","name":"Sales","count":2,"moneyIn":180000,"moneyOut":0,"total":180000},
+                         {"key":"shop costs","name":"Shop costs","count":2,"moneyIn":14050,"moneyOut":0,"total":14050},
+                         {"key":"","name":"","count":1,"moneyIn":90000,"moneyOut":0,"total":90000}])")
+            : Json::parse(
+                  R"([{"key":"sales","name":"Sales","count":2,"moneyIn":180000,"moneyOut":0,"total":180000},
+                         {"key":"shop costs","name":"Shop costs","count":2,"moneyIn":2000,"moneyOut":12050,"total":14050},
+                         {"key":"","name":"","count":1,"moneyIn":0,"moneyOut":90000,"total":90000}])");
+    EXPECT_EQ(held["groups"], groups);
+    const Json handle = held["held"];
+    EXPECT_EQ(request("importersCashBookRowsBefore", Json::array({handle, "2025-01-04"}))["value"],
+              2);
+    Json lines = Json::array();
+    for (const Json& row : whole["rows"]) lines.push_back(planned(row, sign_from_category));
+    EXPECT_EQ(request("importersCashBookLines", Json::array({handle, plans}))["value"], lines);
+    EXPECT_EQ(request("importersDropCashBook", Json::array({handle})), (Json{{"value", nullptr}}));
+    for (const auto& [name, rest] : {std::pair{"importersCashBookRowsBefore", Json("2025-01-04")},
+                                     std::pair{"importersCashBookLines", plans}}) {
+      EXPECT_EQ(request(name, Json::array({handle, rest})), (Json{{"error", kTableNotHeld}}))
+          << name;
+    }
+  }
+
+  std::string longest = "Date\tDetails\tAmount\n";
+  for (std::size_t n = 0; n <= core::kMaxStatementLines; ++n) longest += "2025-03-02\tTea\t1.00\n";
+  const Json long_mapping{{"headerRow", 0}, {"date", 0}, {"description", 1}, {"amount", 2}};
+  const Json long_book =
+      request("importersHoldCashBook",
+              Json::array({Json::array({Json{{"name", "Cash"}, {"rows", {{"text", longest}}}}}),
+                           long_mapping, currency, Json()}))["value"];
+  EXPECT_EQ(long_book["count"], core::kMaxStatementLines + 1);
+  EXPECT_EQ(request("importersCashBookLines", Json::array({long_book["held"], Json::array()})),
+            (Json{{"error", core::kTooManyStatementLines}}));
+  request("importersDropCashBook", Json::array({long_book["held"]}));
+
+  // No more books are held at once than tables.
+  const Json args = Json::array({Json::array({tab}), signed_mapping, currency, Json()});
+  std::vector<Json> handles;
+  for (std::size_t i = 0; i < kMaxHeldTables; ++i) {
+    handles.push_back(request("importersHoldCashBook", args)["value"]["held"]);
+  }
+  EXPECT_EQ(request("importersHoldCashBook", args), (Json{{"error", kTooManyTables}}));
+  for (const Json& handle : handles) request("importersDropCashBook", Json::array({handle}));
+}
+
 TEST(StatementReaderCases, EveryFunctionOfTheScreenIsInTheTable) {
   for (const std::string_view name :
-       {"importersReadSpreadsheet", "importersParseCsv", "importersGuessMapping",
-        "importersRowsToStatement", "importersHoldRows", "importersDropRows", "importersDetectBank",
-        "importersParseBank", "importersFindLayout", "importersCustomParse",
-        "importersGenericParse", "keImporterDetect", "keImporterParse", "importersReadSwitchFile",
-        "importersReadMonthlySummary", "importersReadCashBook", "importersGuessSheetMapping",
-        "importersSheetSignature", "importersCategoryKey"}) {
+       {"importersReadSpreadsheet", "importersParseCsv",          "importersGuessMapping",
+        "importersRowsToStatement", "importersHoldRows",          "importersDropRows",
+        "importersDetectBank",      "importersParseBank",         "importersFindLayout",
+        "importersCustomParse",     "importersGenericParse",      "keImporterDetect",
+        "keImporterParse",          "importersReadSwitchFile",    "importersReadMonthlySummary",
+        "importersReadCashBook",    "importersGuessSheetMapping", "importersSheetSignature",
+        "importersCategoryKey",     "importersHoldCashBook",      "importersCashBookRowsBefore",
+        "importersCashBookLines",   "importersDropCashBook"}) {
     EXPECT_TRUE(std::ranges::any_of(importer_functions(), [&](const ModuleFunction& f) {
       return f.name == name;
     })) << name;

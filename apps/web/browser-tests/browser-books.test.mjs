@@ -2,7 +2,8 @@
 // its own (so the origin's private files outlive a reload and a restart) opens
 // the web build from the static server, with no desktop program behind it, and
 // reaches the test web service for its telemetry. The book is set up, used,
-// reloaded, reopened after a browser restart and taken over by a second tab.
+// reloaded, a cash book saved into it, reopened after a browser restart and taken
+// over by a second tab.
 // Screenshots go to build/web-screenshots/browser-books-*.png.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -210,6 +211,38 @@ test("set-up makes a device book; a journal entry and a sale are still there aft
   await page.reload({ waitUntil: "load" });
   await expectBookAt(page, "after-reload");
   await shot(page, "4-home-after-reload");
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The save's request is written in the cash book's worker and handed to the browser's
+// own books worker as it stands.
+test("a cash book read and saved in the browser's own books", async () => {
+  const page = await openTab("/money/spreadsheet");
+  await page.getByRole("heading", { level: 1, name: "Bring your spreadsheet" }).waitFor({ timeout: 20_000 });
+  const now = new Date();
+  const today = `${now.getDate()}/${now.getMonth() + 1}/${now.getFullYear()}`;
+  const csv = `Date,Details,Amount\n${today},Tea for the shop,-40.50\n${today},Takings,"1,200.25"\n`;
+  await page.getByLabel("Spreadsheet file").setInputFiles({ name: "cash.csv", mimeType: "text/csv", buffer: Buffer.from(csv) });
+  await page.getByText("Which column is which?").waitFor({ timeout: 20_000 });
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("2 transactions ready").waitFor({ timeout: 20_000 });
+  for (const [label, figure] of [["Money in", "KSh 1,200.25"], ["Money out", "KSh 40.50"]]) {
+    const shown = page.locator("dl div").filter({ has: page.getByText(label, { exact: true }) }).locator("dd");
+    assert.equal((await shown.innerText()).trim(), figure, label);
+  }
+  await page.getByRole("button", { name: "Import 2 transactions" }).click();
+  await page.getByText("Your spreadsheet is in").waitFor({ timeout: 20_000 });
+  const result = page.locator('[data-slot="sheet-result"]');
+  const imported = result.locator("div").filter({ has: page.getByText("imported", { exact: true }) }).last().locator("dd");
+  assert.equal((await imported.innerText()).trim(), "2");
+  await shot(page, "5-cash-book-saved");
+  // The lines are in the books to the cent, waiting for their categories.
+  await page.getByRole("link", { name: "Review 2" }).click();
+  for (const [what, amount] of [["Tea for the shop", /[−-]\s*KSh\s*40\.50/], ["Takings", /\+\s*KSh\s*1,200\.25/]]) {
+    await page.getByRole("row").filter({ hasText: what }).filter({ hasText: amount }).waitFor({ timeout: 20_000 });
+  }
+  await shot(page, "6-cash-book-review");
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -1,6 +1,6 @@
 // Bytes across the JSON boundary, the strict text form and the size check.
 // @vitest-environment node
-import { decodeDbResult, encodeDbArgs, ENGINE_REPLY, sizeCheck, strictJsonText } from "./value-encoding";
+import { decodeDbResult, encodeDbArgs, ENGINE_REPLY, oneObjectArgText, requestBody, sizeCheck, strictJsonText, WrittenArgs } from "./value-encoding";
 
 const NUL = "\u0000";
 
@@ -103,5 +103,20 @@ describe("size check", () => {
     const text = "x".repeat(1_000_000);
     const many = Array.from({ length: 34 }, () => text);
     expect(sizeCheck(many, false)).toBe(2);
+  });
+});
+
+describe("arguments written already", () => {
+  const lines = [{ date: "2026-01-02", description: "Café \"tea\"", amount: -1050 }];
+  const fields = { moneyAccountId: "acc-1", sourceFileName: "book.csv" };
+  const written = new WrittenArgs(oneObjectArgText(fields, "lines", new TextEncoder().encode(JSON.stringify(lines))), 1);
+
+  it("are the text of the arguments themselves, and a request's body holds them as it holds the arguments", () => {
+    expect(JSON.parse(new TextDecoder().decode(written.bytes))).toEqual([{ ...fields, lines }]);
+    const body = requestBody({ method: "importStatement" }, [written]);
+    expect(body).toBeInstanceOf(Uint8Array);
+    expect(JSON.parse(new TextDecoder().decode(body as Uint8Array))).toEqual(JSON.parse(requestBody({ method: "importStatement" }, [{ ...fields, lines }]) as string));
+    // Given beside other arguments, they are not the call's list.
+    expect(requestBody({}, [written, 1])).toBeTypeOf("string");
   });
 });

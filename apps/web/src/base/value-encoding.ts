@@ -1,6 +1,8 @@
 // How engine arguments and results cross the JSON boundaries of the page: bytes as
 // lists of numbers, the strict text form the compiled modules ask for, and the
-// page-side size check they run on their inputs.
+// page-side size check they run on their inputs; and arguments written already, which
+// every transport sends as they stand.
+import { joinBytes } from "./join-bytes";
 
 const MAX_DEPTH = 64;
 const MAX_VALUES = 500_000;
@@ -286,4 +288,50 @@ export function sizeCheck(value: unknown, strict: boolean, limits: SizeLimits = 
   const walk: SizeWalk = { values: 0, chars: 0, strictNeeded: false, strict, limits };
   const problem = checkValue(value, 0, walk);
   return problem | (walk.strictNeeded ? SIZE_NEEDS_STRICT : 0);
+}
+
+/**
+ * A call's arguments already written as their JSON text (UTF-8 bytes), given in place
+ * of the list: every transport sends the bytes as they stand, so a request of a hundred
+ * thousand lines written off the page costs the page nothing to pass on. `items` is how
+ * many items its list of records holds, as the page's own reports count them.
+ */
+export class WrittenArgs {
+  constructor(
+    readonly bytes: Uint8Array<ArrayBuffer>,
+    readonly items: number,
+  ) {}
+}
+
+/** The written arguments a call was given in place of its list, or null. */
+export function writtenArgsOf(args: readonly unknown[]): WrittenArgs | null {
+  return args.length === 1 && args[0] instanceof WrittenArgs ? args[0] : null;
+}
+
+const utf8 = new TextEncoder();
+
+// `{...fields, "name":`: an object's text up to the value of its last member.
+function openingText(fields: Record<string, unknown>, name: string): string {
+  const opening = JSON.stringify(encodeValue(fields)).slice(0, -1);
+  return `${opening}${opening === "{" ? "" : ","}${JSON.stringify(name)}:`;
+}
+
+/**
+ * The arguments' text of a call of one argument, the object of `fields` and the member
+ * `name` whose value `written` is JSON text already: the bytes of
+ * `[{...fields, [name]: value}]` without reading the value.
+ */
+export function oneObjectArgText(fields: Record<string, unknown>, name: string, written: Uint8Array): Uint8Array<ArrayBuffer> {
+  return joinBytes([utf8.encode(`[${openingText(fields, name)}`), written, utf8.encode("}]")]);
+}
+
+/** A request's JSON body `{...fields, args}` of written arguments: their bytes as they stand, the members around them added. */
+export function writtenBody(fields: Record<string, unknown>, written: WrittenArgs): Uint8Array<ArrayBuffer> {
+  return joinBytes([utf8.encode(openingText(fields, "args")), written.bytes, utf8.encode("}")]);
+}
+
+/** A request's JSON body `{...fields, args}`, the arguments encoded as `encodeDbArgs` does unless written already. */
+export function requestBody(fields: Record<string, unknown>, args: unknown[]): string | Uint8Array<ArrayBuffer> {
+  const written = writtenArgsOf(args);
+  return written ? writtenBody(fields, written) : JSON.stringify({ ...fields, args: encodeDbArgs(args) });
 }

@@ -1,5 +1,6 @@
 // The engine client's queue, closing, offline refusal, the till's hold and what it reports.
 import { DbError } from "@/base/db-error";
+import { WrittenArgs } from "@/base/value-encoding";
 import { createBooksSession, createDbClient, type EngineHost, type Transport } from "./client";
 import { queryClient, STATUS_KEY } from "./query-client";
 import { setTelemetrySink } from "./telemetry-events";
@@ -133,6 +134,13 @@ describe("a worker target", () => {
         listeners.get(type)?.forEach((listener) => listener(new MessageEvent(type, { data }))),
     };
   }
+
+  it("posts arguments written already as their bytes", () => {
+    const worker = fakeWorker();
+    const written = new WrittenArgs(new TextEncoder().encode('[{"lines":[]}]'), 0);
+    void createDbClient(worker).importStatement(written);
+    expect(worker.posted).toEqual([{ id: 1, method: "importStatement", argsText: written.bytes }]);
+  });
 
   it("matches replies by id and fails every waiting call when the worker dies", async () => {
     const worker = fakeWorker();
@@ -287,10 +295,13 @@ describe("the books session", () => {
     );
     await books.client.recordMoney({ direction: "in" });
     await books.client.importStatement({ lines: new Array(1000).fill({}) });
+    // Lines written already are counted as they were written.
+    await books.client.importStatement(new WrittenArgs(new TextEncoder().encode("[]"), 5000));
     await books.client.status();
     expect(record.mock.calls).toEqual([
       ["transaction_recorded", { kind: "income" }],
       ["statement_imported", { source: "other", lines_bucket: "101-1000" }],
+      ["statement_imported", { source: "other", lines_bucket: "1000+" }],
     ]);
     expect(context).toHaveBeenCalledWith("ZA", "en-ZA");
   });

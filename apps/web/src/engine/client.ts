@@ -2,6 +2,7 @@
 // one window keep their order (reads between two writes may be out together),
 // are refused while the books close, and every failure leaves as a DbError.
 import { DbError, toDbError } from "@/base/db-error";
+import { writtenArgsOf } from "@/base/value-encoding";
 import { activeBusiness } from "@/device/businesses";
 import type { MethodName } from "./catalogue";
 import type { WorkerTarget } from "./hosts/browser/browser-host";
@@ -129,7 +130,9 @@ function workerCaller(worker: WorkerTarget): Caller {
       const id = nextId++;
       waiting.set(id, { resolve, reject });
       try {
-        worker.postMessage({ id, method, args });
+        // Arguments written already go as their bytes, which the worker reads as the text it sends on.
+        const written = writtenArgsOf(args);
+        worker.postMessage(written ? { id, method, argsText: written.bytes } : { id, method, args });
       } catch (error) {
         waiting.delete(id);
         reject(asFailure(error));

@@ -1,6 +1,7 @@
 // What the engine client tells the usage telemetry after a successful request.
 // The telemetry module registers its sink; until then (and when it never does)
 // nothing is recorded.
+import { writtenArgsOf } from "@/base/value-encoding";
 
 export type CountryPack = "KE" | "ZA" | "NG";
 
@@ -57,7 +58,7 @@ function events(method: string, args: unknown[]): [string, Record<string, string
       return [["invoice_created"]];
     case "importStatement": {
       const lines = member(args[0], "lines");
-      const count = Array.isArray(lines) ? lines.length : 0;
+      const count = writtenArgsOf(args)?.items ?? (Array.isArray(lines) ? lines.length : 0);
       return [["statement_imported", { source: "other", lines_bucket: linesBucket(count) }]];
     }
     case "syncTurnOn":

@@ -22,6 +22,8 @@ const SHELL_PROTOCOL = "tavoro:";
 const OUTSIDE_DESKTOP = "Open the Tavoro desktop app to use this action.";
 const KEYCHAIN_LOCKED = "Unlock your system keychain and restart Tavoro.";
 const HOST_REFUSED = "The Tavoro desktop app could not complete this action.";
+// A body of JSON text written already goes as a raw body of JSON's type.
+const JSON_TEXT = { "content-type": "application/json" };
 
 export function isDesktopHost(): boolean {
   if (typeof window === "undefined") return false;
@@ -85,6 +87,23 @@ export async function invoke<T = unknown>(
   const own = window.tavoroHost?.invoke;
   const result = own ? await own(command, args, headers) : await callShell(command, args, headers);
   return result as T;
+}
+
+/**
+ * Calls a host command whose one JSON object of arguments is written already, as the
+ * bytes of its text: sent as they stand, never parsed or written again on the page
+ * (the shell reads them as it reads any JSON body). The shell's own scheme is sent
+ * the bytes, as its raw bodies are: its handler cannot read a Blob's body (WebKitGTK
+ * 2.50 stops on one). Over HTTP they go as a Blob, which the browser sends without
+ * the page, where bytes held it 0.2 s for 20 MB. A host that carries commands itself
+ * takes values, so it is given them read back.
+ */
+export async function invokeWithJsonText<T = unknown>(command: string, text: Uint8Array<ArrayBuffer>): Promise<T> {
+  if (!isDesktopHost()) throw new DbError(OUTSIDE_DESKTOP, "UNAVAILABLE");
+  const own = window.tavoroHost?.invoke;
+  if (own) return (await own(command, JSON.parse(new TextDecoder().decode(text)))) as T;
+  const body = window.location.protocol === SHELL_PROTOCOL ? text : new Blob([text], { type: JSON_TEXT["content-type"] });
+  return (await callShell(command, body, JSON_TEXT)) as T;
 }
 
 export async function openLink(url: string): Promise<void> {

@@ -571,6 +571,64 @@ function cashBookArgs(tabs: CashBookTabRows[], mapping: CashBookMapping, currenc
   return [tabArgs, mapping, currency, options];
 }
 
+/** A sheet category's rows: their key ("" for none), the name first met, their count and sums (minor units). */
+export interface CashBookGroup {
+  key: string;
+  name: string;
+  count: number;
+  moneyIn: number;
+  moneyOut: number;
+  /** The rows' amounts without their signs. */
+  total: number;
+}
+
+/** A cash book the module holds (`importersHoldCashBook`): what its steps show, never its rows. */
+export interface HeldCashBook extends Omit<CashBook, "rows"> {
+  held: number;
+  count: number;
+  /** The first and last day of the rows; null without rows. */
+  range: { from: string; to: string } | null;
+  hasCategory: boolean;
+  /** In the order their first rows stand. */
+  groups: CashBookGroup[];
+}
+
+/** How a group's rows enter: their account (null: to review) and, where the category decides, whether they are money in. */
+export interface CashBookGroupPlan {
+  key: string;
+  account: string | null;
+  moneyIn: boolean;
+}
+
+/** Reads the tabs as `importersReadCashBook` does and holds the book in the module until `importersDropCashBook`. */
+export function importersHoldCashBook(
+  tabs: CashBookTabRows[],
+  mapping: CashBookMapping,
+  currency: Currency,
+  options: { mainTab?: string; dateOrder?: DateOrder } = {},
+): HeldCashBook {
+  return call("importersHoldCashBook", cashBookArgs(tabs, mapping, currency, options));
+}
+
+/** How many of the held book's rows fall before the day. */
+export function importersCashBookRowsBefore(held: number, day: string): number {
+  return call("importersCashBookRowsBefore", [held, day]);
+}
+
+/**
+ * The held book's rows as one import's statement lines, booked and signed by their
+ * groups' plans: the JSON text of their list, as the module wrote it.
+ */
+export function importersCashBookLines(held: number, plans: CashBookGroupPlan[]): Uint8Array<ArrayBuffer> {
+  if (!started) throw new DbError(ENGINE_NOT_STARTED, "ENGINE_NOT_STARTED");
+  return started.requestWritten("importersCashBookLines", [held, plans]);
+}
+
+export function importersDropCashBook(held: number): void {
+  // A module that stopped holds nothing any more.
+  if (!started?.stopped) call("importersDropCashBook", [held]);
+}
+
 /** A cash book mapping guessed from a tab's rows, or null. */
 export function importersGuessSheetMapping(rows: TableRows): CashBookMapping | null {
   return call("importersGuessSheetMapping", [rowsArg(rows)]);

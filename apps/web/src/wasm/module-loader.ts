@@ -43,6 +43,9 @@ type BytesEntry = (
   inputLength: number,
 ) => number;
 
+const VALUE_OPENING = new TextEncoder().encode('{"value":');
+const startsWith = (bytes: Uint8Array, opening: Uint8Array) => bytes.length > opening.length && opening.every((byte, at) => bytes[at] === byte);
+
 interface ModuleReply {
   value?: unknown;
   error?: { message: string; code?: string };
@@ -92,6 +95,23 @@ export class CompiledModule {
   }
 
   /**
+   * Runs one function whose value is written as JSON text, and answers that text's
+   * bytes as the module wrote them, never parsed: the save's hundred thousand lines
+   * go on to the engine as they stand.
+   */
+  requestWritten(name: string, args: unknown[]): Uint8Array<ArrayBuffer> {
+    const problems = sizeCheck(args, true, OUTSIDE_INPUT) & SIZE_PROBLEM_BITS;
+    if (problems !== 0) throw new DbError(INPUT_TOO_LARGE, "INVALID_INPUT");
+    const written = this.answer(name, strictJsonText(args, { strict: true, records: false }), (reply) =>
+      // A value is written {"value":<text>}; anything else is the module's refusal, read as text.
+      startsWith(reply, VALUE_OPENING) ? reply.slice(VALUE_OPENING.length, reply.length - 1) : this.decoder.decode(reply),
+    );
+    if (typeof written !== "string") return written;
+    const failure = JSON.parse(written) as ModuleReply;
+    throw new DbError(failure.error?.message ?? ENGINE_STOPPED, failure.error?.code);
+  }
+
+  /**
    * Runs one function of a module whose entry also takes input bytes and whose
    * answer is bytes (the sealing module): the bytes are written into and copied
    * out of its memory as they are, since a whole book would not fit the JSON
@@ -133,6 +153,11 @@ export class CompiledModule {
   }
 
   private call(name: string, argsText: string, run: RequestEntry = this.entry): string {
+    return this.answer(name, argsText, (reply) => this.decoder.decode(reply), run);
+  }
+
+  // `take` reads the reply where the module left it, before the next call reuses its memory.
+  private answer<T>(name: string, argsText: string, take: (reply: Uint8Array<ArrayBuffer>) => T, run: RequestEntry = this.entry): T {
     const nameBytes = this.encoder.encode(name);
     const argsBytes = this.encoder.encode(argsText);
     const { tavoro_alloc: alloc, tavoro_free: free } = this.exports;
@@ -145,7 +170,7 @@ export class CompiledModule {
       new Uint8Array(this.exports.memory.buffer, argsPtr, argsBytes.length).set(argsBytes);
       const length = run(namePtr, nameBytes.length, argsPtr, argsBytes.length) >>> 0;
       const replyPtr = this.exports.tavoro_reply_ptr() >>> 0;
-      return this.decoder.decode(new Uint8Array(this.exports.memory.buffer, replyPtr, length));
+      return take(new Uint8Array(this.exports.memory.buffer, replyPtr, length));
     } catch (error) {
       if (error instanceof WebAssembly.RuntimeError) throw this.stop();
       throw error;

@@ -1,4 +1,5 @@
 // Requests of device books through the desktop shell's db_request.
+import { oneObjectArgText, WrittenArgs } from "@/base/value-encoding";
 import { nativeDatabaseRequest, splitAttachmentFrame } from "./native-host";
 
 vi.mock("@/notify/notify", () => ({ reportError: vi.fn() }));
@@ -52,6 +53,20 @@ describe("the native host", () => {
       args: [{ bytes: [9] }, 2],
     });
     expect(result).toEqual({ file: { bytes: new Uint8Array([1, 2]) }, ids: [3] });
+  });
+
+  it("sends arguments written already as they stand, and reads them back for a host that carries commands itself", async () => {
+    const written = new WrittenArgs(oneObjectArgText({ moneyAccountId: "a1" }, "lines", new TextEncoder().encode('[{"amount":5}]')), 1);
+    const request = { businessId: "shop2024", method: "importStatement", args: [{ moneyAccountId: "a1", lines: [{ amount: 5 }] }] };
+    const sent = shell(() => json({ added: 1 }));
+    await expect(nativeDatabaseRequest("shop2024", "importStatement", [written])).resolves.toEqual({ added: 1 });
+    expect(sent[0]!.headers["content-type"]).toBe("application/json");
+    // Over HTTP (the harness) as a Blob the browser sends by itself; the shell's own scheme takes bytes.
+    expect(JSON.parse(await (sent[0]!.body as Blob).text())).toEqual(request);
+    const own = vi.fn(async () => ({ added: 1 }));
+    window.tavoroHost = { invoke: own };
+    await nativeDatabaseRequest("shop2024", "importStatement", [written]);
+    expect(own).toHaveBeenCalledWith("db_request", request);
   });
 
   const payload = () => json({ message: "Unknown account a1", code: "UNKNOWN_ACCOUNT" }, 400);

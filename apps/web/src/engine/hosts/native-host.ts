@@ -2,8 +2,8 @@
 // db_request command; backups and receipts travel as raw bodies, and byte
 // replies (book exports, stored files) are read back from their frames.
 import { DbError, toDbError } from "@/base/db-error";
-import { decodeDbResult, encodeDbArgs } from "@/base/value-encoding";
-import { invoke, isMobileHost } from "@/host/desktop";
+import { decodeDbResult, encodeDbArgs, writtenArgsOf, writtenBody } from "@/base/value-encoding";
+import { invoke, invokeWithJsonText, isMobileHost } from "@/host/desktop";
 import { attachmentUpload, backupBytes, invalidResponse, splitAttachmentFrame } from "./book-payloads";
 import { base64FromBytes, MAX_RAW_BODY_BYTES, readByteReply } from "./bytes";
 
@@ -55,6 +55,8 @@ async function addAttachment(businessId: string, args: unknown[]): Promise<unkno
 async function send(businessId: string, method: string, args: unknown[]): Promise<unknown> {
   if (method === "importDatabase") return importDatabase(businessId, args);
   if (method === "addAttachment") return addAttachment(businessId, args);
+  const written = writtenArgsOf(args);
+  if (written) return invokeWithJsonText("db_request", writtenBody({ businessId, method }, written));
   return invoke("db_request", { businessId, method, args: encodeDbArgs(args) });
 }
 

@@ -1,5 +1,6 @@
 // The cloud transport against a programmable books server.
 // @vitest-environment node
+import { WrittenArgs } from "@/base/value-encoding";
 import { isSecureBooksServer } from "@/online/books-server";
 import { createRemoteTransport, type FetchFunction } from "./remote-transport";
 
@@ -82,6 +83,13 @@ describe("the cloud transport", () => {
     expect(server.seen[0]!.headers.authorization).toBe("Bearer t");
     expect(server.seen[0]!.headers["idempotency-key"]).toBeTruthy();
     expect(server.seen[1]!.headers["idempotency-key"]).toBeUndefined();
+  });
+
+  it("sends arguments written already as they stand in the request's body", async () => {
+    const server = fakeServer([ok(1)]);
+    const transport = createRemoteTransport(SERVER, "bk1", async () => "t", server.fetchFn);
+    await transport("importStatement", [new WrittenArgs(new TextEncoder().encode('[{"lines":[{"amount":5}]}]'), 1)]);
+    expect(JSON.parse(new TextDecoder().decode(server.seen[0]!.body as Uint8Array))).toEqual({ method: "importStatement", args: [{ lines: [{ amount: 5 }] }] });
   });
 
   it("sends a write again with the same key once after a network failure, then reports an unknown outcome", async () => {

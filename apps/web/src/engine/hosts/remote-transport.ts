@@ -2,7 +2,7 @@
 // base address, writes kept in call order with idempotency keys, one network
 // retry per write and one ticket refresh per call.
 import { DbError } from "@/base/db-error";
-import { asBytes, decodeDbResult, encodeDbArgs, isBytes } from "@/base/value-encoding";
+import { asBytes, decodeDbResult, isBytes, requestBody } from "@/base/value-encoding";
 import { booksBaseUrl } from "@/online/books-server";
 import { isReadMethod } from "../method-policy";
 import { bytesFromBase64, MAX_RAW_BODY_BYTES } from "./bytes";
@@ -113,7 +113,7 @@ function routeOf(method: string, args: unknown[], write: boolean): Route {
   return {
     path: "/rpc",
     method: "POST",
-    body: JSON.stringify({ method, args: encodeDbArgs(args) }),
+    body: requestBody({ method }, args),
     contentType: "application/json",
     timeoutMs: write ? WRITE_TIMEOUT_MS : READ_TIMEOUT_MS,
     bytesReply: false,

@@ -1,5 +1,7 @@
 // An uncompressed zip archive (method "stored") that any zip tool reads: workbook packages,
 // which spreadsheets open whatever the compression, and the files people send on.
+import { joinBytes } from "@/base/join-bytes";
+
 export interface ZipEntry {
   path: string;
   data: Uint8Array;
@@ -104,12 +106,5 @@ export function zipStored(entries: ZipEntry[], options: ZipOptions = {}): Uint8A
   ev.setUint32(12, centralSize, true);
   ev.setUint32(16, offset, true);
 
-  const parts = [...locals, ...centrals, end];
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  return joinBytes([...locals, ...centrals, end]);
 }

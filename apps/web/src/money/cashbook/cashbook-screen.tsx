@@ -121,7 +121,7 @@ export function CashBookScreen() {
       const result = await importCashBook(
         {
           count: read.book.count,
-          lines: (resolved) => sheetCall("bookLines", resolved, read.plans),
+          request: (resolved, fields) => sheetCall("importRequest", resolved, read.plans, fields),
           groups: read.groups,
           plans: read.plans,
           accounts: await bookAccounts(),

@@ -2,17 +2,11 @@
 // plan of which way each group's money goes and which of the business's categories it
 // lands in.
 import { categoryOptions, friendlyName, type Account, type Direction } from "@/books";
+import type { CashBookGroup } from "@/wasm/importers";
 import type { SheetCategories } from "./sheet-memory";
 
-export interface SheetCategoryGroup {
-  key: string;
-  name: string;
-  count: number;
-  moneyIn: number;
-  moneyOut: number;
-  /** The sum of the rows' absolute amounts. */
-  total: number;
-}
+/** A sheet category's rows, as the readers group a held book's. */
+export type SheetCategoryGroup = CashBookGroup;
 
 export const NEW = "new";
 export const NONE = "none";
@@ -39,7 +33,12 @@ export function categoryGroups(rows: readonly { category: string | null; amount:
     group.total += Math.abs(row.amount);
     groups.set(key, group);
   }
-  return [...groups.values()].sort((a, b) => Number(a.key === "") - Number(b.key === "") || b.count - a.count || a.name.localeCompare(b.name));
+  return inShownOrder([...groups.values()]);
+}
+
+/** The groups as the steps show them: the empty key last, then the most rows first, then by name. */
+export function inShownOrder(groups: SheetCategoryGroup[]): SheetCategoryGroup[] {
+  return groups.sort((a, b) => Number(a.key === "") - Number(b.key === "") || b.count - a.count || a.name.localeCompare(b.name));
 }
 
 const IN_WORDS = new Set(["sales", "sale", "sold", "income", "takings", "received", "revenue", "receipt", "receipts", "deposit", "deposits", "capital"]);

@@ -4,12 +4,12 @@
 import { DbError } from "@/base/db-error";
 import { friendlyName, type Account } from "@/books";
 import { CATEGORY_GROUPS, nameProblem, newCategoryArgs } from "@/books/record/category-rules";
-import { GENERIC_TABLE, MAX_IMPORT_LINES } from "@/bank/import/readers";
+import { MAX_IMPORT_LINES } from "@/bank/import/readers";
 import { sha256Hex } from "@/bank/import/save";
 import type { ImportStatementResult } from "@/bank/import/result";
 import { TOO_MANY_LINES } from "@/bank/import/texts";
-import type { CashBookRow } from "@/wasm/importers";
-import { NEW, NONE, signedAmount, type KeyOf, type Plans, type SheetCategoryGroup } from "./category-plan";
+import { WrittenArgs } from "@/base/value-encoding";
+import { NEW, NONE, type KeyOf, type Plans, type SheetCategoryGroup } from "./category-plan";
 import { readSheetCategories, rememberSheetCategories, SHEET_CATEGORIES_META } from "./sheet-memory";
 
 export const NEW_NAME_MAX = 60;
@@ -19,7 +19,7 @@ export interface CashBookEngine {
   createAccount(input: { code: string; name: string; type: string }): Promise<{ id: string }>;
   getMeta(key: string): Promise<string | null>;
   setMeta(key: string, value: string): Promise<unknown>;
-  importStatement(input: unknown): Promise<ImportStatementResult>;
+  importStatement(input: WrittenArgs): Promise<ImportStatementResult>;
 }
 
 /** Each group's account, a new category made where the plan asks for one; null for To review. */
@@ -58,11 +58,21 @@ export async function resolvePlans(
   return resolved;
 }
 
+/** The import's arguments beside its lines. */
+export interface ImportFields {
+  moneyAccountId: string;
+  sourceFileName: string;
+  sourceHash: string;
+}
+
 export interface CashBookImport {
   /** How many rows were read. */
   count: number;
-  /** The read rows as statement lines, each with its group's account (made where the rows are held). */
-  lines: (resolved: Readonly<Record<string, string | null>>) => Promise<StatementLine[]>;
+  /**
+   * The import's arguments with the read rows as its lines, each with its group's
+   * account, written as their JSON text where the rows are held.
+   */
+  request: (resolved: Readonly<Record<string, string | null>>, fields: ImportFields) => Promise<Uint8Array<ArrayBuffer>>;
   groups: readonly SheetCategoryGroup[];
   plans: Plans;
   accounts: readonly Account[];
@@ -72,25 +82,6 @@ export interface CashBookImport {
   /** The first row's day, when the books' start is to move there. */
   moveStartTo: string | null;
   keyOf: KeyOf;
-}
-
-export type StatementLine = ReturnType<typeof statementLines>[number];
-
-/** The statement lines of the rows, each with its group's account. */
-export function statementLines(rows: readonly CashBookRow[], resolved: Readonly<Record<string, string | null>>, plans: Plans, signFromCategory: boolean, keyOf: KeyOf) {
-  return rows.map((row) => {
-    const name = (row.category ?? "").trim();
-    return {
-      date: row.date,
-      description: row.description,
-      amount: signedAmount(row, plans, signFromCategory, keyOf),
-      balance: row.balance,
-      reference: row.reference,
-      counterparty: row.counterparty,
-      source: GENERIC_TABLE,
-      categoryAccountId: resolved[name ? keyOf(name) : ""] ?? null,
-    };
-  });
 }
 
 /** Remembers each sheet category's account; a failure only means matching again next time. */
@@ -110,10 +101,7 @@ export async function importCashBook(input: CashBookImport, engine: CashBookEngi
   if (input.moveStartTo) await engine.updateCompany({ startDate: input.moveStartTo });
   const resolved = await resolvePlans(input.groups, input.plans, input.accounts, input.keyOf, engine);
   await rememberChoices(engine, resolved);
-  return engine.importStatement({
-    lines: await input.lines(resolved),
-    moneyAccountId: input.moneyAccountId,
-    sourceFileName: input.fileName,
-    sourceHash: await sha256Hex(input.bytes),
-  });
+  const fields = { moneyAccountId: input.moneyAccountId, sourceFileName: input.fileName, sourceHash: await sha256Hex(input.bytes) };
+  // The lines go on as they were written, the page never reading them.
+  return engine.importStatement(new WrittenArgs(await input.request(resolved, fields), input.count));
 }

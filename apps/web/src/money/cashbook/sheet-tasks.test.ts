@@ -9,7 +9,7 @@ import { serveBuiltModules, TEST_MODULE_URLS } from "@/wasm/test-modules";
 
 vi.mock("@/wasm/asset-urls", () => TEST_MODULE_URLS);
 
-const { loadImporters } = await import("@/wasm/importers");
+const { importersCashBookLines, loadImporters } = await import("@/wasm/importers");
 const { PREVIEW_ROWS, sheetTasks } = await import("./sheet-tasks");
 
 const KES = { code: "KES", exponent: 2, symbol: "KSh" };
@@ -39,10 +39,13 @@ describe("the cash book's steps over a file's rows", () => {
     expect(groups).toEqual([{ key: "sales", name: "Sales", count: 500, moneyIn: 2_500_000, moneyOut: 1_000_000, total: 3_500_000 }]);
     // Days 1 to 27 of the 500 rows' 28, each row on day 1 + n % 28.
     expect(sheetTasks.rowsBefore("2025-01-28")).toBe(500 - 17);
-    const saved = sheetTasks.bookLines({ sales: "acc-sales" }, {});
-    expect(saved).toHaveLength(500);
-    expect(saved[0]).toMatchObject({ date: "2025-01-02", description: "Line 1", amount: 10_000, categoryAccountId: "acc-sales" });
-    expect(saved[1]).toMatchObject({ date: "2025-01-03", amount: -4_000, categoryAccountId: "acc-sales" });
+    // The import's arguments, the lines written where the rows are held.
+    const fields = { moneyAccountId: "acc-cash", sourceFileName: "book.csv", sourceHash: "ab12" };
+    const [request] = JSON.parse(new TextDecoder().decode(sheetTasks.importRequest({ sales: "acc-sales" }, {}, fields))) as [typeof fields & { lines: Record<string, unknown>[] }];
+    expect(request).toMatchObject(fields);
+    expect(request.lines).toHaveLength(500);
+    expect(request.lines[0]).toEqual({ date: "2025-01-02", description: "Line 1", amount: 10_000, balance: null, reference: null, counterparty: null, source: "generic.table", categoryAccountId: "acc-sales" });
+    expect(request.lines[1]).toMatchObject({ date: "2025-01-03", amount: -4_000, categoryAccountId: "acc-sales" });
   });
 
   it("hold no rows once the reading is left, however often the file was read", () => {
@@ -53,13 +56,16 @@ describe("the cash book's steps over a file's rows", () => {
       expect(sheetTasks.readBook([0], read.mapping!, KES, { mainTab: "book", dateOrder: "dmy" }).book.count).toBe(2);
     }
     sheetTasks.leave();
+    const fields = { moneyAccountId: "acc-cash", sourceFileName: "book.csv", sourceHash: "ab12" };
     const gone = "The file's rows are no longer at hand. Choose the file again.";
     expect(() => sheetTasks.readBook([0], { headerRow: 0, date: 0, description: 1, amount: 2 }, KES, { mainTab: "book", dateOrder: "dmy" })).toThrow(gone);
     expect(() => sheetTasks.rowsBefore("2025-03-01")).toThrow(gone);
-    expect(() => sheetTasks.bookLines({}, {})).toThrow(gone);
+    expect(() => sheetTasks.importRequest({}, {}, fields)).toThrow(gone);
+    // The module's refusal of the lines is thrown in its words, as every call's is.
+    expect(() => importersCashBookLines(999_999, [])).toThrow(gone);
     // A new reading drops the last one's book as it starts.
     sheetTasks.readSheet({ name: "book.csv", bytes }, KES, []);
-    expect(() => sheetTasks.bookLines({}, {})).toThrow(gone);
+    expect(() => sheetTasks.importRequest({}, {}, fields)).toThrow(gone);
   });
 
   it("find a saved mapping's header among a tab's first rows, and tell the tabs that share it", () => {

@@ -1,20 +1,24 @@
 // The cash book's steps over a file's rows, run where the readers' module is (the
 // cash book's worker, else the page): the file read into its tabs and held there,
 // its main tab found, guessed and tried as a monthly summary, the chosen tabs read as
-// a cash book with its categories grouped and held there too, and the held rows made
-// into the save's lines. The page is answered only what its steps show: each tab's
-// first rows and count, the read rows' count, days, totals by category and the rows
-// left out, never every row. Whatever is held is let go when the page leaves the reading.
+// a cash book held in the readers module with its categories grouped, and the held
+// rows written there as the save's lines, made into the import's request without
+// being parsed. The page is answered only what its steps show: each tab's first rows
+// and count, the read rows' count, days, totals by category and the rows left out,
+// never every row. Whatever is held is let go when the page leaves the reading.
 import { decodeText } from "@/bank/import/decode-text";
+import { oneObjectArgText } from "@/base/value-encoding";
 import {
+  importersCashBookLines,
+  importersCashBookRowsBefore,
   importersCategoryKey,
+  importersDropCashBook,
   importersGuessSheetMapping,
+  importersHoldCashBook,
   importersParseCsv,
-  importersReadCashBook,
   importersReadMonthlySummary,
   importersReadSpreadsheet,
   importersSheetSignature,
-  type CashBook,
   type CashBookMapping,
   type CashBookSkipped,
   type CashBookTab,
@@ -27,8 +31,8 @@ import {
   type TableRows,
   withHeldRows,
 } from "@/wasm/importers";
-import { categoryGroups, type Plans, type SheetCategoryGroup } from "./category-plan";
-import { statementLines } from "./save-cashbook";
+import { inShownOrder, type Plans, type SheetCategoryGroup } from "./category-plan";
+import type { ImportFields } from "./save-cashbook";
 import { savedSheetMappingFor, type SavedSheetMapping } from "./sheet-memory";
 import { filledRows, HEADER_SEARCH_ROWS, headerIndexOf, mainTab, tabChoices, type TabChoice } from "./tabs";
 import { NO_ROWS, ROWS_GONE, UNSUPPORTED } from "./texts";
@@ -60,9 +64,10 @@ export interface BookRead {
 }
 
 // The last file read, each tab's rows kept as the text the module reads (a fraction of
-// a million rows' arrays), and its chosen tabs as read: the next steps read from them.
+// a million rows' arrays), and the handle of its chosen tabs as read, which the module
+// holds: the next steps read from them.
 let held: (CashBookTabRows & { rows: RowsText })[] = [];
-let book: CashBook | null = null;
+let book: number | null = null;
 
 const extensionOf = (name: string) => (name.includes(".") ? (name.split(".").pop() ?? "").toLowerCase() : "");
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
@@ -151,54 +156,44 @@ function readBook(
   options: { mainTab: string; dateOrder: DateOrder },
 ): { book: BookRead; groups: SheetCategoryGroup[] } {
   if (held.length === 0) throw new Error(ROWS_GONE);
-  book = null;
+  dropBook();
   const tabs = chosen.map((index) => held[index]).filter((tab) => tab !== undefined);
-  const read = importersReadCashBook(tabs, mapping, currency, options);
-  book = read;
-  let hasCategory = false;
-  let range: BookRead["range"] = null;
-  for (const row of read.rows) {
-    if (row.category) hasCategory = true;
-    if (!range) range = { from: row.date, to: row.date };
-    else if (row.date < range.from) range.from = row.date;
-    else if (row.date > range.to) range.to = row.date;
-  }
-  return {
-    book: {
-      count: read.rows.length,
-      range,
-      hasCategory,
-      skipped: read.skipped,
-      signFromCategory: read.signFromCategory,
-      opening: read.opening,
-      otherLayout: read.otherLayout,
-    },
-    groups: categoryGroups(read.rows, rememberingKeys()),
-  };
+  const { held: handle, groups, count, range, hasCategory, skipped, signFromCategory, opening, otherLayout } = importersHoldCashBook(tabs, mapping, currency, options);
+  book = handle;
+  return { book: { count, range, hasCategory, skipped, signFromCategory, opening, otherLayout }, groups: inShownOrder(groups) };
 }
 
-function readRows(): CashBook {
-  if (!book) throw new Error(ROWS_GONE);
+function heldBook(): number {
+  if (book === null) throw new Error(ROWS_GONE);
   return book;
 }
 
 /** How many of the read rows fall before the day. */
 function rowsBefore(day: string): number {
-  let count = 0;
-  for (const row of readRows().rows) if (row.date < day) count += 1;
-  return count;
+  return importersCashBookRowsBefore(heldBook(), day);
 }
 
-/** The read rows as the save's statement lines, each with its group's account. */
-function bookLines(resolved: Readonly<Record<string, string | null>>, plans: Plans) {
-  const read = readRows();
-  return statementLines(read.rows, resolved, plans, read.signFromCategory, rememberingKeys());
+/**
+ * The import's request of the read rows, each line booked to its group's account:
+ * the JSON text of its arguments, with the lines as the module wrote them, which the
+ * page hands on to the engine unread.
+ */
+function importRequest(resolved: Readonly<Record<string, string | null>>, plans: Plans, fields: ImportFields): Uint8Array<ArrayBuffer> {
+  const keys = new Set([...Object.keys(resolved), ...Object.keys(plans)]);
+  const groupPlans = [...keys].map((key) => ({ key, account: resolved[key] ?? null, moneyIn: plans[key]?.direction === "in" }));
+  return oneObjectArgText({ ...fields }, "lines", importersCashBookLines(heldBook(), groupPlans));
+}
+
+function dropBook(): void {
+  const handle = book;
+  book = null;
+  if (handle !== null) importersDropCashBook(handle);
 }
 
 /** Lets the file's rows go: the reading was saved, left or failed. */
 function leave(): void {
   held = [];
-  book = null;
+  dropBook();
 }
 
-export const sheetTasks = { readSheet, readBook, rowsBefore, bookLines, leave };
+export const sheetTasks = { readSheet, readBook, rowsBefore, importRequest, leave };

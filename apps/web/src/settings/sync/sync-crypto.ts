@@ -4,6 +4,7 @@
 // space's name, the batches, a pairing's payload) is AES-256-GCM of the
 // browser's own WebCrypto, with what the bytes belong to bound in as associated
 // data, so sealed bytes moved to another space, batch or pairing do not open.
+import { joinBytes } from "@/base/join-bytes";
 import { unwrapKey, wrapKey } from "@/wasm/sealing";
 
 const NONCE_BYTES = 12;
@@ -192,7 +193,7 @@ async function gunzip(bytes: Uint8Array, limit: number): Promise<Bytes> {
     }
     chunks.push(value);
   }
-  return joinParts(chunks);
+  return joinBytes(chunks);
 }
 
 export async function sealBatch(key: Uint8Array, context: BatchContext, payload: unknown): Promise<Bytes> {
@@ -216,15 +217,6 @@ export function splitParts(bytes: Uint8Array, size: number): Bytes[] {
   return parts.length > 0 ? parts : [new Uint8Array(0)];
 }
 
-export function joinParts(parts: readonly Uint8Array[]): Bytes {
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
-}
 
 // ---- pairings ---------------------------------------------------------------
 

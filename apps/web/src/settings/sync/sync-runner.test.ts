@@ -1,7 +1,8 @@
 // @vitest-environment node
+import { joinBytes } from "@/base/join-bytes";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DbError } from "@/base/db-error";
-import { joinParts, makeSpaceKey, openBatch, sealBatch } from "./sync-crypto";
+import { makeSpaceKey, openBatch, sealBatch } from "./sync-crypto";
 import {
   HELD_RETRY_MS, READ_BUDGET, SyncRefusal, batchDigest, batchIdOf, createSyncRunner,
   type FeedPage, type FeedPart, type PushReply, type SyncBatch, type SyncClaim, type SyncEngine, type SyncOp, type SyncStateValue,
@@ -55,7 +56,7 @@ function memoryBackend(feed: FeedPart[] = []) {
   const page = (cursor: number): FeedPage => ({ parts: feed.filter((p) => p.seq > cursor), head: feed.at(-1)?.seq ?? 0, trimmedThrough: 0 });
   const backend = {
     push: vi.fn(async (batch: { batchId: string; parts: Uint8Array[]; claims: SyncClaim[]; resolver: number }) => {
-      pushes.push({ batchId: batch.batchId, parts: batch.parts.length, sealed: joinParts(batch.parts) });
+      pushes.push({ batchId: batch.batchId, parts: batch.parts.length, sealed: joinBytes(batch.parts) });
       const scripted = replies.shift();
       if (scripted) return scripted;
       return { ok: true, conflicts: [] };

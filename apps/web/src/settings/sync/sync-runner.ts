@@ -3,9 +3,10 @@
 // devices pushed, and keeps the status. Every piece of work runs in one queue,
 // one job after another, so a drain and a received page never call the engine
 // at once; a failed job is shown and the queue goes on.
+import { joinBytes } from "@/base/join-bytes";
 import { DbError } from "@/base/db-error";
 import { encodeDbArgs } from "@/base/value-encoding";
-import { type BatchContext, joinParts, openBatch, sealBatch, sha256Base64Url, splitParts } from "./sync-crypto";
+import { type BatchContext, openBatch, sealBatch, sha256Base64Url, splitParts } from "./sync-crypto";
 import { SYNC_MESSAGES, type StatusStore } from "@/page/sync-status";
 
 export const READ_BUDGET = 393_216;
@@ -251,7 +252,7 @@ export function createSyncRunner(deps: RunnerDeps): SyncRunner {
         const whole = front.every((p, i) => p.part === i && p.batchId === head.batchId && p.parts === front.length);
         if (!whole || !Array.isArray(head.claims) || typeof head.resolver !== "number") throw new UnreadBatch();
         if (!(await batchIdMatches(head.batchId, head.claims, head.resolver))) throw new UnreadBatch();
-        const payload = (await openBatch(key, context(head.batchId), joinParts(front.map((p) => p.bytes)))) as { v?: unknown; ops?: unknown };
+        const payload = (await openBatch(key, context(head.batchId), joinBytes(front.map((p) => p.bytes)))) as { v?: unknown; ops?: unknown };
         if (payload?.v !== 1 || !Array.isArray(payload.ops)) throw new UnreadBatch();
         status.set({ phase: "syncing", message: SYNC_MESSAGES.syncing });
         const last = front[front.length - 1]!.seq;

@@ -220,6 +220,14 @@ describe("serving requests", () => {
     expect(tab.book.calls.slice(1, 3)).toEqual(['postEntry [{"memo":"a","file":[1,2]}]', "listEntries []"]);
   });
 
+  it("hands arguments written already to the engine as their text", async () => {
+    const tab = startTab();
+    const text = '[{"lines":[{"description":"Café","amount":5}]}]';
+    tab.worker.receive({ id: 1, method: "importStatement", argsText: new TextEncoder().encode(text) });
+    await tab.replyTo(1);
+    expect(tab.book.calls[1]).toBe(`importStatement ${text}`);
+  });
+
   it("decodes byte members of results and transfers them; a byte answer is split as the desktop's frame", async () => {
     const tab = startTab();
     tab.book.answers.set("readBackup", () => ({ file: { bytes: [7, 8] }, other: [7, 8] }));

@@ -58,8 +58,11 @@ export interface WorkerStatus {
   code?: string;
 }
 
+// A call's arguments, or their JSON text as the page was given it written already.
+type CallArgs = unknown[] | string;
+
 export interface BooksWorker {
-  /** One message from the page: `{id, method, args}`. */
+  /** One message from the page: `{id, method, args}`, or `{id, method, argsText}` with the arguments' JSON text as bytes. */
   receive(data: unknown): void;
   /** Settles once everything queued so far has run. */
   idle(): Promise<void>;
@@ -227,18 +230,19 @@ export function startBooksWorker(deps: BooksWorkerDeps): BooksWorker {
     return new DbError(NOT_READY, "NOT_READY");
   };
 
-  const answer = (open: BookHandle, method: string, args: unknown[]): unknown => {
+  const answer = (open: BookHandle, method: string, given: CallArgs): unknown => {
     if (method === "exportDatabase") return open.exportDatabase();
+    const args = () => (typeof given === "string" ? (JSON.parse(given) as unknown[]) : given);
     if (method === "importDatabase") {
-      open.importDatabase(backupBytes(args));
+      open.importDatabase(backupBytes(args()));
       return status();
     }
     let result: unknown;
     if (method === "addAttachment") {
-      const upload = attachmentUpload(args);
+      const upload = attachmentUpload(args());
       result = decodeDbResult(open.attach(upload.mime, upload.entryId, upload.bytes));
     } else {
-      const reply = open.request(method, JSON.stringify(encodeDbArgs(args)));
+      const reply = open.request(method, typeof given === "string" ? given : JSON.stringify(encodeDbArgs(given)));
       if (reply instanceof Uint8Array) result = method === "getAttachment" ? splitAttachmentFrame(reply) : reply;
       else result = decodeDbResult(reply);
     }
@@ -246,7 +250,7 @@ export function startBooksWorker(deps: BooksWorkerDeps): BooksWorker {
     return result;
   };
 
-  const serve = (method: string, args: unknown[]): unknown => {
+  const serve = (method: string, args: CallArgs): unknown => {
     if (method === "status") return status();
     if (book === null) throw notReady();
     scheduleIntegrity();
@@ -275,7 +279,8 @@ export function startBooksWorker(deps: BooksWorkerDeps): BooksWorker {
       if (!isPlainObject(data) || typeof data.id !== "number") return;
       const id = data.id;
       const method = typeof data.method === "string" ? data.method : "";
-      const args = Array.isArray(data.args) ? (data.args as unknown[]) : [];
+      const written = data.argsText instanceof Uint8Array ? new TextDecoder().decode(data.argsText) : null;
+      const args = written ?? (Array.isArray(data.args) ? (data.args as unknown[]) : []);
       void enqueue(() => serve(method, args)).then(
         (result) => reply(id, { ok: true, result }),
         (error: unknown) => reply(id, { ok: false, error: errorReply(error) }),
