@@ -248,16 +248,18 @@ class DesktopSmoke : public ::testing::Test {
   }
 
   // Calls a host command from the page as the interface does (POST /ipc/<command>,
-  // a JSON argument object or {raw, headers}); {ok}, {status, payload} or {status, text}.
+  // a JSON argument object, {raw, headers}, or {written}: the bytes of an argument
+  // object's JSON text); {ok}, {status, payload} or {status, text}.
   Json invoke(const std::string& call) {
     const std::string body =
         "const done = arguments[arguments.length - 1];"
         "async function call(name, args = {}) {"
         "  const raw = args && args.raw instanceof Uint8Array;"
+        "  const written = args && args.written instanceof Uint8Array;"
         "  const response = await fetch('/ipc/' + encodeURIComponent(name), {method: 'POST',"
         "    headers: raw ? {'content-type': 'application/octet-stream', ...args.headers}"
         "                 : {'content-type': 'application/json'},"
-        "    body: raw ? args.raw : JSON.stringify(args)});"
+        "    body: raw ? args.raw : written ? args.written : JSON.stringify(args)});"
         "  const type = response.headers.get('content-type') || '';"
         "  if (response.ok) return {ok: type.startsWith('application/json') ? await response.json()"
         "    : Array.from(new Uint8Array(await response.arrayBuffer()))};"
@@ -340,6 +342,10 @@ TEST_F(DesktopSmoke, BootsTheInterfaceAndAnswersHostCommands) {
             (Json{{"ok", nullptr}}));
   EXPECT_EQ(invoke("'db_request', {businessId: 'shop2024', method: 'getMeta',"
                    " args: ['checklist.smoke']}"),
+            (Json{{"ok", "done"}}));
+  // A request written already, as a large save sends it, goes as its JSON text's bytes.
+  EXPECT_EQ(invoke("'db_request', {written: new TextEncoder().encode(JSON.stringify("
+                   "{businessId: 'shop2024', method: 'getMeta', args: ['checklist.smoke']}))}"),
             (Json{{"ok", "done"}}));
   EXPECT_TRUE(
       std::filesystem::is_regular_file(home_ + "/data/tavoro/tavoro-books/shop2024/books.sqlite3"));
