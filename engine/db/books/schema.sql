@@ -80,7 +80,10 @@ CREATE TABLE entry_lines (
   PRIMARY KEY (entry_id, line_no)
 );
 CREATE INDEX entry_lines_account_amount ON entry_lines(account_id, amount, entry_id);
-CREATE INDEX entry_lines_entry ON entry_lines(entry_id, account_id, amount);
+-- An entry's lines in their order with their accounts and amounts, so a read
+-- of many entries' lines (the VAT shares of a metric) walks this index alone
+-- and never seeks each line in the table.
+CREATE INDEX entry_lines_entry ON entry_lines(entry_id, line_no, account_id, amount);
 -- Every read of this index names a contact, so lines without one stay out of it
 -- and a posting of such lines writes no page of it.
 CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id) WHERE contact_id IS NOT NULL;

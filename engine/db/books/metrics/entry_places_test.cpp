@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavoro::db {
 namespace {
@@ -36,6 +38,38 @@ TEST(EntryPlacesTest, EachIdKeepsItsPlaceAndNoOtherIsFound) {
   EXPECT_EQ(places.find("x"), kIds);
   EXPECT_FALSE(places.find(""));
   EXPECT_FALSE(EntryPlaces().find("e-1"));
+}
+
+// Looked up a group at a time, ids held and not held interleaved past many
+// groups, the places found are those one look-up at a time finds, in the
+// order asked; a table sized ahead keeps every place as one grown would.
+TEST(EntryPlacesTest, GroupedLookUpsFindWhatEachLookUpFinds) {
+  constexpr std::uint32_t kIds = 5'000;
+  EntryPlaces reserved;
+  reserved.reserve(kIds);
+  EntryPlaces grown;
+  for (std::uint32_t n = 0; n < kIds; ++n) {
+    const std::string id = "e-" + std::to_string(n * 2);
+    ASSERT_EQ(reserved.add(id, EntryPlaces::hash_of(id)), n);
+    ASSERT_EQ(grown.add(id), n);
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  EntryLookUps look_ups(reserved);
+  const auto record = [&](std::uint32_t place, std::uint32_t asked) {
+    found.emplace_back(place, asked);
+  };
+  for (std::uint32_t asked = 0; asked < 3 * kIds + 7; ++asked) {
+    const std::string id = "e-" + std::to_string(asked);
+    if (const std::optional<std::uint32_t> place = grown.find(id)) {
+      expected.emplace_back(*place, asked);
+    }
+    const auto value = [&]() -> core::Result<std::uint32_t> { return asked; };
+    ASSERT_TRUE(look_ups.look_up(id, value, record));
+  }
+  look_ups.finish(record);
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(found.size(), kIds);
 }
 
 }  // namespace

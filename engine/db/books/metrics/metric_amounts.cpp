@@ -1,6 +1,7 @@
 #include "db/books/metrics/metric_amounts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -14,7 +15,7 @@
 #include "core/result.hpp"
 #include "core/text_hash.hpp"
 #include "db/base/read_snapshot.hpp"
-#include "db/books/metrics/entry_dates.hpp"
+#include "db/books/metrics/entry_days.hpp"
 #include "db/books/metrics/entry_places.hpp"
 #include "db/books/metrics/metric_accounts.hpp"
 #include "db/books/metrics/metric_lines.hpp"
@@ -55,8 +56,12 @@ struct RangeRead {
   std::vector<std::string> accounts;
   std::unordered_map<std::string, std::uint32_t, core::TextHash, std::equal_to<>> account_places;
   std::vector<RangeLine> lines;
+  // Each line's entry id, end to end, until the lines are all read and their
+  // entries are given places (`place_entries`).
+  std::string entry_ids;
+  std::vector<std::uint32_t> entry_id_ends;
   EntryPlaces entries;
-  // Each entry's day as its place in `days` + 1; 0 outside the period.
+  // Each entry's day as its place in `days`; EntryDays::kOutside outside the period.
   std::vector<std::uint32_t> day_of;
   std::vector<std::string> days;
   // Each day's month, as its place in `months`.
@@ -75,6 +80,10 @@ core::Result<bool> read_range(BooksContext& books, const std::vector<std::string
     }
   }
   bool whole = true;
+  // The index gives an account's lines together, so the last account found
+  // is nearly always the line's.
+  std::string_view last_account;
+  std::uint32_t last_place = 0;
   TAVORO_TRY(query_each_column_row(
       books.connection,
       "SELECT l.account_id,l.amount,l.entry_id FROM entry_lines l INDEXED BY "
@@ -87,43 +96,68 @@ core::Result<bool> read_range(BooksContext& books, const std::vector<std::string
           return RowFlow::Stop;
         }
         const std::string_view account = TAVORO_TRY(row.text(0));
-        const auto found = read.account_places.find(account);
-        if (found == read.account_places.end()) return std::unexpected(core::storage_error());
+        if (last_account.empty() || account != last_account) {
+          const auto found = read.account_places.find(account);
+          if (found == read.account_places.end()) return std::unexpected(core::storage_error());
+          last_account = found->first;
+          last_place = found->second;
+        }
         const std::int64_t stored = TAVORO_TRY(row.integer(1));
         const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
         const std::string_view entry = TAVORO_TRY(row.text(2));
-        read.lines.push_back(RangeLine{read.entries.add(entry), found->second, amount});
+        read.entry_ids.append(entry);
+        read.entry_id_ends.push_back(static_cast<std::uint32_t>(read.entry_ids.size()));
+        read.lines.push_back(RangeLine{0, last_place, amount});
         return RowFlow::Continue;
       }));
   return whole;
 }
 
-// The days of the entries the lines name that fall in the period, each day
-// and month held once.
-core::Status read_days(BooksContext& books, const MetricSelection& selection, RangeRead& read) {
-  const std::vector<std::string> dates =
-      TAVORO_TRY(entry_dates_in_period(books, selection.period, read.entries));
-  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> day_places;
-  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> month_places;
-  read.day_of.assign(dates.size(), 0);
-  for (std::size_t entry = 0; entry < dates.size(); ++entry) {
-    const std::string_view day = dates[entry];
-    if (day.empty()) continue;
-    auto found = day_places.find(day);
-    if (found == day_places.end()) {
-      const std::string_view month = day.substr(0, 7);
-      auto in_month = month_places.find(month);
-      if (in_month == month_places.end()) {
-        in_month =
-            month_places.emplace(month, static_cast<std::uint32_t>(read.months.size())).first;
-        read.months.emplace_back(month);
-      }
-      found = day_places.emplace(day, static_cast<std::uint32_t>(read.days.size())).first;
-      read.days.emplace_back(day);
-      read.month_of.push_back(in_month->second);
-    }
-    read.day_of[entry] = found->second + 1;
+// Each line's entry given its place, the table sized for them all at once and
+// each slot asked of memory a few lines ahead of its add, where one add at a
+// time waited for its slot and a growing table was built again and again.
+void place_entries(RangeRead& read) {
+  constexpr std::size_t kAhead = 16;
+  const auto entry_id = [&](std::size_t line) {
+    const std::uint32_t begin = line == 0 ? 0 : read.entry_id_ends[line - 1];
+    return std::string_view(read.entry_ids).substr(begin, read.entry_id_ends[line] - begin);
+  };
+  const std::size_t count = read.lines.size();
+  read.entries.reserve(count);
+  std::array<std::uint64_t, kAhead> hashes{};
+  for (std::size_t line = 0; line < std::min(kAhead, count); ++line) {
+    hashes[line] = EntryPlaces::hash_of(entry_id(line));
+    read.entries.prefetch(hashes[line]);
   }
+  for (std::size_t line = 0; line < count; ++line) {
+    const std::uint64_t hash = hashes[line % kAhead];
+    if (line + kAhead < count) {
+      hashes[line % kAhead] = EntryPlaces::hash_of(entry_id(line + kAhead));
+      read.entries.prefetch(hashes[line % kAhead]);
+    }
+    read.lines[line].entry = read.entries.add(entry_id(line), hash);
+  }
+  read.entry_ids = std::string();
+  read.entry_id_ends = std::vector<std::uint32_t>();
+}
+
+// The days of the entries the lines name that fall in the period, and each
+// day's month, each held once.
+core::Status read_days(BooksContext& books, const MetricSelection& selection, RangeRead& read) {
+  EntryDays days = TAVORO_TRY(entry_days_in_period(books, selection.period, read.entries));
+  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> month_places;
+  read.month_of.reserve(days.days.size());
+  for (const std::string& day : days.days) {
+    const std::string_view month = std::string_view(day).substr(0, 7);
+    auto found = month_places.find(month);
+    if (found == month_places.end()) {
+      found = month_places.emplace(month, static_cast<std::uint32_t>(read.months.size())).first;
+      read.months.emplace_back(month);
+    }
+    read.month_of.push_back(found->second);
+  }
+  read.day_of = std::move(days.day_of);
+  read.days = std::move(days.days);
   return {};
 }
 
@@ -149,11 +183,11 @@ core::Result<MetricSums> fold_lines(const MetricSelection& selection, const Rang
   std::unordered_map<std::uint64_t, core::Amount> groups;
   MetricSums sums;
   for (const RangeLine& line : read.lines) {
-    const std::uint32_t dated = read.day_of[line.entry];
-    if (dated == 0) continue;
+    const std::uint32_t day = read.day_of[line.entry];
+    if (day == EntryDays::kOutside) continue;
     std::uint64_t key = 0;
     for (const MetricDimension dimension : groupings) {
-      key = key << 32 | part_place(dimension, read, line, dated - 1);
+      key = key << 32 | part_place(dimension, read, line, day);
     }
     // The sign is ±1 and the amount safe, so the product stays safe.
     const core::Amount value = line.amount * selection.measure.sign;
@@ -208,6 +242,7 @@ core::Result<std::optional<MetricSums>> sum_amount_ranges(BooksContext& books,
         TAVORO_TRY(read_range(books, credits, -kept->highest, -kept->lowest, read));
     if (!all_held) return std::optional<MetricSums>();
   }
+  place_entries(read);
   TAVORO_TRY(read_days(books, selection, read));
   MetricSums sums = TAVORO_TRY(fold_lines(selection, read));
   if (selection.query.basis == MetricBasis::Gross) TAVORO_TRY(add_shares(books, selection, sums));

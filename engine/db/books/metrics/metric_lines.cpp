@@ -26,7 +26,7 @@
 #include "core/result.hpp"
 #include "core/text_hash.hpp"
 #include "db/base/read_snapshot.hpp"
-#include "db/books/metrics/entry_dates.hpp"
+#include "db/books/metrics/entry_days.hpp"
 #include "db/books/metrics/entry_places.hpp"
 #include "db/books/metrics/metric_accounts.hpp"
 #include "db/books/metrics/metric_vat.hpp"
@@ -41,7 +41,8 @@ constexpr std::string_view kLineOrder = " ORDER BY l.entry_id,l.line_no";
 
 // Columns before the grouping columns: amount, type, role, entry id, date.
 constexpr int kFirstGroupColumn = 5;
-// The shares read's columns: entry id, account, amount, then the three tags.
+// The shares read's columns: entry id, account, amount, then the three tags
+// when the metric reads them (shares_read_tags).
 constexpr int kShareFirstTagColumn = 3;
 
 // A family whose entries a neighbouring domain names selects nothing while that
@@ -97,6 +98,10 @@ std::string_view vat_role_of(std::string_view type) {
   return "";
 }
 
+bool holds_vat(std::string_view role) {
+  return role == vat_role_of("expense") || role == vat_role_of("income");
+}
+
 // The row's key, its grouping columns' texts joined, into `joined`.
 core::Status read_key(const ColumnRow& row, std::size_t groupings, std::string& joined) {
   joined.clear();
@@ -113,7 +118,8 @@ struct EntryLine {
   std::string type;
   std::string role;
   bool counted = false;
-  std::string key;  // joined
+  std::string key;          // joined, on the gross walk
+  std::uint32_t group = 0;  // its place among ShareGroups, on the shares read
 };
 
 // The sum of the entry's lines that `same` picks; STORAGE_ERROR past 64 bits,
@@ -136,9 +142,10 @@ core::Result<std::int64_t> entry_sum(std::span<const EntryLine> lines, Same&& sa
 enum class GrossFold : std::uint8_t { Gross, SharesOnly };
 
 // Each counted line of one entry with its VAT share, the entry's lines taken
-// in line order.
+// in line order, given to `add(line, value)`.
+template <class Add>
 core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection& selection,
-                        GrossFold folded, MetricFold& fold) {
+                        GrossFold folded, Add&& add) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const EntryLine& line = lines[i];
     if (!line.counted) continue;
@@ -155,7 +162,7 @@ core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection&
     }
     if (folded == GrossFold::SharesOnly) value -= line.amount;
     // The sign is ±1 and the value safe, so the product stays safe.
-    TAVORO_TRY(fold.add(line.key, value * selection.measure.sign));
+    TAVORO_TRY(add(line, value * selection.measure.sign));
   }
   return {};
 }
@@ -212,10 +219,13 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
   const int counted_column = kFirstGroupColumn + static_cast<int>(groupings);
   std::vector<EntryLine> entry;
   std::string entry_id;
+  const auto by_key = [&](const EntryLine& line, core::Amount value) {
+    return fold.add(line.key, value);
+  };
   const ColumnRowHandler add_line = [&](const ColumnRow& row) -> core::Result<RowFlow> {
     const std::string_view id = TAVORO_TRY(row.text(3));
     if (id != entry_id) {
-      TAVORO_TRY(fold_entry(entry, selection, folded, fold));
+      TAVORO_TRY(fold_entry(entry, selection, folded, by_key));
       entry.clear();
       entry_id = id;
     }
@@ -230,7 +240,7 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
     return RowFlow::Continue;
   };
   TAVORO_TRY(query_each_column_row(books.connection, query.sql, query.params, add_line));
-  return fold_entry(entry, selection, folded, fold);
+  return fold_entry(entry, selection, folded, by_key);
 }
 
 // An account of the chart as the shares read takes it, and whether the metric
@@ -240,6 +250,10 @@ struct ShareAccount {
   std::string role;
   bool counts_debits = false;
   bool counts_credits = false;
+  // Whether its lines take a share or hold the VAT shared: another line's
+  // share is nought, and its group is among the net page's already.
+  bool in_shares = false;
+  std::uint32_t place = 0;  // in the order read
 };
 
 using ShareChart = std::unordered_map<std::string, ShareAccount, core::TextHash, std::equal_to<>>;
@@ -253,17 +267,29 @@ bool shares_read_by_entry(const MetricSelection& selection) {
          !groups_by(query, MetricDimension::Contact);
 }
 
+// Whether the shares read needs the lines' tags: a filter or a split by one.
+bool shares_read_tags(const MetricSelection& selection) {
+  const ListQuery& filter = selection.query.filter;
+  return filter.branch_id || filter.department_id || filter.project_id ||
+         groups_by(selection.query, MetricDimension::Branch) ||
+         groups_by(selection.query, MetricDimension::Department) ||
+         groups_by(selection.query, MetricDimension::Project);
+}
+
 core::Result<ShareChart> share_chart(BooksContext& books, const MetricSelection& selection) {
   ShareChart chart;
-  TAVORO_TRY(
-      query_each_column_row(books.connection, "SELECT id,type,COALESCE(role,'') FROM accounts", {},
-                            [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                              const std::string_view id = TAVORO_TRY(row.text(0));
-                              const std::string_view type = TAVORO_TRY(row.text(1));
-                              const std::string_view role = TAVORO_TRY(row.text(2));
-                              chart.emplace(id, ShareAccount{std::string(type), std::string(role)});
-                              return RowFlow::Continue;
-                            }));
+  TAVORO_TRY(query_each_column_row(
+      books.connection, "SELECT id,type,COALESCE(role,'') FROM accounts", {},
+      [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view id = TAVORO_TRY(row.text(0));
+        const std::string_view type = TAVORO_TRY(row.text(1));
+        const std::string_view role = TAVORO_TRY(row.text(2));
+        const bool in_shares = has_vat_share(type) || holds_vat(role);
+        const auto place = static_cast<std::uint32_t>(chart.size());
+        chart.emplace(
+            id, ShareAccount{std::string(type), std::string(role), false, false, in_shares, place});
+        return RowFlow::Continue;
+      }));
   for (const std::int64_t sign : {std::int64_t{1}, std::int64_t{-1}}) {
     const std::vector<std::string> counted =
         TAVORO_TRY(counted_accounts_of_sign(books, selection, sign));
@@ -278,10 +304,10 @@ core::Result<ShareChart> share_chart(BooksContext& books, const MetricSelection&
 
 // The entries with a line of a VAT account, found by the VAT accounts' lines
 // in the amount index (an entry with two held once, in the places rather than
-// by a sort in SQL), and the dates of those in the period.
+// by a sort in SQL), and the days of those in the period.
 struct VatEntries {
   EntryPlaces places;
-  std::vector<std::string> dates;  // by place; empty outside the period
+  EntryDays days;
 };
 
 core::Result<VatEntries> vat_entries(BooksContext& books, const MetricSelection& selection) {
@@ -295,7 +321,7 @@ core::Result<VatEntries> vat_entries(BooksContext& books, const MetricSelection&
         entries.places.add(id);
         return RowFlow::Continue;
       }));
-  entries.dates = TAVORO_TRY(entry_dates_in_period(books, selection.period, entries.places));
+  entries.days = TAVORO_TRY(entry_days_in_period(books, selection.period, entries.places));
   return entries;
 }
 
@@ -351,6 +377,74 @@ core::Status share_key(const MetricSelection& selection, const ColumnRow& row,
   return {};
 }
 
+// The shares' groups, each key's text written and hashed once. Without tags a
+// counted line's group is fixed by its account and the span of its entry's
+// day the key holds (key_spans_of_days), so it is found by their two places:
+// building and hashing its key's text for every line was a fifth of the read.
+class ShareGroups {
+ public:
+  template <class WriteKey>
+  core::Result<std::uint32_t> of_places(std::uint32_t account, std::uint32_t span,
+                                        WriteKey&& write_key) {
+    const std::uint64_t packed = std::uint64_t{account} << 32 | span;
+    if (const auto found = by_places_.find(packed); found != by_places_.end()) {
+      return found->second;
+    }
+    std::string joined;
+    TAVORO_TRY(write_key(joined));
+    const std::uint32_t group = of_key(std::move(joined));
+    by_places_.emplace(packed, group);
+    return group;
+  }
+
+  std::uint32_t of_key(std::string joined) {
+    const auto [found, added] =
+        by_key_.emplace(std::move(joined), static_cast<std::uint32_t>(sums_.size()));
+    if (added) {
+      keys_.push_back(&found->first);
+      sums_.push_back(0);
+    }
+    return found->second;
+  }
+
+  core::Status add(std::uint32_t group, core::Amount value) {
+    sums_[group] = TAVORO_TRY(core::add_amounts(sums_[group], value));
+    return {};
+  }
+
+  core::Status fold_into(MetricFold& fold) const {
+    for (std::size_t group = 0; group < sums_.size(); ++group) {
+      TAVORO_TRY(fold.add(*keys_[group], sums_[group]));
+    }
+    return {};
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, std::uint32_t> by_places_;
+  std::unordered_map<std::string, std::uint32_t> by_key_;
+  std::vector<const std::string*> keys_;  // by group, into by_key_
+  std::vector<core::Amount> sums_;
+};
+
+// Each day's place among the spans a key tells apart: the day itself when the
+// metric is split by day, else its month when split by month, else one span.
+std::vector<std::uint32_t> key_spans_of_days(const MetricSelection& selection,
+                                             const EntryDays& days) {
+  const bool by_day = groups_by(selection.query, MetricDimension::Day);
+  const bool by_month = groups_by(selection.query, MetricDimension::Month);
+  std::vector<std::uint32_t> spans(days.days.size(), 0);
+  std::unordered_map<std::string_view, std::uint32_t> months;
+  for (std::uint32_t day = 0; day < days.days.size(); ++day) {
+    if (by_day) {
+      spans[day] = day;
+    } else if (by_month) {
+      const std::string_view month = std::string_view(days.days[day]).substr(0, 7);
+      spans[day] = months.emplace(month, static_cast<std::uint32_t>(months.size())).first->second;
+    }
+  }
+  return spans;
+}
+
 // The VAT shares of the period's entries with a VAT line, an entry at a time:
 // each entry's date looked up once and every account read from the chart in
 // memory, where the posted-line query joined both to every line.
@@ -359,32 +453,44 @@ core::Status sum_shares_by_entry(BooksContext& books, const MetricSelection& sel
   const VatEntries vat = TAVORO_TRY(vat_entries(books, selection));
   core::Json ids = core::Json::array();
   for (std::uint32_t place = 0; place < vat.places.size(); ++place) {
-    if (!vat.dates[place].empty()) ids.push_back(vat.places.id(place));
+    if (vat.days.day_of[place] != EntryDays::kOutside) ids.push_back(vat.places.id(place));
   }
   // A book without VAT in the period reads no chart.
   if (ids.empty()) return {};
   const ShareChart chart = TAVORO_TRY(share_chart(books, selection));
+  const bool tagged = shares_read_tags(selection);
+  ShareGroups groups;
+  const auto by_group = [&](const EntryLine& line, core::Amount value) {
+    return groups.add(line.group, value);
+  };
+  const std::vector<std::uint32_t> span_of_day = key_spans_of_days(selection, vat.days);
   std::vector<EntryLine> entry;
   std::string entry_id;
   std::string_view date;
+  std::uint32_t span = 0;
+  // Without tags the entry index holds every column read, so no line is
+  // sought in the table.
+  const std::string tags = tagged ? ",l.branch_id,l.department_id,l.project_id" : "";
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT l.entry_id,l.account_id,l.amount,l.branch_id,l.department_id,l.project_id FROM "
-      "entry_lines l WHERE l.entry_id IN (SELECT value FROM json_each(?)) ORDER BY "
-      "l.entry_id,l.line_no",
+      "SELECT l.entry_id,l.account_id,l.amount" + tags +
+          " FROM entry_lines l INDEXED BY entry_lines_entry WHERE l.entry_id IN (SELECT value "
+          "FROM json_each(?)) ORDER BY l.entry_id,l.line_no",
       {core::compact_json(ids)}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
         const std::string_view id = TAVORO_TRY(row.text(0));
         if (id != entry_id) {
-          TAVORO_TRY(fold_entry(entry, selection, GrossFold::SharesOnly, fold));
+          TAVORO_TRY(fold_entry(entry, selection, GrossFold::SharesOnly, by_group));
           entry.clear();
           entry_id = id;
           const std::optional<std::uint32_t> place = vat.places.find(id);
           if (!place) return std::unexpected(core::storage_error());
-          date = vat.dates[*place];
+          date = vat.days.day(*place);
+          span = span_of_day[vat.days.day_of[*place]];
         }
         const std::string_view account_id = TAVORO_TRY(row.text(1));
         const auto account = chart.find(account_id);
         if (account == chart.end()) return std::unexpected(core::storage_error());
+        if (!account->second.in_shares) return RowFlow::Continue;
         EntryLine& line = entry.emplace_back();
         const std::int64_t stored = TAVORO_TRY(row.integer(2));
         line.amount = TAVORO_TRY(core::safe_amount(stored));
@@ -393,10 +499,21 @@ core::Status sum_shares_by_entry(BooksContext& books, const MetricSelection& sel
         const bool counted_account =
             line.amount > 0 ? account->second.counts_debits : account->second.counts_credits;
         if (counted_account) line.counted = TAVORO_TRY(line_kept(selection, row, line.amount));
-        if (line.counted) TAVORO_TRY(share_key(selection, row, account_id, date, line.key));
+        if (!line.counted) return RowFlow::Continue;
+        const auto write_key = [&](std::string& joined) {
+          return share_key(selection, row, account_id, date, joined);
+        };
+        if (tagged) {
+          std::string joined;
+          TAVORO_TRY(write_key(joined));
+          line.group = groups.of_key(std::move(joined));
+        } else {
+          line.group = TAVORO_TRY(groups.of_places(account->second.place, span, write_key));
+        }
         return RowFlow::Continue;
       }));
-  return fold_entry(entry, selection, GrossFold::SharesOnly, fold);
+  TAVORO_TRY(fold_entry(entry, selection, GrossFold::SharesOnly, by_group));
+  return groups.fold_into(fold);
 }
 
 }  // namespace
