@@ -11,15 +11,17 @@
 // it, through aiExecute, its first page and the next, on the book of
 // 1,000,000 lines and of 10,000,000: each page within a second there too; so
 // is every other shape of metric the assistant asks for there (split by
-// contact or tag, VAT-inclusive on the book as it is and with VAT posted,
-// money in and out, filtered by amount or tag, limited, compared, with the
-// statement's pending lines), its first page.
+// contact, on the book as it is and on one whose lines carry contacts, or by
+// tag, VAT-inclusive on the book as it is and with VAT posted, money in and
+// out, filtered by amount or tag, limited, compared, with the statement's
+// pending lines), its first page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -245,6 +247,47 @@ BooksContext& ten_million_book() {
 // book without VAT.
 constexpr std::string_view kVatAccountCode = "20001";
 
+// The book of the given lines, copied once, with a contact (one of 500) on
+// each line whose amount is a multiple of three, about a third of them: the
+// report book carries none, so its split by contact reads the accounts' sums
+// alone, where a book whose sales and purchases name their customers and
+// suppliers reads each line that carries one. The copy's lines are given
+// their contacts with the trigger that keeps lines unchanged lifted for that
+// write alone; no sum of the book holds a line's contact, so every other
+// table stays as posted.
+BooksContext& contact_book(std::int64_t lines) {
+  const auto made = [](std::int64_t of) {
+    auto copy = std::make_unique<TempBook>();
+    std::filesystem::copy_file(kept_report_book(of), copy->path());
+    BooksContext books = open_or_abort(copy->path());
+    const auto kept = query_scalar(
+        books.connection,
+        "SELECT sql FROM sqlite_master WHERE type='trigger' AND name='lines_immutable_u'");
+    if (!kept || !std::holds_alternative<std::string>(*kept)) std::abort();
+    exec_or_abort(books, "BEGIN");
+    exec_or_abort(books,
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<499) "
+                  "INSERT INTO contacts(id,kind,name) SELECT 'bench-contact-'||i,'customer',"
+                  "'Customer '||i FROM n");
+    exec_or_abort(books, "DROP TRIGGER lines_immutable_u");
+    exec_or_abort(books,
+                  "UPDATE entry_lines SET contact_id='bench-contact-'||(abs(amount)%500) WHERE "
+                  "abs(amount)%3=0");
+    exec_or_abort(books, std::get<std::string>(*kept));
+    exec_or_abort(books, "COMMIT");
+    exec_or_abort(books,
+                  "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES('ai',1,"
+                  "'2025-12-31T00:00:00.000Z')");
+    return std::pair(std::move(copy), std::make_unique<BooksContext>(std::move(books)));
+  };
+  if (lines == kBookLines) {
+    static auto million = made(kBookLines);
+    return *million.second;
+  }
+  static auto ten_million = made(10'000'000);
+  return *ten_million.second;
+}
+
 class VatPosted {
  public:
   VatPosted(BooksContext& books, bool posted) : books_(books), posted_(posted) {
@@ -266,8 +309,11 @@ class VatPosted {
   bool posted_;
 };
 
-void BM_AssistantMetricPage(benchmark::State& state, const Json& query, bool vat_posted) {
-  BooksContext& books = state.range(0) == kBookLines ? read_book() : ten_million_book();
+void BM_AssistantMetricPage(benchmark::State& state, const Json& query, bool vat_posted,
+                            bool contacts) {
+  BooksContext& books = contacts                       ? contact_book(state.range(0))
+                        : state.range(0) == kBookLines ? read_book()
+                                                       : ten_million_book();
   exec_or_abort(books,
                 "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES('ai',1,"
                 "'2025-12-31T00:00:00.000Z')");
@@ -306,6 +352,7 @@ struct MetricPageRead {
   Json query;
   bool pages;  // whether it is read a page at a time, so has a next page
   bool vat_posted = false;
+  bool contacts = false;  // on the book with contacts on its lines (contact_book)
 };
 
 // Each over all time unless it names its period.
@@ -321,6 +368,8 @@ std::vector<MetricPageRead> metric_page_reads() {
       {"balance/by_account_month", ledger("balance", by_account_month), true},
       {"balance/by_account_day", ledger("balance", Json::array({"account", "day"})), true},
       {"balance/by_contact", ledger("balance", Json::array({"contact"})), true},
+      {"balance/contact_lines_by_contact", ledger("balance", Json::array({"contact"})), true, false,
+       true},
       {"balance/by_branch_month", ledger("balance", Json::array({"branch", "month"})), true},
       {"balance/gross_by_account_month", ledger("balance", by_account_month), true},
       {"balance/gross_vat_posted_by_account_month", ledger("balance", by_account_month), true,
@@ -376,7 +425,8 @@ const bool kRegistered = [] {
   static const std::vector<MetricPageRead> pages = metric_page_reads();
   for (const MetricPageRead& read : pages) {
     const std::string name = "aiExecute/aiMetric/ledger/" + std::string(read.name);
-    benchmark::RegisterBenchmark(name.c_str(), BM_AssistantMetricPage, read.query, read.vat_posted)
+    benchmark::RegisterBenchmark(name.c_str(), BM_AssistantMetricPage, read.query, read.vat_posted,
+                                 read.contacts)
         ->ArgsProduct({{kBookLines, 10'000'000},
                        read.pages ? std::vector<std::int64_t>{0, 1} : std::vector<std::int64_t>{0}})
         ->UseRealTime()

@@ -85,8 +85,11 @@ CREATE INDEX entry_lines_account_amount ON entry_lines(account_id, amount, entry
 -- and never seeks each line in the table.
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id, line_no, account_id, amount);
 -- Every read of this index names a contact, so lines without one stay out of it
--- and a posting of such lines writes no page of it.
-CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id) WHERE contact_id IS NOT NULL;
+-- and a posting of such lines writes no page of it. It holds each line's entry
+-- and amount, so a split by contact reads it alone and seeks no line in the
+-- table.
+CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id, entry_id, amount)
+  WHERE contact_id IS NOT NULL;
 -- The search palette's look through line memos: few lines carry one, so it
 -- walks this instead of every line of the journal, and a posting of lines
 -- without a memo writes no page of it.

@@ -45,19 +45,41 @@ class DayPlaces {
 
 }  // namespace
 
+// The entries' sequence numbers count up from 1, so the last, read off the end
+// of its index, is about their number.
+core::Result<std::optional<std::int64_t>> journal_entries(BooksContext& books) {
+  const SqlValue last = TAVORO_TRY(query_scalar(books.connection, "SELECT max(seq) FROM entries"));
+  const auto* number = std::get_if<std::int64_t>(&last);
+  if (number == nullptr) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(*number);
+}
+
+DayMonths months_of_days(const EntryDays& days) {
+  DayMonths months;
+  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> places;
+  months.month_of.reserve(days.days.size());
+  for (const std::string& day : days.days) {
+    const std::string_view month = std::string_view(day).substr(0, 7);
+    auto found = places.find(month);
+    if (found == places.end()) {
+      found = places.emplace(month, static_cast<std::uint32_t>(months.months.size())).first;
+      months.months.emplace_back(month);
+    }
+    months.month_of.push_back(found->second);
+  }
+  return months;
+}
+
 core::Result<EntryDays> entry_days_in_period(BooksContext& books, const ResolvedReadPeriod& period,
                                              const EntryPlaces& entries) {
   EntryDays days;
   days.day_of.assign(entries.size(), EntryDays::kOutside);
   if (entries.empty()) return days;
-  // The entries' sequence numbers count up from 1, so the last, read off the
-  // end of its index, is about their number.
-  const SqlValue last = TAVORO_TRY(query_scalar(books.connection, "SELECT max(seq) FROM entries"));
-  const auto* journal = std::get_if<std::int64_t>(&last);
+  const std::optional<std::int64_t> journal = TAVORO_TRY(journal_entries(books));
   const auto named = static_cast<std::int64_t>(entries.size());
   SqlWhere where;
   std::string sql = "SELECT e.id,e.date FROM entries e";
-  if (journal == nullptr || named * kLookUpBelowOneIn < *journal) {
+  if (!journal || named * kLookUpBelowOneIn < *journal) {
     core::Json ids = core::Json::array();
     for (std::uint32_t place = 0; place < entries.size(); ++place) {
       ids.push_back(entries.id(place));

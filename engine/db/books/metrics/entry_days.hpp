@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,18 @@ struct EntryDays {
     return place == kOutside ? std::string_view() : std::string_view(days[place]);
   }
 };
+
+// About how many entries the journal holds; none for an empty one.
+core::Result<std::optional<std::int64_t>> journal_entries(BooksContext& books);
+
+// Each day's month as a place among the months, each month's text held once,
+// so a read split by month tells a line's month by its day's place.
+struct DayMonths {
+  std::vector<std::uint32_t> month_of;  // by the day's place in EntryDays::days
+  std::vector<std::string> months;
+};
+
+DayMonths months_of_days(const EntryDays& days);
 
 core::Result<EntryDays> entry_days_in_period(BooksContext& books, const ResolvedReadPeriod& period,
                                              const EntryPlaces& entries);

@@ -44,45 +44,16 @@ std::optional<Magnitudes> kept_magnitudes(const MetricSelection& selection) {
   return kept;
 }
 
-// A line of the ranges, its entry and account by their place in the read.
-struct RangeLine {
-  std::uint32_t entry = 0;
-  std::uint32_t account = 0;
-  core::Amount amount = 0;
-};
-
-struct RangeRead {
-  // Each account once, whether its debits or its credits are read or both.
-  std::vector<std::string> accounts;
-  std::unordered_map<std::string, std::uint32_t, core::TextHash, std::equal_to<>> account_places;
-  std::vector<RangeLine> lines;
-  // Each line's entry id, end to end, until the lines are all read and their
-  // entries are given places (`place_entries`).
-  std::string entry_ids;
-  std::vector<std::uint32_t> entry_id_ends;
-  EntryPlaces entries;
-  // Each entry's day as its place in `days`; EntryDays::kOutside outside the period.
-  std::vector<std::uint32_t> day_of;
-  std::vector<std::string> days;
-  // Each day's month, as its place in `months`.
-  std::vector<std::uint32_t> month_of;
-  std::vector<std::string> months;
-};
-
 // The lines of the accounts' amounts from `lowest` to `highest`; false when
-// the read would hold more than kMostAmountRangeLines.
+// the read would hold more than kMostHeldLines.
 core::Result<bool> read_range(BooksContext& books, const std::vector<std::string>& accounts,
-                              std::int64_t lowest, std::int64_t highest, RangeRead& read) {
+                              std::int64_t lowest, std::int64_t highest, HeldLines& read) {
   if (accounts.empty()) return true;
-  for (const std::string& id : accounts) {
-    if (read.account_places.emplace(id, static_cast<std::uint32_t>(read.accounts.size())).second) {
-      read.accounts.push_back(id);
-    }
-  }
+  for (const std::string& id : accounts) read.account_place(id);
   bool whole = true;
   // The index gives an account's lines together, so the last account found
   // is nearly always the line's.
-  std::string_view last_account;
+  std::string last_account;
   std::uint32_t last_place = 0;
   TAVORO_TRY(query_each_column_row(
       books.connection,
@@ -91,99 +62,43 @@ core::Result<bool> read_range(BooksContext& books, const std::vector<std::string
       "l.amount BETWEEN ? AND ?",
       {SqlValue(core::compact_json(core::Json(accounts))), SqlValue(lowest), SqlValue(highest)},
       [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        if (read.lines.size() == kMostAmountRangeLines) {
-          whole = false;
-          return RowFlow::Stop;
-        }
         const std::string_view account = TAVORO_TRY(row.text(0));
         if (last_account.empty() || account != last_account) {
-          const auto found = read.account_places.find(account);
-          if (found == read.account_places.end()) return std::unexpected(core::storage_error());
-          last_account = found->first;
-          last_place = found->second;
+          last_account = account;
+          last_place = read.account_place(account);
         }
         const std::int64_t stored = TAVORO_TRY(row.integer(1));
         const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
         const std::string_view entry = TAVORO_TRY(row.text(2));
-        read.entry_ids.append(entry);
-        read.entry_id_ends.push_back(static_cast<std::uint32_t>(read.entry_ids.size()));
-        read.lines.push_back(RangeLine{0, last_place, amount});
-        return RowFlow::Continue;
+        whole = read.add(entry, last_place, amount);
+        return whole ? RowFlow::Continue : RowFlow::Stop;
       }));
   return whole;
 }
 
-// Each line's entry given its place, the table sized for them all at once and
-// each slot asked of memory a few lines ahead of its add, where one add at a
-// time waited for its slot and a growing table was built again and again.
-void place_entries(RangeRead& read) {
-  constexpr std::size_t kAhead = 16;
-  const auto entry_id = [&](std::size_t line) {
-    const std::uint32_t begin = line == 0 ? 0 : read.entry_id_ends[line - 1];
-    return std::string_view(read.entry_ids).substr(begin, read.entry_id_ends[line] - begin);
-  };
-  const std::size_t count = read.lines.size();
-  read.entries.reserve(count);
-  std::array<std::uint64_t, kAhead> hashes{};
-  for (std::size_t line = 0; line < std::min(kAhead, count); ++line) {
-    hashes[line] = EntryPlaces::hash_of(entry_id(line));
-    read.entries.prefetch(hashes[line]);
-  }
-  for (std::size_t line = 0; line < count; ++line) {
-    const std::uint64_t hash = hashes[line % kAhead];
-    if (line + kAhead < count) {
-      hashes[line % kAhead] = EntryPlaces::hash_of(entry_id(line + kAhead));
-      read.entries.prefetch(hashes[line % kAhead]);
-    }
-    read.lines[line].entry = read.entries.add(entry_id(line), hash);
-  }
-  read.entry_ids = std::string();
-  read.entry_id_ends = std::vector<std::uint32_t>();
-}
-
-// The days of the entries the lines name that fall in the period, and each
-// day's month, each held once.
-core::Status read_days(BooksContext& books, const MetricSelection& selection, RangeRead& read) {
-  EntryDays days = TAVORO_TRY(entry_days_in_period(books, selection.period, read.entries));
-  std::unordered_map<std::string_view, std::uint32_t, core::TextHash, std::equal_to<>> month_places;
-  read.month_of.reserve(days.days.size());
-  for (const std::string& day : days.days) {
-    const std::string_view month = std::string_view(day).substr(0, 7);
-    auto found = month_places.find(month);
-    if (found == month_places.end()) {
-      found = month_places.emplace(month, static_cast<std::uint32_t>(read.months.size())).first;
-      read.months.emplace_back(month);
-    }
-    read.month_of.push_back(found->second);
-  }
-  read.day_of = std::move(days.day_of);
-  read.days = std::move(days.days);
-  return {};
-}
-
 // A grouping's part of a line's key as a place: of its account, day or month.
-std::uint32_t part_place(MetricDimension dimension, const RangeRead& read, const RangeLine& line,
+std::uint32_t part_place(MetricDimension dimension, const HeldLines& read, const HeldLine& line,
                          std::uint32_t day) {
   if (dimension == MetricDimension::Day) return day;
-  if (dimension == MetricDimension::Month) return read.month_of[day];
+  if (dimension == MetricDimension::Month) return read.month_of(day);
   return line.account;
 }
 
-std::string_view part_text(MetricDimension dimension, const RangeRead& read, std::uint32_t place) {
-  if (dimension == MetricDimension::Day) return read.days[place];
-  if (dimension == MetricDimension::Month) return read.months[place];
-  return read.accounts[place];
+std::string_view part_text(MetricDimension dimension, const HeldLines& read, std::uint32_t place) {
+  if (dimension == MetricDimension::Day) return read.day(place);
+  if (dimension == MetricDimension::Month) return read.month(place);
+  return read.account(place);
 }
 
 // The lines in the period folded into their groups, each keyed by its parts'
 // places (at most two, kMaxMetricGroupings) packed in one integer, and the
 // keys' texts written once a group.
-core::Result<MetricSums> fold_lines(const MetricSelection& selection, const RangeRead& read) {
+core::Result<MetricSums> fold_lines(const MetricSelection& selection, const HeldLines& read) {
   const std::vector<MetricDimension>& groupings = selection.query.group_by;
   std::unordered_map<std::uint64_t, core::Amount> groups;
   MetricSums sums;
-  for (const RangeLine& line : read.lines) {
-    const std::uint32_t day = read.day_of[line.entry];
+  for (const HeldLine& line : read.lines()) {
+    const std::uint32_t day = read.day_of(line);
     if (day == EntryDays::kOutside) continue;
     std::uint64_t key = 0;
     for (const MetricDimension dimension : groupings) {
@@ -230,7 +145,7 @@ bool reads_amount_ranges(const MetricSelection& selection) {
 core::Result<std::optional<MetricSums>> sum_amount_ranges(BooksContext& books,
                                                           const MetricSelection& selection) {
   const ReadSnapshot snapshot(books.connection);
-  RangeRead read;
+  HeldLines read;
   if (const std::optional<Magnitudes> kept = kept_magnitudes(selection)) {
     const std::vector<std::string> debits =
         TAVORO_TRY(counted_accounts_of_sign(books, selection, 1));
@@ -242,8 +157,7 @@ core::Result<std::optional<MetricSums>> sum_amount_ranges(BooksContext& books,
         TAVORO_TRY(read_range(books, credits, -kept->highest, -kept->lowest, read));
     if (!all_held) return std::optional<MetricSums>();
   }
-  place_entries(read);
-  TAVORO_TRY(read_days(books, selection, read));
+  TAVORO_TRY(read.date(books, selection.period));
   MetricSums sums = TAVORO_TRY(fold_lines(selection, read));
   if (selection.query.basis == MetricBasis::Gross) TAVORO_TRY(add_shares(books, selection, sums));
   return std::optional<MetricSums>(std::move(sums));

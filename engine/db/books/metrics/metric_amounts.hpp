@@ -15,14 +15,11 @@
 
 #include "core/error.hpp"
 #include "db/base/books_context.hpp"
+#include "db/books/metrics/held_lines.hpp"
 #include "db/books/metrics/metric_groups.hpp"
 #include "db/books/metrics/metric_selection.hpp"
 
 namespace tavoro::db {
-
-// The most lines in the ranges a read holds: 16 bytes each, and their entries'
-// ids once each.
-inline constexpr std::size_t kMostAmountRangeLines = 2'000'000;
 
 // Whether the metric is read so: filtered by amount, of a family and measure
 // that read the line's account and sign alone, split by account, category,
@@ -31,7 +28,7 @@ inline constexpr std::size_t kMostAmountRangeLines = 2'000'000;
 bool reads_amount_ranges(const MetricSelection& selection);
 
 // The metric's groups and total on its basis; none when more than
-// kMostAmountRangeLines lines lie in the ranges.
+// kMostHeldLines lines lie in the ranges.
 core::Result<std::optional<MetricSums>> sum_amount_ranges(BooksContext& books,
                                                           const MetricSelection& selection);
 

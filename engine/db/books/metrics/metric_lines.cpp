@@ -10,6 +10,7 @@
 #include "db/books/metrics/metric_lines.hpp"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -87,19 +88,22 @@ SqlWhere counted_conditions(const MetricSelection& selection) {
   return where;
 }
 
-bool has_vat_share(std::string_view type) {
-  return type == "expense" || type == "income";
+// The side of the VAT a line of an account is on: an expense or income line
+// takes a share of its entry's VAT on its own side, and a line of a VAT input
+// or output account holds the VAT shared over the expense or the income lines.
+// Told once per account or row, so an entry's fold compares bytes, not texts.
+enum class VatSide : std::uint8_t { None, Expense, Income };
+
+VatSide share_side_of(std::string_view type) {
+  if (type == "expense") return VatSide::Expense;
+  if (type == "income") return VatSide::Income;
+  return VatSide::None;
 }
 
-// The role of the VAT lines a line of this type shares in.
-std::string_view vat_role_of(std::string_view type) {
-  if (type == "expense") return "vatInput";
-  if (type == "income") return "vatOutput";
-  return "";
-}
-
-bool holds_vat(std::string_view role) {
-  return role == vat_role_of("expense") || role == vat_role_of("income");
+VatSide held_side_of(std::string_view role) {
+  if (role == "vatInput") return VatSide::Expense;
+  if (role == "vatOutput") return VatSide::Income;
+  return VatSide::None;
 }
 
 // The row's key, its grouping columns' texts joined, into `joined`.
@@ -115,21 +119,20 @@ core::Status read_key(const ColumnRow& row, std::size_t groupings, std::string& 
 // One line of an entry on the gross walk; its key only when it is counted.
 struct EntryLine {
   core::Amount amount = 0;
-  std::string type;
-  std::string role;
+  VatSide takes = VatSide::None;  // the side whose VAT it takes a share of, by its type
+  VatSide holds = VatSide::None;  // the side whose VAT it holds, by its role
   bool counted = false;
   std::string key;          // joined, on the gross walk
   std::uint32_t group = 0;  // its place among ShareGroups, on the shares read
 };
 
-// The sum of the entry's lines that `same` picks; STORAGE_ERROR past 64 bits,
+// What a walk of the period's entries folds of each counted line: its amount
+// with its VAT share, or the share alone.
+enum class GrossFold : std::uint8_t { Gross, SharesOnly };
+
+// A sum of an entry's lines as a share takes it: STORAGE_ERROR past 64 bits,
 // as the store's own sum was.
-template <class Same>
-core::Result<std::int64_t> entry_sum(std::span<const EntryLine> lines, Same&& same) {
-  core::Wide sum = 0;
-  for (const EntryLine& line : lines) {
-    if (same(line)) sum += line.amount;
-  }
+core::Result<std::int64_t> entry_sum(core::Wide sum) {
   if (sum < std::numeric_limits<std::int64_t>::min() ||
       sum > std::numeric_limits<std::int64_t>::max()) {
     return std::unexpected(core::storage_error());
@@ -137,27 +140,32 @@ core::Result<std::int64_t> entry_sum(std::span<const EntryLine> lines, Same&& sa
   return static_cast<std::int64_t>(sum);
 }
 
-// What a walk of the period's entries folds of each counted line: its amount
-// with its VAT share, or the share alone.
-enum class GrossFold : std::uint8_t { Gross, SharesOnly };
-
 // Each counted line of one entry with its VAT share, the entry's lines taken
-// in line order, given to `add(line, value)`.
+// in line order, given to `add(line, value)`. The entry's totals by side are
+// summed once and each line's prefix as the walk passes it, where summing the
+// entry's lines again for every counted line cost a large read a fifth of its
+// fold.
 template <class Add>
 core::Status fold_entry(std::span<const EntryLine> lines, const MetricSelection& selection,
                         GrossFold folded, Add&& add) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const EntryLine& line = lines[i];
+  // By VatSide: the lines taking a share of that side's VAT, and the VAT.
+  std::array<core::Wide, 3> net_totals{};
+  std::array<core::Wide, 3> vat_totals{};
+  for (const EntryLine& line : lines) {
+    net_totals[static_cast<std::size_t>(line.takes)] += line.amount;
+    vat_totals[static_cast<std::size_t>(line.holds)] += line.amount;
+  }
+  std::array<core::Wide, 3> net_prefixes{};
+  for (const EntryLine& line : lines) {
+    const auto side = static_cast<std::size_t>(line.takes);
+    net_prefixes[side] += line.amount;
     if (!line.counted) continue;
     core::Amount value = line.amount;
-    if (has_vat_share(line.type)) {
-      const auto same_type = [&](const EntryLine& other) { return other.type == line.type; };
-      const std::string_view vat_role = vat_role_of(line.type);
-      const auto vat_line = [&](const EntryLine& other) { return other.role == vat_role; };
+    if (line.takes != VatSide::None) {
       VatShareInput share{.amount = line.amount};
-      share.net_total = TAVORO_TRY(entry_sum(lines, same_type));
-      share.net_prefix = TAVORO_TRY(entry_sum(lines.first(i + 1), same_type));
-      share.vat_total = TAVORO_TRY(entry_sum(lines, vat_line));
+      share.net_total = TAVORO_TRY(entry_sum(net_totals[side]));
+      share.net_prefix = TAVORO_TRY(entry_sum(net_prefixes[side]));
+      share.vat_total = TAVORO_TRY(entry_sum(vat_totals[side]));
       if (share.net_total != 0) value = TAVORO_TRY(gross_line_amount(share));
     }
     if (folded == GrossFold::SharesOnly) value -= line.amount;
@@ -232,8 +240,10 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
     EntryLine& line = entry.emplace_back();
     const std::int64_t stored = TAVORO_TRY(row.integer(0));
     line.amount = TAVORO_TRY(core::safe_amount(stored));
-    line.type = TAVORO_TRY(row.text(1));
-    line.role = TAVORO_TRY(row.text(2));
+    const std::string_view type = TAVORO_TRY(row.text(1));
+    const std::string_view role = TAVORO_TRY(row.text(2));
+    line.takes = share_side_of(type);
+    line.holds = held_side_of(role);
     const std::int64_t counted = TAVORO_TRY(row.integer(counted_column));
     line.counted = counted != 0;
     if (line.counted) TAVORO_TRY(read_key(row, groupings, line.key));
@@ -246,14 +256,15 @@ core::Status sum_gross_lines(BooksContext& books, const MetricSelection& selecti
 // An account of the chart as the shares read takes it, and whether the metric
 // counts its debits and its credits.
 struct ShareAccount {
-  std::string type;
-  std::string role;
+  VatSide takes = VatSide::None;
+  VatSide holds = VatSide::None;
   bool counts_debits = false;
   bool counts_credits = false;
+  std::uint32_t place = 0;  // in the order read
+
   // Whether its lines take a share or hold the VAT shared: another line's
   // share is nought, and its group is among the net page's already.
-  bool in_shares = false;
-  std::uint32_t place = 0;  // in the order read
+  bool in_shares() const { return takes != VatSide::None || holds != VatSide::None; }
 };
 
 using ShareChart = std::unordered_map<std::string, ShareAccount, core::TextHash, std::equal_to<>>;
@@ -278,18 +289,18 @@ bool shares_read_tags(const MetricSelection& selection) {
 
 core::Result<ShareChart> share_chart(BooksContext& books, const MetricSelection& selection) {
   ShareChart chart;
-  TAVORO_TRY(query_each_column_row(
-      books.connection, "SELECT id,type,COALESCE(role,'') FROM accounts", {},
-      [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view id = TAVORO_TRY(row.text(0));
-        const std::string_view type = TAVORO_TRY(row.text(1));
-        const std::string_view role = TAVORO_TRY(row.text(2));
-        const bool in_shares = has_vat_share(type) || holds_vat(role);
-        const auto place = static_cast<std::uint32_t>(chart.size());
-        chart.emplace(
-            id, ShareAccount{std::string(type), std::string(role), false, false, in_shares, place});
-        return RowFlow::Continue;
-      }));
+  TAVORO_TRY(query_each_column_row(books.connection,
+                                   "SELECT id,type,COALESCE(role,'') FROM accounts", {},
+                                   [&](const ColumnRow& row) -> core::Result<RowFlow> {
+                                     const std::string_view id = TAVORO_TRY(row.text(0));
+                                     const std::string_view type = TAVORO_TRY(row.text(1));
+                                     const std::string_view role = TAVORO_TRY(row.text(2));
+                                     const auto place = static_cast<std::uint32_t>(chart.size());
+                                     chart.emplace(id, ShareAccount{.takes = share_side_of(type),
+                                                                    .holds = held_side_of(role),
+                                                                    .place = place});
+                                     return RowFlow::Continue;
+                                   }));
   for (const std::int64_t sign : {std::int64_t{1}, std::int64_t{-1}}) {
     const std::vector<std::string> counted =
         TAVORO_TRY(counted_accounts_of_sign(books, selection, sign));
@@ -430,17 +441,11 @@ class ShareGroups {
 // metric is split by day, else its month when split by month, else one span.
 std::vector<std::uint32_t> key_spans_of_days(const MetricSelection& selection,
                                              const EntryDays& days) {
-  const bool by_day = groups_by(selection.query, MetricDimension::Day);
-  const bool by_month = groups_by(selection.query, MetricDimension::Month);
   std::vector<std::uint32_t> spans(days.days.size(), 0);
-  std::unordered_map<std::string_view, std::uint32_t> months;
-  for (std::uint32_t day = 0; day < days.days.size(); ++day) {
-    if (by_day) {
-      spans[day] = day;
-    } else if (by_month) {
-      const std::string_view month = std::string_view(days.days[day]).substr(0, 7);
-      spans[day] = months.emplace(month, static_cast<std::uint32_t>(months.size())).first->second;
-    }
+  if (groups_by(selection.query, MetricDimension::Day)) {
+    for (std::uint32_t day = 0; day < spans.size(); ++day) spans[day] = day;
+  } else if (groups_by(selection.query, MetricDimension::Month)) {
+    spans = months_of_days(days).month_of;
   }
   return spans;
 }
@@ -490,12 +495,12 @@ core::Status sum_shares_by_entry(BooksContext& books, const MetricSelection& sel
         const std::string_view account_id = TAVORO_TRY(row.text(1));
         const auto account = chart.find(account_id);
         if (account == chart.end()) return std::unexpected(core::storage_error());
-        if (!account->second.in_shares) return RowFlow::Continue;
+        if (!account->second.in_shares()) return RowFlow::Continue;
         EntryLine& line = entry.emplace_back();
         const std::int64_t stored = TAVORO_TRY(row.integer(2));
         line.amount = TAVORO_TRY(core::safe_amount(stored));
-        line.type = account->second.type;
-        line.role = account->second.role;
+        line.takes = account->second.takes;
+        line.holds = account->second.holds;
         const bool counted_account =
             line.amount > 0 ? account->second.counts_debits : account->second.counts_credits;
         if (counted_account) line.counted = TAVORO_TRY(line_kept(selection, row, line.amount));

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/result.hpp"
+#include "db/base/read_snapshot.hpp"
+#include "db/books/metrics/held_lines.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -352,14 +356,104 @@ core::Result<MetricSums> tag_sums(BooksContext& books, const MetricSelection& se
   return fold.sums();
 }
 
-core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection& selection,
-                                      const TextSet& accounts) {
-  ShareFold fold(selection, MetricDimension::Contact);
-  AccountMonthSums totals;
-  AccountMonthSums shares;
+// The lines that carry a contact, off the contact index alone (it holds each
+// line's entry and amount), a contact's lines together, each with its entry's
+// day from one walk of the period's entries: joined to its entry for its date,
+// each line cost two searches of the entries, some 2.4 µs. False when more
+// than kMostHeldLines carry one.
+struct ContactLines {
+  HeldLines lines;
+  // Each contact and where its lines begin, in the index's order.
+  std::vector<std::pair<std::string, std::size_t>> starts;
+};
+
+core::Result<bool> hold_contact_lines(BooksContext& books, const MetricSelection& selection,
+                                      const TextSet& accounts, ContactLines& read) {
+  bool whole = true;
+  // Only the counted accounts are given places. A contact's lines come by
+  // account, but few to an account, so the place is sought for most lines.
+  for (const std::string& id : accounts) read.lines.account_place(id);
+  std::string last_account;
+  std::optional<std::uint32_t> account_place;  // none for an account not counted
+  TAVORO_TRY(query_each_column_row(
+      books.connection,
+      "SELECT contact_id,account_id,entry_id,amount FROM entry_lines INDEXED BY "
+      "entry_lines_contact WHERE contact_id IS NOT NULL",
+      {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+        const std::string_view account = TAVORO_TRY(row.text(1));
+        if (last_account.empty() || account != last_account) {
+          last_account = account;
+          account_place = read.lines.find_account(account);
+        }
+        if (!account_place) return RowFlow::Continue;
+        const std::string_view contact = TAVORO_TRY(row.text(0));
+        if (read.starts.empty() || read.starts.back().first != contact) {
+          read.starts.emplace_back(std::string(contact), read.lines.lines().size());
+        }
+        const std::string_view entry = TAVORO_TRY(row.text(2));
+        const std::int64_t stored = TAVORO_TRY(row.integer(3));
+        const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+        whole = read.lines.add(entry, *account_place, amount);
+        return whole ? RowFlow::Continue : RowFlow::Stop;
+      }));
+  if (!whole) return false;
+  TAVORO_TRY(read.lines.date(books, selection.period));
+  return true;
+}
+
+// Each contact's lines in the period summed by the parts of its group's key
+// (its account when split by account or category, its month when by month)
+// before they are folded, and every contact's by account and month for the
+// unassigned shares: the texts of a key are written once a group, and an
+// account's month is found once, rather than once a line.
+core::Status fold_contact_lines(const MetricSelection& selection, const ContactLines& read,
+                                AccountMonthSums& shares, ShareFold& fold) {
+  const MetricQuery& query = selection.query;
+  const bool by_account =
+      groups_by(query, MetricDimension::Account) || groups_by(query, MetricDimension::Category);
+  const bool by_month = groups_by(query, MetricDimension::Month);
+  const HeldLines& held = read.lines;
+  const std::vector<HeldLine>& lines = held.lines();
+  const auto packed = [](std::uint32_t account, std::uint32_t month) {
+    return std::uint64_t{account} << 32 | month;
+  };
+  std::unordered_map<std::uint64_t, core::Amount> account_months;
+  std::unordered_map<std::uint64_t, core::Amount> groups;
+  for (std::size_t block = 0; block < read.starts.size(); ++block) {
+    const std::size_t end =
+        block + 1 < read.starts.size() ? read.starts[block + 1].second : lines.size();
+    groups.clear();
+    for (std::size_t at = read.starts[block].second; at < end; ++at) {
+      const HeldLine& line = lines[at];
+      const std::uint32_t day = held.day_of(line);
+      if (day == EntryDays::kOutside) continue;
+      const std::uint32_t month = held.month_of(day);
+      core::Amount& moved = account_months[packed(line.account, month)];
+      moved = TAVORO_TRY(core::add_amounts(moved, line.amount));
+      core::Amount& sum = groups[packed(by_account ? line.account : 0, by_month ? month : 0)];
+      sum = TAVORO_TRY(core::add_amounts(sum, line.amount));
+    }
+    for (const auto& [key, sum] : groups) {
+      const auto account = static_cast<std::uint32_t>(key >> 32);
+      const auto month = static_cast<std::uint32_t>(key);
+      TAVORO_TRY(fold.add(read.starts[block].first, by_account ? held.account(account) : "",
+                          by_month ? held.month(month) : "", sum));
+    }
+  }
+  for (const auto& [key, sum] : account_months) {
+    TAVORO_TRY(add_to(shares, held.account(static_cast<std::uint32_t>(key >> 32)),
+                      held.month(static_cast<std::uint32_t>(key)), sum));
+  }
+  return {};
+}
+
+// The same, each line joined to its entry, for more lines than a read holds.
+core::Status fold_contact_lines_joined(BooksContext& books, const MetricSelection& selection,
+                                       const TextSet& accounts, AccountMonthSums& shares,
+                                       ShareFold& fold) {
   SqlWhere period;
   period.add_period("e.date", selection.period);
-  TAVORO_TRY(query_each_column_row(
+  return query_each_column_row(
       books.connection,
       "SELECT l.contact_id,l.account_id,e.date,l.amount FROM entry_lines l INDEXED BY "
       "entry_lines_contact JOIN entries e ON e.id=l.entry_id WHERE l.contact_id IS NOT NULL AND " +
@@ -374,7 +468,23 @@ core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection
         TAVORO_TRY(add_to(shares, account, date.substr(0, 7), amount));
         TAVORO_TRY(fold.add(contact, account, date, amount));
         return RowFlow::Continue;
-      }));
+      });
+}
+
+core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection& selection,
+                                      const TextSet& accounts) {
+  ShareFold fold(selection, MetricDimension::Contact);
+  AccountMonthSums totals;
+  AccountMonthSums shares;
+  {
+    ContactLines read;
+    const bool held = TAVORO_TRY(hold_contact_lines(books, selection, accounts, read));
+    if (held) {
+      TAVORO_TRY(fold_contact_lines(selection, read, shares, fold));
+    } else {
+      TAVORO_TRY(fold_contact_lines_joined(books, selection, accounts, shares, fold));
+    }
+  }
   // Read in the table's own order, each account's month summed as its days
   // pass: a look-up of the month for every day cost more than the read.
   SqlWhere days;
@@ -433,6 +543,10 @@ bool reads_contact_shares(const MetricSelection& selection) {
 
 core::Result<MetricSums> share_sums(BooksContext& books, const MetricSelection& selection,
                                     const TextSet& accounts) {
+  // The shares and the accounts' sums are read by several statements, which
+  // must see one state of the book for the unassigned share to be their
+  // difference.
+  const ReadSnapshot snapshot(books.connection);
   const std::optional<MetricDimension> split = the_split(selection.query);
   if (split == MetricDimension::Contact) return contact_sums(books, selection, accounts);
   const TagColumn* tag = split ? tag_column(*split) : nullptr;
