@@ -71,11 +71,11 @@ DayMonths months_of_days(const EntryDays& days) {
 }
 
 core::Result<EntryDays> entry_days_in_period(BooksContext& books, const ResolvedReadPeriod& period,
-                                             const EntryPlaces& entries) {
+                                             const EntryPlaces& entries,
+                                             std::optional<std::int64_t> journal) {
   EntryDays days;
   days.day_of.assign(entries.size(), EntryDays::kOutside);
   if (entries.empty()) return days;
-  const std::optional<std::int64_t> journal = TAVORO_TRY(journal_entries(books));
   const auto named = static_cast<std::int64_t>(entries.size());
   SqlWhere where;
   std::string sql = "SELECT e.id,e.date FROM entries e";

@@ -46,7 +46,10 @@ struct DayMonths {
 
 DayMonths months_of_days(const EntryDays& days);
 
+// `journal` is about how many entries the journal holds (journal_entries),
+// which a caller that sized its places by it has read already.
 core::Result<EntryDays> entry_days_in_period(BooksContext& books, const ResolvedReadPeriod& period,
-                                             const EntryPlaces& entries);
+                                             const EntryPlaces& entries,
+                                             std::optional<std::int64_t> journal);
 
 }  // namespace tavoro::db

@@ -64,7 +64,7 @@ core::Status HeldLines::date(BooksContext& books, const ResolvedReadPeriod& peri
   // lines: sizing the table for the lines would double it.
   const std::optional<std::int64_t> journal = TAVORO_TRY(journal_entries(books));
   place_entries(journal ? static_cast<std::size_t>(*journal) : lines_.size());
-  days_ = TAVORO_TRY(entry_days_in_period(books, period, entries_));
+  days_ = TAVORO_TRY(entry_days_in_period(books, period, entries_, journal));
   months_ = months_of_days(days_);
   return {};
 }

@@ -1,9 +1,7 @@
 #include "db/books/metrics/metric_amounts.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,10 +11,8 @@
 
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
-#include "core/text_hash.hpp"
 #include "db/base/read_snapshot.hpp"
 #include "db/books/metrics/entry_days.hpp"
-#include "db/books/metrics/entry_places.hpp"
 #include "db/books/metrics/metric_accounts.hpp"
 #include "db/books/metrics/metric_lines.hpp"
 #include "db/books/metrics/metric_run.hpp"

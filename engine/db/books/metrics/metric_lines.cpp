@@ -332,7 +332,10 @@ core::Result<VatEntries> vat_entries(BooksContext& books, const MetricSelection&
         entries.places.add(id);
         return RowFlow::Continue;
       }));
-  entries.days = TAVORO_TRY(entry_days_in_period(books, selection.period, entries.places));
+  // A book without VAT lines reads no more.
+  if (entries.places.empty()) return entries;
+  const std::optional<std::int64_t> journal = TAVORO_TRY(journal_entries(books));
+  entries.days = TAVORO_TRY(entry_days_in_period(books, selection.period, entries.places, journal));
   return entries;
 }
 
