@@ -252,8 +252,9 @@ constexpr std::string_view kVatAccountCode = "20001";
 // report book carries none, so its split by contact reads the accounts' sums
 // alone, where a book whose sales and purchases name their customers and
 // suppliers reads each line that carries one. The copy's lines are given
-// their contacts with the trigger that keeps lines unchanged lifted for that
-// write alone; no sum of the book holds a line's contact, so every other
+// their contacts, and with them their entries' dates as a posting of such a
+// line writes them, with the trigger that keeps lines unchanged lifted for
+// that write alone; no sum of the book holds a line's contact, so every other
 // table stays as posted.
 BooksContext& contact_book(std::int64_t lines) {
   const auto made = [](std::int64_t of) {
@@ -271,7 +272,8 @@ BooksContext& contact_book(std::int64_t lines) {
                   "'Customer '||i FROM n");
     exec_or_abort(books, "DROP TRIGGER lines_immutable_u");
     exec_or_abort(books,
-                  "UPDATE entry_lines SET contact_id='bench-contact-'||(abs(amount)%500) WHERE "
+                  "UPDATE entry_lines SET contact_id='bench-contact-'||(abs(amount)%500),"
+                  "entry_date=(SELECT date FROM entries e WHERE e.id=entry_id) WHERE "
                   "abs(amount)%3=0");
     exec_or_abort(books, std::get<std::string>(*kept));
     exec_or_abort(books, "COMMIT");
@@ -370,6 +372,8 @@ std::vector<MetricPageRead> metric_page_reads() {
       {"balance/by_contact", ledger("balance", Json::array({"contact"})), true},
       {"balance/contact_lines_by_contact", ledger("balance", Json::array({"contact"})), true, false,
        true},
+      {"balance/contact_lines_by_contact_month",
+       ledger("balance", Json::array({"contact", "month"})), true, false, true},
       {"balance/by_branch_month", ledger("balance", Json::array({"branch", "month"})), true},
       {"balance/gross_by_account_month", ledger("balance", by_account_month), true},
       {"balance/gross_vat_posted_by_account_month", ledger("balance", by_account_month), true,

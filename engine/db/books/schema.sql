@@ -77,6 +77,11 @@ CREATE TABLE entry_lines (
   branch_id TEXT REFERENCES dimensions(id),
   department_id TEXT REFERENCES dimensions(id),
   project_id TEXT REFERENCES dimensions(id),
+  -- The entry's date, kept on a line that names a contact and on no other:
+  -- the contact index holds it, so a split by contact reads each line's day
+  -- off the index and seeks no entry, while a line without a contact costs
+  -- not a byte more.
+  entry_date TEXT CHECK ((entry_date IS NULL) = (contact_id IS NULL)),
   PRIMARY KEY (entry_id, line_no)
 );
 CREATE INDEX entry_lines_account_amount ON entry_lines(account_id, amount, entry_id);
@@ -85,10 +90,10 @@ CREATE INDEX entry_lines_account_amount ON entry_lines(account_id, amount, entry
 -- and never seeks each line in the table.
 CREATE INDEX entry_lines_entry ON entry_lines(entry_id, line_no, account_id, amount);
 -- Every read of this index names a contact, so lines without one stay out of it
--- and a posting of such lines writes no page of it. It holds each line's entry
--- and amount, so a split by contact reads it alone and seeks no line in the
--- table.
-CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id, entry_id, amount)
+-- and a posting of such lines writes no page of it. It holds each line's day
+-- and amount, so a split by contact reads it alone and seeks neither a line in
+-- the table nor its entry.
+CREATE INDEX entry_lines_contact ON entry_lines(contact_id, account_id, entry_date, amount)
   WHERE contact_id IS NOT NULL;
 -- The search palette's look through line memos: few lines carry one, so it
 -- walks this instead of every line of the journal, and a posting of lines
@@ -228,6 +233,13 @@ END;
 CREATE TRIGGER entry_vat_immutable_d BEFORE DELETE ON entry_vat
 BEGIN
   SELECT RAISE(ABORT, 'journal lines are immutable');
+END;
+
+CREATE TRIGGER entry_lines_entry_date BEFORE INSERT ON entry_lines
+WHEN NEW.entry_date IS NOT NULL
+  AND NEW.entry_date IS NOT (SELECT date FROM entries WHERE id = NEW.entry_id)
+BEGIN
+  SELECT RAISE(ABORT, 'A line with a contact carries its entry''s date');
 END;
 
 CREATE TRIGGER entry_lines_dims_kind BEFORE INSERT ON entry_lines

@@ -139,6 +139,40 @@ TEST_F(JournalEntryTest, StoredRowsRefuseChange) {
   EXPECT_EQ(count("SELECT count(*) FROM entry_lines"), 2);
 }
 
+// The contact index reads a line's day off the line, so a line with a
+// contact holds its entry's date and no other line holds one.
+TEST_F(JournalEntryTest, ALineWithAContactCarriesItsEntrysDate) {
+  exec("INSERT INTO contacts(id,kind,name) VALUES('c-1','customer','Wanjiru Stores')");
+  const std::string id = posted_id(test_support::draft_text(
+      "2024-02-10", R"([{"accountId":"cash","amount":500,"contactId":"c-1"},
+                        {"accountId":"sales","amount":-500}])"));
+  EXPECT_EQ(count("SELECT count(*) FROM entry_lines WHERE entry_id='" + id +
+                  "' AND line_no=1 AND entry_date='2024-02-10'"),
+            1);
+  EXPECT_EQ(count("SELECT count(*) FROM entry_lines WHERE entry_id='" + id +
+                  "' AND line_no=2 AND entry_date IS NULL"),
+            1);
+  const struct {
+    std::string values;
+    std::string message;
+  } cases[] = {
+      {"3,'cash',1,'c-1',NULL",
+       "CHECK constraint failed: (entry_date IS NULL) = (contact_id IS NULL)"},
+      {"3,'cash',1,NULL,'2024-02-10'",
+       "CHECK constraint failed: (entry_date IS NULL) = (contact_id IS NULL)"},
+      {"3,'cash',1,'c-1','2024-02-11'", "A line with a contact carries its entry's date"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql =
+        "INSERT INTO entry_lines(entry_id,line_no,account_id,amount,contact_id,entry_date) "
+        "VALUES('" +
+        id + "'," + c.values + ")";
+    EXPECT_NE(sqlite3_exec(db().handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(std::string(sqlite3_errmsg(db().handle())), c.message) << c.values;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM entry_lines"), 2);
+}
+
 TEST_F(JournalEntryTest, TheFirstReversalTakesAnEntryOutAndConflictsHandItOn) {
   const JournalEntry x = entry(posted_id(test_support::draft_text()));
   EXPECT_EQ(live(x.meta.id), 1);

@@ -29,8 +29,8 @@ constexpr std::uint32_t kLastSeq = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMostLinesPerInsert = 32;
 constexpr std::string_view kLineColumns =
     "INSERT INTO entry_lines(entry_id,line_no,account_id,amount,memo,"
-    "contact_id,branch_id,department_id,project_id) VALUES";
-constexpr std::string_view kLineRow = "(?,?,?,?,?,?,?,?,?)";
+    "contact_id,branch_id,department_id,project_id,entry_date) VALUES";
+constexpr std::string_view kLineRow = "(?,?,?,?,?,?,?,?,?,?)";
 
 const std::string& insert_lines_sql(std::size_t rows) {
   static const std::array<std::string, kMostLinesPerInsert + 1> texts = [] {
@@ -62,7 +62,8 @@ core::Status insert_lines(BooksContext& books, const JournalEntry& entry) {
                     {entry.meta.id, static_cast<std::int64_t>(i + 1), line.account_id, line.amount,
                      sql_optional_text(line.memo), sql_optional_text(line.contact_id),
                      sql_optional_text(line.dims.branch), sql_optional_text(line.dims.department),
-                     sql_optional_text(line.dims.project)});
+                     sql_optional_text(line.dims.project),
+                     line.contact_id ? SqlValue(entry.draft.date) : SqlValue()});
     }
     TAVORO_TRY(sql_execute(books.connection, insert_lines_sql(rows), params));
     next += rows;

@@ -59,9 +59,9 @@ void HeldLines::place_entries(std::size_t most_entries) {
 }
 
 core::Status HeldLines::date(BooksContext& books, const ResolvedReadPeriod& period) {
-  // Lines of one entry often come apart (an index of the lines by contact
-  // gives each contact's together), so there may be far fewer entries than
-  // lines: sizing the table for the lines would double it.
+  // Lines of one entry often come apart (an index of the lines by account
+  // and amount gives each account's together), so there may be far fewer
+  // entries than lines: sizing the table for the lines would double it.
   const std::optional<std::int64_t> journal = TAVORO_TRY(journal_entries(books));
   place_entries(journal ? static_cast<std::size_t>(*journal) : lines_.size());
   days_ = TAVORO_TRY(entry_days_in_period(books, period, entries_, journal));

@@ -24,9 +24,8 @@
 namespace tavoro::db {
 
 // The most lines a read holds: 16 bytes each, their entries' ids and a table
-// of their entries, some 300 MB at the most and about 200 MB for a third of
-// a journal of ten million lines. A read that would hold more walks the
-// journal's lines instead.
+// of their entries, some 300 MB at the most. A read that would hold more
+// walks the journal's lines instead.
 inline constexpr std::size_t kMostHeldLines = 4'000'000;
 
 struct HeldLine {

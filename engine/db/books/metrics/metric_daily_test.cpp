@@ -103,6 +103,10 @@ TEST_F(MetricDailyTest, ItsPagesAreTheMetricOfTheLines) {
   post({"k2", "2024-05-11", "manual", {{"rent", 60}, {"cash", -60}}});
   post({"k2r", "2024-05-12", "reversal", {{"rent", -60}, {"cash", 60}}, "k2"});
   post({"k3", "2024-05-13", "bill", {{"rent", 20, "land"}, {"bank", -20, "land"}}});
+  // A contact after "land" in the index whose lines of an account come months
+  // before land's, so an account's months are met out of order.
+  post({"z1", "2023-12-28", "bill", {{"rent", 45, "zuri"}, {"cash", -45, "zuri"}}});
+  post({"z2", "2024-02-09", "bill", {{"supplies", 15, "zuri"}, {"bank", -15}}});
   statement_line("sl1", "2024-02-07", -3000, "rent");
   statement_line("sl2", "2024-01-09", 5000, std::nullopt);
   const Json february{{"from", "2024-02-01"}, {"to", "2024-02-29"}};

@@ -13,7 +13,7 @@
 
 #include "core/result.hpp"
 #include "db/base/read_snapshot.hpp"
-#include "db/books/metrics/held_lines.hpp"
+#include "db/books/metrics/contact_line_sums.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -294,6 +294,20 @@ core::Status month_movements(BooksContext& books, const std::string& sql, SqlPar
       });
 }
 
+// Each counted account's movement in each whole month of the period.
+core::Status add_whole_months(BooksContext& books, const MonthSpans& spans, const TextSet& accounts,
+                              AccountMonthSums& totals) {
+  return month_movements(books,
+                         "SELECT account_id,month,running FROM account_month_end WHERE month<=? "
+                         "ORDER BY account_id,month",
+                         {*spans.last}, 1,
+                         [&](const std::vector<std::string_view>& key, std::string_view month,
+                             core::Amount moved) -> core::Status {
+                           if (!within(spans, month) || !accounts.contains(key[0])) return {};
+                           return add_to(totals, key[0], month, moved);
+                         });
+}
+
 core::Result<MetricSums> tag_sums(BooksContext& books, const MetricSelection& selection,
                                   const TextSet& accounts, const TagColumn& tag) {
   ShareFold fold(selection, tag.dimension);
@@ -315,16 +329,7 @@ core::Result<MetricSums> tag_sums(BooksContext& books, const MetricSelection& se
           TAVORO_TRY(add_to(shares, key[0], month, moved));
           return fold.add(key[1], key[0], month, moved);
         }));
-    TAVORO_TRY(month_movements(
-        books,
-        "SELECT account_id,month,running FROM account_month_end WHERE month<=? ORDER BY "
-        "account_id,month",
-        {*spans.last}, 1,
-        [&](const std::vector<std::string_view>& key, std::string_view month,
-            core::Amount moved) -> core::Status {
-          if (!within(spans, month) || !accounts.contains(key[0])) return {};
-          return add_to(totals, key[0], month, moved);
-        }));
+    TAVORO_TRY(add_whole_months(books, spans, accounts, totals));
     const std::string look_up_sql =
         "SELECT 1 FROM account_daily_dims WHERE account_id=? AND "
         "date>=? AND date<=? AND " +
@@ -356,165 +361,74 @@ core::Result<MetricSums> tag_sums(BooksContext& books, const MetricSelection& se
   return fold.sums();
 }
 
-// The lines that carry a contact, off the contact index alone (it holds each
-// line's entry and amount), a contact's lines together, each with its entry's
-// day from one walk of the period's entries: joined to its entry for its date,
-// each line cost two searches of the entries, some 2.4 µs. False when more
-// than kMostHeldLines carry one.
-struct ContactLines {
-  HeldLines lines;
-  // Each contact and where its lines begin, in the index's order.
-  std::vector<std::pair<std::string, std::size_t>> starts;
-};
-
-core::Result<bool> hold_contact_lines(BooksContext& books, const MetricSelection& selection,
-                                      const TextSet& accounts, ContactLines& read) {
-  bool whole = true;
-  // Only the counted accounts are given places. A contact's lines come by
-  // account, but few to an account, so the place is sought for most lines.
-  for (const std::string& id : accounts) read.lines.account_place(id);
-  std::string last_account;
-  std::optional<std::uint32_t> account_place;  // none for an account not counted
+// The lines that carry a contact within the period, off the contact index
+// alone: it holds each line's account, day and amount, so no line is sought
+// in the table nor its entry for its date.
+core::Status fold_contact_lines(BooksContext& books, const MetricSelection& selection,
+                                const TextSet& accounts, AccountMonthSums& shares,
+                                ShareFold& fold) {
+  const MetricQuery& query = selection.query;
+  ContactLineSums contacts(
+      groups_by(query, MetricDimension::Account) || groups_by(query, MetricDimension::Category),
+      groups_by(query, MetricDimension::Month), accounts,
+      [&](std::string_view contact, std::string_view account, std::string_view month,
+          core::Amount sum) { return fold.add(contact, account, month, sum); });
+  const ResolvedReadPeriod& period = selection.period;
+  // The period is kept here rather than in the query: the index holds a
+  // contact's lines by account before their days, so SQLite would test every
+  // line too, at several steps a line.
   TAVORO_TRY(query_each_column_row(
       books.connection,
-      "SELECT contact_id,account_id,entry_id,amount FROM entry_lines INDEXED BY "
+      "SELECT contact_id,account_id,entry_date,amount FROM entry_lines INDEXED BY "
       "entry_lines_contact WHERE contact_id IS NOT NULL",
       {}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view account = TAVORO_TRY(row.text(1));
-        if (last_account.empty() || account != last_account) {
-          last_account = account;
-          account_place = read.lines.find_account(account);
-        }
-        if (!account_place) return RowFlow::Continue;
-        const std::string_view contact = TAVORO_TRY(row.text(0));
-        if (read.starts.empty() || read.starts.back().first != contact) {
-          read.starts.emplace_back(std::string(contact), read.lines.lines().size());
-        }
-        const std::string_view entry = TAVORO_TRY(row.text(2));
-        const std::int64_t stored = TAVORO_TRY(row.integer(3));
-        const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-        whole = read.lines.add(entry, *account_place, amount);
-        return whole ? RowFlow::Continue : RowFlow::Stop;
-      }));
-  if (!whole) return false;
-  TAVORO_TRY(read.lines.date(books, selection.period));
-  return true;
-}
-
-// Each contact's lines in the period summed by the parts of its group's key
-// (its account when split by account or category, its month when by month)
-// before they are folded, and every contact's by account and month for the
-// unassigned shares: the texts of a key are written once a group, and an
-// account's month is found once, rather than once a line.
-core::Status fold_contact_lines(const MetricSelection& selection, const ContactLines& read,
-                                AccountMonthSums& shares, ShareFold& fold) {
-  const MetricQuery& query = selection.query;
-  const bool by_account =
-      groups_by(query, MetricDimension::Account) || groups_by(query, MetricDimension::Category);
-  const bool by_month = groups_by(query, MetricDimension::Month);
-  const HeldLines& held = read.lines;
-  const std::vector<HeldLine>& lines = held.lines();
-  const auto packed = [](std::uint32_t account, std::uint32_t month) {
-    return std::uint64_t{account} << 32 | month;
-  };
-  std::unordered_map<std::uint64_t, core::Amount> account_months;
-  std::unordered_map<std::uint64_t, core::Amount> groups;
-  for (std::size_t block = 0; block < read.starts.size(); ++block) {
-    const std::size_t end =
-        block + 1 < read.starts.size() ? read.starts[block + 1].second : lines.size();
-    groups.clear();
-    for (std::size_t at = read.starts[block].second; at < end; ++at) {
-      const HeldLine& line = lines[at];
-      const std::uint32_t day = held.day_of(line);
-      if (day == EntryDays::kOutside) continue;
-      const std::uint32_t month = held.month_of(day);
-      core::Amount& moved = account_months[packed(line.account, month)];
-      moved = TAVORO_TRY(core::add_amounts(moved, line.amount));
-      core::Amount& sum = groups[packed(by_account ? line.account : 0, by_month ? month : 0)];
-      sum = TAVORO_TRY(core::add_amounts(sum, line.amount));
-    }
-    for (const auto& [key, sum] : groups) {
-      const auto account = static_cast<std::uint32_t>(key >> 32);
-      const auto month = static_cast<std::uint32_t>(key);
-      TAVORO_TRY(fold.add(read.starts[block].first, by_account ? held.account(account) : "",
-                          by_month ? held.month(month) : "", sum));
-    }
-  }
-  for (const auto& [key, sum] : account_months) {
-    TAVORO_TRY(add_to(shares, held.account(static_cast<std::uint32_t>(key >> 32)),
-                      held.month(static_cast<std::uint32_t>(key)), sum));
-  }
-  return {};
-}
-
-// The same, each line joined to its entry, for more lines than a read holds.
-core::Status fold_contact_lines_joined(BooksContext& books, const MetricSelection& selection,
-                                       const TextSet& accounts, AccountMonthSums& shares,
-                                       ShareFold& fold) {
-  SqlWhere period;
-  period.add_period("e.date", selection.period);
-  return query_each_column_row(
-      books.connection,
-      "SELECT l.contact_id,l.account_id,e.date,l.amount FROM entry_lines l INDEXED BY "
-      "entry_lines_contact JOIN entries e ON e.id=l.entry_id WHERE l.contact_id IS NOT NULL AND " +
-          period.conditions(),
-      period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view account = TAVORO_TRY(row.text(1));
-        if (!accounts.contains(account)) return RowFlow::Continue;
-        const std::string_view contact = TAVORO_TRY(row.text(0));
         const std::string_view date = TAVORO_TRY(row.text(2));
+        if (date > period.to || (period.from && date < *period.from)) return RowFlow::Continue;
+        const std::string_view contact = TAVORO_TRY(row.text(0));
+        const std::string_view account = TAVORO_TRY(row.text(1));
         const std::int64_t stored = TAVORO_TRY(row.integer(3));
         const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-        TAVORO_TRY(add_to(shares, account, date.substr(0, 7), amount));
-        TAVORO_TRY(fold.add(contact, account, date, amount));
+        TAVORO_TRY(contacts.add(contact, account, date, amount));
         return RowFlow::Continue;
-      });
+      }));
+  return contacts.finish([&](std::string_view account, std::string_view month, core::Amount sum) {
+    return add_to(shares, account, month, sum);
+  });
+}
+
+// Each counted account's movement in each month of the period: the whole
+// months from the month-end balances, the days at an edge from the daily
+// sums.
+core::Result<AccountMonthSums> account_month_totals(BooksContext& books,
+                                                    const MetricSelection& selection,
+                                                    const TextSet& accounts) {
+  AccountMonthSums totals;
+  const MonthSpans spans = TAVORO_TRY(month_spans(books, selection.period));
+  if (spans.last) TAVORO_TRY(add_whole_months(books, spans, accounts, totals));
+  for (const auto& [from, to] : spans.edges) {
+    TAVORO_TRY(query_each_column_row(
+        books.connection,
+        "SELECT account_id,date,signed FROM account_daily INDEXED BY account_daily_date WHERE "
+        "date>=? AND date<=?",
+        {from, to}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+          const std::string_view account = TAVORO_TRY(row.text(0));
+          if (!accounts.contains(account)) return RowFlow::Continue;
+          const std::string_view date = TAVORO_TRY(row.text(1));
+          const std::int64_t stored = TAVORO_TRY(row.integer(2));
+          const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
+          TAVORO_TRY(add_to(totals, account, date.substr(0, 7), amount));
+          return RowFlow::Continue;
+        }));
+  }
+  return totals;
 }
 
 core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection& selection,
                                       const TextSet& accounts) {
   ShareFold fold(selection, MetricDimension::Contact);
-  AccountMonthSums totals;
   AccountMonthSums shares;
-  {
-    ContactLines read;
-    const bool held = TAVORO_TRY(hold_contact_lines(books, selection, accounts, read));
-    if (held) {
-      TAVORO_TRY(fold_contact_lines(selection, read, shares, fold));
-    } else {
-      TAVORO_TRY(fold_contact_lines_joined(books, selection, accounts, shares, fold));
-    }
-  }
-  // Read in the table's own order, each account's month summed as its days
-  // pass: a look-up of the month for every day cost more than the read.
-  SqlWhere days;
-  days.add_period("date", selection.period);
-  AccountMonth open;
-  core::Amount open_sum = 0;
-  const auto close = [&]() -> core::Status {
-    if (open.first.empty()) return {};
-    return add_to(totals, open.first, open.second, open_sum);
-  };
-  TAVORO_TRY(
-      query_each_column_row(books.connection,
-                            "SELECT account_id,date,signed FROM account_daily NOT INDEXED" +
-                                days.clause() + " ORDER BY account_id,date",
-                            days.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
-                              const std::string_view account = TAVORO_TRY(row.text(0));
-                              if (!accounts.contains(account)) return RowFlow::Continue;
-                              const std::string_view date = TAVORO_TRY(row.text(1));
-                              const std::string_view month = date.substr(0, 7);
-                              if (account != open.first || month != open.second) {
-                                TAVORO_TRY(close());
-                                open = AccountMonth(account, month);
-                                open_sum = 0;
-                              }
-                              const std::int64_t stored = TAVORO_TRY(row.integer(2));
-                              const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-                              open_sum = TAVORO_TRY(core::add_amounts(open_sum, amount));
-                              return RowFlow::Continue;
-                            }));
-  TAVORO_TRY(close());
+  TAVORO_TRY(fold_contact_lines(books, selection, accounts, shares, fold));
+  const AccountMonthSums totals = TAVORO_TRY(account_month_totals(books, selection, accounts));
   TAVORO_TRY(add_unassigned(
       totals, shares, fold,
       [&](std::string_view account, std::string_view month) -> core::Result<bool> {

@@ -6,9 +6,8 @@
 // months of the period are read from those, and only a month at the period's
 // edge that has lines outside it from the daily sums. No sum holds the
 // contact: its lines are read off the contact index alone, which holds only
-// the lines that carry one, each with its entry and amount, and their
-// entries' days from one walk of the period's entries (held_lines.hpp); the
-// rest from each account's daily sums. An
+// the lines that carry one, each with its account, day and amount; the
+// accounts' sums come from their month-end balances as a tag's do. An
 // unassigned share that comes to nothing is a group only when a line without
 // a tag of the kind (or a contact) is there, which one look-up of that account
 // and month settles.

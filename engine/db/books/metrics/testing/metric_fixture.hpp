@@ -89,10 +89,11 @@ class MetricTest : public DispatchTest {
          sql_optional_text(entry.reverses), SqlValue(std::string(64, '0'))});
     std::int64_t line_no = 0;
     for (const MetricLine& line : entry.lines) {
-      run("INSERT INTO entry_lines(entry_id,line_no,account_id,amount,contact_id,branch_id) "
-          "VALUES(?,?,?,?,?,?)",
+      run("INSERT INTO entry_lines(entry_id,line_no,account_id,amount,contact_id,branch_id,"
+          "entry_date) VALUES(?,?,?,?,?,?,?)",
           {SqlValue(entry.id), SqlValue(++line_no), SqlValue(line.account), SqlValue(line.amount),
-           sql_optional_text(line.contact), sql_optional_text(line.branch)});
+           sql_optional_text(line.contact), sql_optional_text(line.branch),
+           line.contact ? SqlValue(entry.date) : SqlValue()});
     }
   }
 
