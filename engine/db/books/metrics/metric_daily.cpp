@@ -9,6 +9,7 @@
 #include "core/compact_json.hpp"
 #include "core/result.hpp"
 #include "db/ai/page_cursor.hpp"
+#include "db/books/metrics/account_months.hpp"
 #include "db/books/metrics/metric_lines.hpp"
 #include "db/books/metrics/metric_shares.hpp"
 
@@ -169,23 +170,22 @@ core::Result<TextSet> counted_accounts(BooksContext& books, const MetricSelectio
   return ids;
 }
 
-// One pass over the period's daily sums in an order that keeps each group
-// together: every group is counted and summed, and the page's are kept. Memory
-// holds one page, whatever the journal.
+// Whether each group is an account's (or its category's) months, or its
+// whole period, and none of its days: the group's sums then come from the
+// month-end balances, a row an account and month, where the daily sums hold a
+// row an account and day.
+bool reads_month_ends(const MetricQuery& query, StreamOrder order) {
+  return order == StreamOrder::ByAccount && !groups_by(query, MetricDimension::Day);
+}
+
+// One pass over the period's daily sums (or its accounts' months) in an order
+// that keeps each group together: every group is counted and summed, and the
+// page's are kept. Memory holds one page, whatever the journal.
 core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSelection& selection,
                                             StreamOrder order,
                                             const std::optional<MetricKey>& after,
                                             std::size_t rows) {
   const TextSet accounts = TAVORO_TRY(counted_accounts(books, selection));
-  SqlWhere period;
-  period.add_period("d.date", selection.period);
-  const std::string sql =
-      order == StreamOrder::ByAccount
-          ? "SELECT d.account_id,d.date,d.signed FROM account_daily d NOT INDEXED" +
-                period.clause() + " ORDER BY d.account_id,d.date"
-          : "SELECT d.account_id,d.date,d.signed FROM account_daily d INDEXED BY "
-            "account_daily_date" +
-                period.clause() + " ORDER BY d.date,d.account_id";
   const std::vector<MetricDimension>& groupings = selection.query.group_by;
   DailyMetricPage page;
   MetricKey key;
@@ -201,29 +201,50 @@ core::Result<DailyMetricPage> streamed_page(BooksContext& books, const MetricSel
     }
     return {};
   };
-  TAVORO_TRY(query_each_column_row(
-      books.connection, sql, period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view account = TAVORO_TRY(row.text(0));
-        if (!accounts.contains(account)) return RowFlow::Continue;
-        const std::string_view date = TAVORO_TRY(row.text(1));
-        bool same = open;
-        for (std::size_t i = 0; same && i < groupings.size(); ++i) {
-          same = key[i] == key_part(groupings[i], account, date);
-        }
-        if (!same) {
-          TAVORO_TRY(close());
-          key.clear();
-          for (const MetricDimension dimension : groupings) {
-            key.emplace_back(key_part(dimension, account, date));
-          }
-          sum = 0;
-          open = true;
-        }
-        const std::int64_t stored = TAVORO_TRY(row.integer(2));
-        const std::int64_t amount = TAVORO_TRY(core::safe_amount(stored));
-        sum = TAVORO_TRY(core::add_amounts(sum, amount));
-        return RowFlow::Continue;
-      }));
+  // An account's day or month, in the groups' order.
+  const auto add = [&](std::string_view account, std::string_view date,
+                       core::Amount amount) -> core::Status {
+    bool same = open;
+    for (std::size_t i = 0; same && i < groupings.size(); ++i) {
+      same = key[i] == key_part(groupings[i], account, date);
+    }
+    if (!same) {
+      TAVORO_TRY(close());
+      key.clear();
+      for (const MetricDimension dimension : groupings) {
+        key.emplace_back(key_part(dimension, account, date));
+      }
+      sum = 0;
+      open = true;
+    }
+    sum = TAVORO_TRY(core::add_amounts(sum, amount));
+    return {};
+  };
+  if (reads_month_ends(selection.query, order)) {
+    const AccountMonthSums months =
+        TAVORO_TRY(account_month_totals(books, selection.period, accounts));
+    for (const auto& [month, amount] : months) TAVORO_TRY(add(month.first, month.second, amount));
+  } else {
+    SqlWhere period;
+    period.add_period("d.date", selection.period);
+    const std::string sql =
+        order == StreamOrder::ByAccount
+            ? "SELECT d.account_id,d.date,d.signed FROM account_daily d NOT INDEXED" +
+                  period.clause() + " ORDER BY d.account_id,d.date"
+            : "SELECT d.account_id,d.date,d.signed FROM account_daily d INDEXED BY "
+              "account_daily_date" +
+                  period.clause() + " ORDER BY d.date,d.account_id";
+    TAVORO_TRY(query_each_column_row(
+        books.connection, sql, period.params(), [&](const ColumnRow& row) -> core::Result<RowFlow> {
+          const std::string_view account = TAVORO_TRY(row.text(0));
+          if (!accounts.contains(account)) return RowFlow::Continue;
+          const std::string_view date = TAVORO_TRY(row.text(1));
+          const std::int64_t stored = TAVORO_TRY(row.integer(2));
+          const std::int64_t amount = TAVORO_TRY(core::safe_amount(stored));
+          TAVORO_TRY(add(account, date, amount));
+          return RowFlow::Continue;
+        }));
+  }
   TAVORO_TRY(close());
   if (page.rows.size() > rows) {
     page.rows.pop_back();

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/result.hpp"
 #include "db/base/read_snapshot.hpp"
+#include "db/books/metrics/account_months.hpp"
 #include "db/books/metrics/contact_line_sums.hpp"
 
 namespace tavoro::db {
@@ -70,50 +69,6 @@ bool filters_by_tag_or_contact(const ListQuery& filter) {
 
 bool net_side(const MetricSelection& selection) {
   return selection.measure.name != "cash_in" && selection.measure.name != "cash_out";
-}
-
-// An account's month: the unit the shares and the account's sums are met in.
-using AccountMonth = std::pair<std::string, std::string>;
-using AccountMonthSums = std::map<AccountMonth, core::Amount>;
-
-core::Status add_to(AccountMonthSums& sums, std::string_view account, std::string_view month,
-                    core::Amount amount) {
-  core::Amount& sum = sums[AccountMonth(account, month)];
-  sum = TAVORO_TRY(core::add_amounts(sum, amount));
-  return {};
-}
-
-// The first and last day a month can hold, as texts that order around its days.
-std::string first_of(std::string_view month) {
-  return std::string(month) + "-01";
-}
-std::string past_end_of(std::string_view month) {
-  return std::string(month) + "-32";
-}
-
-// A month's text from its year and number (1 to 12).
-std::string month_text(int year, int of_year) {
-  std::string text = std::to_string(year) + (of_year < 10 ? "-0" : "-");
-  return text + std::to_string(of_year);
-}
-
-int year_of(std::string_view month) {
-  return std::stoi(std::string(month.substr(0, 4)));
-}
-int number_of(std::string_view month) {
-  return std::stoi(std::string(month.substr(5, 2)));
-}
-
-std::string next_month(std::string_view month) {
-  const int of_year = number_of(month);
-  return of_year == 12 ? month_text(year_of(month) + 1, 1)
-                       : month_text(year_of(month), of_year + 1);
-}
-
-std::string previous_month(std::string_view month) {
-  const int of_year = number_of(month);
-  return of_year == 1 ? month_text(year_of(month) - 1, 12)
-                      : month_text(year_of(month), of_year - 1);
 }
 
 // Groups folded under their joined keys, with the keys met so far: an
@@ -205,109 +160,6 @@ std::pair<std::string, std::string> days_within(const MetricSelection& selection
   return {std::move(from), std::move(to)};
 }
 
-core::Result<bool> any_row(BooksContext& books, std::string_view sql, SqlParams params) {
-  bool found = false;
-  TAVORO_TRY(query_each_column_row(books.connection, sql, std::move(params),
-                                   [&](const ColumnRow&) -> core::Result<RowFlow> {
-                                     found = true;
-                                     return RowFlow::Stop;
-                                   }));
-  return found;
-}
-
-// Whether any account moved on a day the condition over `date` takes.
-core::Result<bool> any_day(BooksContext& books, std::string_view condition, SqlParams params) {
-  return any_row(books,
-                 "SELECT 1 FROM account_daily INDEXED BY account_daily_date WHERE " +
-                     std::string(condition) + " LIMIT 1",
-                 std::move(params));
-}
-
-// The period's whole months (from `first`, none for no start, to `last`) and
-// the days outside them, read from the daily sums: the edge months that hold
-// lines outside the period. A month at an edge that holds no such line is
-// whole.
-struct MonthSpans {
-  std::optional<std::string> first;
-  std::optional<std::string> last;  // none: no whole month
-  std::vector<std::pair<std::string, std::string>> edges;
-};
-
-core::Result<MonthSpans> month_spans(BooksContext& books, const ResolvedReadPeriod& period) {
-  MonthSpans spans;
-  const std::string end_month = period.to.substr(0, 7);
-  const bool days_past_end =
-      TAVORO_TRY(any_day(books, "date>? AND date<=?", {period.to, past_end_of(end_month)}));
-  const bool end_whole = !days_past_end;
-  std::optional<std::string> start_month;
-  bool start_whole = true;
-  if (period.from) {
-    start_month = period.from->substr(0, 7);
-    const bool days_before_start =
-        TAVORO_TRY(any_day(books, "date>=? AND date<?", {first_of(*start_month), *period.from}));
-    start_whole = !days_before_start;
-  }
-  if (start_month && *start_month == end_month && !(start_whole && end_whole)) {
-    spans.edges.emplace_back(*period.from, period.to);
-    return spans;
-  }
-  if (start_month) {
-    spans.first = start_whole ? *start_month : next_month(*start_month);
-    if (!start_whole) spans.edges.emplace_back(*period.from, past_end_of(*start_month));
-  }
-  spans.last = end_whole ? end_month : previous_month(end_month);
-  if (!end_whole) spans.edges.emplace_back(first_of(end_month), period.to);
-  if (spans.first && *spans.first > *spans.last) spans.last.reset();
-  return spans;
-}
-
-bool within(const MonthSpans& spans, std::string_view month) {
-  return spans.last && month <= *spans.last && (!spans.first || month >= *spans.first);
-}
-
-// Each account's movement in each month from its running balances at month
-// ends, read in key order (`key_columns` before the month): a month's is its
-// balance less the last before it. `each` takes the key's texts, the month
-// and the movement.
-template <class Each>
-core::Status month_movements(BooksContext& books, const std::string& sql, SqlParams params,
-                             int key_columns, Each&& each) {
-  std::vector<std::string> key;
-  std::vector<std::string_view> row_key(static_cast<std::size_t>(key_columns));
-  core::Amount before = 0;
-  return query_each_column_row(
-      books.connection, sql, std::move(params), [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        for (int column = 0; column < key_columns; ++column) {
-          row_key[static_cast<std::size_t>(column)] = TAVORO_TRY(row.text(column));
-        }
-        if (!std::ranges::equal(key, row_key)) {
-          key.assign(row_key.begin(), row_key.end());
-          before = 0;
-        }
-        const std::string_view month = TAVORO_TRY(row.text(key_columns));
-        const std::int64_t stored = TAVORO_TRY(row.integer(key_columns + 1));
-        const core::Amount running = TAVORO_TRY(core::safe_amount(stored));
-        const core::Amount moved = TAVORO_TRY(core::add_amounts(running, -before));
-        before = running;
-        TAVORO_TRY(each(row_key, month, moved));
-        return RowFlow::Continue;
-      });
-}
-
-// Each counted account's movement in each whole month of the period.
-core::Status add_whole_months(BooksContext& books, const MonthSpans& spans, const TextSet& accounts,
-                              AccountMonthSums& totals) {
-  return month_movements(books,
-                         "SELECT account_id,month,running FROM account_month_end WHERE month<=? "
-                         "ORDER BY account_id,month",
-                         {*spans.last}, 1,
-                         [&](const std::vector<std::string_view>& key, std::string_view month,
-                             core::Amount moved) -> core::Status {
-                           if (!within(spans, month) || !accounts.contains(key[0])) return {};
-                           return add_to(totals, key[0], month, moved);
-                         });
-}
-
 core::Result<MetricSums> tag_sums(BooksContext& books, const MetricSelection& selection,
                                   const TextSet& accounts, const TagColumn& tag) {
   ShareFold fold(selection, tag.dimension);
@@ -396,39 +248,13 @@ core::Status fold_contact_lines(BooksContext& books, const MetricSelection& sele
   });
 }
 
-// Each counted account's movement in each month of the period: the whole
-// months from the month-end balances, the days at an edge from the daily
-// sums.
-core::Result<AccountMonthSums> account_month_totals(BooksContext& books,
-                                                    const MetricSelection& selection,
-                                                    const TextSet& accounts) {
-  AccountMonthSums totals;
-  const MonthSpans spans = TAVORO_TRY(month_spans(books, selection.period));
-  if (spans.last) TAVORO_TRY(add_whole_months(books, spans, accounts, totals));
-  for (const auto& [from, to] : spans.edges) {
-    TAVORO_TRY(query_each_column_row(
-        books.connection,
-        "SELECT account_id,date,signed FROM account_daily INDEXED BY account_daily_date WHERE "
-        "date>=? AND date<=?",
-        {from, to}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
-          const std::string_view account = TAVORO_TRY(row.text(0));
-          if (!accounts.contains(account)) return RowFlow::Continue;
-          const std::string_view date = TAVORO_TRY(row.text(1));
-          const std::int64_t stored = TAVORO_TRY(row.integer(2));
-          const core::Amount amount = TAVORO_TRY(core::safe_amount(stored));
-          TAVORO_TRY(add_to(totals, account, date.substr(0, 7), amount));
-          return RowFlow::Continue;
-        }));
-  }
-  return totals;
-}
-
 core::Result<MetricSums> contact_sums(BooksContext& books, const MetricSelection& selection,
                                       const TextSet& accounts) {
   ShareFold fold(selection, MetricDimension::Contact);
   AccountMonthSums shares;
   TAVORO_TRY(fold_contact_lines(books, selection, accounts, shares, fold));
-  const AccountMonthSums totals = TAVORO_TRY(account_month_totals(books, selection, accounts));
+  const AccountMonthSums totals =
+      TAVORO_TRY(account_month_totals(books, selection.period, accounts));
   TAVORO_TRY(add_unassigned(
       totals, shares, fold,
       [&](std::string_view account, std::string_view month) -> core::Result<bool> {
