@@ -214,6 +214,24 @@ Result<std::vector<std::string>> month_labels_back(std::int32_t base_year, std::
   return labels;
 }
 
+std::optional<std::uint32_t> month_count(std::string_view text) {
+  if (text.size() < 7 || text[4] != '-') return std::nullopt;
+  std::uint32_t year = 0;
+  std::uint32_t month = 0;
+  for (std::size_t at = 0; at < 7; ++at) {
+    if (at == 4) continue;
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    std::uint32_t& part = at < 4 ? year : month;
+    part = part * 10 + static_cast<std::uint32_t>(text[at] - '0');
+  }
+  if (month < 1 || month > 12) return std::nullopt;
+  return static_cast<std::uint32_t>(year * kMonthsPerYear + month - 1);
+}
+
+std::string month_of_count(std::uint32_t count) {
+  return month_label(count / kMonthsPerYear, count % kMonthsPerYear + 1);
+}
+
 Result<std::string> period_day(std::int64_t year, std::int64_t month, std::int64_t day) {
   const bool in_range = year >= kFirstDateYear && year <= kLastDateYear && month >= 1 &&
                         month <= 12 && day >= 1 && day <= 31;

@@ -47,6 +47,13 @@ bool text_le(std::string_view a, std::string_view b);
 Result<std::vector<std::string>> month_labels_back(std::int32_t base_year, std::uint32_t base_month,
                                                    std::uint32_t count);
 
+// A month counted from year 0, year * 12 + (month - 1), from a text that begins
+// "YYYY-MM" (a date or a month's label); none for another text. Counting lets a
+// reader step months or place them by a subtraction.
+std::optional<std::uint32_t> month_count(std::string_view text);
+// The "YYYY-MM" of a month so counted.
+std::string month_of_count(std::uint32_t count);
+
 // Period days for the assistant's read periods. A day that cannot be formed fails
 // with INVALID_INPUT "Enter valid dates or one period preset, using the book's
 // time zone."

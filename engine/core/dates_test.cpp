@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavoro::core {
 namespace {
@@ -56,6 +59,20 @@ TEST(Dates, DayArithmeticCrossesMonthsYearsAndLimits) {
     EXPECT_EQ(add_days("2024-01-01", huge).error(), kRange) << huge;
   }
   EXPECT_EQ(add_days("2024-02-30", 1).error(), kInvalid);
+}
+
+// Month counts step across years, and a text without a month has none.
+TEST(Dates, MonthCountsStepAcrossYears) {
+  const std::optional<std::uint32_t> december = month_count("2024-12-31");
+  ASSERT_TRUE(december);
+  EXPECT_EQ(month_count("2024-12"), december);
+  EXPECT_EQ(month_of_count(*december + 1), "2025-01");
+  EXPECT_EQ(month_of_count(*december - 11), "2024-01");
+  EXPECT_EQ(month_of_count(*month_count("0100-01-01")), "0100-01");
+  for (const std::string_view text :
+       {"2024-13-01", "2024-00", "2024-1", "2024/12", "abcd-12", ""}) {
+    EXPECT_EQ(month_count(text), std::nullopt) << text;
+  }
 }
 
 TEST(Dates, DaysBetweenAndWeekdays) {

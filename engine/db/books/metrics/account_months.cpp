@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/dates.hpp"
 #include "core/result.hpp"
 
 namespace tavoro::db {
 namespace {
-
-// A month's text from its year and number (1 to 12).
-std::string month_text(int year, int of_year) {
-  std::string text = std::to_string(year) + (of_year < 10 ? "-0" : "-");
-  return text + std::to_string(of_year);
-}
-
-int year_of(std::string_view month) {
-  return std::stoi(std::string(month.substr(0, 4)));
-}
-int number_of(std::string_view month) {
-  return std::stoi(std::string(month.substr(5, 2)));
-}
 
 // Whether any account moved on a day the condition over `date` takes.
 core::Result<bool> any_day(BooksContext& books, std::string_view condition, SqlParams params) {
@@ -27,6 +15,13 @@ core::Result<bool> any_day(BooksContext& books, std::string_view condition, SqlP
                  "SELECT 1 FROM account_daily INDEXED BY account_daily_date WHERE " +
                      std::string(condition) + " LIMIT 1",
                  std::move(params));
+}
+
+// The month `shift` months after the given one (before it, for a shift below 0).
+core::Result<std::string> shifted_month(std::string_view month, int shift) {
+  const std::optional<std::uint32_t> count = core::month_count(month);
+  if (!count) return std::unexpected(core::storage_error());
+  return core::month_of_count(static_cast<std::uint32_t>(static_cast<int>(*count) + shift));
 }
 
 }  // namespace
@@ -44,18 +39,6 @@ std::string first_of(std::string_view month) {
 }
 std::string past_end_of(std::string_view month) {
   return std::string(month) + "-32";
-}
-
-std::string next_month(std::string_view month) {
-  const int of_year = number_of(month);
-  return of_year == 12 ? month_text(year_of(month) + 1, 1)
-                       : month_text(year_of(month), of_year + 1);
-}
-
-std::string previous_month(std::string_view month) {
-  const int of_year = number_of(month);
-  return of_year == 1 ? month_text(year_of(month) - 1, 12)
-                      : month_text(year_of(month), of_year - 1);
 }
 
 core::Result<bool> any_row(BooksContext& books, std::string_view sql, SqlParams params) {
@@ -87,10 +70,10 @@ core::Result<MonthSpans> month_spans(BooksContext& books, const ResolvedReadPeri
     return spans;
   }
   if (start_month) {
-    spans.first = start_whole ? *start_month : next_month(*start_month);
+    spans.first = TAVORO_TRY(shifted_month(*start_month, start_whole ? 0 : 1));
     if (!start_whole) spans.edges.emplace_back(*period.from, past_end_of(*start_month));
   }
-  spans.last = end_whole ? end_month : previous_month(end_month);
+  spans.last = TAVORO_TRY(shifted_month(end_month, end_whole ? 0 : -1));
   if (!end_whole) spans.edges.emplace_back(first_of(end_month), period.to);
   if (spans.first && *spans.first > *spans.last) spans.last.reset();
   return spans;

@@ -34,8 +34,6 @@ core::Status add_to(AccountMonthSums& sums, std::string_view account, std::strin
 // The first and last day a month can hold, as texts that order around its days.
 std::string first_of(std::string_view month);
 std::string past_end_of(std::string_view month);
-std::string next_month(std::string_view month);
-std::string previous_month(std::string_view month);
 
 // Whether the query gives a row.
 core::Result<bool> any_row(BooksContext& books, std::string_view sql, SqlParams params);

@@ -3,7 +3,8 @@
 // each group's key (its account when split by account or category, its month
 // when by month) before they are folded, and every contact's by account and
 // month for the unassigned shares. The texts of a key are written once a
-// group rather than once a line, and a line's month is told by its number.
+// group rather than once a line, and a line's month is told by its count
+// (core::month_count).
 #pragma once
 
 #include <cstdint>
@@ -11,22 +12,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/money.hpp"
 #include "core/result.hpp"
-#include "core/text_hash.hpp"
 #include "db/books/metrics/metric_shares.hpp"
+#include "db/books/metrics/text_places.hpp"
 
 namespace tavoro::db {
-
-// A month as a number that counts up by one a month, from a date's text
-// (YYYY-MM-DD); STORAGE_ERROR for another text.
-core::Result<std::uint32_t> month_number(std::string_view date);
-// The month's text (YYYY-MM).
-std::string month_of_number(std::uint32_t number);
 
 // Sums by month, a month's place its number past the first one met: the
 // months of a book are few, and a line's month is then told by a subtraction
@@ -90,8 +84,7 @@ class ContactLineSums {
   const bool by_month_;
   const TextSet& accounts_;
   Group group_;
-  std::vector<std::string> account_ids_;  // by place
-  std::unordered_map<std::string, std::uint32_t, core::TextHash, std::equal_to<>> places_;
+  TextPlaces account_ids_;
   std::string account_id_;                // the last line's
   std::optional<std::uint32_t> account_;  // its place; none for an account not counted
   std::string contact_;

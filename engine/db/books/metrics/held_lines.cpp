@@ -6,22 +6,6 @@
 
 namespace tavoro::db {
 
-std::uint32_t HeldLines::account_place(std::string_view id) {
-  if (const auto found = account_places_.find(id); found != account_places_.end()) {
-    return found->second;
-  }
-  const auto place = static_cast<std::uint32_t>(accounts_.size());
-  accounts_.emplace_back(id);
-  account_places_.emplace(std::string(id), place);
-  return place;
-}
-
-std::optional<std::uint32_t> HeldLines::find_account(std::string_view id) const {
-  const auto found = account_places_.find(id);
-  if (found == account_places_.end()) return std::nullopt;
-  return found->second;
-}
-
 bool HeldLines::add(std::string_view entry_id, std::uint32_t account, core::Amount amount) {
   if (full()) return false;
   entry_ids_.append(entry_id);

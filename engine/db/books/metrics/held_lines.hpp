@@ -10,16 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/money.hpp"
-#include "core/text_hash.hpp"
 #include "db/base/books_context.hpp"
 #include "db/books/metrics/entry_days.hpp"
 #include "db/books/metrics/entry_places.hpp"
 #include "db/books/metrics/read_period.hpp"
+#include "db/books/metrics/text_places.hpp"
 
 namespace tavoro::db {
 
@@ -37,10 +36,8 @@ struct HeldLine {
 class HeldLines {
  public:
   // The account's place, given it when new.
-  std::uint32_t account_place(std::string_view id);
-  // The place of an account given one; none for another.
-  std::optional<std::uint32_t> find_account(std::string_view id) const;
-  std::string_view account(std::uint32_t place) const { return accounts_[place]; }
+  std::uint32_t account_place(std::string_view id) { return accounts_.place_of(id); }
+  std::string_view account(std::uint32_t place) const { return accounts_.text(place); }
 
   // False, and nothing held, once kMostHeldLines are.
   bool add(std::string_view entry_id, std::uint32_t account, core::Amount amount);
@@ -61,8 +58,7 @@ class HeldLines {
  private:
   void place_entries(std::size_t most_entries);
 
-  std::vector<std::string> accounts_;
-  std::unordered_map<std::string, std::uint32_t, core::TextHash, std::equal_to<>> account_places_;
+  TextPlaces accounts_;
   std::vector<HeldLine> lines_;
   // Each line's entry id, end to end, until the lines are all read and their
   // entries are given places.

@@ -1,7 +1,8 @@
 // The days a report split by month covers, and its month columns. A report
 // shows at most 24 months, so one page of columns stays readable and the
 // records it reads stay bounded.
-#include <cstdio>
+#include <cstdint>
+#include <string_view>
 
 #include "core/dates.hpp"
 #include "db/ext/report/xr_report.hpp"
@@ -9,22 +10,11 @@
 namespace tavoro::db {
 namespace {
 
-constexpr int kMaxReportMonths = 24;
+constexpr std::uint32_t kMaxReportMonths = 24;
 
-// Months counted from year 0: y * 12 + (m - 1). Dates here passed parse_iso_date.
-int month_number(std::string_view date) {
-  const auto digits = [date](std::size_t at, std::size_t count) {
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) value = value * 10 + (date[i] - '0');
-    return value;
-  };
-  return digits(0, 4) * 12 + digits(5, 2) - 1;
-}
-
-std::string month_text(int number) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d-%02d", number / 12, number % 12 + 1);
-  return text;
+// Dates here passed parse_iso_date, so each has its month.
+std::uint32_t month_of(std::string_view date) {
+  return core::month_count(date).value_or(0);
 }
 
 }  // namespace
@@ -44,15 +34,17 @@ core::Result<XrReportPeriod> settle_xr_report_period(
   } else {
     // The first day of the month eleven months back: twelve months with `to`'s own.
     period.from =
-        TAVORO_TRY(core::parse_iso_date(month_text(month_number(period.to) - 11) + "-01"));
+        TAVORO_TRY(core::parse_iso_date(core::month_of_count(month_of(period.to) - 11) + "-01"));
   }
   if (period.from > period.to)
     return std::unexpected(core::invalid_input("The first day must be on or before the last day"));
-  const int first = month_number(period.from);
-  const int last = month_number(period.to);
+  const std::uint32_t first = month_of(period.from);
+  const std::uint32_t last = month_of(period.to);
   if (last - first + 1 > kMaxReportMonths)
     return std::unexpected(core::invalid_input("Show at most 24 months in one report"));
-  for (int month = first; month <= last; ++month) period.months.push_back(month_text(month));
+  for (std::uint32_t month = first; month <= last; ++month) {
+    period.months.push_back(core::month_of_count(month));
+  }
   return period;
 }
 
