@@ -131,32 +131,44 @@ constexpr std::string_view kLiveUnreversed =
     "st.entry_id=e.id AND st.live=0)";
 
 // (from, to) pairs of money accounts some standing entry has moved money between.
-core::Result<std::set<std::pair<std::string, std::string>>> known_pairs(BooksContext& books) {
-  const core::Json roles =
-      core::Json::array({core::account_role_word(core::AccountRole::Cash),
-                         core::account_role_word(core::AccountRole::Bank),
-                         core::account_role_word(core::AccountRole::MobileMoney)});
-  const std::string role_list = TAVORO_TRY(compact_json_text(roles));
-  std::set<std::pair<std::string, std::string>> pairs;
-  TAVORO_TRY(query_each_row(
-      books.connection,
-      // The join order is fixed: the money lines paid out, then a money line
-      // received in the same entry, and only for those the entry itself.
-      "WITH money AS (SELECT id FROM accounts WHERE role IN (SELECT value FROM json_each(?1))) "
-      "SELECT DISTINCT a.account_id AS from_id,b.account_id AS to_id FROM entry_lines a "
-      "CROSS JOIN entry_lines b CROSS JOIN entries e "
-      "WHERE a.account_id IN (SELECT id FROM money) AND a.amount<0 "
-      "AND b.entry_id=a.entry_id AND b.account_id<>a.account_id AND b.amount>0 "
-      "AND b.account_id IN (SELECT id FROM money) AND e.id=a.entry_id" +
-          std::string(kLiveUnreversed),
-      {role_list}, [&](RowMap&& row) -> core::Result<RowFlow> {
-        std::string from = TAVORO_TRY(suggestion_text_column(row, "from_id"));
-        std::string to = TAVORO_TRY(suggestion_text_column(row, "to_id"));
-        pairs.emplace(std::move(from), std::move(to));
-        return RowFlow::Continue;
-      }));
-  return pairs;
-}
+// Whether money has moved from one money account to another in a live,
+// unreversed entry, asked only of the pairs of accounts a suggestion meets and
+// each once: reading every pair the journal holds walked every money line paid
+// out, seconds on a large book, even with no statement line to pair.
+class KnownPairs {
+ public:
+  explicit KnownPairs(BooksContext& books) : books_(books) {}
+
+  core::Result<bool> contains(const std::string& from, const std::string& to) {
+    const auto key = std::make_pair(from, to);
+    if (const auto found = asked_.find(key); found != asked_.end()) return found->second;
+    const core::Json roles =
+        core::Json::array({core::account_role_word(core::AccountRole::Cash),
+                           core::account_role_word(core::AccountRole::Bank),
+                           core::account_role_word(core::AccountRole::MobileMoney)});
+    const std::string role_list = TAVORO_TRY(compact_json_text(roles));
+    // The join order is fixed: the first account's money lines paid out, then
+    // a line of the second received in the same entry, and only for those the
+    // entry itself.
+    const SqlValue known = TAVORO_TRY(query_scalar(
+        books_.connection,
+        "WITH money AS (SELECT id FROM accounts WHERE role IN (SELECT value FROM json_each(?3))) "
+        "SELECT ?1<>?2 AND ?1 IN (SELECT id FROM money) AND ?2 IN (SELECT id FROM money) AND "
+        "EXISTS(SELECT 1 FROM entry_lines a CROSS JOIN entry_lines b CROSS JOIN entries e "
+        "WHERE a.account_id=?1 AND a.amount<0 AND b.entry_id=a.entry_id AND b.account_id=?2 "
+        "AND b.amount>0 AND e.id=a.entry_id" +
+            std::string(kLiveUnreversed) + ")",
+        {from, to, role_list}));
+    const auto* flag = std::get_if<std::int64_t>(&known);
+    if (flag == nullptr) return std::unexpected(core::storage_error());
+    asked_.emplace(key, *flag != 0);
+    return *flag != 0;
+  }
+
+ private:
+  BooksContext& books_;
+  std::map<std::pair<std::string, std::string>, bool> asked_;
+};
 
 core::Json transfer_suggestion_json(const TransferSuggestion& suggestion) {
   return core::Json{{"fee", suggestion.fee},
@@ -222,7 +234,7 @@ core::Result<bool> text_mentions_account(std::string_view text, std::string_view
 core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& books) {
   const ReconSettings settings = TAVORO_TRY(read_recon_settings(books));
   const auto words = TAVORO_TRY(telling_words_by_account(books));
-  const auto pairs = TAVORO_TRY(known_pairs(books));
+  KnownPairs pairs(books);
   const std::vector<std::string> none;
   const auto words_of = [&](const std::string& account) -> const std::vector<std::string>& {
     const auto found = words.find(account);
@@ -273,7 +285,8 @@ core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& 
             mentions_words(spaced_of(in_id, in_text), words_of(out_account))) {
           suggestion.reasons.emplace_back("wording");
         }
-        if (pairs.contains({out_account, in_account})) suggestion.reasons.emplace_back("knownPair");
+        const bool known = TAVORO_TRY(pairs.contains(out_account, in_account));
+        if (known) suggestion.reasons.emplace_back("knownPair");
         if (fee == 0) suggestion.reasons.emplace_back("exactAmount");
         if (suggestion.reasons.empty()) return RowFlow::Continue;
         used.insert(out_id);

@@ -14,11 +14,15 @@ struct MetricFamily {
   std::string_view module;  // empty: none
   std::string_view visibility;
   // Over the posted-line query's aliases l (line), e (entry), a (account) and
-  // original (the entry a reversal undoes).
+  // original (the entry a reversal undoes); empty for a family of
+  // `domain_entries`, whose condition is being one of them or undoing one.
   std::string_view condition;
-  // The statement of a neighbouring domain that selects the ids of the entries
-  // of this family (the condition then holds for lines of those entries, or of
-  // reversals of them); none when the condition alone selects the family.
+  // The statement that selects the ids of the family's own entries, reversals
+  // aside, by an index: a read of the family seeks those and the entries
+  // undoing them rather than walking every line of the journal to test its
+  // entry. None when the line's account alone selects the family.
+  std::string_view entries;
+  // The statement of a neighbouring domain that selects them instead.
   std::string_view (*domain_entries)() = nullptr;
 };
 
@@ -31,5 +35,9 @@ const MetricFamily* find_metric_family(std::string_view method);
 // Whether the family's condition reads the line's account alone, never its
 // entry: the ledger, money, stock and tax families.
 bool selects_by_account(const MetricFamily& family);
+
+// The statement selecting the ids of the family's own entries; empty when the
+// account selects it, "SELECT NULL WHERE 0" when a domain names none.
+std::string_view family_entries(const MetricFamily& family);
 
 }  // namespace tavoro::db

@@ -46,14 +46,26 @@ constexpr int kFirstGroupColumn = 5;
 // when the metric reads them (shares_read_tags).
 constexpr int kShareFirstTagColumn = 3;
 
-// A family whose entries a neighbouring domain names selects nothing while that
-// domain names none.
+// A family of a neighbouring domain's entries holds those and the reversals
+// of them; the others say what their lines are.
 std::string family_condition(const MetricFamily& family) {
   if (family.domain_entries == nullptr) return std::string(family.condition);
-  const std::string_view entries = family.domain_entries();
-  if (entries.empty()) return "0";
-  return "COALESCE(original.id,e.id) IN (" + std::string(entries) + ")";
+  return "COALESCE(original.id,e.id) IN family";
 }
+
+// The family's entries, read once ahead of the statement, when its entries
+// select it: its lines are then read entry by entry from those and the
+// entries undoing them, where a test of every line's entry walked the whole
+// journal however few entries the family had.
+std::string family_entries_clause(const MetricFamily& family) {
+  const std::string_view entries = family_entries(family);
+  if (entries.empty()) return {};
+  return "WITH family(id) AS MATERIALIZED (" + std::string(entries) + ") ";
+}
+
+constexpr std::string_view kFamilyOrUndoingIt =
+    "e.id IN (SELECT id FROM family UNION ALL SELECT r.id FROM family f JOIN entries r ON "
+    "r.reverses_id=f.id)";
 
 std::string select_list(const MetricQuery& query) {
   std::string out = "SELECT l.amount,a.type,COALESCE(a.role,'') AS role,e.id,e.date";
@@ -194,9 +206,11 @@ PostedLineQuery posted_line_query(const MetricSelection& selection, GrossFold fo
   SqlWhere period;
   period.add_period("e.date", selection.period);
   if (folded == GrossFold::SharesOnly) period.add(kEntriesWithVat);
+  std::string sql = family_entries_clause(selection.family);
+  if (!sql.empty()) period.add(kFamilyOrUndoingIt);
   std::vector<SqlValue> params = std::move(counted.params());
   params.insert(params.end(), period.params().begin(), period.params().end());
-  std::string sql = select_list(selection.query);
+  sql += select_list(selection.query);
   if (selection.query.basis == MetricBasis::Gross) {
     // A condition over a null role is null, which counts as false, as in WHERE.
     sql += ",CASE WHEN " + counted.conditions() + " THEN 1 ELSE 0 END AS counted" +

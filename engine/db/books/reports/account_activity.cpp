@@ -34,38 +34,22 @@ std::unexpected<core::EngineError> activity_refused(std::string_view message) {
   return std::unexpected(core::invalid_input(message));
 }
 
-core::Result<core::Amount> sum_of(BooksContext& books, const std::string& sql,
-                                  const std::vector<SqlValue>& params) {
-  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
-  const auto* number = std::get_if<std::int64_t>(&value);
-  if (number == nullptr) return std::unexpected(core::storage_error());
-  return core::safe_amount(*number);
-}
-
 core::Result<core::Amount> opening_balance(BooksContext& books, const ActivityQuery& query) {
   if (!query.contact_id) {
     if (query.from <= kEarliestReportDate) return core::Amount{0};
     const std::string before = TAVORO_TRY(core::day_before(query.from));
     const PeriodCut cut = cut_period({std::string(kEarliestReportDate), before});
-    std::vector<SqlValue> params;
-    if (!query.split && query.filter == DimensionFilter{}) {
-      params.emplace_back(query.account_id);
-      const std::string sum = account_sum_sql(cut, "?1", params);
-      return sum_of(books, "SELECT " + sum, params);
-    }
-    const CombinationScope scope{query.filter, query.split, std::nullopt, query.account_id};
-    const std::string rows = combination_rows_sql(cut, scope, params);
-    return sum_of(books, "SELECT coalesce(SUM(s.signed),0) FROM (" + rows + ") s", params);
+    return account_movement(books, cut, query.account_id, query.filter, query.split);
   }
   std::vector<SqlValue> params{SqlValue(query.account_id), SqlValue(query.from)};
   params.emplace_back(*query.contact_id);
   const std::string where = dims_where_clause(query.filter, "l", params, query.split);
-  return sum_of(books,
-                "SELECT coalesce(SUM(l.amount),0) FROM entry_lines l "
-                "JOIN entries e ON e.id=l.entry_id "
-                "WHERE l.account_id=?1 AND e.date<?2 AND l.contact_id=?3 AND " +
-                    where,
-                params);
+  return stored_sum(books,
+                    "SELECT coalesce(SUM(l.amount),0) FROM entry_lines l "
+                    "JOIN entries e ON e.id=l.entry_id "
+                    "WHERE l.account_id=?1 AND e.date<?2 AND l.contact_id=?3 AND " +
+                        where,
+                    params);
 }
 
 // The period's lines of the query: FROM and WHERE, with their parameters.

@@ -250,4 +250,30 @@ std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& s
   return sql.empty() ? sql : sql + " ORDER BY 1";
 }
 
+core::Result<core::Amount> stored_sum(BooksContext& books, const std::string& sql,
+                                      const std::vector<SqlValue>& params) {
+  const SqlValue value = TAVORO_TRY(query_scalar(books.connection, sql, params));
+  const auto* number = std::get_if<std::int64_t>(&value);
+  if (number == nullptr) return std::unexpected(core::storage_error());
+  return core::safe_amount(*number);
+}
+
+core::Result<core::Amount> account_movement(BooksContext& books, const PeriodCut& cut,
+                                            std::string_view account_id,
+                                            const DimensionFilter& filter,
+                                            const std::optional<SplitColumn>& column) {
+  if (cut.empty()) return core::Amount{0};
+  std::vector<SqlValue> params;
+  std::string sql;
+  if (!column && filter == DimensionFilter{}) {
+    params.emplace_back(std::string(account_id));
+    sql = "SELECT " + account_sum_sql(cut, "?1", params);
+  } else {
+    const CombinationScope scope{filter, column, std::nullopt, std::string(account_id)};
+    sql = "SELECT coalesce(SUM(s.signed),0) FROM (" + combination_rows_sql(cut, scope, params) +
+          ") s";
+  }
+  return stored_sum(books, sql, params);
+}
+
 }  // namespace tavoro::db

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/money.hpp"
+#include "core/result.hpp"
+#include "db/base/books_context.hpp"
 #include "db/base/store.hpp"
 #include "db/books/money/dimension_report.hpp"
 #include "db/books/reports/report_inputs.hpp"
@@ -64,5 +67,17 @@ struct CombinationScope {
 // come from the combinations that moved in them.
 std::string combination_rows_sql(const PeriodCut& cut, const CombinationScope& scope,
                                  std::vector<SqlValue>& params);
+
+// The sum a statement of one integer value answers, held to the safe range
+// (INVALID_AMOUNT); STORAGE_ERROR for any other value.
+core::Result<core::Amount> stored_sum(BooksContext& books, const std::string& sql,
+                                      const std::vector<SqlValue>& params);
+
+// One account's signed movement over the cut: of every line without a filter
+// or split column, else of the combinations they keep. Nought for an empty
+// cut; INVALID_AMOUNT past the safe range.
+core::Result<core::Amount> account_movement(
+    BooksContext& books, const PeriodCut& cut, std::string_view account_id,
+    const DimensionFilter& filter, const std::optional<SplitColumn>& column = std::nullopt);
 
 }  // namespace tavoro::db

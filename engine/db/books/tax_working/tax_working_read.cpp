@@ -1,8 +1,11 @@
-// taxWorking: reads every posted line up to the period's end once, in date
-// order, folding each day into one working entry per day with a line per
-// account, so a pack sees at most one line per account and day.
+// taxWorking: reads each account's daily sums up to the period's end once, in
+// date order, folding each day into one working entry per day with a line per
+// account, so a pack sees at most one line per account and day. The sums are
+// what the day's lines add up to, so the working is the lines', where reading
+// the lines themselves walked the whole journal: seconds on a large book.
 #include "db/books/tax_working/tax_working_read.hpp"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,41 +28,43 @@ namespace tavoro::db {
 namespace {
 
 constexpr std::string_view kTaxGrant = "tax.view";
-constexpr std::string_view kLinesHead =
-    "SELECT e.date,l.account_id,l.amount FROM entry_lines l JOIN entries e ON e.id=l.entry_id "
-    "WHERE ";
-
 struct DayTotals {
   std::string date;
   std::map<std::string, core::Amount, std::less<>> accounts;
 };
 
 // The statement and its parameters: the period's end, then each dimension the
-// filter names, in a fixed order.
-struct LinesQuery {
+// filter names, in a fixed order. Filtered, a day's rows of one account are
+// its tag combinations, added up as they are folded.
+struct DailyQuery {
   std::string sql;
   std::vector<SqlValue> params;
 };
 
-LinesQuery lines_query(const ListQuery& filter, const std::string& to) {
-  LinesQuery query{std::string(kLinesHead) + "e.date<=?", {SqlValue(to)}};
+DailyQuery daily_query(const ListQuery& filter, const std::string& to) {
   const std::pair<std::string_view, const std::optional<std::string>*> dimensions[] = {
-      {"l.branch_id", &filter.branch_id},
-      {"l.department_id", &filter.department_id},
-      {"l.project_id", &filter.project_id},
+      {"branch_id", &filter.branch_id},
+      {"department_id", &filter.department_id},
+      {"project_id", &filter.project_id},
   };
+  const bool filtered = std::ranges::any_of(
+      dimensions, [](const auto& dimension) { return dimension.second->has_value(); });
+  DailyQuery query{"SELECT date,account_id,signed FROM " +
+                       std::string(filtered ? "account_daily_dims" : "account_daily") +
+                       " WHERE date<=?",
+                   {SqlValue(to)}};
   for (const auto& [column, value] : dimensions) {
     if (!*value) continue;
     query.sql += " AND " + std::string(column) + "=?";
     query.params.emplace_back(**value);
   }
-  query.sql += " ORDER BY e.date";
+  query.sql += " ORDER BY date";
   return query;
 }
 
 core::Result<std::vector<DayTotals>> day_totals(BooksContext& books, const ListQuery& filter,
                                                 const std::string& to) {
-  const LinesQuery query = lines_query(filter, to);
+  const DailyQuery query = daily_query(filter, to);
   std::vector<DayTotals> days;
   TAVORO_TRY(query_each_column_row(
       books.connection, query.sql, query.params,

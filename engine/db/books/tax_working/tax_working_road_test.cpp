@@ -21,6 +21,7 @@ class TaxWorkingRoadTest : public test_support::JournalTest {
     JournalTest::SetUp();
     add_dimension("b-1", "branch");
     add_dimension("b-2", "branch");
+    add_dimension("d-1", "department");
     exec(
         "INSERT INTO accounts(id,code,name,type,tax_tag,archived) VALUES"
         "('vat-out','2100','Output VAT','liability','ke.vat.output',0),"
@@ -172,12 +173,16 @@ TEST_F(TaxWorkingRoadTest, TheFilterNarrowsTheLinesRead) {
   post_lines("2024-03-06", R"([{"accountId":"cash","amount":232,"dims":{"branch":"b-2"}},
                               {"accountId":"vat-out","amount":-32,"dims":{"branch":"b-2"}},
                               {"accountId":"sales","amount":-200,"dims":{"branch":"b-2"}}])");
+  // The branch's output VAT of that day in a second combination of tags.
+  post_lines("2024-03-05",
+             R"([{"accountId":"cash","amount":4,"dims":{"branch":"b-1","department":"d-1"}},
+                 {"accountId":"vat-out","amount":-4,"dims":{"branch":"b-1","department":"d-1"}}])");
   const Json all = working(kMarchVat);
   const Json branch = working(
       R"({"kind":"tax_working","obligation":"vat","filter":{"branchId":"b-1"},
           "period":{"from":"2024-03-01","to":"2024-03-31"}})");
-  EXPECT_EQ(all["lines"][0]["amount"], 48);
-  EXPECT_EQ(branch["lines"][0]["amount"], 16);
+  EXPECT_EQ(all["lines"][0]["amount"], 52);
+  EXPECT_EQ(branch["lines"][0]["amount"], 20);
   // Text that could change the statement is only ever a bound value.
   const Json quoted = working(
       R"({"kind":"tax_working","obligation":"vat","filter":{"branchId":"b-1' OR 1=1 --"},
@@ -231,6 +236,7 @@ TEST_F(TaxWorkingRoadTest, AMissingObligationReadsNoHistory) {
   EXPECT_EQ(refusal(R"({"kind":"tax_working","period":{"to":"2024-03-31"}})"),
             core::missing_value("Choose the tax obligation."));
   EXPECT_EQ(trace.count("FROM entry_lines"), 0u);
+  EXPECT_EQ(trace.count("FROM account_daily"), 0u);
 }
 
 // Lines written straight into the journal tables, faster than postings:

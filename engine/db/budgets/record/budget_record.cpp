@@ -13,6 +13,7 @@
 #include "db/base/audit.hpp"
 #include "db/base/named_rows.hpp"
 #include "db/base/store.hpp"
+#include "db/books/reports/period_sums.hpp"
 #include "db/budgets/record/budget_math.hpp"
 
 namespace tavoro::db {
@@ -153,37 +154,17 @@ core::Result<BudgetPeriod> budget_month_days(std::string_view fiscal_start,
   return period;
 }
 
-core::Result<core::Amount> normal_side_sum(core::AccountType type, std::int64_t total,
-                                           std::int64_t low, std::int64_t high) {
-  if (low < -core::kMaxSafeAmount || high > core::kMaxSafeAmount) {
-    return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
-  }
-  const core::Amount sum = TAVORO_TRY(core::safe_amount(total));
-  return core::normal_side_amount(type, sum);
-}
-
 core::Result<core::Amount> budget_account_actual(BooksContext& books, std::string_view account_id,
                                                  core::AccountType type, std::string_view from,
                                                  std::string_view to,
                                                  const std::optional<std::string>& branch) {
-  // The sum is taken by the store with the lowest and highest line beside it,
-  // so every line is held to the money range and the total to it as well.
-  core::Amount actual = 0;
-  TAVORO_TRY(query_each_column_row(
-      books.connection,
-      "SELECT SUM(l.amount),MIN(l.amount),MAX(l.amount) FROM entry_lines l JOIN entries e ON "
-      "e.id=l.entry_id WHERE l.account_id=?1 AND e.date>=?2 AND e.date<=?3 AND (?4 IS NULL OR "
-      "l.branch_id=?4)",
-      {std::string(account_id), std::string(from), std::string(to), sql_optional_text(branch)},
-      [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        if (row.is_null(0)) return RowFlow::Stop;
-        const std::int64_t total = TAVORO_TRY(row.integer(0));
-        const std::int64_t low = TAVORO_TRY(row.integer(1));
-        const std::int64_t high = TAVORO_TRY(row.integer(2));
-        actual = TAVORO_TRY(normal_side_sum(type, total, low, high));
-        return RowFlow::Stop;
-      }));
-  return actual;
+  // From the account's period sums, a few look-ups however long its history,
+  // where its lines were read one by one.
+  DimensionFilter filter;
+  filter.branch_id = branch;
+  const PeriodCut cut = cut_period(LedgerPeriod{std::string(from), std::string(to)});
+  const core::Amount sum = TAVORO_TRY(account_movement(books, cut, account_id, filter));
+  return core::normal_side_amount(type, sum);
 }
 
 core::Result<SyncedBudgetRank> synced_budget_rank(std::string_view data) {

@@ -26,9 +26,4 @@ core::Json budget_line_json(const BudgetLine& line);
 // note}; inside the caller's write.
 core::Status store_budget(BooksContext& books, const Budget& budget);
 
-// An account's summed lines in its normal sign, every line and the total held
-// to the money range.
-core::Result<core::Amount> normal_side_sum(core::AccountType type, std::int64_t total,
-                                           std::int64_t low, std::int64_t high);
-
 }  // namespace tavoro::db

@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "db/base/store.hpp"
 #include "db/books/books.hpp"
+#include "db/books/reports/account_balances.hpp"
 #include "db/budgets/budgets.hpp"
 #include "db/budgets/record/budget_math.hpp"
 #include "db/budgets/record/budget_record.hpp"
@@ -32,50 +33,27 @@ bool is_report_account(const Account& account) {
   return account.type == core::AccountType::Income || account.type == core::AccountType::Expense;
 }
 
-// Each income or expense account's actual over the range, read in one pass of
-// the journal: the range's entries found by date, then their lines, summed
-// here. Every line and each total is held to the money range for the accounts
-// the report shows. Grouped by the store instead, the lines of the whole
-// journal were walked in account order, each looking up its entry's date, or
-// sorted by account.
+// Each income or expense account's actual over the range, in its normal
+// sign, from the accounts' period sums: a few look-ups per account however
+// long the range, where its entries' lines were read and summed here.
 core::Result<std::unordered_map<std::string, core::Amount>> report_actuals(
     BooksContext& books, const std::vector<Account>& accounts, const BudgetReportQuery& query) {
-  struct Lines {
-    core::AccountType type;
-    core::Wide total = 0;
-    std::int64_t low = 0;
-    std::int64_t high = 0;
-    bool any = false;
-  };
-  std::unordered_map<std::string_view, Lines> shown;
-  for (const Account& account : accounts) shown.emplace(account.id, Lines{account.type});
-  TAVORO_TRY(query_each_column_row(
-      books.connection,
-      "SELECT l.account_id,l.amount FROM entries e CROSS JOIN entry_lines l ON l.entry_id=e.id "
-      "WHERE e.date>=?1 AND e.date<=?2 AND (?3 IS NULL OR l.branch_id=?3)",
-      {query.from, query.to, sql_optional_text(query.branch)},
-      [&](const ColumnRow& row) -> core::Result<RowFlow> {
-        const std::string_view account_id = TAVORO_TRY(row.text(0));
-        const auto found = shown.find(account_id);
-        if (found == shown.end()) return RowFlow::Continue;
-        const std::int64_t amount = TAVORO_TRY(row.integer(1));
-        Lines& lines = found->second;
-        lines.low = lines.any ? std::min(lines.low, amount) : amount;
-        lines.high = lines.any ? std::max(lines.high, amount) : amount;
-        lines.total += amount;
-        lines.any = true;
-        return RowFlow::Continue;
-      }));
+  std::unordered_map<std::string_view, core::AccountType> shown;
+  for (const Account& account : accounts) shown.emplace(account.id, account.type);
+  DimensionReportOptions options;
+  if (query.branch) {
+    options.filter.emplace();
+    options.filter->branch_id = query.branch;
+  }
+  const PeriodBalances balances =
+      TAVORO_TRY(period_balances(books, LedgerPeriod{query.from, query.to}, options));
   std::unordered_map<std::string, core::Amount> actuals;
-  for (const auto& [account_id, lines] : shown) {
-    if (!lines.any) continue;
-    if (lines.total < std::numeric_limits<std::int64_t>::min() ||
-        lines.total > std::numeric_limits<std::int64_t>::max()) {
-      return std::unexpected(core::invalid_amount(core::kUnsafeAmount));
-    }
-    const core::Amount actual = TAVORO_TRY(
-        normal_side_sum(lines.type, static_cast<std::int64_t>(lines.total), lines.low, lines.high));
-    actuals.emplace(std::string(account_id), actual);
+  for (const DimensionalBalance& balance : balances.accounts) {
+    const auto found = shown.find(balance.account_id);
+    if (found == shown.end()) continue;
+    const core::Amount actual =
+        TAVORO_TRY(core::normal_side_amount(found->second, balance.signed_amount));
+    actuals.emplace(balance.account_id, actual);
   }
   return actuals;
 }
