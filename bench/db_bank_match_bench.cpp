@@ -85,6 +85,10 @@ void insert_line(BooksContext& books, std::int64_t n, std::string_view account,
 // tenth pair is a bank-to-M-Pesa transfer with a fee, the rest match nothing.
 void fill_statement_lines(BooksContext& books) {
   exec_or_abort(books, "BEGIN");
+  exec_or_abort(books,
+                "INSERT INTO statements(id,money_account_id,source_file_name,source_hash,"
+                "period_start,period_end,currency,imported_at) VALUES('st-1','acc-bank',"
+                "'statement.csv','st-1','2024-01-01','2024-12-31','KES','2025-01-02T00:00:00Z')");
   std::int64_t n = 0;
   while (n < kStatementLines) {
     if (n % 10 == 0 && n + 1 < kStatementLines) {

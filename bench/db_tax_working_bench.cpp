@@ -1,8 +1,8 @@
 // taxWorking ke.vat on the report benchmark's book, called through the engine
 // entry as the assistant and screens call it, beside its floor: the bare SQLite
-// read of the same lines grouped per day and account, its rows copied out. The
-// working reads every line up to the period's end and folds them itself, so the
-// goal is to stay within twice the floor. The book is the one named by
+// read of the accounts' daily sums up to the period's end, its rows copied out.
+// The working folds those same sums into its days itself, so the goal is to
+// stay within twice the floor. The book is the one named by
 // TAVORO_REPORT_BOOK (made by report_book_gen), or else a 1,000,000-line book
 // made for the run; a few of its accounts are given Kenyan VAT tags.
 #include <benchmark/benchmark.h>
@@ -34,8 +34,7 @@ constexpr std::string_view kTagVatAccounts =
     "(SELECT id FROM accounts WHERE type='asset' ORDER BY code LIMIT 3 OFFSET 5);";
 
 constexpr std::string_view kFloorSql =
-    "SELECT e.date,l.account_id,SUM(l.amount) FROM entry_lines l JOIN entries e ON "
-    "e.id=l.entry_id WHERE e.date<=?1 GROUP BY e.date,l.account_id";
+    "SELECT date,account_id,signed FROM account_daily WHERE date<=?1 ORDER BY date";
 
 BooksContext& tax_books() {
   static TempBook made_here;

@@ -10,6 +10,7 @@
 
 #include "core/result.hpp"
 #include "db/ai/checks.hpp"
+#include "db/ai/untagged_postings.hpp"
 #include "db/base/store.hpp"
 
 namespace tavoro::db {
@@ -23,6 +24,9 @@ struct CheckText {
   // Whether every row carries `total`, the number of rows the whole query
   // gives, counted without listing them: then only the rows shown are read.
   bool rows_carry_total = false;
+  // A check of the book that finds its records itself, rather than by query:
+  // the first ids, each a finding's evidence, and how many there are.
+  core::Result<FoundRecords> (*find)(BooksContext&, const CheckPeriod&, std::size_t) = nullptr;
 };
 
 // Postings that are not payroll's: not from the payroll and without a line on
@@ -134,17 +138,8 @@ constexpr std::array kCheckTexts{
     CheckText{"created_and_approved_by_same_person",
               "Submission creator and approving person are the same.", kSelfApprovedQuery, ""},
     CheckText{"missing_dimension",
-              "Posted line has no branch, department or project. Dimensions are optional.",
-              // An entry once, however many of its lines lack every dimension: the
-              // payroll test then runs once per entry rather than once per line.
-              // The entries are walked in id order, the order of the findings,
-              // not by date: then each entry's lines are next to the last one's
-              // in the lines index, where a walk by date jumps about the whole
-              // journal for every entry and the answer need not be sorted.
-              "SELECT e.id FROM entries e WHERE +e.date BETWEEN ?1 AND ?2 AND EXISTS(SELECT 1 FROM"
-              " entry_lines l WHERE l.entry_id=e.id AND l.branch_id IS NULL AND l.department_id IS"
-              " NULL AND l.project_id IS NULL)" TAVORO_NOT_PAYROLL_POSTING,
-              ""},
+              "Posted line has no branch, department or project. Dimensions are optional.", "", "",
+              false, untagged_postings},
     CheckText{"asset_without_class", "Asset references an unavailable depreciation class.",
               "SELECT a.id FROM assets a WHERE json_extract(a.data,'$.input.acquisitionDate')"
               " BETWEEN ?1 AND ?2 AND NOT EXISTS(SELECT 1 FROM asset_classes c WHERE"
@@ -254,6 +249,22 @@ const std::string* book_check_text_column(const RowMap& row, std::string_view co
   return found == row.end() ? nullptr : std::get_if<std::string>(&found->second);
 }
 
+core::Result<BookCheckFindings> found_by_itself(const core::CurrencyStyle& style,
+                                                const CheckText& text, const CheckPeriod& period,
+                                                BooksContext& books) {
+  const FoundRecords found = TAVORO_TRY(text.find(books, period, kCheckFindingsShown));
+  const std::optional<std::string_view> suggested =
+      text.suggested_op.empty() ? std::nullopt : std::optional(text.suggested_op);
+  BookCheckFindings findings;
+  findings.total = found.total;
+  for (const std::string& id : found.first) {
+    CheckFinding finding =
+        TAVORO_TRY(build_check_finding(style, text.check, {id}, std::nullopt, suggested));
+    findings.findings.push_back(std::move(finding));
+  }
+  return findings;
+}
+
 }  // namespace
 
 std::string_view check_summary(std::string_view check) {
@@ -265,9 +276,10 @@ core::Result<BookCheckFindings> run_book_check(BooksContext& books,
                                                const core::CurrencyStyle& style,
                                                std::string_view check, const CheckPeriod& period) {
   const CheckText* text = find_check_text(check);
-  if (text == nullptr || text->query.empty()) {
+  if (text == nullptr || (text->query.empty() && text->find == nullptr)) {
     return std::unexpected(core::out_of_coverage(kChooseRegisteredCheck));
   }
+  if (text->find != nullptr) return found_by_itself(style, *text, period, books);
   std::string sql = std::string(text->query) + " ORDER BY 1";
   const std::optional<std::string_view> suggested =
       text->suggested_op.empty() ? std::nullopt : std::optional(text->suggested_op);

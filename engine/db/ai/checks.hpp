@@ -137,6 +137,13 @@ core::Result<std::optional<std::vector<CheckFinding>>> run_business_check(
     BooksContext& books, const AiCheckServices& services, const core::CurrencyStyle& style,
     const AiReadRow& row, const CheckPeriod& period);
 
+// What a check of the book that finds its records itself gives: the first
+// ids in id order, at most the number asked for, and how many there are.
+struct FoundRecords {
+  std::vector<std::string> first;
+  std::uint64_t total = 0;
+};
+
 // The first findings of a check that is one query, at most kCheckFindingsShown,
 // and how many its rows give in all: the rows past those shown are counted and
 // checked, never built, so a check whose pairs grow with the square of a group

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/base/testing/statement_trace.hpp"
 #include "db/books/testing/journal_fixture.hpp"
 #include "db/entry/assistant_check_bindings.hpp"
 
@@ -96,6 +97,11 @@ class ChecksTest : public test_support::JournalTest {
            std::string(id) + "',(SELECT COUNT(*) FROM entry_lines WHERE entry_id='" +
            std::string(id) + "'),'" + line_account + "'," + std::to_string(line_amount) + "," +
            std::string(branch) + ")");
+    }
+    // Counted among its day's untagged postings, as a posting counts it.
+    if (branch == "NULL") {
+      exec("INSERT INTO untagged_entry_days(date,entries) VALUES('" + std::string(date) +
+           "',1) ON CONFLICT(date) DO UPDATE SET entries=entries+1");
     }
   }
 
@@ -686,6 +692,47 @@ TEST_F(ChecksTest, ACheckShowsAtMostTwoHundredFindingsAndCountsTheRest) {
     EXPECT_EQ(scope["total"], bills) << bills;
     EXPECT_EQ(scope["truncated"], bills > 200) << bills;
   }
+}
+
+// Postings with an untagged line are counted from the days that hold them
+// and listed in id order whichever walk finds them: the entries in id order
+// while untagged ones are common, the untagged days' entries once the book
+// holds millions of entries and few of them untagged (here the last entry is
+// numbered as the ten millionth). Payroll's postings, by source or by a line
+// on a payroll account, and tagged postings are neither listed nor counted.
+TEST_F(ChecksTest, UntaggedPostingsAreCountedByDayAndListedInIdOrderEitherWay) {
+  exec(
+      "INSERT INTO accounts(id,code,name,type,role,archived) VALUES('wages','6100','Wages',"
+      "'expense','salaries',0)");
+  add_dimension("b-1", "branch");
+  for (int i = 204; i >= 0; --i) {
+    const std::string n = std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i);
+    entry("u-" + n, "2025-06-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
+          "cash", 100);
+  }
+  entry("t-1", "2025-06-10", "cash", 100, "'b-1'");
+  entry("w-1", "2025-06-11", "wages", 100);
+  entry("o-1", "2025-07-01", "cash", 100);
+  exec(
+      "INSERT INTO entries(id,seq,date,memo,source,claim_id,created_at,prev_hash,hash) VALUES"
+      "('p-1',(SELECT COUNT(*)+1 FROM entries),'2025-06-12','m','payroll','c','x','','')");
+  exec("INSERT INTO entry_lines(entry_id,line_no,account_id,amount) VALUES('p-1',0,'cash',5)");
+  const auto check = [&](std::string_view walk) {
+    const test_support::StatementTrace trace(db());
+    const auto result = run_ai_check(*ctx, services, "checkMissingDimension",
+                                     ReadPeriod{std::nullopt, "2025-06-01", "2025-06-30"});
+    ASSERT_TRUE(result) << result.error().message;
+    ASSERT_EQ(result->findings.size(), 200U) << walk;
+    EXPECT_EQ(result->findings.front().id, "missing_dimension:u-000") << walk;
+    EXPECT_EQ(result->findings.back().id, "missing_dimension:u-199") << walk;
+    EXPECT_EQ(write_check_result(*result)["scope"]["total"], 205) << walk;
+    EXPECT_EQ(trace.count("FROM entries e WHERE +e.date"), walk == "by id" ? 1U : 0U) << walk;
+  };
+  check("by id");
+  exec(
+      "INSERT INTO entries(id,seq,date,memo,source,claim_id,created_at,prev_hash,hash) VALUES"
+      "('z-1',10000000,'2025-05-01','m','manual','c','x','','')");
+  check("by day");
 }
 
 TEST_F(ChecksTest, NetPayFromNothingAlwaysMovesAndAFallIsNegative) {

@@ -374,6 +374,18 @@ BEGIN
     AND month > (SELECT substr(date, 1, 7) FROM entries WHERE id = NEW.entry_id);
 END;
 
+-- How many entries of each day, payroll's aside by source, have a line with
+-- no branch, department or project: the count a review of untagged postings
+-- gives for a period without visiting each entry, and the days it need look
+-- at. The posting counts its entry here as it writes the lines, once, where a
+-- trigger on every line cost a batch of postings 3-4 %; an entry's lines are
+-- never changed or removed, so a count only grows. verifyChain proves it
+-- against the lines like the tables the triggers keep.
+CREATE TABLE untagged_entry_days (
+  date TEXT PRIMARY KEY,
+  entries INTEGER NOT NULL CHECK (entries > 0)
+) WITHOUT ROWID;
+
 -- An entry stands until a reversal takes it out. A conflict entry undoes a
 -- reversal whose sync claim lost: the reversed entry then falls to the other
 -- surviving reversal, or stands again when there is none.

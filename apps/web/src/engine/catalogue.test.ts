@@ -49,7 +49,7 @@ describe("the method catalogue", () => {
     expect(BATCH_METHODS).not.toContain("batch");
     expect([...BATCH_METHODS, ...BRANCH_SCOPED_METHODS].filter((name) => !Object.hasOwn(METHOD_POLICIES, name))).toEqual([]);
     expect(Object.keys(EXPORT_KINDS)).toHaveLength(65);
-    expect(Object.keys(SYNC_TABLES)).toHaveLength(31);
+    expect(Object.keys(SYNC_TABLES)).toHaveLength(32);
   });
 
   it("gives the owner every grant but station signing", () => {

@@ -145,6 +145,7 @@ export const SYNC_TABLES: Readonly<Record<string, SyncTable>> = {
   ),
   stock_move_counter: local("Local movement sequence allocator"),
   stock_on_hand: local("Derived transactionally from this device's stock movements"),
+  untagged_entry_days: local("Derived transactionally from this device's journal lines"),
   xr_derived: local("Recomputed from xr_records and xr_transitions whose claims stand"),
   xr_index: local("Derived from xr_records, rebuilt incrementally from changed rows after sync apply"),
   xr_lines: local("Derived from xr_records.input_json"),

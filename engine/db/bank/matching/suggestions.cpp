@@ -132,42 +132,52 @@ constexpr std::string_view kLiveUnreversed =
 
 // (from, to) pairs of money accounts some standing entry has moved money between.
 // Whether money has moved from one money account to another in a live,
-// unreversed entry, asked only of the pairs of accounts a suggestion meets and
-// each once: reading every pair the journal holds walked every money line paid
-// out, seconds on a large book, even with no statement line to pair.
+// unreversed entry, read once for each account paid out of that a suggestion
+// meets: the accounts its money lines went to. Reading every pair the journal
+// holds walked every money line paid out, seconds on a large book, even with
+// no statement line to pair.
 class KnownPairs {
  public:
   explicit KnownPairs(BooksContext& books) : books_(books) {}
 
   core::Result<bool> contains(const std::string& from, const std::string& to) {
-    const auto key = std::make_pair(from, to);
-    if (const auto found = asked_.find(key); found != asked_.end()) return found->second;
+    auto found = paid_to_.find(from);
+    if (found == paid_to_.end()) {
+      auto accounts = TAVORO_TRY(accounts_paid_from(from));
+      found = paid_to_.emplace(from, std::move(accounts)).first;
+    }
+    return found->second.contains(to);
+  }
+
+ private:
+  core::Result<std::set<std::string, std::less<>>> accounts_paid_from(const std::string& from) {
     const core::Json roles =
         core::Json::array({core::account_role_word(core::AccountRole::Cash),
                            core::account_role_word(core::AccountRole::Bank),
                            core::account_role_word(core::AccountRole::MobileMoney)});
     const std::string role_list = TAVORO_TRY(compact_json_text(roles));
-    // The join order is fixed: the first account's money lines paid out, then
-    // a line of the second received in the same entry, and only for those the
-    // entry itself.
-    const SqlValue known = TAVORO_TRY(query_scalar(
+    std::set<std::string, std::less<>> accounts;
+    TAVORO_TRY(query_each_column_row(
         books_.connection,
-        "WITH money AS (SELECT id FROM accounts WHERE role IN (SELECT value FROM json_each(?3))) "
-        "SELECT ?1<>?2 AND ?1 IN (SELECT id FROM money) AND ?2 IN (SELECT id FROM money) AND "
-        "EXISTS(SELECT 1 FROM entry_lines a CROSS JOIN entry_lines b CROSS JOIN entries e "
-        "WHERE a.account_id=?1 AND a.amount<0 AND b.entry_id=a.entry_id AND b.account_id=?2 "
-        "AND b.amount>0 AND e.id=a.entry_id" +
-            std::string(kLiveUnreversed) + ")",
-        {from, to, role_list}));
-    const auto* flag = std::get_if<std::int64_t>(&known);
-    if (flag == nullptr) return std::unexpected(core::storage_error());
-    asked_.emplace(key, *flag != 0);
-    return *flag != 0;
+        // The join order is fixed: the account's money lines paid out, then a
+        // money line received in the same entry, and only for those the entry
+        // itself.
+        "WITH money AS (SELECT id FROM accounts WHERE role IN (SELECT value FROM json_each(?2))) "
+        "SELECT DISTINCT b.account_id FROM entry_lines a CROSS JOIN entry_lines b CROSS JOIN "
+        "entries e WHERE a.account_id=?1 AND ?1 IN (SELECT id FROM money) AND a.amount<0 "
+        "AND b.entry_id=a.entry_id AND b.account_id<>a.account_id AND b.amount>0 "
+        "AND b.account_id IN (SELECT id FROM money) AND e.id=a.entry_id" +
+            std::string(kLiveUnreversed),
+        {from, role_list}, [&](const ColumnRow& row) -> core::Result<RowFlow> {
+          const std::string_view to = TAVORO_TRY(row.text(0));
+          accounts.emplace(to);
+          return RowFlow::Continue;
+        }));
+    return accounts;
   }
 
- private:
   BooksContext& books_;
-  std::map<std::pair<std::string, std::string>, bool> asked_;
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> paid_to_;
 };
 
 core::Json transfer_suggestion_json(const TransferSuggestion& suggestion) {

@@ -528,6 +528,18 @@ constexpr std::string_view kFirstPlainStateDifference =
     "AND (s.entry_id IS NULL OR s.live IS NOT 1 OR s.reversed_by IS NOT NULL) ORDER BY e.seq "
     "LIMIT 1";
 
+// The days whose count of untagged entries, payroll's aside, the journal and
+// the stored table give differently, and the first entry of such a day.
+constexpr std::string_view kFirstUntaggedDayDifference =
+    "WITH derived(date,n) AS (SELECT e.date,count(*) FROM entries e WHERE e.source<>'payroll' AND "
+    "EXISTS(SELECT 1 FROM entry_lines l WHERE l.entry_id=e.id AND l.branch_id IS NULL AND "
+    "l.department_id IS NULL AND l.project_id IS NULL) GROUP BY e.date), "
+    "stored(date,n) AS (SELECT date,entries FROM untagged_entry_days), "
+    "differs(date) AS (SELECT date FROM (SELECT * FROM derived EXCEPT SELECT * FROM stored) "
+    "UNION SELECT date FROM (SELECT * FROM stored EXCEPT SELECT * FROM derived)) "
+    "SELECT d.date,(SELECT min(e.seq) FROM entries e WHERE e.date=d.date) FROM differs d "
+    "ORDER BY d.date LIMIT 1";
+
 constexpr std::string_view kFirstStrayState =
     "SELECT s.entry_id FROM entry_state s WHERE NOT EXISTS (SELECT 1 FROM entries e WHERE "
     "e.id=s.entry_id) ORDER BY s.entry_id LIMIT 1";
@@ -628,6 +640,9 @@ void DerivedTally::add_entry(const JournalEntry& entry) {
     dims_ = tally_add(dims_, tally_mul(amount, hash.value()));
   }
   states_ = tally_add(states_, state_hash(key_, entry.meta.id, 1, std::nullopt));
+  if (counts_as_untagged(entry.draft)) {
+    untagged_days_ = tally_add(untagged_days_, TallyHash(key_).field(entry.draft.date).value());
+  }
 }
 
 core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
@@ -709,6 +724,9 @@ core::Result<bool> DerivedTally::matches_stored(BooksContext& books) {
       "account_combinations",
       6, false, key_));
   if (stored_combinations != derived_combinations) return false;
+  const std::optional<std::uint64_t> stored_untagged_days = TAVORO_TRY(
+      stored_tally(books, "SELECT date,entries FROM untagged_entry_days", 1, true, key_));
+  if (stored_untagged_days != untagged_days_) return false;
   TAVORO_TRY(query_each_column_row(books.connection,
                                    "SELECT entry_id,live,reversed_by FROM entry_state", {},
                                    [&](const ColumnRow& row) -> core::Result<RowFlow> {
@@ -770,9 +788,12 @@ core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& bo
       books, kFirstMonthEndTagsDifference, kMonthEndTagsDiffers, "account_month_end_tags",
       {kAccountMember, kKindMember, kDimensionMember, kMonthMember}));
   if (found) return found;
-  return first_difference(books, kFirstCombinationDifference, kCombinationsDiffer,
-                          "account_combinations",
-                          {kAccountMember, kBranchMember, kDepartmentMember, kProjectMember});
+  found = TAVORO_TRY(first_difference(
+      books, kFirstCombinationDifference, kCombinationsDiffer, "account_combinations",
+      {kAccountMember, kBranchMember, kDepartmentMember, kProjectMember}));
+  if (found) return found;
+  return first_difference(books, kFirstUntaggedDayDifference, kUntaggedDaysDiffer,
+                          "untagged_entry_days", {kDateMember});
 }
 
 core::Result<std::optional<BookBreak>> missing_newest_entries(BooksContext& books,

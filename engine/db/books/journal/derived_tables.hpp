@@ -51,6 +51,8 @@ inline constexpr std::string_view kMonthEndDimsDiffers =
 inline constexpr std::string_view kMonthEndTagsDiffers =
     "month-end balance by tag does not match the journal";
 inline constexpr std::string_view kCombinationsDiffer = "tag combinations do not match the journal";
+inline constexpr std::string_view kUntaggedDaysDiffer =
+    "untagged entries by day do not match the journal";
 
 // Sums, modulo a prime, of each derived row's value times a keyed hash of its
 // key, taken once from the sealed lines and once from the stored tables.
@@ -73,6 +75,7 @@ class DerivedTally {
   std::uint64_t dims_ = 0;
   std::uint64_t credits_ = 0;
   std::uint64_t states_ = 0;
+  std::uint64_t untagged_days_ = 0;
 };
 
 // A key for one verify, from the book's id source, so no stored edit can be
@@ -82,7 +85,8 @@ core::Result<std::uint64_t> derived_tally_key(BooksContext& books);
 // The first stored row that differs from what the sealed entries give: the
 // daily balances by account and date, then those by dimension, then the entry
 // states in seq order, then the month-end balances, those by dimension, those
-// by tag and the tag combinations. Reads whole tables; run when the tally disagrees.
+// by tag, the tag combinations and the untagged entries by day. Reads whole
+// tables; run when the tally disagrees.
 core::Result<std::optional<BookBreak>> first_derived_difference(BooksContext& books);
 
 // The journal ending (at `head_seq`, 0 when empty) before the last entry this

@@ -165,6 +165,24 @@ TEST_F(DerivedTablesTest, AnEditedEntryStateIsNamedAtItsEntry) {
                                        R"(journal","table":"entry_state","entryId":"ghost"})"));
 }
 
+// A posting counts its entry once on its day when a line of it has no tag and
+// its source is not payroll's; the grouped read of the lines agrees.
+TEST_F(DerivedTablesTest, APostingCountsItsUntaggedEntryOnceOnItsDay) {
+  posted_id(draft_text("2024-05-02"));
+  posted_id(draft_text(
+      "2024-05-02",
+      R"([{"accountId":"cash","amount":70,"dims":{"branch":"b-1"}},{"accountId":"sales","amount":-70}])"));
+  posted_id(draft_text("2024-05-02",
+                       R"([{"accountId":"cash","amount":30,"dims":{"branch":"b-1"}},)"
+                       R"({"accountId":"sales","amount":-30,"dims":{"branch":"b-2"}}])"));
+  EntryDraft payroll = test_support::draft_of(draft_text("2024-05-02"));
+  payroll.source = core::EntrySource::Payroll;
+  post_direct(std::move(payroll));
+  EXPECT_EQ(rows("SELECT entries FROM untagged_entry_days WHERE date='2024-05-02'"), 2);
+  EXPECT_EQ(rows("SELECT count(*) FROM untagged_entry_days"), 1);
+  expect_sound(99);
+}
+
 // Entries over three months, two of them back-dated behind later months, on
 // one account with and without a branch, so that each month-end row holds
 // movement from more than one entry.
@@ -264,6 +282,17 @@ TEST_F(MonthEndTablesTest, AnEditedMonthEndRowIsNamedByItsKeys) {
        R"({"ok":false,"reason":"tag combinations do not match the journal",)"
        R"("table":"account_combinations","accountId":"rent","branchId":"b-1",)"
        R"("departmentId":null,"projectId":null})"},
+      // Each entry of the book has a line without a tag.
+      {"untagged entries of a day changed",
+       "UPDATE untagged_entry_days SET entries=2 WHERE date='2024-02-14'",
+       R"({"ok":false,"brokenAtSeq":3,"reason":"untagged entries by day do not match the )"
+       R"(journal","table":"untagged_entry_days","date":"2024-02-14"})"},
+      {"untagged day gone", "DELETE FROM untagged_entry_days WHERE date='2024-01-20'",
+       R"({"ok":false,"brokenAtSeq":2,"reason":"untagged entries by day do not match the )"
+       R"(journal","table":"untagged_entry_days","date":"2024-01-20"})"},
+      {"untagged day with no entry", "INSERT INTO untagged_entry_days VALUES('2024-04-01',1)",
+       R"({"ok":false,"reason":"untagged entries by day do not match the journal",)"
+       R"("table":"untagged_entry_days","date":"2024-04-01"})"},
   };
   for (const auto& c : cases) {
     SetUp();

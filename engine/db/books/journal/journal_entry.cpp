@@ -116,4 +116,11 @@ core::Result<std::string> load_entry_date(BooksContext& books, std::string_view 
   return std::move(*text);
 }
 
+bool counts_as_untagged(const EntryDraft& draft) {
+  if (draft.source == core::EntrySource::Payroll) return false;
+  return std::ranges::any_of(draft.lines, [](const core::JournalLine& line) {
+    return !line.dims.branch && !line.dims.department && !line.dims.project;
+  });
+}
+
 }  // namespace tavoro::db

@@ -33,6 +33,11 @@ core::Result<EntryDraft> read_entry_draft(const core::Json& value);
 // amount, then memo and contactId when present.
 core::Json serialize_entry(const JournalEntry& entry);
 
+// Whether the entry counts among its day's untagged postings
+// (untagged_entry_days): not payroll's by source, with a line that has no
+// branch, department or project.
+bool counts_as_untagged(const EntryDraft& draft);
+
 // The stored entry with its lines in order; an unknown id is INVALID_INPUT
 // "Entry not found".
 core::Result<JournalEntry> get_entry(BooksContext& books, std::string_view entry_id);

@@ -158,6 +158,12 @@ core::Status insert_entry_rows(BooksContext& books, const JournalEntry& entry) {
        entry.hash, sql_optional_text(meta.created_by_id),
        sql_optional_text(meta.created_by_name)}));
   TAVORO_TRY(insert_lines(books, entry));
+  if (counts_as_untagged(draft)) {
+    TAVORO_TRY(sql_execute(books.connection,
+                           "INSERT INTO untagged_entry_days(date,entries) VALUES(?,1) "
+                           "ON CONFLICT(date) DO UPDATE SET entries=entries+1",
+                           {draft.date}));
+  }
   note_in_claim(books, entry);
   return {};
 }

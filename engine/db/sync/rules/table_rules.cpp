@@ -75,6 +75,7 @@ constexpr TableRule kUnsynced[] = {
     group("account_month_end_dims", "entry_lines"),
     group("account_month_end_tags", "entry_lines"),
     group("account_combinations", "entry_lines"),
+    group("untagged_entry_days", "entry_lines"),
 };
 
 struct MergeOf {
