@@ -1,5 +1,5 @@
 // The family table. A reversal belongs to the family of the entry it undoes,
-// hence the conditions over COALESCE(original…, e…).
+// hence the read of a family's lines over COALESCE(original.id, e.id).
 #include "db/books/metrics/metric_families.hpp"
 
 #include <algorithm>
@@ -14,14 +14,11 @@ constexpr std::array<MetricFamily, 8> kFamilies{{
     {kLedgerFamily, "ledger", "reports.view", "", "Full ledger", "1=1", "", nullptr},
     {kMoneyFamily, "money", "money.view", "", "Money accounts",
      "a.role IN ('cash','bank','mobileMoney')", "", nullptr},
-    {"metricSales", "sales", "sales.view", "sales", "Sales documents only",
-     "COALESCE(original.source,e.source) IN ('invoice','payment')",
+    {"metricSales", "sales", "sales.view", "sales", "Sales documents only", "",
      "SELECT id FROM entries WHERE source IN ('invoice','payment')", nullptr},
-    {"metricPurchases", "purchases", "purchases.view", "purchases", "Bills only",
-     "COALESCE(original.source,e.source)='bill'", "SELECT id FROM entries WHERE source='bill'",
-     nullptr},
-    {"metricPayroll", "payroll", "payroll.view", "payroll", "Payroll",
-     "COALESCE(original.source,e.source)='payroll'",
+    {"metricPurchases", "purchases", "purchases.view", "purchases", "Bills only", "",
+     "SELECT id FROM entries WHERE source='bill'", nullptr},
+    {"metricPayroll", "payroll", "payroll.view", "payroll", "Payroll", "",
      "SELECT id FROM entries WHERE source='payroll'", nullptr},
     {"metricAssets", "assets", "assets.view", "assets", "Asset postings only", "", "",
      asset_entries_sql},

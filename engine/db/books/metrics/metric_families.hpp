@@ -14,12 +14,12 @@ struct MetricFamily {
   std::string_view module;  // empty: none
   std::string_view visibility;
   // Over the posted-line query's aliases l (line), e (entry), a (account) and
-  // original (the entry a reversal undoes); empty for a family of
-  // `domain_entries`, whose condition is being one of them or undoing one.
+  // original (the entry a reversal undoes), for a family its lines' accounts
+  // select; empty for one its entries select.
   std::string_view condition;
   // The statement that selects the ids of the family's own entries, reversals
-  // aside, by an index: a read of the family seeks those and the entries
-  // undoing them rather than walking every line of the journal to test its
+  // aside, by an index: its lines are those of these entries and of the
+  // entries undoing them, read from those rather than by testing every line's
   // entry. None when the line's account alone selects the family.
   std::string_view entries;
   // The statement of a neighbouring domain that selects them instead.

@@ -46,10 +46,11 @@ constexpr int kFirstGroupColumn = 5;
 // when the metric reads them (shares_read_tags).
 constexpr int kShareFirstTagColumn = 3;
 
-// A family of a neighbouring domain's entries holds those and the reversals
-// of them; the others say what their lines are.
+// A family its entries select holds those and the reversals of them (a
+// reversal belongs to the family of the entry it undoes); the others say what
+// their lines are.
 std::string family_condition(const MetricFamily& family) {
-  if (family.domain_entries == nullptr) return std::string(family.condition);
+  if (family_entries(family).empty()) return std::string(family.condition);
   return "COALESCE(original.id,e.id) IN family";
 }
 
