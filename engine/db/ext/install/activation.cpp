@@ -233,7 +233,7 @@ core::Status switch_on(BooksContext& books, std::string_view ext_id,
       return paused.contains(workflow.id);
     });
   }
-  TAVORO_TRY(check_trigger_conflicts(installed, all));
+  TAVORO_TRY(check_trigger_conflicts(installed, all, catalogue));
   TAVORO_TRY(submit_for_approval(books, kActivationKind, ext_id, 0, std::nullopt));
   return decide_own_activation(books, ext_id, note);
 }

@@ -517,18 +517,36 @@ namespace tavoro::db {
 namespace {
 
 // A block whose one task tells its approvers of each new invoice, in `order`.
-core::Json invoice_watch(std::string_view id, std::optional<int> order) {
+// A feature whose tasks each tell of a new invoice, one for each order given
+// (none: a task without an order).
+core::Json invoice_watchers(std::string_view id, const std::vector<std::optional<int>>& orders) {
   core::Json manifest = test_support::bare_manifest(id);
   manifest["scopes"] = core::Json::array({"notify.inApp@1", "invoices.get@1"});
   manifest["slots"] = core::parse_json(R"([{"id": "approvers", "kind": "ref<role>"}])");
-  core::Json task = core::parse_json(R"({"id": "invoiced", "label": "Tell of invoices",
-    "trigger": {"record": "sales.invoice", "created": true},
-    "steps": [{"id": "note", "notify": {"to": [{"role": "$slot.approvers"}],
-                                        "text": "An invoice was made"}}],
-    "limits": {"steps": 1, "postings": 0, "value": "0"}})");
-  if (order) task["order"] = *order;
-  manifest["workflows"] = core::Json::array({std::move(task)});
+  manifest["workflows"] = core::Json::array();
+  for (const std::optional<int>& order : orders) {
+    core::Json task = core::parse_json(R"({"label": "Tell of invoices",
+      "trigger": {"record": "sales.invoice", "created": true},
+      "steps": [{"id": "note", "notify": {"to": [{"role": "$slot.approvers"}],
+                                          "text": "An invoice was made"}}],
+      "limits": {"steps": 1, "postings": 0, "value": "0"}})");
+    const std::size_t index = manifest["workflows"].size();
+    task["id"] = index == 0 ? std::string("invoiced") : "invoiced" + std::to_string(index);
+    if (order) task["order"] = *order;
+    manifest["workflows"].push_back(std::move(task));
+  }
   return manifest;
+}
+
+core::Json invoice_watch(std::string_view id, std::optional<int> order) {
+  return invoice_watchers(id, {order});
+}
+
+// `count` tasks ordered from `first` on.
+core::Json ordered_invoice_watchers(std::string_view id, int first, int count) {
+  std::vector<std::optional<int>> orders;
+  for (int order = first; order < first + count; ++order) orders.emplace_back(order);
+  return invoice_watchers(id, orders);
 }
 
 TEST_F(PackageSetupTest, TasksOfTwoFeaturesOnOneEventNeedOrdersThatTellThemApart) {
@@ -547,6 +565,36 @@ TEST_F(PackageSetupTest, TasksOfTwoFeaturesOnOneEventNeedOrdersThatTellThemApart
   ordered["version"] = "1.0.1";
   ASSERT_TRUE(install(ordered));
   const auto on = switch_on_block("x.count");
+  ASSERT_TRUE(on) << on.error().message;
+  EXPECT_EQ((*on)["enabled"], true);
+}
+
+// Each feature alone starts seven tasks on a new invoice, within the budget;
+// the engine runs twenty under one change, so the third is refused when it is
+// switched on, and one of six fits.
+TEST_F(PackageSetupTest, TheTasksOfTheFeaturesOnCountTogetherForOneChange) {
+  const auto switch_on_block = [this](std::string_view id) {
+    return run("extSetEnabled", {core::Json(id), true, "Checked"});
+  };
+  for (const auto& [id, first] : {std::pair{"x.watch", 1}, std::pair{"x.count", 8}}) {
+    ASSERT_TRUE(install(ordered_invoice_watchers(id, first, 7)));
+    const auto on = switch_on_block(id);
+    ASSERT_TRUE(on) << on.error().message;
+  }
+  ASSERT_TRUE(install(ordered_invoice_watchers("x.tally", 15, 7)));
+  EXPECT_EQ(switch_on_block("x.tally").error(),
+            error_of("LIMIT_ABOVE_BUDGET",
+                     "With this feature, one change would start more than 20 automatic tasks."));
+  for (const Json& summary : ok("extList", {})) {
+    if (summary["id"] == "x.tally") {
+      EXPECT_EQ(summary["enabled"], false);
+    }
+  }
+  ASSERT_TRUE(run("extUninstall", {"x.tally", "Fewer tasks"}));
+  core::Json fewer = ordered_invoice_watchers("x.tally", 15, 6);
+  fewer["version"] = "1.0.1";
+  ASSERT_TRUE(install(fewer));
+  const auto on = switch_on_block("x.tally");
   ASSERT_TRUE(on) << on.error().message;
   EXPECT_EQ((*on)["enabled"], true);
 }

@@ -1,12 +1,14 @@
 // Whether switching an extension on would make automatic tasks collide with
 // those already on: two tasks starting on the same event need orders that
-// tell them apart, and no chain of tasks may start itself again.
+// tell them apart, no chain of tasks may start itself again, and the tasks
+// of all of them together stay within what the engine runs for one change.
 #include "db/ext/install/trigger_conflicts.hpp"
 
 #include <algorithm>
 #include <functional>
 
 #include "ext/expr/trigger_key.hpp"
+#include "ext/validate/task_chains.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -147,12 +149,15 @@ bool loops_through_new_task(const std::vector<TaskNode>& nodes) {
 }  // namespace
 
 core::Status check_trigger_conflicts(const InstalledExtension& switching_on,
-                                     std::span<const InstalledExtension> installed) {
+                                     std::span<const InstalledExtension> installed,
+                                     const ext::Capabilities& catalogue) {
   std::vector<TaskNode> nodes;
+  std::vector<ext::Manifest> others;
   for (const InstalledExtension& other : installed) {
     if (other.ext_id == switching_on.ext_id || other.uninstalled || !other.enabled) continue;
-    add_tasks(nodes, other.manifest, false);
+    others.push_back(other.manifest);
   }
+  for (const ext::Manifest& other : others) add_tasks(nodes, other, false);
   add_tasks(nodes, switching_on.manifest, true);
   if (shares_an_ambiguous_trigger(nodes))
     return std::unexpected(core::EngineError{
@@ -161,6 +166,18 @@ core::Status check_trigger_conflicts(const InstalledExtension& switching_on,
   if (loops_through_new_task(nodes))
     return std::unexpected(
         core::EngineError{"TRIGGER_LOOP", "These automatic tasks would keep starting each other."});
+  // The runtime would skip the tasks past a budget and the change would do
+  // less than the features say: refused before, as a feature alone is.
+  const std::optional<ext::ChainBudget> passed =
+      ext::chain_budget_passed_with(switching_on.manifest, others, catalogue);
+  if (passed == ext::ChainBudget::Depth)
+    return std::unexpected(core::EngineError{
+        "LIMIT_ABOVE_BUDGET",
+        "With this feature, automatic tasks would start each other more than three deep."});
+  if (passed == ext::ChainBudget::RunsPerChange)
+    return std::unexpected(core::EngineError{
+        "LIMIT_ABOVE_BUDGET",
+        "With this feature, one change would start more than 20 automatic tasks."});
   return {};
 }
 

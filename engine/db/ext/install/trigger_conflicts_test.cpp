@@ -152,7 +152,7 @@ TEST(TriggerConflicts, TasksThatStartEachOtherAcrossFeaturesAreALoop) {
   };
   for (const auto& c : cases) {
     const InstalledExtension installed[] = {c.other};
-    const core::Status status = check_trigger_conflicts(c.switching_on, installed);
+    const core::Status status = check_trigger_conflicts(c.switching_on, installed, {});
     if (c.error) {
       EXPECT_EQ(status, std::unexpected(*c.error)) << c.name;
     } else {
@@ -162,10 +162,11 @@ TEST(TriggerConflicts, TasksThatStartEachOtherAcrossFeaturesAreALoop) {
 }
 
 TEST(TriggerConflicts, ASubmissionStartsWhatListensForTheStateItLeadsTo) {
-  EXPECT_EQ(check_trigger_conflicts(reopening_jobs(submit_step()), {}), std::unexpected(kLoop));
-  EXPECT_EQ(check_trigger_conflicts(reopening_jobs(move_step("send")), {}), std::unexpected(kLoop))
+  EXPECT_EQ(check_trigger_conflicts(reopening_jobs(submit_step()), {}, {}), std::unexpected(kLoop));
+  EXPECT_EQ(check_trigger_conflicts(reopening_jobs(move_step("send")), {}, {}),
+            std::unexpected(kLoop))
       << "the same as the transition it causes";
-  EXPECT_TRUE(check_trigger_conflicts(reopening_jobs(call_step("notify.inApp@1")), {}));
+  EXPECT_TRUE(check_trigger_conflicts(reopening_jobs(call_step("notify.inApp@1")), {}, {}));
 }
 
 }  // namespace

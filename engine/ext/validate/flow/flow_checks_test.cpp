@@ -423,5 +423,46 @@ TEST(FlowChecks, TasksThatStartEachOtherStayWithinTheBudgets) {
   for (const Case& c : cases) EXPECT_EQ(chain_findings(c.tasks), c.findings) << c.name;
 }
 
+// The decision moves the trip along the approvals' transition in the same
+// write: the tasks waiting for the decision and those on the state it leads
+// to start under one change, the rejection's state with a rejection only.
+TEST(FlowChecks, AnApprovalDecisionStartsItsTasksAndThoseOnItsStateTogether) {
+  const auto tasks = [](int decided, std::string_view status, int moved) {
+    const std::string decided_trigger =
+        R"({"approvalDecided":"x.fleet.trip","status":")" + std::string(status) + R"("})";
+    std::string text;
+    int order = 0;
+    const auto add = [&](std::string_view trigger, std::string_view steps) {
+      if (!text.empty()) text += ",";
+      const std::string index = std::to_string(order++);
+      text += R"({"id":"w)" + index + R"(","label":"W","order":)" + std::to_string(order) +
+              R"(,"trigger":)" + std::string(trigger) + R"(,"steps":[)" + std::string(steps) +
+              R"(],"limits":{"steps":1,"postings":0,"value":"0"}})";
+    };
+    // The first task drafts an invoice, which one more task listens to.
+    for (int i = 0; i < decided; ++i) add(decided_trigger, i == 0 ? kDraftAnInvoice : "");
+    for (int i = 0; i < moved; ++i)
+      add(R"({"record":"x.fleet.trip","transitioned":"approved"})", "");
+    add(kNewInvoice, "");
+    return flow_test_findings(text);
+  };
+  const std::string twenty_one =
+      "LIMIT_ABOVE_BUDGET /workflows/0/trigger " +
+      flow_message(FindingCode::LimitAboveBudget,
+                   "one change can start 21 tasks from `w0`, the budget is 20");
+  const struct {
+    std::string_view name;
+    std::vector<std::string> findings;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"eleven on the OK, nine on its state, one on the invoice",
+       tasks(11, "approved", 9),
+       {twenty_one}},
+      {"ten on the OK, nine on its state, one on the invoice", tasks(10, "approved", 9), {}},
+      {"eleven on a rejection, nine on the OK's state", tasks(11, "rejected", 9), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.findings, c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace tavoro::ext

@@ -26,6 +26,10 @@ TriggerScope check_trigger(ValidationContext& context, const Trigger& trigger,
 // Whether a record type is the block's own rather than a built-in list.
 bool own_record_type(const Manifest& manifest, const RecordType* record);
 
+// Each workflow's trigger, condition, steps and limits, in manifest order; what
+// each one's steps can set off.
+std::vector<WorkflowReach> check_workflows(ValidationContext& context);
+
 // LIMIT_ABOVE_BUDGET at a chain's first trigger when the block's tasks can
 // start each other deeper than the depth budget, or one change can start more
 // of them than the per-change budget. `reaches` is in manifest order.

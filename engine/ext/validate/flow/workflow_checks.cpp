@@ -158,13 +158,18 @@ void check_condition(StepContext& context, const core::Json& condition, std::str
   }
 }
 
-void check_flow(ValidationContext& context) {
-  check_state_machines(context);
+std::vector<WorkflowReach> check_workflows(ValidationContext& context) {
   const auto& workflows = context.manifest.workflows;
   std::vector<WorkflowReach> reaches;
   for (std::size_t i = 0; i < workflows.size(); ++i) {
     reaches.push_back(check_workflow(context, workflows[i], "/workflows/" + std::to_string(i)));
   }
+  return reaches;
+}
+
+void check_flow(ValidationContext& context) {
+  check_state_machines(context);
+  const std::vector<WorkflowReach> reaches = check_workflows(context);
   check_shared_triggers(context);
   check_chain_budgets(context, reaches);
 }
