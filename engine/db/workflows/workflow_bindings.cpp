@@ -135,51 +135,59 @@ core::Result<core::Json> notice_reply(BooksContext&, const RowMap& row) {
   return columns_reply(row, kNoticeColumns);
 }
 
-// Whether the caller may read a run or notice: about a record, when they may
-// view its list; about none, when they may view one of the extension's lists.
-// A list a person may not open shows nothing of its records here either.
-core::Result<bool> row_readable(BooksContext& books, const RowMap& row, std::string_view method) {
-  if (!books.session_actor) return true;
-  if (const core::Json record_id = text_or_null(row, "record_id"); !record_id.is_null()) {
-    const std::optional<XrRecordRow> record =
-        TAVORO_TRY(load_xr_record(books, record_id.get<std::string>()));
-    if (!record) return false;
-    const auto list = load_ext_list(books, record->type);
-    return list && ext_access_allowed(books, list->installed, method, list->type.permissions.view);
+// What the caller may read of the runs and notices: those about a record of
+// a list they may view, and those about no record of an extension one of
+// whose lists they may view. A list a person may not open shows nothing of
+// its records here either. As JSON arrays for the query to filter by, so a
+// page never walks the rows it hides.
+struct ReadableRows {
+  core::Json types = core::Json::array();
+  core::Json ext_ids = core::Json::array();
+};
+
+core::Result<ReadableRows> readable_rows(BooksContext& books, std::string_view method) {
+  ReadableRows readable;
+  const std::vector<InstalledExtension> installed = TAVORO_TRY(list_installed_extensions(books));
+  for (const InstalledExtension& one : installed) {
+    bool any_list = false;
+    for (const ext::RecordType& type : one.manifest.records) {
+      if (!ext_access_allowed(books, one, method, type.permissions.view)) continue;
+      any_list = true;
+      // A record's list is found by its type's name, which names its extension.
+      if (ext_id_of_type(type.type) == one.ext_id) readable.types.push_back(type.type);
+    }
+    if (any_list) readable.ext_ids.push_back(one.ext_id);
   }
-  const std::string ext_id = TAVORO_TRY(row_string(row, "ext_id"));
-  const std::optional<InstalledExtension> installed = TAVORO_TRY(load_ext_install(books, ext_id));
-  if (!installed) return false;
-  return std::ranges::any_of(installed->manifest.records, [&](const ext::RecordType& type) {
-    return ext_access_allowed(books, *installed, method, type.permissions.view);
-  });
+  return readable;
 }
 
 // Newest first, of one extension when an id is given, and only those the
-// caller may read; read a page at a time so that hidden rows do not shorten
-// the list.
+// caller may read (all, for the device owner).
 core::Result<core::Json> list_rows(BooksContext& books, std::string_view method,
                                    std::string_view table, std::string_view newest_first,
                                    const core::Json& ext_argument,
                                    core::Result<core::Json> (*reply)(BooksContext&,
                                                                      const RowMap&)) {
   const std::optional<std::string> ext_id = TAVORO_TRY(read_checked_text_arg(ext_argument));
+  std::optional<ReadableRows> readable;
+  if (books.session_actor) readable = TAVORO_TRY(readable_rows(books, method));
   const std::string sql = "SELECT * FROM " + std::string(table) +
-                          " WHERE (?1 IS NULL OR ext_id=?1) ORDER BY " + std::string(newest_first) +
-                          " LIMIT ?2 OFFSET ?3";
+                          " WHERE (?1 IS NULL OR ext_id=?1) AND (?2 IS NULL"
+                          " OR (record_id IS NULL AND ext_id IN (SELECT value FROM json_each(?2)))"
+                          " OR record_id IN (SELECT id FROM xr_records"
+                          " WHERE type IN (SELECT value FROM json_each(?3))))"
+                          " ORDER BY " +
+                          std::string(newest_first) + " LIMIT ?4";
+  const std::vector<RowMap> rows = TAVORO_TRY(query_all_rows(
+      books.connection, sql,
+      {sql_optional_text(ext_id), readable ? SqlValue(readable->ext_ids.dump()) : SqlValue{},
+       readable ? SqlValue(readable->types.dump()) : SqlValue{}, kListedRows}));
   core::Json out = core::Json::array();
-  for (std::int64_t offset = 0;; offset += kListedRows) {
-    const std::vector<RowMap> rows = TAVORO_TRY(
-        query_all_rows(books.connection, sql, {sql_optional_text(ext_id), kListedRows, offset}));
-    for (const RowMap& row : rows) {
-      const bool readable = TAVORO_TRY(row_readable(books, row, method));
-      if (!readable) continue;
-      core::Json one = TAVORO_TRY(reply(books, row));
-      out.push_back(std::move(one));
-      if (std::cmp_greater_equal(out.size(), kListedRows)) return out;
-    }
-    if (std::cmp_less(rows.size(), kListedRows)) return out;
+  for (const RowMap& row : rows) {
+    core::Json one = TAVORO_TRY(reply(books, row));
+    out.push_back(std::move(one));
   }
+  return out;
 }
 
 core::Result<core::Json> wf_runs_body(BooksContext& books, std::string_view,

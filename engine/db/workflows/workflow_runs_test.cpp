@@ -401,6 +401,34 @@ TEST_F(WorkflowRightsTest, RunsAndNoticesShowOnlyWhatTheCallerMayViewOfTheirList
   EXPECT_EQ(notices[0]["text"], "Urgent job Safe for Wanjiru");
 }
 
+// A page of 200 of what the caller may read, newest first, however many runs
+// they may not read stand among them.
+TEST_F(WorkflowRightsTest, APageOfRunsHoldsTheNewestTheCallerMayRead) {
+  // 500 runs a minute apart, each second about the secret job, the newest first.
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+      "INSERT INTO ext_runs(id,root_id,ext_id,workflow_id,number,depth,trigger_key,record_id,"
+      "day,started_at,created_hlc) SELECT printf('r%03d',i),'root','x.fix','finish_by_hand',i,1,"
+      "'manual',CASE i%2 WHEN 0 THEN 's1' ELSE 'j1' END,'2026-03-01',"
+      "strftime('%Y-%m-%dT%H:%M:%SZ','2026-03-01',printf('+%d minutes',i)),printf('h%03d',i) "
+      "FROM n");
+  exec(
+      "INSERT INTO ext_run_events(id,run_id,status,created_at,hlc) "
+      "SELECT 'e'||id,id,'done',started_at,created_hlc FROM ext_runs");
+  const auto first_and_last = [this] {
+    const core::Json page = ok("wfRuns", {"x.fix"});
+    return std::to_string(page.size()) + " " + page.front()["id"].get<std::string>() + ".." +
+           page.back()["id"].get<std::string>();
+  };
+  EXPECT_EQ(first_and_last(), "200 r500..r301");
+  sign_in("Viewer", {"ext.use"});
+  EXPECT_EQ(first_and_last(), "200 r499..r101") << "the jobs' runs only";
+  sign_in("Accountant", {"ext.use", "x.fix.secret"});
+  EXPECT_EQ(first_and_last(), "200 r500..r102") << "the secret job's runs only";
+  sign_in("Accountant", {"ext.use", "sales.view"});
+  EXPECT_EQ(ok("wfRuns", {"x.fix"}), core::Json::array());
+}
+
 // Claims a member enters, each paid out as an expense by an automatic task.
 constexpr std::string_view kSpendBlock = R"({
   "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
