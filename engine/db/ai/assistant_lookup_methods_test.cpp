@@ -80,6 +80,31 @@ TEST_F(LookupMethods, TheResolversAreServed) {
   }
 }
 
+// A record's handle finds it where neither its id nor its name search holds
+// the handle: an entry by its number, an item without a SKU by its key.
+TEST_F(LookupMethods, ARecordIsFoundByItsHandleAlone) {
+  set_module("stock", true);
+  exec(
+      "INSERT INTO stock_items(id,key,name,sku,created_at,updated_at) VALUES"
+      "('i-1','maize-2kg','Unga',NULL,'2024-01-01','2024-01-01'),"
+      "('i-2','bread','Mkate','BRD-1','2024-01-01','2024-01-01')");
+  propose("call-1");
+  apply(propose("call-2"));
+  const std::string number = rows_text("SELECT seq FROM entries ORDER BY seq DESC LIMIT 1");
+  const std::string entry = rows_text("SELECT id FROM entries ORDER BY seq DESC LIMIT 1");
+  const LookupCase cases[] = {
+      {"an entry by its number", "aiResolve",
+       R"([{"kinds":["transaction"],"text":")" + number + R"("}])", "/candidates/0/id", entry},
+      {"an item by its key", "aiResolve", R"([{"kinds":["item"],"text":"MAIZE-2KG"}])",
+       "/candidates/0/id", "i-1"},
+      {"an item with a SKU by it", "aiResolve", R"([{"kinds":["item"],"text":"brd-1"}])",
+       "/candidates/0/id", "i-2"},
+      {"an item with a SKU not by its key", "aiResolve", R"([{"kinds":["item"],"text":"bread"}])",
+       "/candidates", "[]"},
+  };
+  expect_cases(cases);
+}
+
 TEST_F(LookupMethods, TheExplanationsAreServed) {
   const Json change = propose("call-1");
   const std::string blocked =

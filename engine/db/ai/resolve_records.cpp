@@ -27,11 +27,15 @@ constexpr std::size_t kMaxResolveKinds = 4;
 
 // The collection each resolver searches and how a record of it is named: the
 // name it is ranked by, which for a payroll posting is "Payroll", never its
-// memo, so that pay amounts are not matched by name.
+// memo, so that pay amounts are not matched by name; and, where a record's
+// handle is neither its id nor within what the name search reads, the ids of
+// the records whose handle the search text is (`?1`, ignoring the case of A
+// to Z as the key stage does).
 struct ResolverCollection {
   std::string_view kind;
   std::string_view entity;
   std::string_view name_sql;
+  std::string_view handle_sql = "";
 };
 
 constexpr std::array kResolverCollections{
@@ -42,7 +46,9 @@ constexpr std::array kResolverCollections{
         "SELECT CASE WHEN source='payroll' OR EXISTS(SELECT 1 FROM entry_lines l JOIN accounts a "
         "ON a.id=l.account_id WHERE l.entry_id=entries.id AND a.role IN "
         "('salaries','staffLoans','netSalariesPayable')) THEN 'Payroll' ELSE memo END FROM "
-        "entries WHERE id=?"},
+        "entries WHERE id=?",
+        // An entry's handle is its number, which its memo need not hold.
+        "SELECT id FROM entries WHERE seq=CAST(?1 AS INTEGER) AND CAST(seq AS TEXT)=?1"},
     ResolverCollection{"statement_line", "statement_lines",
                        "SELECT description FROM statement_lines WHERE id=?"},
     ResolverCollection{"invoice", "invoices", "SELECT customer_name FROM invoices WHERE id=?"},
@@ -57,7 +63,9 @@ constexpr std::array kResolverCollections{
     ResolverCollection{"employee", "employees",
                        "SELECT COALESCE(json_extract(data_json,'$.name'),'') FROM employees WHERE "
                        "id=?"},
-    ResolverCollection{"item", "items", "SELECT name FROM stock_items WHERE id=?"},
+    // An item without a SKU is handled by its key, which its name search leaves out.
+    ResolverCollection{"item", "items", "SELECT name FROM stock_items WHERE id=?",
+                       "SELECT id FROM stock_items WHERE sku IS NULL AND key=?1 COLLATE NOCASE"},
     ResolverCollection{"dimension", "dimensions", "SELECT name FROM dimensions WHERE id=?"},
     ResolverCollection{"asset", "assets",
                        "SELECT COALESCE(json_extract(data,'$.name'),'') FROM assets WHERE id=?"},
@@ -135,6 +143,34 @@ struct GatheredRows {
   std::vector<core::Json> rows;
 };
 
+// The records the search text is the key of: by id, by handle where the
+// collection says how, and by the person's alias.
+core::Status take_keyed_rows(BooksContext& books, const AiResolveCalls& calls,
+                             const ResolverAt& resolver, const std::string& search,
+                             const FindQuery& by_id, std::vector<core::Json>& rows) {
+  const core::Json key_reply = TAVORO_TRY(calls.list_read(books, by_id, search));
+  take_rows(key_reply, rows);
+
+  if (!resolver.collection->handle_sql.empty()) {
+    const std::vector<RowMap> handled =
+        TAVORO_TRY(query_all_rows(books.connection, resolver.collection->handle_sql, {search}));
+    for (const RowMap& row : handled) {
+      const std::string id = TAVORO_TRY(row_string(row, "id"));
+      if (id == search) continue;  // the key read has it
+      const core::Json handle_reply = TAVORO_TRY(calls.list_read(books, by_id, id));
+      take_rows(handle_reply, rows);
+    }
+  }
+
+  const std::optional<std::string> aliased =
+      TAVORO_TRY(aliased_record_id(books, resolver.row->key, search));
+  if (aliased) {
+    const core::Json alias_reply = TAVORO_TRY(calls.list_read(books, by_id, *aliased));
+    take_rows(alias_reply, rows);
+  }
+  return {};
+}
+
 core::Result<GatheredRows> gather_resolve_rows(BooksContext& books, const AiResolveCalls& calls,
                                                const ResolverAt& resolver,
                                                const std::string& search, const ListQuery& filter) {
@@ -150,15 +186,19 @@ core::Result<GatheredRows> gather_resolve_rows(BooksContext& books, const AiReso
   // reads keep a `to` hint and drop a `from` one rather than refuse it.
   FindQuery by_id = resolve_list_query(entity, filter);
   by_id.filter.from.reset();
-  const core::Json key_reply = TAVORO_TRY(calls.list_read(books, by_id, search));
-  take_rows(key_reply, gathered.rows);
+  std::vector<core::Json> keyed;
+  TAVORO_TRY(take_keyed_rows(books, calls, resolver, search, by_id, keyed));
 
-  const std::optional<std::string> aliased =
-      TAVORO_TRY(aliased_record_id(books, resolver.row->key, search));
-  if (aliased) {
-    const core::Json alias_reply = TAVORO_TRY(calls.list_read(books, by_id, *aliased));
-    take_rows(alias_reply, gathered.rows);
+  // A name search cut short cannot be ranked; the records the text is the key
+  // of are exact, and are answered alone.
+  if (!gathered.rows.empty() && list_truncated(text_reply)) {
+    if (keyed.empty())
+      return std::unexpected(
+          core::too_large("Use a more specific name, exact handle, date or amount."));
+    gathered.rows = std::move(keyed);
+    return gathered;
   }
+  gathered.rows.insert(gathered.rows.end(), keyed.begin(), keyed.end());
 
   if (gathered.rows.empty()) {
     const core::Json all_reply =
@@ -168,9 +208,6 @@ core::Result<GatheredRows> gather_resolve_rows(BooksContext& books, const AiReso
           core::too_large("Use a longer name, exact handle, date or amount to narrow resolution."));
     }
     take_rows(all_reply, gathered.rows);
-  } else if (list_truncated(text_reply)) {
-    return std::unexpected(
-        core::too_large("Use a more specific name, exact handle, date or amount."));
   }
   return gathered;
 }

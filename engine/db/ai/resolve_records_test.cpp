@@ -244,16 +244,29 @@ TEST_F(ResolveRecords, AiResolveMergesKindsOnceEachAndRanksThemTogether) {
   }
 }
 
-// Entries as their list would give them: found by no text, so every one is
-// scored by the name the resolver itself reads.
+// Entries as their list would give them: one by its id, those whose memo
+// holds the text, or every one, each cut short (`truncated`) when the test
+// makes the book too large for that read.
 class ResolveEntries : public test_support::SalesTest {
  protected:
   core::Json entries_list(BooksContext& books, const std::optional<std::string>& record_id,
                           const std::optional<std::string>& text) {
-    core::Json out = {{"rows", core::Json::array()}, {"scope", {{"truncated", false}}}};
-    if (record_id || text) return out;
-    const auto rows = query_all_rows(
-        books.connection, "SELECT id,CAST(seq AS TEXT) AS handle FROM entries ORDER BY id");
+    std::string sql = "SELECT id,CAST(seq AS TEXT) AS handle FROM entries WHERE ";
+    std::vector<SqlValue> params;
+    bool cut = false;
+    if (record_id) {
+      sql += "id=?";
+      params.emplace_back(*record_id);
+    } else if (text) {
+      sql += "memo LIKE ?";
+      params.emplace_back("%" + *text + "%");
+      cut = text_search_cut;
+    } else {
+      sql += "1=1";
+      cut = whole_list_cut;
+    }
+    core::Json out = {{"rows", core::Json::array()}, {"scope", {{"truncated", cut}}}};
+    const auto rows = query_all_rows(books.connection, sql + " ORDER BY id", params);
     EXPECT_TRUE(rows);
     for (const RowMap& row : *rows) {
       out["rows"].push_back({{"id", std::get<std::string>(row.at("id"))},
@@ -274,9 +287,17 @@ class ResolveEntries : public test_support::SalesTest {
     ResolveKindQuery query;
     query.text = std::string(text);
     const auto reply = resolve_records(books(), calls, "resolveEntries", query);
-    EXPECT_TRUE(reply) << reply.error().message;
-    return reply ? candidates_text(*reply) : "";
+    if (!reply) return reply.error().code + ": " + reply.error().message;
+    return candidates_text(*reply);
   }
+
+  std::string entry_id(int seq) {
+    const auto id = query_scalar(db(), "SELECT id FROM entries WHERE seq=?", {seq});
+    return id && std::holds_alternative<std::string>(*id) ? std::get<std::string>(*id) : "";
+  }
+
+  bool text_search_cut = false;
+  bool whole_list_cut = false;
 
   void post(std::string_view memo, std::string_view code) {
     const auto account =
@@ -301,11 +322,41 @@ TEST_F(ResolveEntries, APayrollPostingIsNamedPayrollNeverByItsMemo) {
   post("Salary Wanjiku February", "6000");
   post("Fuel Nakuru", "6900");
   EXPECT_EQ(found("Salary Wanjiku February"), "");
+  EXPECT_EQ(found("Salary"), "");
   // Entry rows carry no name of their own, so each is labelled by its number.
   const std::string payroll = found("Payroll");
   EXPECT_TRUE(payroll.starts_with("1 [") && payroll.ends_with("] Exact name 1.0000")) << payroll;
   const std::string fuel = found("Fuel Nakuru");
   EXPECT_TRUE(fuel.starts_with("2 [") && fuel.ends_with("] Exact name 1.0000")) << fuel;
+}
+
+// An entry's number is its handle, which its memo need not hold: found by it
+// in a book too large to score whole, and alone where the memos that hold the
+// text are too many to rank.
+TEST_F(ResolveEntries, AnEntryIsFoundByItsNumberWhateverItsMemoSays) {
+  post("Fuel Nakuru", "6900");
+  post("Entry 1", "6900");
+  post("Rent March", "6900");
+  whole_list_cut = true;
+  const auto exactly = [this](int seq) {
+    return std::to_string(seq) + " [" + entry_id(seq) + "] Exact key 1.0000";
+  };
+  EXPECT_EQ(found("3"), exactly(3)) << "no memo holds it";
+  EXPECT_EQ(found(" 2 "), exactly(2));
+  EXPECT_EQ(found("03"),
+            "TOO_LARGE: Use a longer name, exact handle, date or amount to narrow "
+            "resolution.")
+      << "a number as the entry is numbered";
+  EXPECT_EQ(found("7"),
+            "TOO_LARGE: Use a longer name, exact handle, date or amount to narrow "
+            "resolution.");
+  EXPECT_EQ(found("1"), exactly(1) + "; " + "2 [" + entry_id(2) +
+                            "] Name contains the search "
+                            "text 0.8000")
+      << "the memo that holds it ranks after the entry it numbers";
+  text_search_cut = true;
+  EXPECT_EQ(found("1"), exactly(1)) << "too many memos hold it to rank";
+  EXPECT_EQ(found("Entry"), "TOO_LARGE: Use a more specific name, exact handle, date or amount.");
 }
 
 }  // namespace
