@@ -312,27 +312,44 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(
   const ReconSettings settings = TAVORO_TRY(read_recon_settings(books));
   const std::string window = std::to_string(settings.entry_match_window_days) + " days";
   std::vector<SqlValue> params{window};
-  // Named lines are looked up by their key, whatever the inbox holds: their
-  // status is then only a condition on them ("+" keeps the planner from
-  // walking every waiting line in date order instead).
+  // Named lines are given what the whole inbox gives them. An entry is
+  // offered by its line's account and amount to the waiting lines in date
+  // order, so the lines that can take one of theirs first are the waiting
+  // lines of the same account and amount up to the last of them: those are
+  // read, by the amount's index, rather than every waiting line.
   std::string lines = "s.status='new'";
   if (line_ids) {
-    lines = "s.id IN (SELECT value FROM json_each(?2)) AND +s.status='new'";
+    lines =
+        "s.status='new' AND (s.money_account_id,s.amount) IN (SELECT money_account_id,amount FROM "
+        "named) AND s.date<=(SELECT MAX(date) FROM named)";
     std::string ids = TAVORO_TRY(compact_json_text(
         core::Json(std::vector<std::string>(line_ids->begin(), line_ids->end()))));
     params.emplace_back(std::move(ids));
   }
+  // "+status" keeps the planner on the named lines' keys rather than every
+  // waiting line in date order. (An entry with two lines of different amounts
+  // on one money account, which could join the two amounts' contests, is
+  // not followed.)
+  const std::string named =
+      line_ids ? "WITH named AS (SELECT money_account_id,amount,date FROM statement_lines "
+                 "WHERE id IN (SELECT value FROM json_each(?2)) AND +status='new') "
+               : "";
+  const std::set<std::string, std::less<>> wanted =
+      line_ids ? std::set<std::string, std::less<>>(line_ids->begin(), line_ids->end())
+               : std::set<std::string, std::less<>>();
   std::set<std::string> matched_lines;
   std::set<std::pair<std::string, std::string>> offered;  // (entry, account)
   std::vector<EntryMatch> matches;
   TAVORO_TRY(query_each_row(
       books.connection,
-      "SELECT s.id AS line_id,e.id AS entry_id,e.date AS date,e.memo AS memo,e.source AS source,"
-      "l.amount AS amount,s.money_account_id AS account_id,"
-      "CAST(abs(julianday(s.date)-julianday(e.date)) AS INTEGER) AS gap "
-      "FROM statement_lines s JOIN entry_lines l ON l.account_id=s.money_account_id "
-      "AND l.amount=s.amount JOIN entries e ON e.id=l.entry_id "
-      "WHERE " +
+      named +
+          "SELECT s.id AS line_id,e.id AS entry_id,e.date AS date,e.memo AS memo,e.source AS "
+          "source,"
+          "l.amount AS amount,s.money_account_id AS account_id,"
+          "CAST(abs(julianday(s.date)-julianday(e.date)) AS INTEGER) AS gap "
+          "FROM statement_lines s JOIN entry_lines l ON l.account_id=s.money_account_id "
+          "AND l.amount=s.amount JOIN entries e ON e.id=l.entry_id "
+          "WHERE " +
           lines +
           " AND e.date>=date(s.date,'-'||?1) AND e.date<=date(s.date,'+'||?1) "
           "AND e.source NOT IN ('opening','reversal')" +
@@ -356,7 +373,7 @@ core::Result<std::vector<EntryMatch>> statement_line_candidates(
         const std::int64_t gap = TAVORO_TRY(row_int(row, "gap"));
         match.gap_days = static_cast<std::uint32_t>(gap);
         matched_lines.insert(std::move(line_id));
-        matches.push_back(std::move(match));
+        if (!line_ids || wanted.contains(match.line_id)) matches.push_back(std::move(match));
         return RowFlow::Continue;
       }));
   return matches;

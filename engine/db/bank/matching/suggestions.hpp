@@ -40,8 +40,7 @@ struct EntryMatch {
 core::Result<std::vector<TransferSuggestion>> find_transfer_pairs(BooksContext& books);
 // For each waiting line, the entry of the books that already records it: the
 // lines taken in order, an entry offered to one line of a money account. With
-// `line_ids`, of those lines only: an entry is then offered to the first of
-// them even where a line outside them comes first.
+// `line_ids`, of those lines only, each given what the whole inbox gives it.
 core::Result<std::vector<EntryMatch>> statement_line_candidates(
     BooksContext& books, std::optional<std::span<const std::string>> line_ids = std::nullopt);
 

@@ -166,30 +166,41 @@ TEST_F(SuggestionTest, EachLineGetsItsNearestUnmatchedEntry) {
   EXPECT_EQ(first["amount"], 10'000);
 }
 
-// A read of some waiting lines offers the entries of those lines alone: an
-// entry the whole inbox gives an earlier line is offered to the first of them.
-TEST_F(SuggestionTest, TheLinesReadByTheirIdsAreOfferedTheirOwnEntries) {
+// A read of some waiting lines offers each what the whole inbox offers it: an
+// entry the inbox gives an earlier line of the same amount is not theirs.
+TEST_F(SuggestionTest, TheLinesReadByTheirIdsAreOfferedWhatTheInboxOffersThem) {
   add_line({.id = "a", .account = "1020", .amount = 10'000, .date = "2024-02-05"});
   add_line({.id = "b", .account = "1020", .amount = 10'000, .date = "2024-02-05"});
   add_line({.id = "c", .account = "1020", .amount = 10'000, .date = "2024-02-20"});
+  add_line({.id = "d", .account = "1020", .amount = 5'000, .date = "2024-02-04"});
+  add_line({.id = "e", .account = "1020", .amount = 5'000, .date = "2024-02-07"});
   const std::string after = booked("2024-02-06", "a day after", 10'000);
   const std::string tie = booked("2024-02-04", "first of a tie", 10'000);
-  const struct {
-    Json ids;
-    std::vector<std::string> offered;  // each line's recordedEntryId, "-" for none
-  } cases[] = {
-      {Json::array({"a", "b", "c"}), {after, tie, "-"}},
-      {Json::array({"b"}), {after}},
-      {Json::array({"c", "b"}), {after, "-"}},
-  };
-  for (const auto& c : cases) {
-    const auto reply = call_with("listStatementLines", {nullptr, Json{{"ids", c.ids}}});
-    ASSERT_TRUE(reply) << reply.error().message;
-    std::vector<std::string> offered;
+  const std::string half = booked("2024-02-06", "half", 5'000);
+  // Each line's recordedEntryId, "-" for none, as "id:entry".
+  const auto offered = [this](const Json& filter) {
+    const auto reply = call_with("listStatementLines", {nullptr, filter});
+    EXPECT_TRUE(reply) << reply.error().message;
+    std::vector<std::string> out;
+    if (!reply) return out;
     for (const Json& line : *reply) {
-      offered.push_back(line["recordedEntryId"].is_string() ? line["recordedEntryId"] : "-");
+      const Json& entry = line["recordedEntryId"];
+      out.push_back(line["id"].get<std::string>() + ":" +
+                    (entry.is_string() ? entry.get<std::string>() : "-"));
     }
-    EXPECT_EQ(offered, c.offered) << c.ids;
+    return out;
+  };
+  const std::vector<std::string> inbox = offered(nullptr);
+  EXPECT_EQ(inbox, (std::vector<std::string>{"d:" + half, "a:" + after, "b:" + tie, "e:-", "c:-"}));
+  // Every line alone, and every pair, read by their ids.
+  for (std::size_t i = 0; i < inbox.size(); ++i) {
+    for (std::size_t j = i; j < inbox.size(); ++j) {
+      const std::vector<std::string> wanted = i == j ? std::vector<std::string>{inbox[i]}
+                                                     : std::vector<std::string>{inbox[i], inbox[j]};
+      Json ids = Json::array();
+      for (auto k = wanted.rbegin(); k != wanted.rend(); ++k) ids.push_back(k->substr(0, 1));
+      EXPECT_EQ(offered(Json{{"ids", ids}}), wanted) << ids;
+    }
   }
 }
 
