@@ -175,7 +175,8 @@ core::Result<ListPlace> ListPlace::of(const core::Json& rows, const core::Json& 
 }
 
 std::string cursor_text(const PagedRead& read, const ListPath& path, core::Json position) {
-  return read.seal.seal(read.read, core::Json::array({pointer_text(path), std::move(position)}));
+  return read.seal.seal(CursorPlace::Execute, read.read,
+                        core::Json::array({pointer_text(path), std::move(position)}));
 }
 
 // The lists read a page at a time: those longer than a page, and, while the
@@ -239,8 +240,8 @@ core::Result<AssistantPage> read_assistant_page(const PagedRead& read, const cor
   const core::Json* cursor = core::json_member(argument, "cursor");
   if (cursor == nullptr || cursor->is_null()) return AssistantPage{};
   if (!cursor->is_string()) return refused();
-  const core::Json parts =
-      TAVORO_TRY(read.seal.open(read.read, cursor->get_ref<const std::string&>(), 2));
+  const core::Json parts = TAVORO_TRY(
+      read.seal.open(CursorPlace::Execute, read.read, cursor->get_ref<const std::string&>(), 2));
   if (!parts[0].is_string() || !(parts[1].is_null() || parts[1].is_object())) return refused();
   return AssistantPage{.list = parts[0].get<std::string>(), .position = parts[1]};
 }

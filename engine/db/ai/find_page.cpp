@@ -78,7 +78,7 @@ core::Result<std::optional<FindAfter>> find_after(const CursorSeal& seal, std::s
                                                   const FindOrder& order,
                                                   const std::optional<std::string>& cursor) {
   if (!cursor) return std::nullopt;
-  const core::Json parts = TAVORO_TRY(seal.open(kFindRead, *cursor, 5));
+  const core::Json parts = TAVORO_TRY(seal.open(CursorPlace::ListRead, kFindRead, *cursor, 5));
   const std::optional<SqlValue> value = cursor_value(parts[3]);
   const std::optional<SqlValue> id = cursor_value(parts[4]);
   if (!parts[0].is_string() || !parts[1].is_string() || !parts[2].is_boolean() || !value || !id ||
@@ -94,8 +94,9 @@ core::Result<std::optional<FindAfter>> find_after(const CursorSeal& seal, std::s
 
 std::string find_cursor(const CursorSeal& seal, std::string_view entity, const FindOrder& order,
                         core::Json sort_value, core::Json id) {
-  return seal.seal(kFindRead, core::Json::array({entity, order.by, order.descending,
-                                                 std::move(sort_value), std::move(id)}));
+  return seal.seal(CursorPlace::ListRead, kFindRead,
+                   core::Json::array(
+                       {entity, order.by, order.descending, std::move(sort_value), std::move(id)}));
 }
 
 }  // namespace tavoro::db

@@ -101,7 +101,7 @@ TEST(FindPage, OnlyACursorOfTheSameListAndSortIsRead) {
   const CursorSeal another(CursorSeal::Key{9});
   // Cursor pieces sealed as the find seals them, in shapes no find gives.
   const auto sealed = [](std::string_view parts) {
-    return test_seal().seal("books_find", core::parse_json(parts));
+    return test_seal().seal(CursorPlace::ListRead, "books_find", core::parse_json(parts));
   };
   const struct {
     std::string_view entity;

@@ -37,6 +37,33 @@ struct SessionSeal {
   std::optional<CursorSeal> seal;
 };
 
+// Each pager's mark before its cursors' sealed bytes (outside base64's
+// alphabet, so no cursor reads as another's), and where its cursors go.
+struct PlaceMark {
+  CursorPlace place;
+  std::string_view mark;
+  std::string_view goes;
+};
+
+constexpr PlaceMark kPlaceMarks[] = {
+    {CursorPlace::ListRead, "list.",
+     "This cursor pages the list read that gave it: pass it as filter.cursor of that read, with "
+     "its other arguments as they were."},
+    {CursorPlace::Metric, "metric.",
+     "This cursor pages the aiMetric read that gave it: pass it as filter.cursor of that "
+     "aiMetric read, with its other arguments as they were."},
+    {CursorPlace::Execute, "execute.",
+     "This cursor pages the aiExecute call that gave it: pass it as {\"cursor\": ...}, the third "
+     "argument of that aiExecute call, with its method and arguments as they were."},
+};
+
+const PlaceMark& mark_of(CursorPlace place) {
+  for (const PlaceMark& mark : kPlaceMarks) {
+    if (mark.place == place) return mark;
+  }
+  return kPlaceMarks[0];
+}
+
 }  // namespace
 
 CursorSeal::CursorSeal(const Key& key)
@@ -45,7 +72,8 @@ CursorSeal::CursorSeal(const Key& key)
 
 // The nonce is a keyed digest of what is sealed: the same parts of the same
 // read seal alike, and two different ones never share a nonce.
-std::string CursorSeal::seal(std::string_view read, const core::Json& parts) const {
+std::string CursorSeal::seal(CursorPlace place, std::string_view read,
+                             const core::Json& parts) const {
   const std::string plain = core::compact_json(parts);
   const std::string associated = associated_data(read);
   const core::Sha256Digest digest = core::hmac_sha256(nonce_key_, associated + '\n' + plain);
@@ -54,12 +82,21 @@ std::string CursorSeal::seal(std::string_view read, const core::Json& parts) con
       core::seal::aead_seal(cipher_key_, nonce, bytes_of(plain), bytes_of(associated));
   Bytes whole(nonce.begin(), nonce.end());
   whole.insert(whole.end(), sealed.begin(), sealed.end());
-  return core::base64_encode(std::span<const std::uint8_t>(whole));
+  return std::string(mark_of(place).mark) +
+         core::base64_encode(std::span<const std::uint8_t>(whole));
 }
 
-core::Result<core::Json> CursorSeal::open(std::string_view read, std::string_view text,
-                                          std::size_t count) const {
+core::Result<core::Json> CursorSeal::open(CursorPlace place, std::string_view read,
+                                          std::string_view text, std::size_t count) const {
   const auto refused = [] { return std::unexpected(core::invalid_input(kUseTheCursor)); };
+  const std::string_view own = mark_of(place).mark;
+  if (!text.starts_with(own)) {
+    for (const PlaceMark& other : kPlaceMarks) {
+      if (text.starts_with(other.mark)) return std::unexpected(core::invalid_input(other.goes));
+    }
+    return refused();
+  }
+  text.remove_prefix(own.size());
   const std::optional<std::vector<std::uint8_t>> whole = core::base64_decode(text);
   if (!whole || whole->size() < core::seal::kAeadNonceSize + core::seal::kAeadTagSize) {
     return refused();

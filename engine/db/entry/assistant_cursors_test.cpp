@@ -4,6 +4,7 @@
 // was given for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -66,7 +67,9 @@ class AssistantCursorsTest : public test_support::PlannerTest {
 // A name the book holds, in the cursor's text or in the bytes it spells.
 std::optional<std::string> name_in(const std::string& cursor) {
   std::vector<std::string> texts{cursor};
-  if (const auto bytes = core::base64_decode_text(cursor)) texts.push_back(*bytes);
+  // The bytes after the pager's mark.
+  const std::string sealed = cursor.substr(cursor.find('.') + 1);
+  if (const auto bytes = core::base64_decode_text(sealed)) texts.push_back(*bytes);
   for (const std::string& text : texts) {
     for (int i = 0; i < kPagerCustomers; ++i) {
       if (text.find(contact_name(i)) != std::string::npos) return contact_name(i);
@@ -139,8 +142,6 @@ TEST_F(AssistantCursorsTest, ACursorIsReadOnlyByTheReadItWasGivenFor) {
       {"on listQuotes", "listQuotes", Json::array(), given},
       {"on listContacts of other arguments", "listContacts",
        Json::array({Json{{"kind", "supplier"}}}), given},
-      {"the find's cursor on listContacts", "listContacts", Json::array({Json::object()}),
-       (*found)["next_cursor"]},
       {"a made-up position", "listContacts", Json::array({Json::object()}),
        R"(["",1900,null,null])"},
   };
@@ -150,6 +151,75 @@ TEST_F(AssistantCursorsTest, ACursorIsReadOnlyByTheReadItWasGivenFor) {
     EXPECT_EQ(reply.error().code + ": " + reply.error().message,
               "INVALID_INPUT: Use the returned cursor.")
         << c.name;
+  }
+}
+
+// The three pagers each read only their own cursors, and tell a cursor of
+// another where it goes: a list read's, aiMetric's and aiExecute's.
+TEST_F(AssistantCursorsTest, ACursorHandedToAnotherPagerIsToldWhereItGoes) {
+  // A balance by account and day, four accounts over 60 days before today:
+  // 240 groups, two pages.
+  for (int day = 0; day < 60; ++day) {
+    const auto date =
+        query_scalar(db(), "SELECT date('2024-01-01',?)", {"+" + std::to_string(day) + " days"});
+    ASSERT_TRUE(date && std::holds_alternative<std::string>(*date));
+    const Json draft = {{"date", std::get<std::string>(*date)},
+                        {"memo", "Takings"},
+                        {"source", "manual"},
+                        {"lines",
+                         {{{"accountId", account("1000")}, {"amount", 1'000}},
+                          {{"accountId", account("1010")}, {"amount", 1'000}},
+                          {{"accountId", account("1020")}, {"amount", 1'000}},
+                          {{"accountId", account("4000")}, {"amount", -3'000}}}}};
+    ok("postEntry", {draft});
+  }
+  const Json metric{{"metric", "ledger"}, {"measure", "balance"}, {"groupBy", {"account", "day"}}};
+  const Json find{{"entity", "contacts"}, {"filter", {{"limit", 1}}}};
+  struct Pager {
+    std::string_view name;
+    std::function<core::Result<Json>(const std::optional<Json>&)> read;
+    std::string goes;
+  };
+  const auto in_filter = [](Json query, const std::optional<Json>& cursor) {
+    if (cursor) query["filter"]["cursor"] = *cursor;
+    return Json::array({std::move(query)});
+  };
+  const Pager pagers[] = {
+      {"a list read",
+       [&](const std::optional<Json>& cursor) {
+         return tool_call("aiFind", in_filter(find, cursor));
+       },
+       "This cursor pages the list read that gave it: pass it as filter.cursor of that read, "
+       "with its other arguments as they were."},
+      {"aiMetric",
+       [&](const std::optional<Json>& cursor) {
+         return tool_call("aiMetric", in_filter(metric, cursor));
+       },
+       "This cursor pages the aiMetric read that gave it: pass it as filter.cursor of that "
+       "aiMetric read, with its other arguments as they were."},
+      {"aiExecute",
+       [&](const std::optional<Json>& cursor) {
+         return tool_call("listContacts", Json::array({Json::object()}), cursor);
+       },
+       R"(This cursor pages the aiExecute call that gave it: pass it as {"cursor": ...}, the )"
+       "third argument of that aiExecute call, with its method and arguments as they were."},
+  };
+  for (const Pager& giver : pagers) {
+    const auto first = giver.read(std::nullopt);
+    ASSERT_TRUE(first) << giver.name << ": " << first.error().message;
+    const Json cursor = first->value("next_cursor", Json());
+    ASSERT_TRUE(cursor.is_string()) << giver.name << ": " << first->dump().substr(0, 300);
+    for (const Pager& taker : pagers) {
+      const auto page = taker.read(cursor);
+      const std::string label = std::string(giver.name) + "'s cursor on " + std::string(taker.name);
+      if (&taker == &giver) {
+        EXPECT_TRUE(page) << label << ": " << page.error().message;
+        continue;
+      }
+      ASSERT_FALSE(page) << label;
+      EXPECT_EQ(page.error().code + ": " + page.error().message, "INVALID_INPUT: " + giver.goes)
+          << label;
+    }
   }
 }
 

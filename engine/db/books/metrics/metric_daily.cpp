@@ -452,13 +452,13 @@ std::string daily_metric_cursor(BooksContext& books, const MetricSelection& sele
                                 const MetricKey& key) {
   core::Json parts = core::Json::array();
   parts.push_back(core::Json(key));
-  return book_cursor_seal(books).seal(daily_read(selection), parts);
+  return book_cursor_seal(books).seal(CursorPlace::Metric, daily_read(selection), parts);
 }
 
 core::Result<MetricKey> daily_metric_after(BooksContext& books, const MetricSelection& selection,
                                            const std::string& cursor) {
-  const core::Json parts =
-      TAVORO_TRY(book_cursor_seal(books).open(daily_read(selection), cursor, 1));
+  const core::Json parts = TAVORO_TRY(
+      book_cursor_seal(books).open(CursorPlace::Metric, daily_read(selection), cursor, 1));
   const core::Json& key = parts[0];
   if (!key.is_array() || key.size() != selection.query.group_by.size()) {
     return std::unexpected(core::invalid_input(kUseTheCursor));
