@@ -8,9 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bench_books.hpp"
-#include "db/base/write_transaction.hpp"
-#include "db/ext/ext.hpp"
+#include "ext_bench_book.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -67,40 +65,13 @@ INSERT INTO xr_index(record_id,field,v_text,v_num)
   SELECT id, 'kind', json_extract(input_json,'$.kind'), NULL FROM xr_records;
 )";
 
-struct TripsBook {
-  TempBook file;
-  BooksContext books = open_or_abort(file.path());
-
-  TripsBook() {
-    auto manifest = ext::read_manifest_text(kTripsManifest);
-    if (!manifest) std::abort();
-    const auto written = write_transaction(books, [&](BooksContext& inner) -> core::Status {
-      TAVORO_TRY(store_ext_version(inner, *manifest));
-      for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
-        TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = "x.fleet",
-                                                    .version = "1.0.0",
-                                                    .action = action,
-                                                    .decision_id = std::nullopt,
-                                                    .detail = core::Json::object(),
-                                                    .note = std::nullopt}));
-      }
-      TAVORO_TRY(sql_execute(inner.connection,
-                             "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES"
-                             "('approvals',1,'2024-01-01T00:00:00Z'),"
-                             "('extensions',1,'2024-01-01T00:00:00Z')"));
-      return sql_execute_batch(inner.connection, kTripsSql);
-    });
-    if (!written) std::abort();
-  }
-};
-
-TripsBook& trips_book() {
-  static TripsBook book;
+ExtBenchBook& trips_book() {
+  static ExtBenchBook book(kTripsManifest, kTripsSql);
   return book;
 }
 
 void list_loop(benchmark::State& state, core::Json query) {
-  TripsBook& book = trips_book();
+  ExtBenchBook& book = trips_book();
   for (auto _ : state) {
     core::Json page = bench_call(book.books, "xrList", {query});
     benchmark::DoNotOptimize(page);
@@ -135,7 +106,7 @@ BENCHMARK(BM_XrListFirstPageOfOneStage)->Unit(benchmark::kMillisecond);
 
 // Half way down the list: a cursor costs what the first page costs.
 void BM_XrListPageByCursor(benchmark::State& state) {
-  TripsBook& book = trips_book();
+  ExtBenchBook& book = trips_book();
   const core::Json middle =
       bench_call(book.books, "xrList",
                  {{{"type", "x.fleet.trip"},
@@ -151,7 +122,7 @@ BENCHMARK(BM_XrListPageByCursor)->Unit(benchmark::kMillisecond);
 
 // A numbered trip added to the 100,000.
 void BM_XrCreateOnALongList(benchmark::State& state) {
-  TripsBook& book = trips_book();
+  ExtBenchBook& book = trips_book();
   int next = 0;
   for (auto _ : state) {
     const core::Json created = bench_call(
@@ -166,7 +137,7 @@ void BM_XrCreateOnALongList(benchmark::State& state) {
 BENCHMARK(BM_XrCreateOnALongList)->Unit(benchmark::kMillisecond);
 
 void report_loop(benchmark::State& state, core::Json input, std::size_t rows = 3) {
-  TripsBook& book = trips_book();
+  ExtBenchBook& book = trips_book();
   for (auto _ : state) {
     core::Json report = bench_call(book.books, "xrReport", {input});
     if (report["rows"].size() != rows) std::abort();
@@ -195,7 +166,7 @@ BENCHMARK(BM_XrReportOfTheListByMonth)->Unit(benchmark::kMillisecond);
 
 // 2,000 trips link to the one customer: the most an answer holds.
 void BM_XrLinkedToOneCustomer(benchmark::State& state) {
-  TripsBook& book = trips_book();
+  ExtBenchBook& book = trips_book();
   for (auto _ : state) {
     core::Json linked = bench_call(book.books, "xrLinked", {"contacts.customer", "c-7"});
     if (linked.size() != 2000) std::abort();

@@ -7,9 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bench_books.hpp"
-#include "db/base/write_transaction.hpp"
-#include "db/ext/ext.hpp"
+#include "ext_bench_book.hpp"
 
 namespace tavoro::db {
 namespace {
@@ -52,35 +50,8 @@ INSERT INTO ext_run_events(id,run_id,status,created_at,hlc)
   SELECT 'event-' || id, id, 'done', started_at, created_hlc FROM ext_runs;
 )";
 
-struct RunsBook {
-  TempBook file;
-  BooksContext books = open_or_abort(file.path());
-
-  RunsBook() {
-    auto manifest = ext::read_manifest_text(kFixManifest);
-    if (!manifest) std::abort();
-    const auto written = write_transaction(books, [&](BooksContext& inner) -> core::Status {
-      TAVORO_TRY(store_ext_version(inner, *manifest));
-      for (InstallAction action : {InstallAction::Installed, InstallAction::Enabled}) {
-        TAVORO_TRY(insert_ext_install_event(inner, {.ext_id = "x.fix",
-                                                    .version = "1.0.0",
-                                                    .action = action,
-                                                    .decision_id = std::nullopt,
-                                                    .detail = core::Json::object(),
-                                                    .note = std::nullopt}));
-      }
-      TAVORO_TRY(sql_execute(inner.connection,
-                             "INSERT OR REPLACE INTO modules(id,enabled,changed_at) VALUES"
-                             "('approvals',1,'2024-01-01T00:00:00Z'),"
-                             "('extensions',1,'2024-01-01T00:00:00Z')"));
-      return sql_execute_batch(inner.connection, kRunsSql);
-    });
-    if (!written) std::abort();
-  }
-};
-
-RunsBook& runs_book() {
-  static RunsBook book;
+ExtBenchBook& runs_book() {
+  static ExtBenchBook book(kFixManifest, kRunsSql);
   return book;
 }
 
@@ -88,7 +59,7 @@ RunsBook& runs_book() {
 // who must be shown `shown` runs.
 void runs_loop(benchmark::State& state, std::optional<std::vector<std::string>> grants,
                std::size_t shown) {
-  RunsBook& book = runs_book();
+  ExtBenchBook& book = runs_book();
   book.books.session_actor.reset();
   if (grants) {
     book.books.session_actor = core::Actor{.id = "m-1",
