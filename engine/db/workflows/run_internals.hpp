@@ -49,8 +49,9 @@ inline constexpr std::string_view kOverDailyCap =
     "allows.";
 
 // Which limit, if any, refuses a run that would move `moved` minor units in
-// all: its own, or the day's with the money today's finished runs moved
-// counted. One rule for the run's calls and for what it is offered.
+// all: its own, or the day's with the money every done event dated today
+// moved counted, whichever day its run started and however many devices ran
+// it. One rule for the run's calls and for what it is offered.
 core::Result<std::optional<std::string_view>> money_over_limits(BooksContext& books,
                                                                 const RunState& run,
                                                                 std::int64_t moved);
@@ -131,6 +132,11 @@ RunEvent run_approved(std::string person);
 RunEvent run_done(std::int64_t value_minor);
 RunEvent run_failed(std::string step, const core::EngineError& error, bool todo);
 RunEvent run_skipped(std::string_view reason);
+
+// The book's own today where the entry handed it in; else (a run started
+// outside the entry, as in the domain's own tests) the clock's date. A run's
+// start and each of its events are dated by it.
+core::Result<std::string> run_day(BooksContext& books);
 
 // The next number of the extension's runs, counted over every device's runs
 // the book holds, read inside the write that starts the run.

@@ -60,6 +60,13 @@ RunEvent run_skipped(std::string_view reason) {
   return event;
 }
 
+core::Result<std::string> run_day(BooksContext& books) {
+  const WorkflowServices* services = books.find_state<WorkflowServices>();
+  if (services != nullptr && services->books_today != nullptr) return services->books_today(books);
+  const std::string now = TAVORO_TRY(clock_now_text(books));
+  return now.substr(0, 10);
+}
+
 core::Result<std::int64_t> next_run_number(BooksContext& books, std::string_view ext_id) {
   return query_count(books.connection,
                      "SELECT COALESCE(MAX(number),0)+1 AS n FROM ext_runs WHERE ext_id=?",
@@ -82,18 +89,19 @@ core::Status insert_run_row(BooksContext& books, const RunRow& run) {
 core::Status insert_run_event(BooksContext& books, std::string_view run_id, const RunEvent& event) {
   const std::string id = TAVORO_TRY(new_id(books));
   const std::string now = TAVORO_TRY(clock_now_text(books));
+  const std::string day = TAVORO_TRY(run_day(books));
   const std::string run(run_id);
   TAVORO_TRY(sql_execute(
       books.connection,
       "INSERT INTO ext_run_events(id,run_id,status,failed_step,error_code,error_message,todo,"
-      "value_minor,approved_by,created_at,hlc,claim_id) SELECT ?,?,?,?,?,?,?,?,"
-      "COALESCE(?,(SELECT approved_by FROM ext_run_states WHERE id=?)),?," +
+      "value_minor,approved_by,day,created_at,hlc,claim_id) SELECT ?,?,?,?,?,?,?,?,"
+      "COALESCE(?,(SELECT approved_by FROM ext_run_states WHERE id=?)),?,?," +
           next_stamp_sql(newest_stamp_of_key_sql("ext_run_events", "run_id")) +
           ",? FROM tavoro_sync_context WHERE singleton=1",
       {id, run, event.status, sql_optional_text(event.failed_step),
        sql_optional_text(event.error_code), sql_optional_text(event.error_message),
        std::int64_t{event.todo ? 1 : 0}, event.value_minor, sql_optional_text(event.approved_by),
-       run, now, run, sql_optional_text(current_claim_id(books))}));
+       run, day, now, run, sql_optional_text(current_claim_id(books))}));
   return {};
 }
 

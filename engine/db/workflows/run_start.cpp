@@ -119,15 +119,6 @@ core::Status record_run_outcome(BooksContext& books, const RunState& run,
                           run_failed(run.current_step, steps.error(), run.failure_is_todo));
 }
 
-// The book's own today where the entry handed it in; else (a run started
-// outside the entry, as in the domain's own tests) the clock's date.
-core::Result<std::string> run_day(BooksContext& books) {
-  const WorkflowServices* services = books.find_state<WorkflowServices>();
-  if (services != nullptr && services->books_today != nullptr) return services->books_today(books);
-  const std::string now = TAVORO_TRY(clock_now_text(books));
-  return now.substr(0, 10);
-}
-
 bool reads_the_record(const core::Json& value) {
   if (value.is_string()) return value.get_ref<const std::string&>().starts_with("$record");
   if (value.is_object() || value.is_array()) {
@@ -278,7 +269,7 @@ core::Result<bool> act_within_limits(BooksContext& books, const RowMap& row,
     return !over;
   }
   if (!refused_by_a_limit(row)) return true;
-  const std::string day = TAVORO_TRY(row_string(row, "day"));
+  const std::string day = TAVORO_TRY(row_string(row, "state_day"));
   return day != run.today;
 }
 

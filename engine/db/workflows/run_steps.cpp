@@ -269,11 +269,15 @@ core::Result<std::optional<std::string_view>> money_over_limits(BooksContext& bo
   }
   const auto cap = run.bound.find(kDailyValueCap);
   if (const auto daily = cap == run.bound.end() ? std::nullopt : money_minor(*cap)) {
+    // Event by event: a run retried on a later day posts on that day, and a
+    // run given its OK on two devices apart posted twice. What a lost claim
+    // wrote was undone with its money.
     const std::int64_t earlier = TAVORO_TRY(query_count(
         books.connection,
-        "SELECT COALESCE(SUM(value_minor),0) AS n FROM ext_run_states WHERE ext_id=? AND day=? "
-        "AND status='done' AND id<>?",
-        {run.start.installed->ext_id, run.today, run.run_id}));
+        "SELECT COALESCE(SUM(e.value_minor),0) AS n FROM ext_run_events e "
+        "JOIN ext_runs r ON r.id=e.run_id LEFT JOIN doc_claims c ON c.id=e.claim_id "
+        "WHERE e.day=? AND e.status='done' AND r.ext_id=? AND COALESCE(c.standing,'won')<>'lost'",
+        {run.today, run.start.installed->ext_id}));
     const std::int64_t today = TAVORO_TRY(core::add_amounts(earlier, moved));
     if (today > *daily) return kOverDailyCap;
   }

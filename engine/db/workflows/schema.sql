@@ -42,17 +42,22 @@ CREATE TABLE ext_run_events (
   -- Minor units of money the run's calls moved, for the daily amount limit.
   value_minor INTEGER NOT NULL DEFAULT 0 CHECK (value_minor >= 0),
   approved_by TEXT,
+  -- The book's day the event happened on: a done event's money counts on it,
+  -- whatever day the run started, and each device's done event counts.
+  day TEXT NOT NULL,
   created_at TEXT NOT NULL,
   hlc TEXT NOT NULL,
   claim_id TEXT
 );
 CREATE INDEX ext_run_events_run ON ext_run_events(run_id, hlc, id);
+CREATE INDEX ext_run_events_done_day ON ext_run_events(day) WHERE status = 'done';
 
 -- Each run as it stands: its start with its latest standing event.
 CREATE VIEW ext_run_states AS
 SELECT r.rowid AS seq, r.id, r.root_id, r.ext_id, r.workflow_id, r.number, r.depth,
        r.trigger_key, r.record_id, r.record_json, r.day, r.started_at, e.status,
-       e.failed_step, e.error_code, e.error_message, e.todo, e.value_minor, e.approved_by
+       e.failed_step, e.error_code, e.error_message, e.todo, e.value_minor, e.approved_by,
+       e.day AS state_day
 FROM ext_runs r
 JOIN ext_run_events e ON e.id = (
   SELECT x.id FROM ext_run_events x LEFT JOIN doc_claims c ON c.id = x.claim_id

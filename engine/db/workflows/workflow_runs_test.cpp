@@ -472,6 +472,25 @@ class WorkflowMoneyTest : public WorkflowRunsTest {
   std::string expenses() {
     return rows_text("SELECT amount FROM entry_lines WHERE account_id='acc-rent' ORDER BY rowid");
   }
+
+  core::Json listed_of(const std::string& run) {
+    for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
+      if (listed["id"] == run) return listed;
+    }
+    return core::Json();
+  }
+
+  std::string acts_of(const std::string& run) {
+    const core::Json listed = listed_of(run);
+    return listed.is_null() ? std::string("not listed") : listed["acts"].dump();
+  }
+
+  void bind_daily_limit(std::string_view limit) {
+    exec(
+        "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
+        "VALUES('x.spend','$dailyValueCap','\"" +
+        std::string(limit) + "\"','h')");
+  }
 };
 
 TEST_F(WorkflowMoneyTest, MemberMoneyWaitsForAPersonsOkAndRunsOnceGivenIt) {
@@ -500,9 +519,7 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
             "This automatic task would move more money in one run than its limit allows.");
   EXPECT_EQ(run_of(dear), "failed BUDGET_EXCEEDED");
 
-  exec(
-      "INSERT INTO ext_bindings(ext_id,slot_id,value_json,binding_hash) "
-      "VALUES('x.spend','$dailyValueCap','\"600.00\"','h')");
+  bind_daily_limit("600.00");
   const std::string paid = claim("c2", "500.00");
   ok("wfApproveRun", {paid});
   const std::string over = claim("c3", "200.00");
@@ -511,33 +528,53 @@ TEST_F(WorkflowMoneyTest, TheRunLimitAndTheDailyLimitRefuseTheMoneyAndARetryRuns
             "limit allows.")
       << "500.00 already moved today";
   EXPECT_EQ(expenses(), "50000") << "only the claim within both limits is paid";
-  const auto listed_of = [&](const std::string& run) {
-    for (const core::Json& listed : ok("wfRuns", {"x.spend"})) {
-      if (listed["id"] == run) return listed;
-    }
-    return core::Json();
-  };
-  const auto acts_of = [&](const std::string& run) {
-    const core::Json listed = listed_of(run);
-    return listed.is_null() ? std::string("not listed") : listed["acts"].dump();
-  };
   EXPECT_EQ(acts_of(dear), "[]") << "its own limit refuses every retry";
   EXPECT_EQ(acts_of(over), "[]") << "the day's limit refuses a retry while its money stands";
   const std::string waiting = claim("c4", "200.00");
   EXPECT_EQ(run_of(waiting), "held -");
   EXPECT_EQ(acts_of(waiting), "[]") << "nor is an OK offered that the day's limit would refuse";
   EXPECT_EQ(listed_of(waiting)["heldMinor"], 20000) << "though what it would post is told";
-  exec("UPDATE ext_runs SET day='2000-01-01' WHERE id='" + paid + "'");
+  exec("UPDATE ext_run_events SET day='2000-01-01' WHERE run_id='" + paid + "'");
   EXPECT_EQ(acts_of(over), R"(["retry"])") << "the day the money was moved has gone by";
   EXPECT_EQ(acts_of(waiting), R"(["approve"])");
-  exec("UPDATE ext_runs SET day=(SELECT day FROM ext_runs WHERE id='" + over + "') WHERE id='" +
-       paid + "'");
+  exec("UPDATE ext_run_events SET day=(SELECT day FROM ext_runs WHERE id='" + over +
+       "') WHERE run_id='" + paid + "'");
 
   exec("UPDATE ext_bindings SET value_json='\"1000.00\"' WHERE slot_id='$dailyValueCap'");
   EXPECT_EQ(acts_of(over), R"(["retry"])") << "the higher limit lets it pass now";
   EXPECT_EQ(acts_of(dear), "[]");
   EXPECT_EQ(ok("wfRetryRun", {over})["status"], "done") << "an approved run needs no second OK";
   EXPECT_EQ(expenses(), "50000; 20000");
+}
+
+// The day's limit counts the money on the day it was posted: a run refused on
+// the 1st and retried on the 2nd posts on the 2nd, and leaves the 1st's
+// room as it was.
+TEST_F(WorkflowMoneyTest, ARetriedRunsMoneyCountsOnTheDayItWasPosted) {
+  bind_daily_limit("30.00");
+  const std::string first = claim("c1", "25.00");
+  EXPECT_EQ(ok("wfApproveRun", {first})["status"], "done");
+  const std::string refused = claim("c2", "25.00");
+  EXPECT_EQ(ok("wfApproveRun", {refused})["error"]["code"], "BUDGET_EXCEEDED");
+  EXPECT_EQ(acts_of(refused), "[]");
+
+  host->now = "2024-03-02T09:30:00.000Z";
+  EXPECT_EQ(acts_of(refused), R"(["retry"])") << "a new day, nothing posted on it yet";
+  EXPECT_EQ(ok("wfRetryRun", {refused})["status"], "done");
+  const std::string fresh = claim("c3", "25.00");
+  EXPECT_EQ(acts_of(fresh), "[]") << "25.00 posted today by the retry";
+  EXPECT_EQ(ok("wfApproveRun", {fresh})["error"]["message"],
+            "This extension's automatic tasks would move more money today than its daily amount "
+            "limit allows.");
+  EXPECT_EQ(expenses(), "2500; 2500");
+  EXPECT_EQ(rows_text("SELECT day||' '||value_minor FROM ext_run_events WHERE status='done' "
+                      "ORDER BY rowid"),
+            "2024-03-01 2500; 2024-03-02 2500");
+
+  host->now = "2024-03-01T18:00:00.000Z";
+  const std::string small = claim("c4", "5.00");
+  EXPECT_EQ(ok("wfApproveRun", {small})["status"], "done")
+      << "the 1st holds only its own 25.00: 30.00 in all";
 }
 
 // Tasks moved open -> ready -> done, where only a holder of x.job.finish may
@@ -842,8 +879,8 @@ TEST_F(WorkflowMoneyTest, PastTheDailyBudgetTheTaskIsSkippedAndThePersonsRecordI
       "'created:x.spend.claim',r.day,r.started_at,'' FROM n, ext_runs r WHERE r.id='" +
       first + "'");
   exec(
-      "INSERT INTO ext_run_events(id,run_id,status,created_at,hlc) SELECT 'e'||id,id,'done',"
-      "started_at,'' FROM ext_runs WHERE root_id='root'");
+      "INSERT INTO ext_run_events(id,run_id,status,day,created_at,hlc) SELECT 'e'||id,id,'done',"
+      "day,started_at,'' FROM ext_runs WHERE root_id='root'");
   const std::string skipped = claim("c2", "2.00");
   EXPECT_EQ(rows_text("SELECT COUNT(*) FROM xr_records WHERE id='c2'"), "1");
   EXPECT_EQ(run_of(skipped), "skipped BUDGET_EXCEEDED");
