@@ -391,16 +391,18 @@ core::Result<std::optional<std::string>> check_synced_ext_version(std::string_vi
                                                                   std::string_view manifest_text,
                                                                   std::string_view sha256);
 
-// None when a step another device took is one the record's list declares,
-// leading where the list says; else the reason, after the extension id.
 // After another device's changes of a record arrived: its unique claims as its
 // input now holds them, then its derived rows.
 core::Status refresh_synced_xr_record(BooksContext& ctx, std::string_view record_id);
 
-core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext& ctx,
-                                                                    std::string_view record_id,
-                                                                    std::string_view action,
-                                                                    std::string_view to_state);
+// None when a step another device took is one the record's list declares,
+// leading where the list says, and taken as that step is taken here: a step
+// of an automatic task names a run of the record's extension, an approvals
+// step the decision that took it; else the reason, after the extension id.
+core::Result<std::optional<std::string>> check_synced_xr_transition(
+    BooksContext& ctx, std::string_view record_id, std::string_view action,
+    std::string_view to_state, std::optional<std::string_view> decision_id,
+    std::optional<std::string_view> run_id);
 
 // The extension layer's own refusals, in their fixed order; returned from a
 // method as an engine error whose code is the refusal's name.

@@ -83,5 +83,50 @@ TEST(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
   EXPECT_EQ(merged["fields"]["ref"], "B-2");
 }
 
+// A record's approvals step from a peer carries the decision that took it:
+// without one, or with one the record never had, it stays out, quarantined,
+// and the record keeps its state.
+TEST(SyncedRecords, AnApprovalsStepWithoutItsDecisionIsQuarantined) {
+  ScratchFolder folder;
+  auto host = std::make_shared<FixedHost>();
+  SyncRelay relay;
+  SeededRandom random(1);
+  const NetworkFaults none;
+  SyncDevice first(folder.path() / "dev0seed", "dev0seed", "", host);
+  SyncDevice second(folder.path() / "dev0join", "dev0join", "B", host);
+  ASSERT_TRUE(first.open() && second.open());
+  ASSERT_TRUE(first.must("setupCompany", {core::parse_json(kSharedSetup)})) << first.failure();
+  ASSERT_TRUE(install_shop_block(first.books()));
+  ASSERT_TRUE(first.must("xrCreate", {shop_order("o1", "A-1")})) << first.failure();
+  ASSERT_TRUE(first.turn_on(true) && second.turn_on(false));
+  ASSERT_TRUE(first.drain(relay, random, none)) << first.failure();
+  second.catch_up(relay, random, none);
+  ASSERT_TRUE(second.failure().empty()) << second.failure();
+
+  const auto approve = [](std::string_view id, core::Json decision, int step) {
+    return third_device_insert("xr_transitions", id,
+                               {{"record_id", "o1"},
+                                {"from_state", "draft"},
+                                {"action", "approve"},
+                                {"to_state", "approved"},
+                                {"actor_id", "device-owner"},
+                                {"actor_name", "Owner"},
+                                {"decision_id", std::move(decision)},
+                                {"hlc", third_device_stamp(step)}},
+                               step);
+  };
+  EXPECT_EQ(second
+                .apply_forged(
+                    core::Json::array({approve("t1", nullptr, 1), approve("t2", "activation-1", 2),
+                                       approve("t3", "auto:s-none", 3)}))
+                .dump(),
+            R"({"applied":0,"skipped":0,"superseded":0,"rejected":3})");
+  EXPECT_EQ(texts_of(second, "SELECT pk_json||' '||reason AS v FROM ext_quarantine ORDER BY hlc"),
+            "[\"t1\"] x.shop: approval transition without a decision; [\"t2\"] x.shop: approval "
+            "transition without a matching decision; [\"t3\"] x.shop: approval transition "
+            "without a matching decision; ");
+  EXPECT_EQ((*second.must("xrGet", {"o1"}))["state"], "draft");
+}
+
 }  // namespace
 }  // namespace tavoro::db::test_support

@@ -4,6 +4,7 @@
 // rows rebuilt after they arrived, as a local write rebuilds them.
 #include <nlohmann/json.hpp>
 
+#include "db/base/store.hpp"
 #include "db/ext/ext.hpp"
 #include "ext/catalogue/builtin_catalogue.hpp"
 #include "ext/manifest_hash.hpp"
@@ -20,6 +21,37 @@ bool manifest_validates_here(std::string_view manifest_text, const ext::Capabili
       {.stage_cap = ext::kMaxFindingsPerStage, .allow_reserved_names = true});
   return result.manifest &&
          std::ranges::none_of(result.findings, [](const ext::Finding& f) { return !f.warning; });
+}
+
+core::Result<bool> synced_run_of(BooksContext& ctx, std::string_view run_id,
+                                 const std::string& ext_id) {
+  const std::optional<RowMap> run =
+      TAVORO_TRY(query_first_row(ctx.connection, "SELECT 1 FROM ext_runs WHERE id=? AND ext_id=?",
+                                 {std::string(run_id), ext_id}));
+  return run.has_value();
+}
+
+// The decision that takes an approvals step: an approval of the record's own
+// submission with the step's outcome (a rejection for a step with a note),
+// or, under "auto:", a submission no policy covered.
+core::Result<bool> synced_decision_of(BooksContext& ctx, std::string_view decision_id,
+                                      const XrRecordRow& record, bool rejects) {
+  constexpr std::string_view kAuto = "auto:";
+  std::optional<RowMap> found;
+  if (decision_id.starts_with(kAuto)) {
+    found = TAVORO_TRY(query_first_row(
+        ctx.connection,
+        "SELECT 1 FROM approval_submissions WHERE doc_kind=? AND doc_id=? AND submission_id=? "
+        "AND policy_json='null'",
+        {record.type, record.id, std::string(decision_id.substr(kAuto.size()))}));
+  } else {
+    found = TAVORO_TRY(query_first_row(
+        ctx.connection,
+        "SELECT 1 FROM approvals WHERE id=? AND doc_kind=? AND doc_id=? AND status=?",
+        {std::string(decision_id), record.type, record.id,
+         std::string(rejects ? "rejected" : "approved")}));
+  }
+  return found.has_value();
 }
 
 }  // namespace
@@ -40,10 +72,10 @@ core::Result<std::optional<std::string>> check_synced_ext_version(std::string_vi
   return std::optional<std::string>();
 }
 
-core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext& ctx,
-                                                                    std::string_view record_id,
-                                                                    std::string_view action,
-                                                                    std::string_view to_state) {
+core::Result<std::optional<std::string>> check_synced_xr_transition(
+    BooksContext& ctx, std::string_view record_id, std::string_view action,
+    std::string_view to_state, std::optional<std::string_view> decision_id,
+    std::optional<std::string_view> run_id) {
   const std::optional<XrRecordRow> row = TAVORO_TRY(load_xr_record(ctx, record_id));
   if (!row) return std::optional<std::string>("x: transition of an unknown record");
   const auto refused = [&row](std::string_view reason) {
@@ -58,6 +90,15 @@ core::Result<std::optional<std::string>> check_synced_xr_transition(BooksContext
       list->type.states ? ext::find_transition(*list->type.states, action) : nullptr;
   if (transition == nullptr) return refused("step not declared by the list");
   if (transition->to != to_state) return refused("step leads elsewhere than the list declares");
+  if (transition->by == ext::TransitionBy::Workflow) {
+    if (!run_id) return refused("workflow transition without a run receipt");
+    const bool ran = TAVORO_TRY(synced_run_of(ctx, *run_id, row->ext_id));
+    if (!ran) return refused("workflow transition without a run receipt");
+  } else if (transition->by == ext::TransitionBy::Approvals) {
+    if (!decision_id) return refused("approval transition without a decision");
+    const bool decided = TAVORO_TRY(synced_decision_of(ctx, *decision_id, *row, transition->note));
+    if (!decided) return refused("approval transition without a matching decision");
+  }
   return std::optional<std::string>();
 }
 

@@ -174,6 +174,7 @@ const SyncApplyServices& sync_apply_services() {
     services.check_ext_version = check_synced_ext_version;
     services.check_xr_transition = check_synced_xr_transition;
     services.rebuild_xr_record = refresh_synced_xr_record;
+    services.check_run_row = check_synced_run_row;
     services.check_local_write = check_local_write;
     services.budget_replaces = [](std::string_view arriving, std::string_view stored) {
       return synced_budget_replaces(arriving, stored);

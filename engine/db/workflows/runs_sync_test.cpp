@@ -18,6 +18,22 @@
 namespace tavoro::db::test_support {
 namespace {
 
+core::Json run_event(std::string_view id, std::string_view run, std::string_view status,
+                     core::Json approved_by, std::int64_t value, int step, int txn = 0) {
+  core::Json change = third_device_insert("ext_run_events", id,
+                                          {{"run_id", run},
+                                           {"status", status},
+                                           {"todo", 0},
+                                           {"value_minor", value},
+                                           {"approved_by", std::move(approved_by)},
+                                           {"day", "2024-03-01"},
+                                           {"created_at", "2024-03-01T09:30:01.000Z"},
+                                           {"hlc", third_device_stamp(step)}},
+                                          step);
+  if (txn != 0) change["txn"] = txn;
+  return change;
+}
+
 // Claims paid out as an expense once a person gives the OK, within 30.00 a day.
 constexpr std::string_view kClaimsBlock = R"({
   "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
@@ -173,6 +189,71 @@ TEST_F(SyncedRunsTest, ARunHeldOnOneDeviceIsSeenAndGivenItsOkOnTheOtherWithinEve
     EXPECT_EQ(runs(*device), R"(1 done []; 2 done [])") << device->node();
     EXPECT_EQ(spent(*device), "5000") << device->node();
   }
+}
+
+// Rows of workflow runs that the runtime never writes, sent by a peer with
+// the space's key: each is refused, and the book stays as it was. Rows it
+// does write, an OK given on a third device, are taken.
+TEST_F(SyncedRunsTest, RunRowsNoLocalWriteMakesAreRefusedAndTheBookStaysAsItWas) {
+  const std::string paid = claim(first_, "c1");
+  ASSERT_TRUE(first_.must("wfApproveRun", {paid})) << first_.failure();
+  const std::string held = claim(first_, "c2");
+  exchange();
+  const std::string before = synced_dump(second_.books().connection);
+  struct Forged {
+    std::string_view what;
+    core::Json change;
+  };
+  const Forged forged[] = {
+      {"a done run done again with no money", run_event("f1", paid, "done", nullptr, 0, 1)},
+      {"a done run waiting again for an OK", run_event("f2", paid, "held", nullptr, 0, 2)},
+      {"a held run done on the OK of a member", run_event("f3", held, "done", "m-nobody", 0, 3)},
+      {"a held run run again with no OK", run_event("f4", held, "running", nullptr, 0, 4)},
+      {"money on an event that is no outcome", run_event("f5", held, "held", nullptr, 2500, 5)},
+      {"an event of a run not kept", run_event("f6", "r-none", "running", nullptr, 0, 6)},
+      {"a notice no step of its run posted",
+       third_device_insert("ext_notices", "f7",
+                           {{"run_id", paid},
+                            {"ext_id", "x.spend"},
+                            {"workflow_id", "pay"},
+                            {"to_json", "[]"},
+                            {"text", "Paid"},
+                            {"created_at", "2024-03-01T09:30:01.000Z"},
+                            {"hlc", third_device_stamp(7)}},
+                           7)},
+      {"a run of a workflow its extension lacks",
+       third_device_insert("ext_runs", "f8",
+                           {{"root_id", "f8"},
+                            {"ext_id", "x.spend"},
+                            {"workflow_id", "refund"},
+                            {"number", 9},
+                            {"depth", 1},
+                            {"trigger_key", "manual"},
+                            {"record_json", "{}"},
+                            {"day", "2024-03-01"},
+                            {"started_at", "2024-03-01T09:30:01.000Z"},
+                            {"created_hlc", third_device_stamp(8)}},
+                           8)},
+  };
+  for (const Forged& one : forged) {
+    EXPECT_EQ(second_.apply_forged(core::Json::array({one.change})).dump(),
+              R"({"applied":0,"skipped":1,"superseded":0,"rejected":1})")
+        << one.what;
+    EXPECT_EQ(synced_dump(second_.books().connection), before) << one.what;
+  }
+  EXPECT_EQ(text(second_,
+                 "SELECT COUNT(*) AS n FROM sync_rejects WHERE error='Refused by this "
+                 "device''s books'"),
+            std::to_string(std::size(forged)));
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 held [])")
+      << "the held run still waits, and its OK would pass no limit";
+
+  const core::Json third_ok =
+      core::Json::array({run_event("t1", held, "running", "device-owner", 0, 11, 11),
+                         run_event("t2", held, "failed", "device-owner", 0, 12, 11)});
+  EXPECT_EQ(second_.apply_forged(third_ok)["applied"], 2)
+      << "an OK a third device gave, refused there";
+  EXPECT_EQ(runs(second_), R"(1 done []; 2 failed [])");
 }
 
 // Apart, each device sees only the runs it holds: both may move money up to the

@@ -137,6 +137,16 @@ void push_ext_trace_event(BooksContext& books, core::Json event);
 // known to be empty.
 core::Result<std::size_t> list_pending_runs(BooksContext& books);
 
+// Whether a new row of another device's workflow runs (ext_runs,
+// ext_run_events, ext_notices), given by its key and columns, is one the
+// runtime writes: a run of an extension and workflow installed here, about a
+// record these books hold; an event that follows from the run's events as a
+// start, an OK, a retry or the outcome of the step its writer ran; a notice
+// posted while its run's step ran. None when it is, else why not.
+core::Result<std::optional<std::string>> check_synced_run_row(
+    BooksContext& books, std::string_view table, std::string_view id,
+    std::span<const std::pair<std::string, SqlValue>> columns);
+
 // wfRuns, wfNotices, wfSetPaused, wfStartRun, wfApproveRun and wfRetryRun.
 std::span<const BindingTable> workflows_bindings();
 

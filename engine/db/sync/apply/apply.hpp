@@ -87,10 +87,16 @@ struct SyncApplyServices {
       std::string_view ext_id, std::string_view version, std::string_view manifest_text,
       std::string_view sha256)>
       check_ext_version;
-  std::function<core::Result<std::optional<std::string>>(BooksContext&, std::string_view record_id,
-                                                         std::string_view action,
-                                                         std::string_view to_state)>
+  std::function<core::Result<std::optional<std::string>>(
+      BooksContext&, std::string_view record_id, std::string_view action, std::string_view to_state,
+      std::optional<std::string_view> decision_id, std::optional<std::string_view> run_id)>
       check_xr_transition;
+  // Whether a new row of another device's workflow runs (ext_runs,
+  // ext_run_events, ext_notices) is one the runtime writes: none, or why not.
+  std::function<core::Result<std::optional<std::string>>(
+      BooksContext&, std::string_view table, std::string_view id,
+      std::span<const std::pair<std::string, SyncValue>> columns)>
+      check_run_row;
   // Brings an extension record's unique claims and derived rows in line with
   // its row and history, as a local write does.
   std::function<core::Status(BooksContext&, std::string_view record_id)> rebuild_xr_record;
@@ -193,6 +199,17 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
                                                                 const SyncApplyServices& services,
                                                                 const SyncTable& table,
                                                                 const SyncOp& change);
+
+// ext_runs, ext_run_events and ext_notices: their new rows must be ones the
+// workflow runtime writes, or they are refused.
+bool is_run_table(std::string_view table);
+
+// None when the insert may be applied (a row already here is a repeat), else
+// why a local write could not have made it; an error of the store fails the set.
+core::Result<std::optional<std::string>> check_run_change(BooksContext& ctx,
+                                                          const SyncApplyServices& services,
+                                                          const SyncTable& table,
+                                                          const SyncOp& change);
 
 // Keeps the refused row's key, reason and stamp; a second refusal of the same
 // row is ignored.

@@ -147,6 +147,9 @@ struct BatchRun {
       ++result.skipped;
       return record_unreadable_change(ctx, change);
     }
+    // A row written once travels only as its insert: no local write changes or
+    // removes it, so an update or delete from a peer is forged and refused.
+    if (change.op != 'i' && !table->mutable_rows) return refuse(change);
     if (change.tbl == "entry_lines") return count(false);
     if (change.tbl == "meta") {
       if (const auto* key = std::get_if<std::string>(&change.pk.front());
@@ -162,6 +165,12 @@ struct BatchRun {
         ++result.rejected;
         return {};
       }
+    }
+
+    if (change.op == 'i' && is_run_table(change.tbl)) {
+      const std::optional<std::string> reason =
+          TAVORO_TRY(check_run_change(ctx, services, *table, change));
+      if (reason) return refuse(change);
     }
 
     if (std::optional<std::string> record = changed_xr_record(change))

@@ -363,12 +363,16 @@ TEST_F(SyncApplyTest, ARowOfATableWrittenOnceNeverChanges) {
                                "approvals", {"a-1"}, "i", approval, peer_stamp(1))}))})["applied"],
             1);
   approval["status"] = "rejected";
-  for (std::string_view op : {"u", "i"}) {
+  // The same insert again is a repeat; an update no local write makes.
+  for (const auto& [op, result] :
+       {std::pair<std::string_view, std::string_view>{
+            "i", R"({"applied":0,"skipped":1,"superseded":0,"rejected":0})"},
+        {"u", R"({"applied":0,"skipped":1,"superseded":0,"rejected":1})"}}) {
     EXPECT_EQ(
         at_receiver_ok("syncApply", {change_set(core::Json::array({sync_change(
                                         "approvals", {"a-1"}, op, approval, peer_stamp(9))}))})
             .dump(),
-        R"({"applied":0,"skipped":1,"superseded":0,"rejected":0})")
+        result)
         << op;
   }
   EXPECT_EQ(receiver_rows("SELECT status FROM approvals WHERE id='a-1'"), "approved");
@@ -879,7 +883,7 @@ TEST_F(SyncApplyTest, TheDrainAnswersNothingWhenNoRunWaits) {
 namespace tavoro::db::test_support {
 namespace {
 
-TEST_F(SyncApplyTest, EditsTheBooksKeepAsTheyWereAreRecordedAsSupersededOnce) {
+TEST_F(SyncApplyTest, AClaimWrittenOnceTakesNoEditOrDeleteFromAPeer) {
   turn_on_both();
   const core::Json claim = {{"node", "zz99zz99"},
                             {"action", "post"},
@@ -890,23 +894,22 @@ TEST_F(SyncApplyTest, EditsTheBooksKeepAsTheyWereAreRecordedAsSupersededOnce) {
                            {change_set(core::Json::array({sync_change(
                                "doc_claims", {"k-1"}, "i", claim, peer_stamp(1))}))})["applied"],
             1);
-  // Claims are written once and kept as they were: a later edit is ignored, and
-  // a delete the books refuse is a superseded edit that leaves no tombstone.
+  // No local write changes or removes a claim, so neither travels: both are
+  // refused, set after set, without failing the set as a claim's error would.
   const core::Json edit = change_set(core::Json::array(
       {sync_change("doc_claims", {"k-1"}, "u", {{"action", "lock"}, {"earliest", "2024-01-01"}},
                    peer_stamp(5)),
        sync_change("doc_claims", {"k-1"}, "d", nullptr, peer_stamp(6))}));
   EXPECT_EQ(at_receiver_ok("syncApply", {edit}).dump(),
-            R"({"applied":0,"skipped":2,"superseded":1,"rejected":0})");
+            R"({"applied":0,"skipped":2,"superseded":0,"rejected":2})");
   EXPECT_EQ(receiver_rows("SELECT action,earliest FROM doc_claims"), "post null");
-  EXPECT_EQ(
-      receiver_rows("SELECT detail_json,doc FROM sync_conflicts WHERE kind='superseded_edit'"),
-      R"({"table":"doc_claims","column":"_del"} doc_claims:["k-1"])");
+  EXPECT_EQ(receiver_rows("SELECT op,tbl FROM sync_rejects ORDER BY id"),
+            "u doc_claims; d doc_claims");
   EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_clock WHERE pk='[\"k-1\"]' AND col<>'*'"), 0)
       << "a refused delete moves no stamp";
-  // The same change refused again is counted again but listed once.
-  EXPECT_EQ(at_receiver_ok("syncApply", {edit})["superseded"], 1);
-  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 1);
+  EXPECT_EQ(at_receiver_ok("syncApply", {edit})["rejected"], 2);
+  EXPECT_EQ(receiver_count("SELECT count(*) FROM sync_conflicts"), 2)
+      << "refused again, each listed once";
 }
 
 TEST_F(SyncApplyTest, IncomingMovementsKeepTheItemsQuantityAndStockOnHand) {

@@ -1,10 +1,10 @@
 // New extension rows from another device are checked against this device's own
 // books before they go in: a record transition must be one its list declares,
-// an enabling install event must carry an approved activation, and an installed
-// manifest must read, match its hash and validate here. A row that fails stays
-// out and is kept in the quarantine with its reason, so one device's fault
-// never spreads. What needs the extension layer reaches the apply through its
-// services.
+// taken by the run or decision that takes it, an enabling install event must
+// carry an approved activation, an installed manifest must read, match its hash
+// and validate here, and a workflow run's row must be one the runtime writes. A row that fails
+// stays out and is kept in the quarantine with its reason, so one device's fault never spreads.
+// What needs the extension layer reaches the apply through its services.
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -54,7 +54,12 @@ core::Result<std::optional<std::string>> check_transition(BooksContext& ctx,
   if (record == nullptr || action == nullptr || to_state == nullptr)
     return std::optional<std::string>("x: unreadable transition");
   if (!services.check_xr_transition) return std::unexpected(core::storage_error());
-  return services.check_xr_transition(ctx, *record, *action, *to_state);
+  const auto optional_text = [&change](std::string_view column) {
+    const std::string* text = extension_text(change, column);
+    return text == nullptr ? std::nullopt : std::optional<std::string_view>(*text);
+  };
+  return services.check_xr_transition(ctx, *record, *action, *to_state,
+                                      optional_text("decision_id"), optional_text("run_id"));
 }
 
 core::Result<std::optional<std::string>> check_version(const SyncApplyServices& services,
@@ -112,6 +117,22 @@ core::Result<std::optional<std::string>> check_extension_change(BooksContext& ct
   if (table.name == "xr_transitions") return check_transition(ctx, services, change);
   if (table.name == "ext_install_events") return check_install_event(ctx, change);
   return check_version(services, table, change);
+}
+
+bool is_run_table(std::string_view table) {
+  return table == "ext_runs" || table == "ext_run_events" || table == "ext_notices";
+}
+
+core::Result<std::optional<std::string>> check_run_change(BooksContext& ctx,
+                                                          const SyncApplyServices& services,
+                                                          const SyncTable& table,
+                                                          const SyncOp& change) {
+  const bool exists = TAVORO_TRY(row_exists(ctx.connection, table, change));
+  if (exists) return std::optional<std::string>();
+  const auto* id = std::get_if<std::string>(&change.pk.front());
+  if (id == nullptr || !change.cols) return std::optional<std::string>("an unreadable run row");
+  if (!services.check_run_row) return std::unexpected(core::storage_error());
+  return services.check_run_row(ctx, table.name, *id, *change.cols);
 }
 
 core::Status quarantine_change(BooksContext& ctx, std::string_view table,

@@ -189,6 +189,16 @@ class SyncDevice {
     }
   }
 
+  // A set from a third device, as a peer holding the space's key could send it:
+  // the counts it answers, or this device's failure.
+  core::Json apply_forged(core::Json ops) {
+    const auto reply = must("syncApply", {core::Json{{"ops", std::move(ops)},
+                                                     {"claims", core::Json::array()},
+                                                     {"cursor", cursor_},
+                                                     {"resolver", 6u}}});
+    return reply ? *reply : core::Json(failure_);
+  }
+
   // The set's changes as "table op key" lines and its claims, to read a failure by.
   static std::string summary(const RelayBatch& batch) {
     std::string text;
@@ -233,6 +243,21 @@ class SyncDevice {
   std::vector<RelayBatch> applied_;
   std::string failure_;
 };
+
+// A stamp of a third device, node "zz99zz99", a second after the fixed host's
+// time and `step` milliseconds on.
+inline std::string third_device_stamp(int step) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%015lld.%06d.zz99zz99", 1'709'285'401'000LL + step, 0);
+  return text;
+}
+
+// An insert of one row keyed by its id, stamped and numbered by `step`.
+inline core::Json third_device_insert(std::string_view table, std::string_view id, core::Json cols,
+                                      int step) {
+  return core::Json{{"txn", step}, {"hlc", third_device_stamp(step)}, {"tbl", table}, {"pk", {id}},
+                    {"op", "i"},   {"cols", std::move(cols)}};
+}
 
 // Every row of the book's synced tables, the columns each device works out for
 // itself left out, table by table with the rows sorted: equal on every device
