@@ -5,6 +5,7 @@
 // devices apart each see only their own runs until they meet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -145,6 +146,20 @@ class SyncedRunsTest : public ::testing::Test {
     return out;
   }
 
+  // The money done runs posted, by the day they posted it.
+  static std::string posted_by_day(SyncDevice& device) {
+    return text(device,
+                "SELECT day||' '||SUM(value_minor) AS n FROM ext_run_events WHERE status='done' "
+                "GROUP BY day ORDER BY day");
+  }
+
+  // The days on which the done runs the device holds posted past 60.00.
+  static std::string over_the_limit(SyncDevice& device) {
+    return text(device,
+                "SELECT day FROM ext_run_events WHERE status='done' GROUP BY day "
+                "HAVING SUM(value_minor)>6000");
+  }
+
   static std::string spent(SyncDevice& device) {
     return text(
         device,
@@ -200,6 +215,16 @@ TEST_F(SyncedRunsTest, RunRowsNoLocalWriteMakesAreRefusedAndTheBookStaysAsItWas)
   const std::string held = claim(first_, "c2");
   exchange();
   const std::string before = synced_dump(second_.books().connection);
+  const std::string paid_done =
+      text(second_, "SELECT id FROM ext_run_events WHERE run_id='" + paid + "' AND status='done'");
+  // Gone, the paid run's money would no longer count against the day.
+  const auto deleted = [](std::string_view table, const std::string& id, int step) {
+    return core::Json{{"txn", step},
+                      {"hlc", third_device_stamp(step)},
+                      {"tbl", table},
+                      {"pk", {id}},
+                      {"op", "d"}};
+  };
   struct Forged {
     std::string_view what;
     core::Json change;
@@ -234,6 +259,8 @@ TEST_F(SyncedRunsTest, RunRowsNoLocalWriteMakesAreRefusedAndTheBookStaysAsItWas)
                             {"started_at", "2024-03-01T09:30:01.000Z"},
                             {"created_hlc", third_device_stamp(8)}},
                            8)},
+      {"the paid run's row deleted", deleted("ext_runs", paid, 9)},
+      {"the paid run's done event deleted", deleted("ext_run_events", paid_done, 10)},
   };
   for (const Forged& one : forged) {
     EXPECT_EQ(second_.apply_forged(core::Json::array({one.change})).dump(),
@@ -276,6 +303,57 @@ TEST_F(SyncedRunsTest, DevicesApartEachKeepTheLimitAndOnceTheyMeetNoFurtherRunPa
   const std::string late = claim(second_, "c3");
   EXPECT_EQ((*second_.must("wfApproveRun", {late}))["error"]["code"], "BUDGET_EXCEEDED");
   EXPECT_EQ(spent(second_), "5000");
+}
+
+// Two devices apart each give one held claim its OK, so both post it; a
+// claim refused then is retried on both the next day. While apart each
+// device keeps the day's limit by what it holds; once they meet, every post
+// counts, and no later run of either day passes the limit.
+TEST_F(SyncedRunsTest, OksAndRetriesOnDevicesApartCountEveryPostOnceTheyMeet) {
+  ASSERT_TRUE(sql_execute(first_.books().connection,
+                          "UPDATE ext_bindings SET value_json='\"60.00\"' WHERE "
+                          "slot_id='$dailyValueCap'"));
+  const std::string both = claim(first_, "c1");
+  exchange();
+  const auto apart = [&](const std::function<void(SyncDevice&)>& act) {
+    first_.offline = true;
+    second_.offline = true;
+    for (SyncDevice* device : {&first_, &second_}) {
+      const std::string before = posted_by_day(*device);
+      act(*device);
+      EXPECT_NE(posted_by_day(*device), before) << device->node() << " posted";
+      EXPECT_EQ(over_the_limit(*device), "") << device->node() << ": alone, within the limit";
+    }
+    first_.offline = false;
+    second_.offline = false;
+    exchange();
+    exchange();
+  };
+  apart([&](SyncDevice& device) {
+    EXPECT_EQ((*device.must("wfApproveRun", {both}))["status"], "done") << device.failure();
+  });
+  const std::string refused = claim(second_, "c2");
+  EXPECT_EQ((*second_.must("wfApproveRun", {refused}))["error"]["code"], "BUDGET_EXCEEDED")
+      << "50.00 posted today on the two devices: 25.00 more would pass 60.00";
+  exchange();
+  for (SyncDevice* device : {&first_, &second_})
+    EXPECT_EQ(posted_by_day(*device), "2024-03-01 5000") << device->node();
+
+  host_->now = "2024-03-02T09:30:00.000Z";
+  apart([&](SyncDevice& device) {
+    EXPECT_EQ(runs(device), R"(1 done []; 2 failed ["retry"])") << device.node();
+    EXPECT_EQ((*device.must("wfRetryRun", {refused}))["status"], "done") << device.failure();
+  });
+  const std::string late = claim(first_, "c3");
+  EXPECT_EQ((*first_.must("wfApproveRun", {late}))["error"]["code"], "BUDGET_EXCEEDED")
+      << "the two retries posted 50.00 today";
+  exchange();
+  for (SyncDevice* device : {&first_, &second_}) {
+    EXPECT_EQ(posted_by_day(*device), "2024-03-01 5000; 2024-03-02 5000") << device->node();
+    EXPECT_EQ(over_the_limit(*device), "") << device->node();
+    EXPECT_EQ(runs(*device), R"(1 done []; 2 done []; 3 failed [])") << device->node();
+    EXPECT_EQ(spent(*device), "10000") << device->node();
+  }
 }
 
 }  // namespace

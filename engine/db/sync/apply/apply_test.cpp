@@ -17,6 +17,7 @@
 #include "db/payroll/testing/payroll_fixture.hpp"
 #include "db/sales/testing/sales_fixture.hpp"
 #include "db/sync/apply/apply.hpp"
+#include "db/sync/testing/sync_device.hpp"
 #include "db/sync/testing/sync_fixture.hpp"
 #include "db/sync_ops/sync_apply_services.hpp"
 
@@ -376,6 +377,67 @@ TEST_F(SyncApplyTest, ARowOfATableWrittenOnceNeverChanges) {
         << op;
   }
   EXPECT_EQ(receiver_rows("SELECT status FROM approvals WHERE id='a-1'"), "approved");
+}
+
+// A value no local write of the column could store: text in a number column,
+// else a number in a text column; a table of keys alone gets a row naming
+// rows the book lacks.
+core::Json impossible_columns(Connection& connection, const SyncTable& table) {
+  const auto columns = query_all_rows(connection, "SELECT name,type FROM pragma_table_info(?)",
+                                      {SqlValue(std::string(table.name))});
+  if (!columns) return core::Json::object();
+  std::optional<std::pair<std::string, core::Json>> text_column;
+  for (const RowMap& column : *columns) {
+    const std::string& name = std::get<std::string>(column.at("name"));
+    const std::string& type = std::get<std::string>(column.at("type"));
+    const bool key = std::ranges::find(table.key_columns, name) != table.key_columns.end();
+    if (key || table.is_local(name)) continue;
+    if (type.find("INT") != std::string::npos || type.find("REAL") != std::string::npos)
+      return core::Json{{name, "x"}};
+    if (type.find("TEXT") != std::string::npos && !text_column)
+      text_column.emplace(name, core::Json(7));
+  }
+  if (!text_column) return core::Json::object();
+  return core::Json{{text_column->first, text_column->second}};
+}
+
+// Every table of the catalogue: a peer's update or delete of a row written
+// once is refused, as no local write makes one, while on a table whose rows
+// change the same change is one a local write makes; and a new row holding a
+// value its column never holds from a local write is refused, into the
+// rejects or with its whole set. Each leaves the book as it was.
+TEST_F(SyncApplyTest, EverySyncedTableRefusesWhatNoLocalWriteOfItMakes) {
+  turn_on_both();
+  int step = 0;
+  const std::string before = synced_dump(receiver->connection);
+  const auto outcome = [&](const SyncTable& table, std::string_view op, core::Json cols) {
+    const std::int64_t rejects = receiver_count("SELECT count(*) FROM sync_rejects");
+    const core::Json key = core::Json(std::vector<std::string>(table.key_columns.size(), "k-1"));
+    const auto reply =
+        at_receiver("syncApply", {change_set(core::Json::array({sync_change(
+                                     table.name, key, op, std::move(cols), peer_stamp(++step))}))});
+    if (!reply) return std::string("refused with its set");
+    EXPECT_EQ((*reply)["applied"], 0) << table.name << " " << op;
+    const bool rejected = receiver_count("SELECT count(*) FROM sync_rejects") > rejects;
+    if ((*reply)["rejected"] != 0) return std::string(rejected ? "rejected" : "quarantined");
+    return std::string(rejected ? "unreadable" : "taken");
+  };
+  std::size_t written_once = 0;
+  for (const SyncTable& table : synced_tables()) {
+    // A change keyed by more than two values is never read.
+    const std::string refused_change = table.key_columns.size() > 2 ? "unreadable"
+                                       : table.mutable_rows         ? "taken"
+                                                                    : "rejected";
+    EXPECT_EQ(outcome(table, "u", core::Json::object()), refused_change) << table.name;
+    EXPECT_EQ(outcome(table, "d", nullptr), refused_change) << table.name;
+    if (!table.mutable_rows) ++written_once;
+    const core::Json impossible = impossible_columns(receiver->connection, table);
+    // Lines wait for their entry, which is refused with its whole set.
+    if (table.name == "entry_lines") continue;
+    EXPECT_NE(outcome(table, "i", impossible), "taken") << table.name << " " << impossible.dump();
+  }
+  EXPECT_EQ(written_once, 53u);
+  EXPECT_EQ(synced_dump(receiver->connection), before);
 }
 
 TEST_F(SyncApplyTest, ChangesThatCannotBeReadOrStayLocalAreSkippedWithTheirReasons) {
