@@ -28,27 +28,40 @@ std::string record_rows(SyncDevice& device) {
                   "d.record_id=r.id ORDER BY r.id");
 }
 
-TEST(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
+// Two devices of one business, the block installed on the first.
+class SyncedRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(first.open() && second.open());
+    ASSERT_TRUE(first.must("setupCompany", {core::parse_json(kSharedSetup)})) << first.failure();
+    const auto installed = install_shop_block(first.books());
+    ASSERT_TRUE(installed) << installed.error().message;
+  }
+
+  // The first device shares its book, seeded, and the second takes it in.
+  void share() {
+    ASSERT_TRUE(first.turn_on(true) && second.turn_on(false));
+    ASSERT_TRUE(first.drain(relay, random, none)) << first.failure();
+    second.catch_up(relay, random, none);
+    ASSERT_TRUE(second.failure().empty()) << second.failure();
+  }
+
   ScratchFolder folder;
-  auto host = std::make_shared<FixedHost>();
+  std::shared_ptr<FixedHost> host = std::make_shared<FixedHost>();
   SyncRelay relay;
-  SeededRandom random(1);
+  SeededRandom random{1};
   const NetworkFaults none;
-  SyncDevice first(folder.path() / "dev0seed", "dev0seed", "", host);
-  SyncDevice second(folder.path() / "dev0join", "dev0join", "B", host);
-  ASSERT_TRUE(first.open() && second.open());
-  ASSERT_TRUE(first.must("setupCompany", {core::parse_json(kSharedSetup)})) << first.failure();
-  const auto installed = install_shop_block(first.books());
-  ASSERT_TRUE(installed) << installed.error().message;
+  SyncDevice first{folder.path() / "dev0seed", "dev0seed", "", host};
+  SyncDevice second{folder.path() / "dev0join", "dev0join", "B", host};
+};
+
+TEST_F(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
   core::Json order = shop_order("o1", "A-1");
   order["fields"]["items"] = {{{"name", "Flour"}, {"qty", "2"}}};
   ASSERT_TRUE(first.must("xrCreate", {order})) << first.failure();
   ASSERT_TRUE(first.must("xrSubmit", {"o1"})) << first.failure();
   ASSERT_TRUE(first.must("xrCreate", {shop_order("o2", "A-2")})) << first.failure();
-  ASSERT_TRUE(first.turn_on(true) && second.turn_on(false));
-  ASSERT_TRUE(first.drain(relay, random, none)) << first.failure();
-  second.catch_up(relay, random, none);
-  ASSERT_TRUE(second.failure().empty()) << second.failure();
+  ASSERT_NO_FATAL_FAILURE(share());
 
   EXPECT_EQ(record_rows(second), record_rows(first));
   EXPECT_EQ((*second.must("xrGet", {"o1"}))["state"], "approved");
@@ -86,22 +99,9 @@ TEST(SyncedRecords, AnInstalledBlockAndItsRecordsConvergeOnTwoDevices) {
 // A record's approvals step from a peer carries the decision that took it:
 // without one, or with one the record never had, it stays out, quarantined,
 // and the record keeps its state.
-TEST(SyncedRecords, AnApprovalsStepWithoutItsDecisionIsQuarantined) {
-  ScratchFolder folder;
-  auto host = std::make_shared<FixedHost>();
-  SyncRelay relay;
-  SeededRandom random(1);
-  const NetworkFaults none;
-  SyncDevice first(folder.path() / "dev0seed", "dev0seed", "", host);
-  SyncDevice second(folder.path() / "dev0join", "dev0join", "B", host);
-  ASSERT_TRUE(first.open() && second.open());
-  ASSERT_TRUE(first.must("setupCompany", {core::parse_json(kSharedSetup)})) << first.failure();
-  ASSERT_TRUE(install_shop_block(first.books()));
+TEST_F(SyncedRecords, AnApprovalsStepWithoutItsDecisionIsQuarantined) {
   ASSERT_TRUE(first.must("xrCreate", {shop_order("o1", "A-1")})) << first.failure();
-  ASSERT_TRUE(first.turn_on(true) && second.turn_on(false));
-  ASSERT_TRUE(first.drain(relay, random, none)) << first.failure();
-  second.catch_up(relay, random, none);
-  ASSERT_TRUE(second.failure().empty()) << second.failure();
+  ASSERT_NO_FATAL_FAILURE(share());
 
   const auto approve = [](std::string_view id, core::Json decision, int step) {
     return third_device_insert("xr_transitions", id,
