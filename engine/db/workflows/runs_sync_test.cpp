@@ -35,7 +35,8 @@ core::Json run_event(std::string_view id, std::string_view run, std::string_view
   return change;
 }
 
-// Claims paid out as an expense once a person gives the OK, within 30.00 a day.
+// Claims paid out as an expense once a person gives the OK, within 30.00 a day,
+// and receipts filed by an automatic task.
 constexpr std::string_view kClaimsBlock = R"({
   "manifest": 1, "id": "x.spend", "version": "1.0.0", "catalogue": 44,
   "name": "Spending", "summary": "Claims paid out.", "place": "Money",
@@ -51,8 +52,22 @@ constexpr std::string_view kClaimsBlock = R"({
      "fields": [{"key": "amount", "type": "money", "label": "Amount", "class": "general",
                  "material": true}],
      "dims": {"branch": "none", "department": "none", "project": "none"},
-     "retention": "P2Y", "display": "amount"}],
+     "retention": "P2Y", "display": "amount"},
+    {"type": "x.spend.receipt", "label": {"one": "Receipt", "many": "Receipts"},
+     "permissions": {"view": "x.spend.edit", "edit": "x.spend.edit"},
+     "fields": [{"key": "note", "type": "text", "label": "Note", "class": "general"}],
+     "states": {"initial": "open", "list": ["open", "filed"], "terminal": ["filed"],
+                "transitions": [{"from": "open", "action": "file", "to": "filed",
+                                 "by": "workflow", "undoAction": "reopen"},
+                                {"from": "filed", "action": "reopen", "to": "open"}]},
+     "dims": {"branch": "none", "department": "none", "project": "none"},
+     "retention": "P2Y", "display": "note"}],
   "workflows": [
+    {"id": "file", "label": "File receipts",
+     "trigger": {"record": "x.spend.receipt", "created": true},
+     "limits": {"steps": 1, "postings": 0, "value": "0.00"},
+     "steps": [{"id": "filed", "transition": {"record": "$record", "action": "file"},
+                "onError": "stop"}]},
     {"id": "pay", "label": "Pay claims",
      "trigger": {"record": "x.spend.claim", "created": true},
      "limits": {"steps": 1, "postings": 1, "value": "1000.00"},
@@ -281,6 +296,51 @@ TEST_F(SyncedRunsTest, RunRowsNoLocalWriteMakesAreRefusedAndTheBookStaysAsItWas)
   EXPECT_EQ(second_.apply_forged(third_ok)["applied"], 2)
       << "an OK a third device gave, refused there";
   EXPECT_EQ(runs(second_), R"(1 done []; 2 failed [])");
+}
+
+// A step only an automatic task takes reaches another device with the run
+// that took it; a peer's step that names no run of the extension stays out.
+TEST_F(SyncedRunsTest, AStepOnlyATaskTakesNeedsTheRunThatTookIt) {
+  ASSERT_TRUE(first_.must(
+      "xrCreate",
+      {core::Json{{"id", "r1"}, {"type", "x.spend.receipt"}, {"fields", {{"note", "Fuel"}}}}}))
+      << first_.failure();
+  ASSERT_TRUE(first_.must(
+      "xrCreate",
+      {core::Json{{"id", "r2"}, {"type", "x.spend.receipt"}, {"fields", {{"note", "Lunch"}}}}}))
+      << first_.failure();
+  exchange();
+  EXPECT_EQ(text(second_, "SELECT COUNT(*) AS n FROM ext_quarantine"), "0");
+  EXPECT_EQ((*second_.must("xrGet", {"r1"}))["state"], "filed");
+  ASSERT_TRUE(second_.must("xrTransition", {core::Json{{"id", "r2"}, {"action", "reopen"}}}))
+      << second_.failure();
+
+  // A run of another extension, kept on this device.
+  ASSERT_TRUE(sql_execute(second_.books().connection,
+                          "INSERT INTO ext_runs(id,root_id,ext_id,workflow_id,number,depth,"
+                          "trigger_key,day,started_at,created_hlc) VALUES('other','other',"
+                          "'x.other','pay',1,1,'manual','2024-03-01','2024-03-01','')"));
+
+  const auto filed = [](std::string_view id, core::Json run, int step) {
+    return third_device_insert("xr_transitions", id,
+                               {{"record_id", "r2"},
+                                {"from_state", "open"},
+                                {"action", "file"},
+                                {"to_state", "filed"},
+                                {"actor_id", "ext:x.spend/file"},
+                                {"actor_name", "File receipts"},
+                                {"run_id", std::move(run)},
+                                {"hlc", third_device_stamp(step)}},
+                               step);
+  };
+  EXPECT_EQ(
+      second_.apply_forged(core::Json::array({filed("t1", nullptr, 1), filed("t2", "other", 2)}))
+          .dump(),
+      R"({"applied":0,"skipped":0,"superseded":0,"rejected":2})");
+  EXPECT_EQ(text(second_, "SELECT reason FROM ext_quarantine ORDER BY hlc"),
+            "x.spend: workflow transition without a run receipt; x.spend: workflow transition "
+            "without a run receipt");
+  EXPECT_EQ((*second_.must("xrGet", {"r2"}))["state"], "open");
 }
 
 // Apart, each device sees only the runs it holds: both may move money up to the
