@@ -46,8 +46,8 @@ SELECT printf('run-%05d', i), printf('root-%05d', i), 'x.fix', 'tell', i, 1, 'cr
        CASE WHEN i <= 100 THEN 'secret-1' ELSE 'job-1' END, '2024-01-01',
        strftime('%Y-%m-%dT%H:%M:%SZ', '2024-01-01', '+' || i || ' seconds'), printf('h%05d', i)
 FROM n;
-INSERT INTO ext_run_events(id,run_id,status,created_at,hlc)
-  SELECT 'event-' || id, id, 'done', started_at, created_hlc FROM ext_runs;
+INSERT INTO ext_run_events(id,run_id,status,day,created_at,hlc)
+  SELECT 'event-' || id, id, 'done', day, started_at, created_hlc FROM ext_runs;
 )";
 
 ExtBenchBook& runs_book() {

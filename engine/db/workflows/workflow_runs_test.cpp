@@ -413,8 +413,8 @@ TEST_F(WorkflowRightsTest, APageOfRunsHoldsTheNewestTheCallerMayRead) {
       "strftime('%Y-%m-%dT%H:%M:%SZ','2026-03-01',printf('+%d minutes',i)),printf('h%03d',i) "
       "FROM n");
   exec(
-      "INSERT INTO ext_run_events(id,run_id,status,created_at,hlc) "
-      "SELECT 'e'||id,id,'done',started_at,created_hlc FROM ext_runs");
+      "INSERT INTO ext_run_events(id,run_id,status,day,created_at,hlc) "
+      "SELECT 'e'||id,id,'done',day,started_at,created_hlc FROM ext_runs");
   const auto first_and_last = [this] {
     const core::Json page = ok("wfRuns", {"x.fix"});
     return std::to_string(page.size()) + " " + page.front()["id"].get<std::string>() + ".." +
